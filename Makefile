@@ -1,0 +1,36 @@
+# KOVRAT: the two commands are `make run` (build and start the game) and `make test` (build and run the tests).
+BUILD_DIR ?= build/debug
+RELEASE_DIR ?= build/release
+BUILD_TYPE ?= Debug
+JOBS ?= $(shell nproc)
+CMAKE_ARGS ?=
+ARGS ?=
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	@bash tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVRAT_BUILD_TESTS=OFF \
+		-DKOVRAT_BUILD_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target kovrat
+	$(RELEASE_DIR)/src/app/kovrat $(ARGS)
+
+# Every test runs under a virtual display; only gl-labelled tests use it, the rest run offscreen.
+test: build
+	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps
+	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVRAT_BUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build build/bench -j $(JOBS) --target kovrat_bench
+	build/bench/bench/kovrat_bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,57 @@
+# Shared settings for every KOVRAT target.
+
+# The match model must produce identical floats on every device: no fused multiply-add contraction, no fast-math.
+set(KOVRAT_COMPILE_OPTIONS -Wall -Wextra -Wpedantic -ffp-contract=off -fno-fast-math)
+set(KOVRAT_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+# Headers that nearly every file includes; compiled once per target.
+set(KOVRAT_PCH_HEADERS
+  <algorithm> <cmath> <cstdint> <functional> <memory> <optional> <string> <utility> <vector>
+  <QByteArray> <QHash> <QList> <QObject> <QString> <QStringList> <QVariant> <QVariantList> <QVariantMap>)
+
+function(kovrat_target_settings target)
+  target_compile_options(${target} PRIVATE ${KOVRAT_COMPILE_OPTIONS})
+  if(KOVRAT_SANITIZE)
+    target_compile_options(${target} PRIVATE ${KOVRAT_SANITIZE_FLAGS})
+    target_link_options(${target} PRIVATE ${KOVRAT_SANITIZE_FLAGS})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${KOVRAT_PCH_HEADERS})
+endfunction()
+
+# kovrat_library(<name> LINKS <targets...>): a static library of every source file in the calling folder
+# (subfolders included). Its public links are exactly the subsystems it may use, so a link against the order
+# of building fails at link time.
+function(kovrat_library name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  kovrat_target_settings(${name})
+endfunction()
+
+# kovrat_test(<name> SOURCES_DIR <dir> LINKS <targets...> [LABELS <labels...>] [GUI]):
+# one GoogleTest executable from every test source in <dir>, discovered by CTest. Tests without the gl label run
+# headless on the offscreen platform; gl tests get the real display of xvfb-run.
+function(kovrat_test name)
+  cmake_parse_arguments(ARG "" "SOURCES_DIR" "LINKS;LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp" "${ARG_SOURCES_DIR}/*.h")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} kovrat_test_support GTest::gtest GTest::gmock)
+  kovrat_target_settings(${name})
+  # Non-gl tests run on the offscreen platform even under the virtual display.
+  if("gl" IN_LIST ARG_LABELS)
+    set(env "KOVRAT_TEST=1")
+  else()
+    set(env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set(properties ENVIRONMENT "${env}")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ${properties})
+endfunction()

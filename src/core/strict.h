@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <initializer_list>
+#include <optional>
+
+namespace kovrat {
+
+// The strict checks that every record from outside (game server, peers, files, snapshots) passes before
+// anything reads it. Each returns the typed value when the check holds and nothing otherwise; a record that
+// fails any check is dropped whole by its caller.
+//
+// Numbers: JSON and the packet codec hand numbers over as integers or doubles; a "whole number" is any of
+// them that is finite, integral and inside the range, checked before conversion so no out-of-range double is
+// ever converted. Booleans and strings are never numbers.
+class Strict {
+public:
+    // The map's keys are exactly `keys` (no more, no fewer).
+    static bool exact_keys(const QVariantMap &map, std::initializer_list<const char *> keys);
+    static bool exact_keys(const QVariantMap &map, const QStringList &keys);
+    // Every `required` key is present and every key is either required or `optional`.
+    static bool keys_within(const QVariantMap &map, std::initializer_list<const char *> required,
+                            std::initializer_list<const char *> optional);
+
+    static bool is_number(const QVariant &value);
+    static std::optional<qint64> whole(const QVariant &value, qint64 min, qint64 max);
+    static std::optional<double> real(const QVariant &value, double min, double max);
+    static std::optional<double> finite(const QVariant &value);
+    static std::optional<bool> boolean(const QVariant &value);
+
+    // A string of `min_length` to `max_length` UTF-16 code units.
+    static std::optional<QString> text(const QVariant &value, qsizetype max_length, qsizetype min_length = 0);
+    // A string for display to players: as text(), and free of control and bidirectional-format characters.
+    static std::optional<QString> display_text(const QVariant &value, qsizetype max_length,
+                                               qsizetype min_length = 0);
+    // A string that matches `pattern` as a whole.
+    static std::optional<QString> matching(const QVariant &value, const QRegularExpression &pattern);
+    // Exactly `length` hexadecimal digits; lower case only unless `any_case`.
+    static std::optional<QString> hex(const QVariant &value, qsizetype length, bool any_case = false);
+
+    static std::optional<QVariantMap> map(const QVariant &value);
+    static std::optional<QVariantList> list(const QVariant &value, qsizetype min_count, qsizetype max_count);
+
+    // True when the text holds a control character or a bidirectional-format character (overrides, embeddings,
+    // isolates and marks), which would let one player's name disguise or reorder what others see.
+    static bool has_unsafe_characters(const QString &text);
+};
+
+}  // namespace kovrat

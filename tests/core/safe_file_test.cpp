@@ -1,0 +1,64 @@
+#include "core/safe_file.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+
+using kovrat::SafeFile;
+
+namespace {
+
+class SafeFileTest : public kovrat::testing::TempDataDir {
+protected:
+    QStringList leftovers() const {
+        return QDir(path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp"));
+    }
+};
+
+TEST_F(SafeFileTest, ReplacesContentAndLeavesNoTemporaryFile) {
+    write("settings.cfg", "old content");
+    ASSERT_TRUE(SafeFile::replace(path("settings.cfg"), "new content"));
+    EXPECT_EQ(read("settings.cfg"), "new content");
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(SafeFileTest, CreatesMissingFileAndFolders) {
+    ASSERT_TRUE(SafeFile::replace(path("market/current.json"), "{}"));
+    EXPECT_EQ(read("market/current.json"), "{}");
+}
+
+TEST_F(SafeFileTest, FailedWriteMidwayKeepsTheOldContent) {
+    const QByteArray old_content = "the old settings, intact";
+    const QByteArray new_content(64 * 1024, 'n');
+    write("settings.cfg", old_content);
+
+    for (const qint64 cut : {qint64(0), qint64(1), qint64(4096), new_content.size() - 1}) {
+        SCOPED_TRACE(cut);
+        SafeFile::fail_next_write_after(cut);
+        QString error;
+        EXPECT_FALSE(SafeFile::replace(path("settings.cfg"), new_content, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(read("settings.cfg"), old_content);
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+    // The fault was for one write only.
+    ASSERT_TRUE(SafeFile::replace(path("settings.cfg"), new_content));
+    EXPECT_EQ(read("settings.cfg"), new_content);
+}
+
+TEST_F(SafeFileTest, FailedWriteOfNewFileLeavesNothing) {
+    SafeFile::fail_next_write_after(3);
+    EXPECT_FALSE(SafeFile::replace(path("fresh.json"), "0123456789"));
+    EXPECT_FALSE(QFile::exists(path("fresh.json")));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(SafeFileTest, TargetThatIsAFolderFailsAndStaysAFolder) {
+    ASSERT_TRUE(QDir(path()).mkdir("occupied"));
+    QString error;
+    EXPECT_FALSE(SafeFile::replace(path("occupied"), "data", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(path("occupied")).isDir());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+}  // namespace
