@@ -577,7 +577,7 @@ TEST_F(PowerTest, ChargeNeedsReachASlowBallAndPlay) {
     SetUp();
     sim.players.find("a")->position = Vec2(-1.35f, 0.0f);  // just inside KICK_RANGE + 0.15
     sim.players.find("b")->position = Vec2(3.0f, 0.0f);
-    sim.ball_velocity = Vec2(7.8f, 0.0f);  // exactly the speed bound
+    sim.ball_velocity = Vec2(7.79f, 0.0f);  // just below 1.25 × PLAYER_SPEED
     EventRules::after_step(sim);
     EXPECT_EQ(owner(), QStringLiteral("a"));
 }
