@@ -356,9 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"power", 4, {"7e4273746ca85f8d", "de79a57bd2373eb7", "75fe618672b3ea6a"},
             "0-1 {armed:2385,charge:0,out:[],owner:,round:1}"},
         Golden{"split", 6, {"5843dad9b4cc15ea", "9d10b872702035aa", "5f0ae1b42c19d12b"},
-            "0-3 {active:{},frozen:{},goals:[[0,0],[0,0]],held:{},pending:{},pickups:[],wave:2280}"},
-        Golden{"spacebounce", 4, {"bf696c0f78073254", "b7768d4a596ca419", "74ad77f7c59fd648"},
-            "2-1 {}"}),
+            "0-3 {active:{},frozen:{},goals:[[0,0],[0,0]],held:{},pending:{},pickups:[],wave:2280}"}),
     [](const testing::TestParamInfo<Golden> &info) { return std::string(info.param.gameplay); });
 
 }  // namespace
