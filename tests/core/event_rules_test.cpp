@@ -481,6 +481,16 @@ TEST_F(ArenaTest, WinnerAtTimeUp) {
     }
 }
 
+TEST_F(ArenaTest, ALateJoinerWithoutASlotNeitherKeepsTheMatchGoingNorWins) {
+    sim.add_player("e", 0);  // joined after the slots were dealt
+    set_lives(0, 0, 1, 0);
+    EventRules::after_step(sim);
+    EXPECT_TRUE(sim.finished);
+    EXPECT_EQ(sim.event_state.value("winner").toString(), QStringLiteral("c"));
+    const QVariantMap actors{{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}};
+    EXPECT_TRUE(EventRules::valid(sim.event_state, "arena", actors, 10));
+}
+
 TEST(EventRulesTest, ArenaStartsOnlyWithFourSlotablePlayers) {
     struct Case {
         const char *name;
