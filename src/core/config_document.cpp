@@ -111,26 +111,26 @@ void append_value(QString &out, const QVariant &value) {
         out += u'}';
         return;
     }
-    case QMetaType::QVector2D: {
-        const QVector2D v = value.value<QVector2D>();
-        out += QLatin1String("Vector2(");
-        append_number(out, v.x(), false);
-        out += QLatin1String(", ");
-        append_number(out, v.y(), false);
-        out += u')';
-        return;
-    }
     default:
         break;
     }
-    if (value.metaType() == QMetaType::fromType<QList<QVector2D>>()) {
+    if (value.metaType() == QMetaType::fromType<Vec2>()) {
+        const Vec2 v = value.value<Vec2>();
+        out += QLatin1String("Vector2(");
+        append_number(out, v.x, false);
+        out += QLatin1String(", ");
+        append_number(out, v.y, false);
+        out += u')';
+        return;
+    }
+    if (value.metaType() == QMetaType::fromType<QList<Vec2>>()) {
         out += QLatin1String("PackedVector2Array(");
-        const QList<QVector2D> points = value.value<QList<QVector2D>>();
+        const QList<Vec2> points = value.value<QList<Vec2>>();
         for (qsizetype i = 0; i < points.size(); ++i) {
             if (i > 0) out += QLatin1String(", ");
-            append_number(out, points[i].x(), false);
+            append_number(out, points[i].x, false);
             out += QLatin1String(", ");
-            append_number(out, points[i].y(), false);
+            append_number(out, points[i].y, false);
         }
         out += u')';
     }
@@ -289,7 +289,7 @@ public:
         return true;
     }
 
-    bool read_vector_list(QList<QVector2D> &points, bool exactly_one) {
+    bool read_vector_list(QList<Vec2> &points, bool exactly_one) {
         skip_space();
         if (peek() == u')') {
             ++at;
@@ -299,7 +299,7 @@ public:
             float x = 0;
             float y = 0;
             if (!read_real(x, true) || !expect(u',') || !read_real(y, true)) return false;
-            points.append(QVector2D(x, y));
+            points.append(Vec2(x, y));
             skip_space();
             if (peek() == u')') {
                 ++at;
@@ -383,14 +383,14 @@ public:
         }
         if (text.sliced(at).startsWith(QLatin1String("Vector2("))) {
             at += 8;
-            QList<QVector2D> points;
+            QList<Vec2> points;
             if (!read_vector_list(points, true)) return false;
             out = QVariant::fromValue(points.first());
             return true;
         }
         if (text.sliced(at).startsWith(QLatin1String("PackedVector2Array("))) {
             at += 19;
-            QList<QVector2D> points;
+            QList<Vec2> points;
             if (!read_vector_list(points, false)) return false;
             out = QVariant::fromValue(points);
             return true;
@@ -493,22 +493,22 @@ std::optional<QVariant> ConfigDocument::normalised(const QVariant &value) {
         }
         return QVariant(map);
     }
-    case QMetaType::QVector2D:
-        return value;
     default:
         break;
     }
-    if (value.metaType() == QMetaType::fromType<QList<QVector2D>>()) return value;
+    if (value.metaType() == QMetaType::fromType<Vec2>() || value.metaType() == QMetaType::fromType<QList<Vec2>>()) {
+        return value;
+    }
     return std::nullopt;
 }
 
-QVariant ConfigDocument::packed(const QList<QVector2D> &points) {
+QVariant ConfigDocument::packed(const QList<Vec2> &points) {
     return QVariant::fromValue(points);
 }
 
-std::optional<QList<QVector2D>> ConfigDocument::packed_points(const QVariant &value) {
-    if (value.metaType() != QMetaType::fromType<QList<QVector2D>>()) return std::nullopt;
-    return value.value<QList<QVector2D>>();
+std::optional<QList<Vec2>> ConfigDocument::packed_points(const QVariant &value) {
+    if (value.metaType() != QMetaType::fromType<QList<Vec2>>()) return std::nullopt;
+    return value.value<QList<Vec2>>();
 }
 
 ConfigDocument::Section *ConfigDocument::_find(const QString &section) {

@@ -1,6 +1,7 @@
 #include "core/match_journal.h"
 
 #include "core/data_folder.h"
+#include "core/game_config.h"
 #include "core/safe_file.h"
 #include "core/strict.h"
 
@@ -14,7 +15,6 @@ namespace kovrat {
 namespace {
 
 constexpr qint64 LATEST_TIME = 4102444800;
-const QList<qint64> TEAM_SIZES = {1, 2, 3, 4, 5};  // XXX GameConfig::MODES once merged
 
 const char *const WHOLE_FIELDS[] = {"at", "size", "team", "red", "blue", "seconds", "arena_result", "forfeit_winner"};
 
@@ -48,7 +48,7 @@ bool MatchJournal::valid_entry(const QVariant &value) {
     }
     const std::optional<qint64> size = Strict::whole(entry->value(QStringLiteral("size")), 0, 1000);
     const std::optional<QString> source = Strict::text(entry->value(QStringLiteral("source")), 16);
-    if (!size || !TEAM_SIZES.contains(*size) || !source || !SOURCES.contains(*source)) {
+    if (!size || std::find(GameConfig::MODES.begin(), GameConfig::MODES.end(), *size) == GameConfig::MODES.end() || !source || !SOURCES.contains(*source)) {
         return false;
     }
     if (entry->contains(QStringLiteral("stats")) && !valid_stats(entry->value(QStringLiteral("stats")))) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 using kovrat::ConfigDocument;
+using kovrat::Vec2;
 
 namespace {
 
@@ -39,10 +40,10 @@ QVariantList sample_values() {
         QVariantList(),
         QVariantList{qint64(1), 2.5, QStringLiteral("x"), QVariantList{true}},
         nested,
-        QVariant::fromValue(QVector2D(1.1f, -2.0f)),
-        QVariant::fromValue(QVector2D(std::numeric_limits<float>::denorm_min(), 1e30f)),
+        QVariant::fromValue(Vec2(1.1f, -2.0f)),
+        QVariant::fromValue(Vec2(std::numeric_limits<float>::denorm_min(), 1e30f)),
         ConfigDocument::packed({}),
-        ConfigDocument::packed({QVector2D(0, 0), QVector2D(-1.1633f, 0.3f), QVector2D(16.0f, -10.0f)}),
+        ConfigDocument::packed({Vec2(0, 0), Vec2(-1.1633f, 0.3f), Vec2(16.0f, -10.0f)}),
         QVariant(),
     };
 }
