@@ -7,8 +7,9 @@
 
 namespace kovrat {
 
-const QStringList MatchRewards::BADGES = CosmeticCatalog::BADGES;
-const QStringList MatchRewards::LABELS = CosmeticCatalog::BADGE_LABELS;
+// References, so they never depend on the order in which the files' constants are initialised.
+const QStringList &MatchRewards::BADGES = CosmeticCatalog::BADGES;
+const QStringList &MatchRewards::LABELS = CosmeticCatalog::BADGE_LABELS;
 const QStringList MatchRewards::REQUIREMENTS{"Herkese açık", "1 tamamlanan online maç", "1 online galibiyet",
                                              "10 tamamlanan online maç", "5 online galibiyet"};
 

@@ -41,17 +41,16 @@ QString PracticeRecord::detail(const QString &drill) {
     return lookup(DETAILS, drill);
 }
 
-Vec2 PracticeRecord::start_ball(const QString &drill) {
-    if (drill == QLatin1String("dribble")) return Vec2(-9, 0);
-    if (drill == QLatin1String("pass")) return Vec2(-6, -1);
-    return Vec2(5, 0);
-}
-
-QList<Vec2> PracticeRecord::gates(const QString &drill) {
-    if (drill == QLatin1String("dribble")) return {Vec2(-4, -3), Vec2(0, 3), Vec2(5, -2)};
-    if (drill == QLatin1String("pass")) return {Vec2(6, 4)};
-    return {};
-}
+const QHash<QString, Vec2> PracticeRecord::START_BALL{
+    {QStringLiteral("shot"), Vec2(5, 0)},
+    {QStringLiteral("dribble"), Vec2(-9, 0)},
+    {QStringLiteral("pass"), Vec2(-6, -1)},
+};
+const QHash<QString, QList<Vec2>> PracticeRecord::GATES{
+    {QStringLiteral("shot"), {}},
+    {QStringLiteral("dribble"), {Vec2(-4, -3), Vec2(0, 3), Vec2(5, -2)}},
+    {QStringLiteral("pass"), {Vec2(6, 4)}},
+};
 
 bool PracticeRecord::valid_best(const QVariant &value) {
     if (value.typeId() != QMetaType::QVariantMap) return false;
@@ -74,7 +73,7 @@ PracticeRecord::PracticeRecord(const QString &drill, const QString &path, const 
 }
 
 void PracticeRecord::start(MatchSimulation &sim) {
-    sim.ball = start_ball(mode);
+    sim.ball = START_BALL.value(mode, START_BALL.value(QStringLiteral("shot")));
     sim.ball_velocity = Vec2();
     if (!sim.players.contains(QStringLiteral("local"))) sim.add_player(QStringLiteral("local"), 0);
     PlayerState *disc = sim.players.find(QStringLiteral("local"));
@@ -89,10 +88,10 @@ void PracticeRecord::start(MatchSimulation &sim) {
 bool PracticeRecord::_succeeded(const MatchSimulation &sim) {
     const bool kicked = sim.last_shot.has_value();
     if (mode == QLatin1String("shot")) return sim.score[0] > 0 && kicked;
-    if (mode == QLatin1String("pass")) return kicked && sim.ball.distance_to(gates(mode).first()) <= GATE_RADIUS;
+    if (mode == QLatin1String("pass")) return kicked && sim.ball.distance_to(GATES[mode].first()) <= GATE_RADIUS;
     if (mode == QLatin1String("dribble")) {
         const PlayerState *disc = sim.players.find(QStringLiteral("local"));
-        const QList<Vec2> rings = gates(mode);
+        const QList<Vec2> rings = GATES.value(mode);
         if (disc && stage < RINGS && sim.ball.distance_to(rings[stage]) <= GATE_RADIUS &&
             disc->position.distance_to(sim.ball) <= DRIBBLE_REACH) {
             ++stage;

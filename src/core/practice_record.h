@@ -2,6 +2,7 @@
 
 #include "core/vec2.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,8 +26,9 @@ public:
     static const QList<std::pair<QString, QString>> DETAILS;
     static QString title(const QString &drill);
     static QString detail(const QString &drill);
-    static Vec2 start_ball(const QString &drill);
-    static QList<Vec2> gates(const QString &drill);
+    // Where the ball starts, and the rings (dribble, in order) or the pass zone (pass) of each drill.
+    static const QHash<QString, Vec2> START_BALL;
+    static const QHash<QString, QList<Vec2>> GATES;
     static constexpr qint64 SAMPLE_TICKS = 6;
     static constexpr qint64 TIME_LIMIT = 45 * 60;
     static constexpr double GATE_RADIUS = 1.4;

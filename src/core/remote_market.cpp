@@ -60,7 +60,7 @@ bool png_header(const QByteArray &bytes) {
 }
 
 QByteArray public_key() {
-    return key_override.isEmpty() ? SignatureVerifier::built_in_key() : key_override;
+    return key_override.isEmpty() ? RemoteMarket::PUBLIC_KEY : key_override;
 }
 
 QString cache_file(const char *name) {
@@ -69,7 +69,9 @@ QString cache_file(const char *name) {
 
 }  // namespace
 
-const QStringList RemoteMarket::FREE = CosmeticCatalog::FREE;
+// References, so they never depend on the order in which the files' constants are initialised.
+const QStringList &RemoteMarket::FREE = CosmeticCatalog::FREE;
+const QByteArray RemoteMarket::PUBLIC_KEY = SignatureVerifier::built_in_key();
 const QStringList RemoteMarket::EXTRA_PRICING_IDS{"chest",    "chest_field", "chest_fx",   "disk",
                                                   "victory",  "ranked",      "disk_pro",   "victory_pro",
                                                   "ranked_pro", "rename_card"};

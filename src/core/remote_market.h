@@ -35,7 +35,9 @@ public:
     static constexpr qint64 MAX_PRICE = 100000;
     static constexpr qint64 LATEST_TIME = 4102444800;
 
-    static const QStringList FREE;
+    static const QStringList &FREE;  // CosmeticCatalog::FREE
+    // The built-in verification key (the build setting; see SignatureVerifier::built_in_key).
+    static const QByteArray PUBLIC_KEY;
     static const QStringList EXTRA_PRICING_IDS;
 
     // Process-wide state, empty until something is installed.

@@ -160,7 +160,7 @@ TEST_F(PracticeRecordTest, DribbleRingsCountOnlyInOrder) {
     drill.idle(record);
     EXPECT_EQ(record.stage, 0);
     EXPECT_TRUE(record.hud_text().contains(QStringLiteral("Halka 1/3")));
-    const QList<Vec2> rings = PracticeRecord::gates("dribble");
+    const QList<Vec2> rings = PracticeRecord::GATES.value("dribble");
     for (qsizetype ring = 0; ring < 3; ++ring) {
         drill.sim.ball = rings[ring];
         drill.sim.ball_velocity = Vec2();
