@@ -148,7 +148,7 @@ bool RemoteMarket::valid_b64(const QString &text) {
     return true;
 }
 
-bool RemoteMarket::_valid_product(const QVariant &value, QStringList &seen) {
+bool RemoteMarket::_valid_product(const QVariant &value, QHash<QString, QVariantMap> &seen) {
     const std::optional<QVariantMap> product = Strict::map(value);
     if (!product || !Strict::exact_keys(*product, {"id", "name", "template", "colors", "texture", "speed", "scale"})) {
         return false;
@@ -191,15 +191,16 @@ bool RemoteMarket::_valid_product(const QVariant &value, QStringList &seen) {
         (*base != id || !colors->isEmpty() || !texture->isEmpty() || *speed != 1.0 || *scale != 1.0)) {
         return false;
     }
-    seen.append(key);
+    seen.insert(key, *product);
     return true;
 }
 
-bool RemoteMarket::_valid_offer(const QVariant &value, const QHash<QString, QVariantMap> &by_key, QStringList &seen) {
+bool RemoteMarket::_valid_offer(const QVariant &value, const QHash<QString, QVariantMap> &products,
+                                QSet<QString> &seen) {
     const std::optional<QVariantMap> offer = Strict::map(value);
     if (!offer || !Strict::exact_keys(*offer, {"id", "price", "listed", "campaign"})) return false;
     const std::optional<QString> key = Strict::text(offer->value(QStringLiteral("id")), 48);
-    if (!key || !by_key.contains(*key) || seen.contains(*key)) return false;
+    if (!key || !products.contains(*key) || seen.contains(*key)) return false;
     const std::optional<qint64> price = Strict::whole(offer->value(QStringLiteral("price")), 0, MAX_PRICE);
     const std::optional<bool> listed = Strict::boolean(offer->value(QStringLiteral("listed")));
     if (!price || !listed) return false;
@@ -216,7 +217,7 @@ bool RemoteMarket::_valid_offer(const QVariant &value, const QHash<QString, QVar
         if (!start || !integer(campaign->value(QStringLiteral("end")), *start + 1, LATEST_TIME)) return false;
     }
     if (FREE.contains(*key) && (*price != 0 || !*listed || !no_campaign)) return false;
-    seen.append(*key);
+    seen.insert(*key);
     return true;
 }
 
@@ -237,14 +238,14 @@ bool RemoteMarket::valid_payload(const QVariant &value) {
     const std::optional<QVariantList> offer_list = Strict::list(catalog->value(QStringLiteral("offers")), 0, MAX_PRODUCTS);
     if (!product_list || !offer_list) return false;
 
-    QStringList seen;
     QHash<QString, QVariantMap> by_key;
     for (const QVariant &product : *product_list) {
-        if (!_valid_product(product, seen)) return false;
-        by_key.insert(seen.last(), product.toMap());
+        if (!_valid_product(product, by_key)) return false;
     }
-    const bool has_tifo = std::any_of(seen.cbegin(), seen.cend(),
-                                      [](const QString &key) { return key.startsWith(QLatin1String("tifo:")); });
+    bool has_tifo = false;
+    for (auto it = by_key.constBegin(); it != by_key.constEnd() && !has_tifo; ++it) {
+        has_tifo = it.key().startsWith(QLatin1String("tifo:"));
+    }
     for (const QString &category : CosmeticCatalog::MARKET_CATEGORIES) {
         if (category == QLatin1String("tifo") && !has_tifo) continue;
         for (const QString &id : CosmeticCatalog::builtin_ids(category)) {
@@ -252,7 +253,7 @@ bool RemoteMarket::valid_payload(const QVariant &value) {
         }
     }
 
-    QStringList offered;
+    QSet<QString> offered;
     for (const QVariant &offer : *offer_list) {
         if (!_valid_offer(offer, by_key, offered)) return false;
     }
@@ -273,7 +274,7 @@ bool RemoteMarket::valid_payload(const QVariant &value) {
             }
         }
     }
-    return offered.size() == seen.size();
+    return offered.size() == by_key.size();
 }
 
 // ---- parsing -----------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -90,8 +91,8 @@ public:
     static void reset();
 
 private:
-    static bool _valid_product(const QVariant &value, QStringList &seen);
-    static bool _valid_offer(const QVariant &value, const QHash<QString, QVariantMap> &by_key, QStringList &seen);
+    static bool _valid_product(const QVariant &value, QHash<QString, QVariantMap> &seen);
+    static bool _valid_offer(const QVariant &value, const QHash<QString, QVariantMap> &products, QSet<QString> &seen);
     static std::optional<QImage> _decode_texture(const QString &base64);
 };
 
