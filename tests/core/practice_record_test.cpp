@@ -173,6 +173,30 @@ TEST_F(PracticeRecordTest, DribbleRingsCountOnlyInOrder) {
     EXPECT_TRUE(record.outcome.startsWith(QStringLiteral("YENİ REKOR · ")));
 }
 
+TEST_F(PracticeRecordTest, PassOf754TicksBeatsTheBestAndStores126Points) {
+    store_best("practice_record_local", "pass", 800, 1 + 800 / 6);
+    Drill drill;
+    PracticeRecord record("pass", cfg(), "local");
+    ASSERT_EQ(record.best, 800);
+    record.start(drill.sim);
+    drill.step_toward(Vec2(-10, -8), false, record);
+    while (record.ticks < 753) drill.idle(record);
+    ASSERT_FALSE(record.finished);
+    EXPECT_EQ(record.hud_text(), QStringLiteral("Pas rekoru  12,55 sn · Rekor 13,33 sn"));
+    // The kicked ball lies in the pass zone on tick 754.
+    drill.sim.ball = Vec2(6.5f, 4.5f);
+    drill.sim.ball_velocity = Vec2();
+    drill.sim.last_shot = kovrat::LastShot{"local", drill.disc().position, drill.sim.tick};
+    drill.idle(record);
+    ASSERT_TRUE(record.finished);
+    EXPECT_EQ(record.ticks, 754);
+    EXPECT_EQ(record.outcome, QStringLiteral("YENİ REKOR · 12,57 sn"));
+    EXPECT_EQ(record.best_trace.size(), 126);
+    const PracticeRecord reloaded("pass", cfg(), "local");
+    EXPECT_EQ(reloaded.best, 754);
+    EXPECT_EQ(reloaded.best_trace, record.trace);
+}
+
 TEST_F(PracticeRecordTest, UnsavableRecordKeepsTheOldBestAndTheUnreadableFile) {
     write("settings.cfg", "[settings]\nmusic=[broken\n");
     Drill drill;
