@@ -32,11 +32,11 @@ function(kovrat_library name)
 endfunction()
 
 # kovrat_test(<name> SOURCES_DIR <dir> LINKS <targets...> [LABELS <labels...>] [GUI]):
-# one GoogleTest executable from every test source in <dir>, discovered by CTest. Tests without the gl label run
+# one GoogleTest executable from the test sources directly in <dir> (subfolders are executables of their own), discovered by CTest. Tests without the gl label run
 # headless on the offscreen platform; gl tests get the real display of xvfb-run.
 function(kovrat_test name)
   cmake_parse_arguments(ARG "" "SOURCES_DIR" "LINKS;LABELS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp" "${ARG_SOURCES_DIR}/*.h")
+  file(GLOB sources CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp" "${ARG_SOURCES_DIR}/*.h")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} kovrat_test_support GTest::gtest GTest::gmock)
   kovrat_target_settings(${name})
