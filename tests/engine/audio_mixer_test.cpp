@@ -235,6 +235,18 @@ TEST_F(MixerTest, EndOfSampleIsAnnouncedOnceAndPausingKeepsThePosition) {
     EXPECT_TRUE(player.is_playing());
 }
 
+TEST_F(MixerTest, SuspendedOutputIsSilentAndHoldsEveryVoice) {
+    player.set_sample(ramp(1000));
+    player.play();
+    backend.render(100);
+    backend.set_output_paused(true);
+    EXPECT_EQ(sounding_frames(backend.render(2000)), 0);
+    EXPECT_TRUE(player.is_playing());
+    EXPECT_NEAR(player.playback_position(), 100.0 / 48000, 1e-12);
+    backend.set_output_paused(false);
+    EXPECT_EQ(backend.render(1)[0], 101.0f / 65536);
+}
+
 TEST_F(MixerTest, VoicesSumClipAndKeepStereo) {
     PcmData stereo;
     stereo.sample_rate = RATE;

@@ -206,6 +206,26 @@ TEST_F(InputRouterTest, InterceptorHoldsBackAPressAndReplaysItLater) {
     EXPECT_TRUE(seen[3].replay);
 }
 
+TEST_F(InputRouterTest, HeldBackTouchStillBecomesMouseWhenIgnored) {
+    // Touch scrolling keeps raw touches from the widgets but works on the mouse events made from them.
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    router.add_interceptor(&owner, [](QWindow *, QEvent *event, const InputEvent &input) {
+        if (!input.is_touch()) {
+            return false;
+        }
+        event->ignore();
+        return true;
+    });
+    QTest::touchEvent(handle(), touchscreen).press(1, QPoint(40, 40));
+    QTest::touchEvent(handle(), touchscreen).release(1, QPoint(40, 40));
+    EXPECT_EQ(clicked.count(), 1);
+    int synthesized = 0;
+    for (const InputEvent &event : seen) {
+        synthesized += event.is_mouse() && event.synthesized ? 1 : 0;
+    }
+    EXPECT_GE(synthesized, 2);
+}
+
 TEST_F(InputRouterTest, ReplayIsDroppedWhenNoLongerWantedAndListenersEndWithTheirOwner) {
     QSignalSpy clicked(button, &QPushButton::clicked);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50), QPointF(50, 50),

@@ -353,7 +353,11 @@ void AudioMixer::mix(float *out, int frames) {
     taken.clear();  // stream decoders of replaced voices are freed here, on this thread
 
     std::fill(out, out + static_cast<size_t>(frames) * OUTPUT_CHANNELS, 0.0f);
+    const bool suspended = output_paused.load();
     for (Render &render : renders) {
+        if (suspended) {
+            break;
+        }
         if (render.playing && !render.paused) {
             render.touched = true;
             _render(render, out, frames);

@@ -51,9 +51,14 @@ public:
     bool is_playing(int voice) const override;
     double position_seconds(int voice) const override;
 
-    // Adds nothing and overwrites `out` with `frames` interleaved stereo frames of the mix, clipped to -1..1.
-    // One caller at a time.
+    // Overwrites `out` with `frames` interleaved stereo frames of the mix, clipped to -1..1. One caller at a
+    // time.
     void mix(float *out, int frames);
+
+    // Suspends the whole output (the application went to the background): the mix is silence and no voice
+    // moves on, so everything resumes where it was.
+    void set_output_paused(bool paused) { output_paused.store(paused); }
+    bool is_output_paused() const { return output_paused.load(); }
     qint64 mixed_frames() const { return mixed.load(); }
 
 private:
@@ -86,6 +91,7 @@ private:
     std::vector<Render> renders;
     std::vector<Command> taken;
     std::atomic<qint64> mixed{0};
+    std::atomic<bool> output_paused{false};
 };
 
 }  // namespace kovrat

@@ -17,6 +17,8 @@ class AudioMixer;
 // Without a usable device (no device at all, as on CI, or one that fails to open or dies) the program goes
 // on silently: the mixer is still pulled in real time, so voices advance, end and report finished as they
 // would with sound, and one line "KOVRAT audio_unavailable reason=..." is logged once per process.
+//
+// The mixer must outlive the output: destroy (or stop) the output first.
 class AudioOutput : public QObject {
     Q_OBJECT
 

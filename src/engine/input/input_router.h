@@ -31,7 +31,9 @@ class InputRouter : public QObject {
 
 public:
     using Listener = std::function<void(const InputEvent &)>;
-    // Returns true to keep the event from the widgets. `event` is the platform's event at `window`.
+    // Returns true to keep the event from the widgets. `event` is the platform's event at `window`. A raw touch
+    // held back this way still turns into mouse events for the widgets if the interceptor ignore()s it first;
+    // an accepted one does not.
     using Interceptor = std::function<bool(QWindow *window, QEvent *event, const InputEvent &input)>;
 
     // Device id stamped on replayed mouse events.
