@@ -44,7 +44,13 @@ protected:
         return result;
     }
 
-    QPointingDevice *touchscreen = QTest::createTouchDevice();
+    // One touch screen for the whole run: the platform keeps registered devices until the end.
+    static QPointingDevice *touch_device() {
+        static QPointingDevice *device = QTest::createTouchDevice();
+        return device;
+    }
+
+    QPointingDevice *touchscreen = touch_device();
     InputRouter router;
     QObject owner;
     QWidget window;
