@@ -299,6 +299,10 @@ bool AudioMixer::_frame(Render &render, qint64 index, float &left, float &right)
 }
 
 void AudioMixer::_render(Render &render, float *out, int frames) {
+    if (render.pcm != nullptr) {
+        _render_pcm(render, out, frames);
+        return;
+    }
     const bool stream = render.decoder != nullptr;
     for (int f = 0; f < frames; ++f) {
         const qint64 index = static_cast<qint64>(render.position);
@@ -337,6 +341,46 @@ void AudioMixer::_render(Render &render, float *out, int frames) {
             return;
         }
     }
+}
+
+// The in-memory path, without per-frame fetch calls: same arithmetic as the general path.
+void AudioMixer::_render_pcm(Render &render, float *out, int frames) {
+    const float *data = render.pcm;
+    const int channels = render.channels;
+    const double span = static_cast<double>(render.loop_end - render.loop_begin);
+    double position = render.position;
+    for (int f = 0; f < frames; ++f) {
+        const qint64 index = static_cast<qint64>(position);
+        if (index >= render.length) {
+            render.playing = false;
+            render.ended = true;
+            break;
+        }
+        const float fraction = static_cast<float>(position - static_cast<double>(index));
+        qint64 next = index + 1;
+        if (render.loops && next >= render.loop_end) {
+            next = render.loop_begin;
+        } else if (next >= render.length) {
+            next = index;
+        }
+        const float *a = data + index * channels;
+        const float *b = data + next * channels;
+        const float left = a[0] + (b[0] - a[0]) * fraction;
+        const float right = channels == 2 ? a[1] + (b[1] - a[1]) * fraction : left;
+        out[2 * f] += left * render.gain;
+        out[2 * f + 1] += right * render.gain;
+        position += render.step;
+        if (render.loops) {
+            while (position >= render.loop_end) {
+                position -= span;
+            }
+        } else if (position >= render.length) {
+            render.playing = false;
+            render.ended = true;
+            break;
+        }
+    }
+    render.position = position;
 }
 
 void AudioMixer::mix(float *out, int frames) {

@@ -79,6 +79,7 @@ private:
     void _push(Command command);
     void _apply(Command &command);
     void _render(Render &render, float *out, int frames);
+    void _render_pcm(Render &render, float *out, int frames);
     bool _frame(Render &render, qint64 index, float &left, float &right);
     void _deliver_finished();
 
