@@ -139,11 +139,10 @@ bool FrameLoop::contains(int id) const {
 }
 
 void FrameLoop::remove(int id) {
+    // Only marked: a callback may remove itself while it runs, so its function object must live on until
+    // the entry is compacted after the frame.
     if (Entry *entry = _find(id)) {
         entry->removed = true;
-        entry->frame = nullptr;
-        entry->fixed = nullptr;
-        entry->timer = nullptr;
     }
     if (iterating == 0) {
         _compact();
@@ -247,8 +246,7 @@ void FrameLoop::_run_fixed(int count) {
         // Index loop: entries added meanwhile go to `pending`, so the vector does not move.
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].kind == Kind::Fixed && _runs(entries[i])) {
-                FixedCallback callback = entries[i].fixed;  // a copy survives the callback removing itself
-                callback(FIXED_DELTA);
+                entries[i].fixed(FIXED_DELTA);
             }
         }
     }
@@ -257,8 +255,7 @@ void FrameLoop::_run_fixed(int count) {
 void FrameLoop::_run_frame_callbacks(const FrameInfo &info) {
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].kind == Kind::Frame && _runs(entries[i])) {
-            FrameCallback callback = entries[i].frame;
-            callback(info);
+            entries[i].frame(info);
         }
     }
 }
