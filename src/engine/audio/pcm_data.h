@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+namespace kovrat {
+
+// Decoded audio in memory: interleaved float frames in -1..1, one or two channels.
+struct PcmData {
+    int sample_rate = 0;
+    int channels = 0;
+    std::vector<float> samples;  // frames x channels
+
+    qint64 frames() const { return channels > 0 ? static_cast<qint64>(samples.size()) / channels : 0; }
+};
+
+}  // namespace kovrat

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/audio/pcm_data.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kovrat {
+
+// Reads RIFF/WAVE files: integer PCM of 8, 16, 24 or 32 bits and IEEE float of 32 or 64 bits (also in the
+// extensible layout), mono or stereo, 8 to 192 kHz. Every size is checked against the bytes present; a data
+// chunk cut short keeps its complete frames.
+class WavReader {
+public:
+    static constexpr int MIN_RATE = 8000;
+    static constexpr int MAX_RATE = 192000;
+
+    // The decoded audio, or nothing with a reason in `error` ("not_wav", "bad_format", "no_data", ...).
+    static std::optional<PcmData> decode(const QByteArray &bytes, QString *error = nullptr);
+    static bool looks_like_wav(const QByteArray &bytes);
+};
+
+}  // namespace kovrat
