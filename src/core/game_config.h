@@ -113,8 +113,7 @@ public:
     static constexpr double FOLLOW_NEAR_STOP = 3.5;
     static constexpr double FOLLOW_NEAR_RESUME = 4.5;
     static constexpr double REAR_SECONDS = 2.5;
-    static constexpr qint64 REAR_VIEW_WIDTH = 384;
-    static constexpr qint64 REAR_VIEW_HEIGHT = 192;
+    static constexpr std::array<qint64, 2> REAR_VIEW_SIZE{384, 192};  // pixels, width then height
     static constexpr double FPS_CAMERA_HEIGHT = 0.84;
     static constexpr double FPS_CAMERA_BACK = 0.45;
     static constexpr double NAMEPLATE_HEIGHT = 1.1;
