@@ -335,18 +335,8 @@ void MatchSimulation::settle_player_contacts(bool avoid_ball) {
         player.position = settled.at(i);
         // A disc left inside a bumper is pushed out without bounce.
         GameConfig::event_bumpers(player, player.position, field, GameConfig::PLAYER_RADIUS, 0.0, gameplay);
-        if (gameplay == QLatin1String("sniper")) {
-            GameConfig::sniper_barrier(player, player.team);
-        }
-        EventRules::constrain(player, player.team, gameplay, event_state, field, goal_width);
-        EventRules::arena_player_wall(*this, player);
-        if (kickoff_active()) {
-            if (player.team != kickoff_team) {
-                GameConfig::kickoff_barrier(player, player.team);
-            } else {
-                GameConfig::kickoff_half_barrier(player, player.team);
-            }
-        } else if (avoid_ball && player.position.distance_to(ball) <= GameConfig::PLAYER_RADIUS +
+        _constrain_player(ids.at(i), player);
+        if (!kickoff_active() && avoid_ball && player.position.distance_to(ball) <= GameConfig::PLAYER_RADIUS +
                                                                          GameConfig::BALL_RADIUS +
                                                                          GameConfig::CONTACT_EPSILON) {
             const Vec2 normal = (player.position - ball).normalized();

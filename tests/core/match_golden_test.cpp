@@ -41,8 +41,6 @@ QStringList run(const Trace &trace) {
         script.step();
         if (step % 600 == 0) hashes.append(MatchSnapshot::digest(sim.snapshot()).left(16));
     }
-    std::cout << "DEBUG " << trace.name << " score " << sim.score[0] << ":" << sim.score[1] << " kickoff " << sim.kickoff
-              << " effects " << sim.effect_sequence << " finished " << sim.finished << " tick " << sim.tick << "\n";
     return hashes;
 }
 
