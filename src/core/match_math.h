@@ -1,0 +1,31 @@
+#pragma once
+
+namespace kovrat {
+
+// The scalar maths of the match model in one place. Every trigonometric and power function that the
+// simulation, the variants, the bots and the smoothing use goes through here, so that a portable,
+// bit-identical implementation can replace the platform's libm without touching any caller.
+class MatchMath {
+public:
+    static constexpr double PI = 3.14159265358979323846;
+    static constexpr double TAU = 6.28318530717958647692;
+    // Tolerance of approximate comparison.
+    static constexpr double EPSILON = 0.00001;
+
+    static double sin(double x);
+    static double cos(double x);
+    static double atan2(double y, double x);
+    static double pow(double base, double exponent);
+    static double exp(double x);
+
+    // Equal, or |a - b| < 0.00001 × max(1, |a|).
+    static bool is_equal_approx(double a, double b);
+    // |x| < 0.00001.
+    static bool is_zero_approx(double x);
+    // The angle wrapped into [-π, π); a result approximately equal to π becomes -π.
+    static double wrap_angle(double angle);
+    // -1, 0 or 1; the sign of 0 is 0.
+    static double sign(double x);
+};
+
+}  // namespace kovrat

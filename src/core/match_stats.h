@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <array>
+#include <optional>
+
+namespace kovrat {
+
+// Goals and assists per actor, at most MAX_ACTORS actors.
+class MatchStats {
+public:
+    static constexpr qsizetype MAX_ACTORS = 32;
+    static constexpr qint64 GOALS = 0;
+    static constexpr qint64 ASSISTS = 1;
+
+    QMap<QString, std::array<qint64, 2>> entries;
+
+    bool empty() const { return entries.isEmpty(); }
+    // [goals, assists] of an actor, [0, 0] when absent.
+    std::array<qint64, 2> of(const QString &actor) const { return entries.value(actor, {0, 0}); }
+
+    // Actor id to [goals, assists].
+    QVariantMap to_map() const;
+    // A dictionary of at most 32 entries: keys non-empty strings of at most 64 characters, values arrays of
+    // two whole numbers 0..`bound`.
+    static std::optional<MatchStats> from_variant(const QVariant &value, qint64 bound);
+    friend bool operator==(const MatchStats &, const MatchStats &) = default;
+};
+
+}  // namespace kovrat
