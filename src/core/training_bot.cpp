@@ -311,8 +311,11 @@ bool TrainingBot::_press(const MatchSimulation &sim, const QString &actor, const
                            ? radial.x * attack_of(self.team) > 0.12
                            : safe_kick(sim, actor, radial);
 
-    // `was_down` holds the button of the previous tick, so two presses are never on consecutive ticks.
-    return in_range && aligned && intention != FEINT && intention != DRIBBLE && legal &&
+    // `was_down` holds the button of the previous tick, so two presses are never on consecutive ticks. A
+    // frozen split disc skips the kick pass, which leaves `was_down` unchanged: it must not press at all, or
+    // it would press on every tick of the freeze.
+    const bool frozen = sim.gameplay == SPLIT && SplitRules::frozen(sim.event_state, actor, sim.tick);
+    return in_range && aligned && intention != FEINT && intention != DRIBBLE && legal && !frozen &&
            self.charge.cooldown <= 0.0 && !self.charge.was_down && !sim.finished && sim.celebration <= 0.0;
 }
 

@@ -910,3 +910,21 @@ TEST(TrainingBotTest, EventVariantsWaitForTheirState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrainingBotTest, FrozenSplitBotDoesNotPress) {
+    MatchSimulation sim = match("split");
+    sim.tick = 900;
+    sim.event_state = SplitRules::initial();
+    place(sim, "bot", 0, {-1.0f, 0.0f});
+    place(sim, "rival", 1, {12.0f, 5.0f});
+    TrainingBot free_bot(3);
+    EXPECT_TRUE(free_bot.command(sim, "bot", 1).value("down").toBool());
+
+    sim.event_state["frozen"] = QVariantMap{{"bot", 950}};
+    TrainingBot frozen_bot(3);
+    EXPECT_FALSE(frozen_bot.command(sim, "bot", 1).value("down").toBool());
+}
+
+}  // namespace
