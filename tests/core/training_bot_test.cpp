@@ -928,3 +928,102 @@ TEST(TrainingBotTest, FrozenSplitBotDoesNotPress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrainingBotTest, ChaserInFrontOfTheBallRunsRoundIt) {
+    MatchSimulation sim = match();
+    sim.tick = 600;
+    sim.last_goal = 1;
+    place(sim, "bot", 0, {1.2f, 0.2f});
+    TrainingBot bot(3);
+    bot.active_difficulty = 3;
+    const Vec2 target = bot.target_position(sim, "bot");
+    EXPECT_EQ(bot.role, "attack");
+    // relative = (1.2, 0.2) and the shot goes +x: the cross product with -shot_direction is positive.
+    EXPECT_EQ(bot.orbit_sign, 1.0);
+    const Vec2 relative = Vec2(1.2f, 0.2f).normalized();
+    expect_near(target, rotated(relative, GameConfig::BOT_ORBIT_STEP) * (CONTACT + GameConfig::BOT_ORBIT_PADDING),
+                1e-5);
+
+    // The direction is kept while the orbit lasts, and dropped once the bot is behind the ball.
+    sim.players.find("bot")->position = {0.9f, -0.7f};
+    bot.target_position(sim, "bot");
+    EXPECT_EQ(bot.orbit_sign, 1.0);
+    sim.players.find("bot")->position = {-1.5f, 0.0f};
+    const Vec2 behind = bot.target_position(sim, "bot");
+    EXPECT_EQ(bot.orbit_sign, 0.0);
+    expect_near(behind, sim.ball - bot.shot_direction * (CONTACT - 0.2), 1e-5);
+}
+
+TEST(TrainingBotTest, LeadProtectionSendsTheNearestTeammateToCover) {
+    MatchSimulation sim = match();
+    sim.tick = 2000;
+    sim.last_goal = 0;
+    sim.ball = {-10.0f, 2.0f};
+    sim.ball_velocity = {-5.0f, 0.0f};
+    place(sim, "bot", 0, {5.0f, 0.0f});
+    place(sim, "rival", 1, {-8.0f, 2.0f});
+    TrainingBot bot(1, true);
+    bot.active_difficulty = 0;
+    bot.protecting_lead = true;
+    // The arrival at the cover line is 0.68 s away, beyond 0.5 s: 55 % of the ball's y.
+    expect_near(bot.target_position(sim, "bot"), Vec2(-13.4f, 1.1f));
+    EXPECT_EQ(bot.role, "cover");
+    EXPECT_EQ(bot.dribble_until, -1);
+
+    // A teammate nearer to the cover spot takes it; the bot falls back to its team role (support here, as the
+    // mate would chase and a third teammate stands deeper).
+    place(sim, "mate", 0, {-14.5f, -2.0f});
+    place(sim, "deep", 0, {-9.0f, -8.0f});
+    bot.target_position(sim, "bot");
+    EXPECT_EQ(bot.role, "support");
+    TrainingBot mate(1, true);
+    mate.active_difficulty = 0;
+    mate.protecting_lead = true;
+    expect_near(mate.target_position(sim, "mate"), Vec2(-13.4f, 1.1f));
+    EXPECT_EQ(mate.role, "cover");
+    // Without a lead to protect nobody drops back for it.
+    sim.players.remove("mate");
+    sim.players.remove("deep");
+    bot.protecting_lead = false;
+    bot.target_position(sim, "bot");
+    EXPECT_EQ(bot.role, "attack");
+}
+
+TEST(TrainingBotTest, OpeningKickoffPlanAndSupport) {
+    // The start of a 2v2: the rival pair off the middle band, nobody near the centre.
+    MatchSimulation sim = match();
+    sim.add_player("a", 0);
+    sim.add_player("b", 0);
+    sim.add_player("r1", 1);
+    sim.add_player("r2", 1);
+    TrainingBot first(2), second(2);
+    first.active_difficulty = second.active_difficulty = 2;
+    EXPECT_TRUE(first.is_opening(sim, 0));
+    // "b" starts at (-7, 0), nearer the ball than "a" at (-7, -2): it takes the kickoff.
+    const Vec2 support = first.target_position(sim, "a");
+    second.target_position(sim, "b");
+    EXPECT_EQ(second.role, "attack");
+    EXPECT_EQ(second.kickoff_index, 0);
+    EXPECT_TRUE(second.intention == "kickoff-lane" || second.intention == "kickoff-pass");
+    EXPECT_EQ(first.role, "support");
+    expect_near(support, Vec2(-1.4f, -0.28f * 20.0f));
+
+    // 1v1 with the rival on its start spot (7, -2) in the middle band: no opening.
+    MatchSimulation duel = match();
+    duel.add_player("a", 0);
+    duel.add_player("r", 1);
+    EXPECT_FALSE(first.is_opening(duel, 0));
+    // And no opening once the ball has moved, in other gameplays, or later in the match.
+    sim.ball = {0.5f, 0.0f};
+    EXPECT_FALSE(TrainingBot().is_opening(sim, 0));
+    sim.ball = {};
+    sim.tick = 18;
+    EXPECT_FALSE(TrainingBot().is_opening(sim, 0));
+    sim.tick = 0;
+    sim.gameplay = "turbo";
+    EXPECT_FALSE(TrainingBot().is_opening(sim, 0));
+}
+
+}  // namespace
