@@ -445,8 +445,10 @@ TEST(TrainingBotTest, DribbleStartConditions) {
         MatchSimulation sim = match(c.gameplay);
         sim.tick = 1000;
         sim.ball = c.ball;
-        PlayerState &self = place(sim, "bot", 0, c.ball + Vec2(-1.2f, 0.0f));
+        place(sim, "bot", 0, c.ball + Vec2(-1.2f, 0.0f));
         place(sim, "rival", 1, c.ball + c.rival);
+        // Fetched after every disc is placed: adding a player may move the others.
+        const PlayerState &self = *sim.players.find("bot");
         TrainingBot bot(c.level);
         bot.active_difficulty = c.level;
         bot.intention = c.intention;
@@ -480,8 +482,9 @@ TEST(TrainingBotTest, DribbleStartConditions) {
 TEST(TrainingBotTest, DribbleGoesToTheFreerSide) {
     MatchSimulation sim = match();
     sim.tick = 500;
-    PlayerState &self = place(sim, "bot", 0, {-1.2f, 0.0f});
+    place(sim, "bot", 0, {-1.2f, 0.0f});
     place(sim, "rival", 1, {2.5f, 0.4f});
+    const PlayerState &self = *sim.players.find("bot");
     TrainingBot bot(1);
     bot.active_difficulty = 1;
     bot.intention = "shoot";
