@@ -1,0 +1,67 @@
+#include "core/input_command.h"
+#include "core/match_simulation.h"
+#include "core/training_bot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using kovrat::MatchSimulation;
+using kovrat::TrainingBot;
+
+// An offline 5v5 match as the controller runs it: the local player (idle, sending a neutral command) and
+// nine level-3 bots. Each tick every bot's command is built and fed, then the simulation steps once.
+struct BotMatch {
+    MatchSimulation sim;
+    std::vector<std::pair<QString, TrainingBot>> bots;
+
+    explicit BotMatch(bool adaptive) {
+        sim.add_player(QStringLiteral("local"), 0);
+        for (int i = 0; i < 9; ++i) {
+            const QString id = QStringLiteral("bot%1").arg(i);
+            sim.add_player(id, (i + 1) % 2);
+            bots.emplace_back(id, TrainingBot(3, adaptive));
+        }
+    }
+
+    bool over() const { return sim.finished && sim.celebration <= 0.0; }
+
+    void tick() {
+        const qint64 sequence = sim.tick + 1;
+        sim.command(QStringLiteral("local"), kovrat::InputCommand::make(sequence, {}, 0.0, false, 0));
+        for (auto &[id, bot] : bots) {
+            const QVariantMap command = bot.command(sim, id, sequence);
+            if (!command.isEmpty()) {
+                sim.command(id, command);
+            }
+        }
+        sim.step();
+    }
+};
+
+// Per-tick cost of the nine bots' commands plus the step (the Time column; a tick has 16.7 ms at 60 Hz). A
+// finished match is replaced, untimed.
+void BM_BotMatchTick(benchmark::State &state) {
+    const bool adaptive = state.range(0) != 0;
+    auto match = std::make_unique<BotMatch>(adaptive);
+    qint64 matches = 1;
+    for (auto _ : state) {
+        if (match->over()) {
+            state.PauseTiming();
+            match = std::make_unique<BotMatch>(adaptive);
+            ++matches;
+            state.ResumeTiming();
+        }
+        match->tick();
+        benchmark::DoNotOptimize(match->sim.ball);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["matches"] = static_cast<double>(matches);
+}
+BENCHMARK(BM_BotMatchTick)->ArgName("adaptive")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
