@@ -1,0 +1,370 @@
+#include "core/snapshot_interpolation.h"
+
+#include "core/disc_body.h"
+#include "core/disc_physics.h"
+#include "core/effect_event.h"
+#include "core/game_config.h"
+#include "core/match_math.h"
+#include "core/match_simulation.h"
+#include "core/split_rules.h"
+
+#include <QVariantList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kovrat {
+
+namespace {
+
+// A number of a validated snapshot as a whole number: reals are truncated, as a restore does.
+qint64 whole(const QVariant &value, qint64 fallback = 0) {
+    if (!value.isValid()) {
+        return fallback;
+    }
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        return static_cast<qint64>(std::trunc(value.toDouble()));
+    }
+    return value.toLongLong();
+}
+
+Vec2 vector(const QVariant &value) { return Vec2::from_variant(value).value_or(Vec2()); }
+
+Vec2 lerp(Vec2 from, Vec2 to, double weight) { return from + (to - from) * weight; }
+
+std::array<qint64, 2> score_of(const QVariant &value) {
+    const QVariantList list = value.toList();
+    return {list.size() > 0 ? whole(list[0]) : 0, list.size() > 1 ? whole(list[1]) : 0};
+}
+
+}  // namespace
+
+SnapshotInterpolation::SnapshotInterpolation() : delay_ticks(GameConfig::RENDER_DELAY_TICKS) {}
+
+void SnapshotInterpolation::reset(const QString &room_id, qint64 authority_epoch) {
+    room = room_id;
+    epoch = authority_epoch;
+    samples.clear();
+    output_offsets.clear();
+    last_output = VisualFrame();
+    continuation_path.clear();
+    last_frame_ms = -1;
+    cursor = 0.0;
+    presented_contact = 0;
+    ball_offset = Vec2();
+    last_extrapolated = false;
+    output_samples = -1;
+    resets += 1;
+}
+
+bool SnapshotInterpolation::push(const QVariantMap &snapshot) {
+    if (!enabled || !MatchSimulation::valid_snapshot(snapshot)) {
+        return false;
+    }
+    if (snapshot.value(QStringLiteral("room")).toString() != room ||
+        whole(snapshot.value(QStringLiteral("epoch"))) != epoch) {
+        return false;
+    }
+    const qint64 tick = whole(snapshot.value(QStringLiteral("tick")));
+    if (!samples.empty() && static_cast<double>(tick) <= samples.back().tick) {
+        return false;
+    }
+
+    const std::array<qint64, 2> score = score_of(snapshot.value(QStringLiteral("score")));
+    const bool celebrating = snapshot.value(QStringLiteral("celebration")).toDouble() > 0.0;
+    const bool finished = snapshot.value(QStringLiteral("finished")).toBool();
+    const qint64 kickoff = whole(snapshot.value(QStringLiteral("kickoff")), 0);
+
+    if (!samples.empty()) {
+        const RenderSample &newest = samples.back();
+        const bool discontinuity = static_cast<double>(tick) - newest.tick >
+                                       static_cast<double>(GameConfig::RENDER_RESET_GAP_TICKS) ||
+                                   score != newest.score || celebrating != newest.celebrating ||
+                                   finished != newest.finished || kickoff != newest.kickoff;
+        if (discontinuity) {
+            reset(room, epoch);
+        }
+    }
+
+    const QVariantMap actors = snapshot.value(QStringLiteral("actors")).toMap();
+    PoseMap poses;
+    SampleMotion motion;
+    poses.reserve(actors.size());
+    motion.velocities.reserve(actors.size());
+    motion.teams.reserve(static_cast<size_t>(actors.size()));
+    for (auto it = actors.cbegin(); it != actors.cend(); ++it) {
+        const QVariantList actor = it.value().toList();
+        poses.set(it.key(), vector(actor.value(0)));
+        motion.velocities.set(it.key(), vector(actor.value(1)));
+        motion.teams.emplace_back(it.key(), whole(actor.value(2)));
+    }
+
+    if (samples.empty()) {
+        // Kicks that happened before the buffer began are never presented.
+        presented_contact = whole(snapshot.value(QStringLiteral("effect_seq")), 0);
+    } else {
+        const RenderSample prior = samples.back();
+        const double span = static_cast<double>(tick) - prior.tick;
+        qint64 counter = 0;
+        for (const QVariant &value : snapshot.value(QStringLiteral("effects")).toList()) {
+            const std::optional<EffectEvent> event = EffectEvent::from_variant(value, tick);
+            if (!event || !event->with_actor || event->kind != EffectKind::KICK ||
+                static_cast<double>(event->tick) <= prior.tick || !poses.contains(event->actor)) {
+                continue;
+            }
+            RenderSample contact;
+            contact.tick = std::max(prior.tick + 0.001, static_cast<double>(event->tick) - 0.5) +
+                           static_cast<double>(counter) * 0.0001;
+            counter += 1;
+            const double weight = (contact.tick - prior.tick) / span;
+            contact.poses.reserve(poses.size());
+            for (const PoseMap::Entry &entry : poses) {
+                const Vec2 *before = prior.poses.find(entry.first);
+                contact.poses.set(entry.first, before ? lerp(*before, entry.second, weight) : entry.second);
+            }
+            contact.poses.set(event->actor, event->origin);
+            contact.ball = event->at;
+            contact.is_contact = true;
+            contact.contact = event->sequence;
+            contact.motion = prior.motion;
+            contact.score = score;
+            contact.celebrating = celebrating;
+            contact.finished = finished;
+            samples.push_back(std::move(contact));
+        }
+    }
+
+    motion.ball_velocity = vector(snapshot.value(QStringLiteral("velocity")));
+    motion.field = vector(snapshot.value(QStringLiteral("field")));
+    motion.goal_width = snapshot.value(QStringLiteral("goal_width")).toDouble();
+    motion.gameplay = snapshot.value(QStringLiteral("gameplay"), QStringLiteral("classic")).toString();
+    motion.kickoff_until = whole(snapshot.value(QStringLiteral("kickoff_until")), 0);
+    motion.kickoff_team = whole(snapshot.value(QStringLiteral("kickoff_team")), -1);
+    if (motion.gameplay == QLatin1String("split")) {
+        motion.goal_ends =
+            SplitRules::goal_widths(motion.goal_width, snapshot.value(QStringLiteral("event_state")).toMap());
+    }
+
+    RenderSample sample;
+    sample.tick = static_cast<double>(tick);
+    sample.ball = vector(snapshot.value(QStringLiteral("ball")));
+    sample.poses = std::move(poses);
+    sample.motion = std::move(motion);
+    sample.score = score;
+    sample.celebrating = celebrating;
+    sample.finished = finished;
+    sample.kickoff = kickoff;
+    samples.push_back(std::move(sample));
+
+    const size_t limit = static_cast<size_t>(GameConfig::RENDER_BUFFER_SAMPLES);
+    if (samples.size() > limit) {
+        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(samples.size() - limit));
+    }
+    accepted_samples += 1;
+    continuation_path.clear();
+    return true;
+}
+
+double SnapshotInterpolation::_horizon() const {
+    const RenderSample &newest = samples.back();
+    const QString &gameplay = newest.motion.gameplay;
+    const bool continues = continue_motion && !motion_paused && !newest.celebrating && !newest.finished &&
+                           gameplay != QLatin1String("penalty") && gameplay != QLatin1String("arena") &&
+                           static_cast<double>(newest.motion.kickoff_until) <= newest.tick;
+    return continues ? static_cast<double>(GameConfig::RENDER_CONTINUE_TICKS) : 0.0;
+}
+
+VisualFrame SnapshotInterpolation::sample(qint64 now_ms) {
+    if (!enabled || samples.empty()) {
+        return VisualFrame();
+    }
+    if (continue_motion && motion_paused && last_output.valid) {
+        last_frame_ms = std::max(now_ms, last_frame_ms);
+        return last_output;
+    }
+
+    const double previous_cursor = cursor;
+    const bool first_frame = last_frame_ms < 0;
+    const double frame_time =
+        first_frame ? 0.0 : std::clamp(static_cast<double>(now_ms - last_frame_ms) / 1000.0, 0.0, 0.25);
+
+    const double oldest = samples.front().tick;
+    const double newest = samples.back().tick;
+    if (first_frame) {
+        cursor = oldest;
+    } else {
+        const double error = (newest - static_cast<double>(delay_ticks)) - cursor;
+        double speed = std::clamp(1.0 + 0.06 * error, 0.9, 1.4);
+        if (continue_motion) {
+            const double drift = error - std::clamp(error, -2.0, 2.0);
+            speed = std::clamp(1.0 + 0.02 * drift, 0.95, 1.08);
+        }
+        cursor += frame_time * static_cast<double>(GameConfig::TICK_RATE) * speed;
+    }
+    const double horizon = _horizon();
+    cursor = std::clamp(cursor, oldest, newest + horizon);
+
+    // Kick presentation: every kick is shown at its moment once; without continuation the cursor stops
+    // exactly on a kick it would pass, so the frame shows the ball leaving the foot.
+    bool presented_kick = false;
+    for (const RenderSample &entry : samples) {
+        if (!entry.is_contact || entry.contact <= presented_contact) {
+            continue;
+        }
+        if (continue_motion && entry.tick < previous_cursor) {
+            presented_contact = entry.contact;
+            continue;
+        }
+        if (entry.tick >= previous_cursor && entry.tick <= cursor) {
+            presented_contact = entry.contact;
+            presented_kick = true;
+            if (!continue_motion) {
+                cursor = entry.tick;
+                break;
+            }
+        }
+    }
+
+    last_frame_ms = std::max(now_ms, last_frame_ms);
+    rendered_frames += 1;
+    if (cursor > newest) {
+        continued_frames += 1;
+    }
+    if (cursor >= newest + horizon) {
+        held_frames += 1;
+    }
+
+    VisualFrame frame = frame_at(cursor);
+    if (!continue_motion) {
+        return frame;
+    }
+    _smooth(frame, previous_cursor, frame_time, presented_kick);
+    return frame;
+}
+
+void SnapshotInterpolation::_smooth(VisualFrame &frame, double previous_cursor, double frame_time,
+                                    bool presented_kick) {
+    const RenderSample &newest = samples.back();
+    if (last_extrapolated && output_samples != accepted_samples && last_output.valid) {
+        // A correcting snapshot arrived after a guessed frame: carry on from what was shown and fade the
+        // error out instead of jumping.
+        const VisualFrame corrected = frame_at(previous_cursor);
+        for (const PoseMap::Entry &entry : frame.poses) {
+            const Vec2 *shown = last_output.poses.find(entry.first);
+            const Vec2 *now = corrected.poses.find(entry.first);
+            if (shown && now) {
+                output_offsets.set(entry.first, *shown - *now);
+            }
+        }
+        ball_offset = last_output.ball - corrected.ball;
+    }
+    if (presented_kick) {
+        ball_offset = Vec2();
+    }
+    const double fade = MatchMath::exp(-GameConfig::RENDER_RECOVERY_RATE * frame_time);
+
+    PoseMap offsets;
+    offsets.reserve(frame.poses.size());
+    const double limit_speed = GameConfig::PLAYER_SPEED * GameConfig::mode_player_scale(newest.motion.gameplay);
+    for (PoseMap::Entry &entry : frame.poses) {
+        const Vec2 raw = entry.second;
+        Vec2 shown = raw + output_offsets.value(entry.first) * fade;
+        if (const Vec2 *before = last_output.poses.find(entry.first)) {
+            const double speed = std::max(limit_speed,
+                                          static_cast<double>(newest.motion.velocities.value(entry.first).length()));
+            shown = before->move_toward(shown, speed * frame_time * 1.15);
+        }
+        offsets.set(entry.first, shown - raw);
+        entry.second = shown;
+    }
+    output_offsets = std::move(offsets);
+
+    ball_offset *= fade;
+    if (ball_offset.length_squared() > 0.000001f) {
+        const Vec2 raw = frame.ball;
+        const Vec2 field = newest.motion.field;
+        DiscBody shown{raw + ball_offset, Vec2()};
+        DiscPhysics::goal_posts(shown, raw, field, newest.motion.goal_width, GameConfig::BALL_RADIUS, 0.0,
+                                newest.motion.gameplay, newest.motion.goal_ends.value_or(Vec2()));
+        const double x_limit = std::max({static_cast<double>(field.x) * 0.5 - GameConfig::BALL_RADIUS,
+                                         std::fabs(static_cast<double>(raw.x)),
+                                         std::fabs(static_cast<double>(newest.ball.x))});
+        const double y_limit = static_cast<double>(field.y) * 0.5 - GameConfig::BALL_RADIUS;
+        shown.position.x = static_cast<float>(std::clamp(static_cast<double>(shown.position.x), -x_limit, x_limit));
+        shown.position.y = static_cast<float>(std::clamp(static_cast<double>(shown.position.y), -y_limit, y_limit));
+        ball_offset = shown.position - raw;
+        frame.ball = shown.position;
+    }
+
+    last_output = frame;
+    last_extrapolated = cursor > newest.tick;
+    output_samples = accepted_samples;
+}
+
+VisualFrame SnapshotInterpolation::frame_at(double at_tick) {
+    VisualFrame frame;
+    if (samples.empty()) {
+        return frame;
+    }
+    frame.valid = true;
+    frame.tick = at_tick;
+    const RenderSample &newest = samples.back();
+
+    if (at_tick > newest.tick) {
+        if (continuation_path.empty()) {
+            RenderContinuation::frame(newest,
+                                      static_cast<double>(GameConfig::RENDER_CONTINUE_TICKS) * GameConfig::DT,
+                                      &continuation_path);
+        }
+        const double last_index = static_cast<double>(continuation_path.size() - 1);
+        const double index = std::clamp(at_tick - newest.tick, 0.0, last_index);
+        const double floor_index = std::floor(index);
+        const ContinuationStep &low = continuation_path[static_cast<size_t>(floor_index)];
+        const ContinuationStep &high = continuation_path[static_cast<size_t>(std::ceil(index))];
+        const double weight = index - floor_index;
+        frame.poses.reserve(newest.poses.size());
+        for (const PoseMap::Entry &entry : newest.poses) {
+            const Vec2 from = low.poses.value(entry.first, entry.second);
+            frame.poses.set(entry.first, lerp(from, high.poses.value(entry.first, from), weight));
+        }
+        frame.ball = lerp(low.ball, high.ball, weight);
+        frame.velocities = newest.motion.velocities;
+        return frame;
+    }
+
+    const RenderSample *before = &samples.front();
+    const RenderSample *after = &newest;
+    for (const RenderSample &entry : samples) {
+        if (entry.tick <= at_tick) {
+            before = &entry;
+        }
+    }
+    for (const RenderSample &entry : samples) {
+        if (entry.tick >= at_tick) {
+            after = &entry;
+            break;
+        }
+    }
+    const double span = after->tick - before->tick;
+    const double weight = span == 0.0 ? 0.0 : std::clamp((at_tick - before->tick) / span, 0.0, 1.0);
+
+    frame.poses.reserve(newest.poses.size());
+    frame.velocities.reserve(newest.poses.size());
+    for (const PoseMap::Entry &entry : newest.poses) {
+        const Vec2 end = after->poses.value(entry.first, entry.second);
+        const Vec2 start = before->poses.value(entry.first, end);
+        frame.poses.set(entry.first, lerp(start, end, weight));
+        const Vec2 newest_velocity = newest.motion.velocities.value(entry.first);
+        const Vec2 end_velocity = after->motion.velocities.value(entry.first, newest_velocity);
+        const Vec2 start_velocity = before->motion.velocities.value(entry.first, end_velocity);
+        frame.velocities.set(entry.first, lerp(start_velocity, end_velocity, weight));
+    }
+    frame.ball = lerp(before->ball, after->ball, weight);
+    frame.kickoff_active = !before->celebrating && !before->finished &&
+                           MatchSimulation::in_kickoff_window(before->motion.gameplay, before->motion.kickoff_team,
+                                                              static_cast<qint64>(std::floor(at_tick)),
+                                                              before->motion.kickoff_until);
+    return frame;
+}
+
+}  // namespace kovrat
