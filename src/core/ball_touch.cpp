@@ -8,7 +8,7 @@ QVariantList BallTouch::to_list() const { return {actor, team, tick}; }
 
 std::optional<BallTouch> BallTouch::from_list(const QVariantList &list, qint64 max_tick) {
     if (list.size() != 3) return std::nullopt;
-    const std::optional<QString> actor = Strict::text(list.at(0), 64, 1);
+    const std::optional<QString> actor = Strict::characters(list.at(0), 64, 1);
     const std::optional<qint64> team = Strict::whole(list.at(1), 0, 1);
     const std::optional<qint64> tick = Strict::whole(list.at(2), 0, max_tick);
     if (!actor || !team || !tick) return std::nullopt;

@@ -33,11 +33,14 @@ public:
                            double restitution, const QString &gameplay = QStringLiteral("classic"),
                            Vec2 ends = Vec2());
     static bool bumper(DiscBody &body, Vec2 previous, Vec2 centre, double clearance, double bounce);
+    // `iterations_used`, when given, receives the number of settling iterations run (CONTACT_ITERATIONS when
+    // the cap was used up).
     static QList<Vec2> settle_positions(const QList<Vec2> &positions, Vec2 field, double goal_width,
                                         const QList<qint64> &blocked = {}, Vec2 ball = NO_BALL,
                                         qint64 kickoff_taker = -1, qint64 pinned = -1,
                                         const QString &gameplay = QStringLiteral("classic"),
-                                        const QList<qint64> &teams = {}, Vec2 ends = Vec2());
+                                        const QList<qint64> &teams = {}, Vec2 ends = Vec2(),
+                                        qint64 *iterations_used = nullptr);
     static Vec2 project_player_position(Vec2 point, Vec2 field, double width,
                                         const QString &gameplay = QStringLiteral("classic"), Vec2 ends = Vec2());
     static Vec2 project_player_boundary(Vec2 point, Vec2 field, double width,

@@ -27,7 +27,7 @@ std::optional<EffectEvent> EffectEvent::from_variant(const QVariant &value, qint
     }
     EffectEvent event{*sequence, *tick, static_cast<EffectKind>(*kind), *at, *gain, false, QString(), Vec2()};
     if (list->size() == 7) {
-        const std::optional<QString> actor = Strict::text(list->at(5), 64);
+        const std::optional<QString> actor = Strict::characters(list->at(5), 64);
         const std::optional<Vec2> origin = Vec2::from_variant(list->at(6));
         if (event.kind != EffectKind::KICK || !actor || !origin || !origin->is_finite() || origin->length() > 50.0f) {
             return std::nullopt;

@@ -6,6 +6,7 @@
 #include "core/game_config.h"
 #include "core/goal_record.h"
 #include "core/goal_show.h"
+#include "core/input_command.h"
 #include "core/last_shot.h"
 #include "core/match_stats.h"
 #include "core/player_map.h"

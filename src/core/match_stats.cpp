@@ -17,7 +17,7 @@ std::optional<MatchStats> MatchStats::from_variant(const QVariant &value, qint64
     if (!map || map->size() > MAX_ACTORS) return std::nullopt;
     MatchStats stats;
     for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
-        if (it.key().isEmpty() || it.key().size() > 64) return std::nullopt;
+        if (!Strict::characters(it.key(), 64, 1)) return std::nullopt;
         const std::optional<QVariantList> pair = Strict::list(it.value(), 2, 2);
         if (!pair) return std::nullopt;
         const std::optional<qint64> goals = Strict::whole(pair->at(0), 0, bound);

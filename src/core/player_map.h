@@ -30,6 +30,10 @@ public:
     qsizetype size() const { return static_cast<qsizetype>(_entries.size()); }
     bool empty() const { return _entries.empty(); }
     QStringList ids() const;
+    // The ids sorted ascending by Unicode code point (not by UTF-16 unit), the order wherever the match
+    // model sorts actors.
+    static QStringList sorted(QStringList ids);
+    static bool code_point_less(const QString &a, const QString &b);
 
     iterator begin() { return _entries.begin(); }
     iterator end() { return _entries.end(); }

@@ -140,6 +140,24 @@ std::optional<QString> Strict::text(const QVariant &value, qsizetype max_length,
     return string;
 }
 
+std::optional<QString> Strict::characters(const QVariant &value, qsizetype max_length, qsizetype min_length) {
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    QString string = value.toString();
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < string.size(); ++i) {
+        if (string.at(i).isHighSurrogate() && i + 1 < string.size() && string.at(i + 1).isLowSurrogate()) {
+            ++i;
+        }
+        ++count;
+    }
+    if (count < min_length || count > max_length) {
+        return std::nullopt;
+    }
+    return string;
+}
+
 std::optional<QString> Strict::display_text(const QVariant &value, qsizetype max_length, qsizetype min_length) {
     std::optional<QString> string = text(value, max_length, min_length);
     if (!string || has_unsafe_characters(*string)) {

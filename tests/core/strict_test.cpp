@@ -77,6 +77,13 @@ TEST(StrictTest, TextsHexAndPatterns) {
     EXPECT_FALSE(Strict::text(QVariant(QStringLiteral("Kaleci")), 5));
     EXPECT_FALSE(Strict::text(QVariant(QStringLiteral("")), 5, 1));
     EXPECT_FALSE(Strict::text(QVariant(12), 5));
+    // Characters count code points: two emoji are four UTF-16 units but two characters.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    EXPECT_EQ(Strict::characters(QVariant(emoji), 2), emoji);
+    EXPECT_FALSE(Strict::characters(QVariant(emoji), 1));
+    EXPECT_FALSE(Strict::text(QVariant(emoji), 2));
+    EXPECT_FALSE(Strict::characters(QVariant(QStringLiteral("")), 5, 1));
+    EXPECT_FALSE(Strict::characters(QVariant(true), 5));
     EXPECT_TRUE(Strict::hex(QVariant(QStringLiteral("00ff")), 4));
     EXPECT_FALSE(Strict::hex(QVariant(QStringLiteral("00FF")), 4));
     EXPECT_TRUE(Strict::hex(QVariant(QStringLiteral("00FF")), 4, true));
