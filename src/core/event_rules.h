@@ -24,12 +24,25 @@ public:
 
     static inline const QStringList MODES{QStringLiteral("dodgeball"), QStringLiteral("penalty"),
                                           QStringLiteral("arena"), QStringLiteral("power")};
+    // Least ball speed (m/s) of a dodgeball knock-out.
+    static constexpr double DODGE_SPEED = 4.0;
+    // Seconds of stoppage after a dodgeball round, a penalty attempt and an arena goal.
+    static constexpr double ROUND_PAUSE = 1.25;
+    // Players of an arena match: one goal and three lives each.
+    static constexpr qsizetype ARENA_PLAYERS = 4;
+    static constexpr qint64 ARENA_LIVES = 3;
+    // Goal width of an arena match.
+    static constexpr double ARENA_GOAL_WIDTH = 4.0;
 
     static bool enabled(const QString &mode);
     // The actor is in `players` and not knocked out.
     static bool active(const MatchSimulation &sim, const QString &actor);
     // Creates the state on the first step.
     static void ensure(MatchSimulation &sim);
+    // Whether the match may be stepped. An arena match starts only with exactly four players whose ids can
+    // hold a goal slot (non-empty, at most 64 characters); until then it stays at tick 0 with no state, so
+    // that it never produces a state that snapshot validation refuses.
+    static bool startable(const MatchSimulation &sim);
     // End of every position reset.
     static void reset(MatchSimulation &sim);
     // Notice of a successful kick.
@@ -50,6 +63,11 @@ public:
     // Snapshot test of a state: `actors` is the snapshot's actor dictionary, `tick` its tick. Variants
     // without event rules require an empty state.
     static bool valid(const QVariant &value, const QString &mode, const QVariantMap &actors, qint64 tick);
+    // Goal centre of an arena slot: slots 0 and 1 at -x, 2 and 3 at +x; even slots at -y, odd at +y.
+    static Vec2 arena_goal_position(qint64 slot, Vec2 field);
+    // Slot of the quadrant a point lies in.
+    static qint64 arena_slot(Vec2 at);
+    // The goal of that quadrant still counts (its owner is active).
     static bool arena_open(const MatchSimulation &sim, Vec2 at);
     static void arena_goal(MatchSimulation &sim, Vec2 at);
     static void arena_player_wall(const MatchSimulation &sim, DiscBody &body);
