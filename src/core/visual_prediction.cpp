@@ -20,9 +20,6 @@ bool sniper_line(const QString &gameplay) {
     return gameplay == QLatin1String("sniper") || gameplay == QLatin1String("dodgeball");
 }
 
-// The arena goal slot of a point's quadrant.
-qint64 arena_quadrant(Vec2 at) { return (at.x < 0.0f ? 0 : 2) + (at.y < 0.0f ? 0 : 1); }
-
 Vec2 lerp(Vec2 from, Vec2 to, double weight) { return from + (to - from) * weight; }
 
 }  // namespace
@@ -178,7 +175,7 @@ void VisualPrediction::close_arena_goal(DiscBody &body) const {
         return;
     }
     const QVariantList slot_ids = event_state.value(QStringLiteral("slots")).toList();
-    const qint64 slot = arena_quadrant(body.position);
+    const qint64 slot = EventRules::arena_slot(body.position);
     if (slot < slot_ids.size()) {
         const QVariantList out = event_state.value(QStringLiteral("out")).toList();
         if (!out.contains(slot_ids[slot])) {

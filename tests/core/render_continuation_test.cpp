@@ -67,8 +67,16 @@ TEST_F(RenderContinuationTest, StoppagesAndKickoffsAreNotContinued) {
     struct Case {
         const char *name;
         std::function<void(PresentationMatch &)> prepare;
+        const char *gameplay = "classic";
+    };
+    const auto play = [](PresentationMatch &m) {
+        for (int i = 0; i < 20; ++i) {
+            m.sim.step();
+        }
     };
     const std::vector<Case> cases = {
+        {"penalty", play, "penalty"},
+        {"arena", play, "arena"},
         {"celebration", [](PresentationMatch &m) { ASSERT_TRUE(kovrat::testing::score_goal(m, "a")); }},
         {"kickoff window",
          [](PresentationMatch &m) {
@@ -85,9 +93,11 @@ TEST_F(RenderContinuationTest, StoppagesAndKickoffsAreNotContinued) {
          }},
     };
     for (const Case &c : cases) {
-        PresentationMatch local;
+        PresentationMatch local(QString::fromLatin1(c.gameplay));
         local.add("a", 0);
         local.add("b", 1);
+        local.add("c", 0);
+        local.add("d", 1);
         local.sim.step();
         c.prepare(local);
         local.sim.ball_velocity = Vec2(5.0f, 1.0f);

@@ -306,8 +306,13 @@ TEST_F(SnapshotInterpolationTest, ContinuationRunsAheadOnlyOutsideStoppagesAndKi
         const char *name;
         std::function<void(PresentationMatch &)> prepare;
         bool continues;
+        const char *gameplay = "classic";
     };
+    const auto moving = [](PresentationMatch &m) { m.sim.players.find("a")->velocity = Vec2(3.0f, 0.0f); };
     const std::vector<Case> cases = {
+        {"penalty", moving, false, "penalty"},
+        {"arena", moving, false, "arena"},
+        {"power", moving, true, "power"},
         {"open play", [](PresentationMatch &m) { m.sim.players.find("a")->velocity = Vec2(3.0f, 0.0f); }, true},
         {"celebration", [](PresentationMatch &m) { ASSERT_TRUE(kovrat::testing::score_goal(m, "a")); }, false},
         {"kickoff window",
@@ -325,9 +330,11 @@ TEST_F(SnapshotInterpolationTest, ContinuationRunsAheadOnlyOutsideStoppagesAndKi
          false},
     };
     for (const Case &c : cases) {
-        PresentationMatch local;
+        PresentationMatch local(QString::fromLatin1(c.gameplay));
         local.add("a", 0);
         local.add("b", 1);
+        local.add("c", 0);
+        local.add("d", 1);
         for (int i = 0; i < 3; ++i) {
             local.sim.step();
         }
