@@ -89,30 +89,44 @@ namespace kovrat::testing {
 
 // Places `id` just behind the ball, `distance` before the rival goal line, and shoots; steps until the goal is scored.
 // True when it was.
-inline bool score_goal(PresentationMatch &match, const QString &id, float lateral = 0.0f, float distance = 3.0f) {
+inline bool score_goal(PresentationMatch &match, const QString &id, float lateral = 0.0f, float distance = 3.0f,
+                       const std::function<void()> &after_step = {}) {
     PlayerState *player = match.sim.players.find(id);
     if (!player) {
         return false;
     }
     const float side = player->team == 0 ? 1.0f : -1.0f;
     const std::array<qint64, 2> before = match.sim.score;
+    // The kickoff counts as taken, and everybody else stands aside on the near touchline.
+    match.sim.kickoff_until = 0;
+    for (PlayerMap::Entry &entry : match.sim.players) {
+        if (entry.id != id) {
+            entry.state.position.y = match.sim.field.y * 0.5f - 1.0f;
+        }
+    }
     match.sim.ball = Vec2(side * (match.sim.field.x * 0.5f - distance), lateral);
     match.sim.ball_velocity = Vec2();
     player->position = match.sim.ball - Vec2(side * 1.05f, 0.0f);
     player->velocity = Vec2();
     const double yaw = yaw_toward(Vec2(side, 0.0f));
     match.send(id, Vec2(), yaw, true);
-    for (int i = 0; i < 120 && match.sim.score == before; ++i) {
+    for (int i = 0; i < 300 && match.sim.score == before; ++i) {
         match.sim.step();
+        if (after_step) {
+            after_step();
+        }
         match.send(id, Vec2(), yaw);
     }
     return match.sim.score != before;
 }
 
 // Steps without input until the stoppage after a goal is over.
-inline void finish_stoppage(PresentationMatch &match) {
+inline void finish_stoppage(PresentationMatch &match, const std::function<void()> &after_step = {}) {
     for (int i = 0; i < 1000 && match.sim.celebration > 0.0; ++i) {
         match.sim.step();
+        if (after_step) {
+            after_step();
+        }
     }
 }
 
