@@ -14,6 +14,7 @@ namespace kovrat {
 namespace {
 
 qint64 injected_failure_after = -1;
+int moves_until_failure = 0;
 
 QString system_error(const char *step) {
     return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
@@ -55,6 +56,38 @@ void sync_folder(const QString &folder) {
 
 void SafeFile::fail_next_write_after(qint64 bytes) {
     injected_failure_after = bytes;
+}
+
+void SafeFile::fail_move(int count) {
+    moves_until_failure = count > 0 ? count : 0;
+}
+
+bool SafeFile::move(const QString &from, const QString &to, QString *error) {
+    if (moves_until_failure > 0 && --moves_until_failure == 0) {
+        if (error) *error = QStringLiteral("rename: injected failure");
+        return false;
+    }
+    const QFileInfo target(to);
+    if (::rename(QFile::encodeName(QFileInfo(from).absoluteFilePath()).constData(),
+                 QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        if (error) *error = system_error("rename");
+        return false;
+    }
+    sync_folder(target.absolutePath());
+    return true;
+}
+
+bool SafeFile::remove(const QString &path, QString *error) {
+    const QFileInfo target(path);
+    if (::unlink(QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        if (error) *error = system_error("remove");
+        return false;
+    }
+    sync_folder(target.absolutePath());
+    return true;
 }
 
 bool SafeFile::replace(const QString &path, const QByteArray &data, QString *error) {

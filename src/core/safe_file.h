@@ -14,9 +14,20 @@ public:
     // `error` (when given) says what failed.
     static bool replace(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+    // Renames `from` over `to` (an existing `to` is replaced atomically) and syncs the folder afterwards, so the
+    // rename survives a power cut. Both must lie on the same file system.
+    static bool move(const QString &from, const QString &to, QString *error = nullptr);
+
+    // Removes `path` and syncs its folder. A missing file counts as removed.
+    static bool remove(const QString &path, QString *error = nullptr);
+
     // Test hook: the next replace() stops with a write error after writing `bytes` bytes of the temporary
     // file, as a full disk or a power cut would. A negative value clears it.
     static void fail_next_write_after(qint64 bytes);
+
+    // Test hook: the `count`-th move() from now fails (1 = the next one), as a crash between two renames
+    // would leave the files. Zero or less clears it.
+    static void fail_move(int count);
 };
 
 }  // namespace kovrat

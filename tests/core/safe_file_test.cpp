@@ -62,3 +62,30 @@ TEST_F(SafeFileTest, TargetThatIsAFolderFailsAndStaysAFolder) {
 }
 
 }  // namespace
+
+TEST_F(SafeFileTest, MoveReplacesTargetAndRemoveForgetsMissingFiles) {
+    write("incoming.tmp", "new");
+    write("current.json", "old");
+    QString error;
+    ASSERT_TRUE(SafeFile::move(path("incoming.tmp"), path("current.json"), &error)) << error.toStdString();
+    EXPECT_EQ(read("current.json"), "new");
+    EXPECT_FALSE(QFile::exists(path("incoming.tmp")));
+
+    EXPECT_FALSE(SafeFile::move(path("absent"), path("current.json"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(read("current.json"), "new");
+
+    EXPECT_TRUE(SafeFile::remove(path("current.json")));
+    EXPECT_FALSE(QFile::exists(path("current.json")));
+    EXPECT_TRUE(SafeFile::remove(path("current.json")));
+}
+
+TEST_F(SafeFileTest, InjectedMoveFailureHitsOnlyTheCountedMove) {
+    write("a", "a");
+    write("b", "b");
+    SafeFile::fail_move(2);
+    EXPECT_TRUE(SafeFile::move(path("a"), path("a2")));
+    EXPECT_FALSE(SafeFile::move(path("b"), path("b2")));
+    EXPECT_EQ(read("b"), "b");
+    EXPECT_TRUE(SafeFile::move(path("b"), path("b2")));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace kovrat {
+
+// The profile badges that match history unlocks. Only valid entries count, not offline training matches,
+// only matches of at least 60 s, and each match id once; since the journal keeps 100 entries, progress
+// counts at most the last 100 matches.
+class MatchRewards {
+public:
+    static const QStringList BADGES;        // CosmeticCatalog::BADGES
+    static const QStringList LABELS;        // CosmeticCatalog::BADGE_LABELS
+    static const QStringList REQUIREMENTS;  // parallel to BADGES
+
+    // {"matches", "wins"} over the counted entries.
+    static QVariantMap progress(const QVariantList &entries);
+    static bool unlocked(const QString &badge, const QVariantList &entries);
+    // The badges, in BADGES order, unlocked by `after` and not by `before`.
+    static QStringList earned(const QVariantList &before, const QVariantList &after);
+
+private:
+    static bool _unlocked(const QString &badge, qint64 matches, qint64 wins);
+};
+
+}  // namespace kovrat

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace kovrat {
+
+// The signed, versioned market catalogue. A `MarketEnvelope` {"payload": Base64 of the catalogue's JSON text,
+// "signature": Base64 of its RSA-2048 PKCS#1 v1.5 SHA-256 signature} is accepted only when the signature
+// verifies against the built-in key and the `MarketCatalog` inside passes a strict validation; it is then
+// installed process-wide and kept, with the one before it, in the cache folder "market" ("current.json",
+// "previous.json", staged through "incoming.tmp") so the next start has it before any network access.
+//
+// Static only; main thread only. Every failure is silent: install returns false, decode an empty
+// dictionary, the parsers nothing, and the previous catalogue stays active.
+class RemoteMarket {
+public:
+    static constexpr qint64 MAX_BYTES = 2097152;
+    static constexpr qint64 MAX_PAYLOAD_CHARS = MAX_BYTES - 512;
+    static constexpr qint64 MAX_BODY_BYTES = MAX_BYTES + 65536;
+    static constexpr qsizetype SIGNATURE_CHARS = 344;
+    static constexpr qsizetype MIN_PRODUCTS = 67;
+    static constexpr qsizetype MAX_PRODUCTS = 384;
+    static constexpr qsizetype MAX_TEXTURE_CHARS = 196608;
+    static constexpr int MAX_TEXTURE_SIDE = 256;
+    static constexpr qint64 MAX_PRICE = 100000;
+    static constexpr qint64 LATEST_TIME = 4102444800;
+
+    static const QStringList FREE;
+    static const QStringList EXTRA_PRICING_IDS;
+
+    // Process-wide state, empty until something is installed.
+    static QVariantMap data;                     // the installed MarketCatalog
+    static QStringList product_keys;             // product keys in catalogue order
+    static QHash<QString, QVariantMap> products; // product key to MarketProduct
+    static QStringList offer_keys;               // product keys in offer order
+    static QHash<QString, QVariantMap> offers;   // product key to MarketOffer
+    static QHash<QString, QImage> textures;      // decoded disc textures, never removed
+    static QVariantMap envelope;                 // the installed MarketEnvelope
+
+    // The cache folder: "market" in the user data folder.
+    static QString directory();
+    // The built-in templates a product of the category may be drawn from (the category's built-in ids).
+    static QStringList templates(const QString &category);
+
+    static bool install(const QVariant &value, bool persist = true);
+    static void load_cached();
+    static QVariantMap decode(const QVariant &value);
+    static bool compatible(const QVariantMap &catalog);
+
+    static std::optional<QVariant> parse_body(const QByteArray &bytes);
+    static std::optional<QVariant> parse_text(const QString &text);
+    static std::optional<QVariant> read_envelope(const QString &path);
+
+    static bool integer(const QVariant &value, qint64 low, qint64 high);
+    // A non-empty display text of at most `maximum` characters, free of control and bidirectional-format
+    // characters.
+    static bool safe_text(const QVariant &value, qsizetype maximum);
+    static bool valid_key(const QVariant &value);
+    static bool valid_b64(const QString &text);
+    static bool valid_payload(const QVariant &value);
+
+    static QVariantMap recipe(const QString &category, const QString &id);
+    static QString template_of(const QString &category, const QString &id);
+    static QList<QColor> colors(const QString &category, const QString &id);
+    static QString choreography_base(const QString &id);
+    // The texture of the disc product; a null image when it has none, the display is headless or decoding
+    // fails. Flag discs ("flag_" ids) are decoded on first request.
+    static QImage disk_texture(const QString &id);
+    static qint64 revision();
+
+    // The sale banner of a PricingRule {coins, hearts, discount} at the current prices {coins, hearts}.
+    static QString campaign_text(const QVariantMap &rule, const QVariantMap &current);
+
+    // Replaces the verification key (tests sign with a key pair of their own); an empty key restores the
+    // built-in one.
+    static void use_public_key(const QByteArray &pem);
+    // Empties the process-wide state, as at process start.
+    static void reset();
+
+private:
+    static bool _valid_product(const QVariant &value, QStringList &seen);
+    static bool _valid_offer(const QVariant &value, const QHash<QString, QVariantMap> &by_key, QStringList &seen);
+    static std::optional<QImage> _decode_texture(const QString &base64);
+};
+
+}  // namespace kovrat

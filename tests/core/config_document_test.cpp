@@ -1,0 +1,211 @@
+#include "core/config_document.h"
+#include "core/safe_file.h"
+#include "support/temp_data_dir.h"
+
+#include <cmath>
+#include <limits>
+
+using kovrat::ConfigDocument;
+using kovrat::Vec2;
+
+namespace {
+
+using Error = ConfigDocument::Error;
+
+QVariantList sample_values() {
+    QVariantMap nested;
+    nested.insert(QStringLiteral("inner key"), QVariantList{qint64(1), QStringLiteral("iki")});
+    nested.insert(QStringLiteral("empty"), QVariantMap());
+    nested.insert(QStringLiteral("nothing"), QVariant());
+    return {
+        true,
+        false,
+        qint64(0),
+        qint64(-42),
+        std::numeric_limits<qint64>::max(),
+        std::numeric_limits<qint64>::min(),
+        0.1,
+        -0.0,
+        3.0,
+        1e300,
+        5e-324,
+        2.0 / 3.0,
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        QString(),
+        QStringLiteral("Türkçe · \"tırnak\" \\ ters"),
+        QStringLiteral("satır\nsonu\r\tve\x01kontrol"),
+        QString(QChar(0xd800)),  // a lone surrogate half
+        QStringLiteral("[bölüm] = değer ; yorum"),
+        QVariantList(),
+        QVariantList{qint64(1), 2.5, QStringLiteral("x"), QVariantList{true}},
+        nested,
+        QVariant::fromValue(Vec2(1.1f, -2.0f)),
+        QVariant::fromValue(Vec2(std::numeric_limits<float>::denorm_min(), 1e30f)),
+        ConfigDocument::packed({}),
+        ConfigDocument::packed({Vec2(0, 0), Vec2(-1.1633f, 0.3f), Vec2(16.0f, -10.0f)}),
+        QVariant(),
+    };
+}
+
+TEST(ConfigDocumentTest, EveryValueTypeRoundTripsExactly) {
+    ConfigDocument doc;
+    const QVariantList values = sample_values();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        ASSERT_TRUE(doc.set_value(QStringLiteral("values"), QStringLiteral("v%1").arg(i), values[i])) << i;
+    }
+    ASSERT_TRUE(doc.set_value(QStringLiteral("practice_record_ab12"), QStringLiteral("shot"), qint64(7)));
+    ASSERT_TRUE(doc.set_value(QStringLiteral("odd name [x]"), QStringLiteral("key with = sign"), 1));
+
+    ConfigDocument back;
+    QString error;
+    ASSERT_TRUE(back.parse(doc.text(), &error)) << error.toStdString() << "\n" << doc.text().toStdString();
+    EXPECT_EQ(back.sections(), doc.sections());
+    EXPECT_EQ(back.keys(QStringLiteral("values")), doc.keys(QStringLiteral("values")));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString key = QStringLiteral("v%1").arg(i);
+        const QVariant original = doc.value(QStringLiteral("values"), key);
+        const QVariant read = back.value(QStringLiteral("values"), key);
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(read.metaType(), original.metaType());
+        EXPECT_EQ(read, original);
+        if (original.typeId() == QMetaType::Double) {
+            const double a = original.toDouble();
+            const double b = read.toDouble();
+            EXPECT_EQ(std::signbit(a), std::signbit(b));
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+        }
+    }
+    EXPECT_EQ(back.value(QStringLiteral("odd name [x]"), QStringLiteral("key with = sign")), QVariant(qint64(1)));
+    EXPECT_TRUE(back == doc);
+    EXPECT_EQ(back.text(), doc.text());
+}
+
+TEST(ConfigDocumentTest, NanReadsBackAsNan) {
+    ConfigDocument doc;
+    doc.set_value(QStringLiteral("s"), QStringLiteral("k"), std::numeric_limits<double>::quiet_NaN());
+    ConfigDocument back;
+    ASSERT_TRUE(back.parse(doc.text()));
+    const QVariant v = back.value(QStringLiteral("s"), QStringLiteral("k"));
+    EXPECT_EQ(v.typeId(), QMetaType::Double);
+    EXPECT_TRUE(std::isnan(v.toDouble()));
+}
+
+TEST(ConfigDocumentTest, StoredValuesAreNormalisedToWhatALoadGives) {
+    ConfigDocument doc;
+    doc.set_value(QStringLiteral("s"), QStringLiteral("int"), 5);
+    doc.set_value(QStringLiteral("s"), QStringLiteral("float"), 0.5f);
+    doc.set_value(QStringLiteral("s"), QStringLiteral("list"), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(doc.value(QStringLiteral("s"), QStringLiteral("int")).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(doc.value(QStringLiteral("s"), QStringLiteral("float")).typeId(), QMetaType::Double);
+    EXPECT_EQ(doc.value(QStringLiteral("s"), QStringLiteral("list")).typeId(), QMetaType::QVariantList);
+    // Types the format cannot hold are refused and change nothing.
+    EXPECT_FALSE(doc.set_value(QStringLiteral("s"), QStringLiteral("bytes"), QByteArray("x")));
+    EXPECT_FALSE(doc.set_value(QStringLiteral("s"), QStringLiteral("deep"), QVariantList{QByteArray("x")}));
+    EXPECT_FALSE(doc.has_value(QStringLiteral("s"), QStringLiteral("bytes")));
+    EXPECT_FALSE(doc.set_value(QString(), QStringLiteral("k"), 1));
+}
+
+TEST(ConfigDocumentTest, ReadsHandWrittenTextWithCommentsAndBlankLines) {
+    ConfigDocument doc;
+    const QString text = QStringLiteral(
+        "; settings\r\n"
+        "\n"
+        "[settings]\r\n"
+        "  music = 0.6  \n"
+        "# a comment\n"
+        "name=\"Ayşe\"\n"
+        "[empty]\n");
+    ASSERT_TRUE(doc.parse(text));
+    EXPECT_EQ(doc.sections(), (QStringList{QStringLiteral("settings"), QStringLiteral("empty")}));
+    EXPECT_EQ(doc.value(QStringLiteral("settings"), QStringLiteral("music")), QVariant(0.6));
+    EXPECT_EQ(doc.value(QStringLiteral("settings"), QStringLiteral("name")), QVariant(QStringLiteral("Ayşe")));
+    EXPECT_FALSE(doc.empty());
+    EXPECT_TRUE(doc.keys(QStringLiteral("empty")).isEmpty());
+}
+
+TEST(ConfigDocumentTest, TextWithoutSectionsIsEmpty) {
+    ConfigDocument doc;
+    ASSERT_TRUE(doc.parse(QStringLiteral("; only a comment\n\n")));
+    EXPECT_TRUE(doc.empty());
+    ASSERT_TRUE(doc.parse(QString()));
+    EXPECT_TRUE(doc.empty());
+}
+
+TEST(ConfigDocumentTest, MalformedTextIsRefusedAsAWhole) {
+    const char *cases[] = {
+        "key=1\n",                                   // value before any section
+        "[s]\nkey\n",                                // no "="
+        "[s]\nkey=\n",                               // no value
+        "[s]\nkey=1 2\n",                            // trailing text
+        "[s]\nkey=\"open\n",                         // unterminated text
+        "[s]\nkey=\"bad \\q escape\"\n",             // unknown escape
+        "[s]\nkey=\"short \\u12\"\n",                // short \u
+        "[s]\nkey=[1, 2\n",                          // unclosed array
+        "[s]\nkey=[1,, 2]\n",                        // empty element
+        "[s]\nkey=[1, 2,]\n",                        // trailing comma
+        "[s]\nkey={\"a\": 1, \"a\": 2}\n",           // repeated dictionary key
+        "[s]\nkey={a: 1}\n",                         // unquoted dictionary key
+        "[s]\nkey=Vector2(1)\n",                     // one component
+        "[s]\nkey=Vector2(1, 2, 3)\n",               // three components
+        "[s]\nkey=PackedVector2Array(1, 2, 3)\n",    // odd count
+        "[s]\nkey=01\n",                             // leading zero
+        "[s]\nkey=1.\n",                             // point without digits
+        "[s]\nkey=.5\n",                             // no leading digit
+        "[s]\nkey=9223372036854775808\n",            // whole number out of range
+        "[s]\nkey=1e999\n",                          // real out of range
+        "[s]\nkey=True\n",                           // unknown word
+        "[s]\nkey=nullx\n",                          // keyword running on
+        "[s]\nkey=1\nkey=2\n",                       // repeated key
+        "[s]\n[s]\n",                                // repeated section
+        "[s\n",                                      // unclosed header
+        "[]\n",                                      // empty section name
+        "[s] x\n",                                   // text after header
+        "[s]\nbad key=1\n",                          // space in a bare key
+    };
+    for (const char *text : cases) {
+        SCOPED_TRACE(text);
+        ConfigDocument doc;
+        doc.set_value(QStringLiteral("old"), QStringLiteral("k"), 1);
+        QString error;
+        EXPECT_FALSE(doc.parse(QString::fromUtf8(text), &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(doc.empty());
+    }
+}
+
+TEST(ConfigDocumentTest, DeepNestingIsRefusedWithoutCrashing) {
+    ConfigDocument doc;
+    EXPECT_FALSE(doc.parse(QStringLiteral("[s]\nk=") + QString(100000, u'[') + QString(100000, u']')));
+    EXPECT_TRUE(doc.empty());
+}
+
+class ConfigDocumentFileTest : public kovrat::testing::TempDataDir {};
+
+TEST_F(ConfigDocumentFileTest, LoadReportsMissingUnreadableAndMalformedFiles) {
+    ConfigDocument doc;
+    EXPECT_EQ(doc.load(path("absent.cfg")), Error::NOT_FOUND);
+    write("bad.cfg", "[s]\nk=[\n");
+    EXPECT_EQ(doc.load(path("bad.cfg")), Error::PARSE_ERROR);
+    write("latin1.cfg", "[s]\nk=\"\xff\"\n");
+    EXPECT_EQ(doc.load(path("latin1.cfg")), Error::PARSE_ERROR);
+    ASSERT_TRUE(QDir(path()).mkdir("folder.cfg"));
+    EXPECT_NE(doc.load(path("folder.cfg")), Error::OK);
+    EXPECT_TRUE(doc.empty());
+}
+
+TEST_F(ConfigDocumentFileTest, SaveAndLoadRoundTripThroughAFile) {
+    ConfigDocument doc;
+    doc.set_value(QStringLiteral("settings"), QStringLiteral("music"), 0.35);
+    doc.set_value(QStringLiteral("seen"), QStringLiteral("k"), QVariantList{QStringLiteral("a")});
+    ASSERT_EQ(doc.save(path("settings.cfg")), Error::OK);
+    ConfigDocument back;
+    ASSERT_EQ(back.load(path("settings.cfg")), Error::OK);
+    EXPECT_TRUE(back == doc);
+
+    kovrat::SafeFile::fail_next_write_after(2);
+    EXPECT_EQ(doc.save(path("other.cfg")), Error::CANT_WRITE);
+    EXPECT_FALSE(QFile::exists(path("other.cfg")));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/game_config.h"
+#include "core/input_command.h"
+#include "core/match_math.h"
+#include "core/match_simulation.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kovrat::testing {
+
+// A deterministic stand-in for players: every disc runs at a spot behind the ball on its attacking side,
+// faces the ball and presses now and then. Even-indexed players press with the counter ("kick"), odd ones
+// with the button edge, so both press paths play. Every 97 ticks a player wanders for a while.
+class MatchScript {
+public:
+    explicit MatchScript(MatchSimulation &sim) : _sim(sim) {}
+
+    QVariantMap command(const QString &id, qint64 index) {
+        const PlayerState *player = _sim.players.find(id);
+        const qint64 t = _sim.tick;
+        const double side = player->team == 0 ? 1.0 : -1.0;
+        Vec2 target = _sim.ball - Vec2(static_cast<float>(side * 0.9), static_cast<float>(0.15 * (index % 3 - 1)));
+        if ((t + index * 13) % 97 < 20) {
+            target = Vec2(static_cast<float>(((index * 7 + t / 97) % 11) - 5), static_cast<float>(((index * 5) % 9) - 4));
+        }
+        const Vec2 to_ball = _sim.ball - player->position;
+        const double yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
+        const Vec2 forward = GameConfig::aim(yaw);
+        const Vec2 right(-forward.y, forward.x);
+        const Vec2 heading = (target - player->position).limit_length(1.0);
+        const Vec2 move(heading.dot(right), -heading.dot(forward));
+        if (index % 2 == 0) {
+            if ((t + index) % 20 == 0) _presses[index % 10] += 1;
+            return InputCommand::make(t, move, yaw, false, _presses[index % 10]);
+        }
+        return InputCommand::make(t, move, yaw, (t + index) % 17 < 3);
+    }
+
+    // Feeds every player's command and steps once.
+    void step() {
+        qint64 index = 0;
+        for (const QString &id : _sim.players.ids()) {
+            _sim.command(id, command(id, index));
+            ++index;
+        }
+        _sim.step();
+    }
+
+private:
+    MatchSimulation &_sim;
+    qint64 _presses[10] = {};
+};
+
+// Adds `size` players to each team: "r0".."r4" on team 0 and "b0".."b4" on team 1, alternating.
+inline void add_teams(MatchSimulation &sim, qint64 size) {
+    for (qint64 i = 0; i < size; ++i) {
+        sim.add_player(QStringLiteral("r%1").arg(i), 0);
+        sim.add_player(QStringLiteral("b%1").arg(i), 1);
+    }
+}
+
+}  // namespace kovrat::testing
