@@ -3,6 +3,7 @@
 #include "core/game_config.h"
 #include "core/match_math.h"
 #include "core/match_simulation.h"
+#include "core/remote_market.h"
 
 #include <algorithm>
 
@@ -19,7 +20,10 @@ struct CelebrationMotion {
 // A market celebration product moves like its template at its own speed; any other id is its own template
 // at speed 1.
 CelebrationMotion celebration_motion(const QString &style) {
-    return {style, 1.0};
+    const QString category = QStringLiteral("celebration");
+    const QVariantMap product = RemoteMarket::recipe(category, style);
+    const double speed = product.isEmpty() ? 1.0 : product.value(QStringLiteral("speed"), 1.0).toDouble();
+    return {RemoteMarket::template_of(category, style), speed};
 }
 
 Vec2 lerp(Vec2 from, Vec2 to, double weight) { return from + (to - from) * weight; }

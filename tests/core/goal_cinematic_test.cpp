@@ -2,6 +2,7 @@
 #include "core/goal_cinematic.h"
 #include "core/match_math.h"
 #include "core/match_simulation.h"
+#include "market_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,29 @@ TEST(GoalCinematicTest, ReplayFrameSamplesTheClipByTick) {
     const auto earlier = GoalCinematic::replay_frame(clip, 0.4);
     EXPECT_NEAR(earlier->poses.value("b").y, 18.0f, 1e-4);
     EXPECT_FALSE(earlier->poses.contains("late"));
+}
+
+}  // namespace
+
+namespace {
+
+class GoalCinematicMarketTest : public kovrat::testing::MarketFixture {};
+
+TEST_F(GoalCinematicMarketTest, MarketCelebrationMovesLikeItsTemplateAtItsOwnSpeed) {
+    QVariantMap spin = product("celebration:golden_spin", "tornado");
+    spin["speed"] = 1.5;
+    ASSERT_TRUE(kovrat::RemoteMarket::install(envelope(catalog(2, {spin}))));
+    const Vec2 origin(2.0f, 1.0f);
+    // At speed 1.5 the product reaches the template's end pose after 3.5 / 1.5 = 2.33 s.
+    EXPECT_EQ(GoalCinematic::pose(origin, 1.0, GameConfig::FIELD, 0, "golden_spin"),
+              GoalCinematic::pose(origin, 1.5, GameConfig::FIELD, 0, "tornado"));
+    EXPECT_EQ(GoalCinematic::pose(origin, 3.5 / 1.5, GameConfig::FIELD, 1, "golden_spin"),
+              GoalCinematic::pose(origin, 3.5, GameConfig::FIELD, 1, "tornado"));
+    EXPECT_EQ(GoalCinematic::pose(origin, 2.4, GameConfig::FIELD, 1, "golden_spin"),
+              GoalCinematic::pose(origin, 3.5, GameConfig::FIELD, 1, "tornado"));
+    // A built-in style keeps its own clock.
+    EXPECT_NE(GoalCinematic::pose(origin, 1.0, GameConfig::FIELD, 0, "tornado"),
+              GoalCinematic::pose(origin, 1.5, GameConfig::FIELD, 0, "tornado"));
 }
 
 }  // namespace
