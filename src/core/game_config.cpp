@@ -69,6 +69,19 @@ QColor blend(const QColor &from, const QColor &to, double t) {
 
 QColor hex(const char *rgb) { return QColor(QLatin1String("#") + QLatin1String(rgb)); }
 
+// The lane centres of one end without allocating: settling asks for them in every iteration.
+struct Lanes {
+    std::array<double, 3> centres{};
+    int count = 0;
+};
+
+Lanes lanes_of(const QString &gameplay, Vec2 field) {
+    const double width = field.y;
+    if (gameplay == QLatin1String("arena")) return {{-0.23 * width, 0.23 * width, 0.0}, 2};
+    if (gameplay == QLatin1String("sniper")) return {{-0.285 * width, 0.0, 0.285 * width}, 3};
+    return {{0.0, 0.0, 0.0}, 1};
+}
+
 }  // namespace
 
 Vec2 GameConfig::aim(double yaw) {
@@ -141,10 +154,8 @@ Vec2 GameConfig::rounded_position(Vec2 point, Vec2 field, double radius) {
 }
 
 QList<double> GameConfig::goal_centers(const QString &gameplay, Vec2 field) {
-    const double width = field.y;
-    if (gameplay == QLatin1String("arena")) return {-0.23 * width, 0.23 * width};
-    if (gameplay == QLatin1String("sniper")) return {-0.285 * width, 0.0, 0.285 * width};
-    return {0.0};
+    const Lanes lanes = lanes_of(gameplay, field);
+    return QList<double>(lanes.centres.begin(), lanes.centres.begin() + lanes.count);
 }
 
 double GameConfig::goal_lane_width(const QString &gameplay, double base_width, double centre) {
@@ -155,10 +166,11 @@ double GameConfig::goal_lane_width(const QString &gameplay, double base_width, d
 }
 
 double GameConfig::nearest_goal_y(Vec2 point, const QString &gameplay, Vec2 field) {
-    const QList<double> centres = goal_centers(gameplay, field);
-    double best = centres.first();
+    const Lanes lanes = lanes_of(gameplay, field);
+    double best = lanes.centres[0];
     double best_gap = std::numeric_limits<double>::infinity();
-    for (const double centre : centres) {
+    for (int i = 0; i < lanes.count; ++i) {
+        const double centre = lanes.centres[static_cast<size_t>(i)];
         const double gap =
             std::max(0.0, std::fabs(point.y - centre) - goal_lane_width(gameplay, SNIPER_GOAL_WIDTH, centre) / 2.0);
         if (gap < best_gap) {

@@ -304,7 +304,9 @@ TEST_F(MatchTickTest, AssistsAndOwnGoals) {
         const qint64 expected_goals = (!c.scorer.isEmpty() && !c.own_goal) ? 1 : 0;
         EXPECT_EQ(fresh.match_stats.of(c.scorer)[0], expected_goals) << c.name;
         EXPECT_EQ(fresh.match_stats.of(c.assist)[1], c.assist.isEmpty() ? 0 : 1) << c.name;
-        if (c.own_goal) EXPECT_TRUE(fresh.match_stats.empty()) << c.name;
+        if (c.own_goal) {
+            EXPECT_TRUE(fresh.match_stats.empty()) << c.name;
+        }
         EXPECT_EQ(count_effects(fresh, EffectKind::GOAL), 1) << c.name;
     }
 }
@@ -343,7 +345,9 @@ TEST_F(MatchTickTest, GoalPauseLengths) {
         while (fresh.kickoff == before && steps < 1000) {
             fresh.step();
             ++steps;
-            if (fresh.kickoff == before) EXPECT_GT(fresh.celebration, 0.0) << c.name;
+            if (fresh.kickoff == before) {
+                EXPECT_GT(fresh.celebration, 0.0) << c.name;
+            }
         }
         EXPECT_EQ(steps, c.stoppage) << c.name;
         EXPECT_EQ(fresh.stoppage_ticks, c.stoppage) << c.name;

@@ -1,0 +1,172 @@
+#include "core/disc_physics.h"
+#include "core/game_config.h"
+#include "core/input_command.h"
+#include "core/match_math.h"
+#include "core/match_simulation.h"
+#include "core/match_snapshot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <numeric>
+#include <vector>
+
+using kovrat::DiscPhysics;
+using kovrat::GameConfig;
+using kovrat::InputCommand;
+using kovrat::MatchMath;
+using kovrat::MatchSimulation;
+using kovrat::MatchSnapshot;
+using kovrat::Vec2;
+
+namespace {
+
+// Scripted players: each runs behind the ball toward the rival goal, faces the ball and presses every 20
+// ticks, so the match has kicks, touches, crowding and goals.
+class Script {
+public:
+    explicit Script(MatchSimulation &sim) : _sim(sim) {}
+    void reset() { std::fill(std::begin(_presses), std::end(_presses), 0); }
+    void feed() {
+        qint64 index = 0;
+        for (const QString &id : _sim.players.ids()) {
+            const kovrat::PlayerState &player = *_sim.players.find(id);
+            const double side = player.team == 0 ? 1.0 : -1.0;
+            Vec2 target = _sim.ball - Vec2(static_cast<float>(side * 0.9), static_cast<float>(0.2 * (index % 3 - 1)));
+            if ((_sim.tick + index * 13) % 97 < 20) target = Vec2(static_cast<float>(index % 7 - 3), 0.0f);
+            const Vec2 to_ball = _sim.ball - player.position;
+            const double yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
+            const Vec2 forward = GameConfig::aim(yaw);
+            const Vec2 right(-forward.y, forward.x);
+            const Vec2 heading = (target - player.position).limit_length(1.0);
+            if ((_sim.tick + index) % 20 == 0) ++_presses[index];
+            _sim.command(id, InputCommand::make(_sim.tick, Vec2(heading.dot(right), -heading.dot(forward)), yaw,
+                                                false, _presses[index]));
+            ++index;
+        }
+    }
+
+private:
+    MatchSimulation &_sim;
+    qint64 _presses[10] = {};
+};
+
+MatchSimulation five_a_side(qint64 goal_limit, double duration) {
+    MatchSimulation sim;
+    sim.goal_limit = goal_limit;
+    sim.duration = duration;
+    for (int i = 0; i < 5; ++i) {
+        sim.add_player(QStringLiteral("r%1").arg(i), 0);
+        sim.add_player(QStringLiteral("b%1").arg(i), 1);
+    }
+    return sim;
+}
+
+void report(benchmark::State &state, std::vector<double> &micros) {
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    const double total = std::accumulate(micros.begin(), micros.end(), 0.0);
+    const double mean = total / static_cast<double>(micros.size());
+    state.counters["mean_us"] = mean;
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    state.counters["ticks_per_s"] = 1e6 / mean;
+}
+
+// One `step` of a 5v5 classic match. `play_only` measures only ticks in play (a long match without a goal
+// limit, stoppage ticks left out); otherwise every tick of matches to five goals counts, pauses included.
+void step_benchmark(benchmark::State &state, bool play_only) {
+    MatchSimulation sim = play_only ? five_a_side(0, MatchSnapshot::MAX_DURATION) : five_a_side(5, 180.0);
+    Script script(sim);
+    std::vector<double> micros;
+    micros.reserve(1 << 20);
+    for (auto _ : state) {
+        if (sim.finished && sim.celebration <= 0.0) {
+            state.PauseTiming();
+            sim = five_a_side(5, 180.0);
+            script.reset();
+            state.ResumeTiming();
+        }
+        script.feed();
+        const bool in_play = sim.celebration <= 0.0;
+        const auto start = std::chrono::steady_clock::now();
+        sim.step();
+        const auto stop = std::chrono::steady_clock::now();
+        if (!play_only || in_play) {
+            micros.push_back(std::chrono::duration<double, std::micro>(stop - start).count());
+        }
+    }
+    report(state, micros);
+}
+
+void BM_MatchStepPlayOnly(benchmark::State &state) { step_benchmark(state, true); }
+BENCHMARK(BM_MatchStepPlayOnly)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_MatchStepWithGoalPauses(benchmark::State &state) { step_benchmark(state, false); }
+BENCHMARK(BM_MatchStepWithGoalPauses)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The worst case of settling: all ten discs piled into one goal pocket.
+void BM_SettlePiledPocket(benchmark::State &state) {
+    QList<Vec2> piled;
+    for (int i = 0; i < 10; ++i) piled.append(Vec2(16.8f + 0.01f * static_cast<float>(i), 0.02f * static_cast<float>(i % 3)));
+    QList<qint64> teams;
+    for (int i = 0; i < 10; ++i) teams.append(i % 2);
+    qint64 iterations = 0;
+    for (auto _ : state) {
+        const QList<Vec2> settled = DiscPhysics::settle_positions(piled, GameConfig::FIELD, GameConfig::GOAL_WIDTH, {},
+                                                                  Vec2(16.5f, 0.0f), -1, -1, QStringLiteral("classic"),
+                                                                  teams, Vec2(), &iterations);
+        benchmark::DoNotOptimize(settled);
+    }
+    state.counters["iterations"] = static_cast<double>(iterations);
+}
+BENCHMARK(BM_SettlePiledPocket)->Unit(benchmark::kMicrosecond);
+
+// A full snapshot round: take, validate, restore into a client (which validates again).
+void BM_SnapshotValidateRestore(benchmark::State &state) {
+    MatchSimulation host = five_a_side(0, MatchSnapshot::MAX_DURATION);
+    Script script(host);
+    for (int i = 0; i < 2000; ++i) {
+        script.feed();
+        host.step();
+    }
+    MatchSimulation client;
+    for (auto _ : state) {
+        host.step();
+        const QVariantMap snapshot = host.snapshot();
+        const bool valid = MatchSimulation::valid_snapshot(snapshot);
+        const bool restored = client.restore(snapshot);
+        if (!valid || !restored) {
+            state.SkipWithError("snapshot refused");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SnapshotValidateRestore)->Unit(benchmark::kMicrosecond);
+
+QString golden_hash;
+
+// The digest of a fixed scripted match: equal digests across runs and builds mean equal simulations.
+void BM_MatchGoldenHash(benchmark::State &state) {
+    for (auto _ : state) {
+        MatchSimulation sim = five_a_side(5, 60.0);
+        Script script(sim);
+        for (int i = 0; i < 3600; ++i) {
+            script.feed();
+            sim.step();
+        }
+        golden_hash = MatchSnapshot::digest(sim.snapshot());
+    }
+    state.SetLabel(golden_hash.left(16).toStdString());
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit([] { std::printf("KOVRAT bench match_golden_hash=%s\n", qPrintable(golden_hash)); });
+    }
+}
+BENCHMARK(BM_MatchGoldenHash)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,448 @@
+#include "core/game_config.h"
+#include "core/match_simulation.h"
+#include "core/match_snapshot.h"
+
+#include "match_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+
+using kovrat::EffectKind;
+using kovrat::GameConfig;
+using kovrat::MatchSimulation;
+using kovrat::MatchSnapshot;
+using kovrat::Vec2;
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double INF = std::numeric_limits<double>::infinity();
+
+QVariant v2(float x, float y) { return Vec2(x, y).to_variant(); }
+
+// A simulation in the middle of a goal pause, with every record filled.
+MatchSimulation busy_simulation() {
+    MatchSimulation sim;
+    sim.room_id = QStringLiteral("room-1");
+    sim.epoch = 2;
+    sim.add_player(QStringLiteral("a"), 0);
+    sim.add_player(QStringLiteral("b"), 0);
+    sim.add_player(QStringLiteral("c"), 1);
+    sim.players.find(QStringLiteral("b"))->charge.serial = 7;
+    sim.players.find(QStringLiteral("b"))->charge.cooldown = GameConfig::DT;
+    sim.players.find(QStringLiteral("c"))->sequence = 44;
+    sim.tick = 1000;
+    sim.stoppage_ticks = 100;
+    sim.score = {2, 1};
+    sim.ball = Vec2(16.5f, 0.5f);
+    sim.ball_velocity = Vec2(3, 0);
+    sim.last_goal = 0;
+    sim.goal_record = kovrat::GoalRecord{990, 0, QStringLiteral("b"), false, 2, 1};
+    sim.goal_assist = QStringLiteral("a");
+    sim.match_stats.entries = {{QStringLiteral("a"), {1, 1}}, {QStringLiteral("b"), {1, 0}}, {QStringLiteral("c"), {1, 0}}};
+    sim.last_shot = kovrat::LastShot{QStringLiteral("b"), Vec2(10, 1), 985};
+    sim.goal_show = kovrat::GoalShow{QStringLiteral("b"), Vec2(15, 0), 6.0};
+    sim.last_ball_touch = kovrat::BallTouch{QStringLiteral("b"), 0, 990};
+    sim.assist_touch = kovrat::BallTouch{QStringLiteral("a"), 0, 980};
+    sim.celebration = 2.0;
+    sim.kickoff = 3;
+    sim.kickoff_team = 1;
+    sim.kickoff_until = 1200;
+    sim.tick = 985;
+    sim.emit_effect(EffectKind::KICK, Vec2(10, 1), 1.0, QStringLiteral("b"), Vec2(8.9f, 1));
+    sim.tick = 990;
+    sim.emit_effect(EffectKind::GOAL, Vec2(16.5f, 0.5f));
+    sim.tick = 1000;
+    return sim;
+}
+
+QVariantMap base_snapshot() { return busy_simulation().snapshot(); }
+
+// The snapshot with one nested value replaced: path of keys and list indexes.
+QVariantMap edited(const QVariantMap &snapshot, const QStringList &path, const QVariant &value) {
+    std::function<QVariant(const QVariant &, qsizetype)> edit = [&](const QVariant &node, qsizetype depth) -> QVariant {
+        if (depth == path.size()) return value;
+        const QString step = path.at(depth);
+        if (node.typeId() == QMetaType::QVariantMap) {
+            QVariantMap map = node.toMap();
+            map.insert(step, edit(map.value(step), depth + 1));
+            return map;
+        }
+        QVariantList list = node.toList();
+        const qsizetype index = step.toLongLong();
+        list[index] = edit(list.value(index), depth + 1);
+        return list;
+    };
+    return edit(snapshot, 0).toMap();
+}
+
+QVariantMap removed(QVariantMap snapshot, const char *key) {
+    snapshot.remove(QLatin1String(key));
+    return snapshot;
+}
+
+QVariantList list_of(qsizetype count, const QVariant &item) {
+    QVariantList list;
+    for (qsizetype i = 0; i < count; ++i) list.append(item);
+    return list;
+}
+
+TEST(MatchSnapshotTest, SnapshotCarriesTheWireKeys) {
+    const QVariantMap snapshot = base_snapshot();
+    EXPECT_EQ(snapshot.keys(),
+              (QStringList{"actors", "assist_touch", "ball", "celebration", "duration", "effect_seq", "effects", "epoch",
+                           "event_state", "field", "finish_reason", "finished", "gameplay", "goal_assist",
+                           "goal_record", "goal_show", "goal_width", "kickoff", "kickoff_team", "kickoff_until",
+                           "last_ball_touch", "last_shot", "limit", "match_stats", "room", "score", "stoppage",
+                           "tick", "velocity"}));
+    const QVariantList actor = snapshot.value("actors").toMap().value("b").toList();
+    ASSERT_EQ(actor.size(), 6);
+    EXPECT_EQ(actor.at(0), v2(-7, 0));
+    EXPECT_EQ(actor.at(2), QVariant(qint64(0)));
+    EXPECT_EQ(actor.at(4).toList(), (QVariantList{false, 0.0, GameConfig::DT, false, qint64(7)}));
+    const QVariantList effects = snapshot.value("effects").toList();
+    ASSERT_EQ(effects.size(), 2);
+    EXPECT_EQ(effects.at(0).toList().size(), 7);
+    EXPECT_EQ(effects.at(0).toList().at(5), QStringLiteral("b"));
+    EXPECT_EQ(effects.at(1).toList().size(), 5);
+    EXPECT_EQ(snapshot.value("goal_record").toList(),
+              (QVariantList{qint64(990), qint64(0), "b", false, qint64(2), qint64(1)}));
+    EXPECT_TRUE(MatchSimulation::valid_snapshot(snapshot));
+
+    MatchSimulation forfeited = busy_simulation();
+    forfeited.finished = true;
+    forfeited.finish_reason = QStringLiteral("forfeit");
+    forfeited.forfeit_winner = 1;
+    EXPECT_EQ(forfeited.snapshot().value("forfeit_winner"), QVariant(qint64(1)));
+}
+
+TEST(MatchSnapshotTest, RoundTripIntoAFreshSimulation) {
+    MatchSimulation played;
+    played.room_id = QStringLiteral("r");
+    played.goal_limit = 0;
+    kovrat::testing::add_teams(played, 3);
+    kovrat::testing::MatchScript script(played);
+    for (int i = 0; i < 3000; ++i) script.step();
+    const QVariantMap snapshot = played.snapshot();
+    ASSERT_TRUE(MatchSimulation::valid_snapshot(snapshot));
+
+    MatchSimulation copy;
+    copy.room_id = QStringLiteral("r");
+    ASSERT_TRUE(copy.restore(snapshot));
+    EXPECT_EQ(MatchSnapshot::digest(copy.snapshot()), MatchSnapshot::digest(snapshot));
+    EXPECT_EQ(copy.snapshot(), snapshot);
+    EXPECT_TRUE(copy.stats_supported);
+    for (const auto &entry : copy.players) {
+        EXPECT_FALSE(entry.state.input.has_value());
+        EXPECT_EQ(entry.state.last_input, played.tick);
+        EXPECT_EQ(entry.state.press_until, -1);
+    }
+
+    // Later changes to the simulation do not reach a snapshot already taken.
+    const QVariantMap before = played.snapshot();
+    played.emit_effect(EffectKind::WALL, Vec2(1, 1));
+    played.players.begin()->state.position = Vec2(3, 3);
+    EXPECT_EQ(before, snapshot);
+}
+
+TEST(MatchSnapshotTest, MutationTableRefusesEachBrokenRule) {
+    const QVariantMap base = base_snapshot();
+    ASSERT_TRUE(MatchSimulation::valid_snapshot(base));
+    QVariantMap eleven;
+    for (int i = 0; i < 11; ++i) eleven.insert(QStringLiteral("p%1").arg(i), base.value("actors").toMap().value("a"));
+    QVariantMap stats33;
+    for (int i = 0; i < 33; ++i) stats33.insert(QStringLiteral("p%1").arg(i), QVariantList{0, 0});
+    QVariantMap futsal = edited(base, {"gameplay"}, "futsal");
+    QVariantMap sniper = edited(edited(base, {"gameplay"}, "sniper"), {"goal_width"}, 5.0);
+    const QString long_id(65, QLatin1Char('x'));
+    struct Case {
+        const char *name;
+        QVariantMap snapshot;
+    };
+    std::vector<Case> cases = {
+        {"gameplay unknown", edited(base, {"gameplay"}, "rugby")},
+        {"gameplay number", edited(base, {"gameplay"}, 3)},
+        {"futsal on the default pitch", futsal},
+        {"sniper on a small pitch", edited(sniper, {"field"}, v2(24, 16))},
+        {"event state in classic", edited(base, {"event_state"}, QVariantMap{{"round", 1}})},
+        {"event state a list", edited(base, {"event_state"}, QVariantList())},
+        {"finish reason", edited(base, {"finish_reason"}, "quit")},
+        {"forfeit winner without forfeit", edited(base, {"forfeit_winner"}, 1)},
+        {"forfeit winner 2", edited(base, {"forfeit_winner"}, 2)},
+        {"kickoff 201", edited(base, {"kickoff"}, 201)},
+        {"kickoff fractional", edited(base, {"kickoff"}, 1.5)},
+        {"tick negative", edited(base, {"tick"}, -1)},
+        {"tick nan", edited(base, {"tick"}, NaN)},
+        {"tick out of range", edited(base, {"tick"}, 1e300)},
+        {"tick text", edited(base, {"tick"}, "1000")},
+        {"kickoff team 2", edited(base, {"kickoff_team"}, 2)},
+        {"kickoff until too late", edited(base, {"kickoff_until"}, 1451)},
+        {"kickoff until without team", edited(base, {"kickoff_team"}, -1)},
+        {"nine effects", edited(base, {"effects"}, list_of(9, base.value("effects").toList().at(1)))},
+        {"effect seq negative", edited(base, {"effect_seq"}, -1)},
+        {"effect sequence beyond effect seq", edited(base, {"effect_seq"}, 1)},
+        {"effect sequences not rising", edited(base, {"effects", "1", "0"}, 1)},
+        {"effect after the tick", edited(base, {"effects", "1", "1"}, 1001)},
+        {"effect kind 8", edited(base, {"effects", "1", "2"}, 8)},
+        {"effect kind 0", edited(base, {"effects", "1", "2"}, 0)},
+        {"effect far away", edited(base, {"effects", "1", "3"}, v2(100, 10))},
+        {"effect gain above 1", edited(base, {"effects", "1", "4"}, 1.5)},
+        {"effect gain nan", edited(base, {"effects", "1", "4"}, NaN)},
+        {"effect of 6 items", edited(base, {"effects", "1"}, QVariantList{2, 990, 4, v2(0, 0), 1.0, "b"})},
+        {"kick origin 2 m away", edited(base, {"effects", "0", "6"}, v2(8.0f, 1))},
+        {"7-item effect not a kick", edited(base, {"effects", "0", "2"}, 3)},
+        {"kick actor too long", edited(base, {"effects", "0", "5"}, long_id)},
+        {"room not text", edited(base, {"room"}, 5)},
+        {"actors a list", edited(base, {"actors"}, QVariantList())},
+        {"eleven actors", edited(base, {"actors"}, eleven)},
+        {"score of three", edited(base, {"score"}, QVariantList{2, 1, 0})},
+        {"ball not a vector", edited(base, {"ball"}, QVariantList{1, 2})},
+        {"ball nan", edited(base, {"ball"}, v2(static_cast<float>(NaN), 0))},
+        {"ball far away", edited(base, {"ball"}, v2(100.5f, 0))},
+        {"ball too fast", edited(base, {"velocity"}, v2(1000.1f, 0))},
+        {"pitch 20 x 20", edited(base, {"field"}, v2(20, 20))},
+        {"pitch too long", edited(base, {"field"}, v2(50, 30))},
+        {"epoch 0", edited(base, {"epoch"}, 0)},
+        {"epoch out of range", edited(base, {"epoch"}, 1e300)},
+        {"duration infinite", edited(base, {"duration"}, INF)},
+        {"duration that never ends", edited(base, {"duration"}, 1e300)},
+        {"limit out of range", edited(base, {"limit"}, 1e300)},
+        {"limit above the score bound", edited(base, {"limit"}, 100)},
+        {"celebration that freezes the match", edited(base, {"celebration"}, 1e300)},
+        {"celebration negative", edited(base, {"celebration"}, -1.0)},
+        {"goal width 0", edited(base, {"goal_width"}, 0.0)},
+        {"goal wider than the pitch", edited(base, {"goal_width"}, 25.0)},
+        {"finished not a bool", edited(base, {"finished"}, 0)},
+        {"score 100 with a limit", edited(edited(base, {"score"}, QVariantList{100, 1}), {"goal_record", "4"}, 100)},
+        {"score negative", edited(base, {"score", "1"}, -1)},
+        {"score fractional", edited(base, {"score", "1"}, 1.5)},
+        {"stoppage beyond the tick", edited(base, {"stoppage"}, 1001)},
+        {"last shot of 2", edited(base, {"last_shot"}, QVariantList{"b", v2(1, 1)})},
+        {"last shot after the tick", edited(base, {"last_shot", "2"}, 1001)},
+        {"goal show distance 151", edited(base, {"goal_show", "2"}, 151.0)},
+        {"touch without actor", edited(base, {"last_ball_touch", "0"}, "")},
+        {"touch of team 2", edited(base, {"assist_touch", "1"}, 2)},
+        {"assist equals the scorer", edited(base, {"goal_assist"}, "b")},
+        {"assist of an own goal", edited(base, {"goal_record", "3"}, true)},
+        {"assist without a goal", edited(base, {"goal_record"}, QVariantList())},
+        {"33 statistics", edited(base, {"match_stats"}, stats33)},
+        {"statistic above the bound", edited(base, {"match_stats", "a", "0"}, 100)},
+        {"statistic of an empty id", edited(base, {"match_stats"}, QVariantMap{{"", QVariantList{0, 0}}})},
+        {"goal record score differs", edited(base, {"goal_record", "5"}, 0)},
+        {"goal record team without goals",
+         edited(edited(edited(base, {"score", "1"}, 0), {"goal_record", "5"}, 0), {"goal_record", "1"}, 1)},
+        {"own goal without scorer",
+         edited(edited(edited(base, {"goal_record", "3"}, true), {"goal_record", "2"}, ""), {"goal_assist"}, "")},
+        {"actor id too long", edited(base, {"actors", long_id}, base.value("actors").toMap().value("a"))},
+        {"actor 51 m out", edited(base, {"actors", "a", "0"}, v2(51, 0))},
+        {"actor too fast", edited(base, {"actors", "a", "1"}, v2(1000.5f, 0))},
+        {"actor team 2", edited(base, {"actors", "a", "2"}, 2)},
+        {"actor yaw nan", edited(base, {"actors", "a", "3"}, NaN)},
+        {"actor sequence fractional", edited(base, {"actors", "a", "5"}, 1.5)},
+        {"charge slot 0 true", edited(base, {"actors", "a", "4", "0"}, true)},
+        {"charge slot 1 not 0", edited(base, {"actors", "a", "4", "1"}, 1.0)},
+        {"charge cooldown too long", edited(base, {"actors", "a", "4", "2"}, 0.05)},
+        {"charge serial negative", edited(base, {"actors", "a", "4", "4"}, -1)},
+        {"charge pack of 4", edited(base, {"actors", "a", "4"}, QVariantList{false, 0.0, 0.0, false})},
+        {"actor of 5", edited(base, {"actors", "a"}, QVariantList{v2(0, 0), v2(0, 0), 0, 0.0, QVariantList()})},
+    };
+    for (const char *key : {"room", "epoch", "tick", "ball", "velocity", "score", "actors", "duration", "limit",
+                            "finished", "celebration", "field", "goal_width"}) {
+        cases.push_back({key, removed(base, key)});
+    }
+    for (const Case &c : cases) {
+        EXPECT_FALSE(MatchSimulation::valid_snapshot(c.snapshot)) << c.name;
+        MatchSimulation target;
+        target.room_id = QStringLiteral("room-1");
+        const QVariantMap before = target.snapshot();
+        EXPECT_FALSE(target.restore(c.snapshot)) << c.name;
+        EXPECT_EQ(target.snapshot(), before) << c.name;
+    }
+}
+
+TEST(MatchSnapshotTest, AcceptedVariations) {
+    const QVariantMap base = base_snapshot();
+    QVariantMap big_score = edited(edited(edited(base, {"limit"}, 0), {"score", "0"}, 100), {"goal_record", "4"}, 100);
+    QVariantMap forfeit = edited(edited(edited(base, {"forfeit_winner"}, 1), {"finish_reason"}, "forfeit"), {"finished"}, true);
+    struct Case {
+        const char *name;
+        QVariantMap snapshot;
+    };
+    const Case cases[] = {
+        {"score 100 without a limit", big_score},
+        {"forfeit", forfeit},
+        {"tick as a real", edited(base, {"tick"}, 1000.7)},
+        {"unknown keys are ignored", edited(base, {"host_hz"}, 59.5)},
+        {"defaults of optional keys", removed(removed(removed(base, "gameplay"), "effects"), "stoppage")},
+        {"no statistics", removed(base, "match_stats")},
+        {"whole numbers as reals", edited(edited(base, {"kickoff"}, 3.0), {"score", "0"}, 2.0)},
+        {"empty actor id", edited(base, {"actors", ""}, base.value("actors").toMap().value("a"))},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(MatchSimulation::valid_snapshot(c.snapshot)) << c.name;
+        MatchSimulation target;
+        target.room_id = QStringLiteral("room-1");
+        EXPECT_TRUE(target.restore(c.snapshot)) << c.name;
+    }
+    MatchSimulation truncated;
+    truncated.room_id = QStringLiteral("room-1");
+    ASSERT_TRUE(truncated.restore(edited(base, {"tick"}, 1000.7)));
+    EXPECT_EQ(truncated.tick, 1000);
+    MatchSimulation forfeited;
+    forfeited.room_id = QStringLiteral("room-1");
+    ASSERT_TRUE(forfeited.restore(forfeit));
+    EXPECT_EQ(forfeited.forfeit_winner, 1);
+    EXPECT_EQ(forfeited.finish_reason, QStringLiteral("forfeit"));
+    MatchSimulation statless;
+    statless.room_id = QStringLiteral("room-1");
+    statless.match_stats.entries.insert(QStringLiteral("old"), {1, 1});
+    ASSERT_TRUE(statless.restore(removed(base, "match_stats")));
+    EXPECT_TRUE(statless.match_stats.empty());
+    EXPECT_FALSE(statless.stats_supported);
+}
+
+TEST(MatchSnapshotTest, RoomEpochAndTickOrdering) {
+    struct Case {
+        const char *name;
+        const char *room;
+        qint64 epoch;
+        qint64 tick;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"same epoch, same tick", "room-1", 2, 1000, false},
+        {"same epoch, older tick", "room-1", 2, 999, false},
+        {"same epoch, newer tick", "room-1", 2, 1001, true},
+        {"older epoch, newer tick", "room-1", 1, 5000, false},
+        {"newer epoch, lower tick", "room-1", 3, 995, true},
+        {"other room", "room-2", 3, 2000, false},
+    };
+    for (const Case &c : cases) {
+        MatchSimulation target = busy_simulation();
+        const QVariantMap before = target.snapshot();
+        QVariantMap snapshot = edited(edited(edited(base_snapshot(), {"room"}, c.room), {"epoch"}, c.epoch), {"tick"}, c.tick);
+        ASSERT_TRUE(MatchSimulation::valid_snapshot(snapshot)) << c.name;
+        EXPECT_EQ(target.restore(snapshot), c.applied) << c.name;
+        if (c.applied) {
+            EXPECT_EQ(target.epoch, c.epoch) << c.name;
+            EXPECT_EQ(target.tick, c.tick) << c.name;
+        } else {
+            EXPECT_EQ(target.snapshot(), before) << c.name;
+        }
+    }
+}
+
+TEST(MatchSnapshotTest, RestoreDropsAndAddsActors) {
+    MatchSimulation target;
+    target.room_id = QStringLiteral("room-1");
+    target.add_player(QStringLiteral("c"), 1);
+    target.add_player(QStringLiteral("gone"), 0);
+    target.add_player(QStringLiteral("a"), 0);
+    target.command(QStringLiteral("c"), kovrat::InputCommand::make(1, Vec2(0, -1), 0.0, true));
+    QVariantMap snapshot = base_snapshot();
+    // "c" changed sides in the authority's match.
+    snapshot = edited(snapshot, {"actors", "c", "2"}, 0);
+    ASSERT_TRUE(target.restore(snapshot));
+    // Kept players keep their places; the new one comes last.
+    EXPECT_EQ(target.players.ids(), (QStringList{"c", "a", "b"}));
+    const kovrat::PlayerState &c = *target.players.find(QStringLiteral("c"));
+    EXPECT_FALSE(c.input.has_value());
+    EXPECT_EQ(c.sequence, 44);
+    EXPECT_EQ(c.team, 0);
+    const kovrat::PlayerState &b = *target.players.find(QStringLiteral("b"));
+    EXPECT_FALSE(b.input.has_value());
+    EXPECT_EQ(b.charge.serial, 7);
+    EXPECT_EQ(b.charge.cooldown, GameConfig::DT);
+    EXPECT_EQ(b.last_input, 1000);
+}
+
+// A simulation restored in the middle of a goal pause gives the kickoff to the side that conceded.
+TEST(MatchSnapshotTest, KickoffAfterARestoredGoalPause) {
+    for (const qint64 scorer_team : {0, 1}) {
+        MatchSimulation host;
+        host.room_id = QStringLiteral("r");
+        host.add_player(QStringLiteral("a"), 0);
+        host.add_player(QStringLiteral("c"), 1);
+        host.record_ball_touch(scorer_team == 0 ? QStringLiteral("a") : QStringLiteral("c"), scorer_team);
+        host.ball = Vec2(scorer_team == 0 ? 16.3f : -16.3f, 0);
+        host.ball_velocity = Vec2(scorer_team == 0 ? 10.0f : -10.0f, 0);
+        host.step();
+        ASSERT_GT(host.celebration, 0.0);
+        for (int i = 0; i < 50; ++i) host.step();
+
+        MatchSimulation client;
+        client.room_id = QStringLiteral("r");
+        client.last_goal = 1 - scorer_team;  // a stale value of its own
+        ASSERT_TRUE(client.restore(host.snapshot()));
+        while (host.celebration > 0.0) {
+            host.step();
+            client.step();
+        }
+        EXPECT_EQ(host.kickoff_team, 1 - scorer_team);
+        EXPECT_EQ(client.kickoff_team, host.kickoff_team);
+        EXPECT_EQ(client.kickoff_until, host.kickoff_until);
+        EXPECT_EQ(MatchSnapshot::digest(client.snapshot()), MatchSnapshot::digest(host.snapshot()));
+    }
+}
+
+// Random damage to a valid snapshot never crashes: each one is refused or applied, and an applied one steps.
+TEST(MatchSnapshotTest, RandomMutationsAreRefusedOrApplied) {
+    std::mt19937 random(7);
+    const QVariantMap base = base_snapshot();
+    const QList<QVariant> values{QVariant(), QVariant(true), QVariant(-1), QVariant(0), QVariant(1), QVariant(7),
+                                 QVariant(1e300), QVariant(-1e300), QVariant(NaN), QVariant(INF), QVariant(0.5),
+                                 QVariant(qint64(9223372036854775807LL)), QVariant(QStringLiteral("x")),
+                                 QVariant(QString(70, QLatin1Char('y'))), v2(0, 0), v2(1e30f, 0),
+                                 v2(static_cast<float>(NaN), 1), QVariant(QVariantList()), QVariant(QVariantMap()),
+                                 QVariant(QVariantList{1, 2, 3}), QVariant(QStringLiteral("classic"))};
+    int applied = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QVariantMap snapshot = base;
+        const int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            // Walk down a random path and replace or drop what is there.
+            QStringList path;
+            QVariant node = snapshot;
+            while (true) {
+                if (node.typeId() == QMetaType::QVariantMap && !node.toMap().isEmpty()) {
+                    const QStringList keys = node.toMap().keys();
+                    path.append(keys.at(static_cast<qsizetype>(random() % keys.size())));
+                    node = node.toMap().value(path.last());
+                } else if (node.typeId() == QMetaType::QVariantList && !node.toList().isEmpty()) {
+                    const qsizetype index = static_cast<qsizetype>(random() % node.toList().size());
+                    path.append(QString::number(index));
+                    node = node.toList().at(index);
+                } else {
+                    break;
+                }
+                if (random() % 3 == 0) break;
+            }
+            if (path.size() == 1 && random() % 4 == 0) {
+                snapshot.remove(path.first());
+            } else {
+                snapshot = edited(snapshot, path, values.at(static_cast<qsizetype>(random() % values.size())));
+            }
+        }
+        MatchSimulation target;
+        target.room_id = QStringLiteral("room-1");
+        const bool valid = MatchSimulation::valid_snapshot(snapshot);
+        const bool restored = target.restore(snapshot);
+        EXPECT_TRUE(valid || !restored);
+        // A valid snapshot of the target's room and a newer epoch is always taken.
+        if (valid && snapshot.value("room") == target.room_id && snapshot.value("epoch").toDouble() >= 2.0) {
+            EXPECT_TRUE(restored);
+        }
+        if (restored) {
+            ++applied;
+            for (int i = 0; i < 3; ++i) target.step();
+            EXPECT_FALSE(MatchSnapshot::digest(target.snapshot()).isEmpty());
+        }
+    }
+    EXPECT_GT(applied, 50);
+}
+
+}  // namespace
