@@ -130,6 +130,10 @@ bool MatchSimulation::command(const QString &id, const QVariantMap &data) {
 
 void MatchSimulation::step(double dt) {
     EventRules::ensure(*this);
+    // An arena match without its four slot players stays unstarted at tick 0 (its snapshots stay valid).
+    if (!EventRules::startable(*this)) {
+        return;
+    }
     if (is_split(gameplay) && event_state.isEmpty()) {
         event_state = SplitRules::initial();
     }

@@ -1,0 +1,364 @@
+// Whole matches of every gameplay through the real tick: they finish, their snapshots stay valid and
+// round-trip, the variant scenarios that need the tick, and golden traces of the variant rules.
+#include "core/event_rules.h"
+#include "core/input_command.h"
+#include "core/match_simulation.h"
+#include "core/match_snapshot.h"
+#include "core/split_rules.h"
+
+#include "variant_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using kovrat::EffectKind;
+using kovrat::EventRules;
+using kovrat::GameConfig;
+using kovrat::InputCommand;
+using kovrat::MatchSimulation;
+using kovrat::MatchSnapshot;
+using kovrat::SplitRules;
+using kovrat::Vec2;
+using kovrat::testing::scripted_match;
+using kovrat::testing::ScriptedPlayers;
+
+namespace {
+
+qsizetype count_effects(const MatchSimulation &sim, EffectKind kind, qint64 since_sequence = 0) {
+    qsizetype count = 0;
+    for (const auto &effect : sim.effects) {
+        if (effect.kind == kind && effect.sequence > since_sequence) ++count;
+    }
+    return count;
+}
+
+// ---- Every gameplay plays to its end -----------------------------------------------------------------------
+
+struct WholeMatch {
+    const char *gameplay;
+    int players;
+};
+
+class WholeMatchTest : public testing::TestWithParam<WholeMatch> {};
+
+TEST_P(WholeMatchTest, FinishesWithEverySnapshotValidAndRoundTripping) {
+    const WholeMatch param = GetParam();
+    MatchSimulation host = scripted_match(QString::fromUtf8(param.gameplay), param.players, 45.0);
+    MatchSimulation client;
+    client.room_id = host.room_id;
+    ScriptedPlayers script;
+    ASSERT_TRUE(MatchSimulation::valid_snapshot(host.snapshot()));
+    // The duration bounds the play ticks; pauses add at most one celebration per goal or round.
+    constexpr qint64 MOST_TICKS = 45 * 60 + 40 * 400;
+    while (!(host.finished && host.celebration <= 0.0) && host.tick < MOST_TICKS) {
+        script.feed(host);
+        host.step();
+        if (host.tick % 3 == 0) {
+            const QVariantMap snapshot = host.snapshot();
+            ASSERT_TRUE(MatchSimulation::valid_snapshot(snapshot)) << "tick " << host.tick;
+            ASSERT_TRUE(client.restore(snapshot)) << "tick " << host.tick;
+            ASSERT_EQ(MatchSnapshot::digest(client.snapshot()), MatchSnapshot::digest(snapshot))
+                << "tick " << host.tick;
+        }
+    }
+    EXPECT_TRUE(host.finished);
+    EXPECT_LE(host.elapsed_seconds(), 45.0 + 1e-9);
+    const qint64 finished_tick = host.tick;
+    host.step();
+    EXPECT_EQ(host.tick, finished_tick);
+    const QVariantMap last = host.snapshot();
+    EXPECT_TRUE(MatchSimulation::valid_snapshot(last));
+    if (EventRules::enabled(host.gameplay) || host.gameplay == QLatin1String("split")) {
+        EXPECT_FALSE(host.event_state.isEmpty());
+    } else {
+        EXPECT_TRUE(host.event_state.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllGameplays, WholeMatchTest,
+                         testing::Values(WholeMatch{"classic", 4}, WholeMatch{"sniper", 2}, WholeMatch{"turbo", 4},
+                                         WholeMatch{"ice", 4}, WholeMatch{"dodgeball", 4},
+                                         WholeMatch{"spacebounce", 4}, WholeMatch{"penalty", 2},
+                                         WholeMatch{"arena", 4}, WholeMatch{"futsal", 6}, WholeMatch{"power", 4},
+                                         WholeMatch{"split", 6}),
+                         [](const testing::TestParamInfo<WholeMatch> &info) {
+                             return std::string(info.param.gameplay);
+                         });
+
+// ---- Arena needs its four players -------------------------------------------------------------------------
+
+TEST(ArenaStartTest, WaitsAtTickZeroUntilFourPlayersAreThere) {
+    MatchSimulation sim = scripted_match(QStringLiteral("arena"), 3);
+    for (int i = 0; i < 30; ++i) sim.step();
+    EXPECT_EQ(sim.tick, 0);
+    EXPECT_TRUE(sim.event_state.isEmpty());
+    EXPECT_TRUE(MatchSimulation::valid_snapshot(sim.snapshot()));
+
+    sim.add_player(QStringLiteral("p3"), 1);
+    sim.step();
+    EXPECT_EQ(sim.tick, 1);
+    EXPECT_EQ(sim.event_state.value("slots").toList().size(), 4);
+    EXPECT_DOUBLE_EQ(sim.goal_width, 4.0);
+    EXPECT_TRUE(MatchSimulation::valid_snapshot(sim.snapshot()));
+
+    MatchSimulation crowded = scripted_match(QStringLiteral("arena"), 5);
+    crowded.step();
+    EXPECT_EQ(crowded.tick, 0);
+    EXPECT_TRUE(MatchSimulation::valid_snapshot(crowded.snapshot()));
+}
+
+// ---- Scenarios through the tick ---------------------------------------------------------------------------
+
+TEST(PenaltyMatchTest, WhistleOnceAndAnUnkickedAttemptIsLostAtItsDeadline) {
+    MatchSimulation sim = scripted_match(QStringLiteral("penalty"), 2);
+    sim.step();  // creates the state and places the first attempt
+    ASSERT_EQ(sim.event_state.value("until").toLongLong(), 630);
+    qint64 whistle_tick = -1;
+    qint64 whistles = 0;
+    qint64 seen = sim.effect_sequence;
+    while (sim.event_state.value("turn").toLongLong() == 0 && sim.tick < 2000) {
+        sim.step();
+        for (const auto &effect : sim.effects) {
+            if (effect.sequence > seen && effect.kind == EffectKind::WHISTLE) {
+                ++whistles;
+                whistle_tick = sim.tick - sim.stoppage_ticks;
+            }
+        }
+        seen = sim.effect_sequence;
+    }
+    EXPECT_EQ(whistles, 1);
+    EXPECT_EQ(whistle_tick, 150);
+    EXPECT_EQ(sim.tick - sim.stoppage_ticks, 630);
+    EXPECT_EQ(sim.score, (std::array<qint64, 2>{0, 0}));
+    EXPECT_DOUBLE_EQ(sim.celebration, EventRules::ROUND_PAUSE);
+    // After the pause the other team strikes, and its preparation is counted in play ticks again.
+    while (sim.celebration > 0.0) sim.step();
+    const qint64 reset_play_tick = sim.tick - sim.stoppage_ticks;
+    EXPECT_EQ(sim.event_state.value("until").toLongLong(), reset_play_tick + 630);
+    EXPECT_FLOAT_EQ(sim.players.find("p1")->position.x,
+                    static_cast<float>(9.0f - static_cast<float>(GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS +
+                                                                 0.08)));
+}
+
+TEST(PenaltyMatchTest, StruckShotScoresAndHeldButtonDoesNotFireAtTheWhistle) {
+    MatchSimulation sim = scripted_match(QStringLiteral("penalty"), 2);
+    sim.players.remove("p1");  // an empty goal
+    sim.step();
+    qint64 seq = 0;
+    // The button is held through the whole preparation (button-driven player): no kick at the whistle.
+    while (EventRules::preparing(sim) || sim.tick - sim.stoppage_ticks < 150) {
+        sim.command("p0", InputCommand::make(++seq, Vec2(), -kovrat::MatchMath::PI / 2.0, true));
+        sim.step();
+    }
+    sim.command("p0", InputCommand::make(++seq, Vec2(), -kovrat::MatchMath::PI / 2.0, true));
+    sim.step();
+    EXPECT_EQ(sim.event_state.value("owner").toString(), QString());
+    // Release and press again: the striker shoots into the empty goal.
+    sim.command("p0", InputCommand::make(++seq, Vec2(), -kovrat::MatchMath::PI / 2.0, false));
+    sim.step();
+    sim.command("p0", InputCommand::make(++seq, Vec2(), -kovrat::MatchMath::PI / 2.0, true));
+    sim.step();
+    EXPECT_EQ(sim.event_state.value("owner").toString(), QStringLiteral("p0"));
+    for (int i = 0; i < 120 && sim.score[0] == 0; ++i) sim.step();
+    EXPECT_EQ(sim.score[0], 1);
+    ASSERT_TRUE(sim.goal_record.has_value());
+    EXPECT_EQ(sim.goal_record->scorer, QStringLiteral("p0"));
+    EXPECT_EQ(sim.event_state.value("turn").toLongLong(), 1);
+}
+
+TEST(DodgeballMatchTest, AKickedShotKnocksTheRivalOutAndWinsTheRound) {
+    MatchSimulation sim = scripted_match(QStringLiteral("dodgeball"), 2);
+    sim.step();
+    sim.players.find("p0")->position = Vec2(-2.0f, 0.0f);
+    sim.players.find("p1")->position = Vec2(1.5f, 0.0f);
+    sim.ball = Vec2(static_cast<float>(-2.0 + GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS), 0.0f);
+    sim.ball_velocity = Vec2();
+    sim.command("p0", InputCommand::make(1, Vec2(), -kovrat::MatchMath::PI / 2.0, false, 1));
+    sim.step();
+    ASSERT_EQ(sim.event_state.value("owner").toString(), QStringLiteral("p0"));
+    for (int i = 0; i < 30 && sim.score[0] == 0; ++i) sim.step();
+    EXPECT_EQ(sim.event_state.value("out").toList(), QVariantList{QStringLiteral("p1")});
+    EXPECT_EQ(sim.score[0], 1);
+    EXPECT_EQ(sim.event_state.value("round").toLongLong(), 2);
+    EXPECT_GE(count_effects(sim, EffectKind::TOUCH), 1);
+    // After the pause the round restarts with everyone back.
+    while (sim.celebration > 0.0) sim.step();
+    EXPECT_TRUE(sim.event_state.value("out").toList().isEmpty());
+    EXPECT_EQ(sim.ball, Vec2());
+    EXPECT_TRUE(EventRules::active(sim, "p1"));
+}
+
+TEST(PowerMatchTest, AChargedKickAddsSeventyPercentToTheImpulse) {
+    const auto kicked_velocity = [](qint64 charge) {
+        MatchSimulation sim = scripted_match(QStringLiteral("power"), 2);
+        sim.step();
+        sim.players.find("p0")->position = Vec2(-1.0f, 0.0f);
+        sim.players.find("p1")->position = Vec2(8.0f, 5.0f);
+        sim.ball = Vec2(static_cast<float>(-1.0 + GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS), 0.0f);
+        sim.ball_velocity = Vec2();
+        sim.event_state.insert("owner", "p0");
+        sim.event_state.insert("charge", charge);
+        sim.command("p0", InputCommand::make(1, Vec2(), -kovrat::MatchMath::PI / 2.0, false, 1));
+        sim.step();
+        EXPECT_EQ(sim.event_state.value("armed").toLongLong(), sim.tick);
+        return sim.ball_velocity;
+    };
+    const Vec2 charged = kicked_velocity(90);
+    const Vec2 plain = kicked_velocity(89);
+    EXPECT_NEAR((charged - plain).length(),
+                GameConfig::KICK_SPEED * (GameConfig::POWER_KICK_SCALE - 1.0) * GameConfig::BALL_DAMPING, 0.01);
+    // Over a real run the charge builds to 90 while a player stays on a still ball.
+    MatchSimulation sim = scripted_match(QStringLiteral("power"), 1);
+    sim.step();
+    sim.players.find("p0")->position = Vec2(-1.2f, 0.0f);
+    for (int i = 0; i < 100; ++i) sim.step();
+    EXPECT_EQ(sim.event_state.value("owner").toString(), QStringLiteral("p0"));
+    EXPECT_EQ(sim.event_state.value("charge").toLongLong(), 90);
+}
+
+TEST(ArenaMatchTest, AnEliminatedPlayersGoalIsClosedAndTheBallRebounds) {
+    MatchSimulation sim = scripted_match(QStringLiteral("arena"), 4);
+    sim.step();
+    // Slot 3 ("p3", at +x, +y) has lost every life.
+    QVariantMap lives = sim.event_state.value("lives").toMap();
+    lives.insert("p3", qint64(0));
+    sim.event_state.insert("lives", lives);
+    sim.event_state.insert("out", QVariantList{QStringLiteral("p3")});
+    sim.players.find("p2")->position = Vec2(0.0f, -8.0f);
+    sim.ball = Vec2(14.0f, 4.6f);
+    sim.ball_velocity = Vec2(12.0f, 0.0f);
+    const qint64 seen = sim.effect_sequence;
+    bool rebounded = false;
+    for (int i = 0; i < 40; ++i) {
+        sim.step();
+        rebounded = rebounded || sim.ball_velocity.x < 0.0f;
+    }
+    EXPECT_TRUE(rebounded);
+    EXPECT_EQ(count_effects(sim, EffectKind::GOAL, seen), 0);
+    EXPECT_EQ(sim.event_state.value("lives").toMap().value("p3").toLongLong(), 0);
+    // The same shot into an open goal costs its owner a life.
+    sim.ball = Vec2(14.0f, -4.6f);
+    sim.ball_velocity = Vec2(12.0f, 0.0f);
+    sim.players.find("p2")->position = Vec2(0.0f, -8.0f);
+    for (int i = 0; i < 40 && sim.celebration <= 0.0; ++i) sim.step();
+    EXPECT_EQ(sim.event_state.value("lives").toMap().value("p2").toLongLong(), 2);
+    EXPECT_EQ(sim.score, (std::array<qint64, 2>{0, 0}));
+}
+
+TEST(SplitMatchTest, AGoalEndsRunningAbilitiesButKeepsTheHeldOne) {
+    MatchSimulation sim = scripted_match(QStringLiteral("split"), 2);
+    sim.step();
+    sim.event_state.insert("held", QVariantMap{{"p0", qint64(SplitRules::FREEZE)}});
+    sim.event_state.insert("active", QVariantMap{{"p0", QVariantList{qint64(SplitRules::SPEED), sim.tick + 240}}});
+    sim.ball = Vec2(15.0f, 0.0f);
+    sim.ball_velocity = Vec2(20.0f, 0.0f);
+    for (int i = 0; i < 10 && sim.score[0] == 0; ++i) sim.step();
+    ASSERT_EQ(sim.score[0], 1);
+    EXPECT_TRUE(sim.event_state.value("active").toMap().isEmpty());
+    while (sim.celebration > 0.0) sim.step();
+    EXPECT_EQ(sim.event_state.value("held").toMap().value("p0").toLongLong(), SplitRules::FREEZE);
+    EXPECT_TRUE(sim.kickoff_active());
+    // An ability pressed during the kickoff is consumed without effect.
+    sim.command("p0", InputCommand::make(1, Vec2(), 0.0, false, std::nullopt, 1));
+    sim.step();
+    EXPECT_EQ(sim.event_state.value("held").toMap().value("p0").toLongLong(), SplitRules::FREEZE);
+    EXPECT_TRUE(sim.event_state.value("active").toMap().isEmpty());
+}
+
+TEST(SplitMatchTest, ShrinkFromTheAbilityButtonChangesTheOwnGoal) {
+    MatchSimulation sim = scripted_match(QStringLiteral("split"), 2);
+    sim.step();
+    sim.event_state.insert("held", QVariantMap{{"p0", qint64(SplitRules::SHRINK)}});
+    sim.command("p0", InputCommand::make(1, Vec2(), 0.0, false, std::nullopt, 1));
+    sim.step();
+    EXPECT_EQ(sim.goal_end_widths(), Vec2(5.6f, 7.0f));
+    EXPECT_EQ(SplitRules::time_left(sim.event_state, "p0", sim.tick, SplitRules::SHRINK), 300);
+    // A frozen player's ability press is not taken.
+    MatchSimulation frozen = scripted_match(QStringLiteral("split"), 2);
+    frozen.step();
+    frozen.event_state.insert("held", QVariantMap{{"p0", qint64(SplitRules::SHRINK)}});
+    frozen.event_state.insert("frozen", QVariantMap{{"p0", frozen.tick + 50}});
+    frozen.command("p0", InputCommand::make(1, Vec2(), 0.0, false, std::nullopt, 1));
+    frozen.step();
+    EXPECT_EQ(frozen.goal_end_widths(), Vec2(7.0f, 7.0f));
+}
+
+// ---- Golden traces ----------------------------------------------------------------------------------------
+
+// The snapshot digest of a scripted match after 600, 1500 and 2400 ticks pins each variant's rules (and
+// the tick under them) bit for bit. When a deliberate change moves them, run with KOVRAT_PRINT_GOLDEN=1 to
+// print the new rows
+// (digests and summaries) to paste into the table below.
+QString describe(const QVariant &value) {
+    if (value.typeId() == QMetaType::QVariantMap) {
+        QStringList parts;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) parts.append(it.key() + ":" + describe(it.value()));
+        return "{" + parts.join(",") + "}";
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QStringList parts;
+        for (const QVariant &item : value.toList()) parts.append(describe(item));
+        return "[" + parts.join(",") + "]";
+    }
+    if (const auto v = Vec2::from_variant(value)) return QString::asprintf("(%.2f,%.2f)", v->x, v->y);
+    return value.toString();
+}
+
+struct Golden {
+    const char *gameplay;
+    int players;
+    std::array<const char *, 3> digests;
+    const char *summary;  // score and variant state at the last mark, readable
+};
+
+class VariantGoldenTest : public testing::TestWithParam<Golden> {};
+
+TEST_P(VariantGoldenTest, ScriptedMatchIsBitForBit) {
+    const Golden golden = GetParam();
+    MatchSimulation sim = scripted_match(QString::fromUtf8(golden.gameplay), golden.players, 180.0);
+    ScriptedPlayers script;
+    const std::array<qint64, 3> marks{600, 1500, 2400};
+    std::array<QString, 3> digests;
+    size_t next = 0;
+    while (next < marks.size()) {
+        script.feed(sim);
+        sim.step();
+        if (sim.tick == marks[next]) {
+            digests[next++] = MatchSnapshot::digest(sim.snapshot()).left(16);
+        }
+        ASSERT_LT(sim.tick, 10000) << "the match stopped ticking";
+    }
+    const QString summary = QString::asprintf("%lld-%lld ", static_cast<long long>(sim.score[0]),
+                                              static_cast<long long>(sim.score[1])) +
+                            describe(sim.event_state);
+    if (qEnvironmentVariableIsSet("KOVRAT_PRINT_GOLDEN")) {
+        std::printf("Golden{\"%s\", %d, {\"%s\", \"%s\", \"%s\"},\n       \"%s\"},\n", golden.gameplay,
+                    golden.players, qPrintable(digests[0]), qPrintable(digests[1]), qPrintable(digests[2]),
+                    qPrintable(summary));
+    }
+    EXPECT_EQ(summary.toStdString(), golden.summary);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_EQ(digests[i].toStdString(), golden.digests[i]) << "tick " << marks[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, VariantGoldenTest,
+    testing::Values(
+        Golden{"dodgeball", 4, {"87aebfa5eb89ef5f", "8c3eb780aa84ba69", "876746741eb97585"},
+            "0-1 {armed:2266,out:[p3],owner:p0,round:2}"},
+        Golden{"penalty", 2, {"b3f4e27a2cd023cb", "0c681bc46d3e260e", "1869d8723fb6f827"},
+            "0-0 {armed:-1,attempts:[5,4],out:[],owner:,round:5,turn:9,until:2224}"},
+        Golden{"arena", 4, {"e7831dfcacdd9adf", "78315884569b04ad", "a864741044c78079"},
+            "0-0 {armed:2268,lives:{p0:3,p1:3,p2:2,p3:3},out:[],owner:p0,round:1,slots:[p0,p1,p2,p3],winner:}"},
+        Golden{"power", 4, {"7e4273746ca85f8d", "de79a57bd2373eb7", "75fe618672b3ea6a"},
+            "0-1 {armed:2385,charge:0,out:[],owner:,round:1}"},
+        Golden{"split", 6, {"5843dad9b4cc15ea", "9d10b872702035aa", "5f0ae1b42c19d12b"},
+            "0-3 {active:{},frozen:{},goals:[[0,0],[0,0]],held:{},pending:{},pickups:[],wave:2280}"},
+        Golden{"spacebounce", 4, {"bf696c0f78073254", "b7768d4a596ca419", "74ad77f7c59fd648"},
+            "2-1 {}"}),
+    [](const testing::TestParamInfo<Golden> &info) { return std::string(info.param.gameplay); });
+
+}  // namespace
