@@ -95,6 +95,26 @@ BENCHMARK(BM_InterpolationSample)
     ->Args({120, 0})
     ->Unit(benchmark::kMicrosecond);
 
+// Cost of one accepted push alone (validation, kick contact samples, motion record).
+void BM_InterpolationPush(benchmark::State &state) {
+    const std::vector<QVariantMap> stream = recorded_stream(600);
+    SnapshotInterpolation buffer;
+    buffer.continue_motion = true;
+    buffer.reset(QStringLiteral("bench"), 1);
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next >= stream.size()) {
+            buffer.reset(QStringLiteral("bench"), 1);
+            next = 0;
+        }
+        if (!buffer.push(stream[next++])) {
+            state.SkipWithError("snapshot refused");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_InterpolationPush)->Unit(benchmark::kMicrosecond);
+
 // Cost of one accepted push, including the dead-reckoned path the next frame beyond the newest sample
 // computes from it (the path is built once per accepted snapshot).
 void BM_ContinuationPerPush(benchmark::State &state) {

@@ -38,6 +38,18 @@ public:
         }
         return nullptr;
     }
+    // As find(), looking first at position `hint`: maps of one stream keep the same actor order, so the
+    // entry is nearly always there.
+    const Vec2 *find(const QString &id, qsizetype hint) const {
+        if (hint >= 0 && hint < size() && entries[static_cast<size_t>(hint)].first == id) {
+            return &entries[static_cast<size_t>(hint)].second;
+        }
+        return find(id);
+    }
+    Vec2 value(const QString &id, qsizetype hint, Vec2 fallback) const {
+        const Vec2 *found = find(id, hint);
+        return found ? *found : fallback;
+    }
     bool contains(const QString &id) const { return find(id) != nullptr; }
     // The value of `id`, or `fallback` when absent.
     Vec2 value(const QString &id, Vec2 fallback = {}) const {
@@ -52,6 +64,8 @@ public:
         }
         entries.emplace_back(id, value);
     }
+    // Appends an id the caller knows is not yet present.
+    void append(const QString &id, Vec2 value) { entries.emplace_back(id, value); }
     void remove(const QString &id) {
         for (auto it = entries.begin(); it != entries.end(); ++it) {
             if (it->first == id) {

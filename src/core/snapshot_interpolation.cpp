@@ -350,14 +350,15 @@ VisualFrame SnapshotInterpolation::frame_at(double at_tick) {
 
     frame.poses.reserve(newest.poses.size());
     frame.velocities.reserve(newest.poses.size());
-    for (const PoseMap::Entry &entry : newest.poses) {
-        const Vec2 end = after->poses.value(entry.first, entry.second);
-        const Vec2 start = before->poses.value(entry.first, end);
-        frame.poses.set(entry.first, lerp(start, end, weight));
-        const Vec2 newest_velocity = newest.motion.velocities.value(entry.first);
-        const Vec2 end_velocity = after->motion.velocities.value(entry.first, newest_velocity);
-        const Vec2 start_velocity = before->motion.velocities.value(entry.first, end_velocity);
-        frame.velocities.set(entry.first, lerp(start_velocity, end_velocity, weight));
+    for (qsizetype i = 0; i < newest.poses.size(); ++i) {
+        const PoseMap::Entry &entry = newest.poses.at(i);
+        const Vec2 end = after->poses.value(entry.first, i, entry.second);
+        const Vec2 start = before->poses.value(entry.first, i, end);
+        frame.poses.append(entry.first, lerp(start, end, weight));
+        const Vec2 newest_velocity = newest.motion.velocities.value(entry.first, i, Vec2());
+        const Vec2 end_velocity = after->motion.velocities.value(entry.first, i, newest_velocity);
+        const Vec2 start_velocity = before->motion.velocities.value(entry.first, i, end_velocity);
+        frame.velocities.append(entry.first, lerp(start_velocity, end_velocity, weight));
     }
     frame.ball = lerp(before->ball, after->ball, weight);
     frame.kickoff_active = !before->celebrating && !before->finished &&
