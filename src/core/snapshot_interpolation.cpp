@@ -6,9 +6,8 @@
 #include "core/game_config.h"
 #include "core/match_math.h"
 #include "core/match_simulation.h"
+#include "core/match_snapshot.h"
 #include "core/split_rules.h"
-
-#include <QVariantList>
 
 #include <algorithm>
 #include <cmath>
@@ -17,25 +16,7 @@ namespace kovrat {
 
 namespace {
 
-// A number of a validated snapshot as a whole number: reals are truncated, as a restore does.
-qint64 whole(const QVariant &value, qint64 fallback = 0) {
-    if (!value.isValid()) {
-        return fallback;
-    }
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-        return static_cast<qint64>(std::trunc(value.toDouble()));
-    }
-    return value.toLongLong();
-}
-
-Vec2 vector(const QVariant &value) { return Vec2::from_variant(value).value_or(Vec2()); }
-
 Vec2 lerp(Vec2 from, Vec2 to, double weight) { return from + (to - from) * weight; }
-
-std::array<qint64, 2> score_of(const QVariant &value) {
-    const QVariantList list = value.toList();
-    return {list.size() > 0 ? whole(list[0]) : 0, list.size() > 1 ? whole(list[1]) : 0};
-}
 
 }  // namespace
 
@@ -58,102 +39,95 @@ void SnapshotInterpolation::reset(const QString &room_id, qint64 authority_epoch
 }
 
 bool SnapshotInterpolation::push(const QVariantMap &snapshot) {
-    if (!enabled || !MatchSimulation::valid_snapshot(snapshot)) {
+    if (!enabled) {
         return false;
     }
-    if (snapshot.value(QStringLiteral("room")).toString() != room ||
-        whole(snapshot.value(QStringLiteral("epoch"))) != epoch) {
+    const std::optional<MatchSnapshot> parsed = MatchSnapshot::parse(snapshot);
+    if (!parsed || parsed->room != room || parsed->epoch != epoch) {
         return false;
     }
-    const qint64 tick = whole(snapshot.value(QStringLiteral("tick")));
+    const MatchSnapshot &state = *parsed;
+    const qint64 tick = state.tick;
     if (!samples.empty() && static_cast<double>(tick) <= samples.back().tick) {
         return false;
     }
-
-    const std::array<qint64, 2> score = score_of(snapshot.value(QStringLiteral("score")));
-    const bool celebrating = snapshot.value(QStringLiteral("celebration")).toDouble() > 0.0;
-    const bool finished = snapshot.value(QStringLiteral("finished")).toBool();
-    const qint64 kickoff = whole(snapshot.value(QStringLiteral("kickoff")), 0);
+    const bool celebrating = state.celebration > 0.0;
 
     if (!samples.empty()) {
         const RenderSample &newest = samples.back();
         const bool discontinuity = static_cast<double>(tick) - newest.tick >
                                        static_cast<double>(GameConfig::RENDER_RESET_GAP_TICKS) ||
-                                   score != newest.score || celebrating != newest.celebrating ||
-                                   finished != newest.finished || kickoff != newest.kickoff;
+                                   state.score != newest.score || celebrating != newest.celebrating ||
+                                   state.finished != newest.finished || state.kickoff != newest.kickoff;
         if (discontinuity) {
             reset(room, epoch);
         }
     }
 
-    const QVariantMap actors = snapshot.value(QStringLiteral("actors")).toMap();
     PoseMap poses;
     SampleMotion motion;
-    poses.reserve(actors.size());
-    motion.velocities.reserve(actors.size());
-    motion.teams.reserve(static_cast<size_t>(actors.size()));
-    for (auto it = actors.cbegin(); it != actors.cend(); ++it) {
-        const QVariantList actor = it.value().toList();
-        poses.set(it.key(), vector(actor.value(0)));
-        motion.velocities.set(it.key(), vector(actor.value(1)));
-        motion.teams.emplace_back(it.key(), whole(actor.value(2)));
+    poses.reserve(state.actors.size());
+    motion.velocities.reserve(state.actors.size());
+    motion.teams.reserve(static_cast<size_t>(state.actors.size()));
+    for (const auto &[id, actor] : state.actors) {
+        poses.append(id, actor.position);
+        motion.velocities.append(id, actor.velocity);
+        motion.teams.emplace_back(id, actor.team);
     }
 
     if (samples.empty()) {
         // Kicks that happened before the buffer began are never presented.
-        presented_contact = whole(snapshot.value(QStringLiteral("effect_seq")), 0);
+        presented_contact = state.effect_seq;
     } else {
         const RenderSample prior = samples.back();
         const double span = static_cast<double>(tick) - prior.tick;
         qint64 counter = 0;
-        for (const QVariant &value : snapshot.value(QStringLiteral("effects")).toList()) {
-            const std::optional<EffectEvent> event = EffectEvent::from_variant(value, tick);
-            if (!event || !event->with_actor || event->kind != EffectKind::KICK ||
-                static_cast<double>(event->tick) <= prior.tick || !poses.contains(event->actor)) {
+        for (const EffectEvent &event : state.effects) {
+            if (!event.with_actor || event.kind != EffectKind::KICK ||
+                static_cast<double>(event.tick) <= prior.tick || !poses.contains(event.actor)) {
                 continue;
             }
             RenderSample contact;
-            contact.tick = std::max(prior.tick + 0.001, static_cast<double>(event->tick) - 0.5) +
+            contact.tick = std::max(prior.tick + 0.001, static_cast<double>(event.tick) - 0.5) +
                            static_cast<double>(counter) * 0.0001;
             counter += 1;
             const double weight = (contact.tick - prior.tick) / span;
             contact.poses.reserve(poses.size());
             for (const PoseMap::Entry &entry : poses) {
                 const Vec2 *before = prior.poses.find(entry.first);
-                contact.poses.set(entry.first, before ? lerp(*before, entry.second, weight) : entry.second);
+                contact.poses.append(entry.first, before ? lerp(*before, entry.second, weight) : entry.second);
             }
-            contact.poses.set(event->actor, event->origin);
-            contact.ball = event->at;
+            contact.poses.set(event.actor, event.origin);
+            contact.ball = event.at;
             contact.is_contact = true;
-            contact.contact = event->sequence;
+            contact.contact = event.sequence;
             contact.motion = prior.motion;
-            contact.score = score;
+            contact.score = state.score;
             contact.celebrating = celebrating;
-            contact.finished = finished;
+            contact.finished = state.finished;
             samples.push_back(std::move(contact));
         }
     }
 
-    motion.ball_velocity = vector(snapshot.value(QStringLiteral("velocity")));
-    motion.field = vector(snapshot.value(QStringLiteral("field")));
-    motion.goal_width = snapshot.value(QStringLiteral("goal_width")).toDouble();
-    motion.gameplay = snapshot.value(QStringLiteral("gameplay"), QStringLiteral("classic")).toString();
-    motion.kickoff_until = whole(snapshot.value(QStringLiteral("kickoff_until")), 0);
-    motion.kickoff_team = whole(snapshot.value(QStringLiteral("kickoff_team")), -1);
-    if (motion.gameplay == QLatin1String("split")) {
-        motion.goal_ends =
-            SplitRules::goal_widths(motion.goal_width, snapshot.value(QStringLiteral("event_state")).toMap());
+    motion.ball_velocity = state.velocity;
+    motion.field = state.field;
+    motion.goal_width = state.goal_width;
+    motion.gameplay = state.gameplay;
+    motion.kickoff_until = state.kickoff_until;
+    motion.kickoff_team = state.kickoff_team;
+    if (state.gameplay == QLatin1String("split")) {
+        motion.goal_ends = SplitRules::goal_widths(state.goal_width, state.event_state);
     }
 
     RenderSample sample;
     sample.tick = static_cast<double>(tick);
-    sample.ball = vector(snapshot.value(QStringLiteral("ball")));
+    sample.ball = state.ball;
     sample.poses = std::move(poses);
     sample.motion = std::move(motion);
-    sample.score = score;
+    sample.score = state.score;
     sample.celebrating = celebrating;
-    sample.finished = finished;
-    sample.kickoff = kickoff;
+    sample.finished = state.finished;
+    sample.kickoff = state.kickoff;
     samples.push_back(std::move(sample));
 
     const size_t limit = static_cast<size_t>(GameConfig::RENDER_BUFFER_SAMPLES);
