@@ -55,24 +55,35 @@ protected:
     PresentationMatch match;
 };
 
-TEST_F(VisualPredictionTest, OpenFieldFollowsTheSimulationStepForStep) {
-    VisualPrediction prediction;
-    refresh(prediction, match.sim, "a");
-    ASSERT_TRUE(prediction.initialized);
-    double worst = 0.0;
-    for (int tick = 0; tick < 120; ++tick) {
-        const Stick stick = stick_at(tick);
-        const qint64 seq = tick + 1;
-        ASSERT_TRUE(match.sim.command("a", InputCommand::make(seq, stick.move, stick.yaw, stick.down)));
-        prediction.step(stick.move, stick.yaw, GameConfig::DT, match.sim.field, seq, stick.down);
+TEST(VisualPredictionFollowTest, OpenFieldFollowsTheSimulationStepForStepInEveryMovementModel) {
+    for (const char *gameplay : {"classic", "turbo", "ice", "spacebounce", "power", "split", "futsal"}) {
+        PresentationMatch match{QString::fromLatin1(gameplay)};
+        if (match.sim.gameplay == "futsal") {
+            match.sim.field = GameConfig::FUTSAL_FIELD;
+            match.sim.goal_width = GameConfig::FUTSAL_GOAL_WIDTH;
+        }
+        match.add("a", 0);
+        match.add("b", 1);
+        match.sim.players.find("b")->position = Vec2(9.0f, 6.5f);
         match.sim.step();
-        const kovrat::PlayerState &player = *match.sim.players.find("a");
-        worst = std::max(worst, static_cast<double>(player.position.distance_to(prediction.position)));
-        EXPECT_LT(player.velocity.distance_to(prediction.velocity), 1e-3f) << tick;
+        VisualPrediction prediction;
+        refresh(prediction, match.sim, "a");
+        ASSERT_TRUE(prediction.initialized);
+        double worst = 0.0;
+        for (int tick = 0; tick < 120; ++tick) {
+            const Stick stick = stick_at(tick);
+            const qint64 seq = tick + 1;
+            ASSERT_TRUE(match.sim.command("a", InputCommand::make(seq, stick.move, stick.yaw, stick.down)));
+            prediction.step(stick.move, stick.yaw, GameConfig::DT, match.sim.field, seq, stick.down);
+            match.sim.step();
+            const kovrat::PlayerState &player = *match.sim.players.find("a");
+            worst = std::max(worst, static_cast<double>(player.position.distance_to(prediction.position)));
+            EXPECT_LT(player.velocity.distance_to(prediction.velocity), 1e-3f) << gameplay << " " << tick;
+        }
+        EXPECT_LT(worst, 1e-4) << gameplay;
+        EXPECT_GT(match.sim.players.find("a")->position.distance_to(Vec2(-7.0f, -2.0f)), 3.0f) << gameplay;
+        EXPECT_EQ(prediction.unacknowledged.size(), 120u);
     }
-    EXPECT_LT(worst, 1e-4);
-    EXPECT_GT(match.sim.players.find("a")->position.distance_to(Vec2(-7.0f, -2.0f)), 3.0f);
-    EXPECT_EQ(prediction.unacknowledged.size(), 120u);
 }
 
 TEST_F(VisualPredictionTest, LaggingAuthorityIsReplayedToThePresent) {
