@@ -161,3 +161,30 @@ TEST_F(RenderContinuationTest, DiscsMovingIntoEachOtherEndEveryTickSeparated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderContinuationSplitTest, SplitSamplesCarryThePerEndGoalWidths) {
+    PresentationMatch match(QStringLiteral("split"));
+    match.add("a", 0);
+    match.add("b", 1);
+    for (int i = 0; i < 5; ++i) {
+        match.sim.step();
+    }
+    const RenderSample sample = newest_sample(match);
+    ASSERT_TRUE(sample.motion.goal_ends.has_value());
+    EXPECT_EQ(*sample.motion.goal_ends, match.sim.goal_end_widths());
+    EXPECT_GT(sample.motion.goal_ends->x, 0.0f);
+    // A ball rolling into a split goal mouth stops at the line like any other.
+    match.sim.ball = Vec2(15.0f, 0.0f);
+    match.sim.ball_velocity = Vec2(20.0f, 0.0f);
+    EXPECT_FLOAT_EQ(RenderContinuation::frame(newest_sample(match), 0.2).ball.x,
+                    16.0f - static_cast<float>(GameConfig::BALL_RADIUS));
+    // Other variants carry none.
+    PresentationMatch classic;
+    classic.add("a", 0);
+    classic.sim.step();
+    EXPECT_FALSE(newest_sample(classic).motion.goal_ends.has_value());
+}
+
+}  // namespace
