@@ -40,6 +40,8 @@ struct WholeMatch {
     int players;
 };
 
+void PrintTo(const WholeMatch &match, std::ostream *out) { *out << match.gameplay << " with " << match.players; }
+
 class WholeMatchTest : public testing::TestWithParam<WholeMatch> {};
 
 TEST_P(WholeMatchTest, FinishesWithEverySnapshotValidAndRoundTripping) {
@@ -312,6 +314,9 @@ struct Golden {
     std::array<const char *, 3> digests;
     const char *summary;  // score and variant state at the last mark, readable
 };
+
+// Test names show the gameplay, not the bytes of the record.
+void PrintTo(const Golden &golden, std::ostream *out) { *out << golden.gameplay; }
 
 class VariantGoldenTest : public testing::TestWithParam<Golden> {};
 
