@@ -1,6 +1,5 @@
 #include "core/event_rules.h"
 
-#include "core/actor_order.h"
 #include "core/disc_physics.h"
 #include "core/match_math.h"
 #include "core/match_simulation.h"
@@ -115,7 +114,7 @@ void power_after_step(MatchSimulation &sim) {
     if (sim.ball_velocity.length() <= POWER_BALL_SPEED_SCALE * GameConfig::PLAYER_SPEED) {
         const double reach = GameConfig::KICK_RANGE + POWER_REACH_MARGIN;
         double best = std::numeric_limits<double>::infinity();
-        for (const QString &id : ActorOrder::sorted_ids(sim.players)) {
+        for (const QString &id : sim.players.sorted_ids()) {
             const double distance = sim.players.find(id)->position.distance_to(sim.ball);
             if (distance <= reach && distance < best) {
                 best = distance;
@@ -248,7 +247,7 @@ void EventRules::ensure(MatchSimulation &sim) {
         state.insert(CHARGE, qint64(0));
         sim.event_state = state;
     } else if (is(sim, ARENA)) {
-        const QStringList ids = ActorOrder::sorted_ids(sim.players);
+        const QStringList ids = sim.players.sorted_ids();
         QVariantList slot_list;
         QVariantMap lives;
         for (const QString &id : ids) {

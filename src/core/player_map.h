@@ -33,6 +33,7 @@ public:
     // The ids sorted ascending by Unicode code point (not by UTF-16 unit), the order wherever the match
     // model sorts actors.
     static QStringList sorted(QStringList ids);
+    QStringList sorted_ids() const { return sorted(ids()); }
     static bool code_point_less(const QString &a, const QString &b);
 
     iterator begin() { return _entries.begin(); }

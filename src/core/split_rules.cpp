@@ -1,6 +1,5 @@
 #include "core/split_rules.h"
 
-#include "core/actor_order.h"
 #include "core/match_math.h"
 #include "core/match_simulation.h"
 #include "core/seeded_random.h"
@@ -231,7 +230,7 @@ void SplitRules::before_step(MatchSimulation &sim) {
         return tick >= value.toLongLong() + GameConfig::SPLIT_FREEZE_IMMUNITY;
     });
 
-    for (const QString &actor : ActorOrder::sorted_ids(sim.players)) {
+    for (const QString &actor : sim.players.sorted_ids()) {
         PlayerState *player = sim.players.find(actor);
         if (player->skill_pending) {
             player->skill_pending = false;
@@ -305,7 +304,7 @@ QString SplitRules::freeze_target(const MatchSimulation &sim, const QString &act
     const double range = GameConfig::SPLIT_FREEZE_RANGE * GameConfig::SPLIT_FREEZE_RANGE;
     QString target;
     double best = range;
-    for (const QString &id : ActorOrder::sorted_ids(sim.players)) {
+    for (const QString &id : sim.players.sorted_ids()) {
         const PlayerState *other = sim.players.find(id);
         if (other->team == self->team || active.contains(id) || frozen_map.contains(id)) {
             continue;
@@ -441,7 +440,7 @@ QString SplitRules::nearest_collector(const MatchSimulation &sim, Vec2 at) {
     const double reach = PICKUP_RADIUS + GameConfig::PLAYER_RADIUS;
     double best = reach * reach;
     QString collector;
-    for (const QString &id : ActorOrder::sorted_ids(sim.players)) {
+    for (const QString &id : sim.players.sorted_ids()) {
         if (frozen(sim.event_state, id, sim.tick)) {
             continue;
         }

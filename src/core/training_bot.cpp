@@ -1,6 +1,5 @@
 #include "core/training_bot.h"
 
-#include "core/actor_order.h"
 #include "core/disc_physics.h"
 #include "core/event_rules.h"
 #include "core/input_command.h"
@@ -100,8 +99,7 @@ QStringList team_ids(const MatchSimulation &sim, qint64 team) {
             ids.append(entry.id);
         }
     }
-    ActorOrder::sort(ids);
-    return ids;
+    return PlayerMap::sorted(ids);
 }
 
 bool rival_near_ball(const MatchSimulation &sim, qint64 team, double radius) {

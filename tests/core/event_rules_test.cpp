@@ -1,4 +1,3 @@
-#include "core/actor_order.h"
 #include "core/event_rules.h"
 #include "core/match_math.h"
 #include "core/match_simulation.h"
@@ -7,7 +6,6 @@
 
 #include <functional>
 
-using kovrat::ActorOrder;
 using kovrat::DiscBody;
 using kovrat::EffectKind;
 using kovrat::EventRules;
@@ -49,11 +47,11 @@ qsizetype count_effects(const MatchSimulation &sim, EffectKind kind) {
 
 // ---- Ordering ---------------------------------------------------------------------------------------------
 
-TEST(ActorOrderTest, SortsByCodePointNotByUtf16Unit) {
+TEST(PlayerMapTest, SortsByCodePointNotByUtf16Unit) {
     // U+1F600 is stored as surrogates (0xD83D...), which sort below U+FF21 by code unit but above it by code point.
     QStringList ids{QStringLiteral("b"), QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xEF\xBC\xA1"),
                     QStringLiteral("a"), QStringLiteral("ab"), QString()};
-    ActorOrder::sort(ids);
+    ids = kovrat::PlayerMap::sorted(ids);
     const QStringList expected{QString(), QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("b"),
                                QString::fromUtf8("\xEF\xBC\xA1"), QString::fromUtf8("\xF0\x9F\x98\x80")};
     EXPECT_EQ(ids, expected);
