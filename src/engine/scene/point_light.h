@@ -4,8 +4,8 @@
 
 namespace kovrat {
 
-// Light in all directions from the node's position, fading as (1 - d / range) ^ `distance_attenuation`. It
-// shares the four local light slots with the spot lights.
+// Light in all directions from the node's position, fading with the distance d as d ^ -`distance_attenuation`
+// and smoothly reaching zero at `range`. It shares the four local light slots with the spot lights.
 class PointLight : public Light3D {
 public:
     using Light3D::Light3D;
