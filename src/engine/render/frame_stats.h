@@ -5,7 +5,8 @@
 namespace kovrat {
 
 // What one rendered frame cost: draw submissions, triangles drawn (instances counted), processor time spent
-// in the renderer and, where the driver offers timer queries, graphics time (-1 otherwise).
+// in the renderer and, where the driver offers timer queries, graphics time (-1 otherwise; the figure is that
+// of the latest earlier frame whose measurement had finished, so it lags by a frame or two).
 struct FrameStats {
     int draw_calls = 0;
     qint64 primitives = 0;

@@ -27,6 +27,9 @@
 #ifndef GL_FRAMEBUFFER_SRGB
 #define GL_FRAMEBUFFER_SRGB 0x8DB9
 #endif
+#ifndef GL_TIME_ELAPSED
+#define GL_TIME_ELAPSED 0x88BF
+#endif
 
 namespace kovrat {
 
@@ -220,6 +223,9 @@ bool Renderer::_initialize() {
     const GLenum none = GL_NONE;
     gl->glDrawBuffers(1, &none);
     gl->glReadBuffer(GL_NONE);
+    if (!gles) {
+        gl->glGenQueries(1, &time_query);
+    }
     label_quad = PrimitiveMeshes::quad(QVector2D(1, 1));
     default_material = StandardMaterial::create();
     initialized = true;
@@ -262,7 +268,12 @@ void Renderer::release() {
         gl->glDeleteVertexArrays(1, &empty_vao);
         gl->glDeleteFramebuffers(1, &shadow_fbo);
         gl->glDeleteTextures(1, &shadow_map);
+        if (time_query) {
+            gl->glDeleteQueries(1, &time_query);
+        }
     }
+    time_query = 0;
+    time_query_pending = false;
     meshes.clear();
     instance_buffers.clear();
     textures.clear();
@@ -914,6 +925,22 @@ bool Renderer::render(Node3D *world, Camera3D *camera, RenderTarget &target, std
         return false;
     }
     const GLuint final_fbo = destination ? *destination : target.output_fbo;
+    if (time_query) {
+        if (time_query_pending) {
+            GLuint available = 0;
+            gl->glGetQueryObjectuiv(time_query, GL_QUERY_RESULT_AVAILABLE, &available);
+            if (available) {
+                GLuint nanoseconds = 0;
+                gl->glGetQueryObjectuiv(time_query, GL_QUERY_RESULT, &nanoseconds);
+                last_gpu_ms = double(nanoseconds) / 1e6;
+                time_query_pending = false;
+            }
+        }
+        if (!time_query_pending) {
+            gl->glBeginQuery(GL_TIME_ELAPSED, time_query);
+        }
+    }
+    const bool measuring = time_query && !time_query_pending;
 
     Scene scene;
     _gather(world, world->parent() ? world->parent()->global_transform() : Transform3D(), scene, true);
@@ -1055,6 +1082,11 @@ bool Renderer::render(Node3D *world, Camera3D *camera, RenderTarget &target, std
         gl->glDisable(GL_FRAMEBUFFER_SRGB);
     }
     _present(target, final_fbo, size);
+    if (measuring) {
+        gl->glEndQuery(GL_TIME_ELAPSED);
+        time_query_pending = true;
+    }
+    running.gpu_ms = last_gpu_ms;
     gl->glBindVertexArray(0);
     gl->glUseProgram(0);
     current_program = nullptr;

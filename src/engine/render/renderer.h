@@ -93,6 +93,10 @@ private:
     GLuint shadow_fbo = 0;
     GLuint shadow_map = 0;
     int max_samples = 0;
+    // Graphics-time measurement (desktop GL): one query in flight, read on a later frame.
+    GLuint time_query = 0;
+    bool time_query_pending = false;
+    double last_gpu_ms = -1.0;
     std::unordered_map<uint64_t, std::unique_ptr<GpuMesh>> meshes;
     std::unordered_map<uint64_t, std::unique_ptr<GpuInstances>> instance_buffers;
     std::unordered_map<uint64_t, std::unique_ptr<GpuTexture>> textures;

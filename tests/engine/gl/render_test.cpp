@@ -1,3 +1,4 @@
+#include "core/log.h"
 #include "engine/render/offscreen_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_view.h"
@@ -411,6 +412,64 @@ TEST(RendererContext, SurvivesTheContextBeingDestroyedAndRecreated) {
     }
     EXPECT_EQ(pictures[0], pictures[1]);
     EXPECT_GT(pictures[1].pixelColor(32, 24).green(), 240);
+}
+
+}  // namespace
+}  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+// Phones run GLES 3.0: the same shader sources, with the "#version 300 es" prefix, must compile and draw the
+// same scene. Mesa offers ES contexts beside desktop GL here.
+TEST(RendererContext, SameSourcesDrawUnderGles3) {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGLES);
+    format.setVersion(3, 0);
+    format.setDepthBufferSize(24);
+    QOpenGLContext context;
+    context.setFormat(format);
+    if (!context.create() || !context.isOpenGLES()) {
+        GTEST_SKIP() << "no GLES context on this display";
+    }
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    ASSERT_TRUE(context.makeCurrent(&surface));
+
+    Viewport3D viewport(QStringLiteral("Gles"), QSize(96, 64));
+    auto environment = Environment::create();
+    auto sky = ShaderMaterial::create(QStringLiteral("gradient-sky"));
+    sky->set_parameter(QStringLiteral("zenith_color"), QColor(0, 0, 255));
+    environment->background = Environment::Background::SKY;
+    environment->sky = sky;
+    environment->ambient_color = Qt::white;
+    environment->ambient_energy = 0.2f;
+    viewport.add_new<WorldEnvironment>(QStringLiteral("Atmosphere"), environment);
+    auto *camera = viewport.add_new<Camera3D>();
+    camera->look_at_from_position(QVector3D(2, 2, 3), QVector3D(0, 0, 0));
+    camera->make_current();
+    auto *sun = viewport.add_new<DirectionalLight>();
+    sun->look_at(QVector3D(-1, -2, -1));
+    sun->shadow_enabled = true;
+    viewport.add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), StandardMaterial::create(Qt::white));
+    auto *label = viewport.add_new<TextLabel3D>(QStringLiteral("Label"), QStringLiteral("Ş"));
+    label->billboard = true;
+    std::vector<QString> errors;
+    Log::set_sink([&](const QString &line) {
+        if (line.contains(u"shader_error") || line.contains(u"shader_missing")) {
+            errors.push_back(line);
+        }
+    });
+    Renderer renderer;
+    const bool drawn = renderer.render_viewport(viewport);
+    Log::set_sink({});
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_GT(renderer.stats().draw_calls, 2);
+    EXPECT_GT(luma(viewport.image(), QPointF(48, 32)), 0.2f) << "the lit box";
+    renderer.release();
+    context.doneCurrent();
 }
 
 }  // namespace
