@@ -1,4 +1,6 @@
+#include "engine/render/offscreen_renderer.h"
 #include "engine/render/shader_source.h"
+#include "engine/scene/viewport3d.h"
 #include "engine/render/shadow_cascades.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/shader_material.h"
@@ -142,6 +144,17 @@ TEST(Text, LabelsRasteriseOnlyWhenChanged) {
     label.set_text(QString());
     EXPECT_FALSE(label.texture()) << "nothing to draw";
     EXPECT_TRUE(label.bounds().is_empty());
+}
+
+TEST(HeadlessRendering, OffscreenRendererIsUnavailableWithoutADisplay) {
+    // These tests run on the offscreen platform: nothing can be rendered, and nothing pretends it was.
+    Viewport3D viewport(QStringLiteral("StadiumWarmup"), QSize(640, 360));
+    EXPECT_FALSE(OffscreenRenderer::instance().available());
+    EXPECT_FALSE(OffscreenRenderer::instance().render_now(viewport));
+    viewport.render_once();
+    EXPECT_EQ(OffscreenRenderer::instance().render_pending(), 0);
+    EXPECT_TRUE(viewport.image().isNull());
+    EXPECT_EQ(viewport.frames_drawn(), 0);
 }
 
 TEST(Shadows, CascadesCoverTheViewSlicesAndSnapToTexels) {

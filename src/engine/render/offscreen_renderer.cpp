@@ -20,7 +20,7 @@ OffscreenRenderer::OffscreenRenderer() {
     connect(&timer, &QTimer::timeout, this, [this] {
         render_pending();
         for (Viewport3D *viewport : Viewport3D::all()) {
-            if (viewport->update_mode() != Viewport3D::Update::DISABLED) {
+            if (viewport->update_mode() == Viewport3D::Update::ALWAYS && _draws(*viewport)) {
                 _schedule();
                 break;
             }
@@ -66,6 +66,10 @@ bool OffscreenRenderer::available() {
     return context != nullptr;
 }
 
+bool OffscreenRenderer::_draws(Viewport3D &viewport) {
+    return viewport.has_own_world() || dynamic_cast<Viewport3D *>(viewport.world());
+}
+
 bool OffscreenRenderer::_make_current() { return context && surface && context->makeCurrent(surface.get()); }
 
 bool OffscreenRenderer::render_now(Viewport3D &viewport) {
@@ -87,9 +91,7 @@ int OffscreenRenderer::render_pending() {
         if (std::find(live.begin(), live.end(), viewport) == live.end() || !viewport->needs_render()) {
             continue;
         }
-        Node3D *world = viewport->world();
-        const bool offscreen_world = viewport->has_own_world() || dynamic_cast<Viewport3D *>(world);
-        if (offscreen_world && render_now(*viewport)) {
+        if (_draws(*viewport) && render_now(*viewport)) {
             ++drawn;
         }
     }

@@ -38,6 +38,8 @@ private:
     OffscreenRenderer();
     bool _make_current();
     void _schedule();
+    // Whether this renderer draws the viewport: its world is offscreen (its own, or another viewport's).
+    static bool _draws(Viewport3D &viewport);
 
     std::unique_ptr<QOffscreenSurface> surface;
     std::unique_ptr<QOpenGLContext> context;

@@ -167,6 +167,7 @@ struct Renderer::DrawItem {
     QColor label_modulate;
     bool label_billboard = false;
     bool label_shaded = false;
+    float max_distance = 0;  // 0: no limit
 };
 
 struct Renderer::Scene {
@@ -521,7 +522,7 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
             item.blend = Material::Blend::ALPHA;
             item.cull = Material::Cull::NONE;
             item.transparent = true;
-            item.depth = label->max_distance;  // compared against the camera distance while culling
+            item.max_distance = label->max_distance;
             scene.items.push_back(std::move(item));
         }
     } else if (auto *image = dynamic_cast<BillboardImage *>(node)) {
@@ -1006,7 +1007,7 @@ bool Renderer::render(Node3D *world, Camera3D *camera, RenderTarget &target, std
             if (!frustum.intersects(item.bounds)) {
                 continue;
             }
-            if (item.label && item.depth > 0 && (item.world.origin - eye).length() > item.depth) {
+            if (item.max_distance > 0 && (item.world.origin - eye).length() > item.max_distance) {
                 continue;
             }
             item.depth = QVector3D::dotProduct(item.bounds.center() - eye, forward);

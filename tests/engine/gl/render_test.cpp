@@ -2,6 +2,7 @@
 #include "engine/render/offscreen_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_view.h"
+#include "engine/scene/billboard_image.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
 #include "engine/scene/environment.h"
@@ -171,6 +172,33 @@ TEST_F(OffscreenScene, TransparentSurfacesBlendBackToFront) {
     EXPECT_NEAR(green_over_red.green(), 188, 12);
 }
 
+TEST_F(OffscreenScene, AdditiveSurfacesAddLight) {
+    auto *back = viewport->add_new<MeshNode>(QStringLiteral("Opaque"), PrimitiveMeshes::quad(QVector2D(4, 4)),
+                                             unshaded(QColor(255, 0, 0)));
+    back->set_position(QVector3D(0, 0, -1));
+    auto glow = unshaded(QColor(0, 255, 0));
+    glow->set_blend(Material::Blend::ADDITIVE);
+    viewport->add_new<MeshNode>(QStringLiteral("Glow"), PrimitiveMeshes::quad(QVector2D(1, 1)), glow);
+    camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    const QColor sum = pixel(render(), at(QVector3D(0, 0, 0)));
+    EXPECT_GT(sum.red(), 240);
+    EXPECT_GT(sum.green(), 240);
+}
+
+TEST_F(OffscreenScene, BillboardImageFacesTheCamera) {
+    QImage icon(32, 32, QImage::Format_RGBA8888);
+    icon.fill(Qt::white);
+    auto *image = viewport->add_new<BillboardImage>(QStringLiteral("Symbol"), std::make_shared<Texture>(icon));
+    image->pixel_size = 0.02f;
+    image->modulate = QColor(0, 0, 255);
+    for (const QVector3D &eye : {QVector3D(0, 0, 4), QVector3D(4, 0, 0), QVector3D(0, 4, 0.01f)}) {
+        camera->look_at_from_position(eye, QVector3D(0, 0, 0));
+        const QColor centre = pixel(render(), at(QVector3D(0, 0, 0)));
+        EXPECT_GT(centre.blue(), 240);
+        EXPECT_LT(centre.red(), 10);
+    }
+}
+
 TEST_F(OffscreenScene, ShadowedPointIsDarkerThanALitOne) {
     auto *ground = viewport->add_new<MeshNode>(QStringLiteral("Ground"), PrimitiveMeshes::plane(QVector2D(20, 20)),
                                                StandardMaterial::create(QColor(0xd0, 0xd0, 0xd0)));
@@ -250,6 +278,17 @@ TEST_F(OffscreenScene, RenderScaleGivesTheSamePictureAtLowerResolution) {
     EXPECT_LT(total / (W * H * 3), 4.0) << "the same picture";
     EXPECT_LT(differing, W * H / 20) << "differences only along edges";
     EXPECT_GT(total, 0.0) << "but drawn at a lower resolution";
+    viewport->render_scale = 1.0f;
+    viewport->msaa = true;
+    const QImage smoothed = render();
+    double msaa_total = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            msaa_total += std::abs(full.pixelColor(x, y).red() - smoothed.pixelColor(x, y).red());
+        }
+    }
+    EXPECT_GT(msaa_total, 0.0) << "multisampling smooths the edges";
+    EXPECT_LT(msaa_total / (W * H), 3.0);
 }
 
 TEST_F(OffscreenScene, TurkishTextPixelsAppearWhereTheLabelStands) {
