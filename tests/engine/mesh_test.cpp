@@ -20,6 +20,8 @@ struct PrimitiveCase {
     PrimitiveShape::Kind kind;
 };
 
+void PrintTo(const PrimitiveCase &c, std::ostream *os) { *os << c.name; }
+
 class Primitives : public ::testing::TestWithParam<PrimitiveCase> {};
 
 TEST_P(Primitives, HaveExpectedCountsAndBounds) {

@@ -9,6 +9,8 @@
 #include "engine/text/font_library.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QFontMetricsF>
 #include <QVector4D>
 #include <gtest/gtest.h>
@@ -102,6 +104,33 @@ TEST(Textures, DecodeBytesWithinTheSizeLimit) {
     EXPECT_FALSE(Texture::load(QStringLiteral("assets/materials/none.png")));
     EXPECT_EQ(Texture::white(), Texture::white());
     EXPECT_EQ(Texture::white()->image().pixelColor(0, 0), QColor(Qt::white));
+}
+
+TEST(Textures, LoadSvgRasterisedAndWebpFiles) {
+    QTemporaryDir dir;
+    const QString svg = dir.filePath(QStringLiteral("snowflake.svg"));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='8'>"
+               "<rect x='0' y='0' width='8' height='8' fill='#ff0000'/></svg>");
+    file.close();
+    const auto natural = Texture::load(svg);
+    ASSERT_TRUE(natural);
+    EXPECT_EQ(natural->size(), QSize(16, 8));
+    EXPECT_EQ(natural->image().pixelColor(2, 4), QColor(255, 0, 0));
+    EXPECT_EQ(natural->image().pixelColor(12, 4).alpha(), 0) << "transparent where nothing is drawn";
+    const auto large = Texture::load(svg, QSize(64, 32));
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->size(), QSize(64, 32));
+    EXPECT_EQ(Texture::load(svg), natural) << "loaded once";
+
+    const QString webp = dir.filePath(QStringLiteral("sponsor.webp"));
+    QImage image(8, 8, QImage::Format_RGBA8888);
+    image.fill(QColor(0, 200, 0));
+    ASSERT_TRUE(image.save(webp, "WEBP", 100));
+    const auto slide = Texture::load(webp);
+    ASSERT_TRUE(slide);
+    EXPECT_NEAR(slide->image().pixelColor(4, 4).green(), 200, 4);
 }
 
 TEST(Text, DisplayFontCoversTurkish) {

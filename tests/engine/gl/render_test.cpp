@@ -2,6 +2,7 @@
 #include "engine/render/offscreen_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_view.h"
+#include "engine/render/viewport_widget.h"
 #include "engine/scene/billboard_image.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
@@ -424,6 +425,24 @@ TEST(SceneViewTest, OnScreenViewMatchesOffscreenPictureAndFeedsRearView) {
         }
     }
     EXPECT_LT(total / (160 * 120 * 3), 1.0);
+
+    // A viewport's picture shown inside a 2D widget.
+    ViewportWidget shown(rear);
+    shown.resize(96, 48);
+    view.update();
+    QSignalSpy rear_drawn(rear, &Viewport3D::frame_drawn);
+    ASSERT_TRUE(rear_drawn.wait(2000));
+    const QImage widget_picture = shown.grab().toImage().convertToFormat(QImage::Format_RGBA8888);
+    const QImage rear_picture = rear->image().convertToFormat(QImage::Format_RGBA8888);
+    EXPECT_EQ(widget_picture.pixelColor(48, 24), rear_picture.pixelColor(48, 24));
+
+    // With 3D off only the background remains.
+    view.set_3d_enabled(false);
+    const QImage off = view.grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+    for (QPoint p : {QPoint(80, 60), QPoint(5, 5), QPoint(150, 110)}) {
+        EXPECT_EQ(off.pixelColor(p), QColor(0x10, 0x20, 0x30));
+    }
+    EXPECT_EQ(view.stats().draw_calls, 0);
 }
 
 // GPU resources are made again after the context that held them is gone.
