@@ -18,7 +18,7 @@ layout(std140) uniform EngineFrame {
     vec4 engine_light_color[4];    // rgb: linear colour times energy; w: specular amount
     vec4 engine_light_falloff[4];  // x: angular exponent; y: distance exponent
     vec4 engine_counts;            // x: number of local lights
-    vec4 engine_time_viewport;     // x: seconds; y, z: target size in pixels
+    vec4 engine_viewport;          // xy: target size in pixels; zw: their inverses
 };
 
 vec3 srgb_to_linear(vec3 c) {

@@ -53,7 +53,7 @@ struct FrameBlock {
     float light_color[4][4];
     float light_falloff[4][4];
     float counts[4];
-    float time_viewport[4];
+    float viewport[4];
 };
 
 namespace {
@@ -107,6 +107,19 @@ struct Frustum {
         return true;
     }
 };
+
+// Points attributes 0 to 5 of the bound vertex array at a buffer of `Vertex` records.
+void bind_vertex_attributes(QOpenGLExtraFunctions &gl, GLuint vbo) {
+    gl.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const GLsizei stride = sizeof(Vertex);
+    const int sizes[6] = {3, 3, 2, 2, 4, 4};
+    const size_t offsets[6] = {offsetof(Vertex, position), offsetof(Vertex, normal), offsetof(Vertex, uv),
+                               offsetof(Vertex, uv2),      offsetof(Vertex, color),  offsetof(Vertex, tangent)};
+    for (GLuint a = 0; a < 6; ++a) {
+        gl.glEnableVertexAttribArray(a);
+        gl.glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void *>(offsets[a]));
+    }
+}
 
 }  // namespace
 
@@ -184,13 +197,9 @@ struct Renderer::Scene {
 
 Renderer::Renderer() = default;
 
-Renderer::~Renderer() {
-    // GL objects can only be freed with their context current; a renderer destroyed without `release`
-    // leaves them to the context's own destruction.
-    for (ProgramEntry *entry : std::as_const(programs)) {
-        delete entry;
-    }
-}
+// GL objects can only be freed with their context current; a renderer destroyed without `release` leaves
+// them to the context's own destruction.
+Renderer::~Renderer() = default;
 
 bool Renderer::_initialize() {
     QOpenGLContext *context = QOpenGLContext::currentContext();
@@ -257,7 +266,7 @@ void Renderer::release() {
         for (auto &[id, tex] : textures) {
             gl->glDeleteTextures(1, &tex->texture);
         }
-        for (ProgramEntry *entry : std::as_const(programs)) {
+        for (auto &[name, entry] : programs) {
             for (GlProgram &p : entry->passes) {
                 p.release(*gl);
             }
@@ -278,9 +287,6 @@ void Renderer::release() {
     meshes.clear();
     instance_buffers.clear();
     textures.clear();
-    for (ProgramEntry *entry : std::as_const(programs)) {
-        delete entry;
-    }
     programs.clear();
     viewport_targets.clear();
     frame_buffer = empty_vao = shadow_fbo = shadow_map = 0;
@@ -290,9 +296,9 @@ void Renderer::release() {
 }
 
 GlProgram *Renderer::_program(const QString &name, int pass) {
-    ProgramEntry *&entry = programs[name];
+    std::unique_ptr<ProgramEntry> &entry = programs[name];
     if (!entry) {
-        entry = new ProgramEntry;
+        entry = std::make_unique<ProgramEntry>();
     }
     if (!entry->tried[pass]) {
         entry->tried[pass] = true;
@@ -336,14 +342,7 @@ Renderer::GpuMesh *Renderer::_mesh(const std::shared_ptr<Mesh> &mesh) {
         gl->glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
         gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(surface.vertices.size() * sizeof(Vertex)),
                          surface.vertices.data(), GL_STATIC_DRAW);
-        const GLsizei stride = sizeof(Vertex);
-        const int sizes[6] = {3, 3, 2, 2, 4, 4};
-        const size_t offsets[6] = {offsetof(Vertex, position), offsetof(Vertex, normal), offsetof(Vertex, uv),
-                                   offsetof(Vertex, uv2),      offsetof(Vertex, color),  offsetof(Vertex, tangent)};
-        for (GLuint a = 0; a < 6; ++a) {
-            gl->glEnableVertexAttribArray(a);
-            gl->glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void *>(offsets[a]));
-        }
+        bind_vertex_attributes(*gl, s.vbo);
         if (!surface.indices.empty()) {
             gl->glGenBuffers(1, &s.ibo);
             gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
@@ -407,17 +406,7 @@ Renderer::GpuInstances *Renderer::_instances(const std::shared_ptr<InstancedMesh
             GLuint vao = 0;
             gl->glGenVertexArrays(1, &vao);
             gl->glBindVertexArray(vao);
-            gl->glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
-            const GLsizei vstride = sizeof(Vertex);
-            const int sizes[6] = {3, 3, 2, 2, 4, 4};
-            const size_t offsets[6] = {offsetof(Vertex, position), offsetof(Vertex, normal),
-                                       offsetof(Vertex, uv),       offsetof(Vertex, uv2),
-                                       offsetof(Vertex, color),    offsetof(Vertex, tangent)};
-            for (GLuint a = 0; a < 6; ++a) {
-                gl->glEnableVertexAttribArray(a);
-                gl->glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, vstride,
-                                          reinterpret_cast<void *>(offsets[a]));
-            }
+            bind_vertex_attributes(*gl, s.vbo);
             gl->glBindBuffer(GL_ARRAY_BUFFER, gpu.buffer);
             for (GLuint a = 0; a < 5; ++a) {
                 gl->glEnableVertexAttribArray(6 + a);
@@ -967,8 +956,8 @@ bool Renderer::render(Node3D *world, Camera3D *camera, RenderTarget &target, std
         put(block.inverse_projection, projection.inverted());
         const QVector3D eye = camera->global_position();
         put(block.camera_position, QVector4D(eye, 1));
-        block.time_viewport[1] = float(size.width());
-        block.time_viewport[2] = float(size.height());
+        put(block.viewport, QVector4D(float(size.width()), float(size.height()), 1.0f / float(size.width()),
+                                      1.0f / float(size.height())));
         if (scene.sun) {
             const QVector3D toward = scene.sun_world.basis.column(2).normalized();
             put(block.sun_direction, QVector4D(toward, 1));

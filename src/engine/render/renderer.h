@@ -100,7 +100,7 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<GpuMesh>> meshes;
     std::unordered_map<uint64_t, std::unique_ptr<GpuInstances>> instance_buffers;
     std::unordered_map<uint64_t, std::unique_ptr<GpuTexture>> textures;
-    QHash<QString, ProgramEntry *> programs;
+    std::unordered_map<QString, std::unique_ptr<ProgramEntry>> programs;
     std::unordered_map<const Viewport3D *, std::unique_ptr<RenderTarget>> viewport_targets;
     std::shared_ptr<Mesh> label_quad;
     std::shared_ptr<StandardMaterial> default_material;

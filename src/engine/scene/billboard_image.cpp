@@ -19,8 +19,8 @@ Aabb BillboardImage::content_bounds() const {
     if (s.isNull()) {
         return {};
     }
-    const float r = billboard ? s.length() * 0.5f : 0.0f;
     if (billboard) {
+        const float r = s.length() * 0.5f;
         return Aabb(QVector3D(-r, -r, -r), QVector3D(2 * r, 2 * r, 2 * r));
     }
     return Aabb(QVector3D(-s.x() * 0.5f, -s.y() * 0.5f, 0), QVector3D(s.x(), s.y(), 0));
