@@ -29,6 +29,11 @@ struct GlHarness {
     bool ok = false;
 
     GlHarness() {
+        // Without a display server the benchmark reports itself skipped instead of aborting the run.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
         if (!QGuiApplication::instance()) {
             static int argc = 1;
             static char name[] = "kovrat_bench";

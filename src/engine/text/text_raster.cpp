@@ -32,7 +32,22 @@ QImage TextRaster::render(const QString &text, const Style &style) {
     }
     painter.fillPath(path, style.color);
     painter.end();
-    return image.convertToFormat(QImage::Format_RGBA8888);
+    image = image.convertToFormat(QImage::Format_RGBA8888);
+    // Filtering blends edge pixels with their transparent neighbours: give those the edge's colour instead of
+    // black, so scaled-down text keeps clean edges without a dark fringe.
+    const QColor edge = style.outline_size > 0 ? style.outline_color : style.color;
+    const uchar bleed[3] = {uchar(edge.red()), uchar(edge.green()), uchar(edge.blue())};
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x, row += 4) {
+            if (row[3] == 0) {
+                row[0] = bleed[0];
+                row[1] = bleed[1];
+                row[2] = bleed[2];
+            }
+        }
+    }
+    return image;
 }
 
 }  // namespace kovrat
