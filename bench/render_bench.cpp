@@ -111,11 +111,13 @@ void BM_HundredBoxes(benchmark::State &state) {
     auto *camera = Camera3D::find_current(world.get());
     renderer.render(world.get(), camera, target, std::nullopt, size, settings);  // uploads once
     QOpenGLFunctions *f = gl.context->functions();
-    double gpu_total = 0;
-    int gpu_frames = 0;
+    double gpu_total = 0, cpu_total = 0;
+    int gpu_frames = 0, frames = 0;
     for (auto _ : state) {
         renderer.render(world.get(), camera, target, std::nullopt, size, settings);
         f->glFinish();
+        cpu_total += renderer.stats().cpu_ms;
+        ++frames;
         if (renderer.stats().gpu_ms >= 0) {
             gpu_total += renderer.stats().gpu_ms;
             ++gpu_frames;
@@ -123,7 +125,7 @@ void BM_HundredBoxes(benchmark::State &state) {
     }
     state.counters["draw_calls"] = renderer.stats().draw_calls;
     state.counters["primitives"] = double(renderer.stats().primitives);
-    state.counters["cpu_ms"] = renderer.stats().cpu_ms;
+    state.counters["cpu_ms"] = frames ? cpu_total / frames : 0.0;
     state.counters["gpu_ms"] = gpu_frames ? gpu_total / gpu_frames : -1.0;
     state.SetLabel(instanced ? "instanced" : "one by one");
     target.release(*gl.context->extraFunctions());
