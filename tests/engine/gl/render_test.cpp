@@ -2,6 +2,7 @@
 #include "engine/render/offscreen_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_view.h"
+#include "engine/render/shader_source.h"
 #include "engine/render/viewport_widget.h"
 #include "engine/scene/billboard_image.h"
 #include "engine/scene/camera3d.h"
@@ -198,6 +199,77 @@ TEST_F(OffscreenScene, BillboardImageFacesTheCamera) {
         EXPECT_GT(centre.blue(), 240);
         EXPECT_LT(centre.red(), 10);
     }
+}
+
+TEST_F(OffscreenScene, ShaderMaterialsGetTypedParametersAndInstanceInputs) {
+    // A test shader: the vertex stage lifts each instance by its custom x, the fragment stage paints the
+    // colour parameter, scaled by an int and gated by a bool, times a texture.
+    ShaderSource::register_source(QStringLiteral("materials/test-paint"), QStringLiteral(
+        "uniform vec4 paint;\nuniform int strength;\nuniform bool enabled;\nuniform sampler2D pattern;\n"
+        "@vertex\nvoid material_vertex(inout MaterialVertex v) { v.position.y += v.custom.x; }\n"
+        "@fragment\nvoid material_fragment(inout MaterialSurface s) {\n"
+        "    s.albedo = enabled ? paint.rgb * float(strength) * texture(pattern, s.uv).rgb : vec3(0.0, 0.0, 1.0);\n"
+        "    s.unshaded = true;\n}\n"));
+    auto painted = ShaderMaterial::create(QStringLiteral("test-paint"));
+    painted->set_parameter(QStringLiteral("paint"), QColor(0x80, 0, 0));
+    painted->set_parameter(QStringLiteral("strength"), 2);
+    painted->set_parameter(QStringLiteral("enabled"), true);
+    QImage green(2, 2, QImage::Format_RGBA8888);
+    green.fill(QColor(255, 255, 0));
+    painted->set_parameter(QStringLiteral("pattern"), std::make_shared<Texture>(green));
+    auto instances = InstancedMesh::create(PrimitiveMeshes::box(QVector3D(0.8f, 0.8f, 0.8f)), 2, false, true);
+    instances->set_instance_transform(0, Transform3D::translated(QVector3D(-1, 0, 0)));
+    instances->set_instance_transform(1, Transform3D::translated(QVector3D(1, 0, 0)));
+    instances->set_instance_custom(1, QVector4D(1.5f, 0, 0, 0));
+    viewport->add_new<InstancedMeshNode>(QStringLiteral("Painted"), instances, painted);
+    // The same shader without parameters: every uniform falls back to zero, not to the other material's.
+    auto plain = ShaderMaterial::create(QStringLiteral("assets/materials/test-paint"));
+    viewport->add_new<MeshNode>(QStringLiteral("Plain"), PrimitiveMeshes::box(QVector3D(0.8f, 0.8f, 0.8f)), plain)
+        ->set_position(QVector3D(0, -1.5f, 0));
+    camera->look_at_from_position(QVector3D(0, 0, 6), QVector3D(0, 0, 0));
+    const QImage image = render();
+    const QColor left = pixel(image, at(QVector3D(-1, 0, 0.4f)));
+    // 80 in sRGB is 0.216 linear; doubled, 0.43, encodes back to 175.
+    EXPECT_NEAR(left.red(), 175, 6);
+    EXPECT_LT(left.blue(), 10);
+    EXPECT_LT(luma(image, at(QVector3D(1, 0, 0.4f))), 0.02f) << "instance 1 was lifted away";
+    EXPECT_NEAR(pixel(image, at(QVector3D(1, 1.5f, 0.4f))).red(), 175, 6);
+    const QColor unset = pixel(image, at(QVector3D(0, -1.5f, 0.4f)));
+    EXPECT_GT(unset.blue(), 240) << "the bool parameter defaults to false";
+    EXPECT_LT(unset.red(), 10);
+}
+
+TEST_F(OffscreenScene, DepthKeepsLinesMillimetresAboveThePitch) {
+    camera->fov = 82;
+    camera->far_plane = 400;
+    auto *pitch = viewport->add_new<MeshNode>(QStringLiteral("PitchSurface"), PrimitiveMeshes::plane(QVector2D(32, 20)),
+                                              unshaded(QColor(0x28, 0x6d, 0x44)));
+    pitch->set_position(QVector3D(0, 0.003f, 0));
+    auto *line = viewport->add_new<MeshNode>(QStringLiteral("Halfway"), PrimitiveMeshes::plane(QVector2D(0.5f, 20)),
+                                             unshaded(Qt::white));
+    line->set_position(QVector3D(0, 0.009f, 0));
+    camera->look_at_from_position(QVector3D(0, 19, 8), QVector3D(0, 0, 0));
+    const QImage image = render();
+    for (float z : {-8.0f, -4.0f, 0.0f, 4.0f}) {
+        EXPECT_GT(luma(image, at(QVector3D(0, 0.009f, z))), 0.95f) << "z " << z;
+    }
+}
+
+TEST_F(OffscreenScene, NodesOutsideTheViewAreNotSubmitted) {
+    auto material = unshaded(Qt::white);
+    viewport->add_new<MeshNode>(QStringLiteral("Seen"), PrimitiveMeshes::box(), material);
+    auto *behind = viewport->add_new<MeshNode>(QStringLiteral("Behind"), PrimitiveMeshes::box(), material);
+    behind->set_position(QVector3D(0, 0, 10));
+    auto *hidden_group = viewport->add_new<Node3D>(QStringLiteral("Hidden"));
+    hidden_group->add_new<MeshNode>(QStringLiteral("Inside"), PrimitiveMeshes::box(), material);
+    hidden_group->hide();
+    camera->look_at_from_position(QVector3D(0, 0, 5), QVector3D(0, 0, 0));
+    render();
+    EXPECT_EQ(stats().draw_calls, 1);
+    // A culling box stretched over the camera keeps a node drawn even when its mesh lies out of view.
+    behind->set_custom_aabb(Aabb(QVector3D(-1, -1, -12), QVector3D(2, 2, 14)));
+    render();
+    EXPECT_EQ(stats().draw_calls, 2);
 }
 
 TEST_F(OffscreenScene, ShadowedPointIsDarkerThanALitOne) {
