@@ -6,11 +6,9 @@
 #include "engine/render/render_target.h"
 #include "engine/scene/transform3d.h"
 
-#include <QColor>
-#include <QHash>
 #include <QOpenGLExtraFunctions>
 #include <QSize>
-#include <QVector2D>
+#include <QString>
 #include <memory>
 #include <optional>
 #include <unordered_map>

@@ -517,6 +517,35 @@ TEST(SceneViewTest, OnScreenViewMatchesOffscreenPictureAndFeedsRearView) {
     EXPECT_EQ(view.stats().draw_calls, 0);
 }
 
+// Moving the view to another window recreates its context; the view builds its GPU copies again.
+TEST(SceneViewTest, RedrawsAfterItsContextIsRecreated) {
+    ASSERT_TRUE(OffscreenRenderer::instance().available());
+    Node3D world(QStringLiteral("World"));
+    world.add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), unshaded(QColor(0, 200, 255)));
+    auto *camera = world.add_new<Camera3D>();
+    camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    camera->make_current();
+    QWidget first, second;
+    first.resize(120, 90);
+    second.resize(120, 90);
+    auto *view = new SceneView(&first);
+    view->resize(120, 90);
+    view->set_world(&world);
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    const QImage before = view->grabFramebuffer();
+    QSignalSpy lost(view->context(), &QOpenGLContext::aboutToBeDestroyed);
+    view->setParent(&second);
+    view->show();
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    const QImage after = view->grabFramebuffer();
+    EXPECT_EQ(lost.count(), 1) << "the old context went away";
+    EXPECT_EQ(before.pixelColor(60, 45), QColor(0, 200, 255));
+    EXPECT_EQ(after.pixelColor(60, 45), QColor(0, 200, 255));
+    EXPECT_EQ(before.convertToFormat(QImage::Format_RGBA8888), after.convertToFormat(QImage::Format_RGBA8888));
+}
+
 // GPU resources are made again after the context that held them is gone.
 TEST(RendererContext, SurvivesTheContextBeingDestroyedAndRecreated) {
     ASSERT_TRUE(OffscreenRenderer::instance().available());
