@@ -81,6 +81,8 @@ bool GlProgram::build(QOpenGLExtraFunctions &gl, const QString &name, const QStr
             table.insert(uniform_name, Uniform{location, type});
         }
     }
+    shadow_map = gl.glGetUniformLocation(program, "engine_shadow_map");
+    receive_shadow = gl.glGetUniformLocation(program, "engine_receive_shadow");
     const GLuint block = gl.glGetUniformBlockIndex(program, "EngineFrame");
     if (block != GL_INVALID_INDEX) {
         gl.glUniformBlockBinding(program, block, 0);
@@ -94,6 +96,7 @@ void GlProgram::release(QOpenGLExtraFunctions &gl) {
     }
     program = 0;
     table.clear();
+    shadow_map = receive_shadow = -1;
 }
 
 const GlProgram::Uniform *GlProgram::uniform(const QString &name) const {

@@ -22,10 +22,15 @@ public:
     bool is_valid() const { return program != 0; }
     const Uniform *uniform(const QString &name) const;
     const QHash<QString, Uniform> &uniforms() const { return table; }
+    // Locations of the engine's own per-draw uniforms, looked up once (-1 when the program has none).
+    GLint shadow_map_location() const { return shadow_map; }
+    GLint receive_shadow_location() const { return receive_shadow; }
 
 private:
     GLuint program = 0;
     QHash<QString, Uniform> table;
+    GLint shadow_map = -1;
+    GLint receive_shadow = -1;
 };
 
 }  // namespace kovrat

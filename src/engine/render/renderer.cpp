@@ -716,8 +716,8 @@ void Renderer::_draw(DrawItem &item, bool depth_pass) {
         gl->glUseProgram(program->id());
         current_program = program;
         current_material = nullptr;
-        if (auto *u = program->uniform(QStringLiteral("engine_shadow_map"))) {
-            gl->glUniform1i(u->location, 0);
+        if (program->shadow_map_location() >= 0) {
+            gl->glUniform1i(program->shadow_map_location(), 0);
         }
     }
     if (!depth_pass || item.label) {
@@ -729,10 +729,8 @@ void Renderer::_draw(DrawItem &item, bool depth_pass) {
             _apply_shader(*program, *shader);
         }
     }
-    if (!depth_pass) {
-        if (auto *u = program->uniform(QStringLiteral("engine_receive_shadow"))) {
-            gl->glUniform1i(u->location, item.material ? item.material->receives_shadow() : 1);
-        }
+    if (!depth_pass && program->receive_shadow_location() >= 0) {
+        gl->glUniform1i(program->receive_shadow_location(), item.material ? item.material->receives_shadow() : 1);
     }
     switch (item.cull) {
     case Material::Cull::BACK:

@@ -303,6 +303,11 @@ TEST_F(OffscreenScene, ShadowedPointIsDarkerThanALitOne) {
         EXPECT_GT(partial, shadowed);
         EXPECT_LT(partial, luma(image, at(in_light)));
     }
+    auto ground_material = std::static_pointer_cast<StandardMaterial>(ground->material_override());
+    ground_material->set_receives_shadow(false);
+    const QImage unreceived = render();
+    EXPECT_NEAR(luma(unreceived, at(in_shadow)), luma(unreceived, at(in_light)), 0.03f) << "receives no shadow";
+    ground_material->set_receives_shadow(true);
     sun->shadow_enabled = false;
     const QImage off = render();
     EXPECT_NEAR(luma(off, at(in_shadow)), luma(off, at(in_light)), 0.03f);
