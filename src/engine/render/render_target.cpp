@@ -57,12 +57,7 @@ bool complete(QOpenGLExtraFunctions &gl) {
 bool RenderTarget::ensure(QOpenGLExtraFunctions &gl, QSize scene_size, int samples, QSize output_size) {
     bool ok = true;
     if (scene_size != scene || samples != sample_count || !scene_fbo) {
-        delete_fbo(gl, scene_fbo);
-        delete_tex(gl, scene_color);
-        delete_rb(gl, scene_depth);
-        delete_fbo(gl, msaa_fbo);
-        delete_rb(gl, msaa_color);
-        delete_rb(gl, msaa_depth);
+        _release_scene(gl);
         scene = scene_size;
         sample_count = samples;
         // The scene is stored sRGB-encoded so that blending and filtering happen on linear values.
@@ -84,8 +79,7 @@ bool RenderTarget::ensure(QOpenGLExtraFunctions &gl, QSize scene_size, int sampl
         }
     }
     if (ok && output_size != output) {
-        delete_fbo(gl, output_fbo);
-        delete_tex(gl, output_color);
+        _release_output(gl);
         output = output_size;
         if (output.isValid() && !output.isEmpty()) {
             output_color = color_texture(gl, output, GL_RGBA8);
@@ -101,15 +95,23 @@ bool RenderTarget::ensure(QOpenGLExtraFunctions &gl, QSize scene_size, int sampl
     return ok;
 }
 
-void RenderTarget::release(QOpenGLExtraFunctions &gl) {
+void RenderTarget::_release_scene(QOpenGLExtraFunctions &gl) {
     delete_fbo(gl, scene_fbo);
     delete_tex(gl, scene_color);
     delete_rb(gl, scene_depth);
     delete_fbo(gl, msaa_fbo);
     delete_rb(gl, msaa_color);
     delete_rb(gl, msaa_depth);
+}
+
+void RenderTarget::_release_output(QOpenGLExtraFunctions &gl) {
     delete_fbo(gl, output_fbo);
     delete_tex(gl, output_color);
+}
+
+void RenderTarget::release(QOpenGLExtraFunctions &gl) {
+    _release_scene(gl);
+    _release_output(gl);
     scene = output = QSize();
     sample_count = 0;
 }

@@ -32,6 +32,9 @@ public:
     GLuint output_color = 0;
 
 private:
+    void _release_scene(QOpenGLExtraFunctions &gl);
+    void _release_output(QOpenGLExtraFunctions &gl);
+
     QSize scene;
     QSize output;
     int sample_count = 0;

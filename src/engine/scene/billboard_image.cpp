@@ -14,16 +14,6 @@ QVector2D BillboardImage::quad_size() const {
                    : QVector2D();
 }
 
-Aabb BillboardImage::content_bounds() const {
-    const QVector2D s = quad_size();
-    if (s.isNull()) {
-        return {};
-    }
-    if (billboard) {
-        const float r = s.length() * 0.5f;
-        return Aabb(QVector3D(-r, -r, -r), QVector3D(2 * r, 2 * r, 2 * r));
-    }
-    return Aabb(QVector3D(-s.x() * 0.5f, -s.y() * 0.5f, 0), QVector3D(s.x(), s.y(), 0));
-}
+Aabb BillboardImage::content_bounds() const { return quad_bounds(quad_size(), billboard); }
 
 }  // namespace kovrat

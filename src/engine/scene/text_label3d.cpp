@@ -78,17 +78,6 @@ QVector2D TextLabel3D::quad_size() const {
     return t ? QVector2D(float(t->size().width()), float(t->size().height())) * pixel_size : QVector2D();
 }
 
-Aabb TextLabel3D::content_bounds() const {
-    const QVector2D s = quad_size();
-    if (s.isNull()) {
-        return {};
-    }
-    if (billboard) {
-        // Any orientation: a cube around the quad's half diagonal.
-        const float r = s.length() * 0.5f;
-        return Aabb(QVector3D(-r, -r, -r), QVector3D(2 * r, 2 * r, 2 * r));
-    }
-    return Aabb(QVector3D(-s.x() * 0.5f, -s.y() * 0.5f, 0), QVector3D(s.x(), s.y(), 0));
-}
+Aabb TextLabel3D::content_bounds() const { return quad_bounds(quad_size(), billboard); }
 
 }  // namespace kovrat

@@ -3,6 +3,8 @@
 #include "engine/scene/aabb.h"
 #include "engine/scene/node3d.h"
 
+#include <QVector2D>
+
 namespace kovrat {
 
 // A node that draws something: whether it casts shadows, and the box it is culled by. The box is the
@@ -24,6 +26,11 @@ public:
     Aabb world_bounds() const { return bounds().transformed(global_transform()); }
     // The bounds of what the node draws, without the culling settings.
     virtual Aabb content_bounds() const = 0;
+
+protected:
+    // Bounds of a quad of `size` centred on the origin: in the xy plane, or for a billboard, which may face
+    // any way, the cube around its half diagonal.
+    static Aabb quad_bounds(const QVector2D &size, bool billboard);
 
 private:
     bool cast_shadow = true;
