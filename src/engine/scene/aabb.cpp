@@ -14,14 +14,6 @@ QVector3D max3(const QVector3D &a, const QVector3D &b) {
 }
 }  // namespace
 
-Aabb Aabb::from_points(const QVector3D *points, size_t count) {
-    Aabb box;
-    for (size_t i = 0; i < count; ++i) {
-        box = box.merged(points[i]);
-    }
-    return box;
-}
-
 Aabb Aabb::merged(const Aabb &other) const {
     if (!other.valid) {
         return *this;

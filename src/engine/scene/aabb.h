@@ -13,8 +13,6 @@ public:
     Aabb() = default;
     Aabb(const QVector3D &position, const QVector3D &size) : position(position), size(size), valid(true) {}
 
-    static Aabb from_points(const QVector3D *points, size_t count);
-
     bool is_empty() const { return !valid; }
     QVector3D end() const { return position + size; }
     QVector3D center() const { return position + size * 0.5f; }

@@ -24,7 +24,6 @@ public:
     void add_triangle_facing(uint32_t a, uint32_t b, uint32_t c);
 
     int vertex_count() const { return int(surface.vertices.size()); }
-    const Vertex &vertex(int index) const { return surface.vertices[size_t(index)]; }
     bool is_empty() const { return surface.vertices.empty(); }
 
     // Appends the surface to `mesh` with its material and starts a new empty one.

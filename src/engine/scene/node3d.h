@@ -70,7 +70,6 @@ public:
     QVariant meta(const QString &key, const QVariant &fallback = {}) const { return metadata.value(key, fallback); }
     bool has_meta(const QString &key) const { return metadata.contains(key); }
     void remove_meta(const QString &key) { metadata.remove(key); }
-    QStringList meta_keys() const { return metadata.keys(); }
 
     // Visibility: a node is drawn only when it and all its ancestors are visible.
     bool is_visible() const { return visible; }
