@@ -1,0 +1,51 @@
+// The vertex stage of every surface program; the material's hook runs before the world transform.
+layout(location = 0) in vec3 engine_in_position;
+layout(location = 1) in vec3 engine_in_normal;
+layout(location = 2) in vec2 engine_in_uv;
+layout(location = 3) in vec2 engine_in_uv2;
+layout(location = 4) in vec4 engine_in_color;
+layout(location = 5) in vec4 engine_in_tangent;
+layout(location = 6) in vec4 engine_in_row0;
+layout(location = 7) in vec4 engine_in_row1;
+layout(location = 8) in vec4 engine_in_row2;
+layout(location = 9) in vec4 engine_in_instance_color;
+layout(location = 10) in vec4 engine_in_custom;
+
+out vec3 engine_world_position;
+out vec3 engine_world_normal;
+out vec2 engine_uv;
+out vec2 engine_uv2;
+out vec4 engine_color;
+out vec4 engine_custom;
+out float engine_view_depth;
+
+void main() {
+    MaterialVertex v;
+    v.position = engine_in_position;
+    v.normal = engine_in_normal;
+    v.uv = engine_in_uv;
+    v.uv2 = engine_in_uv2;
+    v.color = srgb_to_linear(engine_in_color);
+    v.instance_color = srgb_to_linear(engine_in_instance_color);
+    v.custom = engine_in_custom;
+    v.tangent = engine_in_tangent;
+    // The instance rows are the rows of a 3x4 matrix.
+    v.model = transpose(mat4(engine_in_row0, engine_in_row1, engine_in_row2, vec4(0.0, 0.0, 0.0, 1.0)));
+    v.world_set = false;
+    v.world_position = vec3(0.0);
+    v.world_normal = vec3(0.0, 1.0, 0.0);
+    material_vertex(v);
+    if (!v.world_set) {
+        v.world_position = (v.model * vec4(v.position, 1.0)).xyz;
+        v.world_normal = inverse(transpose(mat3(v.model))) * v.normal;
+    }
+    engine_world_position = v.world_position;
+    engine_world_normal = v.world_normal;
+    engine_uv = v.uv;
+    engine_uv2 = v.uv2;
+    engine_color = v.color * v.instance_color;
+    engine_custom = v.custom;
+    vec4 view_position = engine_view * vec4(v.world_position, 1.0);
+    engine_view_depth = -view_position.z;
+    gl_Position = engine_projection * view_position;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QOpenGLExtraFunctions>
+#include <QString>
+
+namespace kovrat {
+
+// One linked GL program with its active uniforms by name. Created and destroyed with a current context.
+class GlProgram {
+public:
+    struct Uniform {
+        GLint location = -1;
+        GLenum type = 0;
+    };
+
+    // Compiles and links; on failure logs the driver's message once with `name` and returns false.
+    bool build(QOpenGLExtraFunctions &gl, const QString &name, const QString &vertex, const QString &fragment);
+    void release(QOpenGLExtraFunctions &gl);
+
+    GLuint id() const { return program; }
+    bool is_valid() const { return program != 0; }
+    const Uniform *uniform(const QString &name) const;
+    const QHash<QString, Uniform> &uniforms() const { return table; }
+    // Locations of the engine's own per-draw uniforms, looked up once (-1 when the program has none).
+    GLint shadow_map_location() const { return shadow_map; }
+    GLint receive_shadow_location() const { return receive_shadow; }
+
+private:
+    GLuint program = 0;
+    QHash<QString, Uniform> table;
+    GLint shadow_map = -1;
+    GLint receive_shadow = -1;
+};
+
+}  // namespace kovrat

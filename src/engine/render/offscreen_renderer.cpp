@@ -1,0 +1,101 @@
+#include "engine/render/offscreen_renderer.h"
+
+#include "engine/render/scene_view.h"
+#include "engine/scene/viewport3d.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+namespace kovrat {
+
+OffscreenRenderer &OffscreenRenderer::instance() {
+    static OffscreenRenderer *renderer = new OffscreenRenderer;  // lives until the process ends
+    return *renderer;
+}
+
+OffscreenRenderer::OffscreenRenderer() {
+    timer.setSingleShot(true);
+    timer.setInterval(16);
+    connect(&timer, &QTimer::timeout, this, [this] {
+        render_pending();
+        for (Viewport3D *viewport : Viewport3D::all()) {
+            if (viewport->update_mode() == Viewport3D::Update::ALWAYS && _draws(*viewport)) {
+                _schedule();
+                break;
+            }
+        }
+    });
+    Viewport3D::set_render_request_hook([this] { _schedule(); });
+}
+
+OffscreenRenderer::~OffscreenRenderer() {
+    Viewport3D::set_render_request_hook({});
+    if (context && _make_current()) {
+        renderer.release();
+        context->doneCurrent();
+    }
+}
+
+void OffscreenRenderer::_schedule() {
+    if (!timer.isActive()) {
+        timer.start();
+    }
+}
+
+bool OffscreenRenderer::available() {
+    if (!tried) {
+        tried = true;
+        if (QGuiApplication::platformName() == u"offscreen" || QGuiApplication::platformName() == u"minimal") {
+            return false;
+        }
+        context = std::make_unique<QOpenGLContext>();
+        context->setFormat(SceneView::default_format());
+        if (!context->create()) {
+            context.reset();
+            return false;
+        }
+        surface = std::make_unique<QOffscreenSurface>();
+        surface->setFormat(context->format());
+        surface->create();
+        if (!surface->isValid()) {
+            context.reset();
+            surface.reset();
+        }
+    }
+    return context != nullptr;
+}
+
+bool OffscreenRenderer::_draws(Viewport3D &viewport) {
+    return viewport.has_own_world() || dynamic_cast<Viewport3D *>(viewport.world());
+}
+
+bool OffscreenRenderer::_make_current() { return context && surface && context->makeCurrent(surface.get()); }
+
+bool OffscreenRenderer::render_now(Viewport3D &viewport) {
+    if (!available() || !_make_current()) {
+        return false;
+    }
+    return renderer.render_viewport(viewport);
+}
+
+int OffscreenRenderer::render_pending() {
+    if (!available()) {
+        return 0;
+    }
+    int drawn = 0;
+    const std::vector<Viewport3D *> viewports = Viewport3D::all();
+    for (Viewport3D *viewport : viewports) {
+        // The list may shrink while frames are delivered.
+        const auto &live = Viewport3D::all();
+        if (std::find(live.begin(), live.end(), viewport) == live.end() || !viewport->needs_render()) {
+            continue;
+        }
+        if (_draws(*viewport) && render_now(*viewport)) {
+            ++drawn;
+        }
+    }
+    return drawn;
+}
+
+}  // namespace kovrat

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace kovrat {
+
+// How a view is drawn. `render_scale` draws the 3D picture at that fraction of the view's size and scales it
+// up with bilinear filtering; `enabled_3d` false leaves only the background.
+struct RenderSettings {
+    float render_scale = 1.0f;
+    bool msaa = false;
+    bool enabled_3d = true;
+    bool transparent_background = false;
+};
+
+}  // namespace kovrat

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "engine/render/frame_stats.h"
+#include "engine/render/gl_program.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/render_target.h"
+#include "engine/scene/transform3d.h"
+
+#include <QOpenGLExtraFunctions>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kovrat {
+
+class Camera3D;
+class Environment;
+class InstancedMesh;
+class Material;
+class Mesh;
+class Node3D;
+class ShaderMaterial;
+class StandardMaterial;
+class Texture;
+class Viewport3D;
+struct FrameBlock;
+
+// The forward renderer: draws a scene tree from a camera into a framebuffer. Per frame it gathers the visible
+// nodes, culls them against the view, renders the directional light's shadow cascades, then draws opaque
+// surfaces, the sky and the transparent surfaces (back to front) into a linear sRGB target, and finally scales
+// and encodes that picture into the destination.
+//
+// GPU copies of meshes, instance buffers, textures and programs are made on first use and kept per renderer;
+// they belong to the GL context current while rendering. `release` frees them all (call it before the context
+// goes away); the next frame builds them again.
+class Renderer {
+public:
+    static constexpr int SHADOW_RESOLUTION = 1024;
+    static constexpr int MAX_LOCAL_LIGHTS = 4;
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer &) = delete;
+    Renderer &operator=(const Renderer &) = delete;
+
+    // Draws `world` from `camera` into `destination` (a framebuffer of `size` pixels), or, without one, into
+    // the target's own output buffer for reading back. False when GL is unusable or a framebuffer fails.
+    bool render(Node3D *world, Camera3D *camera, RenderTarget &target, std::optional<GLuint> destination, QSize size,
+                const RenderSettings &settings);
+    // Renders an offscreen viewport and hands it its picture.
+    bool render_viewport(Viewport3D &viewport);
+    // Renders the viewports that draw `world` from a camera of their own (a rear view) and want a frame.
+    void render_shared_viewports(Node3D *world);
+
+    void release();
+    const FrameStats &stats() const { return last_stats; }
+
+private:
+    struct GpuSurface;
+    struct GpuMesh;
+    struct GpuInstances;
+    struct GpuTexture;
+    struct ProgramEntry;
+    struct DrawItem;
+    struct Scene;
+
+    bool _initialize();
+    void _gather(Node3D *node, const Transform3D &parent, Scene &scene, bool is_root);
+    GpuMesh *_mesh(const std::shared_ptr<Mesh> &mesh);
+    GpuInstances *_instances(const std::shared_ptr<InstancedMesh> &instances, GpuMesh &mesh);
+    GLuint _texture(const Texture *texture, const std::shared_ptr<Texture> &owner);
+    GlProgram *_program(const QString &name, int pass);
+    void _upload_frame(const FrameBlock &block);
+    void _render_shadows(Scene &scene, FrameBlock &block, const Camera3D &camera, float aspect);
+    void _draw(DrawItem &item, bool depth_pass);
+    void _apply_material(GlProgram &program, const DrawItem &item);
+    void _apply_standard(GlProgram &program, const StandardMaterial &material);
+    void _apply_shader(GlProgram &program, const ShaderMaterial &material);
+    void _draw_sky(const Environment &environment);
+    void _present(const RenderTarget &target, GLuint destination, QSize size);
+    void _prune();
+
+    QOpenGLExtraFunctions *gl = nullptr;
+    bool gles = false;
+    bool initialized = false;
+    GLuint frame_buffer = 0;
+    GLuint empty_vao = 0;
+    GLuint shadow_fbo = 0;
+    GLuint shadow_map = 0;
+    int max_samples = 0;
+    // Graphics-time measurement (desktop GL): one query in flight, read on a later frame.
+    GLuint time_query = 0;
+    bool time_query_pending = false;
+    double last_gpu_ms = -1.0;
+    std::unordered_map<uint64_t, std::unique_ptr<GpuMesh>> meshes;
+    std::unordered_map<uint64_t, std::unique_ptr<GpuInstances>> instance_buffers;
+    std::unordered_map<uint64_t, std::unique_ptr<GpuTexture>> textures;
+    std::unordered_map<QString, std::unique_ptr<ProgramEntry>> programs;
+    std::unordered_map<const Viewport3D *, std::unique_ptr<RenderTarget>> viewport_targets;
+    std::shared_ptr<Mesh> label_quad;
+    std::shared_ptr<StandardMaterial> default_material;
+    // Per-draw state caches.
+    GlProgram *current_program = nullptr;
+    const void *current_material = nullptr;
+    int frame_counter = 0;
+    FrameStats last_stats;
+    FrameStats running;
+};
+
+}  // namespace kovrat
