@@ -27,10 +27,11 @@ run: deps
 test: build
 	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The render benchmarks need a GL display: the virtual one serves.
 bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVRAT_BUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	@cmake --build build/bench -j $(JOBS) --target kovrat_bench
-	build/bench/bench/kovrat_bench
+	xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench/kovrat_bench $(ARGS)
 
 clean:
 	rm -rf build
