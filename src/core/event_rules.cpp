@@ -204,8 +204,10 @@ void dodgeball_after_step(MatchSimulation &sim) {
     sim.emit_effect(sim.finished ? EffectKind::FINISH : EffectKind::WALL, sim.ball);
 }
 
+// Actor ids are measured in characters, as the snapshot measures them: an id the actors map accepts must
+// also be accepted as an owner, a slot or an "out" entry.
 bool valid_id(const QVariant &value, qsizetype min_length = 0) {
-    return Strict::text(value, MAX_ID_LENGTH, min_length).has_value();
+    return Strict::characters(value, MAX_ID_LENGTH, min_length).has_value();
 }
 
 }  // namespace
@@ -231,7 +233,7 @@ bool EventRules::startable(const MatchSimulation &sim) {
         return false;
     }
     for (const PlayerMap::Entry &entry : sim.players) {
-        if (entry.id.isEmpty() || entry.id.size() > MAX_ID_LENGTH) {
+        if (!valid_id(entry.id, 1)) {
             return false;
         }
     }
@@ -529,7 +531,7 @@ bool EventRules::valid(const QVariant &value, const QString &mode, const QVarian
     if (arena) {
         const std::optional<QVariantList> slot_list = Strict::list(state.value(SLOTS), ARENA_PLAYERS, ARENA_PLAYERS);
         const std::optional<QVariantMap> lives = Strict::map(state.value(LIVES));
-        const std::optional<QString> winner = Strict::text(state.value(WINNER), MAX_ID_LENGTH);
+        const std::optional<QString> winner = Strict::characters(state.value(WINNER), MAX_ID_LENGTH);
         if (!slot_list || !lives || lives->size() != ARENA_PLAYERS || !winner) {
             return false;
         }

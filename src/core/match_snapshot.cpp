@@ -317,8 +317,12 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &map) {
     // The variant state, judged by the variant's own rules against the actors and the tick.
     const QVariant state = value_or(map, "event_state", QVariantMap());
     if (s.gameplay == QLatin1String("split")) {
+        // The split rules count raw ticks, so a split snapshot's tick must be a whole number.
         const std::optional<QVariantMap> split_state = Strict::map(state);
-        if (!split_state || !SplitRules::valid(*split_state, *actors, s.tick)) return std::nullopt;
+        if (!Strict::whole(map.value(key("tick")), 0, MAX_WHOLE) || !split_state ||
+            !SplitRules::valid(*split_state, *actors, s.tick)) {
+            return std::nullopt;
+        }
     } else if (!EventRules::valid(state, s.gameplay, *actors, s.tick)) {
         return std::nullopt;
     }

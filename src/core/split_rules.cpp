@@ -107,7 +107,7 @@ bool valid_map(const QVariant &value, QVariantMap &out) {
         return false;
     }
     for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
-        if (it.key().isEmpty() || it.key().size() > MAX_ID_LENGTH) {
+        if (!Strict::characters(it.key(), MAX_ID_LENGTH, 1)) {
             return false;
         }
     }

@@ -729,4 +729,46 @@ TEST(EventRulesValidTest, MutationsAreRefused) {
     }
 }
 
+// Ids are measured in characters as the snapshot's actor map measures them: a player whose id is 64 characters
+// outside the basic plane (128 UTF-16 units) may own a power charge, hold an arena slot or be out.
+TEST(EventRulesValidTest, IdsAreMeasuredInCharacters) {
+    QString wide;
+    for (int i = 0; i < 64; ++i) wide += QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600
+    const QString too_wide = wide + QString::fromUtf8("\xF0\x9F\x98\x80");
+    ASSERT_EQ(wide.size(), 128);
+
+    MatchSimulation power = make_match("power", {{"a", 1}});
+    power.add_player(wide, 0);
+    EventRules::ensure(power);
+    power.players.find(wide)->position = Vec2(-1.0f, 0.0f);
+    power.players.find("a")->position = Vec2(5.0f, 5.0f);
+    for (int i = 0; i < 3; ++i) {
+        power.tick += 1;
+        EventRules::after_step(power);
+    }
+    ASSERT_EQ(power.event_state.value("owner").toString(), wide);
+    EXPECT_TRUE(MatchSimulation::valid_snapshot(power.snapshot()));
+
+    MatchSimulation arena = make_match("arena", {{"a", 0}, {"b", 1}, {"c", 0}});
+    arena.add_player(wide, 1);
+    EXPECT_TRUE(EventRules::startable(arena));
+    arena.step();
+    EXPECT_EQ(arena.tick, 1);
+    EXPECT_TRUE(MatchSimulation::valid_snapshot(arena.snapshot()));
+    MatchSimulation crowded = make_match("arena", {{"a", 0}, {"b", 1}, {"c", 0}});
+    crowded.add_player(too_wide, 1);
+    EXPECT_FALSE(EventRules::startable(crowded));
+
+    const QVariantMap actors{{"a", 1}, {"b", 1}, {"c", 1}, {wide, 1}};
+    QVariantMap state = base_state("arena");
+    state.insert("slots", QVariantList{"a", "b", "c", wide});
+    state.insert("lives", QVariantMap{{"a", qint64(3)}, {"b", qint64(0)}, {"c", qint64(1)}, {wide, qint64(0)}});
+    state.insert("out", QVariantList{"b", wide});
+    state.insert("owner", wide);
+    state.insert("winner", wide);
+    EXPECT_TRUE(EventRules::valid(state, "arena", actors, 100));
+    state.insert("owner", too_wide);
+    EXPECT_FALSE(EventRules::valid(state, "arena", actors, 100));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/game_config.h"
 #include "core/match_simulation.h"
 #include "core/match_snapshot.h"
+#include "core/split_rules.h"
 
 #include "match_script.h"
 
@@ -159,11 +160,15 @@ TEST(MatchSnapshotTest, MutationTableRefusesEachBrokenRule) {
     QVariantMap futsal = edited(base, {"gameplay"}, "futsal");
     QVariantMap sniper = edited(edited(base, {"gameplay"}, "sniper"), {"goal_width"}, 5.0);
     const QString long_id(65, QLatin1Char('x'));
+    const QVariantMap split =
+        edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial());
     struct Case {
         const char *name;
         QVariantMap snapshot;
     };
     std::vector<Case> cases = {
+        {"split tick fractional", edited(split, {"tick"}, 1000.7)},
+        {"split without its state", edited(split, {"event_state"}, QVariantMap())},
         {"gameplay unknown", edited(base, {"gameplay"}, "rugby")},
         {"gameplay number", edited(base, {"gameplay"}, 3)},
         {"futsal on the default pitch", futsal},
@@ -272,7 +277,11 @@ TEST(MatchSnapshotTest, AcceptedVariations) {
         const char *name;
         QVariantMap snapshot;
     };
+    const QVariantMap split =
+        edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial());
     const Case cases[] = {
+        {"split", split},
+        {"split tick a whole real", edited(split, {"tick"}, 1000.0)},
         {"score 100 without a limit", big_score},
         {"forfeit", forfeit},
         {"tick as a real", edited(base, {"tick"}, 1000.7)},

@@ -500,6 +500,14 @@ TEST(SplitRulesValidTest, MutationsAreRefused) {
         c.change(state);
         EXPECT_FALSE(SplitRules::valid(state, {}, TICK));
     }
+    // Ids count characters, not UTF-16 units.
+    QString wide;
+    for (int i = 0; i < 64; ++i) wide += QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600
+    QVariantMap wide_held = valid_state();
+    wide_held.insert("held", QVariantMap{{wide, qint64(2)}});
+    EXPECT_TRUE(SplitRules::valid(wide_held, {}, TICK));
+    wide_held.insert("held", QVariantMap{{wide + QStringLiteral("x"), qint64(2)}});
+    EXPECT_FALSE(SplitRules::valid(wide_held, {}, TICK));
     // Whole numbers that travel as reals are accepted.
     QVariantMap reals = valid_state();
     reals.insert("wave", 1400.0);
