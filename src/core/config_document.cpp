@@ -276,6 +276,12 @@ public:
             out = -std::numeric_limits<Real>::infinity();
             return true;
         }
+        // A NaN with its sign bit set (what 0/0 gives on common hardware) is written "-nan".
+        if (text.sliced(at).startsWith(QLatin1String("-nan"))) {
+            at += 4;
+            out = -std::numeric_limits<Real>::quiet_NaN();
+            return true;
+        }
         const QStringView token = number_token();
         bool real = false;
         if (!number_shape(token, real) || (!real && !allow_whole)) {
@@ -395,7 +401,9 @@ public:
             out = QVariant::fromValue(points);
             return true;
         }
-        if (c == u'i' || c == u'n' || (c == u'-' && text.sliced(at).startsWith(QLatin1String("-inf")))) {
+        if (c == u'i' || c == u'n' ||
+            (c == u'-' && (text.sliced(at).startsWith(QLatin1String("-inf")) ||
+                           text.sliced(at).startsWith(QLatin1String("-nan"))))) {
             double real = 0;
             if (!read_real(real, false)) return false;
             out = real;

@@ -56,7 +56,10 @@ bool PracticeRecord::valid_best(const QVariant &value) {
     if (value.typeId() != QMetaType::QVariantMap) return false;
     const QVariantMap stored = value.toMap();
     if (!Strict::exact_keys(stored, {"time", "trace"})) return false;
-    const std::optional<qint64> time = Strict::whole(stored.value(QStringLiteral("time")), 1, TIME_LIMIT);
+    // The time is stored as a whole number; a real in its place is a damaged record, not a time.
+    const QVariant time_value = stored.value(QStringLiteral("time"));
+    if (time_value.typeId() != QMetaType::LongLong && time_value.typeId() != QMetaType::Int) return false;
+    const std::optional<qint64> time = Strict::whole(time_value, 1, TIME_LIMIT);
     const std::optional<QList<Vec2>> points = ConfigDocument::packed_points(stored.value(QStringLiteral("trace")));
     return time && points && points->size() == 1 + *time / SAMPLE_TICKS;
 }

@@ -63,7 +63,8 @@ public:
     // "12,57 sn" for 754 ticks.
     static QString time_text(qint64 ticks);
 
-    // A stored DrillBest that is consistent: 0 < time <= TIME_LIMIT and exactly 1 + time / SAMPLE_TICKS points.
+    // A stored DrillBest that is consistent: an integer time with 0 < time <= TIME_LIMIT and exactly
+    // 1 + time / SAMPLE_TICKS points.
     static bool valid_best(const QVariant &value);
 
 private:

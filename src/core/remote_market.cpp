@@ -114,7 +114,10 @@ bool RemoteMarket::integer(const QVariant &value, qint64 low, qint64 high) {
 }
 
 bool RemoteMarket::safe_text(const QVariant &value, qsizetype maximum) {
-    return Strict::display_text(value, maximum, 1).has_value();
+    // The length counts characters (code points), as the server counts them: a name of 40 characters with
+    // emoji in it is still 40.
+    const std::optional<QString> text = Strict::characters(value, maximum, 1);
+    return text && !Strict::has_unsafe_characters(*text);
 }
 
 bool RemoteMarket::valid_key(const QVariant &value) {

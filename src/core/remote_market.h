@@ -65,8 +65,8 @@ public:
     static std::optional<QVariant> read_envelope(const QString &path);
 
     static bool integer(const QVariant &value, qint64 low, qint64 high);
-    // A non-empty display text of at most `maximum` characters, free of control and bidirectional-format
-    // characters.
+    // A non-empty display text of at most `maximum` characters (code points), free of control and
+    // bidirectional-format characters.
     static bool safe_text(const QVariant &value, qsizetype maximum);
     static bool valid_key(const QVariant &value);
     static bool valid_b64(const QString &text);

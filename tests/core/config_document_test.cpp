@@ -81,14 +81,38 @@ TEST(ConfigDocumentTest, EveryValueTypeRoundTripsExactly) {
     EXPECT_EQ(back.text(), doc.text());
 }
 
-TEST(ConfigDocumentTest, NanReadsBackAsNan) {
-    ConfigDocument doc;
-    doc.set_value(QStringLiteral("s"), QStringLiteral("k"), std::numeric_limits<double>::quiet_NaN());
-    ConfigDocument back;
-    ASSERT_TRUE(back.parse(doc.text()));
-    const QVariant v = back.value(QStringLiteral("s"), QStringLiteral("k"));
-    EXPECT_EQ(v.typeId(), QMetaType::Double);
-    EXPECT_TRUE(std::isnan(v.toDouble()));
+TEST(ConfigDocumentTest, NanReadsBackAsNanWithItsSign) {
+    // 0/0 gives a NaN with the sign bit set on common hardware; both signs must read back, alone, inside a
+    // vector and inside a packed array, or the whole file would be refused on the next load.
+    volatile double zero = 0.0;
+    const double computed = zero / zero;
+    const float computed_f = static_cast<float>(computed);
+    const std::pair<double, bool> reals[] = {{std::numeric_limits<double>::quiet_NaN(), false},
+                                             {-std::numeric_limits<double>::quiet_NaN(), true},
+                                             {computed, std::signbit(computed)}};
+    for (const auto &[nan, negative] : reals) {
+        SCOPED_TRACE(negative);
+        ConfigDocument doc;
+        doc.set_value(QStringLiteral("s"), QStringLiteral("k"), nan);
+        doc.set_value(QStringLiteral("s"), QStringLiteral("v"), QVariant::fromValue(Vec2(static_cast<float>(nan), 1.0f)));
+        doc.set_value(QStringLiteral("s"), QStringLiteral("p"), ConfigDocument::packed({Vec2(0, computed_f)}));
+        doc.set_value(QStringLiteral("s"), QStringLiteral("l"), QVariantList{nan});
+        ConfigDocument back;
+        QString error;
+        ASSERT_TRUE(back.parse(doc.text(), &error)) << error.toStdString() << "\n" << doc.text().toStdString();
+        const QVariant v = back.value(QStringLiteral("s"), QStringLiteral("k"));
+        EXPECT_EQ(v.typeId(), QMetaType::Double);
+        EXPECT_TRUE(std::isnan(v.toDouble()));
+        EXPECT_EQ(std::signbit(v.toDouble()), negative);
+        const Vec2 vector = back.value(QStringLiteral("s"), QStringLiteral("v")).value<Vec2>();
+        EXPECT_TRUE(std::isnan(vector.x));
+        EXPECT_EQ(std::signbit(vector.x), negative);
+        const QList<Vec2> points = *ConfigDocument::packed_points(back.value(QStringLiteral("s"), QStringLiteral("p")));
+        ASSERT_EQ(points.size(), 1);
+        EXPECT_TRUE(std::isnan(points[0].y));
+        EXPECT_EQ(std::signbit(points[0].y), std::signbit(computed_f));
+        EXPECT_TRUE(std::isnan(back.value(QStringLiteral("s"), QStringLiteral("l")).toList().value(0).toDouble()));
+    }
 }
 
 TEST(ConfigDocumentTest, StoredValuesAreNormalisedToWhatALoadGives) {
@@ -156,6 +180,8 @@ TEST(ConfigDocumentTest, MalformedTextIsRefusedAsAWhole) {
         "[s]\nkey=1e999\n",                          // real out of range
         "[s]\nkey=True\n",                           // unknown word
         "[s]\nkey=nullx\n",                          // keyword running on
+        "[s]\nkey=-nanx\n",                          // signed NaN running on
+        "[s]\nkey=-na\n",                            // half a signed NaN
         "[s]\nkey=1\nkey=2\n",                       // repeated key
         "[s]\n[s]\n",                                // repeated section
         "[s\n",                                      // unclosed header

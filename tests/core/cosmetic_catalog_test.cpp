@@ -131,6 +131,22 @@ TEST_F(CosmeticCatalogTest, ContentCatalogReadsOnlyWellFormedValues) {
     EXPECT_TRUE(ContentCatalog::colors("ball_palettes", "neon").isEmpty());
     EXPECT_TRUE(ContentCatalog::colors("arena_palettes", "jade").isEmpty());
     EXPECT_EQ(ContentCatalog::last_result, "Henüz kontrol edilmedi");
+
+    // The announcement holds at most 120 characters (emoji count once) and nothing that reorders the text.
+    QString trophies;
+    for (int i = 0; i < 120; ++i) trophies += QStringLiteral("\U0001F3C6");
+    const std::pair<QString, bool> announcements[] = {
+        {trophies, true},
+        {trophies + QStringLiteral("\U0001F3C6"), false},
+        {QString(120, u'a'), true},
+        {QString(121, u'a'), false},
+        {QStringLiteral("Yeni\u202esezon"), false},
+        {QStringLiteral("Yeni\nsezon"), false},
+    };
+    for (const auto &[text, shown] : announcements) {
+        ContentCatalog::active.insert("announcement", text);
+        EXPECT_EQ(ContentCatalog::announcement(), shown ? text : QString()) << text.size();
+    }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(PracticeRecordTest, StoredBestsAreCheckedForConsistency) {
     EXPECT_EQ(PracticeRecord("dribble", cfg(), "local").best, 0);  // 21 points are required
     EXPECT_EQ(PracticeRecord("pass", cfg(), "local").best, 0);     // beyond 45 s
     EXPECT_EQ(PracticeRecord("shot", cfg(), "abc").best, 754);     // each owner has its own
-    EXPECT_EQ(PracticeRecord("pass", cfg(), "abc").best, 12);      // an integral real counts
+    EXPECT_EQ(PracticeRecord("pass", cfg(), "abc").best, 0);       // a time must be an integer, not a real
     EXPECT_EQ(PracticeRecord("dribble", cfg(), "nobody").best, 0);
 
     ConfigDocument doc;

@@ -259,6 +259,12 @@ TEST(RemoteMarketRules, ValueTests) {
     EXPECT_FALSE(RemoteMarket::safe_text("", 40));
     EXPECT_FALSE(RemoteMarket::safe_text(QStringLiteral("a\u2066b"), 40));
     EXPECT_TRUE(RemoteMarket::safe_text(QStringLiteral("Güneş Hanedanı"), 40));
+    // The limit counts characters: 40 emoji are 80 UTF-16 units and still fit; 41 do not.
+    QString emoji;
+    for (int i = 0; i < 40; ++i) emoji += QStringLiteral("\U0001F3C6");
+    EXPECT_TRUE(RemoteMarket::safe_text(emoji, 40));
+    EXPECT_FALSE(RemoteMarket::safe_text(emoji + QStringLiteral("\U0001F3C6"), 40));
+    EXPECT_FALSE(RemoteMarket::safe_text(QString(41, u'a'), 40));
 }
 
 TEST(RemoteMarketRules, BodyParsing) {
