@@ -4,6 +4,7 @@
 #include "core/disc_physics.h"
 #include "core/game_config.h"
 #include "core/match_math.h"
+#include "core/player_map.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,7 @@ ContinuationStep RenderContinuation::frame(const RenderSample &latest, double se
         order[static_cast<size_t>(i)] = i;
     }
     std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return state.poses.at(a).first < state.poses.at(b).first;
+        return PlayerMap::code_point_less(state.poses.at(a).first, state.poses.at(b).first);
     });
     std::vector<DiscBody> discs;
     std::vector<qint64> teams;

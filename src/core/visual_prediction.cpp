@@ -40,7 +40,7 @@ void VisualPrediction::configure_kickoff(const MatchSimulation &simulation, cons
             others.append(entry.id);
         }
     }
-    std::sort(others.begin(), others.end());
+    others = PlayerMap::sorted(others);
     contacts.clear();
     contact_velocities.clear();
     for (const QString &id : others) {
@@ -243,7 +243,7 @@ PoseMap VisualPrediction::contact_safe_poses(const PoseMap &poses, Vec2 field, d
     for (const PoseMap::Entry &entry : poses) {
         ids.append(entry.first);
     }
-    std::sort(ids.begin(), ids.end());
+    ids = PlayerMap::sorted(ids);
     QList<Vec2> positions;
     positions.reserve(ids.size());
     for (const QString &id : ids) {

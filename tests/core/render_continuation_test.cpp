@@ -188,3 +188,38 @@ TEST(RenderContinuationSplitTest, SplitSamplesCarryThePerEndGoalWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three discs squeezed together, so the order in which they are separated shows in the result.
+RenderSample crowded_sample(const QStringList &ids) {
+    RenderSample sample;
+    sample.tick = 100.0;
+    sample.ball = Vec2(0.0f, 7.0f);
+    sample.motion.field = GameConfig::FIELD;
+    sample.motion.goal_width = GameConfig::GOAL_WIDTH;
+    sample.motion.gameplay = QStringLiteral("classic");
+    const Vec2 at[] = {Vec2(0.0f, 0.0f), Vec2(0.7f, 0.2f), Vec2(1.3f, -0.3f)};
+    const Vec2 moving[] = {Vec2(2.0f, 0.0f), Vec2(-1.0f, 1.0f), Vec2(-3.0f, 0.0f)};
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        sample.poses.append(ids[i], at[i]);
+        sample.motion.velocities.append(ids[i], moving[i]);
+        sample.motion.teams.emplace_back(ids[i], i % 2);
+    }
+    return sample;
+}
+
+TEST(RenderContinuationOrderTest, DiscsAreTakenInCodePointOrderOfTheirIds) {
+    // U+FF21 comes before U+1F600 and U+1F601 by code point, but after them by UTF-16 unit (surrogates).
+    const QStringList wide{QStringLiteral("\uFF21"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+                           QString::fromUtf8("\xF0\x9F\x98\x81")};
+    const QStringList plain{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    const ContinuationStep expected = RenderContinuation::frame(crowded_sample(plain), 0.2);
+    const ContinuationStep actual = RenderContinuation::frame(crowded_sample(wide), 0.2);
+    for (qsizetype i = 0; i < wide.size(); ++i) {
+        EXPECT_EQ(actual.poses.value(wide[i]), expected.poses.value(plain[i])) << i;
+    }
+    EXPECT_EQ(actual.ball, expected.ball);
+}
+
+}  // namespace

@@ -449,3 +449,42 @@ TEST(VisualPredictionContactTest, NearnessSafePosesAndFirstPersonShift) {
 }
 
 }  // namespace
+
+namespace {
+
+// U+FF21 comes before U+1F600 and U+1F601 by code point, but after them by UTF-16 unit (surrogates).
+const QStringList WIDE_IDS{QStringLiteral("\uFF21"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+                           QString::fromUtf8("\xF0\x9F\x98\x81")};
+const QStringList PLAIN_IDS{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+
+TEST(VisualPredictionOrderTest, SafePosesSettleInCodePointOrderOfTheIds) {
+    const Vec2 at[] = {Vec2(0.0f, 0.0f), Vec2(0.7f, 0.2f), Vec2(1.3f, -0.3f)};
+    PoseMap wide;
+    PoseMap plain;
+    for (qsizetype i = 0; i < WIDE_IDS.size(); ++i) {
+        wide.set(WIDE_IDS[i], at[i]);
+        plain.set(PLAIN_IDS[i], at[i]);
+    }
+    const PoseMap expected = VisualPrediction::contact_safe_poses(plain, GameConfig::FIELD);
+    const PoseMap actual = VisualPrediction::contact_safe_poses(wide, GameConfig::FIELD);
+    for (qsizetype i = 0; i < WIDE_IDS.size(); ++i) {
+        EXPECT_EQ(actual.value(WIDE_IDS[i]), expected.value(PLAIN_IDS[i])) << i;
+    }
+}
+
+TEST(VisualPredictionOrderTest, ContactsFollowTheCodePointOrderOfTheIds) {
+    MatchSimulation sim;
+    sim.add_player(QStringLiteral("me"), 0);
+    for (qsizetype i = WIDE_IDS.size() - 1; i >= 0; --i) {
+        sim.add_player(WIDE_IDS[i], 1);
+        sim.players.find(WIDE_IDS[i])->position = Vec2(2.0f * static_cast<float>(i + 1), 3.0f);
+    }
+    VisualPrediction prediction;
+    prediction.configure_kickoff(sim, QStringLiteral("me"));
+    ASSERT_EQ(prediction.contacts.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(prediction.contacts[i], Vec2(2.0f * static_cast<float>(i + 1), 3.0f)) << i;
+    }
+}
+
+}  // namespace
