@@ -28,9 +28,7 @@ QList<QColor> ContentCatalog::colors(const QString &category, const QString &id)
 }
 
 QString ContentCatalog::announcement() {
-    // At most 120 characters (code points), free of control and bidirectional-format characters.
-    const std::optional<QString> text = Strict::characters(active.value(QStringLiteral("announcement")), 120);
-    return text && !Strict::has_unsafe_characters(*text) ? *text : QString();
+    return Strict::display_text(active.value(QStringLiteral("announcement")), 120).value_or(QString());
 }
 
 }  // namespace kovrat

@@ -116,8 +116,7 @@ bool RemoteMarket::integer(const QVariant &value, qint64 low, qint64 high) {
 bool RemoteMarket::safe_text(const QVariant &value, qsizetype maximum) {
     // The length counts characters (code points), as the server counts them: a name of 40 characters with
     // emoji in it is still 40.
-    const std::optional<QString> text = Strict::characters(value, maximum, 1);
-    return text && !Strict::has_unsafe_characters(*text);
+    return Strict::display_text(value, maximum, 1).has_value();
 }
 
 bool RemoteMarket::valid_key(const QVariant &value) {

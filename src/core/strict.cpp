@@ -159,7 +159,7 @@ std::optional<QString> Strict::characters(const QVariant &value, qsizetype max_l
 }
 
 std::optional<QString> Strict::display_text(const QVariant &value, qsizetype max_length, qsizetype min_length) {
-    std::optional<QString> string = text(value, max_length, min_length);
+    std::optional<QString> string = characters(value, max_length, min_length);
     if (!string || has_unsafe_characters(*string)) {
         return std::nullopt;
     }

@@ -38,7 +38,7 @@ public:
     static std::optional<QString> text(const QVariant &value, qsizetype max_length, qsizetype min_length = 0);
     // A string of `min_length` to `max_length` characters (Unicode code points; a surrogate pair counts once).
     static std::optional<QString> characters(const QVariant &value, qsizetype max_length, qsizetype min_length = 0);
-    // A string for display to players: as text(), and free of control and bidirectional-format characters.
+    // A string for display to players: as characters(), and free of control and bidirectional-format characters.
     static std::optional<QString> display_text(const QVariant &value, qsizetype max_length,
                                                qsizetype min_length = 0);
     // A string that matches `pattern` as a whole.
