@@ -158,6 +158,7 @@ VisualFrame SnapshotInterpolation::sample(qint64 now_ms) {
     }
 
     const double previous_cursor = cursor;
+    const qint64 previous_contact = presented_contact;
     const bool first_frame = last_frame_ms < 0;
     const double frame_time =
         first_frame ? 0.0 : std::clamp(static_cast<double>(now_ms - last_frame_ms) / 1000.0, 0.0, 0.25);
@@ -180,7 +181,6 @@ VisualFrame SnapshotInterpolation::sample(qint64 now_ms) {
 
     // Kick presentation: every kick is shown at its moment once; without continuation the cursor stops
     // exactly on a kick it would pass, so the frame shows the ball leaving the foot.
-    bool presented_kick = false;
     for (const RenderSample &entry : samples) {
         if (!entry.is_contact || entry.contact <= presented_contact) {
             continue;
@@ -191,7 +191,6 @@ VisualFrame SnapshotInterpolation::sample(qint64 now_ms) {
         }
         if (entry.tick >= previous_cursor && entry.tick <= cursor) {
             presented_contact = entry.contact;
-            presented_kick = true;
             if (!continue_motion) {
                 cursor = entry.tick;
                 break;
@@ -212,7 +211,10 @@ VisualFrame SnapshotInterpolation::sample(qint64 now_ms) {
     if (!continue_motion) {
         return frame;
     }
-    _smooth(frame, previous_cursor, frame_time, presented_kick);
+    // A kick that only a late snapshot revealed, after the guessed picture had already run past it, counts
+    // too: the guessed ball never saw that kick, so fading out its error would show the ball drifting away
+    // from the foot instead of being struck.
+    _smooth(frame, previous_cursor, frame_time, presented_contact != previous_contact);
     return frame;
 }
 

@@ -426,6 +426,58 @@ TEST_F(SnapshotInterpolationTest, CorrectionAfterAGuessedFrameDoesNotMakeDiscsJu
     EXPECT_LT(remaining, 0.01);
 }
 
+// Snapshots stop while the ball lies still; the guessed picture runs past a kick that only the next, late
+// snapshot reveals. The ball must then be shown where the kick put it, not drift there from the guess.
+TEST_F(SnapshotInterpolationTest, KickRevealedLateAfterAGuessedFrameShowsTheBallExactly) {
+    SnapshotInterpolation buffer = online_buffer();
+    MatchSimulation &sim = match.sim;
+    sim.kickoff_until = 0;
+    sim.players.find("b")->position = Vec2(6.0f, 6.0f);
+    sim.players.find("c")->position = Vec2(-6.0f, 6.0f);
+    sim.players.find("d")->position = Vec2(6.0f, -6.0f);
+    sim.ball = Vec2(0.0f, 0.0f);
+    sim.players.find("a")->position = Vec2(-1.05f, 0.0f);
+    const double east = kovrat::testing::yaw_toward(Vec2(1.0f, 0.0f));
+    for (int i = 0; i < 30; ++i) {
+        match.send("a", Vec2(), east);
+        sim.step();
+        if (sim.tick % 3 == 0) {
+            ASSERT_TRUE(buffer.push(sim.snapshot()));
+        }
+        next_frame(buffer);
+    }
+    const double last_pushed = buffer.samples.back().tick;
+    for (int i = 0; i < 14; ++i) {
+        match.send("a", Vec2(), east, i == 1);
+        sim.step();
+        next_frame(buffer);
+    }
+    ASSERT_TRUE(buffer.last_extrapolated);
+    const double guessed_cursor = buffer.cursor;
+    const Vec2 guessed_ball = buffer.last_output.ball;
+    ASSERT_TRUE(buffer.push(sim.snapshot()));
+    ASSERT_EQ(buffer.resets, 1);
+    const RenderSample *kick = nullptr;
+    for (const RenderSample &entry : buffer.samples) {
+        if (entry.is_contact) {
+            kick = &entry;
+        }
+    }
+    ASSERT_NE(kick, nullptr);
+    ASSERT_GT(kick->tick, last_pushed);
+    ASSERT_LT(kick->tick, guessed_cursor);  // the picture had already passed the kick
+    const qint64 kick_sequence = kick->contact;
+
+    const VisualFrame frame = next_frame(buffer);
+    EXPECT_EQ(buffer.presented_contact, kick_sequence);
+    EXPECT_EQ(buffer.ball_offset, Vec2());
+    EXPECT_EQ(frame.ball, buffer.frame_at(buffer.cursor).ball);
+    EXPECT_GT(frame.ball.distance_to(guessed_ball), 0.2f);
+    // The discs still carry on from where they were shown.
+    EXPECT_LE(buffer.last_output.poses.value("a").distance_to(frame.poses.value("a")),
+              frame_speed_limit(buffer) * 0.017 + 1e-5);
+}
+
 TEST_F(SnapshotInterpolationTest, PausedFramesAreIdenticalAndCountNothing) {
     SnapshotInterpolation buffer = online_buffer();
     for (int i = 0; i < 12; ++i) {
