@@ -29,8 +29,9 @@ public:
     static constexpr double PICKUP_RADIUS = 0.52;
     // Ticks a goal ability may wait for a clear goal mouth.
     static constexpr qint64 GOAL_WAIT = GameConfig::TICK_RATE;
-    // Most entries of each per-actor map of the state.
-    static constexpr qsizetype MAX_ENTRIES = 6;
+    // Most entries of each per-actor map of the state: one per disc of the largest match a snapshot carries
+    // (10 actors). Offline split matches run up to 5v5, and every disc there may carry an ability.
+    static constexpr qsizetype MAX_ENTRIES = 10;
     static constexpr qsizetype MAX_PICKUPS = 2;
 
     // A fresh split state.
