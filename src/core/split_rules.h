@@ -65,6 +65,9 @@ public:
     // After every tick: bubbles.
     static void after_step(MatchSimulation &sim);
     // Spawns a mirrored pair of bubbles from a generator seeded with the room id's hash plus the wave tick.
+    // Every device must draw exactly alike: SeededRandom(StringHash::fnv1a(room_id) + "wave", default stream);
+    // per attempt r = uniform_real(0.24, 0.39), the sign from the parity of one raw next_u32 (even: negative),
+    // q = uniform_real(0.17, 0.29); on success the two kinds as uniform_int(1, 5), the -x bubble's first.
     static void make_wave(MatchSimulation &sim);
     // No ball or disc within 2 m of a spawn spot.
     static bool spawn_clear(const MatchSimulation &sim, Vec2 at);
