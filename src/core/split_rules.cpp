@@ -2,6 +2,7 @@
 
 #include "core/match_math.h"
 #include "core/match_simulation.h"
+#include "core/match_snapshot.h"
 #include "core/seeded_random.h"
 #include "core/strict.h"
 #include "core/string_hash.h"
@@ -23,6 +24,7 @@ const QString PENDING = QStringLiteral("pending");
 const QString SPLIT = QStringLiteral("split");
 
 constexpr qsizetype MAX_ID_LENGTH = 64;
+static_assert(SplitRules::MAX_ENTRIES == MatchSnapshot::MAX_ACTORS, "a state entry per actor a snapshot may carry");
 constexpr qint64 GOAL_CHANGE_TICKS = 300;
 constexpr int WAVE_ATTEMPTS = 8;
 constexpr double SPAWN_CLEARANCE_SQUARED = 4.0;

@@ -29,8 +29,9 @@ public:
     static constexpr double PICKUP_RADIUS = 0.52;
     // Ticks a goal ability may wait for a clear goal mouth.
     static constexpr qint64 GOAL_WAIT = GameConfig::TICK_RATE;
-    // Most entries of each per-actor map of the state.
-    static constexpr qsizetype MAX_ENTRIES = 6;
+    // Most entries of each per-actor map of the state: one per disc of the largest match a snapshot carries
+    // (10 actors). Offline split matches run up to 5v5, and every disc there may carry an ability.
+    static constexpr qsizetype MAX_ENTRIES = 10;
     static constexpr qsizetype MAX_PICKUPS = 2;
 
     // A fresh split state.
@@ -64,6 +65,9 @@ public:
     // After every tick: bubbles.
     static void after_step(MatchSimulation &sim);
     // Spawns a mirrored pair of bubbles from a generator seeded with the room id's hash plus the wave tick.
+    // Every device must draw exactly alike: SeededRandom(StringHash::fnv1a(room_id) + "wave", default stream);
+    // per attempt r = uniform_real(0.24, 0.39), the sign from the parity of one raw next_u32 (even: negative),
+    // q = uniform_real(0.17, 0.29); on success the two kinds as uniform_int(1, 5), the -x bubble's first.
     static void make_wave(MatchSimulation &sim);
     // No ball or disc within 2 m of a spawn spot.
     static bool spawn_clear(const MatchSimulation &sim, Vec2 at);

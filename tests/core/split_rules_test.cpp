@@ -187,6 +187,28 @@ TEST_F(SplitTest, PickupsExpireAndAreCollectedByTheNearestUnfrozenDisc) {
     EXPECT_TRUE(SplitRules::pickups(sim.event_state).isEmpty());
 }
 
+// Offline split matches keep the chosen team size, up to 5v5: every one of the ten discs may carry an
+// ability at once, and the snapshots the stadium interpolates must still pass.
+TEST(SplitRulesTest, EveryDiscOfAFiveASideMatchMayHoldAnAbility) {
+    MatchSimulation sim;
+    sim.gameplay = QStringLiteral("split");
+    for (int i = 0; i < 10; ++i) sim.add_player(QStringLiteral("bot%1").arg(i), i % 2);
+    sim.step();
+    ASSERT_FALSE(sim.event_state.isEmpty());
+    const QStringList ids = sim.players.ids();
+    for (qsizetype i = 0; i < ids.size(); i += 2) {
+        // A bubble under each of two discs, collected at the end of the next step.
+        const qint64 expiry = sim.tick + GameConfig::SPLIT_PICKUP_LIFE;
+        const SplitPickup first{sim.players.find(ids.at(i))->position, 2, expiry};
+        const SplitPickup second{sim.players.find(ids.at(i + 1))->position, 5, expiry};
+        sim.event_state.insert("pickups", QVariantList{QVariant(first.to_list()), QVariant(second.to_list())});
+        sim.step();
+        ASSERT_TRUE(MatchSimulation::valid_snapshot(sim.snapshot()))
+            << "held " << sim.event_state.value("held").toMap().size();
+    }
+    EXPECT_EQ(sim.event_state.value("held").toMap().size(), 10);
+}
+
 TEST_F(SplitTest, PausesClearLiveStateButKeepHeldAndGoals) {
     hold("a", 1);
     sim.event_state.insert("active", QVariantMap{{"b", QVariantList{qint64(1), qint64(1100)}}});
@@ -460,8 +482,8 @@ TEST(SplitRulesValidTest, MutationsAreRefused) {
     };
     QVariantList three_pickups = valid_state().value("pickups").toList();
     three_pickups.append(three_pickups.first());
-    QVariantMap seven;
-    for (int i = 0; i < 7; ++i) seven.insert(QString::number(i), qint64(1));
+    QVariantMap eleven;
+    for (int i = 0; i < 11; ++i) eleven.insert(QString::number(i), qint64(1));
     const Case cases[] = {
         {"missing key", [](QVariantMap &s) { s.remove("pending"); }},
         {"extra key", set("out", QVariantList())},
@@ -481,7 +503,7 @@ TEST(SplitRulesValidTest, MutationsAreRefused) {
         {"held kind 6", set("held", QVariantMap{{"a", 6}})},
         {"held empty id", set("held", QVariantMap{{"", 1}})},
         {"held 65-character id", set("held", QVariantMap{{QString(65, 'x'), 1}})},
-        {"held seven entries", set("held", seven)},
+        {"held eleven entries", set("held", eleven)},
         {"held not a map", set("held", QVariantList())},
         {"frozen beyond tick + 75", set("frozen", QVariantMap{{"c", 1076}})},
         {"frozen fractional", set("frozen", QVariantMap{{"c", 1050.5}})},
