@@ -1,12 +1,17 @@
 #include "core/menu_music_controller.h"
 #include "engine/audio/vorbis_decoder.h"
 
+#include "support/temp_data_dir.h"
+
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kovrat {
@@ -125,6 +130,24 @@ TEST_F(MenuTracksTest, TheThreeTracksDiffer) {
             EXPECT_GT(diff / energy, 0.5) << a + 1 << " and " << b + 1 << " sound alike";
         }
     }
+}
+
+// The build may make the tracks again at any time (a clean build, another machine): it must write the very bytes
+// that were packaged and tested.
+class MenuTrackGeneratorTest : public testing::TempDataDir {};
+
+TEST_F(MenuTrackGeneratorTest, WritesTheSameBytesOnEveryRun) {
+    QProcess generator;
+    generator.start(QStringLiteral(KOVRAT_MENU_MUSIC_GENERATOR), {QStringLiteral("1"), path("again.ogg")});
+    ASSERT_TRUE(generator.waitForFinished(60000));
+    ASSERT_EQ(generator.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+    QFile packaged(MenuMusicController::TRACKS[0]);
+    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly));
+    const QByteArray again = read("again.ogg");
+    EXPECT_FALSE(again.isEmpty());
+    EXPECT_TRUE(again == packaged.readAll());
+    EXPECT_FALSE(QFile::exists(path("again.ogg.tmp")));
 }
 
 }  // namespace
