@@ -1,5 +1,10 @@
+#include "core/data_folder.h"
 #include "core/log.h"
+#include "core/menu_music_controller.h"
 #include "core/monotonic_clock.h"
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_output.h"
+#include "engine/audio/mixer_music_player.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -36,6 +41,15 @@ int main(int argc, char **argv) {
     kovrat::Log::event(QStringLiteral("start"), {{QStringLiteral("headless"), headless},
                                                  {QStringLiteral("smoke_training"), smoke_training},
                                                  {QStringLiteral("ms"), kovrat::MonotonicClock::msec()}});
+
+    // The application's mixer on the default audio device (it runs silently without one), and the one menu
+    // music on it. Declared in this order so that the music leaves first and the mixer last.
+    kovrat::AudioMixer mixer;
+    kovrat::AudioOutput audio(&mixer);
+    audio.start();
+    kovrat::MenuMusicController menu_music(new kovrat::MixerMusicPlayer(&mixer));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &menu_music, &kovrat::MenuMusicController::shutdown);
+    menu_music.start(kovrat::DataFolder::file(QStringLiteral("settings.cfg")));
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("KOVRAT"));

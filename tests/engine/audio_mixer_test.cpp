@@ -291,9 +291,6 @@ TEST_F(MixerTest, RecordingBackendKeepsTheCallsAndTheSound) {
 }
 
 TEST_F(MixerTest, OggVorbisStreamsPlayLoopAndEnd) {
-    if (!testing::can_encode_ogg()) {
-        GTEST_SKIP() << "libvorbisenc is not installed: no Ogg Vorbis test tone can be made";
-    }
     const int source_rate = 44100;
     const int frames = 22050;
     const QByteArray ogg = encode_ogg(tone(frames, 2, source_rate, 440.0, 0.5), 2, source_rate);

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef KOVRAT_HAVE_VORBISENC
-#include <vorbis/vorbisenc.h>
-#endif
+#include "ogg_vorbis/ogg_vorbis_encoder.h"
 
 namespace kovrat::testing {
 namespace {
@@ -93,90 +91,15 @@ std::vector<float> tone(int frames, int channels, int rate, double hz, double am
     return values;
 }
 
-bool can_encode_ogg() {
-#ifdef KOVRAT_HAVE_VORBISENC
-    return true;
-#else
-    return false;
-#endif
-}
-
 QByteArray encode_ogg(const std::vector<float> &values, int channels, int rate) {
-    QByteArray out;
-#ifdef KOVRAT_HAVE_VORBISENC
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
-        vorbis_info_clear(&info);
-        return out;
+    std::vector<std::vector<float>> rows(static_cast<size_t>(channels));
+    for (size_t i = 0; i < values.size(); ++i) {
+        rows[i % static_cast<size_t>(channels)].push_back(values[i]);
     }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 7);
-    ogg_packet header, header_comment, header_code;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &header_comment);
-    ogg_stream_packetin(&stream, &header_code);
-    ogg_page page;
-    auto append_page = [&] {
-        out.append(reinterpret_cast<const char *>(page.header), page.header_len);
-        out.append(reinterpret_cast<const char *>(page.body), page.body_len);
-    };
-    while (ogg_stream_flush(&stream, &page) != 0) {
-        append_page();
-    }
-    const int frames = static_cast<int>(values.size()) / channels;
-    const int chunk = 1024;
-    int at = 0;
-    while (true) {
-        const int count = std::min(chunk, frames - at);
-        if (count > 0) {
-            float **buffer = vorbis_analysis_buffer(&dsp, count);
-            for (int i = 0; i < count; ++i) {
-                for (int c = 0; c < channels; ++c) {
-                    buffer[c][i] = values[static_cast<size_t>((at + i) * channels + c)];
-                }
-            }
-            vorbis_analysis_wrote(&dsp, count);
-            at += count;
-        } else {
-            vorbis_analysis_wrote(&dsp, 0);  // end of stream
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0) {
-                    append_page();
-                }
-            }
-        }
-        if (count <= 0) {
-            break;
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0) {
-        append_page();
-    }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-#else
-    (void)values;
-    (void)channels;
-    (void)rate;
-#endif
-    return out;
+    std::vector<const std::vector<float> *> planar;
+    for (const std::vector<float> &row : rows) planar.push_back(&row);
+    const std::vector<unsigned char> bytes = ogg_vorbis::encode(planar, rate, 0.4f, 7);
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace kovrat::testing

@@ -11,8 +11,7 @@ namespace kovrat::testing {
 QByteArray make_wav(const std::vector<float> &values, int channels, int rate, int bits, int format = 1);
 // A sine tone of `frames` frames, the same on every channel.
 std::vector<float> tone(int frames, int channels, int rate, double hz, double amplitude);
-// Ogg Vorbis bytes of interleaved samples; empty when the encoder is not built in.
+// Ogg Vorbis bytes of interleaved samples.
 QByteArray encode_ogg(const std::vector<float> &values, int channels, int rate);
-bool can_encode_ogg();
 
 }  // namespace kovrat::testing
