@@ -30,6 +30,7 @@ QVariantMap RoomInvite::parse(const QString &value, QStringList *parse_order) {
     QString prefix;
     bool app_link = false;
     for (const QString &origin : ACCEPTED_ORIGINS) {
+        if (origin.isEmpty()) continue;  // a deployment without that server: no origin, not "any text"
         const QString candidate = origin + QStringLiteral("/join?");
         if (value.startsWith(candidate)) prefix = candidate;  // a later match replaces an earlier one
     }

@@ -138,6 +138,22 @@ TEST_F(MatchJournalTest, LoadTurnsEveryNumberIntoAWholeNumber) {
     }
     EXPECT_EQ(loaded.value("stats").toList().first().typeId(), QMetaType::LongLong);
     EXPECT_EQ(MatchJournal::outcome(loaded), "Galibiyet");  // a forfeit win with fewer goals
+
+    // A caller's entry with reals in it is stored and kept in memory with whole numbers, the arena result too.
+    QVariantMap arena{{"id", match_id(2)}, {"at", 9.0},    {"source", "peer"}, {"size", 2.0}, {"team", 0.0},
+                      {"red", 1.0},        {"blue", 1.0},  {"seconds", 90.0},  {"stats", QVariantList{2.0, 1.0}},
+                      {"arena_result", 2.0}};
+    ASSERT_TRUE(journal.record(arena));
+    MatchJournal reloaded;
+    ASSERT_TRUE(reloaded.load_history());
+    for (const MatchJournal *source : {&journal, &reloaded}) {
+        const QVariantMap kept = source->entries.first().toMap();
+        for (const char *key : {"at", "size", "team", "red", "blue", "seconds", "arena_result"}) {
+            EXPECT_EQ(kept.value(key).typeId(), QMetaType::LongLong) << key;
+        }
+        EXPECT_EQ(kept.value("stats").toList().last().typeId(), QMetaType::LongLong);
+        EXPECT_EQ(MatchJournal::outcome(kept), "Galibiyet");  // the arena result, not the level score
+    }
 }
 
 TEST(MatchJournalRules, WholeNumbersAndStats) {
