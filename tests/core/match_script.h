@@ -10,6 +10,18 @@
 
 namespace kovrat::testing {
 
+// Futsal and sniper matches need their own pitch and goal width (snapshots of other sizes are refused); every
+// other gameplay plays on the default pitch.
+inline void use_required_pitch(MatchSimulation &sim) {
+    if (sim.gameplay == QLatin1String("futsal")) {
+        sim.field = GameConfig::FUTSAL_FIELD;
+        sim.goal_width = GameConfig::FUTSAL_GOAL_WIDTH;
+    } else if (sim.gameplay == QLatin1String("sniper")) {
+        sim.field = GameConfig::SNIPER_FIELD;
+        sim.goal_width = GameConfig::SNIPER_GOAL_WIDTH;
+    }
+}
+
 // A deterministic stand-in for players: every disc runs at a spot behind the ball on its attacking side,
 // faces the ball and presses now and then. Even-indexed players press with the counter ("kick"), odd ones
 // with the button edge, so both press paths play. Every 97 ticks a player wanders for a while.

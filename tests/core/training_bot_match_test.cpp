@@ -3,6 +3,7 @@
 #include "core/input_command.h"
 #include "core/match_simulation.h"
 #include "core/training_bot.h"
+#include "match_script.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ using kovrat::GameConfig;
 using kovrat::MatchSimulation;
 using kovrat::TrainingBot;
 using kovrat::Vec2;
+using kovrat::testing::use_required_pitch;
 
 // An offline match of bots only, run the way the match controller runs one: each tick every bot's command
 // is fed to the simulation, then the simulation steps once.
@@ -30,13 +32,7 @@ struct BotMatch {
 
     BotMatch(const QString &gameplay, qint64 level, bool adaptive, qint64 per_team) {
         sim.gameplay = gameplay;
-        if (gameplay == QLatin1String("sniper")) {
-            sim.field = GameConfig::SNIPER_FIELD;
-            sim.goal_width = GameConfig::SNIPER_GOAL_WIDTH;
-        } else if (gameplay == QLatin1String("futsal")) {
-            sim.field = GameConfig::FUTSAL_FIELD;
-            sim.goal_width = GameConfig::FUTSAL_GOAL_WIDTH;
-        }
+        use_required_pitch(sim);
         if (gameplay == QLatin1String("arena")) {
             // Four players, each on his own: teams only matter for the adaptive level, which arena ignores.
             for (int i = 0; i < 4; ++i) add(QStringLiteral("bot%1").arg(i), i % 2, level, adaptive);

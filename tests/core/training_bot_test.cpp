@@ -6,6 +6,7 @@
 #include "core/split_rules.h"
 #include "core/string_hash.h"
 #include "core/training_bot.h"
+#include "match_script.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,14 @@ using kovrat::PlayerState;
 using kovrat::SplitRules;
 using kovrat::TrainingBot;
 using kovrat::Vec2;
+using kovrat::testing::use_required_pitch;
 
 constexpr double CONTACT = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS;
 
 MatchSimulation match(const QString &gameplay = QStringLiteral("classic")) {
     MatchSimulation sim;
     sim.gameplay = gameplay;
-    if (gameplay == QLatin1String("sniper")) {
-        sim.field = GameConfig::SNIPER_FIELD;
-        sim.goal_width = GameConfig::SNIPER_GOAL_WIDTH;
-    } else if (gameplay == QLatin1String("futsal")) {
-        sim.field = GameConfig::FUTSAL_FIELD;
-        sim.goal_width = GameConfig::FUTSAL_GOAL_WIDTH;
-    }
+    use_required_pitch(sim);
     return sim;
 }
 

@@ -4,6 +4,7 @@
 #include "core/input_command.h"
 #include "core/match_math.h"
 #include "core/match_simulation.h"
+#include "match_script.h"
 
 #include <QHash>
 #include <QString>
@@ -50,13 +51,7 @@ inline MatchSimulation scripted_match(const QString &gameplay, int players, doub
     sim.gameplay = gameplay;
     sim.room_id = room;
     sim.duration = duration;
-    if (gameplay == QLatin1String("futsal")) {
-        sim.field = GameConfig::FUTSAL_FIELD;
-        sim.goal_width = GameConfig::FUTSAL_GOAL_WIDTH;
-    } else if (gameplay == QLatin1String("sniper")) {
-        sim.field = GameConfig::SNIPER_FIELD;
-        sim.goal_width = GameConfig::SNIPER_GOAL_WIDTH;
-    }
+    use_required_pitch(sim);
     for (int i = 0; i < players; ++i) {
         sim.add_player(QStringLiteral("p%1").arg(i), i % 2);
     }
