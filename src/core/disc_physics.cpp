@@ -139,7 +139,8 @@ bool DiscPhysics::player_walls(DiscBody &body, Vec2 previous, Vec2 field, double
     const double edge = field.x / 2.0 - GameConfig::PLAYER_RADIUS;
     const bool was_inside = std::fabs(previous.x) > edge && std::fabs(previous.y - centre) <= mouth + MOUTH_SLACK;
     const bool entering = std::fabs(body.position.y - centre) <= mouth && std::fabs(body.position.x) > edge;
-    if (!was_inside && !entering) {
+    // A lane narrower than a disc between its posts (mouth below 0) has no pocket a disc can be in.
+    if ((!was_inside && !entering) || mouth < 0.0) {
         return walls(body, field, GameConfig::PLAYER_RADIUS, restitution);
     }
     const Vec2 old = body.position;
@@ -174,7 +175,9 @@ Vec2 DiscPhysics::project_player_boundary(Vec2 point, Vec2 field, double width, 
     const double edge_x = half_length - GameConfig::PLAYER_RADIUS;
     const double ax = std::fabs(point.x);
     const double dy = std::fabs(point.y - centre);
-    if (ax > edge_x && (dy <= mouth || (ax > half_length && dy <= lane / 2.0 + GameConfig::PLAYER_RADIUS))) {
+    // The pocket; a lane narrower than a disc between its posts (mouth below 0) has none.
+    if (mouth >= 0.0 && ax > edge_x &&
+        (dy <= mouth || (ax > half_length && dy <= lane / 2.0 + GameConfig::PLAYER_RADIUS))) {
         const double depth = half_length + GameConfig::GOAL_DEPTH - GameConfig::PLAYER_RADIUS;
         return {static_cast<float>(std::clamp<double>(point.x, -depth, depth)),
                 static_cast<float>(std::clamp<double>(point.y, centre - mouth, centre + mouth))};

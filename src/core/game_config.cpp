@@ -1,5 +1,6 @@
 #include "core/game_config.h"
 
+#include "core/config_document.h"
 #include "core/disc_physics.h"
 #include "core/match_math.h"
 #include "core/strict.h"
@@ -302,6 +303,17 @@ bool GameConfig::needs_endpoint_migration(const QVariantMap &settings) {
     const std::optional<double> number = Strict::finite(revision);
     return !number || *number < static_cast<double>(OFFICIAL_ENDPOINT_REVISION);
 }
+
+bool GameConfig::needs_endpoint_migration(const ConfigDocument &settings_file) {
+    const QString section = QStringLiteral("settings");
+    QVariantMap settings;
+    for (const QString &key : settings_file.keys(section)) {
+        settings.insert(key, settings_file.value(section, key));
+    }
+    return needs_endpoint_migration(settings);
+}
+
+QVariantMap GameConfig::online_defaults(const ConfigDocument &) { return online_defaults(); }
 
 QVariantMap GameConfig::online_defaults() {
     return {{QStringLiteral("mode"), QStringLiteral("server")}, {QStringLiteral("address"), DEFAULT_SERVER_URL}};

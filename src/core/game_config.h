@@ -15,6 +15,8 @@
 
 namespace kovrat {
 
+class ConfigDocument;
+
 // 3D vector of the camera mounts: x across, height, distance along the pitch's width axis.
 struct CameraMount {
     double x = 0.0;
@@ -235,9 +237,13 @@ public:
     static double valid_render_scale(const QVariant &value);
     static double valid_follow_speed(const QVariant &value);
 
-    // Server address. `settings` holds the keys of the settings file's "settings" section.
+    // Server address. `settings` holds the keys of the settings file's "settings" section; the overloads take the
+    // settings file itself.
     static bool needs_endpoint_migration(const QVariantMap &settings);
+    static bool needs_endpoint_migration(const ConfigDocument &settings_file);
     static QVariantMap online_defaults();
+    // The file is not read: the defaults are the built-in ones whatever it holds.
+    static QVariantMap online_defaults(const ConfigDocument &settings_file);
 
     // Names and colours.
     static QString gameplay_label(const QString &gameplay);

@@ -563,7 +563,9 @@ void MatchSimulation::_score_goal() {
 }
 
 void MatchSimulation::reset_positions() {
-    kickoff += 1;
+    // Readers only look for a change of the counter. It wraps inside the range snapshots may carry, so that a
+    // long practice or a match without a goal limit never makes its own snapshots invalid after 200 kickoffs.
+    kickoff = kickoff >= MatchSnapshot::MAX_KICKOFF ? 1 : kickoff + 1;
     last_ball_touch.reset();
     assist_touch.reset();
     last_shot.reset();

@@ -1,3 +1,4 @@
+#include "core/config_document.h"
 #include "core/game_config.h"
 #include "core/match_math.h"
 #include "core/vec2.h"
@@ -128,6 +129,25 @@ TEST(MatchConstantsTest, EndpointMigration) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(GameConfig::needs_endpoint_migration(c.settings), c.migrate) << c.settings.value("server_url").toString().toStdString();
+    }
+    // The settings file itself: only its "settings" section counts.
+    struct FileCase {
+        QString text;
+        bool migrate;
+    };
+    const QString address = QStringLiteral("\"%1\"").arg(shouted.trimmed());
+    const FileCase files[] = {
+        {QStringLiteral("[settings]\nserver_url=%1\nofficial_endpoint_revision=3\n").arg(address), false},
+        {QStringLiteral("[settings]\nserver_url=%1\nofficial_endpoint_revision=3\nconnection_mode=\"peer\"\n")
+             .arg(address),
+         true},
+        {QStringLiteral("[other]\nserver_url=%1\nofficial_endpoint_revision=3\n").arg(address), true},
+    };
+    for (const FileCase &c : files) {
+        kovrat::ConfigDocument file;
+        ASSERT_TRUE(file.parse(c.text)) << c.text.toStdString();
+        EXPECT_EQ(GameConfig::needs_endpoint_migration(file), c.migrate) << c.text.toStdString();
+        EXPECT_EQ(GameConfig::online_defaults(file), GameConfig::online_defaults());
     }
     const QVariantMap defaults = GameConfig::online_defaults();
     EXPECT_EQ(defaults.value("mode"), QStringLiteral("server"));

@@ -45,9 +45,9 @@ QStringList run(const Trace &trace) {
 }
 
 // The simulation pinned bit for bit: scripted matches of several gameplays and team sizes, a digest of the
-// canonical snapshot bytes every 600 ticks. The values were computed from a debug (-O0) build and hold in
-// optimised builds too; a change here means that matches recorded or shared between devices no longer
-// replay alike.
+// canonical snapshot bytes every 600 ticks. The values were computed from a debug (-O0) build; this test also
+// runs with the match model compiled at -O2 (kovrat_match_o2_tests). A change here means that matches recorded
+// or shared between devices no longer replay alike.
 TEST(MatchGoldenTest, ScriptedMatchesReplayBitForBit) {
     const Trace traces[] = {
         {"classic 1v1", "classic", GameConfig::FIELD, 7.0, 1, 5, false,

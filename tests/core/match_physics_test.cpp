@@ -135,6 +135,17 @@ TEST(MatchPhysicsTest, PocketsAndPosts) {
     EXPECT_FALSE(DiscPhysics::goal_posts(dodge, Vec2(15.0f, 0), FIELD, 7.0, R, 0.5, QStringLiteral("dodgeball")));
     const Vec2 projected = DiscPhysics::project_player_boundary(Vec2(17.0f, 0.5f), FIELD, 7.0, QStringLiteral("dodgeball"));
     EXPECT_NEAR(projected.x, 16.0 - R, 1e-6);
+
+    // A goal narrower than a disc between its posts (a 1 m goal, which snapshots allow) has no pocket: a disc
+    // found beyond its line is brought back onto the pitch, never into the goal.
+    for (const Vec2 point : {Vec2(16.5f, 0.0f), Vec2(17.0f, 0.3f), Vec2(-16.2f, -0.1f)}) {
+        const Vec2 back = DiscPhysics::project_player_boundary(point, FIELD, 1.0);
+        EXPECT_LE(std::fabs(back.x), 16.0 - R + 1e-6) << point.x << "," << point.y;
+        EXPECT_LE(std::fabs(back.y), 0.5 + R) << point.x << "," << point.y;
+    }
+    DiscBody narrow{Vec2(15.3f, 0.0f), Vec2(6, 0)};
+    DiscPhysics::player_walls(narrow, Vec2(15.2f, 0.0f), FIELD, 1.0, 0.5);
+    EXPECT_LE(narrow.position.x, 16.0f - static_cast<float>(R) + 1e-6f);
 }
 
 TEST(MatchPhysicsTest, ProjectionTable) {

@@ -410,6 +410,22 @@ TEST_F(MatchTickTest, KickoffExpiresAfterFourHundredFiftyTicks) {
     EXPECT_EQ(sim.kickoff_until, 0);
 }
 
+// A long practice resets the positions over and over: the counter keeps changing at every reset, and the
+// simulation's own snapshots (which its interpolation buffer validates) stay valid past 200 kickoffs.
+TEST_F(MatchTickTest, KickoffCounterChangesAtEveryResetAndStaysInTheSnapshotRange) {
+    sim.practice = true;
+    qint64 previous = sim.kickoff;
+    for (int i = 0; i < 450; ++i) {
+        sim.reset_positions();
+        sim.step();
+        EXPECT_NE(sim.kickoff, previous) << i;
+        EXPECT_GE(sim.kickoff, 1) << i;
+        EXPECT_LE(sim.kickoff, 200) << i;
+        ASSERT_TRUE(MatchSimulation::valid_snapshot(sim.snapshot())) << i;
+        previous = sim.kickoff;
+    }
+}
+
 TEST_F(MatchTickTest, StatisticsCaps) {
     for (int i = 0; i < 33; ++i) sim.credit_stat(QStringLiteral("p%1").arg(i), 0);
     EXPECT_EQ(sim.match_stats.entries.size(), 32);
