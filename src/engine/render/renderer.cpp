@@ -768,6 +768,11 @@ void Renderer::_draw(DrawItem &item, bool depth_pass) {
             break;
         }
     }
+    if (program->node_transform_location() >= 0) {
+        // The node's world transform; instance transforms are relative to it.
+        const QMatrix4x4 node = item.world.to_matrix();
+        gl->glUniformMatrix4fv(program->node_transform_location(), 1, GL_FALSE, node.constData());
+    }
     int instance_count = 1;
     if (item.instances) {
         GpuInstances *inst = _instances(item.instances, *mesh);
@@ -775,12 +780,10 @@ void Renderer::_draw(DrawItem &item, bool depth_pass) {
         gl->glBindVertexArray(inst->vaos[size_t(item.surface)]);
     } else {
         gl->glBindVertexArray(surface.vao);
-        // Not instanced: the instance inputs are constants, the node's world transform among them.
-        const Basis &b = item.world.basis;
-        const QVector3D &o = item.world.origin;
-        for (int row = 0; row < 3; ++row) {
-            gl->glVertexAttrib4f(GLuint(6 + row), b.at(row, 0), b.at(row, 1), b.at(row, 2), o[row]);
-        }
+        // Not instanced: the instance inputs are constants, one identity instance in white.
+        gl->glVertexAttrib4f(6, 1, 0, 0, 0);
+        gl->glVertexAttrib4f(7, 0, 1, 0, 0);
+        gl->glVertexAttrib4f(8, 0, 0, 1, 0);
         gl->glVertexAttrib4f(9, 1, 1, 1, 1);
         gl->glVertexAttrib4f(10, 0, 0, 0, 0);
     }

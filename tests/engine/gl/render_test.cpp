@@ -125,6 +125,22 @@ TEST_F(OffscreenScene, InstancedRowDrawsUpToTheVisibleCountInOneCall) {
     EXPECT_GT(luma(image, at(QVector3D(0, 2, 0))), 0.9f);
 }
 
+TEST_F(OffscreenScene, InstancesArePlacedInTheirNodesFrame) {
+    // Batched boxes keep their transforms in their parent's frame: a moved and turned parent carries them.
+    auto *group = viewport->add_new<Node3D>(QStringLiteral("Scoreboard"));
+    group->set_position(QVector3D(0, 1.5f, 0));
+    group->rotate_y(float(M_PI / 2));  // local +x now runs along world -z
+    auto instances = InstancedMesh::create(PrimitiveMeshes::box(QVector3D(0.6f, 0.6f, 0.6f)), 1);
+    instances->set_instance_transform(0, Transform3D::translated(QVector3D(1.5f, 0, 0)));
+    auto *node = group->add_new<InstancedMeshNode>(QStringLiteral("Batch"), instances, unshaded(Qt::white));
+    node->set_position(QVector3D(0, -3, 0));
+    camera->look_at_from_position(QVector3D(8, 0, 0), QVector3D(0, 0, 0));
+    const QImage image = render();
+    EXPECT_GT(luma(image, at(QVector3D(0, -1.5f, -1.5f))), 0.9f) << "where the node's frame puts the instance";
+    EXPECT_LT(luma(image, at(QVector3D(0, 0, 1.5f))), 0.05f);
+    EXPECT_LT(luma(image, at(QVector3D(0, 0, 0))), 0.05f);
+}
+
 TEST_F(OffscreenScene, InstanceColorsTintVertexColorMaterials) {
     auto instances = InstancedMesh::create(PrimitiveMeshes::box(), 2, true);
     instances->set_instance_transform(0, Transform3D::translated(QVector3D(-1, 0, 0)));
