@@ -1091,7 +1091,7 @@ bool Renderer::render(Node3D *world, Camera3D *camera, RenderTarget &target, std
     return true;
 }
 
-bool Renderer::render_viewport(Viewport3D &viewport) {
+bool Renderer::render_viewport(Viewport3D &viewport, Node3D *world) {
     auto &target = viewport_targets[&viewport];
     if (!target) {
         target = std::make_unique<RenderTarget>();
@@ -1101,7 +1101,8 @@ bool Renderer::render_viewport(Viewport3D &viewport) {
     settings.msaa = viewport.msaa;
     settings.transparent_background = viewport.transparent_background;
     Camera3D *camera = Camera3D::find_current(&viewport);
-    if (!render(viewport.world(), camera, *target, std::nullopt, viewport.size(), settings)) {
+    Node3D *drawn = viewport.has_own_world() || !world ? viewport.world() : world;
+    if (!render(drawn, camera, *target, std::nullopt, viewport.size(), settings)) {
         return false;
     }
     viewport.deliver_frame(target->read_output(*gl));
@@ -1112,8 +1113,22 @@ void Renderer::render_shared_viewports(Node3D *world) {
     // A copy: delivering a frame may create or delete viewports.
     const std::vector<Viewport3D *> viewports = Viewport3D::all();
     for (Viewport3D *viewport : viewports) {
-        if (!viewport->has_own_world() && viewport->needs_render() && viewport->world() == world) {
-            render_viewport(*viewport);
+        if (viewport->has_own_world() || !viewport->needs_render()) {
+            continue;
+        }
+        // The view may show a subtree of a larger tree: what counts is that the viewport looks into it.
+        bool inside = false;
+        for (Node3D *node = viewport->parent(); node; node = node->parent()) {
+            if (node == world) {
+                inside = true;
+                break;
+            }
+            if (auto *enclosing = dynamic_cast<Viewport3D *>(node); enclosing && enclosing->has_own_world()) {
+                break;  // it looks into that viewport's world instead
+            }
+        }
+        if (inside) {
+            render_viewport(*viewport, world);
         }
     }
 }

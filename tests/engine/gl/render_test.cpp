@@ -567,6 +567,36 @@ TEST(SceneViewTest, RedrawsAfterItsContextIsRecreated) {
     EXPECT_EQ(before.convertToFormat(QImage::Format_RGBA8888), after.convertToFormat(QImage::Format_RGBA8888));
 }
 
+// A view may show a subtree of a larger tree; the rear-view viewports inside that subtree are drawn from it.
+TEST(RendererContext, ViewportsInsideAShownSubtreeAreRendered) {
+    ASSERT_TRUE(OffscreenRenderer::instance().available());
+    Node3D application(QStringLiteral("Application"));
+    auto *stage = application.add_new<Node3D>(QStringLiteral("Stage"));
+    application.add_new<MeshNode>(QStringLiteral("Elsewhere"), PrimitiveMeshes::box(), unshaded(Qt::red))
+        ->set_position(QVector3D(0, 0, 1.5f));  // in front of the stage's box
+    stage->add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), unshaded(Qt::green));
+    auto *stadium = stage->add_new<Node3D>(QStringLiteral("Stadium"));
+    auto *rear = stadium->add_new<Viewport3D>(QStringLiteral("RearViewport"), QSize(64, 48), false);
+    auto *rear_camera = rear->add_new<Camera3D>();
+    rear_camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    rear_camera->make_current();
+    rear->set_update_mode(Viewport3D::Update::ALWAYS);
+    QOpenGLContext context;
+    context.setFormat(SceneView::default_format());
+    ASSERT_TRUE(context.create());
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    ASSERT_TRUE(context.makeCurrent(&surface));
+    Renderer renderer;
+    renderer.render_shared_viewports(stage);
+    ASSERT_FALSE(rear->image().isNull());
+    EXPECT_GT(rear->image().pixelColor(32, 24).green(), 240) << "the shown subtree, not the whole tree";
+    EXPECT_LT(rear->image().pixelColor(32, 24).red(), 15);
+    renderer.release();
+    context.doneCurrent();
+}
+
 // GPU resources are made again after the context that held them is gone.
 TEST(RendererContext, SurvivesTheContextBeingDestroyedAndRecreated) {
     ASSERT_TRUE(OffscreenRenderer::instance().available());
