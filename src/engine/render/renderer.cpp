@@ -1113,6 +1113,10 @@ void Renderer::render_shared_viewports(Node3D *world) {
     // A copy: delivering a frame may create or delete viewports.
     const std::vector<Viewport3D *> viewports = Viewport3D::all();
     for (Viewport3D *viewport : viewports) {
+        const auto &live = Viewport3D::all();
+        if (std::find(live.begin(), live.end(), viewport) == live.end()) {
+            continue;  // deleted by a listener of an earlier viewport's frame
+        }
         if (viewport->has_own_world() || !viewport->needs_render()) {
             continue;
         }

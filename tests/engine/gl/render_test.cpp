@@ -593,6 +593,15 @@ TEST(RendererContext, ViewportsInsideAShownSubtreeAreRendered) {
     ASSERT_FALSE(rear->image().isNull());
     EXPECT_GT(rear->image().pixelColor(32, 24).green(), 240) << "the shown subtree, not the whole tree";
     EXPECT_LT(rear->image().pixelColor(32, 24).red(), 15);
+
+    // A listener of one viewport's frame may delete another viewport that is still due this frame.
+    auto *second = stadium->add_new<Viewport3D>(QStringLiteral("Second"), QSize(32, 24), false);
+    second->set_update_mode(Viewport3D::Update::ALWAYS);
+    QObject::connect(rear, &Viewport3D::frame_drawn, [stadium, second] { stadium->free_child(second); });
+    const int before = rear->frames_drawn();
+    renderer.render_shared_viewports(stage);
+    EXPECT_EQ(rear->frames_drawn(), before + 1);
+    EXPECT_EQ(stadium->child_count(), 1);
     renderer.release();
     context.doneCurrent();
 }
