@@ -255,6 +255,34 @@ TEST_F(OffscreenScene, ShaderMaterialsGetTypedParametersAndInstanceInputs) {
     EXPECT_LT(unset.red(), 10);
 }
 
+TEST_F(OffscreenScene, CullModesFollowTheClockwiseFrontFace) {
+    // A quad faces +z; turned half a turn about y it shows the camera its back.
+    struct Case {
+        float x;
+        bool turned;
+        Material::Cull cull;
+        bool visible;
+    };
+    const Case cases[] = {
+        {-3, false, Material::Cull::BACK, true},  {-1, true, Material::Cull::BACK, false},
+        {1, true, Material::Cull::NONE, true},    {3, false, Material::Cull::FRONT, false},
+    };
+    for (const Case &c : cases) {
+        auto material = unshaded(Qt::white);
+        material->set_cull(c.cull);
+        auto *quad = viewport->add_new<MeshNode>(QString(), PrimitiveMeshes::quad(QVector2D(1.2f, 1.2f)), material);
+        quad->set_position(QVector3D(c.x, 0, 0));
+        if (c.turned) {
+            quad->rotate_y(float(M_PI));
+        }
+    }
+    camera->look_at_from_position(QVector3D(0, 0, 7), QVector3D(0, 0, 0));
+    const QImage image = render();
+    for (const Case &c : cases) {
+        EXPECT_EQ(luma(image, at(QVector3D(c.x, 0, 0))) > 0.9f, c.visible) << "quad at x " << c.x;
+    }
+}
+
 TEST_F(OffscreenScene, DepthKeepsLinesMillimetresAboveThePitch) {
     camera->fov = 82;
     camera->far_plane = 400;
