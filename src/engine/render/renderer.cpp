@@ -732,6 +732,9 @@ void Renderer::_draw(DrawItem &item, bool depth_pass) {
     if (!depth_pass && program->receive_shadow_location() >= 0) {
         gl->glUniform1i(program->receive_shadow_location(), item.material ? item.material->receives_shadow() : 1);
     }
+    if (!depth_pass && program->opaque_location() >= 0) {
+        gl->glUniform1i(program->opaque_location(), item.blend == Material::Blend::OPAQUE ? 1 : 0);
+    }
     switch (item.cull) {
     case Material::Cull::BACK:
         gl->glEnable(GL_CULL_FACE);
@@ -1026,8 +1029,11 @@ bool Renderer::render(Node3D *world, Camera3D *camera, RenderTarget &target, std
     gl->glFrontFace(GL_CW);
     gl->glDepthMask(GL_TRUE);
     gl->glDepthFunc(GL_LEQUAL);
-    const QVector4D clear = linear(background);
-    gl->glClearColor(clear.x(), clear.y(), clear.z(), settings.transparent_background ? 0.0f : 1.0f);
+    // A transparent background is cleared to nothing at all: the picture is read back with premultiplied
+    // alpha, where a colour under zero alpha would be added to whatever the picture is later drawn over.
+    const QVector4D clear =
+        settings.transparent_background ? QVector4D(0, 0, 0, 0) : QVector4D(linear(background).toVector3D(), 1);
+    gl->glClearColor(clear.x(), clear.y(), clear.z(), clear.w());
     gl->glClearDepthf(1.0f);
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 

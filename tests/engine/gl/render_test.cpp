@@ -19,11 +19,13 @@
 #include "engine/scene/world_environment.h"
 
 #include <QOffscreenSurface>
+#include <QPainter>
 #include <QOpenGLContext>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace kovrat {
@@ -281,6 +283,44 @@ TEST_F(OffscreenScene, CullModesFollowTheClockwiseFrontFace) {
     for (const Case &c : cases) {
         EXPECT_EQ(luma(image, at(QVector3D(c.x, 0, 0))) > 0.9f, c.visible) << "quad at x " << c.x;
     }
+}
+
+TEST_F(OffscreenScene, TransparentBackgroundIsClearPremultipliedAlpha) {
+    // A showroom picture drawn over a 2D page: where nothing is drawn it must add nothing to the page.
+    environment->background_color = QColor(0x30, 0x60, 0x90);
+    viewport->transparent_background = true;
+    auto glass = unshaded(QColor(255, 255, 255, 128));
+    glass->set_blend(Material::Blend::ALPHA);
+    viewport->add_new<MeshNode>(QStringLiteral("Glass"), PrimitiveMeshes::quad(QVector2D(1, 1)), glass);
+    camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    const QImage image = render();
+    ASSERT_EQ(image.format(), QImage::Format_RGBA8888_Premultiplied);
+    auto raw = [&image](QPointF p) {
+        const uchar *px = image.constScanLine(int(p.y())) + 4 * int(p.x());
+        return std::array<int, 4>{px[0], px[1], px[2], px[3]};
+    };
+    EXPECT_EQ(raw(QPointF(2, 2)), (std::array<int, 4>{0, 0, 0, 0})) << "an empty corner";
+    const auto centre = raw(at(QVector3D(0, 0, 0)));
+    EXPECT_NEAR(centre[3], 128, 3);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_LE(centre[c], centre[3] + 1) << "colour within its alpha";
+    }
+    // Drawn over a black page: the corner shows the page, the glass half its white.
+    QImage page(image.size(), QImage::Format_RGBA8888_Premultiplied);
+    page.fill(Qt::black);
+    QPainter painter(&page);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    EXPECT_EQ(page.pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_NEAR(page.pixelColor(at(QVector3D(0, 0, 0)).toPoint()).red(), 128, 4);
+
+    // An opaque surface covers the page even when its material's alpha is below one.
+    auto solid = unshaded(QColor(255, 255, 255, 128));
+    viewport->add_new<MeshNode>(QStringLiteral("Solid"), PrimitiveMeshes::box(QVector3D(0.4f, 0.4f, 0.4f)), solid)
+        ->set_position(QVector3D(1, 0, 0));
+    const QImage again = render();
+    const QPointF box = at(QVector3D(1, 0, 0.2f));
+    EXPECT_EQ(again.constScanLine(int(box.y()))[4 * int(box.x()) + 3], 255);
 }
 
 TEST_F(OffscreenScene, DepthKeepsLinesMillimetresAboveThePitch) {
