@@ -8,13 +8,15 @@
 
 namespace {
 
-// Fonts need a GUI application; benchmarks run without a display.
+// Fonts need a GUI application. It runs offscreen only when there is no display at all: the application is
+// shared by the whole run, and the render benchmarks after this one need the display's GL.
 void ensure_application() {
     static int argc = 1;
     static char name[] = "kovrat_bench";
     static char *argv[] = {name, nullptr};
     if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
         static QGuiApplication application(argc, argv);

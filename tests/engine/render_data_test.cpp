@@ -1,3 +1,4 @@
+#include "core/log.h"
 #include "engine/render/offscreen_renderer.h"
 #include "engine/render/shader_source.h"
 #include "engine/scene/viewport3d.h"
@@ -148,6 +149,16 @@ TEST(Text, DisplayFontCoversTurkish) {
     const float w74 = FontLibrary::text_width(QString::fromLatin1(FontLibrary::DISPLAY_FONT), 74, scorer);
     EXPECT_GT(w37, 100.0f);
     EXPECT_NEAR(w74 / w37, 2.0f, 0.05f);
+}
+
+TEST(Text, MissingFontFallsBackToTheDefaultFaceAndSaysSoOnce) {
+    QStringList lines;
+    Log::set_sink([&lines](const QString &line) { lines.append(line); });
+    const QString path = QStringLiteral("assets/fonts/NoSuchFace-Bold.ttf");
+    EXPECT_EQ(FontLibrary::family(path), FontLibrary::family({}));
+    EXPECT_EQ(FontLibrary::family(path), FontLibrary::family({}));
+    Log::set_sink({});
+    EXPECT_EQ(lines, QStringList{QStringLiteral("KOVRAT font_missing font=assets/fonts/NoSuchFace-Bold.ttf")});
 }
 
 TEST(Text, LabelsRasteriseOnlyWhenChanged) {

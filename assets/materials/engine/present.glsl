@@ -13,6 +13,10 @@ uniform sampler2D engine_scene;
 layout(location = 0) out vec4 engine_out_color;
 void main() {
     vec4 c = texture(engine_scene, engine_uv);
-    engine_out_color = vec4(linear_to_srgb(c.rgb), c.a);
+    // The picture holds linear light with premultiplied alpha. Where it is partly transparent (a transparent
+    // background behind glass or antialiased edges) the colour itself is encoded and multiplied again, so the
+    // result stays premultiplied; light added over nothing (alpha 0) is encoded as it is.
+    vec3 rgb = c.a > 0.0 && c.a < 1.0 ? linear_to_srgb(min(c.rgb / c.a, vec3(1.0))) * c.a : linear_to_srgb(c.rgb);
+    engine_out_color = vec4(rgb, c.a);
 }
 #endif

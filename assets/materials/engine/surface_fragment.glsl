@@ -9,6 +9,8 @@ in float engine_view_depth;
 
 uniform highp sampler2DShadow engine_shadow_map;
 uniform bool engine_receive_shadow;
+// Opaque surfaces cover what is behind them whatever alpha the material computes.
+uniform bool engine_opaque;
 
 layout(location = 0) out vec4 engine_out_color;
 
@@ -119,5 +121,5 @@ void main() {
             color += engine_light(normal, v, l, engine_light_color[i].rgb * attenuation, engine_light_color[i].w, s);
         }
     }
-    engine_out_color = vec4(color, s.alpha);
+    engine_out_color = vec4(color, engine_opaque ? 1.0 : s.alpha);
 }

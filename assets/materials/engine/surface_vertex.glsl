@@ -11,6 +11,9 @@ layout(location = 8) in vec4 engine_in_row2;
 layout(location = 9) in vec4 engine_in_instance_color;
 layout(location = 10) in vec4 engine_in_custom;
 
+// The drawn node's own world transform; instance rows place each instance within the node.
+uniform mat4 engine_node_transform;
+
 out vec3 engine_world_position;
 out vec3 engine_world_normal;
 out vec2 engine_uv;
@@ -29,8 +32,9 @@ void main() {
     v.instance_color = srgb_to_linear(engine_in_instance_color);
     v.custom = engine_in_custom;
     v.tangent = engine_in_tangent;
-    // The instance rows are the rows of a 3x4 matrix.
-    v.model = transpose(mat4(engine_in_row0, engine_in_row1, engine_in_row2, vec4(0.0, 0.0, 0.0, 1.0)));
+    // The instance rows are the rows of a 3x4 matrix in the node's frame.
+    v.model = engine_node_transform *
+              transpose(mat4(engine_in_row0, engine_in_row1, engine_in_row2, vec4(0.0, 0.0, 0.0, 1.0)));
     v.world_set = false;
     v.world_position = vec3(0.0);
     v.world_normal = vec3(0.0, 1.0, 0.0);

@@ -83,6 +83,8 @@ bool GlProgram::build(QOpenGLExtraFunctions &gl, const QString &name, const QStr
     }
     shadow_map = gl.glGetUniformLocation(program, "engine_shadow_map");
     receive_shadow = gl.glGetUniformLocation(program, "engine_receive_shadow");
+    node_transform = gl.glGetUniformLocation(program, "engine_node_transform");
+    opaque = gl.glGetUniformLocation(program, "engine_opaque");
     const GLuint block = gl.glGetUniformBlockIndex(program, "EngineFrame");
     if (block != GL_INVALID_INDEX) {
         gl.glUniformBlockBinding(program, block, 0);
@@ -96,7 +98,7 @@ void GlProgram::release(QOpenGLExtraFunctions &gl) {
     }
     program = 0;
     table.clear();
-    shadow_map = receive_shadow = -1;
+    shadow_map = receive_shadow = node_transform = opaque = -1;
 }
 
 const GlProgram::Uniform *GlProgram::uniform(const QString &name) const {

@@ -27,6 +27,13 @@ OffscreenRenderer::OffscreenRenderer() {
         }
     });
     Viewport3D::set_render_request_hook([this] { _schedule(); });
+    // Viewports that asked for a frame before this renderer existed get it too.
+    for (Viewport3D *viewport : Viewport3D::all()) {
+        if (viewport->needs_render() && _draws(*viewport)) {
+            _schedule();
+            break;
+        }
+    }
 }
 
 OffscreenRenderer::~OffscreenRenderer() {

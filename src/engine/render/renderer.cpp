@@ -732,6 +732,9 @@ void Renderer::_draw(DrawItem &item, bool depth_pass) {
     if (!depth_pass && program->receive_shadow_location() >= 0) {
         gl->glUniform1i(program->receive_shadow_location(), item.material ? item.material->receives_shadow() : 1);
     }
+    if (!depth_pass && program->opaque_location() >= 0) {
+        gl->glUniform1i(program->opaque_location(), item.blend == Material::Blend::OPAQUE ? 1 : 0);
+    }
     switch (item.cull) {
     case Material::Cull::BACK:
         gl->glEnable(GL_CULL_FACE);
@@ -768,6 +771,11 @@ void Renderer::_draw(DrawItem &item, bool depth_pass) {
             break;
         }
     }
+    if (program->node_transform_location() >= 0) {
+        // The node's world transform; instance transforms are relative to it.
+        const QMatrix4x4 node = item.world.to_matrix();
+        gl->glUniformMatrix4fv(program->node_transform_location(), 1, GL_FALSE, node.constData());
+    }
     int instance_count = 1;
     if (item.instances) {
         GpuInstances *inst = _instances(item.instances, *mesh);
@@ -775,12 +783,10 @@ void Renderer::_draw(DrawItem &item, bool depth_pass) {
         gl->glBindVertexArray(inst->vaos[size_t(item.surface)]);
     } else {
         gl->glBindVertexArray(surface.vao);
-        // Not instanced: the instance inputs are constants, the node's world transform among them.
-        const Basis &b = item.world.basis;
-        const QVector3D &o = item.world.origin;
-        for (int row = 0; row < 3; ++row) {
-            gl->glVertexAttrib4f(GLuint(6 + row), b.at(row, 0), b.at(row, 1), b.at(row, 2), o[row]);
-        }
+        // Not instanced: the instance inputs are constants, one identity instance in white.
+        gl->glVertexAttrib4f(6, 1, 0, 0, 0);
+        gl->glVertexAttrib4f(7, 0, 1, 0, 0);
+        gl->glVertexAttrib4f(8, 0, 0, 1, 0);
         gl->glVertexAttrib4f(9, 1, 1, 1, 1);
         gl->glVertexAttrib4f(10, 0, 0, 0, 0);
     }
@@ -1023,8 +1029,11 @@ bool Renderer::render(Node3D *world, Camera3D *camera, RenderTarget &target, std
     gl->glFrontFace(GL_CW);
     gl->glDepthMask(GL_TRUE);
     gl->glDepthFunc(GL_LEQUAL);
-    const QVector4D clear = linear(background);
-    gl->glClearColor(clear.x(), clear.y(), clear.z(), settings.transparent_background ? 0.0f : 1.0f);
+    // A transparent background is cleared to nothing at all: the picture is read back with premultiplied
+    // alpha, where a colour under zero alpha would be added to whatever the picture is later drawn over.
+    const QVector4D clear =
+        settings.transparent_background ? QVector4D(0, 0, 0, 0) : QVector4D(linear(background).toVector3D(), 1);
+    gl->glClearColor(clear.x(), clear.y(), clear.z(), clear.w());
     gl->glClearDepthf(1.0f);
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -1088,7 +1097,7 @@ bool Renderer::render(Node3D *world, Camera3D *camera, RenderTarget &target, std
     return true;
 }
 
-bool Renderer::render_viewport(Viewport3D &viewport) {
+bool Renderer::render_viewport(Viewport3D &viewport, Node3D *world) {
     auto &target = viewport_targets[&viewport];
     if (!target) {
         target = std::make_unique<RenderTarget>();
@@ -1098,7 +1107,8 @@ bool Renderer::render_viewport(Viewport3D &viewport) {
     settings.msaa = viewport.msaa;
     settings.transparent_background = viewport.transparent_background;
     Camera3D *camera = Camera3D::find_current(&viewport);
-    if (!render(viewport.world(), camera, *target, std::nullopt, viewport.size(), settings)) {
+    Node3D *drawn = viewport.has_own_world() || !world ? viewport.world() : world;
+    if (!render(drawn, camera, *target, std::nullopt, viewport.size(), settings)) {
         return false;
     }
     viewport.deliver_frame(target->read_output(*gl));
@@ -1109,8 +1119,26 @@ void Renderer::render_shared_viewports(Node3D *world) {
     // A copy: delivering a frame may create or delete viewports.
     const std::vector<Viewport3D *> viewports = Viewport3D::all();
     for (Viewport3D *viewport : viewports) {
-        if (!viewport->has_own_world() && viewport->needs_render() && viewport->world() == world) {
-            render_viewport(*viewport);
+        const auto &live = Viewport3D::all();
+        if (std::find(live.begin(), live.end(), viewport) == live.end()) {
+            continue;  // deleted by a listener of an earlier viewport's frame
+        }
+        if (viewport->has_own_world() || !viewport->needs_render()) {
+            continue;
+        }
+        // The view may show a subtree of a larger tree: what counts is that the viewport looks into it.
+        bool inside = false;
+        for (Node3D *node = viewport->parent(); node; node = node->parent()) {
+            if (node == world) {
+                inside = true;
+                break;
+            }
+            if (auto *enclosing = dynamic_cast<Viewport3D *>(node); enclosing && enclosing->has_own_world()) {
+                break;  // it looks into that viewport's world instead
+            }
+        }
+        if (inside) {
+            render_viewport(*viewport, world);
         }
     }
 }

@@ -50,9 +50,11 @@ public:
     // the target's own output buffer for reading back. False when GL is unusable or a framebuffer fails.
     bool render(Node3D *world, Camera3D *camera, RenderTarget &target, std::optional<GLuint> destination, QSize size,
                 const RenderSettings &settings);
-    // Renders an offscreen viewport and hands it its picture.
-    bool render_viewport(Viewport3D &viewport);
-    // Renders the viewports that draw `world` from a camera of their own (a rear view) and want a frame.
+    // Renders an offscreen viewport and hands it its picture: its own world, or `world` when given (the world
+    // a view shows, for a viewport that looks into it), else the world it sits in.
+    bool render_viewport(Viewport3D &viewport, Node3D *world = nullptr);
+    // Renders the viewports that draw `world` from a camera of their own (a rear view) and want a frame: those
+    // inside `world`'s subtree without a world of their own between them and `world`.
     void render_shared_viewports(Node3D *world);
 
     void release();

@@ -12,7 +12,8 @@
 
 namespace kovrat {
 
-// One mesh drawn many times in one submission: each instance has a 3x4 transform, and optionally an RGBA
+// One mesh drawn many times in one submission: each instance has a 3x4 transform (relative to the node that
+// draws it, so instances follow their node and its ancestors), and optionally an RGBA
 // colour (sRGB, multiplied into the albedo of materials that take vertex colour) and a custom vec4 that shaders
 // read as they like. Only the first `visible_count` instances are drawn. Changes are tracked as one dirty range
 // so that per-frame rewrites of a few instances upload only those.

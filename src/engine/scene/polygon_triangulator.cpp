@@ -1,5 +1,6 @@
 #include "engine/scene/polygon_triangulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 

@@ -1,5 +1,6 @@
 #include "engine/text/font_library.h"
 
+#include "core/log.h"
 #include "engine/scene/texture.h"
 
 #include <QFontDatabase>
@@ -27,6 +28,8 @@ QString FontLibrary::family(const QString &path) {
         }
     }
     if (name.isEmpty()) {
+        // Drawn in the default face instead; said once, so a wrong path does not go unnoticed.
+        Log::event(QStringLiteral("font_missing"), {{QStringLiteral("font"), path}});
         name = QGuiApplication::font().family();
     }
     families.insert(path, name);

@@ -12,7 +12,8 @@ public:
     static constexpr const char *DISPLAY_FONT = "assets/fonts/RobotoCondensed-Bold.ttf";
 
     // The family of a font file ("assets/fonts/x.ttf", ":/..." or a file path), loading it on first use; the
-    // application's default family when the path is empty or the file cannot be loaded.
+    // application's default family when the path is empty or the file cannot be loaded (logged once as
+    // "font_missing").
     static QString family(const QString &path);
     // That font at a size in pixels, unhinted so that measures scale linearly.
     static QFont font(const QString &path, int pixel_size);

@@ -19,11 +19,13 @@
 #include "engine/scene/world_environment.h"
 
 #include <QOffscreenSurface>
+#include <QPainter>
 #include <QOpenGLContext>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace kovrat {
@@ -123,6 +125,22 @@ TEST_F(OffscreenScene, InstancedRowDrawsUpToTheVisibleCountInOneCall) {
     image = render();
     EXPECT_LT(luma(image, at(QVector3D(-3.5f, 0, 0))), 0.05f);
     EXPECT_GT(luma(image, at(QVector3D(0, 2, 0))), 0.9f);
+}
+
+TEST_F(OffscreenScene, InstancesArePlacedInTheirNodesFrame) {
+    // Batched boxes keep their transforms in their parent's frame: a moved and turned parent carries them.
+    auto *group = viewport->add_new<Node3D>(QStringLiteral("Scoreboard"));
+    group->set_position(QVector3D(0, 1.5f, 0));
+    group->rotate_y(float(M_PI / 2));  // local +x now runs along world -z
+    auto instances = InstancedMesh::create(PrimitiveMeshes::box(QVector3D(0.6f, 0.6f, 0.6f)), 1);
+    instances->set_instance_transform(0, Transform3D::translated(QVector3D(1.5f, 0, 0)));
+    auto *node = group->add_new<InstancedMeshNode>(QStringLiteral("Batch"), instances, unshaded(Qt::white));
+    node->set_position(QVector3D(0, -3, 0));
+    camera->look_at_from_position(QVector3D(8, 0, 0), QVector3D(0, 0, 0));
+    const QImage image = render();
+    EXPECT_GT(luma(image, at(QVector3D(0, -1.5f, -1.5f))), 0.9f) << "where the node's frame puts the instance";
+    EXPECT_LT(luma(image, at(QVector3D(0, 0, 1.5f))), 0.05f);
+    EXPECT_LT(luma(image, at(QVector3D(0, 0, 0))), 0.05f);
 }
 
 TEST_F(OffscreenScene, InstanceColorsTintVertexColorMaterials) {
@@ -237,6 +255,72 @@ TEST_F(OffscreenScene, ShaderMaterialsGetTypedParametersAndInstanceInputs) {
     const QColor unset = pixel(image, at(QVector3D(0, -1.5f, 0.4f)));
     EXPECT_GT(unset.blue(), 240) << "the bool parameter defaults to false";
     EXPECT_LT(unset.red(), 10);
+}
+
+TEST_F(OffscreenScene, CullModesFollowTheClockwiseFrontFace) {
+    // A quad faces +z; turned half a turn about y it shows the camera its back.
+    struct Case {
+        float x;
+        bool turned;
+        Material::Cull cull;
+        bool visible;
+    };
+    const Case cases[] = {
+        {-3, false, Material::Cull::BACK, true},  {-1, true, Material::Cull::BACK, false},
+        {1, true, Material::Cull::NONE, true},    {3, false, Material::Cull::FRONT, false},
+    };
+    for (const Case &c : cases) {
+        auto material = unshaded(Qt::white);
+        material->set_cull(c.cull);
+        auto *quad = viewport->add_new<MeshNode>(QString(), PrimitiveMeshes::quad(QVector2D(1.2f, 1.2f)), material);
+        quad->set_position(QVector3D(c.x, 0, 0));
+        if (c.turned) {
+            quad->rotate_y(float(M_PI));
+        }
+    }
+    camera->look_at_from_position(QVector3D(0, 0, 7), QVector3D(0, 0, 0));
+    const QImage image = render();
+    for (const Case &c : cases) {
+        EXPECT_EQ(luma(image, at(QVector3D(c.x, 0, 0))) > 0.9f, c.visible) << "quad at x " << c.x;
+    }
+}
+
+TEST_F(OffscreenScene, TransparentBackgroundIsClearPremultipliedAlpha) {
+    // A showroom picture drawn over a 2D page: where nothing is drawn it must add nothing to the page.
+    environment->background_color = QColor(0x30, 0x60, 0x90);
+    viewport->transparent_background = true;
+    auto glass = unshaded(QColor(255, 255, 255, 128));
+    glass->set_blend(Material::Blend::ALPHA);
+    viewport->add_new<MeshNode>(QStringLiteral("Glass"), PrimitiveMeshes::quad(QVector2D(1, 1)), glass);
+    camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    const QImage image = render();
+    ASSERT_EQ(image.format(), QImage::Format_RGBA8888_Premultiplied);
+    auto raw = [&image](QPointF p) {
+        const uchar *px = image.constScanLine(int(p.y())) + 4 * int(p.x());
+        return std::array<int, 4>{px[0], px[1], px[2], px[3]};
+    };
+    EXPECT_EQ(raw(QPointF(2, 2)), (std::array<int, 4>{0, 0, 0, 0})) << "an empty corner";
+    const auto centre = raw(at(QVector3D(0, 0, 0)));
+    EXPECT_NEAR(centre[3], 128, 3);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_LE(centre[c], centre[3] + 1) << "colour within its alpha";
+    }
+    // Drawn over a black page: the corner shows the page, the glass half its white.
+    QImage page(image.size(), QImage::Format_RGBA8888_Premultiplied);
+    page.fill(Qt::black);
+    QPainter painter(&page);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    EXPECT_EQ(page.pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_NEAR(page.pixelColor(at(QVector3D(0, 0, 0)).toPoint()).red(), 128, 4);
+
+    // An opaque surface covers the page even when its material's alpha is below one.
+    auto solid = unshaded(QColor(255, 255, 255, 128));
+    viewport->add_new<MeshNode>(QStringLiteral("Solid"), PrimitiveMeshes::box(QVector3D(0.4f, 0.4f, 0.4f)), solid)
+        ->set_position(QVector3D(1, 0, 0));
+    const QImage again = render();
+    const QPointF box = at(QVector3D(1, 0, 0.2f));
+    EXPECT_EQ(again.constScanLine(int(box.y()))[4 * int(box.x()) + 3], 255);
 }
 
 TEST_F(OffscreenScene, DepthKeepsLinesMillimetresAboveThePitch) {
@@ -549,6 +633,45 @@ TEST(SceneViewTest, RedrawsAfterItsContextIsRecreated) {
     EXPECT_EQ(before.pixelColor(60, 45), QColor(0, 200, 255));
     EXPECT_EQ(after.pixelColor(60, 45), QColor(0, 200, 255));
     EXPECT_EQ(before.convertToFormat(QImage::Format_RGBA8888), after.convertToFormat(QImage::Format_RGBA8888));
+}
+
+// A view may show a subtree of a larger tree; the rear-view viewports inside that subtree are drawn from it.
+TEST(RendererContext, ViewportsInsideAShownSubtreeAreRendered) {
+    ASSERT_TRUE(OffscreenRenderer::instance().available());
+    Node3D application(QStringLiteral("Application"));
+    auto *stage = application.add_new<Node3D>(QStringLiteral("Stage"));
+    application.add_new<MeshNode>(QStringLiteral("Elsewhere"), PrimitiveMeshes::box(), unshaded(Qt::red))
+        ->set_position(QVector3D(0, 0, 1.5f));  // in front of the stage's box
+    stage->add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), unshaded(Qt::green));
+    auto *stadium = stage->add_new<Node3D>(QStringLiteral("Stadium"));
+    auto *rear = stadium->add_new<Viewport3D>(QStringLiteral("RearViewport"), QSize(64, 48), false);
+    auto *rear_camera = rear->add_new<Camera3D>();
+    rear_camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    rear_camera->make_current();
+    rear->set_update_mode(Viewport3D::Update::ALWAYS);
+    QOpenGLContext context;
+    context.setFormat(SceneView::default_format());
+    ASSERT_TRUE(context.create());
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    ASSERT_TRUE(context.makeCurrent(&surface));
+    Renderer renderer;
+    renderer.render_shared_viewports(stage);
+    ASSERT_FALSE(rear->image().isNull());
+    EXPECT_GT(rear->image().pixelColor(32, 24).green(), 240) << "the shown subtree, not the whole tree";
+    EXPECT_LT(rear->image().pixelColor(32, 24).red(), 15);
+
+    // A listener of one viewport's frame may delete another viewport that is still due this frame.
+    auto *second = stadium->add_new<Viewport3D>(QStringLiteral("Second"), QSize(32, 24), false);
+    second->set_update_mode(Viewport3D::Update::ALWAYS);
+    QObject::connect(rear, &Viewport3D::frame_drawn, [stadium, second] { stadium->free_child(second); });
+    const int before = rear->frames_drawn();
+    renderer.render_shared_viewports(stage);
+    EXPECT_EQ(rear->frames_drawn(), before + 1);
+    EXPECT_EQ(stadium->child_count(), 1);
+    renderer.release();
+    context.doneCurrent();
 }
 
 // GPU resources are made again after the context that held them is gone.
