@@ -480,6 +480,15 @@ void EventRules::penalty_attempt(MatchSimulation &sim, bool scored) {
     }
 }
 
+EventState EventRules::snapshot_state(const MatchSimulation &sim) {
+    EventState state = sim.event_state;
+    if (is(sim, POWER) && !text_of(state, OWNER).isEmpty() && !sim.players.contains(text_of(state, OWNER))) {
+        state.insert(OWNER, QString());
+        state.insert(CHARGE, qint64(0));
+    }
+    return state;
+}
+
 bool EventRules::valid(const QVariant &value, const QString &mode, const QVariantMap &actors, qint64 tick) {
     if (value.typeId() != QMetaType::QVariantMap) {
         return false;

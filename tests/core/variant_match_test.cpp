@@ -219,6 +219,36 @@ TEST(PowerMatchTest, AChargedKickAddsSeventyPercentToTheImpulse) {
     EXPECT_EQ(sim.event_state.value("charge").toLongLong(), 90);
 }
 
+// The room removes a leaving member between steps; the charging player may be the one who left.
+TEST(PowerMatchTest, TheChargingPlayerLeavingKeepsTheSnapshotValidAndTheRestoredCopyInStep) {
+    MatchSimulation sim = scripted_match(QStringLiteral("power"), 3);
+    sim.step();
+    sim.players.find("p0")->position = Vec2(-1.2f, 0.0f);
+    for (int i = 0; i < 30; ++i) sim.step();
+    ASSERT_EQ(sim.event_state.value("owner").toString(), QStringLiteral("p0"));
+    sim.players.remove("p0");
+    const QVariantMap snapshot = sim.snapshot();
+    ASSERT_TRUE(MatchSimulation::valid_snapshot(snapshot));
+    EXPECT_EQ(snapshot.value("event_state").toMap().value("owner").toString(), QString());
+    EXPECT_EQ(snapshot.value("event_state").toMap().value("charge").toLongLong(), 0);
+
+    MatchSimulation copy;
+    copy.room_id = sim.room_id;
+    copy.add_player("p1", 1);
+    copy.add_player("p2", 0);
+    copy.tick = -1;
+    ASSERT_TRUE(copy.restore(snapshot));
+    // p2 takes over the ball: both start its charge from nothing.
+    sim.players.find("p2")->position = Vec2(-1.2f, 0.0f);
+    copy.players.find("p2")->position = Vec2(-1.2f, 0.0f);
+    for (int i = 0; i < 5; ++i) {
+        sim.step();
+        copy.step();
+        ASSERT_EQ(MatchSnapshot::digest(sim.snapshot()), MatchSnapshot::digest(copy.snapshot())) << i;
+    }
+    EXPECT_EQ(sim.event_state.value("owner").toString(), QStringLiteral("p2"));
+}
+
 TEST(ArenaMatchTest, AnEliminatedPlayersGoalIsClosedAndTheBallRebounds) {
     MatchSimulation sim = scripted_match(QStringLiteral("arena"), 4);
     sim.step();
