@@ -5,6 +5,7 @@
 //
 // The normal suite runs a short pass. KOVRAT_FUZZ_ITERATIONS sets the number of matches (each with its own
 // seed, printed on failure) and KOVRAT_FUZZ_SEED the first seed, to repeat one failure.
+#include "core/disc_physics.h"
 #include "core/event_rules.h"
 #include "core/game_config.h"
 #include "core/input_command.h"
@@ -87,6 +88,9 @@ public:
                 _shadow.reset_positions();
             }
             feed();
+            if (!MatchSimulation::valid_snapshot(_sim.snapshot())) {
+                return where() + "the snapshot after the tick's commands is refused by validation";
+            }
             _sim.step();
             _shadow.step();
             if (std::string fault = check(); !fault.empty()) {
@@ -242,6 +246,18 @@ private:
         return command;
     }
 
+    static bool well_formed_bot_command(const QVariantMap &command, qint64 seq) {
+        const std::optional<Vec2> move = Vec2::from_variant(command.value(QLatin1String(InputCommand::MOVE)));
+        const QVariant yaw = command.value(QLatin1String(InputCommand::YAW));
+        const QVariant kick = command.value(QLatin1String(InputCommand::KICK));
+        const QVariant skill = command.value(QLatin1String(InputCommand::SKILL));
+        return command.size() <= InputCommand::MAX_KEYS && command.value(QLatin1String(InputCommand::SEQ)).toLongLong() == seq &&
+               move && move->is_finite() && move->length() <= 1.0001f && std::isfinite(yaw.toDouble()) &&
+               yaw.toDouble() >= -M_PI && yaw.toDouble() <= M_PI &&
+               (!kick.isValid() || (kick.toLongLong() >= 0 && kick.toLongLong() <= InputCommand::MAX_KICK)) &&
+               (!skill.isValid() || (skill.toLongLong() >= 0 && skill.toLongLong() <= seq));
+    }
+
     void feed() {
         for (const QString &id : _sim.players.ids()) {
             Actor &actor = _actors[id];
@@ -249,8 +265,20 @@ private:
             if (actor.driver == Driver::Bot) {
                 actor.seq += 1;
                 const QVariantMap command = actor.bot.command(_sim, id, actor.seq);
-                if (!command.isEmpty()) commands.push_back(command);
-                if (chance(0.02)) commands.push_back(hostile(actor));
+                if (!command.isEmpty()) {
+                    if (!well_formed_bot_command(command, actor.seq)) {
+                        QString text;
+                        for (auto it = command.constBegin(); it != command.constEnd(); ++it) {
+                            const std::optional<Vec2> v = Vec2::from_variant(it.value());
+                            text += it.key() + QLatin1Char('=') +
+                                    (v ? QStringLiteral("(%1, %2)").arg(v->x).arg(v->y) : it.value().toString()) +
+                                    QLatin1Char(' ');
+                        }
+                        _command_fault = "bot " + id.toStdString() + " produced a malformed command: " +
+                                         text.toStdString();
+                    }
+                    commands.push_back(command);
+                }
             } else if (actor.driver == Driver::Hostile) {
                 const qint64 count = chance(0.9) ? 1 : pick(0, 3);
                 for (qint64 i = 0; i < count; ++i) commands.push_back(hostile(actor));
@@ -325,7 +353,7 @@ private:
         return {};
     }
 
-    std::vector<std::string> physical_faults() const {
+    std::vector<std::string> physical_faults() {
         std::vector<std::string> faults;
         const auto finite = [](Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); };
         const double half_x = _sim.field.x / 2.0;
@@ -338,8 +366,28 @@ private:
             out << "ball off the pitch at (" << _sim.ball.x << ", " << _sim.ball.y << ")";
             faults.push_back(out.str());
         }
+        // Beyond an end line a body stands only in a goal mouth (dodgeball has none).
+        const Vec2 ends = _sim.goal_end_widths();
+        const auto in_mouth = [&](Vec2 at, double radius) {
+            if (std::fabs(at.x) <= half_x + slack) return true;
+            if (_sim.gameplay == QLatin1String("dodgeball")) return std::fabs(at.x) <= half_x - radius + slack;
+            const double width = GameConfig::goal_width_at(at, _sim.gameplay, _sim.field,
+                                                           kovrat::DiscPhysics::side_width(_sim.goal_width, ends, at.x));
+            return std::fabs(at.y - GameConfig::nearest_goal_y(at, _sim.gameplay, _sim.field)) <= width / 2.0 + slack;
+        };
+        if (!in_mouth(_sim.ball, GameConfig::BALL_RADIUS)) {
+            std::ostringstream out;
+            out << "ball beyond the end line outside a goal mouth at (" << _sim.ball.x << ", " << _sim.ball.y << ")";
+            faults.push_back(out.str());
+        }
         for (const PlayerMap::Entry &entry : _sim.players) {
             const PlayerState &p = entry.state;
+            if (finite(p.position) && !in_mouth(p.position, GameConfig::PLAYER_RADIUS)) {
+                std::ostringstream out;
+                out << "disc " << entry.id.toStdString() << " beyond the end line outside a goal mouth at ("
+                    << p.position.x << ", " << p.position.y << ")";
+                faults.push_back(out.str());
+            }
             if (!finite(p.position) || !finite(p.velocity) || !std::isfinite(p.yaw)) {
                 faults.push_back("disc " + entry.id.toStdString() + " not finite");
             } else if (std::fabs(p.position.x) > half_x + GameConfig::GOAL_DEPTH + slack ||
@@ -351,6 +399,14 @@ private:
             }
             if (p.yaw < -M_PI || p.yaw >= M_PI) faults.push_back("disc yaw outside [-pi, pi)");
         }
+        if (_sim.practice && _sim.finished) faults.push_back("a practice match finished");
+        if (_sim.tick < _last_tick || _sim.effect_sequence < _last_effect) faults.push_back("tick or effects went back");
+        if (_was_done && _sim.tick != _last_tick) faults.push_back("a finished match still ticks");
+        if (_was_finished && !_sim.finished) faults.push_back("a finished match is running again");
+        _last_tick = _sim.tick;
+        _last_effect = _sim.effect_sequence;
+        _was_finished = _sim.finished;
+        _was_done = _sim.finished && _sim.celebration <= 0.0;
         if (_sim.effects.size() > MatchSimulation::MAX_EFFECTS) faults.push_back("more than 8 effects");
         for (qsizetype i = 1; i < _sim.effects.size(); ++i) {
             if (_sim.effects.at(i).sequence != _sim.effects.at(i - 1).sequence + 1) {
@@ -368,6 +424,10 @@ private:
     std::map<QString, Actor> _actors;
     std::string _command_fault;
     qint64 _forked_at = 0;
+    qint64 _last_tick = 0;
+    qint64 _last_effect = 0;
+    bool _was_finished = false;
+    bool _was_done = false;
 };
 
 TEST(MatchFuzz, EveryGameplayKeepsItsSnapshotsValidRestorableAndDeterministic) {
