@@ -131,6 +131,7 @@ private:
             _sim.practice_tuning.insert(QLatin1String(GameConfig::PRACTICE_GLIDE), real(0.0, 9.0));
             _sim.practice_tuning.insert(QLatin1String(GameConfig::PRACTICE_SPEED), real(0.0, 2.0));
         }
+        _churn = chance(0.3) ? 0.03 : 0.003;
         kovrat::testing::use_required_pitch(_sim);
         if (_sim.gameplay != QLatin1String("futsal") && _sim.gameplay != QLatin1String("sniper") && chance(0.3)) {
             _sim.field = GameConfig::FIELD_PRESETS[static_cast<size_t>(pick(0, 2))];
@@ -162,7 +163,7 @@ private:
 
     // Players leave and (re)join between steps, as a room's members do; never more than ten.
     bool churn() {
-        if (!chance(0.003)) return false;
+        if (!chance(_churn)) return false;
         const bool arena = _sim.gameplay == QLatin1String("arena");
         if (_sim.players.size() > 1 && chance(0.5)) {
             const QString id = _sim.players.ids().at(pick(0, _sim.players.size() - 1));
@@ -246,6 +247,19 @@ private:
         return command;
     }
 
+    static bool same_intake_state(const PlayerState &a, const PlayerState &b) {
+        const auto same_input = [](const std::optional<kovrat::PlayerInput> &x,
+                                   const std::optional<kovrat::PlayerInput> &y) {
+            return x.has_value() == y.has_value() &&
+                   (!x || (x->move == y->move && x->yaw == y->yaw && x->down == y->down &&
+                           x->counter_driven == y->counter_driven));
+        };
+        return a.sequence == b.sequence && same_input(a.input, b.input) && a.last_input == b.last_input &&
+               a.press_pending == b.press_pending && a.press_until == b.press_until &&
+               a.charge.serial == b.charge.serial && a.skill_serial == b.skill_serial &&
+               a.skill_pending == b.skill_pending && a.budget == b.budget;
+    }
+
     static bool well_formed_bot_command(const QVariantMap &command, qint64 seq) {
         const std::optional<Vec2> move = Vec2::from_variant(command.value(QLatin1String(InputCommand::MOVE)));
         const QVariant yaw = command.value(QLatin1String(InputCommand::YAW));
@@ -284,7 +298,11 @@ private:
                 for (qint64 i = 0; i < count; ++i) commands.push_back(hostile(actor));
             }
             for (const QVariantMap &command : commands) {
+                const PlayerState before = *_sim.players.find(id);
                 const bool taken = _sim.command(id, command);
+                if (!taken && !same_intake_state(before, *_sim.players.find(id))) {
+                    _command_fault = "a refused command changed " + id.toStdString() + "'s input state";
+                }
                 const bool shadow_taken = _shadow.command(id, command);
                 if (taken != shadow_taken) {
                     _command_fault = "command acceptance differs between the simulation and its restored copy";
@@ -424,6 +442,7 @@ private:
     std::map<QString, Actor> _actors;
     std::string _command_fault;
     qint64 _forked_at = 0;
+    double _churn = 0.003;  // chance per tick that a player joins or leaves
     qint64 _last_tick = 0;
     qint64 _last_effect = 0;
     bool _was_finished = false;
