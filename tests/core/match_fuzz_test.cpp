@@ -124,7 +124,8 @@ private:
         _sim.duration = durations[pick(0, 4)];
         const qint64 limits[] = {0, 1, 3, 5, 99};
         _sim.goal_limit = limits[pick(0, 4)];
-        _sim.practice = _sim.gameplay != QLatin1String("arena") && chance(0.2);
+        // Practice runs on a plain pitch: the variants with rules of their own never start one.
+        _sim.practice = !EventRules::enabled(_sim.gameplay) && _sim.gameplay != QLatin1String("split") && chance(0.2);
         if (_sim.practice && chance(0.7)) {
             _sim.practice_tuning.insert(QLatin1String(GameConfig::PRACTICE_ACCELERATION), real(0.0, 3.0));
             _sim.practice_tuning.insert(QLatin1String(GameConfig::PRACTICE_TURN), real(0.0, 3.0));
