@@ -358,6 +358,21 @@ private:
             return where() + "a restored copy stepped with the same commands diverged (forked at tick " +
                    std::to_string(_forked_at) + ")";
         }
+        // A client's copy holds only what the snapshot carries (no inputs, no presses); stepped on its own
+        // it still produces snapshots that pass validation.
+        if (chance(0.02)) {
+            MatchSimulation client;
+            client.room_id = _sim.room_id;
+            client.tick = -1;
+            client.restore(snapshot);
+            for (qint64 i = 0, n = pick(1, 90); i < n; ++i) {
+                client.step();
+                if (!MatchSimulation::valid_snapshot(client.snapshot())) {
+                    return where() + "a restored client copy stepped " + std::to_string(i + 1) +
+                           " ticks on its own produced a snapshot refused by validation";
+                }
+            }
+        }
         if (chance(0.05)) {
             _shadow = std::move(fresh);
             _forked_at = _sim.tick;
