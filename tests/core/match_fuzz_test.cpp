@@ -432,6 +432,29 @@ private:
                 faults.push_back(out.str());
             }
             if (p.yaw < -M_PI || p.yaw >= M_PI) faults.push_back("disc yaw outside [-pi, pi)");
+            // The half barrier of sniper and dodgeball: no centre past the line on the rivals' side.
+            const bool halves = _sim.gameplay == QLatin1String("sniper") || _sim.gameplay == QLatin1String("dodgeball");
+            const double edge = GameConfig::SNIPER_LINE - GameConfig::PLAYER_RADIUS;
+            if (halves && (p.team == 0 ? p.position.x > edge + slack : p.position.x < -edge - slack)) {
+                std::ostringstream out;
+                out << "disc " << entry.id.toStdString() << " of team " << p.team << " past the half line at x "
+                    << p.position.x;
+                faults.push_back(out.str());
+            }
+            // Penalty: keepers on their line, strikers between 3 and 11 m from the goal (outside the pause
+            // that follows an attempt, when the discs still stand as the attempt left them).
+            if (_sim.gameplay == QLatin1String("penalty") && !_sim.event_state.isEmpty() && _sim.celebration <= 0.0 &&
+                !_sim.finished) {
+                const qint64 striking = _sim.event_state.value(QStringLiteral("turn")).toLongLong() % 2;
+                const double x = p.position.x;
+                const bool placed = p.team == striking ? x >= half_x - 11.0 - slack && x <= half_x - 3.0 + slack
+                                                       : std::fabs(x - (half_x - 1.1)) <= slack;
+                if (!placed) {
+                    std::ostringstream out;
+                    out << "penalty disc " << entry.id.toStdString() << " of team " << p.team << " at x " << x << " field " << _sim.field.x << " striking " << striking << " celebration " << _sim.celebration << " until " << _sim.event_state.value(QStringLiteral("until")).toLongLong() << " play " << (_sim.tick - _sim.stoppage_ticks);
+                    faults.push_back(out.str());
+                }
+            }
         }
         if (_sim.practice && _sim.finished) faults.push_back("a practice match finished");
         if (_sim.tick < _last_tick || _sim.effect_sequence < _last_effect) faults.push_back("tick or effects went back");
