@@ -432,6 +432,19 @@ private:
                 faults.push_back(out.str());
             }
             if (p.yaw < -M_PI || p.yaw >= M_PI) faults.push_back("disc yaw outside [-pi, pi)");
+            // While the kickoff restriction holds: everyone in the own half, the other side off the circle.
+            if (_sim.kickoff_active() && EventRules::active(_sim, entry.id)) {
+                const double side = p.team == 0 ? -1.0 : 1.0;
+                const bool own_half = p.position.x * side >= GameConfig::PLAYER_RADIUS - slack;
+                const bool off_circle = p.team == _sim.kickoff_team ||
+                                        p.position.length() >= GameConfig::CENTER_RADIUS + GameConfig::PLAYER_RADIUS - slack;
+                if (!own_half || !off_circle) {
+                    std::ostringstream out;
+                    out << "disc " << entry.id.toStdString() << " of team " << p.team << " breaks the kickoff of team "
+                        << _sim.kickoff_team << " at (" << p.position.x << ", " << p.position.y << ")";
+                    faults.push_back(out.str());
+                }
+            }
             // The half barrier of sniper and dodgeball: no centre past the line on the rivals' side.
             const bool halves = _sim.gameplay == QLatin1String("sniper") || _sim.gameplay == QLatin1String("dodgeball");
             const double edge = GameConfig::SNIPER_LINE - GameConfig::PLAYER_RADIUS;
