@@ -81,6 +81,11 @@ bool is(const MatchSimulation &sim, const QString &mode) { return sim.gameplay =
 
 void knock_out(MatchSimulation &sim, const QString &actor, PlayerState &player) {
     QVariantList out = list_of(sim.event_state, OUT);
+    // Members leave and join during a dodgeball round; those who left no longer count as knocked out, so
+    // the list never holds more than the players of the match. Arena keeps its eliminated slots for good.
+    if (is(sim, DODGEBALL)) {
+        out.removeIf([&sim](const QVariant &entry) { return !sim.players.contains(entry.toString()); });
+    }
     if (!list_has(out, actor)) {
         out.append(actor);
     }
@@ -478,6 +483,15 @@ void EventRules::penalty_attempt(MatchSimulation &sim, bool scored) {
     if (sim.finished) {
         sim.emit_effect(EffectKind::FINISH, sim.ball);
     }
+}
+
+EventState EventRules::snapshot_state(const MatchSimulation &sim) {
+    EventState state = sim.event_state;
+    if (is(sim, POWER) && !text_of(state, OWNER).isEmpty() && !sim.players.contains(text_of(state, OWNER))) {
+        state.insert(OWNER, QString());
+        state.insert(CHARGE, qint64(0));
+    }
+    return state;
 }
 
 bool EventRules::valid(const QVariant &value, const QString &mode, const QVariantMap &actors, qint64 tick) {

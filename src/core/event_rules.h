@@ -60,6 +60,11 @@ public:
     static bool prepare_step(MatchSimulation &sim);
     static double kick_scale(const MatchSimulation &sim, const QString &actor);
     static void penalty_attempt(MatchSimulation &sim, bool scored);
+    // The state as a snapshot carries it. A power owner who has left the match (the owner of a simulation
+    // removes players between steps) is carried as no owner with no charge: the absent player can neither be
+    // the nearest to the ball nor kick, so the next step plays out alike from both, and the snapshot names
+    // no actor it does not hold.
+    static EventState snapshot_state(const MatchSimulation &sim);
     // Snapshot test of a state: `actors` is the snapshot's actor dictionary, `tick` its tick. Variants
     // without event rules require an empty state.
     static bool valid(const QVariant &value, const QString &mode, const QVariantMap &actors, qint64 tick);

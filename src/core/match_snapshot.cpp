@@ -146,7 +146,7 @@ QVariantMap MatchSnapshot::take(const MatchSimulation &sim) {
     snapshot.insert(key("actors"), actors);
     snapshot.insert(key("duration"), sim.duration);
     snapshot.insert(key("limit"), sim.goal_limit);
-    snapshot.insert(key("event_state"), sim.event_state);
+    snapshot.insert(key("event_state"), EventRules::snapshot_state(sim));
     snapshot.insert(key("gameplay"), sim.gameplay);
     snapshot.insert(key("finish_reason"), sim.finish_reason);
     snapshot.insert(key("finished"), sim.finished);

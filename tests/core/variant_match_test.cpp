@@ -191,6 +191,40 @@ TEST(DodgeballMatchTest, AKickedShotKnocksTheRivalOutAndWinsTheRound) {
     EXPECT_TRUE(EventRules::active(sim, "p1"));
 }
 
+// Members come and go during a long online round: each newcomer is knocked out and leaves again, while a
+// rival far away keeps the round going. More than ten players are knocked out in one round in all.
+TEST(DodgeballMatchTest, KnockedOutPlayersWhoLeftDoNotOverfillTheRoundsOutList) {
+    MatchSimulation sim;
+    sim.gameplay = QStringLiteral("dodgeball");
+    sim.duration = 600.0;
+    sim.add_player("p0", 0);
+    sim.add_player("k", 1);
+    sim.step();
+    sim.players.find("k")->position = Vec2(12.0f, 8.0f);
+    qint64 seq = 0;
+    for (int n = 0; n < 12; ++n) {
+        const QString rival = QStringLiteral("r%1").arg(n);
+        sim.add_player(rival, 1);
+        sim.players.find(rival)->position = Vec2(1.5f, 0.0f);
+        sim.players.find("p0")->position = Vec2(-2.0f, 0.0f);
+        sim.ball = Vec2(static_cast<float>(-2.0 + GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS), 0.0f);
+        sim.ball_velocity = Vec2();
+        for (int i = 0; i < 6; ++i) sim.step();  // past the kick cooldown
+        ++seq;
+        ASSERT_TRUE(sim.command("p0", InputCommand::make(seq, Vec2(), -kovrat::MatchMath::PI / 2.0, false, seq)));
+        for (int i = 0; i < 30 && EventRules::active(sim, rival); ++i) {
+            sim.step();
+            ASSERT_TRUE(MatchSimulation::valid_snapshot(sim.snapshot())) << n << " " << i;
+        }
+        ASSERT_FALSE(EventRules::active(sim, rival)) << n;
+        ASSERT_EQ(sim.score[0], 0);
+        sim.players.remove(rival);
+        ASSERT_TRUE(MatchSimulation::valid_snapshot(sim.snapshot())) << n;
+    }
+    // The ones still in the match stay knocked out for the rest of the round.
+    EXPECT_EQ(sim.event_state.value("out").toList(), QVariantList{QStringLiteral("r11")});
+}
+
 TEST(PowerMatchTest, AChargedKickAddsSeventyPercentToTheImpulse) {
     const auto kicked_velocity = [](qint64 charge) {
         MatchSimulation sim = scripted_match(QStringLiteral("power"), 2);
@@ -217,6 +251,36 @@ TEST(PowerMatchTest, AChargedKickAddsSeventyPercentToTheImpulse) {
     for (int i = 0; i < 100; ++i) sim.step();
     EXPECT_EQ(sim.event_state.value("owner").toString(), QStringLiteral("p0"));
     EXPECT_EQ(sim.event_state.value("charge").toLongLong(), 90);
+}
+
+// The room removes a leaving member between steps; the charging player may be the one who left.
+TEST(PowerMatchTest, TheChargingPlayerLeavingKeepsTheSnapshotValidAndTheRestoredCopyInStep) {
+    MatchSimulation sim = scripted_match(QStringLiteral("power"), 3);
+    sim.step();
+    sim.players.find("p0")->position = Vec2(-1.2f, 0.0f);
+    for (int i = 0; i < 30; ++i) sim.step();
+    ASSERT_EQ(sim.event_state.value("owner").toString(), QStringLiteral("p0"));
+    sim.players.remove("p0");
+    const QVariantMap snapshot = sim.snapshot();
+    ASSERT_TRUE(MatchSimulation::valid_snapshot(snapshot));
+    EXPECT_EQ(snapshot.value("event_state").toMap().value("owner").toString(), QString());
+    EXPECT_EQ(snapshot.value("event_state").toMap().value("charge").toLongLong(), 0);
+
+    MatchSimulation copy;
+    copy.room_id = sim.room_id;
+    copy.add_player("p1", 1);
+    copy.add_player("p2", 0);
+    copy.tick = -1;
+    ASSERT_TRUE(copy.restore(snapshot));
+    // p2 takes over the ball: both start its charge from nothing.
+    sim.players.find("p2")->position = Vec2(-1.2f, 0.0f);
+    copy.players.find("p2")->position = Vec2(-1.2f, 0.0f);
+    for (int i = 0; i < 5; ++i) {
+        sim.step();
+        copy.step();
+        ASSERT_EQ(MatchSnapshot::digest(sim.snapshot()), MatchSnapshot::digest(copy.snapshot())) << i;
+    }
+    EXPECT_EQ(sim.event_state.value("owner").toString(), QStringLiteral("p2"));
 }
 
 TEST(ArenaMatchTest, AnEliminatedPlayersGoalIsClosedAndTheBallRebounds) {
