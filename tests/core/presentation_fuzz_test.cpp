@@ -31,6 +31,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -102,7 +103,7 @@ struct Command {
 struct Stats {
     qint64 frames = 0, pushes = 0, accepted = 0, resets = 0, goals = 0, clips = 0, kicks_shown = 0,
            offline_kicks = 0, offline_contacts = 0, replay_without_clip = 0, replay_phases = 0, reconciles = 0,
-           converged_checks = 0, matches = 0, epochs = 0, resumes = 0, pauses = 0, continued = 0;
+           converged_checks = 0, offline_reset_lost = 0, offline_steady_lost = 0, matches = 0, epochs = 0, resumes = 0, pauses = 0, continued = 0;
     double worst_speed_ratio = 0.0, worst_silent_error = 0.0, worst_render_error = 0.0;
 };
 
@@ -115,6 +116,13 @@ public:
         _up_latency = _rng.uniform_real(10.0, 120.0);
         _drop = _rng.uniform_real(0.0, 0.15);
         _duplicate = _rng.uniform_real(0.0, 0.08);
+        if (_rng.uniform_real(0, 1) < 0.3) {
+            // A bad link: long and erratic delays, many losses.
+            _down_latency = _rng.uniform_real(100.0, 400.0);
+            _down_jitter = _rng.uniform_real(100.0, 300.0);
+            _drop = _rng.uniform_real(0.2, 0.5);
+            _duplicate = _rng.uniform_real(0.0, 0.3);
+        }
         online.continue_motion = true;
         offline.delay_ticks = 0;
         _new_match();
@@ -151,9 +159,9 @@ private:
         kovrat::testing::use_required_pitch(_host);
         const auto [low, high] = team_sizes(_gameplay);
         const qint64 count = _rng.uniform_int(low, high);
-        _host.add_player(QStringLiteral("local"), 0);
-        for (qint64 i = 1; i < count; ++i) {
-            _add_other(i % 2);
+        _host.add_player(QStringLiteral("local"), _rng.uniform_int(0, 1));
+        for (qint64 i = 1; i < count && _open_team() >= 0; ++i) {
+            _add_other(_open_team());
         }
         _ever_players.clear();
         for (const QString &id : _host.players.ids()) {
@@ -188,17 +196,24 @@ private:
         _ever_players.insert(id);
     }
 
-    void _host_events() {
+    // The team with fewer players, or -1 when both are full.
+    qint64 _open_team() const {
         const auto [low, high] = team_sizes(_gameplay);
-        const qint64 count = _host.players.size();
-        if (_rng.uniform_real(0, 1) < 0.0015 && count < high) {
-            qint64 reds = 0;
-            for (const PlayerMap::Entry &entry : _host.players) {
-                reds += entry.state.team == 0 ? 1 : 0;
-            }
-            _add_other(reds * 2 <= count ? 0 : 1);
+        (void)low;
+        qint64 counts[2] = {0, 0};
+        for (const PlayerMap::Entry &entry : _host.players) {
+            counts[entry.state.team == 0 ? 0 : 1] += 1;
         }
-        if (_rng.uniform_real(0, 1) < 0.001 && count > 1) {
+        const qint64 per_team = high / 2;
+        const qint64 team = counts[0] <= counts[1] ? 0 : 1;
+        return counts[team] < per_team ? team : -1;
+    }
+
+    void _host_events() {
+        if (_rng.uniform_real(0, 1) < 0.0015 && _open_team() >= 0) {
+            _add_other(_open_team());
+        }
+        if (_rng.uniform_real(0, 1) < 0.001 && _host.players.size() > 1) {
             QStringList others = _host.players.ids();
             others.removeAll(QStringLiteral("local"));
             if (!others.isEmpty()) {
@@ -206,10 +221,10 @@ private:
             }
         }
         const bool local_in = _host.players.contains(QStringLiteral("local"));
-        if (local_in && count > 1 && _rng.uniform_real(0, 1) < 0.0004) {
+        if (local_in && _host.players.size() > 1 && _rng.uniform_real(0, 1) < 0.0004) {
             _host.players.remove(QStringLiteral("local"));
-        } else if (!local_in && count < high && _rng.uniform_real(0, 1) < 0.004) {
-            _host.add_player(QStringLiteral("local"), _rng.uniform_int(0, 1));
+        } else if (!local_in && _open_team() >= 0 && _rng.uniform_real(0, 1) < 0.004) {
+            _host.add_player(QStringLiteral("local"), _open_team());
             _ever_players.insert(QStringLiteral("local"));
         }
         // The server pauses and resumes the room; the room view reaches the client like a snapshot.
@@ -295,8 +310,30 @@ private:
                 _stats.goals += 1;
                 _check_stoppage_length();
             }
+            const bool had_samples = !_host_moments.samples.empty();
             _host_moments.observe(_host);
             _check_clips(_host_moments, true);
+            if (_host.score != before && had_samples &&
+                (_host_moments.clips.empty() || _host_moments.clips.front().tick != _host.tick)) {
+                _fail("the host's own recorder made no clip of its goal");
+                return;
+            }
+            if (!_host_moments.clips.empty()) {
+                const GoalClip &clip = _host_moments.clips[_rng.uniform_int(0, _host_moments.clips.size() - 1)];
+                const std::optional<ReplayFrame> frame = GoalCinematic::replay_frame(clip, _rng.uniform_real(-0.2, 1.2));
+                if (frame.has_value() != (clip.frames.size() >= 2)) {
+                    _fail("a replay frame of a clip of two or more frames is missing");
+                    return;
+                }
+                if (frame) {
+                    for (const PoseMap::Entry &entry : frame->poses) {
+                        if (!finite(entry.second) || !_ever_players.contains(entry.first)) {
+                            _fail("a host replay frame shows an actor that never played");
+                            return;
+                        }
+                    }
+                }
+            }
         }
         _offline_stadium_push();
         // Snapshots go out every third tick, now and then more or less often.
@@ -346,6 +383,8 @@ private:
             _offline_key = key;
             offline.reset(_host.room_id, _host.epoch);
             _presented_offline.clear();
+            _stats.offline_reset_lost += static_cast<qint64>(_offline_pending.size());
+            _offline_pending.clear();
         }
         if (offline.room != _host.room_id || offline.epoch != _host.epoch) {
             offline.reset(_host.room_id, _host.epoch);
@@ -353,16 +392,26 @@ private:
         }
         if (offline.samples.empty() || static_cast<double>(_host.tick) > offline.samples.back().tick) {
             const qint64 resets = offline.resets;
-            if (!offline.push(_host.snapshot())) {
-                _fail("the offline buffer refused the simulation's own snapshot");
+            const QVariantMap own = _host.snapshot();
+            if (!offline.push(own)) {
+                std::ostringstream out;
+                out << "the offline buffer refused the simulation's own snapshot (valid "
+                    << MatchSimulation::valid_snapshot(own) << ", newest "
+                    << (offline.samples.empty() ? -1.0 : offline.samples.back().tick) << ", room "
+                    << (offline.room == _host.room_id) << ", epoch " << (offline.epoch == _host.epoch) << "): "
+                    << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(own)).toJson(QJsonDocument::Compact)).toStdString();
+                _fail(out.str());
                 return;
             }
             if (offline.resets != resets) {
                 _presented_offline.clear();
+                _stats.offline_reset_lost += static_cast<qint64>(_offline_pending.size());
+                _offline_pending.clear();
             }
             for (const RenderSample &sample : offline.samples) {
                 if (sample.is_contact && sample.tick > static_cast<double>(_host.tick) - 1.0) {
                     _stats.offline_contacts += 1;
+                    _offline_pending.insert(sample.contact);
                 }
             }
         }
@@ -428,7 +477,15 @@ private:
             const double error = _prediction.position.distance_to(local->position);
             _stats.worst_silent_error = std::max(_stats.worst_silent_error, error);
             _stats.converged_checks += 1;
-            if (error > 0.05) {
+            // Against another disc the prediction settles the contact its own way (the other disc is a
+            // fixed obstacle), so only a disc in the clear must match.
+            bool touching = false;
+            for (const PlayerMap::Entry &entry : _client.players) {
+                touching = touching || (entry.id != QLatin1String("local") &&
+                                        entry.state.position.distance_to(local->position) <
+                                            2.0 * GameConfig::PLAYER_RADIUS + 0.2);
+            }
+            if (error > 0.05 && !touching) {
                 std::ostringstream out;
                 out << "with every command acknowledged the prediction stands " << error
                     << " m from the authority: authority (" << local->position.x << ", " << local->position.y
@@ -436,12 +493,17 @@ private:
                     << local->team << " active " << _prediction.actor_active << " kickoff "
                     << _prediction.kickoff_restricted << "/" << _prediction.kickoff_center_restricted
                     << " celebration " << _client.celebration << " event "
-                    << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(_client.event_state)).toJson(QJsonDocument::Compact)).toStdString();
+                    << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(_client.event_state)).toJson(QJsonDocument::Compact)).toStdString();;
+                for (const PlayerMap::Entry &entry : _client.players) {
+                    out << " " << entry.id.toStdString() << "=(" << entry.state.position.x << ", "
+                        << entry.state.position.y << ")";
+                }
                 _fail(out.str());
                 return;
             }
             if (!(local->position == _last_auth_local) || local->velocity.length() > 0.0f) {
                 _auth_still_since = _now;
+                _render_decay = 0.0;
             }
             _last_auth_local = local->position;
             _last_auth_speed = local->velocity.length();
@@ -468,6 +530,7 @@ private:
             if (_silent_since < 0) {
                 _silent_since = _now;
                 _auth_still_since = _now;
+                _render_decay = 0.0;
             }
         } else {
             _silent_since = -1;
@@ -684,6 +747,9 @@ private:
             step = _rng.uniform_real(150.0, 1500.0);
         }
         _now += std::max(0.0, step);
+        if (step > 60.0) {
+            _last_hitch = _now;
+        }
 
         while (_host_ms + 1000.0 / 60.0 <= _now && !_failed) {
             _host_ms += 1000.0 / 60.0;
@@ -740,11 +806,23 @@ private:
             _fail(label + ": frame ball or tick not finite");
             return false;
         }
+        const Vec2 field = newest.motion.field;
         for (qsizetype i = 0; i < frame.poses.size(); ++i) {
-            if (!finite(frame.poses.at(i).second) || !finite(frame.velocities.at(i).second)) {
+            const Vec2 at = frame.poses.at(i).second;
+            if (!finite(at) || !finite(frame.velocities.at(i).second)) {
                 _fail(label + ": a pose or velocity is not finite");
                 return false;
             }
+            if (std::fabs(at.x) > field.x * 0.5f + 3.0f || std::fabs(at.y) > field.y * 0.5f + 0.01f) {
+                _fail(label + ": a disc shown off the pitch");
+                return false;
+            }
+        }
+        if (std::fabs(frame.ball.x) > field.x * 0.5f + 3.0f || std::fabs(frame.ball.y) > field.y * 0.5f + 0.01f) {
+            std::ostringstream out;
+            out << label << ": the ball shown off the pitch at (" << frame.ball.x << ", " << frame.ball.y << ")";
+            _fail(out.str());
+            return false;
         }
         for (size_t i = 1; i < buffer.samples.size(); ++i) {
             if (!(buffer.samples[i].tick > buffer.samples[i - 1].tick)) {
@@ -833,7 +911,9 @@ private:
             // The picture freezes on what was shown, whatever arrived since.
             if (!(frame == previous) || buffer.rendered_frames != rendered) {
                 _fail("online: a paused frame moved or counted");
+                return;
             }
+            _present_local(frame, frame_time);
             return;
         }
         if (!_check_frame(buffer, frame, "online")) {
@@ -885,6 +965,7 @@ private:
         }
         const double alpha = std::clamp((_now - _client_ms) / (1000.0 / 60.0), 0.0, 1.0);
         const Vec2 predicted = _prediction.sample_render(alpha, dt);
+        _render_decay += dt;
         const Vec2 buffered = frame.poses.value(actor);
         if (!finite(predicted)) {
             _fail("the prediction's drawn position is not finite");
@@ -923,7 +1004,7 @@ private:
         }
         // With the stick left alone for a while, the drawn disc settles on the authority's.
         if (_silent_since >= 0 && _now - _silent_since > 2500.0 && _prediction.unacknowledged.empty() &&
-            _auth_still_since >= 0 && _now - _auth_still_since > 1000.0 && _prediction.position == _last_auth_local) {
+            _auth_still_since >= 0 && _render_decay > 0.7 && _prediction.position == _last_auth_local) {
             const Vec2 settled = _prediction.sample_render(1.0, 0.0);
             const double error = settled.distance_to(_last_auth_local);
             _stats.worst_render_error = std::max(_stats.worst_render_error, error);
@@ -951,6 +1032,22 @@ private:
         }
         if (buffer.presented_contact != contact) {
             _stats.offline_kicks += 1;
+            _offline_pending.erase(buffer.presented_contact);
+        }
+        // A kick that left the buffer unseen while the display kept its pace is a lost kick.
+        for (auto it = _offline_pending.begin(); it != _offline_pending.end();) {
+            bool held = false;
+            for (const RenderSample &sample : buffer.samples) {
+                held = held || (sample.is_contact && sample.contact == *it);
+            }
+            if (held) {
+                ++it;
+                continue;
+            }
+            if (_now - _last_hitch > 1000.0) {
+                _stats.offline_steady_lost += 1;
+            }
+            it = _offline_pending.erase(it);
         }
     }
 
@@ -1007,6 +1104,9 @@ private:
     double _silent_since = -1;
     double _pending_empty_since = -1;
     double _auth_still_since = -1;
+    double _render_decay = 0.0;
+    double _last_hitch = 0.0;
+    std::set<qint64> _offline_pending;  // kicks pushed into the offline buffer and not yet presented  // display time the prediction's offset has been fading since the authority stopped
     Vec2 _last_auth_local;
     double _last_auth_speed = 1.0;
     Vec2 _last_ball;
@@ -1040,7 +1140,7 @@ TEST_P(PresentationFuzzTest, OnlineClientStreamsKeepEveryPresentationInvariant) 
             std::printf("%s seed %llu: frames %lld pushes %lld accepted %lld goals %lld clips %lld kicks %lld "
                         "offline kicks %lld/%lld continued %lld replay %lld (no clip %lld) reconciles %lld "
                         "converged %lld matches %lld epochs %lld resumes %lld pauses %lld speed %.3f silent %.4f "
-                        "render %.4f\n",
+                        "render %.4f offline lost at resets %lld, in steady play %lld\n",
                         GetParam(), static_cast<unsigned long long>(seed), static_cast<long long>(s.frames),
                         static_cast<long long>(s.pushes), static_cast<long long>(s.accepted),
                         static_cast<long long>(s.goals), static_cast<long long>(s.clips),
@@ -1050,7 +1150,8 @@ TEST_P(PresentationFuzzTest, OnlineClientStreamsKeepEveryPresentationInvariant) 
                         static_cast<long long>(s.reconciles), static_cast<long long>(s.converged_checks),
                         static_cast<long long>(s.matches), static_cast<long long>(s.epochs),
                         static_cast<long long>(s.resumes), static_cast<long long>(s.pauses), s.worst_speed_ratio,
-                        s.worst_silent_error, s.worst_render_error);
+                        s.worst_silent_error, s.worst_render_error, static_cast<long long>(s.offline_reset_lost),
+                        static_cast<long long>(s.offline_steady_lost));
         }
         if (fuzz.failed()) {
             break;
