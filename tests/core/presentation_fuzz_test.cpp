@@ -922,6 +922,10 @@ private:
         if (buffer.cursor > buffer.samples.back().tick) {
             _stats.continued += 1;
         }
+        if (had_output && buffer.resets == resets && frame.tick < previous.tick) {
+            _fail("online: the picture went back in time within a stream");
+            return;
+        }
         if (!_check_contact(buffer, contact, resets, _presented_online, "online")) {
             return;
         }
@@ -1019,8 +1023,14 @@ private:
         SnapshotInterpolation &buffer = offline;
         const qint64 resets = buffer.resets;
         const qint64 contact = buffer.presented_contact;
+        const double cursor = buffer.cursor;
+        const bool had_frame = buffer.last_frame_ms >= 0;
         const VisualFrame frame = buffer.sample(shown);
         if (!_check_frame(buffer, frame, "offline")) {
+            return;
+        }
+        if (had_frame && buffer.resets == resets && frame.tick < cursor) {
+            _fail("offline: the picture went back in time within a stream");
             return;
         }
         if (buffer.cursor > buffer.samples.back().tick) {
