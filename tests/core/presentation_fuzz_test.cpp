@@ -745,6 +745,8 @@ private:
             step = 0.0;
         } else if (roll < 0.013) {
             step = _rng.uniform_real(150.0, 1500.0);
+        } else if (roll < 0.0132) {
+            step = _rng.uniform_real(5000.0, 40000.0);  // the application was in the background
         }
         _now += std::max(0.0, step);
         if (step > 60.0) {
@@ -820,7 +822,12 @@ private:
         }
         if (std::fabs(frame.ball.x) > field.x * 0.5f + 3.0f || std::fabs(frame.ball.y) > field.y * 0.5f + 0.01f) {
             std::ostringstream out;
-            out << label << ": the ball shown off the pitch at (" << frame.ball.x << ", " << frame.ball.y << ")";
+            out << label << ": the ball shown off the pitch at (" << frame.ball.x << ", " << frame.ball.y << ") tick "
+                << frame.tick << " samples";
+            for (const RenderSample &sample : buffer.samples) {
+                out << " [" << sample.tick << (sample.is_contact ? " contact" : "") << " (" << sample.ball.x << ", "
+                    << sample.ball.y << ")]";
+            }
             _fail(out.str());
             return false;
         }
