@@ -98,7 +98,12 @@ bool SnapshotInterpolation::push(const QVariantMap &snapshot) {
                 contact.poses.append(entry.first, before ? lerp(*before, entry.second, weight) : entry.second);
             }
             contact.poses.set(event.actor, event.origin);
+            // The kick records the ball where the kicker's push left it, before the tick's wall pass; pinned
+            // against a side wall it can lie beyond it. The frame stopped at the kick must not show the ball
+            // through the wall (every goal mouth is in an end wall, so only the side walls bound it here).
             contact.ball = event.at;
+            const float side_limit = state.field.y * 0.5f - static_cast<float>(GameConfig::BALL_RADIUS);
+            contact.ball.y = std::clamp(contact.ball.y, -side_limit, side_limit);
             contact.is_contact = true;
             contact.contact = event.sequence;
             contact.motion = prior.motion;

@@ -25,7 +25,10 @@ Vec2 lerp(Vec2 from, Vec2 to, double weight) { return from + (to - from) * weigh
 }  // namespace
 
 void VisualPrediction::configure_kickoff(const MatchSimulation &simulation, const QString &actor) {
-    actor_active = EventRules::active(simulation, actor) && !EventRules::preparing(simulation);
+    // During a goal or round pause and after the end the simulation holds every disc where it stands, so the
+    // predicted disc must not run on with the stick either.
+    const bool play_running = simulation.celebration <= 0.0 && !simulation.finished;
+    actor_active = EventRules::active(simulation, actor) && !EventRules::preparing(simulation) && play_running;
     event_state = simulation.event_state;
     gameplay = simulation.gameplay;
     goal_width = simulation.goal_width;
@@ -209,8 +212,12 @@ void VisualPrediction::reconcile(Vec2 authoritative_position, Vec2 authoritative
     }
     unacknowledged = std::move(kept);
     replaying = false;
-    apply_kickoff();
-    apply_contacts();
+    // A disc that does not take part stands where the authority holds it; the restrictions of the play it
+    // is not in (the next penalty round's role, for one) must not move it.
+    if (actor_active) {
+        apply_kickoff();
+        apply_contacts();
+    }
 
     const Vec2 correction = position - old_position;
     reconcile_count += 1;

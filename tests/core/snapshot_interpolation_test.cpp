@@ -244,6 +244,42 @@ TEST_F(SnapshotInterpolationTest, TwoKicksOnOneTickGiveTwoContactSamplesInEffect
     EXPECT_FALSE(buffer.samples.back().is_contact);
 }
 
+// Two discs kicking a ball pinned against the side wall in one tick: the second kick records the ball where
+// the first kicker's push left it, beyond the wall, before the tick's wall pass puts it back. The offline
+// frame that stops on that kick must still show the ball on the pitch.
+TEST_F(SnapshotInterpolationTest, KickAgainstTheSideWallIsShownWithTheBallOnThePitch) {
+    SnapshotInterpolation buffer = offline_buffer();
+    MatchSimulation &sim = match.sim;
+    const float limit = sim.field.y * 0.5f - static_cast<float>(GameConfig::BALL_RADIUS);
+    sim.kickoff_until = 0;
+    sim.players.find("c")->position = Vec2(-7.0f, -8.0f);
+    sim.players.find("d")->position = Vec2(7.0f, -8.0f);
+    sim.ball = Vec2(0.0f, limit);
+    sim.players.find("a")->position = Vec2(-0.1f, limit - 0.9f);
+    sim.players.find("b")->position = Vec2(0.1f, limit - 1.0f);
+    ASSERT_TRUE(buffer.push(sim.snapshot()));
+    ASSERT_FALSE(buffer.sample(clock.now()).empty());
+    const double up = kovrat::testing::yaw_toward(Vec2(0.0f, 1.0f));
+    match.send("a", Vec2(0.0f, -1.0f), up, true);
+    match.send("b", Vec2(0.0f, -1.0f), up, true);
+    sim.step();
+    float deepest = 0.0f;
+    qint64 last_kick = 0;
+    for (const kovrat::EffectEvent &event : sim.effects) {
+        if (event.kind == EffectKind::KICK) {
+            deepest = std::max(deepest, event.at.y);
+            last_kick = event.sequence;
+        }
+    }
+    ASSERT_GT(deepest, limit + 0.05f) << "the match no longer records a kick beyond the wall";
+    ASSERT_TRUE(buffer.push(sim.snapshot()));
+    for (int i = 0; i < 4; ++i) {
+        const VisualFrame frame = next_frame(buffer);
+        EXPECT_LE(frame.ball.y, limit) << "frame at tick " << frame.tick;
+    }
+    EXPECT_EQ(buffer.presented_contact, last_kick);
+}
+
 TEST_F(SnapshotInterpolationTest, OfflineFrameStopsExactlyAtAKickAndHoldsAtTheNewestTick) {
     SnapshotInterpolation buffer = offline_buffer();
     MatchSimulation &sim = match.sim;

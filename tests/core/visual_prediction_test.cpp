@@ -3,6 +3,7 @@
 #include "core/match_math.h"
 #include "core/visual_prediction.h"
 #include "presentation_match.h"
+#include "variant_script.h"
 
 #include <gtest/gtest.h>
 
@@ -488,3 +489,33 @@ TEST(VisualPredictionOrderTest, ContactsFollowTheCodePointOrderOfTheIds) {
 }
 
 }  // namespace
+
+// During a goal or penalty-round pause the simulation holds every disc where it stands. The prediction,
+// reconciled from such a snapshot as the authority does it, must stand there too: neither the stick nor the
+// next round's penalty role (keeper on the line, striker behind the spot) may move it.
+TEST(VisualPredictionStoppageTest, PausedPlayHoldsThePredictedDiscOnTheAuthority) {
+    for (const char *gameplay : {"classic", "penalty", "futsal"}) {
+        SCOPED_TRACE(gameplay);
+        MatchSimulation sim = kovrat::testing::scripted_match(QString::fromUtf8(gameplay), 2, 120.0);
+        kovrat::testing::ScriptedPlayers script;
+        qint64 paused_ticks = 0;
+        for (int i = 0; i < 60 * 120 && paused_ticks < 400; ++i) {
+            script.feed(sim);
+            sim.step();
+            if (sim.celebration <= 0.0 && !sim.finished) {
+                continue;
+            }
+            ++paused_ticks;
+            for (const QString &id : sim.players.ids()) {
+                const kovrat::PlayerState *player = sim.players.find(id);
+                VisualPrediction prediction;
+                refresh(prediction, sim, id);
+                ASSERT_EQ(prediction.position, player->position) << id.toStdString() << " at tick " << sim.tick;
+                EXPECT_FALSE(prediction.actor_active);
+                prediction.step(Vec2(0.6f, -0.8f), player->yaw, GameConfig::DT, sim.field, player->sequence + 1);
+                EXPECT_EQ(prediction.position, player->position) << id.toStdString() << " at tick " << sim.tick;
+            }
+        }
+        EXPECT_GT(paused_ticks, 0);
+    }
+}
