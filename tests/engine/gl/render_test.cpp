@@ -46,6 +46,25 @@ std::shared_ptr<StandardMaterial> unshaded(const QColor &color) {
 }
 
 // An offscreen viewport with a world of its own and a camera, rendered on demand.
+// A GL context of the main view's format, current on an offscreen surface for its lifetime.
+struct CurrentContext {
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    bool current = false;
+
+    CurrentContext() {
+        context.setFormat(SceneView::default_format());
+        if (context.create()) {
+            surface.setFormat(context.format());
+            surface.create();
+            current = context.makeCurrent(&surface);
+        }
+    }
+    ~CurrentContext() {
+        if (current) context.doneCurrent();
+    }
+};
+
 struct OffscreenScene : ::testing::Test {
     static constexpr int W = 160;
     static constexpr int H = 120;
@@ -649,13 +668,8 @@ TEST(RendererContext, ViewportsInsideAShownSubtreeAreRendered) {
     rear_camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
     rear_camera->make_current();
     rear->set_update_mode(Viewport3D::Update::ALWAYS);
-    QOpenGLContext context;
-    context.setFormat(SceneView::default_format());
-    ASSERT_TRUE(context.create());
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    surface.create();
-    ASSERT_TRUE(context.makeCurrent(&surface));
+    CurrentContext context;
+    ASSERT_TRUE(context.current);
     Renderer renderer;
     renderer.render_shared_viewports(stage);
     ASSERT_FALSE(rear->image().isNull());
@@ -671,7 +685,6 @@ TEST(RendererContext, ViewportsInsideAShownSubtreeAreRendered) {
     EXPECT_EQ(rear->frames_drawn(), before + 1);
     EXPECT_EQ(stadium->child_count(), 1);
     renderer.release();
-    context.doneCurrent();
 }
 
 // GPU resources are made again after the context that held them is gone.
@@ -685,17 +698,11 @@ TEST(RendererContext, SurvivesTheContextBeingDestroyedAndRecreated) {
     Renderer renderer;
     QImage pictures[2];
     for (QImage &picture : pictures) {
-        QOpenGLContext context;
-        context.setFormat(SceneView::default_format());
-        ASSERT_TRUE(context.create());
-        QOffscreenSurface surface;
-        surface.setFormat(context.format());
-        surface.create();
-        ASSERT_TRUE(context.makeCurrent(&surface));
+        CurrentContext context;
+        ASSERT_TRUE(context.current);
         ASSERT_TRUE(renderer.render_viewport(viewport));
         picture = viewport.image();
         renderer.release();
-        context.doneCurrent();
     }
     EXPECT_EQ(pictures[0], pictures[1]);
     EXPECT_GT(pictures[1].pixelColor(32, 24).green(), 240);
