@@ -95,8 +95,9 @@ BENCHMARK(BM_InterpolationSample)
     ->Args({120, 0})
     ->Unit(benchmark::kMicrosecond);
 
-// Cost of one accepted push alone (validation, kick contact samples, motion record).
-void BM_InterpolationPush(benchmark::State &state) {
+// Pushes a recorded stream one accepted snapshot per iteration; with `path`, also the dead-reckoned path the
+// next frame beyond the newest sample computes from it (built once per accepted snapshot).
+void push_stream(benchmark::State &state, bool path) {
     const std::vector<QVariantMap> stream = recorded_stream(600);
     SnapshotInterpolation buffer;
     buffer.continue_motion = true;
@@ -111,30 +112,18 @@ void BM_InterpolationPush(benchmark::State &state) {
             state.SkipWithError("snapshot refused");
             break;
         }
+        if (path) {
+            benchmark::DoNotOptimize(buffer.frame_at(buffer.samples.back().tick + 6.5));
+        }
     }
 }
+
+// Cost of one accepted push alone (validation, kick contact samples, motion record).
+void BM_InterpolationPush(benchmark::State &state) { push_stream(state, false); }
 BENCHMARK(BM_InterpolationPush)->Unit(benchmark::kMicrosecond);
 
-// Cost of one accepted push, including the dead-reckoned path the next frame beyond the newest sample
-// computes from it (the path is built once per accepted snapshot).
-void BM_ContinuationPerPush(benchmark::State &state) {
-    const std::vector<QVariantMap> stream = recorded_stream(600);
-    SnapshotInterpolation buffer;
-    buffer.continue_motion = true;
-    buffer.reset(QStringLiteral("bench"), 1);
-    size_t next = 0;
-    for (auto _ : state) {
-        if (next >= stream.size()) {
-            buffer.reset(QStringLiteral("bench"), 1);
-            next = 0;
-        }
-        if (!buffer.push(stream[next++])) {
-            state.SkipWithError("snapshot refused");
-            break;
-        }
-        benchmark::DoNotOptimize(buffer.frame_at(buffer.samples.back().tick + 6.5));
-    }
-}
+// Cost of one accepted push with the continuation path it leads to.
+void BM_ContinuationPerPush(benchmark::State &state) { push_stream(state, true); }
 BENCHMARK(BM_ContinuationPerPush)->Unit(benchmark::kMicrosecond);
 
 // The dead reckoning alone: 12 ticks of 10 discs and the ball.
