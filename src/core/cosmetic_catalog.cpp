@@ -172,15 +172,13 @@ bool CosmeticCatalog::valid_disk(const QVariant &value) {
     return value.typeId() == QMetaType::QString && style_ids(QStringLiteral("disk")).contains(value.toString());
 }
 
+// The first built-in id of each category is its default ("plain", "classic"), so style() gives the fallback.
 QString CosmeticCatalog::disk(const QVariant &value) {
-    return valid_disk(value) ? value.toString() : QStringLiteral("plain");
+    return style(QStringLiteral("disk"), value);
 }
 
 QString CosmeticCatalog::ball(const QVariant &value) {
-    if (value.typeId() == QMetaType::QString && style_ids(QStringLiteral("ball")).contains(value.toString())) {
-        return value.toString();
-    }
-    return QStringLiteral("classic");
+    return style(QStringLiteral("ball"), value);
 }
 
 bool CosmeticCatalog::is_flag_disk(const QString &id) {
