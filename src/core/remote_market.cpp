@@ -40,11 +40,6 @@ qsizetype color_count(const QString &category) {
     return 1;
 }
 
-bool valid_color_text(const QVariant &value) {
-    const std::optional<QString> text = Strict::text(value, 6, 6);
-    return text && Strict::hex(*text, 6, true);
-}
-
 quint32 big_endian_32(const QByteArray &bytes, qsizetype at) {
     return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16) |
            (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
@@ -169,7 +164,7 @@ bool RemoteMarket::_valid_product(const QVariant &value, QHash<QString, QVariant
     const std::optional<QVariantList> colors = Strict::list(product->value(QStringLiteral("colors")), 0, 4);
     if (!colors || (!colors->isEmpty() && colors->size() != color_count(category))) return false;
     for (const QVariant &color : *colors) {
-        if (!valid_color_text(color)) return false;
+        if (!Strict::hex(color, 6, true)) return false;
     }
     if (category == QLatin1String("tifo")) {
         if (!colors->isEmpty() && *base == QLatin1String("none")) return false;
