@@ -32,7 +32,9 @@ QVariantMap MatchRewards::progress(const QVariantList &entries) {
     return {{QStringLiteral("matches"), matches}, {QStringLiteral("wins"), wins}};
 }
 
-bool MatchRewards::_unlocked(const QString &badge, qint64 matches, qint64 wins) {
+bool MatchRewards::_unlocked(const QString &badge, const QVariantMap &counts) {
+    const qint64 matches = counts.value(QStringLiteral("matches")).toLongLong();
+    const qint64 wins = counts.value(QStringLiteral("wins")).toLongLong();
     if (badge == QLatin1String("starter")) return true;
     if (badge == QLatin1String("debut")) return matches >= 1;
     if (badge == QLatin1String("victor")) return wins >= 1;
@@ -42,9 +44,7 @@ bool MatchRewards::_unlocked(const QString &badge, qint64 matches, qint64 wins) 
 }
 
 bool MatchRewards::unlocked(const QString &badge, const QVariantList &entries) {
-    const QVariantMap counts = progress(entries);
-    return _unlocked(badge, counts.value(QStringLiteral("matches")).toLongLong(),
-                     counts.value(QStringLiteral("wins")).toLongLong());
+    return _unlocked(badge, progress(entries));
 }
 
 QStringList MatchRewards::earned(const QVariantList &before, const QVariantList &after) {
@@ -52,12 +52,7 @@ QStringList MatchRewards::earned(const QVariantList &before, const QVariantList 
     const QVariantMap new_counts = progress(after);
     QStringList out;
     for (const QString &badge : BADGES) {
-        if (_unlocked(badge, new_counts.value(QStringLiteral("matches")).toLongLong(),
-                      new_counts.value(QStringLiteral("wins")).toLongLong()) &&
-            !_unlocked(badge, old_counts.value(QStringLiteral("matches")).toLongLong(),
-                       old_counts.value(QStringLiteral("wins")).toLongLong())) {
-            out.append(badge);
-        }
+        if (_unlocked(badge, new_counts) && !_unlocked(badge, old_counts)) out.append(badge);
     }
     return out;
 }

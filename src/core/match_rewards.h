@@ -23,7 +23,8 @@ public:
     static QStringList earned(const QVariantList &before, const QVariantList &after);
 
 private:
-    static bool _unlocked(const QString &badge, qint64 matches, qint64 wins);
+    // `counts` as progress() gives them.
+    static bool _unlocked(const QString &badge, const QVariantMap &counts);
 };
 
 }  // namespace kovrat
