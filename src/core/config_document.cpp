@@ -547,10 +547,6 @@ QStringList ConfigDocument::keys(const QString &section) const {
     return names;
 }
 
-bool ConfigDocument::has_section(const QString &section) const {
-    return _find(section) != nullptr;
-}
-
 bool ConfigDocument::has_value(const QString &section, const QString &key) const {
     return keys(section).contains(key);
 }
@@ -581,16 +577,6 @@ bool ConfigDocument::set_value(const QString &section, const QString &key, const
     }
     s->entries.append(Entry{key, *stored});
     return true;
-}
-
-void ConfigDocument::erase_value(const QString &section, const QString &key) {
-    if (Section *s = _find(section)) {
-        s->entries.removeIf([&](const Entry &e) { return e.key == key; });
-    }
-}
-
-void ConfigDocument::erase_section(const QString &section) {
-    content.removeIf([&](const Section &s) { return s.name == section; });
 }
 
 QString ConfigDocument::text() const {

@@ -48,7 +48,6 @@ public:
 
     QStringList sections() const;
     QStringList keys(const QString &section) const;
-    bool has_section(const QString &section) const;
     bool has_value(const QString &section, const QString &key) const;
     QVariant value(const QString &section, const QString &key, const QVariant &fallback = {}) const;
 
@@ -56,8 +55,6 @@ public:
     // are kept as 64-bit, reals as double and string lists as arrays, so what is stored equals what a load
     // gives back. False, with nothing changed, for a value of a type the format cannot hold.
     bool set_value(const QString &section, const QString &key, const QVariant &value);
-    void erase_value(const QString &section, const QString &key);
-    void erase_section(const QString &section);
 
     // The value as it is stored (see set_value); an invalid QVariant when the type cannot be stored.
     static std::optional<QVariant> normalised(const QVariant &value);
