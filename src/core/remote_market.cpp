@@ -58,6 +58,19 @@ QByteArray public_key() {
     return key_override.isEmpty() ? RemoteMarket::PUBLIC_KEY : key_override;
 }
 
+// The members of a validated catalogue list ("products" or "offers") by their "id", and the ids in list order.
+QHash<QString, QVariantMap> by_id(const QVariant &items, QStringList *order = nullptr) {
+    QHash<QString, QVariantMap> out;
+    if (order) order->clear();
+    for (const QVariant &item : items.toList()) {
+        const QVariantMap member = item.toMap();
+        const QString id = member.value(QStringLiteral("id")).toString();
+        if (order) order->append(id);
+        out.insert(id, member);
+    }
+    return out;
+}
+
 QString cache_file(const char *name) {
     return QDir(RemoteMarket::directory()).filePath(QLatin1String(name));
 }
@@ -325,11 +338,7 @@ QVariantMap RemoteMarket::decode(const QVariant &value) {
 bool RemoteMarket::compatible(const QVariantMap &catalog) {
     if (data.isEmpty()) return true;
     if (catalog.value(QStringLiteral("revision")).toLongLong() < revision()) return false;
-    QHash<QString, QVariantMap> next;
-    for (const QVariant &item : catalog.value(QStringLiteral("products")).toList()) {
-        const QVariantMap product = item.toMap();
-        next.insert(product.value(QStringLiteral("id")).toString(), product);
-    }
+    const QHash<QString, QVariantMap> next = by_id(catalog.value(QStringLiteral("products")));
     for (const QString &key : product_keys) {
         const QVariantMap &old = products[key];
         const auto found = next.constFind(key);
@@ -397,22 +406,8 @@ bool RemoteMarket::install(const QVariant &value, bool persist) {
 
     data = catalog;
     envelope = installed_envelope;
-    product_keys.clear();
-    products.clear();
-    for (const QVariant &item : catalog.value(QStringLiteral("products")).toList()) {
-        const QVariantMap product = item.toMap();
-        const QString key = product.value(QStringLiteral("id")).toString();
-        product_keys.append(key);
-        products.insert(key, product);
-    }
-    offer_keys.clear();
-    offers.clear();
-    for (const QVariant &item : catalog.value(QStringLiteral("offers")).toList()) {
-        const QVariantMap offer = item.toMap();
-        const QString key = offer.value(QStringLiteral("id")).toString();
-        offer_keys.append(key);
-        offers.insert(key, offer);
-    }
+    products = by_id(catalog.value(QStringLiteral("products")), &product_keys);
+    offers = by_id(catalog.value(QStringLiteral("offers")), &offer_keys);
     for (auto it = new_textures.constBegin(); it != new_textures.constEnd(); ++it) {
         if (!textures.contains(it.key())) textures.insert(it.key(), it.value());
     }
