@@ -249,19 +249,10 @@ void Renderer::release() {
     if (QOpenGLContext::currentContext()) {
         gl = QOpenGLContext::currentContext()->extraFunctions();
         for (auto &[id, mesh] : meshes) {
-            for (GpuSurface &s : mesh->surfaces) {
-                gl->glDeleteVertexArrays(1, &s.vao);
-                gl->glDeleteBuffers(1, &s.vbo);
-                if (s.ibo) {
-                    gl->glDeleteBuffers(1, &s.ibo);
-                }
-            }
+            _free(*mesh);
         }
         for (auto &[id, inst] : instance_buffers) {
-            gl->glDeleteBuffers(1, &inst->buffer);
-            for (GLuint vao : inst->vaos) {
-                gl->glDeleteVertexArrays(1, &vao);
-            }
+            _free(*inst);
         }
         for (auto &[id, tex] : textures) {
             gl->glDeleteTextures(1, &tex->texture);
@@ -295,6 +286,26 @@ void Renderer::release() {
     initialized = false;
 }
 
+void Renderer::_free(GpuMesh &mesh) {
+    for (GpuSurface &s : mesh.surfaces) {
+        gl->glDeleteVertexArrays(1, &s.vao);
+        gl->glDeleteBuffers(1, &s.vbo);
+        if (s.ibo) {
+            gl->glDeleteBuffers(1, &s.ibo);
+        }
+    }
+    mesh.surfaces.clear();
+}
+
+void Renderer::_free(GpuInstances &instances) {
+    gl->glDeleteBuffers(1, &instances.buffer);
+    instances.buffer = 0;
+    for (GLuint vao : instances.vaos) {
+        gl->glDeleteVertexArrays(1, &vao);
+    }
+    instances.vaos.clear();
+}
+
 GlProgram *Renderer::_program(const QString &name, int pass) {
     std::unique_ptr<ProgramEntry> &entry = programs[name];
     if (!entry) {
@@ -326,14 +337,7 @@ Renderer::GpuMesh *Renderer::_mesh(const std::shared_ptr<Mesh> &mesh) {
     if (gpu.revision == mesh->revision()) {
         return &gpu;
     }
-    for (GpuSurface &s : gpu.surfaces) {
-        gl->glDeleteVertexArrays(1, &s.vao);
-        gl->glDeleteBuffers(1, &s.vbo);
-        if (s.ibo) {
-            gl->glDeleteBuffers(1, &s.ibo);
-        }
-    }
-    gpu.surfaces.clear();
+    _free(gpu);
     for (const MeshSurface &surface : mesh->surfaces()) {
         GpuSurface s;
         gl->glGenVertexArrays(1, &s.vao);
@@ -1146,13 +1150,7 @@ void Renderer::render_shared_viewports(Node3D *world) {
 void Renderer::_prune() {
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second->source.expired()) {
-            for (GpuSurface &s : it->second->surfaces) {
-                gl->glDeleteVertexArrays(1, &s.vao);
-                gl->glDeleteBuffers(1, &s.vbo);
-                if (s.ibo) {
-                    gl->glDeleteBuffers(1, &s.ibo);
-                }
-            }
+            _free(*it->second);
             it = meshes.erase(it);
         } else {
             ++it;
@@ -1160,10 +1158,7 @@ void Renderer::_prune() {
     }
     for (auto it = instance_buffers.begin(); it != instance_buffers.end();) {
         if (it->second->source.expired()) {
-            gl->glDeleteBuffers(1, &it->second->buffer);
-            for (GLuint vao : it->second->vaos) {
-                gl->glDeleteVertexArrays(1, &vao);
-            }
+            _free(*it->second);
             it = instance_buffers.erase(it);
         } else {
             ++it;
