@@ -492,6 +492,23 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
             scene.items.push_back(std::move(item));
         }
     };
+    // Labels and images: a textured quad, blended over what is behind it.
+    auto add_quad = [&](const VisualNode &visual, const std::shared_ptr<Texture> &texture, QVector2D size,
+                        const QColor &modulate, bool billboard) -> DrawItem & {
+        DrawItem item;
+        item.mesh = label_quad;
+        item.label = true;
+        item.label_texture = texture;
+        item.label_size = size;
+        item.label_modulate = modulate;
+        item.label_billboard = billboard;
+        item.world = world;
+        item.bounds = visual.bounds().transformed(world);
+        item.blend = Material::Blend::ALPHA;
+        item.cull = Material::Cull::NONE;
+        item.transparent = true;
+        return scene.items.emplace_back(std::move(item));
+    };
     if (auto *mesh_node = dynamic_cast<MeshNode *>(node)) {
         add_surfaces(mesh_node->mesh(), nullptr, *mesh_node, [&](int i) { return mesh_node->surface_material(i); });
     } else if (auto *inst = dynamic_cast<InstancedMeshNode *>(node)) {
@@ -501,38 +518,15 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
         }
     } else if (auto *label = dynamic_cast<TextLabel3D *>(node)) {
         if (auto texture = label->texture()) {
-            DrawItem item;
-            item.mesh = label_quad;
-            item.label = true;
-            item.label_texture = texture;
-            item.label_size = label->quad_size();
-            item.label_modulate = Qt::white;  // the colours are drawn into the texture
-            item.label_billboard = label->billboard;
+            // The colours are drawn into the texture.
+            DrawItem &item = add_quad(*label, texture, label->quad_size(), Qt::white, label->billboard);
             item.label_shaded = label->shaded;
             item.depth_test = label->depth_test;
-            item.world = world;
-            item.bounds = label->bounds().transformed(world);
-            item.blend = Material::Blend::ALPHA;
-            item.cull = Material::Cull::NONE;
-            item.transparent = true;
             item.max_distance = label->max_distance;
-            scene.items.push_back(std::move(item));
         }
     } else if (auto *image = dynamic_cast<BillboardImage *>(node)) {
         if (image->texture) {
-            DrawItem item;
-            item.mesh = label_quad;
-            item.label = true;
-            item.label_texture = image->texture;
-            item.label_size = image->quad_size();
-            item.label_modulate = image->modulate;
-            item.label_billboard = image->billboard;
-            item.world = world;
-            item.bounds = image->bounds().transformed(world);
-            item.blend = Material::Blend::ALPHA;
-            item.cull = Material::Cull::NONE;
-            item.transparent = true;
-            scene.items.push_back(std::move(item));
+            add_quad(*image, image->texture, image->quad_size(), image->modulate, image->billboard);
         }
     } else if (auto *sun = dynamic_cast<DirectionalLight *>(node)) {
         if (!scene.sun) {
