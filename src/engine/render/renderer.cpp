@@ -834,12 +834,13 @@ void Renderer::_render_shadows(Scene &scene, FrameBlock &block, const Camera3D &
             if (!item.casts_shadow || !frustum.intersects(item.bounds)) {
                 continue;
             }
-            const QString name = dynamic_cast<const ShaderMaterial *>(item.material)
-                                     ? static_cast<const ShaderMaterial *>(item.material)->shader()
-                                     : STANDARD_SHADER;
-            DrawItem copy = item;
-            copy.program = _program(name, PASS_DEPTH);
-            _draw(copy, true);
+            // The depth program, looked up once for all cascades. These items are not the ones drawn
+            // afterwards (those are the culled copies, given their surface programs), so it can be kept here.
+            if (!item.program) {
+                auto *shader = dynamic_cast<const ShaderMaterial *>(item.material);
+                item.program = _program(shader ? shader->shader() : STANDARD_SHADER, PASS_DEPTH);
+            }
+            _draw(item, true);
         }
         // Texture space of the atlas: x into the cascade's half, y and depth from [-1, 1] to [0, 1].
         QMatrix4x4 bias;
