@@ -19,7 +19,6 @@ public:
 
     QSize scene_size() const { return scene; }
     QSize output_size() const { return output; }
-    int samples() const { return sample_count; }
 
     GLuint draw_fbo() const { return sample_count > 0 ? msaa_fbo : scene_fbo; }
     GLuint scene_fbo = 0;

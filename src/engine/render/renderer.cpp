@@ -249,19 +249,10 @@ void Renderer::release() {
     if (QOpenGLContext::currentContext()) {
         gl = QOpenGLContext::currentContext()->extraFunctions();
         for (auto &[id, mesh] : meshes) {
-            for (GpuSurface &s : mesh->surfaces) {
-                gl->glDeleteVertexArrays(1, &s.vao);
-                gl->glDeleteBuffers(1, &s.vbo);
-                if (s.ibo) {
-                    gl->glDeleteBuffers(1, &s.ibo);
-                }
-            }
+            _free(*mesh);
         }
         for (auto &[id, inst] : instance_buffers) {
-            gl->glDeleteBuffers(1, &inst->buffer);
-            for (GLuint vao : inst->vaos) {
-                gl->glDeleteVertexArrays(1, &vao);
-            }
+            _free(*inst);
         }
         for (auto &[id, tex] : textures) {
             gl->glDeleteTextures(1, &tex->texture);
@@ -295,6 +286,26 @@ void Renderer::release() {
     initialized = false;
 }
 
+void Renderer::_free(GpuMesh &mesh) {
+    for (GpuSurface &s : mesh.surfaces) {
+        gl->glDeleteVertexArrays(1, &s.vao);
+        gl->glDeleteBuffers(1, &s.vbo);
+        if (s.ibo) {
+            gl->glDeleteBuffers(1, &s.ibo);
+        }
+    }
+    mesh.surfaces.clear();
+}
+
+void Renderer::_free(GpuInstances &instances) {
+    gl->glDeleteBuffers(1, &instances.buffer);
+    instances.buffer = 0;
+    for (GLuint vao : instances.vaos) {
+        gl->glDeleteVertexArrays(1, &vao);
+    }
+    instances.vaos.clear();
+}
+
 GlProgram *Renderer::_program(const QString &name, int pass) {
     std::unique_ptr<ProgramEntry> &entry = programs[name];
     if (!entry) {
@@ -326,14 +337,7 @@ Renderer::GpuMesh *Renderer::_mesh(const std::shared_ptr<Mesh> &mesh) {
     if (gpu.revision == mesh->revision()) {
         return &gpu;
     }
-    for (GpuSurface &s : gpu.surfaces) {
-        gl->glDeleteVertexArrays(1, &s.vao);
-        gl->glDeleteBuffers(1, &s.vbo);
-        if (s.ibo) {
-            gl->glDeleteBuffers(1, &s.ibo);
-        }
-    }
-    gpu.surfaces.clear();
+    _free(gpu);
     for (const MeshSurface &surface : mesh->surfaces()) {
         GpuSurface s;
         gl->glGenVertexArrays(1, &s.vao);
@@ -488,6 +492,23 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
             scene.items.push_back(std::move(item));
         }
     };
+    // Labels and images: a textured quad, blended over what is behind it.
+    auto add_quad = [&](const VisualNode &visual, const std::shared_ptr<Texture> &texture, QVector2D size,
+                        const QColor &modulate, bool billboard) -> DrawItem & {
+        DrawItem item;
+        item.mesh = label_quad;
+        item.label = true;
+        item.label_texture = texture;
+        item.label_size = size;
+        item.label_modulate = modulate;
+        item.label_billboard = billboard;
+        item.world = world;
+        item.bounds = visual.bounds().transformed(world);
+        item.blend = Material::Blend::ALPHA;
+        item.cull = Material::Cull::NONE;
+        item.transparent = true;
+        return scene.items.emplace_back(std::move(item));
+    };
     if (auto *mesh_node = dynamic_cast<MeshNode *>(node)) {
         add_surfaces(mesh_node->mesh(), nullptr, *mesh_node, [&](int i) { return mesh_node->surface_material(i); });
     } else if (auto *inst = dynamic_cast<InstancedMeshNode *>(node)) {
@@ -497,38 +518,15 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
         }
     } else if (auto *label = dynamic_cast<TextLabel3D *>(node)) {
         if (auto texture = label->texture()) {
-            DrawItem item;
-            item.mesh = label_quad;
-            item.label = true;
-            item.label_texture = texture;
-            item.label_size = label->quad_size();
-            item.label_modulate = Qt::white;  // the colours are drawn into the texture
-            item.label_billboard = label->billboard;
+            // The colours are drawn into the texture.
+            DrawItem &item = add_quad(*label, texture, label->quad_size(), Qt::white, label->billboard);
             item.label_shaded = label->shaded;
             item.depth_test = label->depth_test;
-            item.world = world;
-            item.bounds = label->bounds().transformed(world);
-            item.blend = Material::Blend::ALPHA;
-            item.cull = Material::Cull::NONE;
-            item.transparent = true;
             item.max_distance = label->max_distance;
-            scene.items.push_back(std::move(item));
         }
     } else if (auto *image = dynamic_cast<BillboardImage *>(node)) {
         if (image->texture) {
-            DrawItem item;
-            item.mesh = label_quad;
-            item.label = true;
-            item.label_texture = image->texture;
-            item.label_size = image->quad_size();
-            item.label_modulate = image->modulate;
-            item.label_billboard = image->billboard;
-            item.world = world;
-            item.bounds = image->bounds().transformed(world);
-            item.blend = Material::Blend::ALPHA;
-            item.cull = Material::Cull::NONE;
-            item.transparent = true;
-            scene.items.push_back(std::move(item));
+            add_quad(*image, image->texture, image->quad_size(), image->modulate, image->billboard);
         }
     } else if (auto *sun = dynamic_cast<DirectionalLight *>(node)) {
         if (!scene.sun) {
@@ -836,12 +834,13 @@ void Renderer::_render_shadows(Scene &scene, FrameBlock &block, const Camera3D &
             if (!item.casts_shadow || !frustum.intersects(item.bounds)) {
                 continue;
             }
-            const QString name = dynamic_cast<const ShaderMaterial *>(item.material)
-                                     ? static_cast<const ShaderMaterial *>(item.material)->shader()
-                                     : STANDARD_SHADER;
-            DrawItem copy = item;
-            copy.program = _program(name, PASS_DEPTH);
-            _draw(copy, true);
+            // The depth program, looked up once for all cascades. These items are not the ones drawn
+            // afterwards (those are the culled copies, given their surface programs), so it can be kept here.
+            if (!item.program) {
+                auto *shader = dynamic_cast<const ShaderMaterial *>(item.material);
+                item.program = _program(shader ? shader->shader() : STANDARD_SHADER, PASS_DEPTH);
+            }
+            _draw(item, true);
         }
         // Texture space of the atlas: x into the cascade's half, y and depth from [-1, 1] to [0, 1].
         QMatrix4x4 bias;
@@ -1146,13 +1145,7 @@ void Renderer::render_shared_viewports(Node3D *world) {
 void Renderer::_prune() {
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second->source.expired()) {
-            for (GpuSurface &s : it->second->surfaces) {
-                gl->glDeleteVertexArrays(1, &s.vao);
-                gl->glDeleteBuffers(1, &s.vbo);
-                if (s.ibo) {
-                    gl->glDeleteBuffers(1, &s.ibo);
-                }
-            }
+            _free(*it->second);
             it = meshes.erase(it);
         } else {
             ++it;
@@ -1160,10 +1153,7 @@ void Renderer::_prune() {
     }
     for (auto it = instance_buffers.begin(); it != instance_buffers.end();) {
         if (it->second->source.expired()) {
-            gl->glDeleteBuffers(1, &it->second->buffer);
-            for (GLuint vao : it->second->vaos) {
-                gl->glDeleteVertexArrays(1, &vao);
-            }
+            _free(*it->second);
             it = instance_buffers.erase(it);
         } else {
             ++it;

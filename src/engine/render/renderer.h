@@ -75,6 +75,9 @@ private:
     GpuInstances *_instances(const std::shared_ptr<InstancedMesh> &instances, GpuMesh &mesh);
     GLuint _texture(const Texture *texture, const std::shared_ptr<Texture> &owner);
     GlProgram *_program(const QString &name, int pass);
+    // Deletes the GL objects of a mesh's surfaces or of an instance buffer and its vertex arrays.
+    void _free(GpuMesh &mesh);
+    void _free(GpuInstances &instances);
     void _upload_frame(const FrameBlock &block);
     void _render_shadows(Scene &scene, FrameBlock &block, const Camera3D &camera, float aspect);
     void _draw(DrawItem &item, bool depth_pass);
