@@ -66,14 +66,6 @@ public:
     }
     // Appends an id the caller knows is not yet present.
     void append(const QString &id, Vec2 value) { entries.emplace_back(id, value); }
-    void remove(const QString &id) {
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if (it->first == id) {
-                entries.erase(it);
-                return;
-            }
-        }
-    }
 
     std::vector<Entry>::const_iterator begin() const { return entries.begin(); }
     std::vector<Entry>::const_iterator end() const { return entries.end(); }

@@ -12,16 +12,12 @@
 
 namespace kovrat {
 
-namespace {
-
-bool frozen_sample(const RenderSample &sample) {
+bool RenderContinuation::frozen(const RenderSample &sample) {
     const QString &gameplay = sample.motion.gameplay;
     return sample.celebrating || sample.finished || gameplay == QLatin1String("penalty") ||
            gameplay == QLatin1String("arena") ||
            static_cast<double>(sample.motion.kickoff_until) > sample.tick;
 }
-
-}  // namespace
 
 ContinuationStep RenderContinuation::frame(const RenderSample &latest, double seconds,
                                            std::vector<ContinuationStep> *path) {
@@ -29,7 +25,7 @@ ContinuationStep RenderContinuation::frame(const RenderSample &latest, double se
     if (path) {
         path->push_back(state);
     }
-    if (frozen_sample(latest)) {
+    if (frozen(latest)) {
         return state;
     }
 

@@ -20,6 +20,9 @@ struct ContinuationStep {
 // variant's damping, and walls, posts, bumpers, disc separation and disc-ball contacts still hold.
 class RenderContinuation {
 public:
+    // Whether play stands still after `sample` (a goal stoppage, the end, a kickoff window, or a variant
+    // whose play is placed by its rules), so there is nothing to continue.
+    static bool frozen(const RenderSample &sample);
     // The continued state `seconds` (at most RENDER_CONTINUE_TICKS ticks) after `latest`. When `path` is
     // given, the start and every simulated tick are appended to it (entry n = n ticks later).
     static ContinuationStep frame(const RenderSample &latest, double seconds,

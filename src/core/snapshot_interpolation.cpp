@@ -145,11 +145,7 @@ bool SnapshotInterpolation::push(const QVariantMap &snapshot) {
 }
 
 double SnapshotInterpolation::_horizon() const {
-    const RenderSample &newest = samples.back();
-    const QString &gameplay = newest.motion.gameplay;
-    const bool continues = continue_motion && !motion_paused && !newest.celebrating && !newest.finished &&
-                           gameplay != QLatin1String("penalty") && gameplay != QLatin1String("arena") &&
-                           static_cast<double>(newest.motion.kickoff_until) <= newest.tick;
+    const bool continues = continue_motion && !motion_paused && !RenderContinuation::frozen(samples.back());
     return continues ? static_cast<double>(GameConfig::RENDER_CONTINUE_TICKS) : 0.0;
 }
 

@@ -108,12 +108,19 @@ void VisualPrediction::_restrict(DiscBody &body) const {
         GameConfig::sniper_barrier(body, team);
     } else if (gameplay == QLatin1String("penalty")) {
         EventRules::constrain(body, team, gameplay, event_state, contact_field, goal_width);
-    } else if (kickoff_restricted) {
-        if (kickoff_center_restricted) {
-            GameConfig::kickoff_barrier(body, team);
-        } else {
-            GameConfig::kickoff_half_barrier(body, team);
-        }
+    } else {
+        _kickoff_barrier(body);
+    }
+}
+
+void VisualPrediction::_kickoff_barrier(DiscBody &body) const {
+    if (!kickoff_restricted) {
+        return;
+    }
+    if (kickoff_center_restricted) {
+        GameConfig::kickoff_barrier(body, team);
+    } else {
+        GameConfig::kickoff_half_barrier(body, team);
     }
 }
 
@@ -157,13 +164,7 @@ void VisualPrediction::apply_contacts() {
             GameConfig::sniper_barrier(body, team);
         }
         EventRules::constrain(body, team, gameplay, event_state, contact_field, goal_width);
-        if (kickoff_restricted) {
-            if (kickoff_center_restricted) {
-                GameConfig::kickoff_barrier(body, team);
-            } else {
-                GameConfig::kickoff_half_barrier(body, team);
-            }
-        }
+        _kickoff_barrier(body);
         if (penetration <= GameConfig::CONTACT_EPSILON) {
             break;
         }

@@ -92,6 +92,8 @@ public:
 private:
     // The kickoff, sniper-line and penalty restrictions of the local disc.
     void _restrict(DiscBody &body) const;
+    // The kickoff barrier of the local disc's team, when the kickoff restricts it.
+    void _kickoff_barrier(DiscBody &body) const;
 };
 
 }  // namespace kovrat
