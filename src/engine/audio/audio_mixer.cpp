@@ -14,10 +14,6 @@ namespace {
 
 constexpr int STREAM_BLOCK_FRAMES = 1024;
 
-double clean_pitch(double pitch) {
-    return std::isfinite(pitch) ? std::clamp(pitch, AudioMixer::MIN_PITCH, AudioMixer::MAX_PITCH) : 1.0;
-}
-
 }  // namespace
 
 struct AudioMixer::Command {
@@ -65,6 +61,10 @@ float AudioMixer::gain_for_db(double volume_db) {
         return 0.0f;
     }
     return static_cast<float>(std::pow(10.0, std::min(volume_db, MAX_DB) / 20.0));
+}
+
+double AudioMixer::clean_pitch(double pitch) {
+    return std::isfinite(pitch) ? std::clamp(pitch, MIN_PITCH, MAX_PITCH) : 1.0;
 }
 
 double AudioMixer::db_for_gain(double gain) {
