@@ -21,8 +21,8 @@ struct AudioMixer::Command {
     Type type = Type::Create;
     int voice = 0;
     quint64 generation = 0;
-    AudioSample sample;
-    std::unique_ptr<VorbisDecoder> decoder;
+    AudioSample sample{};
+    std::unique_ptr<VorbisDecoder> decoder{};
     double offset_frames = 0.0;
     float gain = 1.0f;
     double pitch = 1.0;
@@ -82,14 +82,18 @@ void AudioMixer::_push(Command command) {
     queued.push_back(std::move(command));
 }
 
+void AudioMixer::_push_if_valid(Command command) {
+    QMutexLocker lock(&mutex);
+    if (_valid(command.voice)) {
+        _push(std::move(command));
+    }
+}
+
 int AudioMixer::create_voice() {
     QMutexLocker lock(&mutex);
     controls.emplace_back();
     const int voice = static_cast<int>(controls.size()) - 1;
-    Command command;
-    command.type = Command::Type::Create;
-    command.voice = voice;
-    _push(std::move(command));
+    _push({.type = Command::Type::Create, .voice = voice});
     return voice;
 }
 
@@ -100,10 +104,7 @@ void AudioMixer::release_voice(int voice) {
     }
     controls[voice].released = true;
     controls[voice].active = false;
-    Command command;
-    command.type = Command::Type::Release;
-    command.voice = voice;
-    _push(std::move(command));
+    _push({.type = Command::Type::Release, .voice = voice});
 }
 
 void AudioMixer::start(int voice, const VoiceStart &start) {
@@ -139,46 +140,19 @@ void AudioMixer::stop(int voice) {
         return;
     }
     controls[voice].active = false;
-    Command command;
-    command.type = Command::Type::Stop;
-    command.voice = voice;
-    _push(std::move(command));
+    _push({.type = Command::Type::Stop, .voice = voice});
 }
 
 void AudioMixer::set_volume_db(int voice, double volume_db) {
-    QMutexLocker lock(&mutex);
-    if (!_valid(voice)) {
-        return;
-    }
-    Command command;
-    command.type = Command::Type::Volume;
-    command.voice = voice;
-    command.gain = gain_for_db(volume_db);
-    _push(std::move(command));
+    _push_if_valid({.type = Command::Type::Volume, .voice = voice, .gain = gain_for_db(volume_db)});
 }
 
 void AudioMixer::set_pitch(int voice, double pitch) {
-    QMutexLocker lock(&mutex);
-    if (!_valid(voice)) {
-        return;
-    }
-    Command command;
-    command.type = Command::Type::Pitch;
-    command.voice = voice;
-    command.pitch = clean_pitch(pitch);
-    _push(std::move(command));
+    _push_if_valid({.type = Command::Type::Pitch, .voice = voice, .pitch = clean_pitch(pitch)});
 }
 
 void AudioMixer::set_paused(int voice, bool paused) {
-    QMutexLocker lock(&mutex);
-    if (!_valid(voice)) {
-        return;
-    }
-    Command command;
-    command.type = Command::Type::Pause;
-    command.voice = voice;
-    command.paused = paused;
-    _push(std::move(command));
+    _push_if_valid({.type = Command::Type::Pause, .voice = voice, .paused = paused});
 }
 
 bool AudioMixer::is_playing(int voice) const {

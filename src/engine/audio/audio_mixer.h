@@ -79,6 +79,8 @@ private:
 
     bool _valid(int voice) const;
     void _push(Command command);
+    // Takes the lock itself and queues the command only for a live voice.
+    void _push_if_valid(Command command);
     void _apply(Command &command);
     void _render(Render &render, float *out, int frames);
     void _render_pcm(Render &render, float *out, int frames);
