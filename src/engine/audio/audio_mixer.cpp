@@ -43,8 +43,7 @@ struct AudioMixer::Render {
     qint64 loop_begin = 0;
     qint64 loop_end = 0;
     double position = 0.0;
-    double pitch = 1.0;
-    double step = 1.0;
+    double step = 1.0;  // source frames per output frame: pitch x source rate / output rate
     float gain = 1.0f;
     std::unique_ptr<VorbisDecoder> decoder;
     std::vector<float> block;
@@ -204,7 +203,6 @@ void AudioMixer::_apply(Command &command) {
         render.loop_begin = render.sample.loop_begin();
         render.loop_end = render.sample.loop_end();
         render.gain = command.gain;
-        render.pitch = command.pitch;
         render.step = command.pitch * render.sample.sample_rate() / OUTPUT_RATE;
         render.paused = command.paused;
         render.block.assign(static_cast<size_t>(STREAM_BLOCK_FRAMES * render.channels), 0.0f);
@@ -226,7 +224,6 @@ void AudioMixer::_apply(Command &command) {
         render.gain = command.gain;
         break;
     case Command::Type::Pitch:
-        render.pitch = command.pitch;
         if (render.sample.is_valid()) {
             render.step = command.pitch * render.sample.sample_rate() / OUTPUT_RATE;
         }
