@@ -22,6 +22,8 @@ namespace {
 
 using testing::encode_ogg;
 using testing::make_wav;
+using testing::peak;
+using testing::sounding_frames;
 using testing::tone;
 
 constexpr int RATE = AudioMixer::OUTPUT_RATE;
@@ -44,22 +46,6 @@ AudioSample constant(int frames, float value, int rate = RATE) {
     pcm.channels = 1;
     pcm.samples.assign(static_cast<size_t>(frames), value);
     return AudioSample::from_pcm(std::move(pcm), QStringLiteral("constant.wav"));
-}
-
-int sounding_frames(const std::vector<float> &out) {
-    int count = 0;
-    for (size_t i = 0; i + 1 < out.size(); i += 2) {
-        count += (out[i] != 0.0f || out[i + 1] != 0.0f) ? 1 : 0;
-    }
-    return count;
-}
-
-double peak(const std::vector<float> &out) {
-    double result = 0.0;
-    for (float value : out) {
-        result = std::max(result, static_cast<double>(std::abs(value)));
-    }
-    return result;
 }
 
 class MixerTest : public ::testing::Test {

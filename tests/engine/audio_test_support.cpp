@@ -102,4 +102,20 @@ QByteArray encode_ogg(const std::vector<float> &values, int channels, int rate) 
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
+double peak(const std::vector<float> &out) {
+    double result = 0.0;
+    for (float value : out) {
+        result = std::max(result, static_cast<double>(std::abs(value)));
+    }
+    return result;
+}
+
+int sounding_frames(const std::vector<float> &out) {
+    int count = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) {
+        count += (out[i] != 0.0f || out[i + 1] != 0.0f) ? 1 : 0;
+    }
+    return count;
+}
+
 }  // namespace kovrat::testing

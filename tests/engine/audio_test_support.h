@@ -14,4 +14,9 @@ std::vector<float> tone(int frames, int channels, int rate, double hz, double am
 // Ogg Vorbis bytes of interleaved samples.
 QByteArray encode_ogg(const std::vector<float> &values, int channels, int rate);
 
+// The largest magnitude in interleaved stereo output.
+double peak(const std::vector<float> &out);
+// How many stereo frames of the output are not silent.
+int sounding_frames(const std::vector<float> &out);
+
 }  // namespace kovrat::testing

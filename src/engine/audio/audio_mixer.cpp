@@ -14,10 +14,6 @@ namespace {
 
 constexpr int STREAM_BLOCK_FRAMES = 1024;
 
-double clean_pitch(double pitch) {
-    return std::isfinite(pitch) ? std::clamp(pitch, AudioMixer::MIN_PITCH, AudioMixer::MAX_PITCH) : 1.0;
-}
-
 }  // namespace
 
 struct AudioMixer::Command {
@@ -25,8 +21,8 @@ struct AudioMixer::Command {
     Type type = Type::Create;
     int voice = 0;
     quint64 generation = 0;
-    AudioSample sample;
-    std::unique_ptr<VorbisDecoder> decoder;
+    AudioSample sample{};
+    std::unique_ptr<VorbisDecoder> decoder{};
     double offset_frames = 0.0;
     float gain = 1.0f;
     double pitch = 1.0;
@@ -47,8 +43,7 @@ struct AudioMixer::Render {
     qint64 loop_begin = 0;
     qint64 loop_end = 0;
     double position = 0.0;
-    double pitch = 1.0;
-    double step = 1.0;
+    double step = 1.0;  // source frames per output frame: pitch x source rate / output rate
     float gain = 1.0f;
     std::unique_ptr<VorbisDecoder> decoder;
     std::vector<float> block;
@@ -67,6 +62,10 @@ float AudioMixer::gain_for_db(double volume_db) {
     return static_cast<float>(std::pow(10.0, std::min(volume_db, MAX_DB) / 20.0));
 }
 
+double AudioMixer::clean_pitch(double pitch) {
+    return std::isfinite(pitch) ? std::clamp(pitch, MIN_PITCH, MAX_PITCH) : 1.0;
+}
+
 double AudioMixer::db_for_gain(double gain) {
     if (!(gain > 0.0)) {
         return SILENT_DB;
@@ -82,14 +81,18 @@ void AudioMixer::_push(Command command) {
     queued.push_back(std::move(command));
 }
 
+void AudioMixer::_push_if_valid(Command command) {
+    QMutexLocker lock(&mutex);
+    if (_valid(command.voice)) {
+        _push(std::move(command));
+    }
+}
+
 int AudioMixer::create_voice() {
     QMutexLocker lock(&mutex);
     controls.emplace_back();
     const int voice = static_cast<int>(controls.size()) - 1;
-    Command command;
-    command.type = Command::Type::Create;
-    command.voice = voice;
-    _push(std::move(command));
+    _push({.type = Command::Type::Create, .voice = voice});
     return voice;
 }
 
@@ -100,10 +103,7 @@ void AudioMixer::release_voice(int voice) {
     }
     controls[voice].released = true;
     controls[voice].active = false;
-    Command command;
-    command.type = Command::Type::Release;
-    command.voice = voice;
-    _push(std::move(command));
+    _push({.type = Command::Type::Release, .voice = voice});
 }
 
 void AudioMixer::start(int voice, const VoiceStart &start) {
@@ -139,46 +139,19 @@ void AudioMixer::stop(int voice) {
         return;
     }
     controls[voice].active = false;
-    Command command;
-    command.type = Command::Type::Stop;
-    command.voice = voice;
-    _push(std::move(command));
+    _push({.type = Command::Type::Stop, .voice = voice});
 }
 
 void AudioMixer::set_volume_db(int voice, double volume_db) {
-    QMutexLocker lock(&mutex);
-    if (!_valid(voice)) {
-        return;
-    }
-    Command command;
-    command.type = Command::Type::Volume;
-    command.voice = voice;
-    command.gain = gain_for_db(volume_db);
-    _push(std::move(command));
+    _push_if_valid({.type = Command::Type::Volume, .voice = voice, .gain = gain_for_db(volume_db)});
 }
 
 void AudioMixer::set_pitch(int voice, double pitch) {
-    QMutexLocker lock(&mutex);
-    if (!_valid(voice)) {
-        return;
-    }
-    Command command;
-    command.type = Command::Type::Pitch;
-    command.voice = voice;
-    command.pitch = clean_pitch(pitch);
-    _push(std::move(command));
+    _push_if_valid({.type = Command::Type::Pitch, .voice = voice, .pitch = clean_pitch(pitch)});
 }
 
 void AudioMixer::set_paused(int voice, bool paused) {
-    QMutexLocker lock(&mutex);
-    if (!_valid(voice)) {
-        return;
-    }
-    Command command;
-    command.type = Command::Type::Pause;
-    command.voice = voice;
-    command.paused = paused;
-    _push(std::move(command));
+    _push_if_valid({.type = Command::Type::Pause, .voice = voice, .paused = paused});
 }
 
 bool AudioMixer::is_playing(int voice) const {
@@ -230,7 +203,6 @@ void AudioMixer::_apply(Command &command) {
         render.loop_begin = render.sample.loop_begin();
         render.loop_end = render.sample.loop_end();
         render.gain = command.gain;
-        render.pitch = command.pitch;
         render.step = command.pitch * render.sample.sample_rate() / OUTPUT_RATE;
         render.paused = command.paused;
         render.block.assign(static_cast<size_t>(STREAM_BLOCK_FRAMES * render.channels), 0.0f);
@@ -252,7 +224,6 @@ void AudioMixer::_apply(Command &command) {
         render.gain = command.gain;
         break;
     case Command::Type::Pitch:
-        render.pitch = command.pitch;
         if (render.sample.is_valid()) {
             render.step = command.pitch * render.sample.sample_rate() / OUTPUT_RATE;
         }

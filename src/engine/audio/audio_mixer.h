@@ -40,6 +40,8 @@ public:
     static float gain_for_db(double volume_db);
     // The level of a linear factor: 20 log10(f), SILENT_DB for 0 or less.
     static double db_for_gain(double gain);
+    // A pitch scale clamped to MIN_PITCH..MAX_PITCH; 1 for a non-number.
+    static double clean_pitch(double pitch);
 
     int create_voice() override;
     void release_voice(int voice) override;
@@ -77,6 +79,8 @@ private:
 
     bool _valid(int voice) const;
     void _push(Command command);
+    // Takes the lock itself and queues the command only for a live voice.
+    void _push_if_valid(Command command);
     void _apply(Command &command);
     void _render(Render &render, float *out, int frames);
     void _render_pcm(Render &render, float *out, int frames);

@@ -31,6 +31,7 @@ void log_unavailable(const char *reason) {
 
 constexpr int SINK_BUFFER_MS = 40;
 constexpr int SILENT_PULL_MS = 10;
+constexpr int SILENT_CHUNK_FRAMES = 1024;  // the scratch buffer's size and the most one mix call makes
 
 // Lives on the audio thread and owns everything that runs there.
 class OutputWorker : public QObject {
@@ -97,7 +98,7 @@ private:
         if (pull_timer != nullptr) {
             return;
         }
-        scratch.assign(1024 * AudioMixer::OUTPUT_CHANNELS, 0.0f);
+        scratch.assign(SILENT_CHUNK_FRAMES * AudioMixer::OUTPUT_CHANNELS, 0.0f);
         clock.start();
         pulled = 0;
         pull_timer = new QTimer(this);
@@ -110,7 +111,7 @@ private:
         const qint64 due = clock.nsecsElapsed() / 1000 * AudioMixer::OUTPUT_RATE / 1000000;
         qint64 frames = due - pulled;
         while (frames > 0) {
-            const int chunk = static_cast<int>(std::min<qint64>(frames, 1024));
+            const int chunk = static_cast<int>(std::min<qint64>(frames, SILENT_CHUNK_FRAMES));
             mixer->mix(scratch.data(), chunk);
             pulled += chunk;
             frames -= chunk;

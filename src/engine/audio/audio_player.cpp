@@ -50,7 +50,7 @@ double AudioPlayer::volume_linear() const {
 }
 
 void AudioPlayer::set_pitch_scale(double new_pitch) {
-    pitch = std::isfinite(new_pitch) ? std::clamp(new_pitch, AudioMixer::MIN_PITCH, AudioMixer::MAX_PITCH) : 1.0;
+    pitch = AudioMixer::clean_pitch(new_pitch);
     if (backend) {
         backend->set_pitch(voice, pitch);
     }

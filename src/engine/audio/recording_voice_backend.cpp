@@ -4,56 +4,39 @@
 
 namespace kovrat {
 
-void RecordingVoiceBackend::start(int voice, const VoiceStart &start) {
-    VoiceCall call;
-    call.type = VoiceCall::Type::Start;
-    call.voice = voice;
-    call.sample = start.sample.name();
-    call.volume_db = start.volume_db;
-    call.pitch = start.pitch;
-    call.offset_seconds = start.offset_seconds;
-    call.paused = start.paused;
+void RecordingVoiceBackend::_record(VoiceCall call) {
     call.at_frame = mixed_frames();
     log.append(call);
+}
+
+void RecordingVoiceBackend::start(int voice, const VoiceStart &start) {
+    _record({.type = VoiceCall::Type::Start,
+             .voice = voice,
+             .sample = start.sample.name(),
+             .volume_db = start.volume_db,
+             .pitch = start.pitch,
+             .offset_seconds = start.offset_seconds,
+             .paused = start.paused});
     AudioMixer::start(voice, start);
 }
 
 void RecordingVoiceBackend::stop(int voice) {
-    VoiceCall call;
-    call.type = VoiceCall::Type::Stop;
-    call.voice = voice;
-    call.at_frame = mixed_frames();
-    log.append(call);
+    _record({.type = VoiceCall::Type::Stop, .voice = voice});
     AudioMixer::stop(voice);
 }
 
 void RecordingVoiceBackend::set_volume_db(int voice, double volume_db) {
-    VoiceCall call;
-    call.type = VoiceCall::Type::Volume;
-    call.voice = voice;
-    call.volume_db = volume_db;
-    call.at_frame = mixed_frames();
-    log.append(call);
+    _record({.type = VoiceCall::Type::Volume, .voice = voice, .volume_db = volume_db});
     AudioMixer::set_volume_db(voice, volume_db);
 }
 
 void RecordingVoiceBackend::set_pitch(int voice, double pitch) {
-    VoiceCall call;
-    call.type = VoiceCall::Type::Pitch;
-    call.voice = voice;
-    call.pitch = pitch;
-    call.at_frame = mixed_frames();
-    log.append(call);
+    _record({.type = VoiceCall::Type::Pitch, .voice = voice, .pitch = pitch});
     AudioMixer::set_pitch(voice, pitch);
 }
 
 void RecordingVoiceBackend::set_paused(int voice, bool paused) {
-    VoiceCall call;
-    call.type = VoiceCall::Type::Pause;
-    call.voice = voice;
-    call.paused = paused;
-    call.at_frame = mixed_frames();
-    log.append(call);
+    _record({.type = VoiceCall::Type::Pause, .voice = voice, .paused = paused});
     AudioMixer::set_paused(voice, paused);
 }
 

@@ -13,7 +13,7 @@ struct VoiceCall {
     enum class Type { Start, Stop, Volume, Pitch, Pause };
     Type type = Type::Start;
     int voice = -1;
-    QString sample;  // the sample's name (Start)
+    QString sample{};  // the sample's name (Start)
     double volume_db = 0.0;
     double pitch = 1.0;
     double offset_seconds = 0.0;
@@ -47,6 +47,9 @@ public:
     void clear();
 
 private:
+    // Stamps the call with the frames mixed so far and keeps it.
+    void _record(VoiceCall call);
+
     QList<VoiceCall> log;
     std::vector<float> output;
 };

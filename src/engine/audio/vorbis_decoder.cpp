@@ -1,5 +1,7 @@
 #include "engine/audio/vorbis_decoder.h"
 
+#include "engine/audio/pcm_data.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -72,8 +74,8 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::open(std::shared_ptr<const QByteAr
     state.opened = true;
     const vorbis_info *info = ov_info(&state.file, -1);
     const ogg_int64_t total = ov_pcm_total(&state.file, -1);
-    if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate < 8000 || info->rate > 192000 ||
-        total <= 0) {
+    if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate < PcmData::MIN_RATE ||
+        info->rate > PcmData::MAX_RATE || total <= 0) {
         return nullptr;
     }
     decoder->rate = static_cast<int>(info->rate);

@@ -103,7 +103,7 @@ std::optional<PcmData> WavReader::decode(const QByteArray &bytes, QString *error
             }
             const bool integer = format == FORMAT_PCM && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
             const bool real = format == FORMAT_FLOAT && (bits == 32 || bits == 64);
-            if (!(integer || real) || channels < 1 || channels > 2 || rate < MIN_RATE || rate > MAX_RATE ||
+            if (!(integer || real) || channels < 1 || channels > 2 || rate < PcmData::MIN_RATE || rate > PcmData::MAX_RATE ||
                 block_align != channels * bits / 8) {
                 return fail(error, "unsupported_format");
             }

@@ -14,9 +14,6 @@ namespace kovrat {
 // chunk cut short keeps its complete frames.
 class WavReader {
 public:
-    static constexpr int MIN_RATE = 8000;
-    static constexpr int MAX_RATE = 192000;
-
     // The decoded audio, or nothing with a reason in `error` ("not_wav", "bad_format", "no_data", ...).
     static std::optional<PcmData> decode(const QByteArray &bytes, QString *error = nullptr);
     static bool looks_like_wav(const QByteArray &bytes);

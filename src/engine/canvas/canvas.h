@@ -19,6 +19,8 @@ namespace kovrat {
 class Canvas {
 public:
     static constexpr double FULL_TURN = 6.283185307179586;
+    // For backends whose rotations take degrees.
+    static constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 
     virtual ~Canvas() = default;
 

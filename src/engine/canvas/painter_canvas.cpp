@@ -11,8 +11,6 @@
 namespace kovrat {
 namespace {
 
-constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
-
 // The affine map taking texture pixels a, b, c onto canvas points p, q, r; identity when the texture
 // triangle is degenerate.
 QTransform triangle_map(QPointF a, QPointF b, QPointF c, QPointF p, QPointF q, QPointF r) {

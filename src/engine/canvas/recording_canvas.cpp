@@ -7,8 +7,6 @@
 namespace kovrat {
 namespace {
 
-constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
-
 QString point_text(QPointF point) {
     return QStringLiteral("(%1,%2)").arg(point.x(), 0, 'g', 6).arg(point.y(), 0, 'g', 6);
 }

@@ -47,11 +47,15 @@ int FrameLoop::_add(Entry entry) {
         pending.push_back(std::move(entry));
         return id;
     }
+    _insert_sorted(std::move(entry));
+    return id;
+}
+
+void FrameLoop::_insert_sorted(Entry entry) {
     auto position = std::upper_bound(entries.begin(), entries.end(), entry, [](const Entry &a, const Entry &b) {
         return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
     });
     entries.insert(position, std::move(entry));
-    return id;
 }
 
 int FrameLoop::add_frame_callback(QObject *owner, int priority, FrameCallback callback, ProcessMode mode) {
@@ -293,13 +297,9 @@ void FrameLoop::_compact() {
     std::vector<Entry> added = std::move(pending);
     pending.clear();
     for (Entry &entry : added) {
-        if (!_live(entry)) {
-            continue;
+        if (_live(entry)) {
+            _insert_sorted(std::move(entry));
         }
-        auto position = std::upper_bound(entries.begin(), entries.end(), entry, [](const Entry &a, const Entry &b) {
-            return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
-        });
-        entries.insert(position, std::move(entry));
     }
 }
 

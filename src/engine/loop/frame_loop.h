@@ -119,6 +119,8 @@ private:
     };
 
     int _add(Entry entry);
+    // Keeps `entries` sorted by (priority, order).
+    void _insert_sorted(Entry entry);
     Entry *_find(int id);
     const Entry *_find(int id) const;
     bool _live(const Entry &entry) const;
