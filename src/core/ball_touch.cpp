@@ -1,5 +1,6 @@
 #include "core/ball_touch.h"
 
+#include "core/player_map.h"
 #include "core/strict.h"
 
 namespace kovrat {
@@ -8,7 +9,7 @@ QVariantList BallTouch::to_list() const { return {actor, team, tick}; }
 
 std::optional<BallTouch> BallTouch::from_list(const QVariantList &list, qint64 max_tick) {
     if (list.size() != 3) return std::nullopt;
-    const std::optional<QString> actor = Strict::characters(list.at(0), 64, 1);
+    const std::optional<QString> actor = Strict::characters(list.at(0), PlayerMap::MAX_ID_LENGTH, 1);
     const std::optional<qint64> team = Strict::whole(list.at(1), 0, 1);
     const std::optional<qint64> tick = Strict::whole(list.at(2), 0, max_tick);
     if (!actor || !team || !tick) return std::nullopt;

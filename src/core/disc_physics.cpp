@@ -224,6 +224,9 @@ bool DiscPhysics::goal_posts(DiscBody &body, Vec2 previous, Vec2 field, double g
     if (std::fabs(previous.x) < half_length - clearance && std::fabs(body.position.x) < half_length - clearance) {
         return false;
     }
+    // The posts stay where they are across the impacts of one sweep.
+    const QList<double> posts[2] = {goal_post_ys(field, side_width(goal_width, ends, -1.0), gameplay),
+                                    goal_post_ys(field, side_width(goal_width, ends, 1.0), gameplay)};
     Vec2 start = previous;
     Vec2 travel = body.position - start;
     bool touched = false;
@@ -231,9 +234,9 @@ bool DiscPhysics::goal_posts(DiscBody &body, Vec2 previous, Vec2 field, double g
         double earliest = 2.0;
         Vec2 hit_post;
         Vec2 hit_normal;
-        for (const double side : {-1.0, 1.0}) {
-            const QList<double> posts = goal_post_ys(field, side_width(goal_width, ends, side), gameplay);
-            for (const double post_y : posts) {
+        for (const int end : {0, 1}) {
+            const double side = end == 0 ? -1.0 : 1.0;
+            for (const double post_y : posts[end]) {
                 const Vec2 post(static_cast<float>(side * half_length), static_cast<float>(post_y));
                 const double t = sweep_time(start, travel, post, clearance);
                 if (t < 0.0 || t > 1.0 || t >= earliest) {

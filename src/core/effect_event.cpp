@@ -1,6 +1,7 @@
 #include "core/effect_event.h"
 
 #include "core/game_config.h"
+#include "core/player_map.h"
 #include "core/strict.h"
 
 namespace kovrat {
@@ -27,7 +28,7 @@ std::optional<EffectEvent> EffectEvent::from_variant(const QVariant &value, qint
     }
     EffectEvent event{*sequence, *tick, static_cast<EffectKind>(*kind), *at, *gain, false, QString(), Vec2()};
     if (list->size() == 7) {
-        const std::optional<QString> actor = Strict::characters(list->at(5), 64);
+        const std::optional<QString> actor = Strict::characters(list->at(5), PlayerMap::MAX_ID_LENGTH);
         const std::optional<Vec2> origin = Vec2::from_variant(list->at(6));
         if (event.kind != EffectKind::KICK || !actor || !origin || !origin->is_finite() || origin->length() > 50.0f) {
             return std::nullopt;

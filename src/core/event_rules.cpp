@@ -29,7 +29,6 @@ const QString PENALTY = QStringLiteral("penalty");
 const QString ARENA = QStringLiteral("arena");
 const QString POWER = QStringLiteral("power");
 
-constexpr qsizetype MAX_ID_LENGTH = 64;
 constexpr qsizetype MAX_OUT = 10;
 constexpr qint64 MAX_PENALTY_ROUND = 99;
 constexpr qint64 MAX_ROUND = 5;
@@ -212,7 +211,7 @@ void dodgeball_after_step(MatchSimulation &sim) {
 // Actor ids are measured in characters, as the snapshot measures them: an id the actors map accepts must
 // also be accepted as an owner, a slot or an "out" entry.
 bool valid_id(const QVariant &value, qsizetype min_length = 0) {
-    return Strict::characters(value, MAX_ID_LENGTH, min_length).has_value();
+    return Strict::characters(value, PlayerMap::MAX_ID_LENGTH, min_length).has_value();
 }
 
 }  // namespace
@@ -545,7 +544,7 @@ bool EventRules::valid(const QVariant &value, const QString &mode, const QVarian
     if (arena) {
         const std::optional<QVariantList> slot_list = Strict::list(state.value(SLOTS), ARENA_PLAYERS, ARENA_PLAYERS);
         const std::optional<QVariantMap> lives = Strict::map(state.value(LIVES));
-        const std::optional<QString> winner = Strict::characters(state.value(WINNER), MAX_ID_LENGTH);
+        const std::optional<QString> winner = Strict::characters(state.value(WINNER), PlayerMap::MAX_ID_LENGTH);
         if (!slot_list || !lives || lives->size() != ARENA_PLAYERS || !winner) {
             return false;
         }

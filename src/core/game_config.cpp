@@ -71,6 +71,18 @@ QColor blend(const QColor &from, const QColor &to, double t) {
 QColor hex(const char *rgb) { return QColor(QLatin1String("#") + QLatin1String(rgb)); }
 
 // The lane centres of one end without allocating: settling asks for them in every iteration.
+// Holds a disc of `team` on its own side of the line `edge` metres into its half (a negative edge lies in the
+// other half) and stops its motion across that line.
+void hold_behind_line(DiscBody &body, qint64 team, double edge) {
+    const double side = team == 0 ? -1.0 : 1.0;
+    if (body.position.x * side < edge) {
+        body.position.x = static_cast<float>(side * edge);
+        if (body.velocity.x * side < 0.0) {
+            body.velocity.x = 0.0f;
+        }
+    }
+}
+
 struct Lanes {
     std::array<double, 3> centres{};
     int count = 0;
@@ -192,15 +204,7 @@ double GameConfig::penalty_half_width(Vec2 field, double goal_width) {
     return std::min(field.y * 0.5 - PENALTY_SIDE_MARGIN, goal_width * 0.5 + 2.0);
 }
 
-void GameConfig::kickoff_half_barrier(DiscBody &body, qint64 team) {
-    const double side = team == 0 ? -1.0 : 1.0;
-    if (body.position.x * side < PLAYER_RADIUS) {
-        body.position.x = static_cast<float>(side * PLAYER_RADIUS);
-        if (body.velocity.x * side < 0.0) {
-            body.velocity.x = 0.0f;
-        }
-    }
-}
+void GameConfig::kickoff_half_barrier(DiscBody &body, qint64 team) { hold_behind_line(body, team, PLAYER_RADIUS); }
 
 void GameConfig::kickoff_barrier(DiscBody &body, qint64 team) {
     kickoff_half_barrier(body, team);
@@ -217,14 +221,7 @@ void GameConfig::kickoff_barrier(DiscBody &body, qint64 team) {
 }
 
 void GameConfig::sniper_barrier(DiscBody &body, qint64 team) {
-    const double side = team == 0 ? -1.0 : 1.0;
-    const double edge = -SNIPER_LINE + PLAYER_RADIUS;
-    if (body.position.x * side < edge) {
-        body.position.x = static_cast<float>(side * edge);
-        if (body.velocity.x * side < 0.0) {
-            body.velocity.x = 0.0f;
-        }
-    }
+    hold_behind_line(body, team, -SNIPER_LINE + PLAYER_RADIUS);
 }
 
 std::array<Vec2, 4> GameConfig::bumper_centers(Vec2 field) {

@@ -1,5 +1,6 @@
 #include "core/goal_record.h"
 
+#include "core/player_map.h"
 #include "core/strict.h"
 
 namespace kovrat {
@@ -11,7 +12,7 @@ std::optional<GoalRecord> GoalRecord::from_list(const QVariantList &list, qint64
     if (list.size() != 6) return std::nullopt;
     const std::optional<qint64> tick = Strict::whole(list.at(0), 0, max_tick);
     const std::optional<qint64> team = Strict::whole(list.at(1), 0, 1);
-    const std::optional<QString> scorer = Strict::characters(list.at(2), 64);
+    const std::optional<QString> scorer = Strict::characters(list.at(2), PlayerMap::MAX_ID_LENGTH);
     const std::optional<bool> own_goal = Strict::boolean(list.at(3));
     const std::optional<qint64> score0 = Strict::whole(list.at(4), score[0], score[0]);
     const std::optional<qint64> score1 = Strict::whole(list.at(5), score[1], score[1]);

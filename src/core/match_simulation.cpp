@@ -175,7 +175,7 @@ void MatchSimulation::_tick(double dt) {
     _movement_pass(dt, ends);
     _collision_pass();
     for (PlayerMap::Entry &entry : players) {
-        _constrain_player(entry.id, entry.state);
+        _constrain_player(entry.state);
     }
     settle_player_contacts(false);
 
@@ -300,7 +300,7 @@ void MatchSimulation::_collision_pass() {
     }
 }
 
-void MatchSimulation::_constrain_player(const QString &, PlayerState &player) {
+void MatchSimulation::_constrain_player(PlayerState &player) {
     if (gameplay == QLatin1String("sniper")) {
         GameConfig::sniper_barrier(player, player.team);
     }
@@ -335,8 +335,8 @@ void MatchSimulation::settle_player_contacts(bool avoid_ball) {
         player.position = settled.at(i);
         // A disc left inside a bumper is pushed out without bounce.
         GameConfig::event_bumpers(player, player.position, field, GameConfig::PLAYER_RADIUS, 0.0, gameplay);
-        _constrain_player(ids.at(i), player);
-        if (!kickoff_active() && avoid_ball && player.position.distance_to(ball) <= GameConfig::PLAYER_RADIUS +
+        _constrain_player(player);
+        if (!kickoff_on && avoid_ball && player.position.distance_to(ball) <= GameConfig::PLAYER_RADIUS +
                                                                          GameConfig::BALL_RADIUS +
                                                                          GameConfig::CONTACT_EPSILON) {
             const Vec2 normal = (player.position - ball).normalized();
@@ -411,11 +411,13 @@ void MatchSimulation::_contact_pass(DiscBody &ball_body) {
             !EventRules::contact(*this, entry.id, ball_body)) {
             continue;
         }
-        observe_ball_touch(entry.id, player, ball_body.position);
-        if (kickoff_active() && player.position.distance_to(ball_body.position) <= TOUCH_REACH) {
-            kickoff_until = 0;
+        if (player.position.distance_to(ball_body.position) <= TOUCH_REACH) {
+            record_ball_touch(entry.id, player.team);
+            if (kickoff_active()) {
+                kickoff_until = 0;
+            }
         }
-        _contact_strength = std::max(_contact_strength, apply_ball_contact(entry.id, player, ball_body));
+        _contact_strength = std::max(_contact_strength, DiscPhysics::player_ball_contact(player, ball_body));
     }
 }
 
@@ -425,16 +427,6 @@ void MatchSimulation::_kick_pass(DiscBody &ball_body, double dt) {
             _kicked = true;
         }
     }
-}
-
-void MatchSimulation::observe_ball_touch(const QString &id, const PlayerState &player, Vec2 ball_position) {
-    if (player.position.distance_to(ball_position) <= TOUCH_REACH) {
-        record_ball_touch(id, player.team);
-    }
-}
-
-double MatchSimulation::apply_ball_contact(const QString &, PlayerState &player, DiscBody &ball_body) {
-    return DiscPhysics::player_ball_contact(player, ball_body);
 }
 
 bool MatchSimulation::try_player_kick(const QString &id, DiscBody &ball_body, double dt) {

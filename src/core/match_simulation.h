@@ -93,8 +93,6 @@ public:
     Vec2 goal_end_widths() const;
     void reset_positions();
     bool try_player_kick(const QString &id, DiscBody &ball_body, double dt);
-    void observe_ball_touch(const QString &id, const PlayerState &player, Vec2 ball_position);
-    double apply_ball_contact(const QString &id, PlayerState &player, DiscBody &ball_body);
     void record_ball_touch(const QString &id, qint64 team);
     void credit_stat(const QString &id, qint64 index);
     // Start spot of the `index`-th disc (0-based) of a team.
@@ -110,7 +108,7 @@ private:
     void _tick(double dt);
     void _movement_pass(double dt, Vec2 ends);
     void _collision_pass();
-    void _constrain_player(const QString &id, PlayerState &player);
+    void _constrain_player(PlayerState &player);
     void _contact_pass(DiscBody &ball_body);
     void _kick_pass(DiscBody &ball_body, double dt);
     void _score_goal();

@@ -292,7 +292,8 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &map) {
     s.assist_touch = *assist_touch;
     s.goal_record = *goal_record;
 
-    const std::optional<QString> goal_assist = Strict::characters(value_or(map, "goal_assist", QString()), 64);
+    const std::optional<QString> goal_assist =
+        Strict::characters(value_or(map, "goal_assist", QString()), PlayerMap::MAX_ID_LENGTH);
     if (!goal_assist) return std::nullopt;
     if (!goal_assist->isEmpty() && (!s.goal_record || s.goal_record->own_goal || s.goal_record->scorer.isEmpty() ||
                                     s.goal_record->scorer == *goal_assist)) {
@@ -308,7 +309,7 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &map) {
     const std::optional<QVariantMap> actors = Strict::map(map.value(key("actors")));
     if (!actors || actors->size() > MAX_ACTORS) return std::nullopt;
     for (auto it = actors->constBegin(); it != actors->constEnd(); ++it) {
-        if (!Strict::characters(it.key(), 64)) return std::nullopt;
+        if (!Strict::characters(it.key(), PlayerMap::MAX_ID_LENGTH)) return std::nullopt;
         const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(it.value());
         if (!actor) return std::nullopt;
         s.actors.append({it.key(), *actor});

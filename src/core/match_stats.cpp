@@ -1,5 +1,6 @@
 #include "core/match_stats.h"
 
+#include "core/player_map.h"
 #include "core/strict.h"
 
 namespace kovrat {
@@ -17,7 +18,7 @@ std::optional<MatchStats> MatchStats::from_variant(const QVariant &value, qint64
     if (!map || map->size() > MAX_ACTORS) return std::nullopt;
     MatchStats stats;
     for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
-        if (!Strict::characters(it.key(), 64, 1)) return std::nullopt;
+        if (!Strict::characters(it.key(), PlayerMap::MAX_ID_LENGTH, 1)) return std::nullopt;
         const std::optional<QVariantList> pair = Strict::list(it.value(), 2, 2);
         if (!pair) return std::nullopt;
         const std::optional<qint64> goals = Strict::whole(pair->at(0), 0, bound);

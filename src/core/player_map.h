@@ -13,6 +13,9 @@ namespace kovrat {
 // most ten discs, so lookups scan. Adding or removing a player invalidates references into the map.
 class PlayerMap {
 public:
+    // Longest actor id, in characters (code points), that any record of the match model carries.
+    static constexpr qsizetype MAX_ID_LENGTH = 64;
+
     struct Entry {
         QString id;
         PlayerState state;

@@ -23,7 +23,6 @@ const QString GOALS = QStringLiteral("goals");
 const QString PENDING = QStringLiteral("pending");
 const QString SPLIT = QStringLiteral("split");
 
-constexpr qsizetype MAX_ID_LENGTH = 64;
 static_assert(SplitRules::MAX_ENTRIES == MatchSnapshot::MAX_ACTORS, "a state entry per actor a snapshot may carry");
 constexpr qint64 GOAL_CHANGE_TICKS = 300;
 constexpr int WAVE_ATTEMPTS = 8;
@@ -109,7 +108,7 @@ bool valid_map(const QVariant &value, QVariantMap &out) {
         return false;
     }
     for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
-        if (!Strict::characters(it.key(), MAX_ID_LENGTH, 1)) {
+        if (!Strict::characters(it.key(), PlayerMap::MAX_ID_LENGTH, 1)) {
             return false;
         }
     }

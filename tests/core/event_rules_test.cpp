@@ -2,6 +2,8 @@
 #include "core/match_math.h"
 #include "core/match_simulation.h"
 
+#include "match_script.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +16,7 @@ using kovrat::GameConfig;
 using kovrat::MatchSimulation;
 using kovrat::PlayerInput;
 using kovrat::Vec2;
+using kovrat::testing::count_effects;
 
 namespace {
 
@@ -35,14 +38,6 @@ QStringList ids_of(const QVariant &list) {
     QStringList ids;
     for (const QVariant &item : list.toList()) ids.append(item.toString());
     return ids;
-}
-
-qsizetype count_effects(const MatchSimulation &sim, EffectKind kind) {
-    qsizetype count = 0;
-    for (const auto &effect : sim.effects) {
-        if (effect.kind == kind) ++count;
-    }
-    return count;
 }
 
 // ---- Ordering ---------------------------------------------------------------------------------------------

@@ -10,6 +10,15 @@
 
 namespace kovrat::testing {
 
+// The effects of `kind` among those the match still keeps, counting only those after `after_sequence`.
+inline qsizetype count_effects(const MatchSimulation &sim, EffectKind kind, qint64 after_sequence = 0) {
+    qsizetype count = 0;
+    for (const EffectEvent &event : sim.effects) {
+        if (event.kind == kind && event.sequence > after_sequence) ++count;
+    }
+    return count;
+}
+
 // Futsal and sniper matches need their own pitch and goal width (snapshots of other sizes are refused); every
 // other gameplay plays on the default pitch.
 inline void use_required_pitch(MatchSimulation &sim) {

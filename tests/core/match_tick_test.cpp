@@ -18,6 +18,7 @@ using kovrat::MatchMath;
 using kovrat::MatchSimulation;
 using kovrat::PlayerState;
 using kovrat::Vec2;
+using kovrat::testing::count_effects;
 
 namespace {
 
@@ -33,14 +34,6 @@ QVariantMap with(QVariantMap map, const char *key, const QVariant &value) {
 QVariantMap without(QVariantMap map, const char *key) {
     map.remove(QLatin1String(key));
     return map;
-}
-
-int count_effects(const MatchSimulation &sim, EffectKind kind, qint64 after_sequence = 0) {
-    int count = 0;
-    for (const EffectEvent &event : sim.effects) {
-        if (event.kind == kind && event.sequence > after_sequence) ++count;
-    }
-    return count;
 }
 
 class MatchTickTest : public ::testing::Test {

@@ -20,18 +20,11 @@ using kovrat::MatchSimulation;
 using kovrat::MatchSnapshot;
 using kovrat::SplitRules;
 using kovrat::Vec2;
+using kovrat::testing::count_effects;
 using kovrat::testing::scripted_match;
 using kovrat::testing::ScriptedPlayers;
 
 namespace {
-
-qsizetype count_effects(const MatchSimulation &sim, EffectKind kind, qint64 since_sequence = 0) {
-    qsizetype count = 0;
-    for (const auto &effect : sim.effects) {
-        if (effect.kind == kind && effect.sequence > since_sequence) ++count;
-    }
-    return count;
-}
 
 // ---- Every gameplay plays to its end -----------------------------------------------------------------------
 
