@@ -26,8 +26,6 @@ CelebrationMotion celebration_motion(const QString &style) {
     return {RemoteMarket::template_of(category, style), speed};
 }
 
-Vec2 lerp(Vec2 from, Vec2 to, double weight) { return from + (to - from) * weight; }
-
 }  // namespace
 
 double GoalCinematic::smoothstep(double edge0, double edge1, double x) {
@@ -158,9 +156,9 @@ std::optional<ReplayFrame> GoalCinematic::replay_frame(const GoalClip &clip, dou
     result.poses.reserve(static_cast<qsizetype>(left->actors.size()));
     for (const ClipActor &actor : left->actors) {
         const ClipActor *later = right->find(actor.id);
-        result.poses.set(actor.id, later ? lerp(actor.position, later->position, weight) : actor.position);
+        result.poses.set(actor.id, later ? actor.position.lerp(later->position, weight) : actor.position);
     }
-    result.ball = lerp(left->ball, right->ball, weight);
+    result.ball = left->ball.lerp(right->ball, weight);
     return result;
 }
 

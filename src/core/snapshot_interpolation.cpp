@@ -14,12 +14,6 @@
 
 namespace kovrat {
 
-namespace {
-
-Vec2 lerp(Vec2 from, Vec2 to, double weight) { return from + (to - from) * weight; }
-
-}  // namespace
-
 SnapshotInterpolation::SnapshotInterpolation() : delay_ticks(GameConfig::RENDER_DELAY_TICKS) {}
 
 void SnapshotInterpolation::reset(const QString &room_id, qint64 authority_epoch) {
@@ -95,7 +89,7 @@ bool SnapshotInterpolation::push(const QVariantMap &snapshot) {
             contact.poses.reserve(poses.size());
             for (const PoseMap::Entry &entry : poses) {
                 const Vec2 *before = prior.poses.find(entry.first);
-                contact.poses.append(entry.first, before ? lerp(*before, entry.second, weight) : entry.second);
+                contact.poses.append(entry.first, before ? before->lerp(entry.second, weight) : entry.second);
             }
             contact.poses.set(event.actor, event.origin);
             // The kick records the ball where the kicker's push left it, before the tick's wall pass; pinned
@@ -302,9 +296,9 @@ VisualFrame SnapshotInterpolation::frame_at(double at_tick) {
         frame.poses.reserve(newest.poses.size());
         for (const PoseMap::Entry &entry : newest.poses) {
             const Vec2 from = low.poses.value(entry.first, entry.second);
-            frame.poses.set(entry.first, lerp(from, high.poses.value(entry.first, from), weight));
+            frame.poses.set(entry.first, from.lerp(high.poses.value(entry.first, from), weight));
         }
-        frame.ball = lerp(low.ball, high.ball, weight);
+        frame.ball = low.ball.lerp(high.ball, weight);
         frame.velocities = newest.motion.velocities;
         return frame;
     }
@@ -331,13 +325,13 @@ VisualFrame SnapshotInterpolation::frame_at(double at_tick) {
         const PoseMap::Entry &entry = newest.poses.at(i);
         const Vec2 end = after->poses.value(entry.first, i, entry.second);
         const Vec2 start = before->poses.value(entry.first, i, end);
-        frame.poses.append(entry.first, lerp(start, end, weight));
+        frame.poses.append(entry.first, start.lerp(end, weight));
         const Vec2 newest_velocity = newest.motion.velocities.value(entry.first, i, Vec2());
         const Vec2 end_velocity = after->motion.velocities.value(entry.first, i, newest_velocity);
         const Vec2 start_velocity = before->motion.velocities.value(entry.first, i, end_velocity);
-        frame.velocities.append(entry.first, lerp(start_velocity, end_velocity, weight));
+        frame.velocities.append(entry.first, start_velocity.lerp(end_velocity, weight));
     }
-    frame.ball = lerp(before->ball, after->ball, weight);
+    frame.ball = before->ball.lerp(after->ball, weight);
     frame.kickoff_active = !before->celebrating && !before->finished &&
                            MatchSimulation::in_kickoff_window(before->motion.gameplay, before->motion.kickoff_team,
                                                               static_cast<qint64>(std::floor(at_tick)),

@@ -48,6 +48,8 @@ struct Vec2 {
     Vec2 limit_length(double max_length) const;
     // Toward `target` by at most `step`; the target itself when it lies within the step or within 0.00001.
     Vec2 move_toward(Vec2 target, double step) const;
+    // The point `weight` of the way toward `target` (0: this vector, 1: the target).
+    Vec2 lerp(Vec2 target, double weight) const { return *this + (target - *this) * weight; }
     Vec2 abs() const;
     bool is_finite() const;
     // Component by component, as MatchMath::is_equal_approx.

@@ -20,8 +20,6 @@ bool sniper_line(const QString &gameplay) {
     return gameplay == QLatin1String("sniper") || gameplay == QLatin1String("dodgeball");
 }
 
-Vec2 lerp(Vec2 from, Vec2 to, double weight) { return from + (to - from) * weight; }
-
 }  // namespace
 
 void VisualPrediction::configure_kickoff(const MatchSimulation &simulation, const QString &actor) {
@@ -241,7 +239,7 @@ Vec2 VisualPrediction::sample_render(double alpha, double dt) {
         return position;
     }
     render_offset *= MatchMath::exp(-RENDER_OFFSET_RATE * std::clamp(dt, 0.0, 0.25));
-    return lerp(previous_position, position, std::clamp(alpha, 0.0, 1.0)) + render_offset;
+    return previous_position.lerp(position, std::clamp(alpha, 0.0, 1.0)) + render_offset;
 }
 
 PoseMap VisualPrediction::contact_safe_poses(const PoseMap &poses, Vec2 field, double goal_width,
@@ -302,8 +300,8 @@ double VisualPrediction::contact_weight(double current, bool near, Vec2 predicte
 
 Vec2 VisualPrediction::contact_presentation(Vec2 prior, Vec2 predicted, Vec2 buffered, double weight, double dt) {
     const double elapsed = std::max(dt, 0.0);
-    const Vec2 target = lerp(predicted, buffered, std::clamp(weight, 0.0, 1.0));
-    const Vec2 eased = lerp(prior, target, 1.0 - MatchMath::exp(-20.0 * elapsed));
+    const Vec2 target = predicted.lerp(buffered, std::clamp(weight, 0.0, 1.0));
+    const Vec2 eased = prior.lerp(target, 1.0 - MatchMath::exp(-20.0 * elapsed));
     return prior.move_toward(eased, std::max(0.04, GameConfig::PLAYER_SPEED * elapsed * 1.1));
 }
 
