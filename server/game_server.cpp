@@ -1,6 +1,6 @@
 #include "server/game_server.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 #include "server/faces/content_face.h"
 #include "server/faces/health_face.h"
 #include "server/faces/market_face.h"

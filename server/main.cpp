@@ -1,4 +1,4 @@
-#include "core/data_folder.h"
+#include "core/base/data_folder.h"
 #include "server/game_server.h"
 #include "server/server_options.h"
 

@@ -1,6 +1,6 @@
 #include "server/server_options.h"
 
-#include "core/game_config.h"
+#include "core/sim/game_config.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "server/faces/market_face.h"
 
-#include "core/cosmetic_catalog.h"
+#include "core/catalog/cosmetic_catalog.h"
 #include "server/document_signer.h"
 #include "server/face_context.h"
 #include "server/server_database.h"

@@ -1,6 +1,6 @@
 #include "server/faces/release_face.h"
 
-#include "core/game_config.h"
+#include "core/sim/game_config.h"
 #include "server/face_context.h"
 #include "server/server_database.h"
 

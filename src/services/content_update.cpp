@@ -1,13 +1,13 @@
 #include "services/content_update.h"
 
-#include "core/content_catalog.h"
-#include "core/cosmetic_catalog.h"
-#include "core/data_folder.h"
-#include "core/game_config.h"
-#include "core/log.h"
-#include "core/safe_file.h"
-#include "core/signature_verifier.h"
-#include "core/strict.h"
+#include "core/catalog/content_catalog.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/base/data_folder.h"
+#include "core/sim/game_config.h"
+#include "core/base/log.h"
+#include "core/base/safe_file.h"
+#include "core/base/signature_verifier.h"
+#include "core/base/strict.h"
 #include "services/http_request.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "services/internet_guard.h"
 
-#include "core/log.h"
-#include "core/monotonic_clock.h"
+#include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
 #include "platform/kovrat_google.h"
 #include "platform/phone_os.h"
 #include "services/http_request.h"

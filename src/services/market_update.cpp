@@ -1,7 +1,7 @@
 #include "services/market_update.h"
 
-#include "core/game_config.h"
-#include "core/remote_market.h"
+#include "core/sim/game_config.h"
+#include "core/catalog/remote_market.h"
 #include "services/http_request.h"
 
 namespace kovrat {

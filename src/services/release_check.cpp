@@ -1,9 +1,9 @@
 #include "services/release_check.h"
 
-#include "core/game_config.h"
-#include "core/log.h"
-#include "core/monotonic_clock.h"
-#include "core/strict.h"
+#include "core/sim/game_config.h"
+#include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
+#include "core/base/strict.h"
 #include "services/http_request.h"
 
 #include <QRegularExpression>

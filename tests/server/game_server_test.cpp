@@ -1,4 +1,4 @@
-#include "core/remote_market.h"
+#include "core/catalog/remote_market.h"
 #include "server/faces/market_face.h"
 #include "server/game_server.h"
 #include "support/server_process.h"

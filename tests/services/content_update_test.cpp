@@ -1,5 +1,5 @@
-#include "core/content_catalog.h"
-#include "core/log.h"
+#include "core/catalog/content_catalog.h"
+#include "core/base/log.h"
 #include "server/game_server.h"
 #include "service_test_support.h"
 #include "services/content_update.h"

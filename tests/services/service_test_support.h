@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/content_catalog.h"
-#include "core/monotonic_clock.h"
-#include "core/remote_market.h"
+#include "core/catalog/content_catalog.h"
+#include "core/base/monotonic_clock.h"
+#include "core/catalog/remote_market.h"
 #include "platform/phone_os.h"
 #include "server/document_signer.h"
 #include "support/temp_data_dir.h"
