@@ -259,7 +259,7 @@ void BootLoading::_show_version_decision(ReleaseCheck::State state) {
 }
 
 void BootLoading::_continue_offline() {
-    if (!offline_button->isVisible()) return;
+    if (offline_button->isHidden()) return;
     offline = true;
     offline_button->hide();
     start_loading();
@@ -331,13 +331,13 @@ bool BootLoading::_show_optional_app_update() {
 }
 
 void BootLoading::_dismiss_offer() {
-    if (!continue_button->isVisible()) return;
+    if (continue_button->isHidden()) return;
     offer_dismissed = true;
     start_loading();
 }
 
 void BootLoading::download_update() {
-    if (!download_button->isVisible() || !check || !check->release().value(QStringLiteral("available")).toBool()) return;
+    if (download_button->isHidden() || !check || !check->release().value(QStringLiteral("available")).toBool()) return;
     if (!open_url(QUrl(GameConfig::UPDATE_DOWNLOAD_URL))) {
         _set_status(QStringLiteral("İndirme bağlantısı açılamadı. Yeniden dene."));
     }
