@@ -1,3 +1,4 @@
+#include "core/base/log.h"
 #include "services/http_request.h"
 #include "support/scripted_http_server.h"
 #include "support/server_process.h"
@@ -145,6 +146,8 @@ TEST(HttpRequestTest, EachHeaderSetIsExactlyItsOwn) {
     static const QList<QByteArray> TRANSPORT{"host", "connection", "accept-encoding", "accept-language",
                                              "user-agent", "content-length"};
     using H = HttpRequest::Headers;
+    QStringList logged;
+    Log::set_sink([&logged](const QString &line) { logged.append(line); });
     const QList<HeaderCase> cases{
         {H::NONE, {}},
         {H::PUBLIC_DOCUMENT, {"accept", "cache-control"}},
@@ -177,6 +180,9 @@ TEST(HttpRequestTest, EachHeaderSetIsExactlyItsOwn) {
             EXPECT_EQ(server.last_header("Cache-Control"), "no-store");
         }
     }
+    Log::set_sink({});
+    // The connect token never reaches a log line.
+    EXPECT_TRUE(logged.filter("tok-123").isEmpty());
 }
 
 TEST(HttpRequestTest, RefusedSendsSendNothing) {
