@@ -1,5 +1,6 @@
 #include "core/catalog/content_catalog.h"
 #include "core/base/log.h"
+#include "core/base/signature_verifier.h"
 #include "server/game_server.h"
 #include "service_test_support.h"
 #include "services/content_update.h"
@@ -210,6 +211,19 @@ TEST_F(ContentUpdateTest, TheRealServerChannelVerifiesWithTheBuiltInKey) {
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(ContentCatalog::last_result, "İçerik güncellendi · r1");
     EXPECT_EQ(ContentCatalog::announcement(), "KOVRAT sunucusuna hoş geldin!");
+}
+
+}  // namespace
+}  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+TEST(ContentUpdateKeyTest, MarketAndContentVerifyWithTheOneBuiltInKey) {
+    const ContentUpdate update;
+    EXPECT_EQ(update.public_key(), SignatureVerifier::built_in_key());
+    EXPECT_EQ(RemoteMarket::PUBLIC_KEY, SignatureVerifier::built_in_key());
+    EXPECT_TRUE(SignatureVerifier::acceptable_key(update.public_key()));
 }
 
 }  // namespace
