@@ -59,7 +59,8 @@ struct DefaultStadium {
         }
     }
 
-    void build(Node3D *world, QVector2D field, const QString &theme, const QString &gameplay = QStringLiteral("classic")) {
+    void build(Node3D *world, QVector2D field, const QString &theme, const QString &gameplay = QStringLiteral("classic"),
+               bool batch = true) {
         ArenaLighting::build(world, field, theme, ArenaPresentation::finish(theme, gameplay) == 2);
         world->add_child(ArenaPresentation::floor_node(field, CosmeticCatalog::arena_palette(theme), theme, gameplay));
         add_lines(world, field);
@@ -68,6 +69,7 @@ struct DefaultStadium {
         decor->build(field);
         ArenaPresentation::surround(world, field, theme, decor);
         StadiumBowl::build(world, field, theme);
+        if (!batch) return;
         trim_stats = StaticBoxBatch::build_colored_trim(decor->static_boxes);
         box_stats = StaticBoxBatch::build(decor->static_boxes);
     }
