@@ -246,7 +246,7 @@ MeshNode *ArenaGeometry::goal(Node3D *parent, QVector2D field, float width, int 
     auto *net = group->add_new<MeshNode>(QStringLiteral("WovenNet"), goal_net(width, side), net_material);
     net->set_casts_shadow(false);
     net->set_extra_cull_margin(0.5f);
-    net->set_meta(QStringLiteral("half_width"), double(width * 0.5f - NET_SIDE_INSET));
+    net->set_meta(QStringLiteral("half_width"), double(width) * 0.5 - double(NET_SIDE_INSET));
 
     MeshBuilder supports;
     for (float z : {-width / 2, width / 2}) {
