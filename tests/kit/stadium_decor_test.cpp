@@ -111,9 +111,9 @@ TEST_F(DecorFixture, CrowdLayersCarryColoursCustomValuesAndNoShadow) {
     EXPECT_EQ(people.instance_custom(70).w(), float(70 % 64) / 64.0f);
     const InstancedMesh &flags = *decor->crowd_layers[2]->instances();
     // Seat 3 is on the red end: its flag shows the default red tifo colour.
-    EXPECT_TRUE(same_color(QColor::fromRgbF(flags.instance_custom(0).x(), flags.instance_custom(0).y(),
-                                            flags.instance_custom(0).z()),
-                           StadiumColor::hex(u"d83b53")));
+    EXPECT_TRUE(same_color(
+        QColor::fromRgbF(flags.instance_custom(0).x(), flags.instance_custom(0).y(), flags.instance_custom(0).z()),
+        StadiumColor::hex(u"d83b53")));
     EXPECT_EQ(decor->crowd_layers[2]->custom_aabb().size, QVector3D(50, 8, 38));
 }
 
@@ -187,9 +187,12 @@ TEST_F(DecorFixture, FlagsSwayAboutTheirPoleWithTheCrowdClock) {
 
 TEST_F(DecorFixture, FlagColoursFollowTheFirstStyledPlayerOfEachTeam) {
     testing::MarketProducts market;
-    market.add(QStringLiteral("tifo"), QStringLiteral("sun"), {{QStringLiteral("colors"), QVariantList{QStringLiteral("ffcc00")}}});
-    market.add(QStringLiteral("tifo"), QStringLiteral("sea"), {{QStringLiteral("colors"), QVariantList{QStringLiteral("00ccff")}}});
-    market.add(QStringLiteral("tifo"), QStringLiteral("dawn"), {{QStringLiteral("colors"), QVariantList{QStringLiteral("ffcc00"), QStringLiteral("111111")}}});
+    market.add(QStringLiteral("tifo"), QStringLiteral("sun"),
+               {{QStringLiteral("colors"), QVariantList{QStringLiteral("ffcc00")}}});
+    market.add(QStringLiteral("tifo"), QStringLiteral("sea"),
+               {{QStringLiteral("colors"), QVariantList{QStringLiteral("00ccff")}}});
+    market.add(QStringLiteral("tifo"), QStringLiteral("dawn"),
+               {{QStringLiteral("colors"), QVariantList{QStringLiteral("ffcc00"), QStringLiteral("111111")}}});
     testing::add_player(sim, QStringLiteral("b"), 0);
     testing::add_player(sim, QStringLiteral("a"), 0);
     testing::add_player(sim, QStringLiteral("z"), 2);
@@ -227,7 +230,8 @@ TEST(StadiumDecorBoardsTest, HeadlineAndStateTable) {
 
 TEST_F(DecorFixture, BoardsShowClockScoreAndScorerOnAllFour) {
     ASSERT_EQ(decor->boards.size(), 4u);
-    EXPECT_EQ(decor->find(u"CornerScoreboard-11")->index_in_parent(), decor->find(u"CornerScoreboard-1-1")->index_in_parent() + 1);
+    EXPECT_EQ(decor->find(u"CornerScoreboard-11")->index_in_parent(),
+              decor->find(u"CornerScoreboard-1-1")->index_in_parent() + 1);
     // Each board faces the pitch centre.
     for (const char *name : {"CornerScoreboard-1-1", "CornerScoreboard11"}) {
         Node3D *board = decor->find(QString::fromLatin1(name));
