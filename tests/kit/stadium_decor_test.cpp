@@ -156,7 +156,6 @@ TEST_F(DecorFixture, ScoreChangesThatAreNoSingleGoalStopTheJump) {
         EXPECT_EQ(decor->cheering_team, -1) << c.what;
         EXPECT_EQ(lift(seat_of_team(1)), 0.0f) << c.what;
     }
-    EXPECT_EQ(StadiumDecor::jump_team({0, 0}, {2, 0}), 0) << "a rise by two is still that side's";
 }
 
 TEST_F(DecorFixture, ReducedMotionDampsOnlyTheSupporterShader) {
@@ -213,6 +212,21 @@ TEST_F(DecorFixture, FlagColoursFollowTheFirstStyledPlayerOfEachTeam) {
     styles[QStringLiteral("a")] = QVariantMap{{QStringLiteral("tifo"), QStringLiteral("none")}};
     decor->update_match(sim, 0.0, {}, styles);
     EXPECT_EQ(decor->flag_palette, QStringLiteral("00ccffff297dc9ff")) << "b's colour once a wears none";
+}
+
+TEST(StadiumDecorJumpTest, JumpTeamTable) {
+    struct Case {
+        std::array<qint64, 2> before, after;
+        int team;
+    };
+    const Case cases[] = {
+        {{0, 0}, {1, 0}, 0},  {{1, 0}, {1, 1}, 1}, {{0, 0}, {2, 0}, 0},  {{1, 1}, {2, 2}, -1},
+        {{2, 1}, {1, 1}, -1}, {{1, 1}, {2, 0}, -1}, {{3, 3}, {3, 3}, -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(StadiumDecor::jump_team(c.before, c.after), c.team)
+            << c.before[0] << ":" << c.before[1] << " -> " << c.after[0] << ":" << c.after[1];
+    }
 }
 
 TEST(StadiumDecorBoardsTest, HeadlineAndStateTable) {
