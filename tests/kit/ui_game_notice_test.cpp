@@ -1,4 +1,4 @@
-#include "core/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 #include "engine/canvas/recording_canvas.h"
 #include "engine/loop/frame_loop.h"
 #include "kit/ui/connection_signal.h"

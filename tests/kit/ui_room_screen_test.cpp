@@ -1,5 +1,5 @@
-#include "core/color_hex.h"
-#include "core/game_config.h"
+#include "core/base/color_hex.h"
+#include "core/sim/game_config.h"
 #include "engine/canvas/recording_canvas.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/boutique_style.h"

@@ -1,6 +1,6 @@
 #include "kit/ui/boutique_style.h"
 
-#include "core/color_hex.h"
+#include "core/base/color_hex.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/cover_art.h"
 #include "kit/ui/packaged_image.h"

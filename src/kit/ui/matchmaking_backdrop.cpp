@@ -1,6 +1,6 @@
 #include "kit/ui/matchmaking_backdrop.h"
 
-#include "core/game_config.h"
+#include "core/sim/game_config.h"
 #include "engine/canvas/painter_canvas.h"
 #include "engine/loop/frame_loop.h"
 #include "kit/ui/cover_art.h"

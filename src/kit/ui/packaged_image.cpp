@@ -1,6 +1,6 @@
 #include "kit/ui/packaged_image.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "kit/ui/room_field_preview.h"
 
-#include "core/color_hex.h"
-#include "core/cosmetic_catalog.h"
-#include "core/game_config.h"
+#include "core/base/color_hex.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/game_config.h"
 #include "engine/canvas/painter_canvas.h"
 #include "kit/ui/cover_art.h"
 #include "kit/ui/packaged_image.h"

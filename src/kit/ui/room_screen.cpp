@@ -1,7 +1,7 @@
 #include "kit/ui/room_screen.h"
 
-#include "core/color_hex.h"
-#include "core/game_config.h"
+#include "core/base/color_hex.h"
+#include "core/sim/game_config.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/boutique_style.h"
 #include "kit/ui/matchmaking_backdrop.h"
