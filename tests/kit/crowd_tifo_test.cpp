@@ -1,7 +1,7 @@
 #include "kit/stadium/crowd_tifo.h"
 
-#include "core/cosmetic_catalog.h"
-#include "core/match_simulation.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/match_simulation.h"
 #include "engine/scene/instanced_mesh.h"
 #include "engine/scene/instanced_mesh_node.h"
 #include "engine/scene/mesh_node.h"

@@ -1,7 +1,7 @@
 #include "kit/stadium/disc_cosmetics.h"
 #include "kit/stadium/football_geometry.h"
 
-#include "core/game_config.h"
+#include "core/sim/game_config.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/shader_material.h"
 #include "engine/scene/texture.h"

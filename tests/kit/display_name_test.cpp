@@ -1,4 +1,4 @@
-#include "core/display_name.h"
+#include "core/base/display_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kit/stadium/goal_notice.h"
 
-#include "core/match_simulation.h"
+#include "core/sim/match_simulation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kit/stadium/stadium_decor.h"
 
-#include "core/match_simulation.h"
+#include "core/sim/match_simulation.h"
 #include "engine/scene/instanced_mesh.h"
 #include "engine/scene/instanced_mesh_node.h"
 #include "engine/scene/mesh_node.h"

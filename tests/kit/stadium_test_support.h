@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/match_simulation.h"
-#include "core/remote_market.h"
+#include "core/sim/match_simulation.h"
+#include "core/catalog/remote_market.h"
 #include "engine/scene/mesh.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "kit/stadium/arena_geometry.h"
 
-#include "core/game_config.h"
+#include "core/sim/game_config.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"
 #include "engine/scene/shader_material.h"

@@ -1,6 +1,6 @@
 #include "kit/stadium/arena_lighting.h"
 
-#include "core/remote_market.h"
+#include "core/catalog/remote_market.h"
 #include "engine/scene/directional_light.h"
 #include "engine/scene/environment.h"
 #include "engine/scene/mesh_node.h"

@@ -1,8 +1,8 @@
 #include "kit/stadium/arena_presentation.h"
 
-#include "core/cosmetic_catalog.h"
-#include "core/game_config.h"
-#include "core/remote_market.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/game_config.h"
+#include "core/catalog/remote_market.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"
 #include "engine/scene/shader_material.h"

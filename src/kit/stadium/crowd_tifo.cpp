@@ -1,9 +1,9 @@
 #include "kit/stadium/crowd_tifo.h"
 
-#include "core/cosmetic_catalog.h"
-#include "core/game_config.h"
-#include "core/match_simulation.h"
-#include "core/remote_market.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
+#include "core/catalog/remote_market.h"
 #include "engine/scene/instanced_mesh.h"
 #include "engine/scene/instanced_mesh_node.h"
 #include "engine/scene/mesh_builder.h"

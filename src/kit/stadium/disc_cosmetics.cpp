@@ -1,7 +1,7 @@
 #include "kit/stadium/disc_cosmetics.h"
 
-#include "core/game_config.h"
-#include "core/remote_market.h"
+#include "core/sim/game_config.h"
+#include "core/catalog/remote_market.h"
 #include "engine/scene/mesh_builder.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"

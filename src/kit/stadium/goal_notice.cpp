@@ -1,7 +1,7 @@
 #include "kit/stadium/goal_notice.h"
 
-#include "core/display_name.h"
-#include "core/match_simulation.h"
+#include "core/base/display_name.h"
+#include "core/sim/match_simulation.h"
 
 namespace kovrat {
 

@@ -1,6 +1,6 @@
 #include "kit/stadium/stadium_bowl.h"
 
-#include "core/game_config.h"
+#include "core/sim/game_config.h"
 #include "engine/scene/instanced_mesh.h"
 #include "engine/scene/instanced_mesh_node.h"
 #include "engine/scene/mesh_builder.h"

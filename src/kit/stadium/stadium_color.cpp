@@ -1,6 +1,6 @@
 #include "kit/stadium/stadium_color.h"
 
-#include "core/color_hex.h"
+#include "core/base/color_hex.h"
 
 namespace kovrat {
 

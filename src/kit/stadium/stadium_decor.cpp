@@ -1,9 +1,9 @@
 #include "kit/stadium/stadium_decor.h"
 
-#include "core/color_hex.h"
-#include "core/match_simulation.h"
-#include "core/player_map.h"
-#include "core/remote_market.h"
+#include "core/base/color_hex.h"
+#include "core/sim/match_simulation.h"
+#include "core/sim/player_map.h"
+#include "core/catalog/remote_market.h"
 #include "engine/scene/instanced_mesh.h"
 #include "engine/scene/instanced_mesh_node.h"
 #include "engine/scene/mesh_builder.h"

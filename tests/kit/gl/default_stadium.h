@@ -4,8 +4,8 @@
 // pitch, lines, corner walls, goals, decor, surround and bowl, then the two batching passes. Shared by the GL
 // tests and the stadium benchmark.
 
-#include "core/cosmetic_catalog.h"
-#include "core/game_config.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/game_config.h"
 #include "engine/scene/shader_material.h"
 #include "engine/scene/standard_material.h"
 #include "engine/scene/mesh_builder.h"

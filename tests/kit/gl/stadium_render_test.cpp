@@ -1,7 +1,7 @@
 #include "default_stadium.h"
 
-#include "core/log.h"
-#include "core/match_simulation.h"
+#include "core/base/log.h"
+#include "core/sim/match_simulation.h"
 #include "engine/render/offscreen_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_view.h"
