@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/match_simulation.h"
-#include "core/snapshot_interpolation.h"
-#include "core/visual_prediction.h"
+#include "core/sim/match_simulation.h"
+#include "core/view/snapshot_interpolation.h"
+#include "core/view/visual_prediction.h"
 
 #include <QObject>
 #include <QString>

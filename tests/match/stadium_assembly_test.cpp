@@ -1,7 +1,7 @@
 #include "stadium_fixture.h"
 
-#include "core/cosmetic_catalog.h"
-#include "core/effect_event.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/effect_event.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/primitive_meshes.h"
 

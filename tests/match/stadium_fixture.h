@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/match_simulation.h"
+#include "core/sim/match_simulation.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
 #include "match/stadium/stadium.h"

@@ -1,8 +1,8 @@
 #include "stadium_fixture.h"
 
-#include "core/cosmetic_catalog.h"
-#include "core/input_command.h"
-#include "core/monotonic_clock.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/input_command.h"
+#include "core/base/monotonic_clock.h"
 #include "engine/scene/text_label3d.h"
 
 #include <gtest/gtest.h>

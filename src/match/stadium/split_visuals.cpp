@@ -1,9 +1,9 @@
 #include "match/stadium/split_visuals.h"
 
-#include "core/game_config.h"
-#include "core/match_simulation.h"
-#include "core/split_pickup.h"
-#include "core/split_rules.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
+#include "core/sim/split_pickup.h"
+#include "core/sim/split_rules.h"
 #include "engine/scene/billboard_image.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"

@@ -1,7 +1,7 @@
 #include "match/stadium/sponsor_ribbon.h"
 
-#include "core/game_config.h"
-#include "core/match_simulation.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"
 #include "engine/scene/shader_material.h"

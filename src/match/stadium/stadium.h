@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/game_config.h"
-#include "core/pose_map.h"
-#include "core/snapshot_interpolation.h"
-#include "core/vec2.h"
-#include "core/visual_frame.h"
+#include "core/sim/game_config.h"
+#include "core/sim/pose_map.h"
+#include "core/view/snapshot_interpolation.h"
+#include "core/sim/vec2.h"
+#include "core/view/visual_frame.h"
 #include "engine/scene/node3d.h"
 
 #include <QColor>

@@ -1,11 +1,11 @@
 // The stadium's build: everything made once, when the node enters the tree, in a fixed order.
 #include "match/stadium/stadium.h"
 
-#include "core/cosmetic_catalog.h"
-#include "core/event_rules.h"
-#include "core/game_config.h"
-#include "core/match_simulation.h"
-#include "core/split_rules.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/event_rules.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
+#include "core/sim/split_rules.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
 #include "engine/scene/environment.h"

@@ -2,9 +2,9 @@
 // and the small rear view that shows the ball behind the player.
 #include "match/stadium/stadium.h"
 
-#include "core/event_rules.h"
-#include "core/game_config.h"
-#include "core/match_simulation.h"
+#include "core/sim/event_rules.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/viewport3d.h"

@@ -2,11 +2,11 @@
 // scoring team, the ball carried into the net that bulges, the split goal ends and the power variant's ring.
 #include "match/stadium/stadium.h"
 
-#include "core/effect_event.h"
-#include "core/goal_cinematic.h"
-#include "core/match_moments.h"
-#include "core/match_simulation.h"
-#include "core/visual_prediction.h"
+#include "core/sim/effect_event.h"
+#include "core/view/goal_cinematic.h"
+#include "core/view/match_moments.h"
+#include "core/sim/match_simulation.h"
+#include "core/view/visual_prediction.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"

@@ -2,8 +2,8 @@
 // broadcast tower with six desks and a broadcast camera behind the +z touchline.
 #include "match/stadium/stadium.h"
 
-#include "core/game_config.h"
-#include "core/match_simulation.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"
 #include "engine/scene/standard_material.h"

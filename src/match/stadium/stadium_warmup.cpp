@@ -1,8 +1,8 @@
 #include "match/stadium/stadium_warmup.h"
 
-#include "core/cosmetic_catalog.h"
-#include "core/log.h"
-#include "core/match_simulation.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/base/log.h"
+#include "core/sim/match_simulation.h"
 #include "engine/render/offscreen_renderer.h"
 #include "match/stadium/stadium.h"
 
