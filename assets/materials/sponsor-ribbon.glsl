@@ -6,9 +6,9 @@ uniform float transition;
 
 @fragment
 void material_fragment(inout MaterialSurface s) {
-    vec4 active = texture(active_slide, s.uv);
+    vec4 shown = texture(active_slide, s.uv);
     vec4 following = texture(next_slide, s.uv);
-    vec4 slide = mix(active, following, clamp(transition, 0.0, 1.0));
+    vec4 slide = mix(shown, following, clamp(transition, 0.0, 1.0));
     // The slide is drawn over the board's dark face where the image is transparent.
     vec3 board = vec3(0.012, 0.03, 0.05);
     vec3 color = mix(board, slide.rgb, slide.a);
