@@ -48,12 +48,20 @@ void TouchHUD::attach(QWidget *parent) {
     overlay = new HudOverlay(this, parent);
     if (FrameLoop *loop = FrameLoop::instance()) {
         frame_callback = loop->add_frame_callback(this, 0, [this](const FrameInfo &info) {
-            process_frame(info.delta, info.now_ms);
+            if (processing) process_frame(info.delta, info.now_ms);
         });
     }
     if (InputRouter *router = InputRouter::instance()) {
-        input_listener = router->add_listener(this, [this](const InputEvent &event) { handle_input(event); });
+        input_listener = router->add_listener(this, [this](const InputEvent &event) {
+            if (processing) handle_input(event);
+        });
     }
+}
+
+void TouchHUD::set_processing(bool active) {
+    processing = active;
+    if (!active) clear_input();
+    if (overlay) overlay->setVisible(active);
 }
 
 QSizeF TouchHUD::size() const { return overlay ? QSizeF(overlay->size()) : view_size; }

@@ -142,6 +142,9 @@ public:
     // Builds the overlay over `parent` (the match view) and, when they exist, registers with the application's
     // InputRouter and FrameLoop. Call once, after setting the fields above.
     void attach(QWidget *parent);
+    // Stops or resumes the per-frame update and the input (the in-match settings hide the overlay meanwhile).
+    void set_processing(bool active);
+    bool is_processing() const { return processing; }
     // The overlay's size, or view_size without one.
     QSizeF size() const;
 
@@ -233,6 +236,7 @@ private:
     void _tutorial_step();
     void _toggle_voice();
 
+    bool processing = true;
     int frame_callback = 0;
     int input_listener = 0;
 };
