@@ -12,6 +12,7 @@
 #include "match/hud/touch_hud.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QHash>
 #include <QIcon>
 #include <QWidget>
@@ -40,8 +41,9 @@ QImage ability_icon(qint64 kind, int size) {
     const qint64 key = kind * 1000 + size;
     auto it = cache.find(key);
     if (it == cache.end()) {
-        const QIcon icon(QStringLiteral(":/assets/ui/split/%1.svg").arg(QString::fromLatin1(ABILITY_ICONS[kind])));
-        it = cache.insert(key, icon.pixmap(size, size).toImage());
+        // The ability pictures are packaged with the split visuals; without them the button shows no icon.
+        const QString path = QStringLiteral(":/assets/ui/split/%1.svg").arg(QString::fromLatin1(ABILITY_ICONS[kind]));
+        it = cache.insert(key, QFile::exists(path) ? QIcon(path).pixmap(size, size).toImage() : QImage());
     }
     return *it;
 }
