@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/match_simulation.h"
+#include "core/sim/match_simulation.h"
 #include "match/hud/hud_stadium.h"
 
 namespace kovrat::testing {

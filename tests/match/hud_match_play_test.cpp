@@ -1,9 +1,9 @@
 #include "match/hud/touch_hud.h"
 
-#include "core/game_config.h"
-#include "core/input_command.h"
-#include "core/match_simulation.h"
-#include "core/training_bot.h"
+#include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_simulation.h"
+#include "core/bots/training_bot.h"
 #include "engine/input/input_router.h"
 
 #include <QPointingDevice>

@@ -2,8 +2,8 @@
 
 #include "hud_fake_stadium.h"
 
-#include "core/match_simulation.h"
-#include "core/split_rules.h"
+#include "core/sim/match_simulation.h"
+#include "core/sim/split_rules.h"
 #include "engine/canvas/recording_canvas.h"
 #include "match/hud/touch_hud.h"
 

@@ -5,9 +5,9 @@
 #include "match/hud/touch_hud.h"
 #include "match/hud/touch_preview.h"
 
-#include "core/goal_record.h"
-#include "core/match_simulation.h"
-#include "core/monotonic_clock.h"
+#include "core/sim/goal_record.h"
+#include "core/sim/match_simulation.h"
+#include "core/base/monotonic_clock.h"
 #include "engine/canvas/recording_canvas.h"
 
 #include <QAbstractButton>
