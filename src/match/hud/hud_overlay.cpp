@@ -3,6 +3,7 @@
 #include "core/sim/goal_record.h"
 #include "core/sim/match_simulation.h"
 #include "engine/canvas/painter_canvas.h"
+#include "engine/text/font_library.h"
 #include "match/hud/goal_banner.h"
 #include "match/hud/hud_painter.h"
 #include "match/hud/hud_stadium.h"
@@ -35,7 +36,9 @@ QPushButton *text_button(const QString &text, const QString &name, int font_px, 
     button->setObjectName(name);
     button->setFocusPolicy(Qt::NoFocus);
     HudStyle::secondary(button);
-    button->setStyleSheet(button->styleSheet() + QStringLiteral("QAbstractButton { font-size: %1px; }").arg(font_px));
+    // Tight padding: the fixed button sizes of the overlay hold their labels whole.
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral("QAbstractButton { font-size: %1px; padding: 2px 4px; }").arg(font_px));
     return button;
 }
 
@@ -66,6 +69,10 @@ HudOverlay::HudOverlay(TouchHUD *owner, QWidget *parent) : QWidget(parent), hud(
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     if (parent != nullptr) setGeometry(parent->rect());
+    // The condensed display face: the overlay's fixed button sizes hold their labels whole.
+    QFont face = font();
+    face.setFamily(FontLibrary::family(QString::fromLatin1(FontLibrary::DISPLAY_FONT)));
+    setFont(face);
     _build_buttons();
     _build_panels();
     if (hud->health_provider) _build_health();

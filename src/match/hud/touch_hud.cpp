@@ -3,9 +3,11 @@
 #include "core/sim/event_rules.h"
 #include "core/sim/game_config.h"
 #include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
 #include "core/sim/match_simulation.h"
 #include "core/sim/split_rules.h"
 #include "engine/input/input_router.h"
+#include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
 #include "match/hud/hud_overlay.h"
 #include "match/hud/hud_stadium.h"
@@ -217,6 +219,12 @@ bool TouchHUD::close_overlay() {
 void TouchHUD::focus_lost() {
     clear_input();
     health.reset_timing();
+}
+
+void TouchHUD::follow(ApplicationNotices *notices) {
+    if (notices == nullptr) return;
+    connect(notices, &ApplicationNotices::focus_lost, this, &TouchHUD::focus_lost);
+    connect(notices, &ApplicationNotices::paused, this, &TouchHUD::focus_lost);
 }
 
 // ---- routing -----------------------------------------------------------------------------------------------
@@ -507,6 +515,19 @@ void TouchHUD::refresh_health() {
         health_view.state = QStringLiteral("finished");
     }
     if (overlay) overlay->health_texts(source, source.value(QStringLiteral("connected"), false).toBool());
+#ifndef NDEBUG
+    const qint64 now = MonotonicClock::msec();
+    if (health_shown() && now - health_logged_ms >= 5000) {
+        health_logged_ms = now;
+        Log::event(QStringLiteral("health_sample"), {{QStringLiteral("ms"), now},
+                                                     {QStringLiteral("rtt_ms"), health_view.rtt_ms},
+                                                     {QStringLiteral("variation_ms"), health_view.variation_ms},
+                                                     {QStringLiteral("age_ms"), health_view.snapshot_age_ms},
+                                                     {QStringLiteral("fps"), health_view.fps},
+                                                     {QStringLiteral("longest_ms"), health_view.longest_frame_ms},
+                                                     {QStringLiteral("state"), health_view.state}});
+    }
+#endif
 }
 
 }  // namespace kovrat

@@ -24,6 +24,7 @@ class QWidget;
 
 namespace kovrat {
 
+class ApplicationNotices;
 class HudOverlay;
 class HudStadium;
 class MatchMenu;
@@ -162,6 +163,8 @@ public:
     void handle_input(const InputEvent &event);
     // Application focus lost or paused: input cleared and the frame timing restarted.
     void focus_lost();
+    // Calls focus_lost on the application's focus-lost and pause notices.
+    void follow(ApplicationNotices *notices);
 
     // Per-frame update (dt in seconds, now on the monotonic clock).
     void process_frame(double dt, qint64 now_ms);
