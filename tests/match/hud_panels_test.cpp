@@ -163,7 +163,9 @@ TEST(HudNotices, KickoffCountdownAndEventPanel) {
     score(sim, 1, "local", true);  // a red player's own goal counts for blue
     hud.process_frame(0.016, 1016);
     EXPECT_EQ(hud.event_title->text(), QStringLiteral("GOL!  ·  MAVİ · KENDİ KALESİNE"));
-    EXPECT_EQ(hud.event_detail->text(), QStringLiteral("0  :  1  ·  Gol atan bilinmiyor · Kendi kalesine"));
+    // The detail is cut with an ellipsis when it does not fit the 420 px panel.
+    EXPECT_TRUE(hud.event_detail->text().startsWith(QStringLiteral("0  :  1  ·  Gol atan bilinmiyor")))
+        << hud.event_detail->text().toStdString();
     hud.process_frame(0.016, 5000);  // offline: shown for the whole celebration
     EXPECT_TRUE(hud.event_panel->isVisible());
 
