@@ -170,7 +170,6 @@ bool TouchHUD::shot_available() const {
     if (sim == nullptr) return false;
     const PlayerState *player = sim->players.find(actor);
     if (player == nullptr || !_may_kick() || blocks_play_input()) return false;
-    if (EventRules::enabled(sim->gameplay) && !EventRules::active(*sim, actor)) return false;
     if (sim->kickoff_blocked(*player) || player->charge.cooldown > 0.000001) return false;
     const Vec2 delta = sim->ball - player->position;
     const double gap = delta.length();
