@@ -10,6 +10,7 @@
 #include "match/hud/hud_stadium.h"
 #include "match/hud/hud_style.h"
 #include "match/hud/touch_hud.h"
+#include "match/stadium/split_visuals.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -30,10 +31,7 @@ constexpr double TOP = -PI / 2.0;  // arcs start at the top and run clockwise
 const QColor LINE(0xb8, 0xdb, 0xca);
 const QColor HIGHLIGHT_GOLD = HudStyle::GOLD;
 
-// Ability colours and icon names by SplitRules::Ability.
-const std::array<QColor, 6> ABILITY_COLORS{QColor(Qt::white),        QColor(0x3d, 0xe2, 0xe9), QColor(0xff, 0xca, 0x70),
-                                           QColor(0xb8, 0x83, 0xff), QColor(0xff, 0x75, 0xc1), QColor(0xad, 0xde, 0xfd)};
-const std::array<const char *, 6> ABILITY_ICONS{"", "speed", "shot", "shrink", "enlarge", "freeze"};
+const std::array<QColor, 6> &ABILITY_COLORS = SplitVisuals::COLORS;
 
 QImage ability_icon(qint64 kind, int size) {
     static QHash<qint64, QImage> cache;
@@ -41,8 +39,8 @@ QImage ability_icon(qint64 kind, int size) {
     const qint64 key = kind * 1000 + size;
     auto it = cache.find(key);
     if (it == cache.end()) {
-        // The ability pictures are packaged with the split visuals; without them the button shows no icon.
-        const QString path = QStringLiteral(":/assets/ui/split/%1.svg").arg(QString::fromLatin1(ABILITY_ICONS[kind]));
+        // The ability pictures are packaged with the split visuals; without one the button shows no icon.
+        const QString path = QStringLiteral(":/") + QString::fromLatin1(SplitVisuals::ICONS[static_cast<size_t>(kind)]);
         it = cache.insert(key, QFile::exists(path) ? QIcon(path).pixmap(size, size).toImage() : QImage());
     }
     return *it;
