@@ -8,7 +8,7 @@
 #include "core/sim/split_rules.h"
 #include "engine/canvas/canvas.h"
 #include "match/hud/hud_stadium.h"
-#include "match/hud/hud_style.h"
+#include "kit/ui/app_style.h"
 #include "match/hud/touch_hud.h"
 #include "match/stadium/split_visuals.h"
 
@@ -29,7 +29,7 @@ constexpr double PI = 3.14159265358979323846;
 constexpr double TOP = -PI / 2.0;  // arcs start at the top and run clockwise
 
 const QColor LINE(0xb8, 0xdb, 0xca);
-const QColor HIGHLIGHT_GOLD = HudStyle::GOLD;
+const QColor HIGHLIGHT_GOLD = AppStyle::GOLD;
 
 const std::array<QColor, 6> &ABILITY_COLORS = SplitVisuals::COLORS;
 
@@ -62,7 +62,7 @@ void HudPainter::paint(Canvas &canvas, const TouchHUD &hud) {
     if (hud.voice_panel_shown()) {
         const QRectF area = QRectF(hud.voice_scroll->geometry()).adjusted(-12, -12, 12, 12);
         canvas.fill_rounded_rect(area, 10.0, QColor(0x07, 0x1b, 0x29, 0xf5));
-        canvas.stroke_rounded_rect(area, 10.0, HudStyle::GOLD, 1.0);
+        canvas.stroke_rounded_rect(area, 10.0, AppStyle::GOLD, 1.0);
     }
     if (!hud.health_provider) {
         canvas.draw_text(QPointF(25.0, 95.0), hud.note, Canvas::font(16), QColor(0xb2, 0xd3, 0xdf));
