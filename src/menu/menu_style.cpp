@@ -6,6 +6,8 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QLabel>
 
 namespace kovrat {
@@ -102,6 +104,24 @@ void MenuStyle::choice(QComboBox *box, int font_size) {
     box->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                                       " padding: 4px 12px; } QComboBox:disabled { color: %4; }")
                            .arg(css(PLATE), css(TEXT), css(EDGE), css(MUTED)));
+}
+
+void MenuStyle::fade_in(QWidget *widget, double seconds) {
+    if (!widget) return;
+    if (reduced_motion || seconds <= 0.0) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0.0);
+    widget->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(int(seconds * 1000.0));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    // The effect goes once the fade ends: an opacity effect costs a render pass for every later paint.
+    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+    fade->start();
 }
 
 QFrame *MenuStyle::rule(QWidget *parent) {

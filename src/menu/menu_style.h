@@ -47,6 +47,11 @@ public:
     // A thin horizontal separator added to `parent`.
     static QFrame *rule(QWidget *parent);
 
+    // Reduced motion: every decorative animation of the menus jumps to its end while this is on.
+    static inline bool reduced_motion = false;
+    // Fully opaque at once under reduced motion; else transparent, then faded in over `seconds`.
+    static void fade_in(QWidget *widget, double seconds);
+
     // "#RRGGBB" or "rgba(...)" for style sheets.
     static QString css(const QColor &color);
 };
