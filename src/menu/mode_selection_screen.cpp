@@ -245,7 +245,7 @@ void ModeSelectionScreen::select_entry(int index, bool animate) {
     selected = std::clamp(index, 0, int(entries.size()) - 1);
     stop_snap();
     const double target = selected * pitch();
-    if (animate && built && isVisible() && !MenuStyle::reduced_motion) {
+    if (animate && built && isVisible() && !MenuStyle::reduced_motion()) {
         snap = new QVariantAnimation(this);
         snap->setStartValue(offset);
         snap->setEndValue(target);

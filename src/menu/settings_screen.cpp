@@ -3,6 +3,8 @@
 #include "core/base/strict.h"
 #include "core/records/notification_preferences.h"
 #include "core/sim/game_config.h"
+#include "kit/ui/safe_margin.h"
+#include "kit/ui/touch_scroll.h"
 #include "menu/arena_backdrop.h"
 #include "menu/legal_notice.h"
 #include "menu/menu_style.h"
@@ -18,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QSlider>
 #include <QTimer>
 
@@ -67,14 +68,12 @@ void set_slider_value(QSlider *slider, double value) {
 QString shown(double value, const QString &suffix) { return QString::number(value, 'f', 1) + suffix; }
 
 QScrollArea *touch_scroll(const char *name, QWidget *parent) {
-    auto *scroll = new QScrollArea(parent);
+    auto *scroll = new TouchScroll(parent);
     scroll->setObjectName(QString::fromUtf8(name));
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
     return scroll;
 }
 
@@ -152,9 +151,10 @@ void SettingsScreen::_normalise(const QVariantMap &values) {
 void SettingsScreen::_build_shell() {
     new ArenaBackdrop(this);
     new Dim(this);
-    margin = new QWidget(this);
+    auto *safe = new SafeMargin(this);
+    margin = safe;
     margin->setObjectName(QStringLiteral("SettingsMargin"));
-    auto *outer = column_of(margin, 0);
+    QVBoxLayout *outer = safe->content_layout();
     shell = new QWidget(margin);
     shell->setObjectName(QStringLiteral("SettingsShell"));
     outer->addWidget(shell);
@@ -578,8 +578,7 @@ void SettingsScreen::_layout_pass() {
         if (!child->isWindow()) child->setGeometry(rect());
     }
     const bool compact = height() < COMPACT_BELOW_HEIGHT;
-    const int edge = compact ? 20 : 28;
-    margin->layout()->setContentsMargins(edge, edge, edge, edge);
+    static_cast<SafeMargin *>(margin)->set_base(compact ? 20 : 28);
     shell->layout()->setSpacing(compact ? 10 : 18);
     navigation_column->layout()->setSpacing(compact ? 8 : 10);
     navigation_column->parentWidget()->parentWidget()->setFixedWidth(compact ? 148 : 200);

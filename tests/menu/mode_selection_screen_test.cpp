@@ -1,6 +1,6 @@
 #include "menu/mode_selection_screen.h"
 
-#include "menu/menu_style.h"
+#include "kit/ui/ui_motion.h"
 #include "menu/play_mode_art.h"
 
 #include <QApplication>
@@ -44,7 +44,7 @@ protected:
         QApplication::processEvents();
     }
 
-    void TearDown() override { MenuStyle::reduced_motion = false; }
+    void TearDown() override { UiMotion::reduced = false; }
 
     // The strip's centre, where the selected card sits.
     QPointF centre() const { return QPointF(screen->strip->width() / 2.0, screen->strip->height() / 2.0); }
@@ -148,7 +148,7 @@ TEST_F(ModeSelectionTest, ASecondPointerIsIgnoredUntilTheFirstLifts) {
 
 TEST_F(ModeSelectionTest, RealMouseTouchWheelAndKeyEventsDriveTheCarousel) {
     open(QStringLiteral("fun"), FUN, true);
-    MenuStyle::reduced_motion = true;
+    UiMotion::reduced = true;
     const QPoint at = centre().toPoint();
     // A mouse drag of 140 px to the left.
     QTest::mousePress(screen->strip, Qt::LeftButton, Qt::NoModifier, at);
@@ -196,7 +196,7 @@ TEST_F(ModeSelectionTest, SelectionSlidesUnlessMotionIsReduced) {
     screen->select_entry(3);
     EXPECT_TRUE(screen->snapping());
     EXPECT_EQ(screen->selected, 3);
-    MenuStyle::reduced_motion = true;
+    UiMotion::reduced = true;
     screen->select_entry(5);
     EXPECT_FALSE(screen->snapping());
     EXPECT_DOUBLE_EQ(screen->scroll_offset(), 5 * 234.0);
