@@ -7,7 +7,7 @@
 #include "kit/ui/currency_ui.h"
 #include "kit/ui/safe_margin.h"
 #include "menu/arena_backdrop.h"
-#include "menu/display_name.h"
+#include "menu/player_name.h"
 #include "menu/featured_disc.h"
 #include "kit/ui/ui_motion.h"
 #include "menu/menu_style.h"
@@ -140,7 +140,7 @@ void MainMenu::configure(const QString &player_name, int, int) {
     _build_dock(layout_margin);
     _build_footer(layout_margin);
 
-    const std::optional<QString> name = DisplayName::accepted(player_name);
+    const std::optional<QString> name = PlayerName::accepted(player_name);
     name_field->setText(name.value_or(QString()));
 
     layout_margin->installEventFilter(this);
@@ -408,7 +408,7 @@ void MainMenu::_build_footer(QWidget *column) {
 void MainMenu::set_account(const QVariantMap &account, const QString &skin) {
     featured->set_skin(skin);
     const bool linked = Strict::boolean(account.value(QStringLiteral("linked"))).value_or(false);
-    const std::optional<QString> username = DisplayName::accepted(account.value(QStringLiteral("username")));
+    const std::optional<QString> username = PlayerName::accepted(account.value(QStringLiteral("username")));
     const QVariant raw_username = account.value(QStringLiteral("username"));
     const bool no_username = !raw_username.isValid() || raw_username.toString().trimmed().isEmpty();
     nickname_guide->setVisible(linked && no_username);
