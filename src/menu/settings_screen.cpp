@@ -74,7 +74,15 @@ QScrollArea *touch_scroll(const char *name, QWidget *parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     return scroll;
+}
+
+// The page inside a scroll area lets the panel behind it show through.
+void see_through(QWidget *page) {
+    page->setAutoFillBackground(false);
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("#%1 { background: transparent; }").arg(page->objectName()));
 }
 
 }  // namespace
@@ -168,6 +176,7 @@ void SettingsScreen::_build_shell() {
     QScrollArea *navigation_scroll = touch_scroll("SettingsNavigationScroll", body);
     navigation_column = new QWidget();
     navigation_column->setObjectName(QStringLiteral("SettingsNavigation"));
+    see_through(navigation_column);
     column_of(navigation_column, 10);
     navigation_scroll->setWidget(navigation_column);
     row->addWidget(navigation_scroll);
@@ -179,6 +188,7 @@ void SettingsScreen::_build_shell() {
     body_scroll = touch_scroll("SettingsBodyScroll", panel);
     content = new QWidget();
     content->setObjectName(QStringLiteral("SettingsContent"));
+    see_through(content);
     column_of(content, 14);
     body_scroll->setWidget(content);
     panel_column->addWidget(body_scroll);
@@ -269,6 +279,12 @@ void SettingsScreen::toggle(const QString &title, const QString &detail, const Q
         group->addButton(button);
         connect(button, &QPushButton::clicked, this, [this, key, value] { draft.insert(key, value); });
     }
+    // The pressed one wears the selected look.
+    const auto mark = [group] {
+        for (QAbstractButton *button : group->buttons()) MenuStyle::navigation(button, button->isChecked(), 20);
+    };
+    connect(group, &QButtonGroup::buttonToggled, this, mark);
+    mark();
 }
 
 QSlider *SettingsScreen::slider(const QString &title, const QString &detail, const QString &key, double minimum,
@@ -583,7 +599,8 @@ void SettingsScreen::_layout_pass() {
     navigation_column->layout()->setSpacing(compact ? 8 : 10);
     navigation_column->parentWidget()->parentWidget()->setFixedWidth(compact ? 148 : 200);
     for (QPushButton *button : navigation) {
-        button->setMinimumSize(compact ? 130 : 170, compact ? 48 : 60);
+        button->setMinimumSize(0, compact ? 48 : 60);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMaximumHeight(compact ? 48 : 60);
     }
     for (QPushButton *button : {cancel_button, save_button}) {
