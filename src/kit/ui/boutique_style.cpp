@@ -1,9 +1,11 @@
 #include "kit/ui/boutique_style.h"
 
 #include "core/base/color_hex.h"
+#include "core/catalog/cosmetic_catalog.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/cover_art.h"
 #include "kit/ui/packaged_image.h"
+#include "kit/ui/product_art.h"
 #include "kit/ui/ui_theme.h"
 #include "kit/ui/ui_tree.h"
 #include "kit/ui/widget_look.h"
@@ -150,6 +152,17 @@ UiTheme *BoutiqueStyle::make_theme() {
         theme->set_color(kind, QStringLiteral("font_color"), TEXT);
     }
     return theme;
+}
+
+ProductArt *BoutiqueStyle::person_preview(QWidget *parent, const QString &skin, const QColor &accent) {
+    auto *art = new ProductArt;
+    art->setObjectName(QStringLiteral("PlayerDiskArt"));
+    art->disk_skin = CosmeticCatalog::disk(skin);
+    art->disk_color = accent;
+    art->setMinimumSize(64, 64);
+    UiTree::ignore_pointer(art);
+    UiTree::add(parent, art, Qt::AlignVCenter);
+    return art;
 }
 
 }  // namespace kovrat

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace kovrat {
 
+class ProductArt;
 class UiTheme;
 
 // The darker boutique kit on top of AppStyle: square plates, nine-patch buttons, side navigation, the
@@ -42,6 +43,9 @@ public:
     static QWidget *background(QWidget *parent);
     static void navigation(QAbstractButton *button, bool selected);
     static UiTheme *make_theme();
+    // A small drawn disc of the skin ("plain" for an id that is not a disc) in `accent`, named PlayerDiskArt,
+    // added to `parent`.
+    static ProductArt *person_preview(QWidget *parent, const QString &skin, const QColor &accent = GOLD);
 };
 
 }  // namespace kovrat
