@@ -1,3 +1,4 @@
+#include "kit/ui/product_art.h"
 #include "kit/ui/ui_motion.h"
 #include "engine/scene/viewport3d.h"
 #include "menu/featured_disc.h"
