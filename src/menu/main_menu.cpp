@@ -5,6 +5,7 @@
 #include "core/base/strict.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/currency_ui.h"
+#include "kit/ui/packaged_image.h"
 #include "kit/ui/product_art.h"
 #include "kit/ui/profile_avatars.h"
 #include "kit/ui/profile_portrait.h"
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 
@@ -59,6 +62,21 @@ private:
     QColor dark, clear;
 };
 
+// Every "<n>px" of a style sheet times `scale`, never below 1 px.
+QString scaled_style(const QString &style, double scale) {
+    static const QRegularExpression PIXELS(QStringLiteral("(\\d+)px"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = PIXELS.globalMatch(style); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += style.mid(last, match.capturedStart() - last);
+        const int pixels = match.captured(1).toInt();
+        out += QString::number(pixels == 0 ? 0 : std::max(1, int(std::lround(pixels * scale)))) + QStringLiteral("px");
+        last = match.capturedEnd();
+    }
+    return out + style.mid(last);
+}
+
 constexpr qint64 MAX_AMOUNT = 1'000'000'000'000;
 
 QHBoxLayout *row_layout(QWidget *widget, int spacing = 12) {
@@ -86,7 +104,8 @@ QPushButton *make_button(const QString &caption, const char *node, QWidget *pare
     return button;
 }
 
-QIcon packaged_icon(const QString &id) { return QIcon(QStringLiteral(":/assets/ui/boutique/%1.svg").arg(id)); }
+// The home screen's own icons and tile art are simple SVGs of ours under assets/ui/menu.
+QIcon packaged_icon(const QString &id) { return QIcon(QStringLiteral(":/assets/ui/menu/%1.svg").arg(id)); }
 
 // An experience record with whole "level", "xp" and "next_xp"; nothing for an empty or broken one.
 std::optional<QVariantMap> experience_of(const QVariant &value) {
@@ -303,6 +322,16 @@ QPushButton *MainMenu::_illustrated_shortcut(const QString &title, const QString
     strip->setAttribute(Qt::WA_TransparentForMouseEvents);
     strip->setStyleSheet(QStringLiteral("background: rgba(4,10,18,200); color: %1; padding-left: 12px;")
                              .arg(MenuStyle::css(MenuStyle::TEXT)));
+    // The art covers the tile, inset 3 px, under the caption strip.
+    auto *picture = new QLabel(tile);
+    picture->setObjectName(QStringLiteral("TileArt"));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setScaledContents(true);
+    picture->setPixmap(QPixmap::fromImage(PackagedImage::load(QStringLiteral("assets/ui/menu/%1.svg").arg(art),
+                                                              QSize(520, 216))));
+    picture->setGeometry(3, 3, 260, 108);
+    picture->lower();
+    tile->installEventFilter(this);
     auto *inner = column_layout(tile, 0);
     inner->setContentsMargins(3, 3, 3, 3);
     inner->addStretch(1);
@@ -499,6 +528,10 @@ void MainMenu::_apply_scale(double scale) {
                                          maximum.height() < QWIDGETSIZE_MAX ? int(maximum.height() * scale)
                                                                             : QWIDGETSIZE_MAX));
         }
+        // Styled widgets carry their sizes (type, corners, padding, borders) in their style sheet: scale those.
+        if (!widget->property("base_style").isValid()) widget->setProperty("base_style", widget->styleSheet());
+        const QString style = widget->property("base_style").toString();
+        if (!style.isEmpty()) widget->setStyleSheet(scaled_style(style, scale));
         const int pixels = widget->property("base_font").toInt();
         if (pixels > 0) {
             QFont font = widget->font();
@@ -524,6 +557,10 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event) {
     if (watched == layout_margin && event->type() == QEvent::LayoutRequest) queue_reflow();
     if (watched == play_slot && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) _place_play();
     if (watched == name_field && event->type() == QEvent::Resize) name_button->setGeometry(name_field->rect());
+    if (event->type() == QEvent::Resize && watched->property("artwork").isValid()) {
+        auto *tile = static_cast<QWidget *>(watched);
+        if (auto *art = tile->findChild<QLabel *>(QStringLiteral("TileArt"))) art->setGeometry(tile->rect().adjusted(3, 3, -3, -3));
+    }
     return QWidget::eventFilter(watched, event);
 }
 
