@@ -1,0 +1,12 @@
+#include "menu/display_name.h"
+
+#include "core/strict.h"
+
+namespace kovrat {
+
+std::optional<QString> DisplayName::accepted(const QVariant &value) {
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return Strict::display_text(value.toString().trimmed(), MAX_LENGTH, MIN_LENGTH);
+}
+
+}  // namespace kovrat
