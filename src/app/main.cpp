@@ -5,6 +5,7 @@
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/mixer_music_player.h"
+#include "engine/input/input_router.h"
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
 #include "shell/main_controller.h"
@@ -60,8 +61,9 @@ int main(int argc, char **argv) {
         stepped_clock = std::make_unique<kovrat::ManualClock>(kovrat::MonotonicClock::msec());
     }
     kovrat::FrameLoop loop;
+    kovrat::InputRouter input;
     kovrat::ApplicationNotices notices;
-    kovrat::MainController controller(&loop, &menu_music);
+    kovrat::MainController controller(&loop, &menu_music, &mixer);
     controller.setWindowTitle(QStringLiteral("KOVRAT"));
     controller.resize(1280, 720);
     controller.watch(&notices);

@@ -1,6 +1,7 @@
 #include "shell/headless_match_parts.h"
 
 #include "core/match_math.h"
+#include "core/match_simulation.h"
 #include "shell/headless_hud.h"
 
 #include <QWidget>
@@ -24,8 +25,12 @@ Vec2 PlainStage::command_move(Vec2 stick, double aim_yaw) const {
     return turned;
 }
 
+// Without a picture the tick on screen is the simulation's own.
+double PlainStage::hit_presentation_tick() const { return sim ? double(sim->tick) : 0.0; }
+
 std::unique_ptr<MatchStage> HeadlessMatchParts::create_stage(const MatchSetup &setup) {
     auto stage = std::make_unique<PlainStage>();
+    stage->sim = setup.sim;
     stage->overview_shown = setup.overview;
     stage->angle = setup.overview_angle;
     stage->yaw = setup.yaw;

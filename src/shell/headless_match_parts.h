@@ -16,10 +16,11 @@ public:
     bool overview() const override { return overview_shown; }
     void set_overview(bool value) override { overview_shown = value; }
     void set_overview_angle(double degrees) override { angle = degrees; }
-    double hit_presentation_tick() const override { return 0.0; }
+    double hit_presentation_tick() const override;
     void set_active(bool value) override { active = value; }
     QWidget *widget() override { return nullptr; }
 
+    const MatchSimulation *sim = nullptr;
     double yaw = 0.0;
     bool overview_shown = false;
     double angle = 0.0;

@@ -11,6 +11,7 @@
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
 #include "shell/headless_match_parts.h"
+#include "shell/live_match_parts.h"
 #include "shell/match_completion.h"
 #include "shell/match_hud.h"
 #include "shell/match_stage.h"
@@ -63,15 +64,18 @@ double length_squared(Vec2 v) { return double(v.x) * v.x + double(v.y) * v.y; }
 // ---------------------------------------------------------------------------------------------------------
 // Start-up
 
-MainController::MainController(FrameLoop *frame_loop, MenuMusicController *menu_music, QWidget *parent)
+MainController::MainController(FrameLoop *frame_loop, MenuMusicController *menu_music, VoiceBackend *backend,
+                               QWidget *parent)
     : QWidget(parent), server_url(GameConfig::DEFAULT_SERVER_URL),
-      loop(frame_loop ? frame_loop : FrameLoop::instance()), music(menu_music),
+      loop(frame_loop ? frame_loop : FrameLoop::instance()), music(menu_music), audio_backend(backend),
       kit([this](const QString &cue) {
           if (parts) {
               parts->play_cue(cue);
           }
       }) {
     setObjectName(QStringLiteral("MainController"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#MainController { background: #060b14; }"));
     stack = new QGridLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     quit_handler = [] { QCoreApplication::quit(); };
@@ -85,6 +89,9 @@ bool MainController::release_checks_allowed() {
 }
 
 std::unique_ptr<MatchParts> MainController::create_match_parts() {
+    if (audio_backend && release_checks_allowed()) {
+        return std::make_unique<LiveMatchParts>(audio_backend);
+    }
     return std::make_unique<HeadlessMatchParts>();
 }
 

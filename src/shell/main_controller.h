@@ -30,6 +30,7 @@ class MatchHud;
 class MatchParts;
 class MatchStage;
 class MenuMusicController;
+class VoiceBackend;
 
 // The root of the program's window and the only owner of its state outside a running match. It starts the
 // program, keeps the preferences, shows exactly one page at a time, runs offline matches in its fixed-rate
@@ -51,9 +52,10 @@ public:
     // update: 3.0 s at 60 per second, counted whole so the result opens on exactly the 180th tick.
     static constexpr qint64 END_PAUSE_TICKS = 3 * GameConfig::TICK_RATE;
 
-    // `loop` drives the match (the application's loop when null); `music` may be null.
+    // `loop` drives the match (the application's loop when null); `music` and `audio_backend` (the mixer that
+    // plays match sounds) may be null.
     explicit MainController(FrameLoop *loop = nullptr, MenuMusicController *music = nullptr,
-                            QWidget *parent = nullptr);
+                            VoiceBackend *audio_backend = nullptr, QWidget *parent = nullptr);
     ~MainController() override;
 
     // Start-up, once: reads the settings, shows the first page and, with "--smoke-training" among the user
@@ -183,6 +185,7 @@ private:
 
     FrameLoop *loop = nullptr;
     MenuMusicController *music = nullptr;
+    VoiceBackend *audio_backend = nullptr;
     std::unique_ptr<MatchParts> parts;
     PageKit kit;
     QGridLayout *stack = nullptr;
