@@ -1,9 +1,9 @@
-#include "core/disc_physics.h"
-#include "core/game_config.h"
-#include "core/input_command.h"
-#include "core/match_math.h"
-#include "core/match_simulation.h"
-#include "core/match_snapshot.h"
+#include "core/sim/disc_physics.h"
+#include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
+#include "core/wire/match_snapshot.h"
 
 #include <benchmark/benchmark.h>
 

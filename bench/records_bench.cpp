@@ -1,6 +1,6 @@
-#include "core/config_document.h"
-#include "core/cosmetic_catalog.h"
-#include "core/remote_market.h"
+#include "core/base/config_document.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/catalog/remote_market.h"
 
 #include <QJsonDocument>
 

@@ -1,10 +1,10 @@
-#include "core/game_config.h"
-#include "core/input_command.h"
-#include "core/match_math.h"
-#include "core/match_simulation.h"
-#include "core/render_continuation.h"
-#include "core/snapshot_interpolation.h"
-#include "core/visual_prediction.h"
+#include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
+#include "core/view/render_continuation.h"
+#include "core/view/snapshot_interpolation.h"
+#include "core/view/visual_prediction.h"
 
 #include <benchmark/benchmark.h>
 

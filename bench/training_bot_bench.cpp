@@ -1,6 +1,6 @@
-#include "core/input_command.h"
-#include "core/match_simulation.h"
-#include "core/training_bot.h"
+#include "core/bots/training_bot.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_simulation.h"
 
 #include <benchmark/benchmark.h>
 

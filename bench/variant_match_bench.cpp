@@ -1,10 +1,10 @@
 // Per-tick cost of the match tick under the variant rules, with every disc scripted to chase and shoot the
 // ball (split also presses its ability button), so the rules run their busy paths: knock-outs, arena goals,
 // charges, waves, pickups and abilities. Compare with the plain tick of the classic gameplay.
-#include "core/game_config.h"
-#include "core/input_command.h"
-#include "core/match_math.h"
-#include "core/match_simulation.h"
+#include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
 
 #include <benchmark/benchmark.h>
 

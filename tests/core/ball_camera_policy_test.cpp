@@ -1,6 +1,6 @@
-#include "core/ball_camera_policy.h"
-#include "core/game_config.h"
-#include "core/match_math.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_math.h"
+#include "core/view/ball_camera_policy.h"
 
 #include <gtest/gtest.h>
 

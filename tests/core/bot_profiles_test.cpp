@@ -1,5 +1,5 @@
-#include "core/bot_profiles.h"
-#include "core/seeded_random.h"
+#include "core/base/seeded_random.h"
+#include "core/bots/bot_profiles.h"
 
 #include "support/temp_data_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/color_hex.h"
+#include "core/base/color_hex.h"
 
 #include <gtest/gtest.h>
 

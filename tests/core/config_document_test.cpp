@@ -1,5 +1,5 @@
-#include "core/config_document.h"
-#include "core/safe_file.h"
+#include "core/base/config_document.h"
+#include "core/base/safe_file.h"
 #include "support/temp_data_dir.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "core/color_hex.h"
-#include "core/content_catalog.h"
-#include "core/cosmetic_catalog.h"
+#include "core/base/color_hex.h"
+#include "core/catalog/content_catalog.h"
+#include "core/catalog/cosmetic_catalog.h"
 #include "market_fixture.h"
 
 using kovrat::ColorHex;

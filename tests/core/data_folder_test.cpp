@@ -1,4 +1,4 @@
-#include "core/data_folder.h"
+#include "core/base/data_folder.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "core/event_rules.h"
-#include "core/match_math.h"
-#include "core/match_simulation.h"
+#include "core/sim/event_rules.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
 
 #include "match_script.h"
 

@@ -1,7 +1,7 @@
-#include "core/game_config.h"
-#include "core/goal_cinematic.h"
-#include "core/match_math.h"
-#include "core/match_simulation.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
+#include "core/view/goal_cinematic.h"
 #include "market_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/log.h"
-#include "core/monotonic_clock.h"
+#include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
 
 #include <gtest/gtest.h>
 

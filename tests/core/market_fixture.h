@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/cosmetic_catalog.h"
-#include "core/remote_market.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/catalog/remote_market.h"
 #include "support/temp_data_dir.h"
 #include "test_signing_key.h"
 

@@ -1,7 +1,7 @@
-#include "core/config_document.h"
-#include "core/game_config.h"
-#include "core/match_math.h"
-#include "core/vec2.h"
+#include "core/base/config_document.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_math.h"
+#include "core/sim/vec2.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 //
 // The normal suite runs a short pass. KOVRAT_FUZZ_ITERATIONS sets the number of matches (each with its own
 // seed, printed on failure) and KOVRAT_FUZZ_SEED the first seed, to repeat one failure.
-#include "core/disc_physics.h"
-#include "core/event_rules.h"
-#include "core/game_config.h"
-#include "core/input_command.h"
-#include "core/match_simulation.h"
-#include "core/match_snapshot.h"
-#include "core/training_bot.h"
+#include "core/bots/training_bot.h"
+#include "core/sim/disc_physics.h"
+#include "core/sim/event_rules.h"
+#include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_simulation.h"
+#include "core/wire/match_snapshot.h"
 #include "match_script.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/game_config.h"
-#include "core/match_simulation.h"
-#include "core/match_snapshot.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
+#include "core/wire/match_snapshot.h"
 
 #include "match_script.h"
 

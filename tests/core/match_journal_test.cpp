@@ -1,5 +1,5 @@
-#include "core/match_journal.h"
-#include "core/safe_file.h"
+#include "core/base/safe_file.h"
+#include "core/records/match_journal.h"
 #include "support/temp_data_dir.h"
 
 #include <QJsonDocument>

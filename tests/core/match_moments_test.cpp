@@ -1,6 +1,6 @@
-#include "core/game_config.h"
-#include "core/goal_cinematic.h"
-#include "core/match_moments.h"
+#include "core/sim/game_config.h"
+#include "core/view/goal_cinematic.h"
+#include "core/view/match_moments.h"
 #include "presentation_match.h"
 
 #include <gtest/gtest.h>

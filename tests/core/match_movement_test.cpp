@@ -1,6 +1,6 @@
-#include "core/disc_body.h"
-#include "core/game_config.h"
-#include "core/match_math.h"
+#include "core/sim/disc_body.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/disc_physics.h"
-#include "core/game_config.h"
+#include "core/sim/disc_physics.h"
+#include "core/sim/game_config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/match_rewards.h"
+#include "core/records/match_rewards.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/game_config.h"
-#include "core/match_simulation.h"
-#include "core/match_snapshot.h"
-#include "core/split_rules.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
+#include "core/sim/split_rules.h"
+#include "core/wire/match_snapshot.h"
 
 #include "match_script.h"
 

@@ -1,7 +1,7 @@
-#include "core/config_document.h"
-#include "core/log.h"
-#include "core/menu_music_controller.h"
-#include "core/profile_store.h"
+#include "core/base/config_document.h"
+#include "core/base/log.h"
+#include "core/records/menu_music_controller.h"
+#include "core/records/profile_store.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "core/config_document.h"
-#include "core/notification_inbox.h"
-#include "core/notification_preferences.h"
+#include "core/base/config_document.h"
+#include "core/records/notification_inbox.h"
+#include "core/records/notification_preferences.h"
 #include "support/temp_data_dir.h"
 
 using kovrat::ConfigDocument;

@@ -1,5 +1,5 @@
-#include "core/play_modes.h"
-#include "core/game_config.h"
+#include "core/records/play_modes.h"
+#include "core/sim/game_config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/practice_guide.h"
+#include "core/records/practice_guide.h"
 
 #include <gtest/gtest.h>
 

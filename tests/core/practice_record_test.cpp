@@ -1,8 +1,8 @@
-#include "core/config_document.h"
-#include "core/input_command.h"
-#include "core/match_simulation.h"
-#include "core/practice_record.h"
-#include "core/profile_store.h"
+#include "core/base/config_document.h"
+#include "core/records/practice_record.h"
+#include "core/records/profile_store.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_simulation.h"
 #include "support/temp_data_dir.h"
 
 #include <cmath>

@@ -7,17 +7,17 @@
 // The normal suite runs one short seed per gameplay. KOVRAT_FUZZ_ITERATIONS sets the seeds per gameplay,
 // KOVRAT_FUZZ_SEED the first seed, KOVRAT_FUZZ_TICKS the host ticks of each run and KOVRAT_FUZZ_GAMEPLAY one
 // gameplay alone. A failure names its gameplay and seed.
-#include "core/ball_camera_policy.h"
-#include "core/cosmetic_catalog.h"
-#include "core/game_config.h"
-#include "core/goal_cinematic.h"
-#include "core/input_command.h"
-#include "core/match_math.h"
-#include "core/match_moments.h"
-#include "core/match_simulation.h"
-#include "core/seeded_random.h"
-#include "core/snapshot_interpolation.h"
-#include "core/visual_prediction.h"
+#include "core/base/seeded_random.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
+#include "core/view/ball_camera_policy.h"
+#include "core/view/goal_cinematic.h"
+#include "core/view/match_moments.h"
+#include "core/view/snapshot_interpolation.h"
+#include "core/view/visual_prediction.h"
 #include "match_script.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // A real match for the presentation tests: a MatchSimulation with scripted players that chase the ball and
 // shoot at the rival goal, one command per player per tick, as the bots and the touch HUD would send them.
 
-#include "core/game_config.h"
-#include "core/input_command.h"
-#include "core/match_math.h"
-#include "core/match_simulation.h"
+#include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
 
 #include <QHash>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "core/profile_store.h"
-#include "core/safe_file.h"
+#include "core/base/safe_file.h"
+#include "core/records/profile_store.h"
 #include "support/temp_data_dir.h"
 
 using kovrat::ConfigDocument;

@@ -1,5 +1,5 @@
-#include "core/remote_market.h"
-#include "core/safe_file.h"
+#include "core/base/safe_file.h"
+#include "core/catalog/remote_market.h"
 #include "market_fixture.h"
 
 #include <QBuffer>

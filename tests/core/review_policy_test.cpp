@@ -1,4 +1,4 @@
-#include "core/review_policy.h"
+#include "core/records/review_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/room_invite.h"
+#include "core/records/room_invite.h"
 
 #include <gtest/gtest.h>
 

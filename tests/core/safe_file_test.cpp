@@ -1,4 +1,4 @@
-#include "core/safe_file.h"
+#include "core/base/safe_file.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>

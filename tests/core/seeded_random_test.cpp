@@ -1,5 +1,5 @@
-#include "core/seeded_random.h"
-#include "core/string_hash.h"
+#include "core/base/seeded_random.h"
+#include "core/base/string_hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/signature_verifier.h"
+#include "core/base/signature_verifier.h"
 #include "test_signing_key.h"
 
 #include <gtest/gtest.h>

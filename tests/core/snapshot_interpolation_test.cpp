@@ -1,6 +1,6 @@
-#include "core/game_config.h"
-#include "core/monotonic_clock.h"
-#include "core/snapshot_interpolation.h"
+#include "core/base/monotonic_clock.h"
+#include "core/sim/game_config.h"
+#include "core/view/snapshot_interpolation.h"
 #include "presentation_match.h"
 
 #include <gtest/gtest.h>

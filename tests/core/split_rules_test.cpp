@@ -1,5 +1,5 @@
-#include "core/match_simulation.h"
-#include "core/split_rules.h"
+#include "core/sim/match_simulation.h"
+#include "core/sim/split_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/strict.h"
+#include "core/base/strict.h"
 
 #include <QJsonDocument>
 

@@ -1,8 +1,8 @@
-#include "core/event_rules.h"
-#include "core/game_config.h"
-#include "core/input_command.h"
-#include "core/match_simulation.h"
-#include "core/training_bot.h"
+#include "core/bots/training_bot.h"
+#include "core/sim/event_rules.h"
+#include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_simulation.h"
 #include "match_script.h"
 
 #include <gtest/gtest.h>

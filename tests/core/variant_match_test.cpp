@@ -1,10 +1,10 @@
 // Whole matches of every gameplay through the real tick: they finish, their snapshots stay valid and
 // round-trip, the variant scenarios that need the tick, and golden traces of the variant rules.
-#include "core/event_rules.h"
-#include "core/input_command.h"
-#include "core/match_simulation.h"
-#include "core/match_snapshot.h"
-#include "core/split_rules.h"
+#include "core/sim/event_rules.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_simulation.h"
+#include "core/sim/split_rules.h"
+#include "core/wire/match_snapshot.h"
 
 #include "variant_script.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/game_config.h"
-#include "core/input_command.h"
-#include "core/match_math.h"
-#include "core/match_simulation.h"
+#include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
 #include "match_script.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "core/event_rules.h"
-#include "core/game_config.h"
-#include "core/match_math.h"
-#include "core/visual_prediction.h"
+#include "core/sim/event_rules.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_math.h"
+#include "core/view/visual_prediction.h"
 #include "presentation_match.h"
 #include "variant_script.h"
 

@@ -1,6 +1,6 @@
 #include "audio_test_support.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/audio_player.h"
 #include "engine/audio/audio_sample.h"

@@ -1,4 +1,4 @@
-#include "core/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/loop/frame_pacer.h"

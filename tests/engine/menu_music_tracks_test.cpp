@@ -1,4 +1,4 @@
-#include "core/menu_music_controller.h"
+#include "core/records/menu_music_controller.h"
 #include "engine/audio/vorbis_decoder.h"
 
 #include "support/temp_data_dir.h"

@@ -1,7 +1,7 @@
 #include "audio_test_support.h"
 
-#include "core/log.h"
-#include "core/menu_music_controller.h"
+#include "core/base/log.h"
+#include "core/records/menu_music_controller.h"
 #include "engine/audio/mixer_music_player.h"
 #include "engine/audio/recording_voice_backend.h"
 #include "support/temp_data_dir.h"

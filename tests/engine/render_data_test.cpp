@@ -1,12 +1,12 @@
-#include "core/log.h"
+#include "core/base/log.h"
 #include "engine/render/offscreen_renderer.h"
 #include "engine/render/shader_source.h"
-#include "engine/scene/viewport3d.h"
 #include "engine/render/shadow_cascades.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/shader_material.h"
 #include "engine/scene/text_label3d.h"
 #include "engine/scene/texture.h"
+#include "engine/scene/viewport3d.h"
 #include "engine/text/font_library.h"
 
 #include <QBuffer>

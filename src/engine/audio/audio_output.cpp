@@ -1,6 +1,6 @@
 #include "engine/audio/audio_output.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/mixer_device.h"
 

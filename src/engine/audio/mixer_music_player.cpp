@@ -1,6 +1,6 @@
 #include "engine/audio/mixer_music_player.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 
 #include <optional>
 

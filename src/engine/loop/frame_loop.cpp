@@ -1,6 +1,6 @@
 #include "engine/loop/frame_loop.h"
 
-#include "core/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 
 #include <QTimer>
 

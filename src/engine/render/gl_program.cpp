@@ -1,6 +1,6 @@
 #include "engine/render/gl_program.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 
 #include <QByteArray>
 

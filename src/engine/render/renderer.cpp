@@ -1,6 +1,6 @@
 #include "engine/render/renderer.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 #include "engine/render/shader_source.h"
 #include "engine/render/shadow_cascades.h"
 #include "engine/scene/billboard_image.h"

@@ -1,6 +1,6 @@
 #include "engine/text/font_library.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 #include "engine/scene/texture.h"
 
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "core/log.h"
+#include "core/base/log.h"
 #include "engine/render/offscreen_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_view.h"

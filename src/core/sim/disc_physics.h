@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/sim/disc_body.h"
+#include "core/sim/vec2.h"
+
+#include <QList>
+#include <QString>
+
+#include <limits>
+
+namespace kovrat {
+
+// Moves and constrains circles on the walled pitch: disc-disc and disc-ball collisions, walls with rounded
+// corners, goal pockets, swept goal posts and bumpers, and the settling pass. Static functions only; each
+// changes the body it is given in place. The simulation, the bots' forecast, interpolation, prediction and
+// the stadium all use these same functions.
+class DiscPhysics {
+public:
+    DiscPhysics() = delete;
+
+    // The vector that stands for "no ball" in settle_positions.
+    static constexpr Vec2 NO_BALL{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+
+    // Closing speed along the normal (≥ 0), 0 when apart.
+    static double collide(DiscBody &a, DiscBody &b, double ar, double br, double ai, double bi, double restitution);
+    static double player_ball_contact(DiscBody &player, DiscBody &ball);
+    // The overlap removed (0 when apart); velocities are untouched.
+    static double separate(Vec2 &a, Vec2 &b, double clearance, double ai, double bi);
+    static bool walls(DiscBody &body, Vec2 field, double radius, double restitution, bool allow_goal = false);
+    static bool player_walls(DiscBody &body, Vec2 previous, Vec2 field, double goal_width, double restitution,
+                             const QString &gameplay = QStringLiteral("classic"), Vec2 ends = Vec2());
+    static bool goal_posts(DiscBody &body, Vec2 previous, Vec2 field, double goal_width, double radius,
+                           double restitution, const QString &gameplay = QStringLiteral("classic"),
+                           Vec2 ends = Vec2());
+    static bool bumper(DiscBody &body, Vec2 previous, Vec2 centre, double clearance, double bounce);
+    // `iterations_used`, when given, receives the number of settling iterations run (CONTACT_ITERATIONS when
+    // the cap was used up).
+    static QList<Vec2> settle_positions(const QList<Vec2> &positions, Vec2 field, double goal_width,
+                                        const QList<qint64> &blocked = {}, Vec2 ball = NO_BALL,
+                                        qint64 kickoff_taker = -1, qint64 pinned = -1,
+                                        const QString &gameplay = QStringLiteral("classic"),
+                                        const QList<qint64> &teams = {}, Vec2 ends = Vec2(),
+                                        qint64 *iterations_used = nullptr);
+    static Vec2 project_player_position(Vec2 point, Vec2 field, double width,
+                                        const QString &gameplay = QStringLiteral("classic"), Vec2 ends = Vec2());
+    static Vec2 project_player_boundary(Vec2 point, Vec2 field, double width,
+                                        const QString &gameplay = QStringLiteral("classic"));
+    static double side_width(double default_width, Vec2 ends, double x);
+    static QList<double> goal_post_ys(Vec2 field, double width, const QString &gameplay = QStringLiteral("classic"));
+};
+
+}  // namespace kovrat

@@ -1,0 +1,619 @@
+#include "core/sim/event_rules.h"
+
+#include "core/base/strict.h"
+#include "core/sim/disc_physics.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kovrat {
+
+namespace {
+
+const QString OUT = QStringLiteral("out");
+const QString OWNER = QStringLiteral("owner");
+const QString ARMED = QStringLiteral("armed");
+const QString ROUND = QStringLiteral("round");
+const QString CHARGE = QStringLiteral("charge");
+const QString TURN = QStringLiteral("turn");
+const QString ATTEMPTS = QStringLiteral("attempts");
+const QString UNTIL = QStringLiteral("until");
+const QString SLOTS = QStringLiteral("slots");
+const QString LIVES = QStringLiteral("lives");
+const QString WINNER = QStringLiteral("winner");
+
+const QString DODGEBALL = QStringLiteral("dodgeball");
+const QString PENALTY = QStringLiteral("penalty");
+const QString ARENA = QStringLiteral("arena");
+const QString POWER = QStringLiteral("power");
+
+constexpr qsizetype MAX_OUT = 10;
+constexpr qint64 MAX_PENALTY_ROUND = 99;
+constexpr qint64 MAX_ROUND = 5;
+constexpr qint64 MAX_TURN = 199;
+constexpr qint64 MAX_ATTEMPTS = 99;
+constexpr qint64 DODGEBALL_ROUNDS_TO_WIN = 3;
+constexpr qint64 PENALTY_ATTEMPTS = 3;  // each team's attempts before sudden death
+constexpr double ARENA_SPAWN_OFFSET = 2.5;
+constexpr double ARENA_GOAL_Y = 0.23;
+constexpr double PENALTY_SPOT_FROM_GOAL = 7.0;
+constexpr double PENALTY_KEEPER_FROM_GOAL = 1.1;
+constexpr double PENALTY_STRIKER_GAP = 0.08;
+constexpr double PENALTY_STRIKER_NEAREST = 3.0;
+constexpr double PENALTY_STRIKER_FARTHEST = 11.0;
+constexpr double POWER_REACH_MARGIN = 0.15;
+constexpr double POWER_BALL_SPEED_SCALE = 1.25;
+constexpr double STRUCK_BALL_FORWARD = 0.25;
+constexpr double STRUCK_BALL_SPEED = 1.0;
+constexpr double CONTACT_TOLERANCE = 0.000001;
+
+// Absent keys read as their defaults, so the rules may be asked about any gameplay's state.
+qint64 int_of(const EventState &state, const QString &key, qint64 fallback = 0) {
+    const auto it = state.constFind(key);
+    return it == state.constEnd() ? fallback : it->toLongLong();
+}
+
+QString text_of(const EventState &state, const QString &key) {
+    const auto it = state.constFind(key);
+    return it == state.constEnd() ? QString() : it->toString();
+}
+
+QVariantList list_of(const EventState &state, const QString &key) {
+    const auto it = state.constFind(key);
+    return it == state.constEnd() ? QVariantList() : it->toList();
+}
+
+bool list_has(const QVariantList &list, const QString &id) {
+    for (const QVariant &item : list) {
+        if (item.typeId() == QMetaType::QString && item.toString() == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+qint64 play_tick(const MatchSimulation &sim) { return sim.tick - sim.stoppage_ticks; }
+
+bool is(const MatchSimulation &sim, const QString &mode) { return sim.gameplay == mode; }
+
+void knock_out(MatchSimulation &sim, const QString &actor, PlayerState &player) {
+    QVariantList out = list_of(sim.event_state, OUT);
+    // Members leave and join during a dodgeball round; those who left no longer count as knocked out, so
+    // the list never holds more than the players of the match. Arena keeps its eliminated slots for good.
+    if (is(sim, DODGEBALL)) {
+        out.removeIf([&sim](const QVariant &entry) { return !sim.players.contains(entry.toString()); });
+    }
+    if (!list_has(out, actor)) {
+        out.append(actor);
+    }
+    sim.event_state.insert(OUT, out);
+    player.velocity = Vec2();
+    player.input.reset();
+}
+
+qint64 striking_team(const EventState &state) { return int_of(state, TURN) % 2; }
+
+// The active slot holders of an arena match: only they contend for the win.
+QStringList arena_contenders(const MatchSimulation &sim) {
+    QStringList result;
+    for (const QVariant &slot : list_of(sim.event_state, SLOTS)) {
+        const QString id = slot.toString();
+        if (EventRules::active(sim, id)) {
+            result.append(id);
+        }
+    }
+    return result;
+}
+
+void power_after_step(MatchSimulation &sim) {
+    EventState &state = sim.event_state;
+    if (sim.finished || sim.celebration > 0.0) {
+        state.insert(OWNER, QString());
+        state.insert(CHARGE, qint64(0));
+        return;
+    }
+    QString nearest;
+    if (sim.ball_velocity.length() <= POWER_BALL_SPEED_SCALE * GameConfig::PLAYER_SPEED) {
+        const double reach = GameConfig::KICK_RANGE + POWER_REACH_MARGIN;
+        double best = std::numeric_limits<double>::infinity();
+        for (const QString &id : sim.players.sorted_ids()) {
+            const double distance = sim.players.find(id)->position.distance_to(sim.ball);
+            if (distance <= reach && distance < best) {
+                best = distance;
+                nearest = id;
+            }
+        }
+    }
+    qint64 charge = int_of(state, CHARGE);
+    if (nearest != text_of(state, OWNER)) {
+        charge = 0;
+    }
+    state.insert(OWNER, nearest);
+    state.insert(CHARGE, nearest.isEmpty() ? qint64(0) : std::min(GameConfig::POWER_CHARGE_TICKS, charge + 1));
+}
+
+void arena_after_step(MatchSimulation &sim) {
+    if (sim.celebration > 0.0) {
+        return;
+    }
+    EventState &state = sim.event_state;
+    const QStringList left = arena_contenders(sim);
+    if (left.size() <= 1) {
+        state.insert(WINNER, left.isEmpty() ? QString() : left.first());
+        if (!sim.finished) {
+            sim.emit_effect(EffectKind::FINISH, sim.ball);
+        }
+        sim.finished = true;
+        return;
+    }
+    if (!sim.finished) {
+        return;
+    }
+    // Time up with several players left: the most lives wins; a shared most is a draw.
+    const QVariantMap lives = state.value(LIVES).toMap();
+    QString winner;
+    qint64 most = -1;
+    bool shared = false;
+    for (const QString &id : left) {
+        const qint64 count = lives.value(id).toLongLong();
+        if (count > most) {
+            most = count;
+            winner = id;
+            shared = false;
+        } else if (count == most) {
+            shared = true;
+        }
+    }
+    state.insert(WINNER, shared ? QString() : winner);
+}
+
+void penalty_after_step(MatchSimulation &sim) {
+    if (sim.finished || sim.celebration > 0.0) {
+        return;
+    }
+    const EventState &state = sim.event_state;
+    const bool struck = !text_of(state, OWNER).isEmpty();
+    const bool stopped = struck && (sim.ball_velocity.x <= STRUCK_BALL_FORWARD ||
+                                    sim.ball_velocity.length() < STRUCK_BALL_SPEED);
+    if (stopped || play_tick(sim) >= int_of(state, UNTIL)) {
+        EventRules::penalty_attempt(sim, false);
+    }
+}
+
+void dodgeball_after_step(MatchSimulation &sim) {
+    if (sim.finished || sim.celebration > 0.0) {
+        return;
+    }
+    std::array<qint64, 2> active{0, 0};
+    for (const PlayerMap::Entry &entry : sim.players) {
+        if ((entry.state.team == 0 || entry.state.team == 1) && EventRules::active(sim, entry.id)) {
+            ++active[static_cast<size_t>(entry.state.team)];
+        }
+    }
+    if (active[0] > 0 && active[1] > 0) {
+        return;
+    }
+    if (active[0] == 0 && active[1] == 0) {
+        sim.finished = true;
+        return;
+    }
+    const qint64 team = active[0] > 0 ? 0 : 1;
+    sim.score[static_cast<size_t>(team)] += 1;
+    sim.last_goal = team;
+    sim.event_state.insert(ROUND, std::min(MAX_ROUND, int_of(sim.event_state, ROUND, 1) + 1));
+    sim.finished = sim.score[static_cast<size_t>(team)] >= DODGEBALL_ROUNDS_TO_WIN;
+    sim.celebration = EventRules::ROUND_PAUSE;
+    sim.emit_effect(sim.finished ? EffectKind::FINISH : EffectKind::WALL, sim.ball);
+}
+
+// Actor ids are measured in characters, as the snapshot measures them: an id the actors map accepts must
+// also be accepted as an owner, a slot or an "out" entry.
+bool valid_id(const QVariant &value, qsizetype min_length = 0) {
+    return Strict::characters(value, PlayerMap::MAX_ID_LENGTH, min_length).has_value();
+}
+
+}  // namespace
+
+bool EventRules::enabled(const QString &mode) { return MODES.contains(mode); }
+
+bool EventRules::active(const MatchSimulation &sim, const QString &actor) {
+    if (!sim.players.contains(actor)) {
+        return false;
+    }
+    if (sim.event_state.isEmpty()) {
+        return true;
+    }
+    const auto it = sim.event_state.constFind(OUT);
+    return it == sim.event_state.constEnd() || !list_has(it->toList(), actor);
+}
+
+bool EventRules::startable(const MatchSimulation &sim) {
+    if (!is(sim, ARENA) || !sim.event_state.isEmpty()) {
+        return true;
+    }
+    if (sim.players.size() != ARENA_PLAYERS) {
+        return false;
+    }
+    for (const PlayerMap::Entry &entry : sim.players) {
+        if (!valid_id(entry.id, 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void EventRules::ensure(MatchSimulation &sim) {
+    if (!enabled(sim.gameplay) || !sim.event_state.isEmpty() || !startable(sim)) {
+        return;
+    }
+    EventState state{{OUT, QVariantList()}, {OWNER, QString()}, {ARMED, qint64(-1)}, {ROUND, qint64(1)}};
+    if (is(sim, POWER)) {
+        state.insert(CHARGE, qint64(0));
+        sim.event_state = state;
+    } else if (is(sim, ARENA)) {
+        const QStringList ids = sim.players.sorted_ids();
+        QVariantList slot_list;
+        QVariantMap lives;
+        for (const QString &id : ids) {
+            slot_list.append(id);
+            lives.insert(id, ARENA_LIVES);
+        }
+        state.insert(SLOTS, slot_list);
+        state.insert(LIVES, lives);
+        state.insert(WINNER, QString());
+        sim.event_state = state;
+        sim.goal_limit = 99;
+        sim.goal_width = ARENA_GOAL_WIDTH;
+        sim.reset_positions();
+    } else if (is(sim, PENALTY)) {
+        state.insert(TURN, qint64(0));
+        state.insert(ATTEMPTS, QVariantList{qint64(0), qint64(0)});
+        state.insert(UNTIL, qint64(0));
+        sim.event_state = state;
+        sim.goal_limit = 99;
+        sim.reset_positions();
+    } else {
+        sim.event_state = state;
+        sim.goal_limit = DODGEBALL_ROUNDS_TO_WIN;
+        sim.kickoff_team = -1;
+        sim.kickoff_until = 0;
+    }
+}
+
+void EventRules::reset(MatchSimulation &sim) {
+    if (!enabled(sim.gameplay)) {
+        return;
+    }
+    ensure(sim);
+    EventState &state = sim.event_state;
+    if (state.isEmpty()) {
+        return;  // an arena match that may not start yet
+    }
+    if (!is(sim, ARENA)) {
+        state.insert(OUT, QVariantList());
+    }
+    state.insert(OWNER, QString());
+    state.insert(ARMED, qint64(-1));
+    if (is(sim, POWER)) {
+        state.insert(CHARGE, qint64(0));
+    }
+    sim.kickoff_team = -1;
+    sim.kickoff_until = 0;
+    if (is(sim, ARENA)) {
+        const QVariantList slot_list = list_of(state, SLOTS);
+        for (qsizetype i = 0; i < slot_list.size(); ++i) {
+            PlayerState *player = sim.players.find(slot_list.at(i).toString());
+            if (player == nullptr) {
+                continue;
+            }
+            const bool left = i < 2;
+            player->position = arena_goal_position(i, sim.field) +
+                               Vec2(static_cast<float>(left ? ARENA_SPAWN_OFFSET : -ARENA_SPAWN_OFFSET), 0.0f);
+            player->yaw = left ? -MatchMath::PI / 2.0 : MatchMath::PI / 2.0;
+        }
+    } else if (is(sim, PENALTY)) {
+        state.insert(UNTIL, play_tick(sim) + GameConfig::PENALTY_PREPARE_TICKS + GameConfig::PENALTY_SHOT_TICKS);
+        sim.ball = Vec2(static_cast<float>(sim.field.x / 2.0 - PENALTY_SPOT_FROM_GOAL), 0.0f);
+        const qint64 striking = striking_team(state);
+        const Vec2 striker_spot =
+            sim.ball -
+            Vec2(static_cast<float>(GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + PENALTY_STRIKER_GAP), 0.0f);
+        const Vec2 keeper_spot(static_cast<float>(sim.field.x / 2.0 - PENALTY_KEEPER_FROM_GOAL), 0.0f);
+        for (PlayerMap::Entry &entry : sim.players) {
+            const bool striker = entry.state.team == striking;
+            entry.state.position = striker ? striker_spot : keeper_spot;
+            entry.state.yaw = striker ? -MatchMath::PI / 2.0 : MatchMath::PI / 2.0;
+        }
+    }
+}
+
+void EventRules::kicked(MatchSimulation &sim, const QString &actor) {
+    if (!enabled(sim.gameplay) || sim.event_state.isEmpty()) {
+        return;
+    }
+    EventState &state = sim.event_state;
+    if (is(sim, POWER)) {
+        state.insert(OWNER, QString());
+        state.insert(CHARGE, qint64(0));
+        state.insert(ARMED, sim.tick);
+        return;
+    }
+    state.insert(OWNER, actor);
+    state.insert(ARMED, sim.tick);
+    if (is(sim, PENALTY)) {
+        state.insert(UNTIL, std::min(int_of(state, UNTIL), play_tick(sim) + GameConfig::PENALTY_FLIGHT_TICKS));
+    }
+}
+
+bool EventRules::contact(MatchSimulation &sim, const QString &actor, DiscBody &ball) {
+    if (!active(sim, actor)) {
+        return false;
+    }
+    if (!is(sim, DODGEBALL)) {
+        return true;
+    }
+    PlayerState *player = sim.players.find(actor);
+    const PlayerState *shooter = sim.players.find(text_of(sim.event_state, OWNER));
+    if (shooter == nullptr || shooter == player || shooter->team == player->team) {
+        return true;
+    }
+    if (sim.tick <= int_of(sim.event_state, ARMED, -1) || ball.velocity.length() < DODGE_SPEED ||
+        player->position.distance_to(ball.position) >
+            GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_TOLERANCE) {
+        return true;
+    }
+    // One live shot knocks out one player; the ball passes on unaffected.
+    knock_out(sim, actor, *player);
+    sim.event_state.insert(OWNER, QString());
+    sim.emit_effect(EffectKind::TOUCH, player->position);
+    return false;
+}
+
+void EventRules::after_step(MatchSimulation &sim) {
+    if (!enabled(sim.gameplay) || sim.event_state.isEmpty()) {
+        return;
+    }
+    if (is(sim, POWER)) {
+        power_after_step(sim);
+    } else if (is(sim, ARENA)) {
+        arena_after_step(sim);
+    } else if (is(sim, PENALTY)) {
+        penalty_after_step(sim);
+    } else {
+        dodgeball_after_step(sim);
+    }
+}
+
+void EventRules::constrain(DiscBody &body, qint64 team, const QString &mode, const EventState &state, Vec2 field,
+                           double width) {
+    if (mode == DODGEBALL) {
+        GameConfig::sniper_barrier(body, team);
+        return;
+    }
+    if (mode != PENALTY) {
+        return;
+    }
+    const double goal_line = field.x / 2.0;
+    if (team != striking_team(state)) {
+        const double reach = width / 2.0 - GameConfig::PLAYER_RADIUS;
+        body.position.x = static_cast<float>(goal_line - PENALTY_KEEPER_FROM_GOAL);
+        body.position.y = static_cast<float>(std::clamp(static_cast<double>(body.position.y), -reach, reach));
+        body.velocity.x = 0.0f;
+        return;
+    }
+    body.position.x = static_cast<float>(std::clamp(static_cast<double>(body.position.x),
+                                                    goal_line - PENALTY_STRIKER_FARTHEST,
+                                                    goal_line - PENALTY_STRIKER_NEAREST));
+}
+
+bool EventRules::can_kick(const MatchSimulation &sim, const QString &actor) {
+    if (!is(sim, PENALTY)) {
+        return true;
+    }
+    const PlayerState *player = sim.players.find(actor);
+    return player != nullptr && !preparing(sim) && player->team == striking_team(sim.event_state) &&
+           text_of(sim.event_state, OWNER).isEmpty();
+}
+
+bool EventRules::preparing(const MatchSimulation &sim) {
+    return is(sim, PENALTY) && !sim.event_state.isEmpty() && text_of(sim.event_state, OWNER).isEmpty() &&
+           sim.celebration <= 0.0 &&
+           play_tick(sim) < int_of(sim.event_state, UNTIL) - GameConfig::PENALTY_SHOT_TICKS;
+}
+
+bool EventRules::prepare_step(MatchSimulation &sim) {
+    if (!is(sim, PENALTY) || sim.event_state.isEmpty()) {
+        return false;
+    }
+    if (text_of(sim.event_state, OWNER).isEmpty() &&
+        play_tick(sim) == int_of(sim.event_state, UNTIL) - GameConfig::PENALTY_SHOT_TICKS) {
+        sim.emit_effect(EffectKind::WHISTLE, sim.ball);
+    }
+    if (!preparing(sim)) {
+        return false;
+    }
+    for (PlayerMap::Entry &entry : sim.players) {
+        PlayerState &player = entry.state;
+        constrain(player, player.team, sim.gameplay, sim.event_state, sim.field, sim.goal_width);
+        player.velocity = Vec2();
+        // A button held through the preparation must not count as a fresh press at the whistle.
+        player.charge.was_down = player.input.has_value() && player.input->down;
+        player.input.reset();
+        player.press_pending = false;
+        player.press_until = -1;
+    }
+    sim.ball_velocity = Vec2();
+    return true;
+}
+
+double EventRules::kick_scale(const MatchSimulation &sim, const QString &actor) {
+    if (is(sim, POWER) && !actor.isEmpty() && text_of(sim.event_state, OWNER) == actor &&
+        int_of(sim.event_state, CHARGE) >= GameConfig::POWER_CHARGE_TICKS) {
+        return GameConfig::POWER_KICK_SCALE;
+    }
+    return 1.0;
+}
+
+void EventRules::penalty_attempt(MatchSimulation &sim, bool scored) {
+    EventState &state = sim.event_state;
+    const qint64 team = striking_team(state);
+    QVariantList attempts = list_of(state, ATTEMPTS);
+    while (attempts.size() < 2) {
+        attempts.append(qint64(0));
+    }
+    attempts[team] = attempts.at(team).toLongLong() + 1;
+    state.insert(ATTEMPTS, attempts);
+    if (scored) {
+        sim.score[static_cast<size_t>(team)] += 1;
+        sim.last_goal = team;
+        sim.goal_record = GoalRecord{sim.tick, team, text_of(state, OWNER), false, sim.score[0], sim.score[1]};
+        sim.emit_effect(EffectKind::GOAL, sim.ball);
+    }
+    const qint64 turn = int_of(state, TURN) + 1;
+    state.insert(TURN, turn);
+    state.insert(ROUND, std::min(MAX_PENALTY_ROUND, turn / 2 + 1));
+    // Every pair of attempts is completed; after the first three pairs the first uneven pair decides.
+    const qint64 taken0 = attempts.at(0).toLongLong();
+    const qint64 taken1 = attempts.at(1).toLongLong();
+    sim.finished = taken0 >= PENALTY_ATTEMPTS && taken0 == taken1 && sim.score[0] != sim.score[1];
+    sim.celebration = ROUND_PAUSE;
+    if (sim.finished) {
+        sim.emit_effect(EffectKind::FINISH, sim.ball);
+    }
+}
+
+EventState EventRules::snapshot_state(const MatchSimulation &sim) {
+    EventState state = sim.event_state;
+    if (is(sim, POWER) && !text_of(state, OWNER).isEmpty() && !sim.players.contains(text_of(state, OWNER))) {
+        state.insert(OWNER, QString());
+        state.insert(CHARGE, qint64(0));
+    }
+    return state;
+}
+
+bool EventRules::valid(const QVariant &value, const QString &mode, const QVariantMap &actors, qint64 tick) {
+    if (value.typeId() != QMetaType::QVariantMap) {
+        return false;
+    }
+    const QVariantMap state = value.toMap();
+    if (!enabled(mode)) {
+        return state.isEmpty();
+    }
+    if (state.isEmpty()) {
+        return tick == 0;
+    }
+    const bool penalty = mode == PENALTY;
+    const bool power = mode == POWER;
+    const bool arena = mode == ARENA;
+    const qsizetype keys = power ? 5 : (penalty || arena) ? 7 : 4;
+    if (state.size() != keys || !state.contains(OUT) || !state.contains(OWNER) || !state.contains(ARMED) ||
+        !state.contains(ROUND)) {
+        return false;
+    }
+    const std::optional<QVariantList> out = Strict::list(state.value(OUT), 0, MAX_OUT);
+    if (!out || !valid_id(state.value(OWNER)) || !Strict::whole(state.value(ARMED), -1, tick) ||
+        !Strict::whole(state.value(ROUND), 1, penalty ? MAX_PENALTY_ROUND : MAX_ROUND)) {
+        return false;
+    }
+    QStringList out_ids;
+    for (const QVariant &entry : *out) {
+        if (!valid_id(entry) || out_ids.contains(entry.toString())) {
+            return false;
+        }
+        out_ids.append(entry.toString());
+    }
+    if (penalty) {
+        const std::optional<QVariantList> attempts = Strict::list(state.value(ATTEMPTS), 2, 2);
+        if (!Strict::whole(state.value(TURN), 0, MAX_TURN) ||
+            !Strict::whole(state.value(UNTIL), 0,
+                           tick + GameConfig::PENALTY_PREPARE_TICKS + GameConfig::PENALTY_SHOT_TICKS) ||
+            !attempts || !Strict::whole(attempts->at(0), 0, MAX_ATTEMPTS) ||
+            !Strict::whole(attempts->at(1), 0, MAX_ATTEMPTS)) {
+            return false;
+        }
+    }
+    if (power) {
+        const std::optional<qint64> charge = Strict::whole(state.value(CHARGE), 0, GameConfig::POWER_CHARGE_TICKS);
+        const QString owner = state.value(OWNER).toString();
+        if (!charge || (!owner.isEmpty() && !actors.contains(owner)) || (owner.isEmpty() && *charge != 0)) {
+            return false;
+        }
+    }
+    if (arena) {
+        const std::optional<QVariantList> slot_list = Strict::list(state.value(SLOTS), ARENA_PLAYERS, ARENA_PLAYERS);
+        const std::optional<QVariantMap> lives = Strict::map(state.value(LIVES));
+        const std::optional<QString> winner = Strict::characters(state.value(WINNER), PlayerMap::MAX_ID_LENGTH);
+        if (!slot_list || !lives || lives->size() != ARENA_PLAYERS || !winner) {
+            return false;
+        }
+        QStringList slot_ids;
+        for (const QVariant &slot : *slot_list) {
+            if (!valid_id(slot, 1) || slot_ids.contains(slot.toString())) {
+                return false;
+            }
+            const QString id = slot.toString();
+            slot_ids.append(id);
+            const std::optional<qint64> left = Strict::whole(lives->value(id), 0, ARENA_LIVES);
+            if (!lives->contains(id) || !left || (*left == 0) != out_ids.contains(id)) {
+                return false;
+            }
+        }
+        if (!winner->isEmpty() && !slot_ids.contains(*winner)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Vec2 EventRules::arena_goal_position(qint64 slot, Vec2 field) {
+    const double x = field.x / 2.0;
+    const double y = ARENA_GOAL_Y * field.y;
+    return {static_cast<float>(slot < 2 ? -x : x), static_cast<float>(slot % 2 == 0 ? -y : y)};
+}
+
+qint64 EventRules::arena_slot(Vec2 at) { return (at.x < 0.0f ? 0 : 2) + (at.y < 0.0f ? 0 : 1); }
+
+bool EventRules::arena_open(const MatchSimulation &sim, Vec2 at) {
+    if (!is(sim, ARENA)) {
+        return true;
+    }
+    const QVariantList slot_list = list_of(sim.event_state, SLOTS);
+    const qint64 slot = arena_slot(at);
+    return slot < slot_list.size() && active(sim, slot_list.at(slot).toString());
+}
+
+void EventRules::arena_goal(MatchSimulation &sim, Vec2 at) {
+    EventState &state = sim.event_state;
+    const QVariantList slot_list = list_of(state, SLOTS);
+    const qint64 slot = arena_slot(at);
+    if (slot < slot_list.size()) {
+        const QString id = slot_list.at(slot).toString();
+        QVariantMap lives = state.value(LIVES).toMap();
+        const qint64 left = std::max<qint64>(0, lives.value(id).toLongLong() - 1);
+        lives.insert(id, left);
+        state.insert(LIVES, lives);
+        PlayerState *player = sim.players.find(id);
+        if (left == 0 && player != nullptr) {
+            knock_out(sim, id, *player);
+        } else if (left == 0) {
+            QVariantList out = list_of(state, OUT);
+            if (!list_has(out, id)) {
+                out.append(id);
+            }
+            state.insert(OUT, out);
+        }
+    }
+    sim.emit_effect(EffectKind::GOAL, at);
+    sim.celebration = ROUND_PAUSE;
+    sim.ball_velocity = Vec2();
+}
+
+void EventRules::arena_player_wall(const MatchSimulation &sim, DiscBody &body) {
+    if (is(sim, ARENA) && !arena_open(sim, body.position)) {
+        DiscPhysics::walls(body, sim.field, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE);
+    }
+}
+
+}  // namespace kovrat

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/sim/vec2.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace kovrat {
+
+// The per-tick command of one player, a dictionary of at most 6 keys: "seq" (rising whole number), "move"
+// (Vec2 stick, x right, negative y forward), "yaw" (radians), "down" (shot button held), "kick" (the sender's
+// press counter; its presence makes the command counter-driven) and, in "split" only, "skill" (the sender's
+// ability serial). MatchSimulation::command validates it.
+class InputCommand {
+public:
+    static constexpr const char *SEQ = "seq";
+    static constexpr const char *MOVE = "move";
+    static constexpr const char *YAW = "yaw";
+    static constexpr const char *DOWN = "down";
+    static constexpr const char *KICK = "kick";
+    static constexpr const char *SKILL = "skill";
+    static constexpr qsizetype MAX_KEYS = 6;
+    static constexpr qint64 MAX_KICK = 2147483647;
+
+    // The command record; "kick" and "skill" only when given.
+    static QVariantMap make(qint64 seq, Vec2 move, double yaw, bool down, std::optional<qint64> kick = std::nullopt,
+                            std::optional<qint64> skill = std::nullopt);
+};
+
+}  // namespace kovrat

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/sim/ball_touch.h"
+#include "core/sim/effect_event.h"
+#include "core/sim/event_state.h"
+#include "core/sim/game_config.h"
+#include "core/sim/goal_record.h"
+#include "core/sim/goal_show.h"
+#include "core/sim/input_command.h"
+#include "core/sim/last_shot.h"
+#include "core/sim/match_stats.h"
+#include "core/sim/player_map.h"
+#include "core/sim/vec2.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <array>
+#include <optional>
+
+namespace kovrat {
+
+// The whole state of one match and its deterministic tick of DT = 1/60 s. Pure logic: its owner feeds input
+// commands and calls step() from a fixed-rate update. Every field is public; other subsystems read them.
+//
+// The creator sets gameplay, field, goal_width, duration, goal_limit, room_id, epoch, practice and
+// practice_tuning before adding players; nothing else configures a match.
+class MatchSimulation {
+public:
+    static constexpr qint64 ASSIST_TICKS = 10 * GameConfig::TICK_RATE;
+    static constexpr qsizetype MAX_EFFECTS = 8;
+    // A player whose commands stop coasts after this many ticks without one.
+    static constexpr qint64 INPUT_TIMEOUT_TICKS = 30;
+
+    PlayerMap players;  // insertion order is the processing order
+    Vec2 ball;
+    Vec2 ball_velocity;
+    std::array<qint64, 2> score{0, 0};
+    qint64 tick = 0;   // ticks stepped, stoppage included
+    qint64 epoch = 1;  // authority epoch; snapshots of older epochs are refused
+    QString room_id = QStringLiteral("training");
+    double duration = 180.0;  // seconds of play
+    qint64 goal_limit = 5;    // 0: no limit
+    bool finished = false;
+    QString finish_reason = QStringLiteral("normal");  // "normal", "forfeit" or "abandoned"
+    qint64 forfeit_winner = -1;
+    bool practice = false;
+    QVariantMap practice_tuning;  // PracticeTuning
+    double celebration = 0.0;     // seconds of stoppage left
+    qint64 last_goal = -1;        // team that scored last
+    std::optional<BallTouch> last_ball_touch;
+    std::optional<BallTouch> assist_touch;
+    std::optional<GoalRecord> goal_record;
+    QString goal_assist;
+    MatchStats match_stats;
+    bool stats_supported = true;
+    std::optional<LastShot> last_shot;
+    std::optional<GoalShow> goal_show;
+    qint64 stoppage_ticks = 0;
+    qint64 kickoff = 0;         // +1 on every position reset
+    qint64 kickoff_team = -1;   // team taking the kickoff, -1 none
+    qint64 kickoff_until = 0;   // tick at which the kickoff restriction ends, 0 none
+    EventState event_state;
+    QString gameplay = QStringLiteral("classic");
+    Vec2 field = GameConfig::FIELD;
+    double goal_width = GameConfig::GOAL_WIDTH;
+    QList<EffectEvent> effects;  // the last MAX_EFFECTS events, oldest first
+    qint64 effect_sequence = 0;
+    qint64 last_contact_tick = -10;
+    qint64 last_ball_contact_tick = -60;
+
+    // Adds a disc at its team's start spot. Callers add only new ids; team is 0 or 1.
+    void add_player(const QString &id, qint64 team);
+    // Takes one InputCommand; false (nothing changed) when refused.
+    bool command(const QString &id, const QVariantMap &data);
+    // One outer step: variant set-up, the tick proper and the variants' after-step rules.
+    void step(double dt = GameConfig::DT);
+    // The match clock: (tick - stoppage_ticks) × DT.
+    double elapsed_seconds() const;
+    // Ids in insertion order for which EventRules::active holds.
+    QStringList active_players() const;
+    void emit_effect(EffectKind kind, Vec2 at, double gain = 1.0, const QString &actor = QString(),
+                     Vec2 origin = Vec2());
+    void settle_player_contacts(bool avoid_ball = false);
+
+    // Kicks, touches, goals and kickoff.
+    bool kickoff_active() const;
+    bool kickoff_blocked(const PlayerState &player) const;
+    static bool in_kickoff_window(const QString &gameplay, qint64 team, qint64 tick, qint64 until);
+    // Per-end goal widths in split, otherwise (0, 0), which stands for goal_width at both ends.
+    Vec2 goal_end_widths() const;
+    void reset_positions();
+    bool try_player_kick(const QString &id, DiscBody &ball_body, double dt);
+    void record_ball_touch(const QString &id, qint64 team);
+    void credit_stat(const QString &id, qint64 index);
+    // Start spot of the `index`-th disc (0-based) of a team.
+    static Vec2 start_spot(qint64 team, qint64 index);
+    static double start_yaw(qint64 team);
+
+    // Snapshots (MatchSnapshot).
+    QVariantMap snapshot() const;
+    bool restore(const QVariantMap &snapshot);
+    static bool valid_snapshot(const QVariantMap &snapshot);
+
+private:
+    void _tick(double dt);
+    void _movement_pass(double dt, Vec2 ends);
+    void _collision_pass();
+    void _constrain_player(PlayerState &player);
+    void _contact_pass(DiscBody &ball_body);
+    void _kick_pass(DiscBody &ball_body, double dt);
+    void _score_goal();
+    std::optional<PlayerInput> _live_input(const PlayerState &player) const;
+
+    double _contact_strength = 0.0;  // strongest ball contact of the tick
+    bool _kicked = false;            // a kick happened in this tick
+};
+
+}  // namespace kovrat

@@ -1,0 +1,525 @@
+#include "core/sim/split_rules.h"
+
+#include "core/base/seeded_random.h"
+#include "core/base/strict.h"
+#include "core/base/string_hash.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
+#include "core/wire/match_snapshot.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kovrat {
+
+namespace {
+
+const QString WAVE = QStringLiteral("wave");
+const QString PICKUPS = QStringLiteral("pickups");
+const QString HELD = QStringLiteral("held");
+const QString ACTIVE = QStringLiteral("active");
+const QString FROZEN = QStringLiteral("frozen");
+const QString GOALS = QStringLiteral("goals");
+const QString PENDING = QStringLiteral("pending");
+const QString SPLIT = QStringLiteral("split");
+
+static_assert(SplitRules::MAX_ENTRIES == MatchSnapshot::MAX_ACTORS, "a state entry per actor a snapshot may carry");
+constexpr qint64 GOAL_CHANGE_TICKS = 300;
+constexpr int WAVE_ATTEMPTS = 8;
+constexpr double SPAWN_CLEARANCE_SQUARED = 4.0;
+constexpr double SPAWN_R_MIN = 0.24;
+constexpr double SPAWN_R_MAX = 0.39;
+constexpr double SPAWN_Q_MIN = 0.17;
+constexpr double SPAWN_Q_MAX = 0.29;
+constexpr double MOUTH_MARGIN = 0.1;
+constexpr float MAX_PICKUP_DISTANCE = 30.0f;
+
+QVariantMap map_of(const EventState &state, const QString &key) {
+    const auto it = state.constFind(key);
+    return it == state.constEnd() ? QVariantMap() : it->toMap();
+}
+
+// [kind, tick] entries of "active", "pending" and "goals".
+struct KindTick {
+    qint64 kind = 0;
+    qint64 tick = 0;
+};
+
+KindTick kind_tick(const QVariant &value) {
+    const QVariantList list = value.toList();
+    if (list.size() != 2) {
+        return {};
+    }
+    return {list.at(0).toLongLong(), list.at(1).toLongLong()};
+}
+
+QVariant kind_tick_value(qint64 kind, qint64 tick) { return QVariantList{kind, tick}; }
+
+std::array<KindTick, 2> goals_of(const EventState &state) {
+    const QVariantList list = state.value(GOALS).toList();
+    std::array<KindTick, 2> goals{};
+    for (qsizetype i = 0; i < 2 && i < list.size(); ++i) {
+        goals[static_cast<size_t>(i)] = kind_tick(list.at(i));
+    }
+    return goals;
+}
+
+void set_goals(EventState &state, const std::array<KindTick, 2> &goals) {
+    state.insert(GOALS, QVariantList{kind_tick_value(goals[0].kind, goals[0].tick),
+                                     kind_tick_value(goals[1].kind, goals[1].tick)});
+}
+
+QVariantList normal_goals() { return QVariantList{kind_tick_value(0, 0), kind_tick_value(0, 0)}; }
+
+// Removes the entries of `key` for which `drop` holds.
+template <typename Drop>
+void remove_entries(EventState &state, const QString &key, Drop drop) {
+    QVariantMap map = map_of(state, key);
+    bool changed = false;
+    for (auto it = map.begin(); it != map.end();) {
+        if (drop(it.key(), it.value())) {
+            it = map.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (changed) {
+        state.insert(key, map);
+    }
+}
+
+void remove_entry(EventState &state, const QString &key, const QString &actor) {
+    QVariantMap map = map_of(state, key);
+    if (map.remove(actor) > 0) {
+        state.insert(key, map);
+    }
+}
+
+void set_entry(EventState &state, const QString &key, const QString &actor, const QVariant &value) {
+    QVariantMap map = map_of(state, key);
+    map.insert(actor, value);
+    state.insert(key, map);
+}
+
+bool valid_map(const QVariant &value, QVariantMap &out) {
+    const std::optional<QVariantMap> map = Strict::map(value);
+    if (!map || map->size() > SplitRules::MAX_ENTRIES) {
+        return false;
+    }
+    for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
+        if (!Strict::characters(it.key(), PlayerMap::MAX_ID_LENGTH, 1)) {
+            return false;
+        }
+    }
+    out = *map;
+    return true;
+}
+
+bool valid_kind_tick(const QVariant &value, qint64 ceiling_from_kind_base, bool by_duration, qint64 tick) {
+    const std::optional<QVariantList> list = Strict::list(value, 2, 2);
+    if (!list || !SplitRules::valid_kind(list->at(0))) {
+        return false;
+    }
+    const qint64 kind = list->at(0).toLongLong();
+    const qint64 ceiling = by_duration ? tick + SplitRules::DURATIONS[static_cast<size_t>(kind)]
+                                       : ceiling_from_kind_base;
+    return SplitRules::valid_tick(list->at(1), ceiling);
+}
+
+}  // namespace
+
+EventState SplitRules::initial() {
+    return EventState{{WAVE, GameConfig::SPLIT_FIRST_WAVE}, {PICKUPS, QVariantList()}, {HELD, QVariantMap()},
+                      {ACTIVE, QVariantMap()},           {FROZEN, QVariantMap()},   {GOALS, normal_goals()},
+                      {PENDING, QVariantMap()}};
+}
+
+void SplitRules::clear_live(EventState &state, bool reset_goals) {
+    if (state.isEmpty()) {
+        return;
+    }
+    state.insert(PICKUPS, QVariantList());
+    state.insert(ACTIVE, QVariantMap());
+    state.insert(FROZEN, QVariantMap());
+    state.insert(PENDING, QVariantMap());
+    if (reset_goals) {
+        state.insert(GOALS, normal_goals());
+    }
+}
+
+double SplitRules::changed_width(double width, qint64 kind) {
+    if (kind == SHRINK) {
+        return width * (1.0 - GameConfig::SPLIT_GOAL_CHANGE);
+    }
+    if (kind == ENLARGE) {
+        return width * (1.0 + GameConfig::SPLIT_GOAL_CHANGE);
+    }
+    return width;
+}
+
+Vec2 SplitRules::goal_widths(double width, const EventState &state) {
+    if (!state.contains(GOALS)) {
+        return {static_cast<float>(width), static_cast<float>(width)};
+    }
+    const std::array<KindTick, 2> goals = goals_of(state);
+    return {static_cast<float>(changed_width(width, goals[0].kind)),
+            static_cast<float>(changed_width(width, goals[1].kind))};
+}
+
+qint64 SplitRules::time_left(const EventState &state, const QString &actor, qint64 tick, qint64 kind) {
+    const auto it = state.constFind(ACTIVE);
+    if (it == state.constEnd()) {
+        return 0;
+    }
+    const QVariantMap active = it->toMap();
+    const auto entry = active.constFind(actor);
+    if (entry == active.constEnd()) {
+        return 0;
+    }
+    const KindTick running = kind_tick(*entry);
+    return running.kind == kind ? std::max<qint64>(0, running.tick - tick) : 0;
+}
+
+bool SplitRules::frozen(const EventState &state, const QString &actor, qint64 tick) {
+    const auto it = state.constFind(FROZEN);
+    if (it == state.constEnd()) {
+        return false;
+    }
+    return it->toMap().value(actor, qint64(0)).toLongLong() > tick;
+}
+
+Vec2 SplitRules::velocity(const EventState &state, const QString &actor, qint64 tick, Vec2 current, Vec2 desired,
+                          double dt, bool down) {
+    if (frozen(state, actor, tick)) {
+        return {};
+    }
+    // The speed ability scales top speed and acceleration together.
+    const double scale = time_left(state, actor, tick, SPEED) > 0 ? GameConfig::SPLIT_SPEED_SCALE : 1.0;
+    return GameConfig::mode_velocity(current / scale, desired, dt, down, SPLIT) * scale;
+}
+
+void SplitRules::before_step(MatchSimulation &sim) {
+    EventState &state = sim.event_state;
+    if (state.isEmpty()) {
+        return;
+    }
+    const qint64 tick = sim.tick;
+    const auto gone = [&sim](const QString &actor, const QVariant &) { return !sim.players.contains(actor); };
+    remove_entries(state, HELD, gone);
+    remove_entries(state, ACTIVE, gone);
+    remove_entries(state, FROZEN, gone);
+    remove_entries(state, PENDING, gone);
+
+    std::array<KindTick, 2> goals = goals_of(state);
+    bool goals_changed = false;
+    for (qint64 team = 0; team < 2; ++team) {
+        KindTick &goal = goals[static_cast<size_t>(team)];
+        if (goal.kind != EMPTY && tick >= goal.tick && goal_clear(sim, team, goal.kind, EMPTY)) {
+            goal = {};
+            goals_changed = true;
+        }
+    }
+    if (goals_changed) {
+        set_goals(state, goals);
+    }
+
+    remove_entries(state, ACTIVE, [tick](const QString &, const QVariant &value) {
+        return tick >= kind_tick(value).tick;
+    });
+    remove_entries(state, FROZEN, [tick](const QString &, const QVariant &value) {
+        return tick >= value.toLongLong() + GameConfig::SPLIT_FREEZE_IMMUNITY;
+    });
+
+    for (const QString &actor : sim.players.sorted_ids()) {
+        PlayerState *player = sim.players.find(actor);
+        if (player->skill_pending) {
+            player->skill_pending = false;
+            // A press during a kickoff is consumed without effect.
+            if (!sim.kickoff_active()) {
+                activate(sim, actor);
+            }
+        }
+        const QVariantMap pending = map_of(state, PENDING);
+        const auto entry = pending.constFind(actor);
+        if (entry == pending.constEnd()) {
+            continue;
+        }
+        const KindTick waiting = kind_tick(*entry);
+        if (tick >= waiting.tick || sim.kickoff_active() || frozen(state, actor, tick)) {
+            remove_entry(state, PENDING, actor);
+        } else if (goal_clear(sim, goal_target(sim, actor, waiting.kind), EMPTY, waiting.kind)) {
+            remove_entry(state, PENDING, actor);
+            activate(sim, actor);
+        }
+    }
+}
+
+bool SplitRules::activate(MatchSimulation &sim, const QString &actor) {
+    EventState &state = sim.event_state;
+    const PlayerState *player = sim.players.find(actor);
+    if (player == nullptr || state.isEmpty()) {
+        return false;
+    }
+    const qint64 kind = map_of(state, HELD).value(actor, qint64(EMPTY)).toLongLong();
+    if (kind < SPEED || kind > FREEZE || map_of(state, ACTIVE).contains(actor) ||
+        map_of(state, PENDING).contains(actor) || frozen(state, actor, sim.tick)) {
+        return false;
+    }
+    if (kind == SHRINK || kind == ENLARGE) {
+        const qint64 target = goal_target(sim, actor, kind);
+        std::array<KindTick, 2> goals = goals_of(state);
+        if (goals[static_cast<size_t>(target)].kind != EMPTY) {
+            return false;
+        }
+        if (!goal_clear(sim, target, EMPTY, kind)) {
+            // Waits (the ability stays held) until the goal mouth is clear or GOAL_WAIT runs out.
+            set_entry(state, PENDING, actor, kind_tick_value(kind, sim.tick + GOAL_WAIT));
+            return false;
+        }
+        goals[static_cast<size_t>(target)] = {kind, sim.tick + GOAL_CHANGE_TICKS};
+        set_goals(state, goals);
+    } else if (kind == FREEZE) {
+        const QString enemy = freeze_target(sim, actor);
+        if (enemy.isEmpty()) {
+            return false;
+        }
+        set_entry(state, FROZEN, enemy, sim.tick + DURATIONS[FREEZE]);
+        PlayerState *target = sim.players.find(enemy);
+        target->velocity = Vec2();
+        target->press_until = -1;
+        target->press_pending = false;
+    }
+    remove_entry(state, HELD, actor);
+    set_entry(state, ACTIVE, actor, kind_tick_value(kind, sim.tick + DURATIONS[static_cast<size_t>(kind)]));
+    return true;
+}
+
+QString SplitRules::freeze_target(const MatchSimulation &sim, const QString &actor) {
+    const PlayerState *self = sim.players.find(actor);
+    if (self == nullptr) {
+        return {};
+    }
+    const QVariantMap active = map_of(sim.event_state, ACTIVE);
+    const QVariantMap frozen_map = map_of(sim.event_state, FROZEN);
+    const double range = GameConfig::SPLIT_FREEZE_RANGE * GameConfig::SPLIT_FREEZE_RANGE;
+    QString target;
+    double best = range;
+    for (const QString &id : sim.players.sorted_ids()) {
+        const PlayerState *other = sim.players.find(id);
+        if (other->team == self->team || active.contains(id) || frozen_map.contains(id)) {
+            continue;
+        }
+        const double distance = (other->position - self->position).length_squared();
+        // The first rival within range qualifies (exactly at the range too); a later one must be nearer by
+        // more than the comparison tolerance.
+        const bool better = target.isEmpty()
+                                ? (distance <= best || MatchMath::is_equal_approx(distance, best))
+                                : (distance < best && !MatchMath::is_equal_approx(distance, best));
+        if (better) {
+            target = id;
+            best = distance;
+        }
+    }
+    return target;
+}
+
+qint64 SplitRules::goal_target(const MatchSimulation &sim, const QString &actor, qint64 kind) {
+    const PlayerState *player = sim.players.find(actor);
+    const qint64 team = player == nullptr ? 0 : player->team;
+    return kind == SHRINK ? team : 1 - team;
+}
+
+bool SplitRules::goal_clear(const MatchSimulation &sim, qint64 team, qint64 previous, qint64 following) {
+    const double edge = sim.field.x / 2.0;
+    const double side = team == 0 ? -1.0 : 1.0;
+    const double a = changed_width(sim.goal_width, previous) / 2.0;
+    const double b = changed_width(sim.goal_width, following) / 2.0;
+    const double inner = std::min(a, b);
+    const double outer = std::max(a, b);
+    if (near_goal_transition(sim.ball, GameConfig::BALL_RADIUS, edge, side, inner, outer)) {
+        return false;
+    }
+    for (const PlayerMap::Entry &entry : sim.players) {
+        if (near_goal_transition(entry.state.position, GameConfig::PLAYER_RADIUS, edge, side, inner, outer)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SplitRules::near_goal_transition(Vec2 at, double radius, double edge, double side, double inner,
+                                      double outer) {
+    const double clearance = radius + GameConfig::GOAL_POST_RADIUS + MOUTH_MARGIN;
+    const double x = at.x * side;
+    const double y = std::fabs(static_cast<double>(at.y));
+    return x >= edge - clearance && y <= outer + clearance && (y >= inner - clearance || x >= edge - radius);
+}
+
+void SplitRules::after_step(MatchSimulation &sim) {
+    EventState &state = sim.event_state;
+    if (state.isEmpty()) {
+        return;
+    }
+    if (sim.finished || sim.celebration > 0.0) {
+        clear_live(state);
+        return;
+    }
+    QList<SplitPickup> live = pickups(state);
+    const qsizetype before = live.size();
+    live.removeIf([&sim](const SplitPickup &pickup) { return pickup.expiry <= sim.tick; });
+    bool changed = live.size() != before;
+    if (changed) {
+        QVariantList list;
+        for (const SplitPickup &pickup : live) list.append(QVariant(pickup.to_list()));
+        state.insert(PICKUPS, list);
+    }
+    if (sim.kickoff_active()) {
+        return;
+    }
+    if (sim.tick >= state.value(WAVE).toLongLong()) {
+        make_wave(sim);
+        state.insert(WAVE, sim.tick + GameConfig::SPLIT_WAVE);
+        live = pickups(state);
+    }
+    changed = false;
+    for (qsizetype i = live.size() - 1; i >= 0; --i) {
+        const QString collector = nearest_collector(sim, live.at(i).position);
+        if (collector.isEmpty()) {
+            continue;
+        }
+        // One held ability per disc: a new bubble replaces it and cancels a goal ability still waiting.
+        set_entry(state, HELD, collector, live.at(i).kind);
+        remove_entry(state, PENDING, collector);
+        live.removeAt(i);
+        changed = true;
+    }
+    if (changed) {
+        QVariantList list;
+        for (const SplitPickup &pickup : live) list.append(QVariant(pickup.to_list()));
+        state.insert(PICKUPS, list);
+    }
+}
+
+void SplitRules::make_wave(MatchSimulation &sim) {
+    EventState &state = sim.event_state;
+    const quint64 seed = quint64(StringHash::fnv1a(sim.room_id)) + quint64(state.value(WAVE).toLongLong());
+    SeededRandom random(seed);
+    for (int attempt = 0; attempt < WAVE_ATTEMPTS; ++attempt) {
+        const double r = random.uniform_real(SPAWN_R_MIN, SPAWN_R_MAX);
+        const double sign = random.next_u32() % 2u == 0u ? -1.0 : 1.0;
+        const double q = random.uniform_real(SPAWN_Q_MIN, SPAWN_Q_MAX);
+        const Vec2 spot(static_cast<float>(sim.field.x * q), static_cast<float>(sign * r * sim.field.y));
+        const Vec2 mirror = -spot;
+        if (!spawn_clear(sim, spot) || !spawn_clear(sim, mirror)) {
+            continue;
+        }
+        QVariantList list = state.value(PICKUPS).toList();
+        const qint64 expiry = sim.tick + GameConfig::SPLIT_PICKUP_LIFE;
+        const qint64 mirror_kind = random.uniform_int(SPEED, FREEZE);
+        const qint64 spot_kind = random.uniform_int(SPEED, FREEZE);
+        list.append(QVariant(SplitPickup{mirror, mirror_kind, expiry}.to_list()));
+        list.append(QVariant(SplitPickup{spot, spot_kind, expiry}.to_list()));
+        state.insert(PICKUPS, list);
+        return;
+    }
+}
+
+bool SplitRules::spawn_clear(const MatchSimulation &sim, Vec2 at) {
+    if ((sim.ball - at).length_squared() < SPAWN_CLEARANCE_SQUARED) {
+        return false;
+    }
+    for (const PlayerMap::Entry &entry : sim.players) {
+        if ((entry.state.position - at).length_squared() < SPAWN_CLEARANCE_SQUARED) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString SplitRules::nearest_collector(const MatchSimulation &sim, Vec2 at) {
+    const double reach = PICKUP_RADIUS + GameConfig::PLAYER_RADIUS;
+    double best = reach * reach;
+    QString collector;
+    for (const QString &id : sim.players.sorted_ids()) {
+        if (frozen(sim.event_state, id, sim.tick)) {
+            continue;
+        }
+        const double distance = (sim.players.find(id)->position - at).length_squared();
+        if (distance < best) {
+            best = distance;
+            collector = id;
+        }
+    }
+    return collector;
+}
+
+QList<SplitPickup> SplitRules::pickups(const EventState &state) {
+    QList<SplitPickup> result;
+    for (const QVariant &entry : state.value(PICKUPS).toList()) {
+        if (const std::optional<SplitPickup> pickup = SplitPickup::from_variant(entry)) {
+            result.append(*pickup);
+        }
+    }
+    return result;
+}
+
+bool SplitRules::valid_kind(const QVariant &kind) { return Strict::whole(kind, SPEED, FREEZE).has_value(); }
+
+bool SplitRules::valid_tick(const QVariant &value, qint64 ceiling) {
+    return Strict::whole(value, 0, ceiling).has_value();
+}
+
+bool SplitRules::valid(const QVariantMap &state, const QVariantMap &actors, qint64 tick) {
+    Q_UNUSED(actors);
+    if (state.isEmpty()) {
+        return tick == 0;
+    }
+    if (!Strict::exact_keys(state, {"wave", "pickups", "held", "active", "frozen", "goals", "pending"})) {
+        return false;
+    }
+    if (!valid_tick(state.value(WAVE), tick + GameConfig::SPLIT_WAVE)) {
+        return false;
+    }
+    const std::optional<QVariantList> list = Strict::list(state.value(PICKUPS), 0, MAX_PICKUPS);
+    if (!list) {
+        return false;
+    }
+    for (const QVariant &entry : *list) {
+        if (!SplitPickup::from_variant(entry, true, tick + GameConfig::SPLIT_PICKUP_LIFE)) {
+            return false;
+        }
+    }
+    QVariantMap held, active, pending, frozen_map;
+    if (!valid_map(state.value(HELD), held) || !valid_map(state.value(ACTIVE), active) ||
+        !valid_map(state.value(PENDING), pending) || !valid_map(state.value(FROZEN), frozen_map)) {
+        return false;
+    }
+    for (const QVariant &kind : std::as_const(held)) {
+        if (!valid_kind(kind)) return false;
+    }
+    for (const QVariant &until : std::as_const(frozen_map)) {
+        if (!valid_tick(until, tick + DURATIONS[FREEZE])) return false;
+    }
+    for (const QVariant &entry : std::as_const(active)) {
+        if (!valid_kind_tick(entry, 0, true, tick)) return false;
+    }
+    for (const QVariant &entry : std::as_const(pending)) {
+        if (!valid_kind_tick(entry, tick + GOAL_WAIT, false, tick)) return false;
+    }
+    const std::optional<QVariantList> goals = Strict::list(state.value(GOALS), 2, 2);
+    if (!goals) {
+        return false;
+    }
+    for (const QVariant &goal : *goals) {
+        const std::optional<QVariantList> pair = Strict::list(goal, 2, 2);
+        if (!pair) return false;
+        const std::optional<qint64> kind = Strict::whole(pair->at(0), 0, ENLARGE);
+        if (!kind || *kind == SPEED || *kind == SHOT || !valid_tick(pair->at(1), tick + GOAL_CHANGE_TICKS)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kovrat
