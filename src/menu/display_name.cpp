@@ -1,6 +1,6 @@
 #include "menu/display_name.h"
 
-#include "core/strict.h"
+#include "core/base/strict.h"
 
 namespace kovrat {
 

@@ -1,6 +1,6 @@
 #include "menu/featured_disc.h"
 
-#include "core/cosmetic_catalog.h"
+#include "core/catalog/cosmetic_catalog.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
 #include "engine/scene/environment.h"

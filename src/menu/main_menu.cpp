@@ -1,8 +1,8 @@
 #include "menu/main_menu.h"
 
-#include "core/content_catalog.h"
-#include "core/game_config.h"
-#include "core/strict.h"
+#include "core/catalog/content_catalog.h"
+#include "core/sim/game_config.h"
+#include "core/base/strict.h"
 #include "menu/arena_backdrop.h"
 #include "menu/display_name.h"
 #include "menu/featured_disc.h"

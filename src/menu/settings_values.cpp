@@ -1,9 +1,9 @@
 #include "menu/settings_values.h"
 
-#include "core/game_config.h"
-#include "core/menu_music_controller.h"
-#include "core/notification_preferences.h"
-#include "core/strict.h"
+#include "core/sim/game_config.h"
+#include "core/records/menu_music_controller.h"
+#include "core/records/notification_preferences.h"
+#include "core/base/strict.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "menu/training_screen.h"
 
-#include "core/game_config.h"
-#include "core/practice_record.h"
-#include "core/strict.h"
+#include "core/sim/game_config.h"
+#include "core/records/practice_record.h"
+#include "core/base/strict.h"
 #include "menu/menu_style.h"
 #include "menu/mode_illustration.h"
 

@@ -1,7 +1,7 @@
 #include "shell/headless_match_parts.h"
 
-#include "core/match_math.h"
-#include "core/match_simulation.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
 #include "shell/headless_hud.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "shell/live_match_parts.h"
 
-#include "core/match_simulation.h"
+#include "core/sim/match_simulation.h"
 #include "match/audio/game_audio.h"
 #include "match/hud/touch_hud.h"
 #include "shell/headless_match_parts.h"

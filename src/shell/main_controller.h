@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/ball_camera_policy.h"
-#include "core/match_journal.h"
-#include "core/match_moments.h"
-#include "core/match_simulation.h"
-#include "core/practice_record.h"
-#include "core/training_bot.h"
+#include "core/view/ball_camera_policy.h"
+#include "core/records/match_journal.h"
+#include "core/view/match_moments.h"
+#include "core/sim/match_simulation.h"
+#include "core/records/practice_record.h"
+#include "core/bots/training_bot.h"
 #include "shell/page_kit.h"
 #include "shell/settings_file.h"
 #include "shell/shell_preferences.h"

@@ -1,8 +1,8 @@
 #include "shell/match_completion.h"
 
-#include "core/match_journal.h"
-#include "core/match_rewards.h"
-#include "core/match_simulation.h"
+#include "core/records/match_journal.h"
+#include "core/records/match_rewards.h"
+#include "core/sim/match_simulation.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vec2.h"
+#include "core/sim/vec2.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "shell/result_share.h"
 
-#include "core/game_config.h"
-#include "core/match_journal.h"
-#include "core/safe_file.h"
+#include "core/sim/game_config.h"
+#include "core/records/match_journal.h"
+#include "core/base/safe_file.h"
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/offscreen_canvas.h"
 

@@ -1,13 +1,13 @@
 #include "shell/settings_file.h"
 
-#include "core/cosmetic_catalog.h"
-#include "core/data_folder.h"
-#include "core/match_rewards.h"
-#include "core/menu_music_controller.h"
-#include "core/notification_preferences.h"
-#include "core/play_modes.h"
-#include "core/profile_store.h"
-#include "core/strict.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/base/data_folder.h"
+#include "core/records/match_rewards.h"
+#include "core/records/menu_music_controller.h"
+#include "core/records/notification_preferences.h"
+#include "core/records/play_modes.h"
+#include "core/records/profile_store.h"
+#include "core/base/strict.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/config_document.h"
+#include "core/base/config_document.h"
 #include "shell/shell_preferences.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/game_config.h"
+#include "core/sim/game_config.h"
 
 #include <QList>
 #include <QString>

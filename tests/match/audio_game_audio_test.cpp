@@ -1,8 +1,8 @@
 #include "match/audio/game_audio.h"
 
-#include "core/match_simulation.h"
-#include "core/monotonic_clock.h"
-#include "core/split_rules.h"
+#include "core/sim/match_simulation.h"
+#include "core/base/monotonic_clock.h"
+#include "core/sim/split_rules.h"
 #include "engine/audio/audio_player.h"
 #include "engine/audio/recording_voice_backend.h"
 

@@ -1,7 +1,7 @@
 #include "match/hud/touch_hud.h"
 
-#include "core/match_simulation.h"
-#include "core/split_rules.h"
+#include "core/sim/match_simulation.h"
+#include "core/sim/split_rules.h"
 #include "match/hud/match_menu.h"
 
 #include <QAbstractButton>

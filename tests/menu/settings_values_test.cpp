@@ -1,7 +1,7 @@
 #include "menu/settings_values.h"
 
-#include "core/config_document.h"
-#include "core/game_config.h"
+#include "core/base/config_document.h"
+#include "core/sim/game_config.h"
 #include "support/temp_data_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 #include "engine/loop/frame_loop.h"
 #include "shell/headless_hud.h"
 #include "shell/headless_match_parts.h"

@@ -1,8 +1,8 @@
 #include "controller_fixture.h"
 
-#include "core/config_document.h"
-#include "core/log.h"
-#include "core/profile_store.h"
+#include "core/base/config_document.h"
+#include "core/base/log.h"
+#include "core/records/profile_store.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "controller_fixture.h"
 
-#include "core/match_journal.h"
-#include "core/match_math.h"
+#include "core/records/match_journal.h"
+#include "core/sim/match_math.h"
 #include "shell/match_completion.h"
 
 namespace kovrat {

@@ -1,6 +1,6 @@
-#include "core/config_document.h"
-#include "core/game_config.h"
-#include "core/profile_store.h"
+#include "core/base/config_document.h"
+#include "core/sim/game_config.h"
+#include "core/records/profile_store.h"
 #include "shell/settings_file.h"
 #include "support/temp_data_dir.h"
 

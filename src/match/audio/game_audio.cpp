@@ -1,9 +1,9 @@
 #include "match/audio/game_audio.h"
 
-#include "core/disc_physics.h"
-#include "core/game_config.h"
-#include "core/match_simulation.h"
-#include "core/monotonic_clock.h"
+#include "core/sim/disc_physics.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
+#include "core/base/monotonic_clock.h"
 #include "engine/audio/audio_player.h"
 #include "engine/audio/voice_backend.h"
 #include "engine/loop/frame_loop.h"

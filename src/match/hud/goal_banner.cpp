@@ -1,6 +1,6 @@
 #include "match/hud/goal_banner.h"
 
-#include "core/match_simulation.h"
+#include "core/sim/match_simulation.h"
 
 namespace kovrat {
 

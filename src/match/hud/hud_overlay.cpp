@@ -1,7 +1,7 @@
 #include "match/hud/hud_overlay.h"
 
-#include "core/goal_record.h"
-#include "core/match_simulation.h"
+#include "core/sim/goal_record.h"
+#include "core/sim/match_simulation.h"
 #include "engine/canvas/painter_canvas.h"
 #include "match/hud/goal_banner.h"
 #include "match/hud/hud_painter.h"

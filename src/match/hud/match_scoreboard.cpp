@@ -1,8 +1,8 @@
 #include "match/hud/match_scoreboard.h"
 
-#include "core/event_rules.h"
-#include "core/game_config.h"
-#include "core/match_simulation.h"
+#include "core/sim/event_rules.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
 #include "match/hud/goal_banner.h"
 #include "match/hud/hud_style.h"
 

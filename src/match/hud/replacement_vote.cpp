@@ -1,6 +1,6 @@
 #include "match/hud/replacement_vote.h"
 
-#include "core/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 #include "match/hud/hud_style.h"
 
 #include <QHBoxLayout>

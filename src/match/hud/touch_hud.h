@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/practice_guide.h"
-#include "core/vec2.h"
+#include "core/records/practice_guide.h"
+#include "core/sim/vec2.h"
 #include "engine/input/input_event.h"
 #include "match/hud/goal_banner.h"
 #include "match/hud/match_health.h"

@@ -1,8 +1,8 @@
 #include "shell/pages/result_page.h"
 
-#include "core/game_config.h"
-#include "core/match_journal.h"
-#include "core/match_rewards.h"
+#include "core/sim/game_config.h"
+#include "core/records/match_journal.h"
+#include "core/records/match_rewards.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

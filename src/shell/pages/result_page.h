@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/goal_clip.h"
+#include "core/view/goal_clip.h"
 #include "shell/page_kit.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "core/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 #include "engine/audio/recording_voice_backend.h"
 #include "engine/input/input_router.h"
 #include "engine/loop/frame_loop.h"
