@@ -17,6 +17,8 @@
 #include "shell/match_stage.h"
 #include "shell/pages/result_page.h"
 #include "shell/result_share.h"
+#include "menu/main_menu.h"
+#include "menu/training_screen.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -232,23 +234,27 @@ PageKit::Frame MainController::_setup_page(const QString &title, const QString &
 
 void MainController::menu() {
     login_destination = QStringLiteral("rooms");
-    screen = QStringLiteral("menu");
-    PageKit::Frame frame = _setup_page(QStringLiteral("Ana menü"), QStringLiteral("Sahaya çıkmaya hazır mısın?"));
-    QVBoxLayout *card = PageKit::card(frame.page);
-    PageKit::label(card, QStringLiteral("OYUNCU ADI"), 18);
-    QLineEdit *field = PageKit::edit(card, QStringLiteral("Oyuncu adı"), prefs.nickname);
-    field->setObjectName(QStringLiteral("NameField"));
-    field->setMaxLength(int(SettingsFile::MAX_NAME) + 8);
-    QPushButton *play = kit.button(frame.footer, QStringLiteral("OYNA  ›"), [this] {
+    auto *home = new MainMenu;
+    home->configure(prefs.nickname, int(team_size), int(bot_level));
+    _show_page(home, home->status_label, QStringLiteral("menu"));
+    name_input = home->name_field;
+    connect(home, &MainMenu::online_requested, this, [this] {
+        parts->play_cue(QStringLiteral("click"));
         if (!accept_display_name(name_input ? name_input->text() : prefs.nickname)) {
             message(QString::fromUtf8(NAME_NEEDED));
             return;
         }
         open_last_play_mode();
     });
-    play->setObjectName(QStringLiteral("PlayButton"));
-    PageKit::primary_action(play);
-    name_input = field;
+    // The home page's online destinations wait for the online road; each says so instead of doing nothing.
+    for (auto signal : {&MainMenu::collection_requested, &MainMenu::inventory_requested, &MainMenu::market_requested,
+                        &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
+                        &MainMenu::missions_requested, &MainMenu::friends_requested, &MainMenu::clubs_requested,
+                        &MainMenu::profile_requested, &MainMenu::nickname_requested, &MainMenu::party_requested,
+                        &MainMenu::notifications_requested, &MainMenu::access_requested,
+                        &MainMenu::updates_requested, &MainMenu::download_requested, &MainMenu::settings_requested}) {
+        connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
+    }
 }
 
 void MainController::open_last_play_mode() {
@@ -365,24 +371,14 @@ void MainController::training_selection_page() {
     PageKit::Frame frame = _setup_page(QStringLiteral("Antrenman"),
                                        QStringLiteral("Kontrollerini öğren, ayarlarını dene ve maça hazırlan."),
                                        [this] { menu(); });
-    kit.button(frame.page, QStringLiteral("KENDİNİ GEÇ  ›"), [this] { practice_records_page(); })
-        ->setObjectName(QStringLiteral("RecordsButton"));
-    QVBoxLayout *practice = PageKit::card(frame.page);
-    PageKit::label(practice, QStringLiteral("SERBEST ANTRENMAN"), 24, QColor(0xf2, 0xf6, 0xff));
-    kit.button(practice, QStringLiteral("SERBEST SAHAYA GİR  ›"), [this] { start_practice(); })
-        ->setObjectName(QStringLiteral("FreePracticeButton"));
-    QVBoxLayout *bots = PageKit::card(frame.page);
-    PageKit::label(bots, QStringLiteral("BOT MAÇI"), 24, QColor(0xf2, 0xf6, 0xff));
-    QComboBox *sizes = size_list(bots, team_size);
-    QComboBox *levels = level_list(bots, bot_level);
-    QPushButton *start = kit.button(bots, QStringLiteral("BOT MAÇINI BAŞLAT  ›"), [this, sizes, levels] {
-        team_size = sizes->currentData().toLongLong();
-        bot_level = levels->currentIndex();
-        start_training();
-    });
-    start->setObjectName(QStringLiteral("StartTrainingMatch"));
-    PageKit::primary_action(start);
-    PageKit::label(frame.page, QStringLiteral("Bu antrenmanlar çevrimdışı oynanır. Ödül veya sıralama puanı vermez."), 17);
+    TrainingScreen::populate(
+        frame.page->parentWidget(), int(team_size), int(bot_level), [this] { start_practice(); },
+        [this](int size, int difficulty) {
+            team_size = std::clamp<qint64>(size, 1, TrainingScreen::MAX_TEAM_SIZE);
+            bot_level = std::clamp<qint64>(difficulty, 0, 3);
+            start_training();
+        },
+        [this] { practice_records_page(); });
 }
 
 void MainController::practice_records_page() {
@@ -390,17 +386,12 @@ void MainController::practice_records_page() {
     PageKit::Frame frame = _setup_page(QStringLiteral("Kendini Geç"),
                                        QStringLiteral("En iyi denemendeki hayalet diskle yarış."),
                                        [this] { training_selection_page(); });
-    for (const auto &[drill, title] : PracticeRecord::TITLES) {
-        const PracticeRecord stored(drill, settings_file.path(), QStringLiteral("local"));
-        QVBoxLayout *card = PageKit::card(frame.page);
-        PageKit::label(card, title, 24, QColor(0xf2, 0xf6, 0xff));
-        PageKit::label(card, stored.best > 0 ? QStringLiteral("Rekor ") + PracticeRecord::time_text(stored.best)
-                                             : QStringLiteral("İlk deneme"), 18, QColor(0xe4, 0xc7, 0x7e));
-        PageKit::label(card, PracticeRecord::detail(drill), 17);
-        const QString id = drill;
-        kit.button(card, QStringLiteral("BAŞLAT  ›"), [this, id] { start_practice(false, id); })
-            ->setObjectName(QStringLiteral("Drill_") + id);
+    QVariantMap records;
+    for (const QString &drill : PracticeRecord::DRILLS) {
+        records.insert(drill, PracticeRecord(drill, settings_file.path(), QStringLiteral("local")).best);
     }
+    TrainingScreen::populate_records(frame.page->parentWidget(), records,
+                                     [this](const QString &drill) { start_practice(false, drill); });
 }
 
 // ---------------------------------------------------------------------------------------------------------

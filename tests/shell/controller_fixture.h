@@ -2,6 +2,7 @@
 
 #include "core/base/monotonic_clock.h"
 #include "engine/loop/frame_loop.h"
+#include "menu/main_menu.h"
 #include "shell/headless_hud.h"
 #include "shell/headless_match_parts.h"
 #include "shell/main_controller.h"
@@ -56,6 +57,13 @@ protected:
         auto *button = controller->findChild<QPushButton *>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name << " on " << controller->screen.toStdString();
         button->click();
+        settle();
+    }
+    // The home page's play button.
+    void play() {
+        auto *home = controller->findChild<MainMenu *>();
+        ASSERT_NE(home, nullptr);
+        emit home->online_requested();
         settle();
     }
     HeadlessHud *hud() const { return qobject_cast<HeadlessHud *>(controller->hud.data()); }

@@ -12,18 +12,19 @@ namespace {
 
 using testing::ControllerTest;
 
+
 TEST_F(ControllerTest, OfflineRoadFromHomeThroughABotMatchToTheLobbyAndQuit) {
     start();
     EXPECT_EQ(controller->screen, "menu");
     EXPECT_FALSE(controller->startup_checks_started);  // headless: no network checks
-    click("PlayButton");
+    play();
     EXPECT_EQ(controller->screen, "play-selection");
     controller->selected_play_mode = QStringLiteral("bots");
     controller->play_selection_page();
     settle();
     click("Launch_practice");
     EXPECT_EQ(controller->screen, "training-selection");
-    click("StartTrainingMatch");
+    click("StartBotMatch");
     ASSERT_EQ(controller->screen, "game");
     ASSERT_TRUE(controller->playing);
     EXPECT_EQ(controller->hud->note(), "Çevrimdışı bot maçı");
@@ -179,10 +180,9 @@ TEST_F(ControllerTest, DisplayNamesAreCleanedStoredAndRefused) {
     ASSERT_EQ(ProfileStore::load_cfg(cfg, path("settings.cfg")), ConfigDocument::Error::OK);
     EXPECT_EQ(cfg.value("settings", "name"), QVariant("a b"));
     // The play button refuses a name that is too short and stays home.
-    auto *field = controller->findChild<QLineEdit *>(QStringLiteral("NameField"));
-    ASSERT_NE(field, nullptr);
-    field->setText(QStringLiteral("x"));
-    click("PlayButton");
+    ASSERT_NE(controller->name_input, nullptr);
+    controller->name_input->setText(QStringLiteral("x"));
+    play();
     EXPECT_EQ(controller->screen, "menu");
     EXPECT_EQ(controller->status->text(), "Bir oyuncu adı girin.");
 }
