@@ -2,6 +2,10 @@
 
 # The match model must produce identical floats on every device: no fused multiply-add contraction, no fast-math.
 set(KOVRAT_COMPILE_OPTIONS -Wall -Wextra -Wpedantic -ffp-contract=off -fno-fast-math)
+# Lets ccache see through the precompiled headers (see the top-level CMakeLists.txt).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CCACHE_PROGRAM)
+  list(APPEND KOVRAT_COMPILE_OPTIONS -fpch-preprocess)
+endif()
 set(KOVRAT_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 # Headers that nearly every file includes; compiled once per target.

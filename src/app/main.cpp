@@ -8,39 +8,43 @@
 #include "engine/input/input_router.h"
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
+#include "platform/headless_platform.h"
+#include "platform/launch_options.h"
 #include "shell/main_controller.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
-namespace {
-
-// Without a display the program runs headless on Qt's offscreen platform, as CI and servers do.
-bool prepare_headless_platform() {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty()) {
-        return platform == "offscreen" || platform == "minimal";
-    }
-#if defined(Q_OS_LINUX)
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return true;
-    }
-#endif
-    return false;
-}
-
-}  // namespace
-
 int main(int argc, char **argv) {
-    const bool headless = prepare_headless_platform();
+    const bool headless = kovrat::HeadlessPlatform::prepare();
+    kovrat::HeadlessPlatform::ensure_runtime_folder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kovrat"));
     QApplication::setOrganizationName(QStringLiteral("kovrat"));
 
-    const bool smoke_training = QApplication::arguments().contains(QStringLiteral("--smoke-training"));
+    const kovrat::LaunchOptions options = kovrat::LaunchOptions::parse(QApplication::arguments().mid(1));
+    switch (options.action) {
+    case kovrat::LaunchOptions::Action::Help:
+        std::fputs(qPrintable(kovrat::LaunchOptions::usage()), stdout);
+        return 0;
+    case kovrat::LaunchOptions::Action::Version:
+        std::puts(qPrintable(kovrat::LaunchOptions::version_line(QStringLiteral(KOVRAT_VERSION),
+                                                                 QStringLiteral(KOVRAT_BUILD_TYPE))));
+        return 0;
+    case kovrat::LaunchOptions::Action::Refuse:
+        std::fprintf(stderr, "kovrat: bilinmeyen seçenek: %s\n%s", qPrintable(options.refused),
+                     qPrintable(kovrat::LaunchOptions::usage()));
+        return kovrat::LaunchOptions::REFUSED_EXIT_CODE;
+    case kovrat::LaunchOptions::Action::Run:
+        break;
+    }
+    const bool smoke_training = options.smoke_training;
+    if (headless && !smoke_training) {
+        std::puts(qPrintable(kovrat::LaunchOptions::no_display_line()));
+    }
     kovrat::Log::event(QStringLiteral("start"), {{QStringLiteral("headless"), headless},
                                                  {QStringLiteral("smoke_training"), smoke_training},
                                                  {QStringLiteral("ms"), kovrat::MonotonicClock::msec()}});

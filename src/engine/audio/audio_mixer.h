@@ -3,10 +3,10 @@
 #include "engine/audio/voice_backend.h"
 
 #include <QMutex>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace kovrat {
@@ -17,10 +17,13 @@ class VorbisDecoder;
 // scale times the sample's rate), level in decibels, forward loops with exact loop ends, start offsets,
 // pause, and Ogg streams decoded while they play.
 //
-// Threads: the VoiceBackend calls come from the main thread and only queue commands under a short lock;
-// mix() runs on the audio thread (or on the caller's, in tests), takes the queued commands, mixes without
-// holding the lock and then publishes each voice's position and end. The main thread therefore never waits
-// for mixing or decoding.
+// Threads: the VoiceBackend calls come from the main thread and only queue commands under a short lock.
+// mix() runs on the audio thread (or on the caller's, in tests). It takes the lock once, to swap the queue
+// for its own list, and never allocates or frees: every voice slot exists from the start, a stream's decode
+// buffer and its loop-seam frame are made on the main thread, and whatever a command replaces (a decoder, a
+// sample, a buffer) is handed back inside the spent command, which the main thread frees the next time it
+// touches the queue. Positions and ends are published through atomics, and a voice's end reaches the main
+// thread by a short poll there (or at once when the mix runs on the main thread).
 class AudioMixer : public VoiceBackend {
     Q_OBJECT
 
@@ -32,6 +35,8 @@ public:
     // At or below this level a voice is silent.
     static constexpr double SILENT_DB = -80.0;
     static constexpr double MAX_DB = 24.0;
+    // Voice slots made when the mixer is made; create_voice() answers -1 when all are taken.
+    static constexpr int MAX_VOICES = 256;
 
     explicit AudioMixer(QObject *parent = nullptr);
     ~AudioMixer() override;
@@ -42,6 +47,8 @@ public:
     static double db_for_gain(double gain);
     // A pitch scale clamped to MIN_PITCH..MAX_PITCH; 1 for a non-number.
     static double clean_pitch(double pitch);
+    // A mixed value as the device gets it: clipped to -1..1, and 0 for a non-number.
+    static float clip_output(float value);
 
     int create_voice() override;
     void release_voice(int voice) override;
@@ -66,37 +73,50 @@ public:
 private:
     struct Command;
     struct Render;
+    // The main thread's view of a voice, guarded by the mutex.
     struct Control {
         quint64 generation = 0;
         bool active = false;
         bool released = false;
         double start_frames = 0.0;
         int rate = 0;
-        quint64 reported_generation = 0;
-        double reported_position = 0.0;
-        bool reported_ended = false;
+    };
+    // What the audio thread last published of a voice. The position is stored before the generation, so a
+    // reader that sees the generation it expects also sees that generation's position.
+    struct Report {
+        std::atomic<quint64> generation{0};
+        std::atomic<double> position{0.0};
+        std::atomic<quint64> ended_generation{0};
     };
 
     bool _valid(int voice) const;
-    void _push(Command command);
+    // Moves the commands the audio thread handed back out of the queue (the lock is held).
+    void _take_spent(std::vector<Command> &spent);
+    // Queues a command (the lock is held) and takes the spent ones out of the queue into `spent`. Callers
+    // declare `spent` before their lock, so it is freed after unlocking.
+    void _push(Command command, std::vector<Command> &spent);
     // Takes the lock itself and queues the command only for a live voice.
     void _push_if_valid(Command command);
     void _apply(Command &command);
     void _render(Render &render, float *out, int frames);
-    void _render_pcm(Render &render, float *out, int frames);
     bool _frame(Render &render, qint64 index, float &left, float &right);
+    void _publish(int voice, Render &render);
     void _deliver_finished();
 
     mutable QMutex mutex;
     std::vector<Control> controls;
     std::vector<Command> queued;
-    std::vector<std::pair<int, quint64>> ended;
+    std::vector<int> finished_voices;  // main thread only
 
-    // Audio thread only.
+    // Audio thread only, sized once.
     std::vector<Render> renders;
     std::vector<Command> taken;
+    std::unique_ptr<Report[]> reports;
+    std::atomic<bool> finished_pending{false};
     std::atomic<qint64> mixed{0};
     std::atomic<bool> output_paused{false};
+    // On the main thread: delivers voice ends published by a mix on the audio thread, and frees spent commands.
+    QTimer finish_poll;
 };
 
 }  // namespace kovrat

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace kovrat {
@@ -27,6 +29,27 @@ void log_unavailable(const char *reason) {
     if (!log_mark().exchange(true)) {
         Log::event(QStringLiteral("audio_unavailable"), {{QStringLiteral("reason"), QString::fromLatin1(reason)}});
     }
+}
+
+// The media backend explains a missing sound server in lines of its own ("PulseAudioService: ...
+// failed"), on any thread. The one audio_unavailable line says it already, so those are dropped; every other
+// message goes on to the handler that was there before.
+QtMessageHandler previous_message_handler = nullptr;
+
+void quiet_sound_server_messages(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (message.startsWith(QLatin1String("PulseAudioService:"))) {
+        return;
+    }
+    if (previous_message_handler != nullptr) {
+        previous_message_handler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
+void install_quiet_sound_server_messages() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { previous_message_handler = qInstallMessageHandler(quiet_sound_server_messages); });
 }
 
 constexpr int SINK_BUFFER_MS = 40;
@@ -145,6 +168,7 @@ void AudioOutput::start() {
         return;
     }
     running = true;
+    install_quiet_sound_server_messages();
     // The device is looked up here, on the main thread, where the media backend lives.
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     thread = new QThread();

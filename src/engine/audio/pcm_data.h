@@ -16,6 +16,18 @@ struct PcmData {
     int channels = 0;
     std::vector<float> samples;  // frames x channels
 
+    // A decoded sample as the mixer may take it: clamped to -1..1, and 0 for a non-number. A float file may
+    // hold any finite value (3e38 passes a reader), and the mix must never see an infinity or a NaN.
+    static float clean_sample(float value) {
+        if (value >= -1.0f && value <= 1.0f) {
+            return value;
+        }
+        if (value > 1.0f) {
+            return 1.0f;
+        }
+        return value < -1.0f ? -1.0f : 0.0f;
+    }
+
     qint64 frames() const { return channels > 0 ? static_cast<qint64>(samples.size()) / channels : 0; }
 };
 

@@ -69,6 +69,8 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::open(std::shared_ptr<const QByteAr
     state.bytes = std::move(bytes);
     const ov_callbacks callbacks{&State::read, &State::seek, nullptr, &State::tell};
     if (ov_open_callbacks(&state, &state.file, nullptr, 0, callbacks) != 0) {
+        // A failed open clears the file itself (calling ov_clear again would free twice). libvorbisfile 1.3.7
+        // still loses 8 bytes of its own on some damaged streams; that leak is the library's.
         return nullptr;
     }
     state.opened = true;
@@ -100,7 +102,7 @@ int VorbisDecoder::read(float *out, int max_frames) {
         for (long i = 0; i < got; ++i) {
             for (int c = 0; c < channel_count; ++c) {
                 const float value = channels[c][i];
-                out[(done + i) * channel_count + c] = std::isfinite(value) ? value : 0.0f;
+                out[(done + i) * channel_count + c] = PcmData::clean_sample(value);
             }
         }
         done += static_cast<int>(got);

@@ -119,7 +119,7 @@ std::optional<PcmData> WavReader::decode(const QByteArray &bytes, QString *error
             const uchar *p = base + body;
             for (size_t i = 0; i < pcm.samples.size(); ++i, p += step) {
                 const float value = sample_at(p, format, bits);
-                pcm.samples[i] = std::isfinite(value) ? value : 0.0f;  // a broken float file must not poison the mix
+                pcm.samples[i] = PcmData::clean_sample(value);
             }
             return pcm;
         }

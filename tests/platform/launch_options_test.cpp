@@ -1,0 +1,47 @@
+#include "platform/launch_options.h"
+
+#include <gtest/gtest.h>
+
+namespace kovrat {
+namespace {
+
+TEST(LaunchOptionsTest, ArgumentsChooseWhatTheProgramDoes) {
+    using Action = LaunchOptions::Action;
+    struct Case {
+        QStringList arguments;
+        Action action;
+        bool smoke_training;
+        QString refused;
+    };
+    const Case cases[] = {
+        {{}, Action::Run, false, {}},
+        {{"--smoke-training"}, Action::Run, true, {}},
+        {{"--help"}, Action::Help, false, {}},
+        {{"-h"}, Action::Help, false, {}},
+        {{"--version"}, Action::Version, false, {}},
+        {{"--smoke-training", "--version"}, Action::Version, true, {}},
+        {{"--smok-training"}, Action::Refuse, false, "--smok-training"},
+        {{"--smoke-training", "extra"}, Action::Refuse, true, "extra"},
+        {{"--help=1"}, Action::Refuse, false, "--help=1"},
+        {{""}, Action::Refuse, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const LaunchOptions options = LaunchOptions::parse(c.arguments);
+        EXPECT_EQ(options.action, c.action);
+        EXPECT_EQ(options.smoke_training, c.smoke_training);
+        EXPECT_EQ(options.refused, c.refused);
+    }
+}
+
+TEST(LaunchOptionsTest, UsageNamesEveryOptionAndTheDataFolder) {
+    const QString usage = LaunchOptions::usage();
+    for (const char *option : {"--smoke-training", "--version", "--help", "KOVRAT_DATA_DIR"}) {
+        EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+    }
+    EXPECT_EQ(LaunchOptions::version_line("0.1.0", "Release"), "kovrat 0.1.0 (Release)");
+    EXPECT_TRUE(LaunchOptions::no_display_line().contains("--smoke-training"));
+}
+
+}  // namespace
+}  // namespace kovrat
