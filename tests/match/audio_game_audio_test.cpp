@@ -5,6 +5,7 @@
 #include "core/sim/split_rules.h"
 #include "engine/audio/audio_player.h"
 #include "engine/audio/recording_voice_backend.h"
+#include "engine/loop/application_notices.h"
 
 #include <QSignalSpy>
 
@@ -131,6 +132,25 @@ TEST_F(AudioMatch, ResyncDropsPendingEventsAndPlaysAgainAfterwards) {
         step_frame();
         EXPECT_EQ(cues, QStringList{QStringLiteral("kick")});
     }
+}
+
+TEST_F(AudioMatch, EventsWhileUnfocusedAreNeverPlayedLate) {
+    bind();
+    step_frame();
+    ASSERT_TRUE(audio.bed()->is_playing());
+    ApplicationNotices notices;
+    audio.follow(&notices);
+    emit notices.focus_lost();
+    EXPECT_FALSE(audio.bed()->is_playing());
+    sim.emit_effect(EffectKind::WALL, Vec2(0, 10));
+    step_frame();
+    emit notices.focus_gained();
+    step_frame();
+    EXPECT_TRUE(cues.isEmpty());
+    clock.advance(100);
+    sim.emit_effect(EffectKind::WALL, Vec2(0, 10));
+    step_frame();
+    EXPECT_EQ(cues, QStringList{QStringLiteral("wall")});
 }
 
 TEST_F(AudioMatch, KicksWaitForThePresentedTick) {

@@ -6,6 +6,7 @@
 #include "core/base/monotonic_clock.h"
 #include "engine/audio/audio_player.h"
 #include "engine/audio/voice_backend.h"
+#include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
 
 #include <cmath>
@@ -171,6 +172,14 @@ void GameAudio::set_focused(bool value) {
     _stop_footsteps();
     _stop_crowd();
     _stop_pool();
+}
+
+void GameAudio::follow(ApplicationNotices *notices) {
+    if (notices == nullptr) return;
+    connect(notices, &ApplicationNotices::focus_lost, this, [this] { set_focused(false); });
+    connect(notices, &ApplicationNotices::paused, this, [this] { set_focused(false); });
+    connect(notices, &ApplicationNotices::focus_gained, this, [this] { set_focused(true); });
+    connect(notices, &ApplicationNotices::resumed, this, [this] { set_focused(true); });
 }
 
 void GameAudio::_stop_pool() {

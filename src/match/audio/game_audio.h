@@ -15,6 +15,7 @@
 
 namespace kovrat {
 
+class ApplicationNotices;
 class AudioPlayer;
 class MatchSimulation;
 class VoiceBackend;
@@ -63,6 +64,8 @@ public:
     void shutdown();
     // Application focus or pause: unfocused, the footsteps, the crowd and every pool voice stop.
     void set_focused(bool value);
+    // Follows the application's focus and pause notices with set_focused.
+    void follow(ApplicationNotices *notices);
     bool is_focused() const { return focused; }
     double active_crowd_volume() const;
     static bool near_goal_post(const MatchSimulation &state, Vec2 contact);

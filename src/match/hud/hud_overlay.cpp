@@ -3,6 +3,7 @@
 #include "core/sim/goal_record.h"
 #include "core/sim/match_simulation.h"
 #include "engine/canvas/painter_canvas.h"
+#include "engine/text/font_library.h"
 #include "match/hud/goal_banner.h"
 #include "match/hud/hud_painter.h"
 #include "match/hud/hud_stadium.h"
@@ -13,11 +14,13 @@
 #include "match/hud/touch_hud.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,7 +38,9 @@ QPushButton *text_button(const QString &text, const QString &name, int font_px, 
     button->setObjectName(name);
     button->setFocusPolicy(Qt::NoFocus);
     HudStyle::secondary(button);
-    button->setStyleSheet(button->styleSheet() + QStringLiteral("QAbstractButton { font-size: %1px; }").arg(font_px));
+    // Tight padding: the fixed button sizes of the overlay hold their labels whole.
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral("QAbstractButton { font-size: %1px; padding: 2px 4px; }").arg(font_px));
     return button;
 }
 
@@ -52,6 +57,12 @@ QToolButton *icon_button(const QString &name, const QString &icon, const QString
 }
 
 // A plain upper case that never yields the Turkish dotted capital for a small dotted i.
+// Cut with an ellipsis to the width of the panel that holds the label (less its frame and margins).
+void set_elided(QLabel *label, const QString &text) {
+    const int room = std::max(40, label->parentWidget()->width() - 36);
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
+}
+
 QString plain_upper(const QString &text) {
     QString upper;
     upper.reserve(text.size());
@@ -66,6 +77,10 @@ HudOverlay::HudOverlay(TouchHUD *owner, QWidget *parent) : QWidget(parent), hud(
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     if (parent != nullptr) setGeometry(parent->rect());
+    // The condensed display face: the overlay's fixed button sizes hold their labels whole.
+    QFont face = font();
+    face.setFamily(FontLibrary::family(QString::fromLatin1(FontLibrary::DISPLAY_FONT)));
+    setFont(face);
     _build_buttons();
     _build_panels();
     if (hud->health_provider) _build_health();
@@ -329,7 +344,11 @@ void HudOverlay::event_notices(qint64 now_ms) {
     const QVariantMap names = hud->stadium != nullptr ? hud->stadium->scorer_names() : QVariantMap();
     const QString phase = hud->stadium != nullptr ? hud->stadium->cinematic_phase() : QString();
     if (!phase.isEmpty() && hud->rear_panel) hud->rear_panel->hide();
+    const int board_height = hud->score_card->minimumSizeHint().height();
     hud->score_card->refresh(&sim, hud->actor, hud->practice_mode, names);
+    if (hud->score_card->minimumSizeHint().height() != board_height) {
+        QTimer::singleShot(0, this, &HudOverlay::arrange);
+    }
     int scored = hud->goal_notice.observe(sim, now_ms);
     if (!hud->online_mode && sim.celebration > 0.0) scored = static_cast<int>(sim.last_goal);
     const int k = TouchHUD::kickoff_countdown(&sim);
@@ -342,8 +361,8 @@ void HudOverlay::event_notices(qint64 now_ms) {
         if (sim.goal_record && sim.goal_record->own_goal) title += QStringLiteral(" · KENDİ KALESİNE");
         hud->event_title->setText(title);
         HudStyle::set_text_color(hud->event_title, scored == 0 ? RED_TITLE : BLUE_TITLE, 24);
-        hud->event_detail->setText(score + QStringLiteral("  ·  ") +
-                                   (scorer.isEmpty() ? QStringLiteral("Gol atan bilinmiyor") : scorer));
+        set_elided(hud->event_detail,
+                   score + QStringLiteral("  ·  ") + (scorer.isEmpty() ? QStringLiteral("Gol atan bilinmiyor") : scorer));
     } else if (sim.finished) {
         hud->event_title->setText(sim.score[0] == sim.score[1]
                                       ? QStringLiteral("BERABERE")
@@ -361,7 +380,7 @@ void HudOverlay::event_notices(qint64 now_ms) {
         hud->event_panel->show();
         hud->event_title->setText(QStringLiteral("UZAK GOL · TEKRAR"));
         HudStyle::set_text_color(hud->event_title, HudStyle::GOLD, 24);
-        hud->event_detail->setText(scorer);
+        set_elided(hud->event_detail, scorer);
     }
 }
 
@@ -391,8 +410,13 @@ void HudOverlay::tutorial_texts() {
 
 void HudOverlay::show_rear(bool enabled) {
     if (!hud->rear_panel) return;
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(hud->rear_panel->graphicsEffect());
+    if (fade == nullptr) {
+        fade = new QGraphicsOpacityEffect(hud->rear_panel);
+        hud->rear_panel->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(std::clamp(hud->rear_opacity, 0.0, 1.0));
     hud->rear_panel->setVisible(enabled);
-    hud->rear_panel->setWindowOpacity(hud->rear_opacity);
 }
 
 void HudOverlay::voice_icons(bool microphone, bool listening, bool ready) {

@@ -12,6 +12,7 @@
 #include "match/hud/touch_hud.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QHash>
 #include <QIcon>
 #include <QWidget>
@@ -40,8 +41,9 @@ QImage ability_icon(qint64 kind, int size) {
     const qint64 key = kind * 1000 + size;
     auto it = cache.find(key);
     if (it == cache.end()) {
-        const QIcon icon(QStringLiteral(":/assets/ui/split/%1.svg").arg(QString::fromLatin1(ABILITY_ICONS[kind])));
-        it = cache.insert(key, icon.pixmap(size, size).toImage());
+        // The ability pictures are packaged with the split visuals; without them the button shows no icon.
+        const QString path = QStringLiteral(":/assets/ui/split/%1.svg").arg(QString::fromLatin1(ABILITY_ICONS[kind]));
+        it = cache.insert(key, QFile::exists(path) ? QIcon(path).pixmap(size, size).toImage() : QImage());
     }
     return *it;
 }
@@ -59,7 +61,6 @@ QList<QPointF> open_mouth(const QRectF &rect, Vec2 field, double end_x, double l
 
 void HudPainter::paint(Canvas &canvas, const TouchHUD &hud) {
     if (hud.stadium != nullptr && !hud.stadium->cinematic_phase().isEmpty()) return;
-    const QSizeF view = hud.size();
     if (hud.voice_panel_shown()) {
         const QRectF area = QRectF(hud.voice_scroll->geometry()).adjusted(-12, -12, 12, 12);
         canvas.fill_rounded_rect(area, 10.0, QColor(0x07, 0x1b, 0x29, 0xf5));
@@ -75,12 +76,10 @@ void HudPainter::paint(Canvas &canvas, const TouchHUD &hud) {
     _tutorial(canvas, hud);
     if (hud.ball_arrow_visible()) _ball_arrow(canvas, hud);
     paint_minimap(canvas, hud, hud.map_rect());
-    Q_UNUSED(view);
 }
 
 void HudPainter::_controls(Canvas &canvas, const TouchHUD &hud) {
-    const QSizeF view = hud.size();
-    hud.layout.draw_controls(canvas, view, pt(hud.move), hud.stick_center(), hud.down || hud.shot_feedback > 0.0);
+    hud.layout.draw_controls(canvas, hud.size(), pt(hud.move), hud.stick_center(), hud.down || hud.shot_feedback > 0.0);
 }
 
 void HudPainter::_ability(Canvas &canvas, const TouchHUD &hud) {

@@ -107,7 +107,12 @@ void MatchMenu::_button(const QString &text, const QString &name, std::function<
 
 void MatchMenu::_rebuild() {
     while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) widget->deleteLater();
+        if (QWidget *widget = item->widget()) {
+            // Out of the tree at once (lookups by name see only the new rows), freed after the current event.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     _text_row(QStringLiteral("KOVRAT  /  CLASSIC STADIUM"), 16, HudStyle::GOLD);

@@ -75,13 +75,13 @@ void dodgeball_status(const MatchSimulation &sim, const QString &actor, Scoreboa
 MatchScoreboard::MatchScoreboard(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("MatchScoreboard"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setStyleSheet(QStringLiteral("QFrame#MatchScoreboard { %1 }")
+    setStyleSheet(QStringLiteral("QFrame#MatchScoreboard { %1 padding: 2px 6px; }")
                       .arg(HudStyle::box(QColor(0x07, 0x1b, 0x29, 0xe8), QColor(0x36, 0x55, 0x65))));
     auto *rows = new QVBoxLayout(this);
     rows->setSpacing(0);
-    rows->setContentsMargins(12, 4, 12, 4);
+    rows->setContentsMargins(0, 0, 0, 0);
     auto *top = new QHBoxLayout();
-    top->setSpacing(20);
+    top->setSpacing(8);
     red = HudStyle::text(QStringLiteral("KIRMIZI  0"), 24, QColor(0xff, 0x86, 0x8e), this);
     clock = HudStyle::text(QStringLiteral("03:00"), 26, HudStyle::GOLD, this);
     blue = HudStyle::text(QStringLiteral("0  MAVİ"), 24, QColor(0x8a, 0xcf, 0xff), this);

@@ -3,9 +3,11 @@
 #include "core/sim/event_rules.h"
 #include "core/sim/game_config.h"
 #include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
 #include "core/sim/match_simulation.h"
 #include "core/sim/split_rules.h"
 #include "engine/input/input_router.h"
+#include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
 #include "match/hud/hud_overlay.h"
 #include "match/hud/hud_stadium.h"
@@ -48,12 +50,20 @@ void TouchHUD::attach(QWidget *parent) {
     overlay = new HudOverlay(this, parent);
     if (FrameLoop *loop = FrameLoop::instance()) {
         frame_callback = loop->add_frame_callback(this, 0, [this](const FrameInfo &info) {
-            process_frame(info.delta, info.now_ms);
+            if (processing) process_frame(info.delta, info.now_ms);
         });
     }
     if (InputRouter *router = InputRouter::instance()) {
-        input_listener = router->add_listener(this, [this](const InputEvent &event) { handle_input(event); });
+        input_listener = router->add_listener(this, [this](const InputEvent &event) {
+            if (processing) handle_input(event);
+        });
     }
+}
+
+void TouchHUD::set_processing(bool active) {
+    processing = active;
+    if (!active) clear_input();
+    if (overlay) overlay->setVisible(active);
 }
 
 QSizeF TouchHUD::size() const { return overlay ? QSizeF(overlay->size()) : view_size; }
@@ -160,7 +170,6 @@ bool TouchHUD::shot_available() const {
     if (sim == nullptr) return false;
     const PlayerState *player = sim->players.find(actor);
     if (player == nullptr || !_may_kick() || blocks_play_input()) return false;
-    if (EventRules::enabled(sim->gameplay) && !EventRules::active(*sim, actor)) return false;
     if (sim->kickoff_blocked(*player) || player->charge.cooldown > 0.000001) return false;
     const Vec2 delta = sim->ball - player->position;
     const double gap = delta.length();
@@ -209,6 +218,12 @@ bool TouchHUD::close_overlay() {
 void TouchHUD::focus_lost() {
     clear_input();
     health.reset_timing();
+}
+
+void TouchHUD::follow(ApplicationNotices *notices) {
+    if (notices == nullptr) return;
+    connect(notices, &ApplicationNotices::focus_lost, this, &TouchHUD::focus_lost);
+    connect(notices, &ApplicationNotices::paused, this, &TouchHUD::focus_lost);
 }
 
 // ---- routing -----------------------------------------------------------------------------------------------
@@ -499,6 +514,19 @@ void TouchHUD::refresh_health() {
         health_view.state = QStringLiteral("finished");
     }
     if (overlay) overlay->health_texts(source, source.value(QStringLiteral("connected"), false).toBool());
+#ifndef NDEBUG
+    const qint64 now = MonotonicClock::msec();
+    if (health_shown() && now - health_logged_ms >= 5000) {
+        health_logged_ms = now;
+        Log::event(QStringLiteral("health_sample"), {{QStringLiteral("ms"), now},
+                                                     {QStringLiteral("rtt_ms"), health_view.rtt_ms},
+                                                     {QStringLiteral("variation_ms"), health_view.variation_ms},
+                                                     {QStringLiteral("age_ms"), health_view.snapshot_age_ms},
+                                                     {QStringLiteral("fps"), health_view.fps},
+                                                     {QStringLiteral("longest_ms"), health_view.longest_frame_ms},
+                                                     {QStringLiteral("state"), health_view.state}});
+    }
+#endif
 }
 
 }  // namespace kovrat

@@ -24,6 +24,7 @@ class QWidget;
 
 namespace kovrat {
 
+class ApplicationNotices;
 class HudOverlay;
 class HudStadium;
 class MatchMenu;
@@ -142,6 +143,9 @@ public:
     // Builds the overlay over `parent` (the match view) and, when they exist, registers with the application's
     // InputRouter and FrameLoop. Call once, after setting the fields above.
     void attach(QWidget *parent);
+    // Stops or resumes the per-frame update and the input (the in-match settings hide the overlay meanwhile).
+    void set_processing(bool active);
+    bool is_processing() const { return processing; }
     // The overlay's size, or view_size without one.
     QSizeF size() const;
 
@@ -159,6 +163,8 @@ public:
     void handle_input(const InputEvent &event);
     // Application focus lost or paused: input cleared and the frame timing restarted.
     void focus_lost();
+    // Calls focus_lost on the application's focus-lost and pause notices.
+    void follow(ApplicationNotices *notices);
 
     // Per-frame update (dt in seconds, now on the monotonic clock).
     void process_frame(double dt, qint64 now_ms);
@@ -233,6 +239,7 @@ private:
     void _tutorial_step();
     void _toggle_voice();
 
+    bool processing = true;
     int frame_callback = 0;
     int input_listener = 0;
 };
