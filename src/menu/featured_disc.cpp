@@ -1,6 +1,7 @@
 #include "menu/featured_disc.h"
 
 #include "core/catalog/cosmetic_catalog.h"
+#include "engine/render/offscreen_renderer.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
 #include "engine/scene/environment.h"
@@ -109,7 +110,8 @@ bool FeaturedDisc::headless() {
 QString FeaturedDisc::skin() const { return static_cast<DrawnDisc *>(featured_skin)->disk_skin; }
 
 void FeaturedDisc::build_featured_disk() {
-    if (featured_view) return;
+    // The off-screen renderer draws the showcase while the home screen's own widgets stay 2D.
+    if (featured_view || !OffscreenRenderer::instance().available()) return;
     featured_view = std::make_unique<Viewport3D>(QStringLiteral("FeaturedView"), QSize(VIEW_WIDTH, VIEW_HEIGHT));
     featured_view->transparent_background = true;
     featured_view->msaa = true;
@@ -139,7 +141,9 @@ void FeaturedDisc::build_featured_disk() {
     const float distance = 1.9f / (2.0f * std::tan(qDegreesToRadians(fov / 2.0f)));
     auto *camera = featured_view->add_new<Camera3D>(QStringLiteral("Camera"));
     camera->fov = fov;
-    camera->look_at_from_position(direction * distance, QVector3D(0, 0, 0));
+    // Aimed a little above the disc, so its foot lands at the picture's FOOT line like the 2D preview's.
+    const QVector3D target(0.0f, 0.35f, 0.0f);
+    camera->look_at_from_position(target + direction * distance, target);
     camera->make_current();
 
     featured_shadow = new QLabel(screen);

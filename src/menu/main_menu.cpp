@@ -3,9 +3,13 @@
 #include "core/catalog/content_catalog.h"
 #include "core/sim/game_config.h"
 #include "core/base/strict.h"
+#include "kit/ui/app_style.h"
+#include "kit/ui/currency_ui.h"
+#include "kit/ui/safe_margin.h"
 #include "menu/arena_backdrop.h"
-#include "menu/display_name.h"
+#include "menu/player_name.h"
 #include "menu/featured_disc.h"
+#include "kit/ui/ui_motion.h"
 #include "menu/menu_style.h"
 
 #include <QApplication>
@@ -121,10 +125,11 @@ void MainMenu::configure(const QString &player_name, int, int) {
     featured = new FeaturedDisc(this);
     if (!FeaturedDisc::headless()) featured->build_featured_disk();
 
-    layout_margin = new QWidget(this);
+    auto *margin = new SafeMargin(this);
+    margin->set_base(SafeMargin::DEFAULT_BASE);
+    margin->content_layout()->setSpacing(12);
+    layout_margin = margin;
     layout_margin->setObjectName(QStringLiteral("HomeLayout"));
-    auto *column = column_layout(layout_margin, 12);
-    column->setContentsMargins(24, 24, 24, 24);
     _build_header(layout_margin);
     _build_banner(layout_margin);
     _build_guide(layout_margin);
@@ -135,12 +140,12 @@ void MainMenu::configure(const QString &player_name, int, int) {
     _build_dock(layout_margin);
     _build_footer(layout_margin);
 
-    const std::optional<QString> name = DisplayName::accepted(player_name);
+    const std::optional<QString> name = PlayerName::accepted(player_name);
     name_field->setText(name.value_or(QString()));
 
     layout_margin->installEventFilter(this);
     queue_reflow();
-    MenuStyle::fade_in(this, 0.3);
+    UiMotion::fade_in(this, 0.3);
 }
 
 void MainMenu::_build_header(QWidget *column) {
@@ -236,17 +241,14 @@ QLabel *MainMenu::_wallet_shortcut(QWidget *header, bool premium) {
     const QString tip = premium ? QStringLiteral("Disk Kalbi satın al") : QStringLiteral("Saflaştırılmış Disk satın al");
     button->setToolTip(tip);
     button->setAccessibleName(tip);
-    auto *badge = new QWidget(button);
-    badge->setObjectName(premium ? QStringLiteral("HeartBalance") : QStringLiteral("PurifiedDiscBalance"));
-    badge->setToolTip(premium ? QStringLiteral("Disk Kalbi") : QStringLiteral("Saflaştırılmış Disk"));
-    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *row = row_layout(badge, 6);
-    row->setAlignment(Qt::AlignCenter);
-    MenuStyle::label(premium ? QStringLiteral("♥") : QStringLiteral("◆"), badge, 20,
-                     premium ? QColor(0xe8, 0x5a, 0x70) : QColor(0x76, 0xcd, 0xe0));
-    QLabel *amount = MenuStyle::label(QStringLiteral("—"), badge, 20);
     auto *inner = row_layout(button, 0);
-    inner->addWidget(badge);
+    inner->setAlignment(Qt::AlignCenter);
+    QLabel *amount = CurrencyUI::badge(button, 20, 28, premium);
+    if (QWidget *badge = button->findChild<QWidget *>(premium ? QStringLiteral("HeartBalance")
+                                                              : QStringLiteral("PurifiedDiscBalance"))) {
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (inner->indexOf(badge) < 0) inner->addWidget(badge);
+    }
     connect(button, &QPushButton::clicked, this,
             premium ? &MainMenu::heart_wallet_requested : &MainMenu::disk_wallet_requested);
     return amount;
@@ -389,11 +391,9 @@ void MainMenu::_build_footer(QWidget *column) {
     auto *footer = new QWidget(column);
     footer->setObjectName(QStringLiteral("HomeFooter"));
     auto *row = row_layout(footer, 10);
-    QLabel *logo = MenuStyle::label(QStringLiteral("KOVRAT"), footer, 14, QColor(0x10, 0x1c, 0x2a), true);
+    QWidget *logo = AppStyle::brand(footer, 80);
     logo->setObjectName(QStringLiteral("HomeStudioLogo"));
-    logo->setFixedWidth(80);
-    logo->setAlignment(Qt::AlignCenter);
-    logo->setStyleSheet(QStringLiteral("background: #eef2f6; color: #101c2a; border-radius: 4px;"));
+    if (row->indexOf(logo) < 0) row->addWidget(logo);
     MenuStyle::label(QString::fromUtf8(GameConfig::BUILD_VERSION), footer, 13, MenuStyle::MUTED)
         ->setObjectName(QStringLiteral("HomeVersion"));
     row->addStretch(1);
@@ -408,7 +408,7 @@ void MainMenu::_build_footer(QWidget *column) {
 void MainMenu::set_account(const QVariantMap &account, const QString &skin) {
     featured->set_skin(skin);
     const bool linked = Strict::boolean(account.value(QStringLiteral("linked"))).value_or(false);
-    const std::optional<QString> username = DisplayName::accepted(account.value(QStringLiteral("username")));
+    const std::optional<QString> username = PlayerName::accepted(account.value(QStringLiteral("username")));
     const QVariant raw_username = account.value(QStringLiteral("username"));
     const bool no_username = !raw_username.isValid() || raw_username.toString().trimmed().isEmpty();
     nickname_guide->setVisible(linked && no_username);

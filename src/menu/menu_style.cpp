@@ -1,13 +1,13 @@
 #include "menu/menu_style.h"
 
 #include "engine/text/font_library.h"
+#include "kit/ui/boutique_style.h"
+#include "kit/ui/ui_motion.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
 #include <QLabel>
 
 namespace kovrat {
@@ -59,35 +59,18 @@ QLabel *MenuStyle::wrapped(const QString &value, QWidget *parent, int font_size,
 }
 
 void MenuStyle::button(QAbstractButton *button, bool primary, bool quiet, int font_size) {
+    BoutiqueStyle::apply(button, primary, quiet);
     button->setFont(display_font(font_size));
     button->setCursor(Qt::PointingHandCursor);
-    QString rest;
-    QString text = css(TEXT);
-    if (primary) {
-        rest = QStringLiteral("background: %1; border: 1px solid %2;").arg(css(GOLD), css(HIGHLIGHT));
-        text = QStringLiteral("#1a1206");
-    } else if (quiet) {
-        rest = QStringLiteral("background: transparent; border: 1px solid transparent;");
-    } else {
-        rest = QStringLiteral("background: %1; border: 1px solid %2;").arg(css(PLATE), css(EDGE));
-    }
-    button->setStyleSheet(QStringLiteral("QAbstractButton { %1 color: %2; border-radius: 8px; padding: 4px 12px; }"
-                                         "QAbstractButton:hover { border-color: %3; }"
-                                         "QAbstractButton:pressed { background: %4; }"
-                                         "QAbstractButton:checked { border: 2px solid %3; }"
-                                         "QAbstractButton:disabled { color: %5; background: %6; }")
-                              .arg(rest, text, css(GOLD), css(QColor(0x0a, 0x12, 0x1c)), css(MUTED),
-                                   css(QColor(0x18, 0x22, 0x2e, 0xb0))));
 }
 
 void MenuStyle::navigation(QAbstractButton *button, bool selected, int font_size) {
-    MenuStyle::button(button, false, false, font_size);
-    if (selected) {
-        button->setStyleSheet(button->styleSheet() +
-                              QStringLiteral("QAbstractButton { border: 2px solid %1; color: %1; }").arg(css(GOLD)));
-    }
+    BoutiqueStyle::navigation(button, selected);
+    button->setFont(display_font(font_size));
     button->setProperty("selected", selected);
 }
+
+bool MenuStyle::reduced_motion() { return UiMotion::reduced; }
 
 void MenuStyle::plate(QWidget *widget, const QColor &fill, const QColor &edge, int radius) {
     widget->setAttribute(Qt::WA_StyledBackground);
@@ -104,24 +87,6 @@ void MenuStyle::choice(QComboBox *box, int font_size) {
     box->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                                       " padding: 4px 12px; } QComboBox:disabled { color: %4; }")
                            .arg(css(PLATE), css(TEXT), css(EDGE), css(MUTED)));
-}
-
-void MenuStyle::fade_in(QWidget *widget, double seconds) {
-    if (!widget) return;
-    if (reduced_motion || seconds <= 0.0) {
-        widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto *effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(0.0);
-    widget->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(int(seconds * 1000.0));
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    // The effect goes once the fade ends: an opacity effect costs a render pass for every later paint.
-    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
-    fade->start();
 }
 
 QFrame *MenuStyle::rule(QWidget *parent) {

@@ -17,10 +17,10 @@ namespace kovrat {
 // itself through these calls only, so the look changes here and nowhere else.
 class MenuStyle {
 public:
-    static inline const QColor GOLD{0xd9, 0xbd, 0x83};
+    static inline const QColor GOLD{0xd7, 0xbc, 0x83};       // the kit's accent gold
     static inline const QColor HIGHLIGHT{0xf5, 0xd9, 0x96};
-    static inline const QColor TEXT{0xee, 0xf2, 0xf6};
-    static inline const QColor MUTED{0x9f, 0xb0, 0xc0};
+    static inline const QColor TEXT{0xf1, 0xee, 0xe4};
+    static inline const QColor MUTED{0x93, 0xa9, 0xb6};
     static inline const QColor WARM{0xf8, 0xc5, 0x6c};
     static inline const QColor PLATE{0x10, 0x1c, 0x2a, 0xe6};
     static inline const QColor EDGE{0x2f, 0x45, 0x5c};
@@ -36,9 +36,10 @@ public:
     // A word-wrapping label as above.
     static QLabel *wrapped(const QString &value, QWidget *parent, int font_size = 18, const QColor &color = TEXT);
 
-    // The shop button look: gold primary, framed secondary, or quiet (transparent until hovered); size 22.
+    // The kit's shop button look (gold primary, framed secondary, or quiet) with its pressed feedback, in the
+    // display face at `font_size`.
     static void button(QAbstractButton *button, bool primary = false, bool quiet = false, int font_size = 22);
-    // A navigation button that marks whether it is the selected one.
+    // The kit's navigation look, marking whether it is the selected one.
     static void navigation(QAbstractButton *button, bool selected, int font_size = 20);
     // A flat framed panel of `fill` with a 1-pixel `edge`, rounded by `radius`.
     static void plate(QWidget *widget, const QColor &fill = PLATE, const QColor &edge = EDGE, int radius = 10);
@@ -47,10 +48,8 @@ public:
     // A thin horizontal separator added to `parent`.
     static QFrame *rule(QWidget *parent);
 
-    // Reduced motion: every decorative animation of the menus jumps to its end while this is on.
-    static inline bool reduced_motion = false;
-    // Fully opaque at once under reduced motion; else transparent, then faded in over `seconds`.
-    static void fade_in(QWidget *widget, double seconds);
+    // The global reduced-motion flag of the kit: every decorative animation of the menus jumps to its end.
+    static bool reduced_motion();
 
     // "#RRGGBB" or "rgba(...)" for style sheets.
     static QString css(const QColor &color);

@@ -7,9 +7,9 @@
 
 namespace kovrat {
 
-// The one check for a player's display name, whoever sets it (the settings file, the account's username, the
+// The one acceptance check for the player's own name, whoever sets it (the settings file, the account's username, the
 // nickname page): trimmed, 2 to 24 characters, and free of control and bidirectional-format characters.
-class DisplayName {
+class PlayerName {
 public:
     static constexpr qsizetype MIN_LENGTH = 2;
     static constexpr qsizetype MAX_LENGTH = 24;

@@ -1,10 +1,10 @@
-#include "menu/display_name.h"
+#include "menu/player_name.h"
 
 #include "core/base/strict.h"
 
 namespace kovrat {
 
-std::optional<QString> DisplayName::accepted(const QVariant &value) {
+std::optional<QString> PlayerName::accepted(const QVariant &value) {
     if (value.typeId() != QMetaType::QString) return std::nullopt;
     return Strict::display_text(value.toString().trimmed(), MAX_LENGTH, MIN_LENGTH);
 }
