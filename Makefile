@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 ARGS ?=
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run server test bench clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -22,6 +22,11 @@ run: deps
 		-DKOVRAT_BUILD_BENCH=OFF $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target kovrat
 	$(RELEASE_DIR)/src/app/kovrat $(ARGS)
+
+# The game server on 127.0.0.1 (the game's built-in address), with its database in its own data folder.
+server: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kovrat-server
+	$(BUILD_DIR)/server/kovrat-server $(ARGS)
 
 # Every test runs under a virtual display; only gl-labelled tests use it, the rest run offscreen.
 test: build
