@@ -293,7 +293,7 @@ TEST(RoomStateTest, BotsAndSpectatorReturn) {
     ASSERT_TRUE(room.add_bot(OWNER, QStringLiteral("bot1"), {{"name", "Robo"}}, 1));
     EXPECT_TRUE(room.members.value("bot1").toMap().value("ready").toBool());
     EXPECT_FALSE(room.transfer_admin(OWNER, QStringLiteral("bot1")));
-    room.join(actor(2), "spec");
+    room.join(actor(2), "watcher");
     room.set_ready(OWNER, true);
     ASSERT_TRUE(room.start(OWNER));
     EXPECT_FALSE(room.restore_spectator(OWNER, actor(2), 1)) << "not paused";
