@@ -255,7 +255,8 @@ void DedicatedTransport::_pong(const QVariantMap &message, qint64 arrival_ms, qi
 }
 
 void DedicatedTransport::_ping_if_due(qint64 now) {
-    if (now - _ping_at < PING_INTERVAL_MS) return;
+    // 0 means no ping yet: the first goes out with the welcome, however early in the program that is.
+    if (_ping_at != 0 && now - _ping_at < PING_INTERVAL_MS) return;
     const NetError sent = _send({{QStringLiteral("type"), QStringLiteral("ping")},
                                  {QStringLiteral("at"), now},
                                  {QStringLiteral("previous_pong_at"), _last_pong_at},
