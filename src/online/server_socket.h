@@ -1,0 +1,35 @@
+#pragma once
+
+#include "online/net_error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace kovrat {
+
+// The one WebSocket of a game-server connection, as the transport and its pump see it: polled, never
+// signalling. `poll` lets the socket do its work (open, read, write, close handshake) and hands over the
+// messages that arrived, at most `max_messages`; whoever polls owns the socket's thread. The real socket is
+// QtServerSocket; tests script a fake.
+class ServerSocket {
+public:
+    enum class State { CONNECTING, OPEN, CLOSING, CLOSED };
+
+    virtual ~ServerSocket() = default;
+
+    // Starts connecting; the socket opens on later polls. Fails only for a URL it cannot take.
+    virtual NetError open(const QString &url) = 0;
+    virtual QList<QByteArray> poll(int max_messages) = 0;
+    virtual State state() const = 0;
+    // Sends one binary (opcode 2) message; the bytes wait in the outbound buffer until a poll writes them.
+    virtual NetError send(const QByteArray &bytes) = 0;
+    // Bytes accepted by send and not yet written to the network.
+    virtual qint64 outbound_bytes() const = 0;
+    virtual void close(int code, const QString &reason) = 0;
+    // The peer's close frame, valid once the state is CLOSED (0 and "" without one).
+    virtual int close_code() const = 0;
+    virtual QString close_reason() const = 0;
+};
+
+}  // namespace kovrat
