@@ -6,6 +6,7 @@
 #include "server/faces/health_face.h"
 #include "server/faces/market_face.h"
 #include "server/faces/release_face.h"
+#include "server/faces/room_face.h"
 #include "server/faces/setup_face.h"
 #include "server/faces/socket_face.h"
 
@@ -52,6 +53,7 @@ bool GameServer::start(const Settings &settings, QString *error) {
     admission = std::make_unique<AdmissionFace>(tickets);
     setup = std::make_unique<SetupFace>(*context);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
+    rooms = std::make_unique<RoomFace>(*sockets);
     if (!content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         if (error) *error = QStringLiteral("first documents cannot be stored");
         return false;

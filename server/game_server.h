@@ -20,6 +20,7 @@ class ContentFace;
 class HealthFace;
 class MarketFace;
 class ReleaseFace;
+class RoomFace;
 class SetupFace;
 class SocketFace;
 
@@ -62,6 +63,7 @@ public:
     AdmissionTickets &admission_tickets() { return tickets; }
     SetupFace &setup_face() { return *setup; }
     SocketFace &socket_face() { return *sockets; }
+    RoomFace &room_face() { return *rooms; }
 
 private:
     ServerDatabase storage;
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<AdmissionFace> admission;
     std::unique_ptr<SetupFace> setup;
     std::unique_ptr<SocketFace> sockets;
+    std::unique_ptr<RoomFace> rooms;
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
 };
