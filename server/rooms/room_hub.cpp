@@ -266,7 +266,7 @@ void RoomHub::_input(const QString &actor, const QVariantMap &message) {
     const std::optional<qint64> epoch = Strict::whole(message.value(QStringLiteral("epoch")), 0, 1LL << 40);
     if (!epoch || *epoch != own->state.epoch || !own->match->players.contains(actor)) return;
     const std::optional<QVariantMap> input = Strict::map(message.value(QStringLiteral("input")));
-    if (input) own->match->command(actor, *input);
+    if (input && own->match->command(actor, *input)) own->inputs_applied += 1;
 }
 
 void RoomHub::_ready(const QString &actor, const QVariantMap &message) {

@@ -43,6 +43,7 @@ public:
         RoomState state;
         std::unique_ptr<MatchSimulation> match;
         qint64 steps = 0;
+        qint64 inputs_applied = 0;  // commands the match took; a repeated or stale one is not counted
         qint64 loop_origin_ms = 0;  // where step 0 lies on the clock; moved on by pauses and stalls
         qint64 paused_at_ms = 0;
         bool matchmaking = false;
