@@ -34,8 +34,8 @@ public:
     // The admission reply rule; `elapsed_ms` is the time from the start of the request to its handling.
     static bool valid_ticket(const QVariantMap &ticket, const QString &expected_actor, qint64 elapsed_ms);
 
-    bool open(const QString &base_url, EOSIdentity *identity);
-    void close();
+    virtual bool open(const QString &base_url, EOSIdentity *identity);
+    virtual void close();
 
     DedicatedTransport *transport = nullptr;
     PlainPost *request = nullptr;
