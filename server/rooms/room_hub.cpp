@@ -188,9 +188,11 @@ void RoomHub::_join(const QString &actor, const QVariantMap &message) {
         return _error(actor, QStringLiteral("MATCH_LOCKED"));
     }
     const QVariant token = message.value(QStringLiteral("invite_token"));
+    const QVariant password = message.value(QStringLiteral("password"));
     const QString name = DisplayName::clean(message.value(QStringLiteral("name")).toString());
     const QString code = target->state.join(actor, name.isEmpty() ? QStringLiteral("Oyuncu") : name,
-                                            message.value(QStringLiteral("password")).toString(), _seconds(),
+                                            password.typeId() == QMetaType::QString ? password.toString() : QString(),
+                                            _seconds(),
                                             message.value(QStringLiteral("disk_skin")).toString(),
                                             token.typeId() == QMetaType::QString ? token.toString() : QString());
     if (code != QLatin1String("OK")) return _error(actor, join_error(code));
@@ -204,7 +206,7 @@ void RoomHub::_leave(const QString &actor, const QVariantMap &) {
     _depart(actor, QStringLiteral("left"));
 }
 
-// The actor leaves its room (and gives up a kept place); `reply` ("left" or "removed") goes to it.
+// The actor leaves its room (and gives up a kept place); `reply` ("left", or none) goes to it.
 void RoomHub::_depart(const QString &actor, const QString &reply) {
     const QString id = actor_rooms.take(actor);
     if (Room *left = room(id)) {
@@ -217,7 +219,7 @@ void RoomHub::_depart(const QString &actor, const QString &reply) {
         }
         _drop_if_empty(id);
     }
-    send(actor, {{KEY_TYPE, reply}});
+    if (!reply.isEmpty()) send(actor, {{KEY_TYPE, reply}});
 }
 
 void RoomHub::_drop_if_empty(const QString &id) {
@@ -253,6 +255,9 @@ void RoomHub::_resume(const QString &actor, const QVariantMap &message) {
     if (!epoch || *epoch != target->state.epoch) return _error(actor, QStringLiteral("MATCH_CHANGED"));
     const QString code = target->state.resume_member(actor, _seconds());
     if (code != QLatin1String("OK")) return _error(actor, code);
+    // A member of another room leaves it first: an actor is in one room at a time.
+    // Quietly: the client is resuming this room and takes its view next.
+    if (!actor_rooms.value(actor).isEmpty() && actor_rooms.value(actor) != *id) _depart(actor, QString());
     actor_rooms.insert(actor, *id);
     _broadcast_view(*target);
     if (target->match) send(actor, message_of("snapshot", {{QStringLiteral("state"), target->match->snapshot()}}));
