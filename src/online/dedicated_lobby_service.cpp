@@ -9,6 +9,8 @@
 #include "online/dedicated_transport.h"
 #include "online/room_member.h"
 
+#include <functional>
+
 namespace kovrat {
 
 namespace {
@@ -32,6 +34,40 @@ bool optional_key(const QVariantMap &map, const char *key, Check check) {
 
 bool empty_or_hex(const QVariant &value, qsizetype length) {
     return (value.typeId() == QMetaType::QString && value.toString().isEmpty()) || Strict::hex(value, length, true);
+}
+
+constexpr qint64 YEAR_2100 = 4102444800LL;
+
+bool list_within(const QVariantMap &view, const char *key, qsizetype bound, const std::function<bool(const QVariantMap &)> &row) {
+    const QString name = QString::fromLatin1(key);
+    if (!view.contains(name)) return true;
+    const std::optional<QVariantList> rows = Strict::list(view.value(name), 0, bound);
+    if (!rows) return false;
+    for (const QVariant &entry : *rows) {
+        const std::optional<QVariantMap> map = Strict::map(entry);
+        if (!map || !row(*map)) return false;
+    }
+    return true;
+}
+
+bool contact(const QVariantMap &row) {
+    return Strict::hex(row.value(QStringLiteral("account")), 32, true) &&
+           Strict::characters(row.value(QStringLiteral("name")), 24);
+}
+
+bool unix_seconds(const QVariant &value) { return Strict::whole(value, 0, YEAR_2100).has_value(); }
+
+bool notification(const QVariantMap &row) {
+    const QVariant kind = row.value(QStringLiteral("kind"));
+    if (!Strict::hex(row.value(QStringLiteral("id")), 32, true) || !Strict::hex(row.value(QStringLiteral("sender")), 32, true) ||
+        !one_of(kind, {"request", "accepted", "invite"}) || !Strict::boolean(row.value(QStringLiteral("read"))) ||
+        !Strict::boolean(row.value(QStringLiteral("active"))) || !Strict::characters(row.value(QStringLiteral("name")), 24) ||
+        !unix_seconds(row.value(QStringLiteral("created"))) || !unix_seconds(row.value(QStringLiteral("expires")))) {
+        return false;
+    }
+    if (kind.toString() != QLatin1String("invite")) return true;
+    return RoomInvite::valid_room(row.value(QStringLiteral("room")).toString()) &&
+           RoomInvite::valid_token(row.value(QStringLiteral("token")).toString());
 }
 
 }  // namespace
@@ -124,6 +160,41 @@ void DedicatedLobbyService::action(const QString &kind, const QVariantMap &data)
     _send(message);
 }
 
+void DedicatedLobbyService::social_action(const QString &kind, const QString &target) {
+    _send({{KEY_TYPE, QStringLiteral("social_") + kind}, {QStringLiteral("target"), target},
+           {QStringLiteral("name"), display_name}});
+}
+
+void DedicatedLobbyService::report_player(const QString &target, const QString &reason) {
+    _send({{KEY_TYPE, QStringLiteral("social_report")}, {QStringLiteral("target"), target},
+           {QStringLiteral("reason"), reason}, {QStringLiteral("name"), display_name}});
+}
+
+bool DedicatedLobbyService::valid_social(const QVariant &value) {
+    const std::optional<QVariantMap> view = Strict::map(value);
+    if (!view || !Strict::hex(view->value(QStringLiteral("code")), 32, true)) return false;
+    const auto known_skin = [](const QVariantMap &row) { return CosmeticCatalog::valid_disk(row.value(QStringLiteral("skin"))); };
+    return list_within(*view, "blocked", 64, contact) &&
+           list_within(*view, "recent", 20, [&](const QVariantMap &row) {
+               return contact(row) && known_skin(row) && unix_seconds(row.value(QStringLiteral("played_at")));
+           }) &&
+           list_within(*view, "party_invites", 1, [](const QVariantMap &row) {
+               const QVariant id = row.value(QStringLiteral("id"));
+               return Strict::hex(id, 32, true) && row.value(QStringLiteral("token")) == id &&
+                      Strict::text(row.value(QStringLiteral("sender")), 64, 1) &&
+                      Strict::characters(row.value(QStringLiteral("name")), 24) &&
+                      Strict::boolean(row.value(QStringLiteral("read"))) &&
+                      Strict::whole(row.value(QStringLiteral("remaining_ms")), 0, 60000);
+           }) &&
+           list_within(*view, "notifications", 64, notification) &&
+           list_within(*view, "friends", 64, contact) && list_within(*view, "requests", 64, contact) &&
+           list_within(*view, "sent", 64, contact) &&
+           list_within(*view, "players", 12, [&](const QVariantMap &row) {
+               return contact(row) && Strict::hex(row.value(QStringLiteral("actor")), 32, true) &&
+                      Strict::whole(row.value(QStringLiteral("team")), 0, 2) && known_skin(row);
+           });
+}
+
 void DedicatedLobbyService::_clear() {
     replacement_vote.clear();
     emit replacement_vote_changed();
@@ -180,6 +251,17 @@ void DedicatedLobbyService::_received(const QString &sender, const QVariantMap &
         emit replacement_vote_changed();
     } else if (type == QLatin1String("error")) {
         _error(data);
+    } else if (type == QLatin1String("social")) {
+        if (!valid_social(data.value(QStringLiteral("view")))) return;
+        social_view = data.value(QStringLiteral("view")).toMap();
+        emit social_changed();
+    } else if (type == QLatin1String("social_notice")) {
+        emit failed(data.value(QStringLiteral("text")).toString());
+    } else if (type == QLatin1String("friend_invite")) {
+        if (RoomInvite::valid_room(data.value(QStringLiteral("room")).toString()) &&
+            RoomInvite::valid_token(data.value(QStringLiteral("token")).toString())) {
+            emit invite_received(data);
+        }
     }
 }
 

@@ -38,6 +38,9 @@ public:
     void join_invite(const QString &room_id, const QString &token);
     void leave() override;
     void action(const QString &kind, const QVariantMap &data = {}) override;
+    // Social requests: {"type": "social_" + kind, "target", "name"}; a report names its reason.
+    void social_action(const QString &kind, const QString &target = QString());
+    void report_player(const QString &target, const QString &reason);
     // Polls the leave and join deadlines.
     void update();
 
@@ -50,8 +53,11 @@ public:
     // The strict checks of the server's records.
     static bool valid_room_view(const QVariant &value, const QString &own_actor);
     static bool valid_room_row(const QVariant &value);
+    // The strict check of the server's social view; the first failing row rejects it whole.
+    static bool valid_social(const QVariant &value);
 
     QVariantMap replacement_vote;
+    QVariantMap social_view;  // the last accepted view; kept across losses and rooms
     QPointer<DedicatedTransport> transport;
     qint64 leave_deadline_ms = 0;  // 0: no leave pending
     qint64 join_deadline_ms = 0;   // 0: no join or create pending
@@ -61,6 +67,8 @@ signals:
     void resume_rejected(const QString &code);
     void replacement_vote_changed();
     void share_ready(const QString &room, const QString &token);
+    void social_changed();
+    void invite_received(const QVariantMap &data);
 
 private:
     void _received(const QString &sender, const QVariantMap &data);

@@ -71,6 +71,8 @@ public:
         });
         QObject::connect(&lobby, &DedicatedLobbyService::replacement_vote_changed, record("vote_changed"));
         QObject::connect(&lobby, &DedicatedLobbyService::share_ready, record("share_ready"));
+        QObject::connect(&lobby, &DedicatedLobbyService::social_changed, record("social_changed"));
+        QObject::connect(&lobby, &DedicatedLobbyService::invite_received, record("invite_received"));
         script->take_sent();
     }
 
@@ -155,6 +157,13 @@ TEST_F(DedicatedLobbyServiceTest, ScriptedServerMessagesGiveTheseSignals) {
          {"failed:VOICE_TERMS_REQUIRED"}},
         {"server's password code", nullptr, {{{"type", "error"}, {"code", "BAD_PASSWORD"}}},
          {"failed:Oda şifresi yanlış."}},
+        {"social view", nullptr, {{{"type", "social"}, {"view", QVariantMap{{"code", QString(32, QLatin1Char('a'))}}}}},
+         {"social_changed"}},
+        {"bad social view", nullptr, {{{"type", "social"}, {"view", QVariantMap{{"code", "x"}}}}}, {}},
+        {"social notice without text", nullptr, {{{"type", "social_notice"}}}, {"failed:"}},
+        {"friend invite", nullptr, {{{"type", "friend_invite"}, {"room", ROOM}, {"token", QString(48, QLatin1Char('b'))}}},
+         {"invite_received"}},
+        {"friend invite bad token", nullptr, {{{"type", "friend_invite"}, {"room", ROOM}, {"token", "b"}}}, {}},
         {"vote", nullptr, {vote()}, {"vote_changed"}},
         {"vote tenth key", nullptr, {vote({{"extra", 1}})}, {}},
         {"vote over total", nullptr, {vote({{"yes", 2}, {"no", 1}})}, {}},
@@ -226,6 +235,64 @@ TEST_F(DedicatedLobbyServiceTest, RequestsCarryWhatTheServerReads) {
     EXPECT_EQ(signals_seen, (QStringList{"vote_changed", "room_changed:{}", "departed", "abandoned"}));
     lobby.refresh();
     EXPECT_EQ(signals_seen.last(), QStringLiteral("failed:Sunucu bağlantısı hazır değil."));
+}
+
+}  // namespace
+}  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+QVariantMap contact_row(const QVariantMap &extra = {}) {
+    QVariantMap row{{"account", QString(32, QLatin1Char('c'))}, {"name", "Dost"}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) row.insert(it.key(), it.value());
+    return row;
+}
+
+QVariantList rows(int count, const QVariantMap &row) {
+    QVariantList out;
+    for (int i = 0; i < count; ++i) out.append(row);
+    return out;
+}
+
+TEST(DedicatedSocialViewTest, ViewIsCheckedWhole) {
+    const QString code(32, QLatin1Char('a'));
+    const QVariantMap player = contact_row({{"actor", QString(32, QLatin1Char('d'))}, {"team", 1}, {"skin", "plain"}});
+    const QVariantMap recent = contact_row({{"skin", "plain"}, {"played_at", 1700000000}});
+    const QVariantMap party{{"id", QString(32, QLatin1Char('e'))}, {"token", QString(32, QLatin1Char('e'))},
+                            {"sender", "x"}, {"name", "P"}, {"read", false}, {"remaining_ms", 60000}};
+    const QVariantMap request_note{{"id", QString(32, QLatin1Char('1'))}, {"sender", QString(32, QLatin1Char('2'))},
+                                   {"kind", "request"}, {"read", false}, {"active", true}, {"name", "N"},
+                                   {"created", 0}, {"expires", 4102444800.0}};
+    QVariantMap invite_note = request_note;
+    invite_note.insert("kind", "invite");
+    invite_note.insert("room", QString(24, QLatin1Char('0')));
+    struct Case { const char *label; QVariantMap extra; bool valid; };
+    const QList<Case> cases{
+        {"only code", {}, true},
+        {"full lists", {{"players", rows(12, player)}, {"recent", rows(20, recent)}, {"friends", rows(64, contact_row())},
+                        {"party_invites", rows(1, party)}, {"notifications", QVariantList{request_note}}}, true},
+        {"13 players", {{"players", rows(13, player)}}, false},
+        {"21 recent", {{"recent", rows(21, recent)}}, false},
+        {"65 friends", {{"friends", rows(65, contact_row())}}, false},
+        {"2 party invites", {{"party_invites", rows(2, party)}}, false},
+        {"party token differs", {{"party_invites", QVariantList{[&] { QVariantMap p = party; p.insert("token", QString(32, QLatin1Char('f'))); return p; }()}}}, false},
+        {"invite without token", {{"notifications", QVariantList{invite_note}}}, false},
+        {"played_at fraction", {{"recent", QVariantList{contact_row({{"skin", "plain"}, {"played_at", 5.5}})}}}, false},
+        {"played_at past 2100", {{"recent", QVariantList{contact_row({{"skin", "plain"}, {"played_at", 4102444801LL}})}}}, false},
+        {"player team 3", {{"players", QVariantList{contact_row({{"actor", QString(32, QLatin1Char('d'))}, {"team", 3}, {"skin", "plain"}})}}}, false},
+        {"recent unknown skin", {{"recent", QVariantList{contact_row({{"skin", "nope"}, {"played_at", 1}})}}}, false},
+        {"friends not a list", {{"friends", "x"}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QVariantMap view = c.extra;
+        view.insert("code", code);
+        EXPECT_EQ(DedicatedLobbyService::valid_social(view), c.valid);
+    }
+    QVariantMap valid_invite = invite_note;
+    valid_invite.insert("token", QString(48, QLatin1Char('a')));
+    EXPECT_TRUE(DedicatedLobbyService::valid_social(QVariantMap{{"code", code}, {"notifications", QVariantList{valid_invite}}}));
 }
 
 }  // namespace
