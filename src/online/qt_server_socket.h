@@ -32,7 +32,7 @@ public:
     QString close_reason() const override { return peer_close_reason; }
 
     // Moves the QWebSocket to `thread` (called on the socket's own thread when a pump ends).
-    void hand_over(QThread *thread);
+    void hand_over(QThread *thread) override;
 
 private:
     void _create();
