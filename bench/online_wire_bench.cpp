@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -90,7 +89,8 @@ public:
         static const QRegularExpression listening(QStringLiteral("port=(\\d+) release_port"));
         QString printed;
         const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && process.waitForReadyRead(500)) {
+        while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(100);
             printed += QString::fromUtf8(process.readAll());
             const auto match = listening.match(printed);
             if (match.hasMatch()) {
@@ -98,6 +98,7 @@ public:
                 return true;
             }
         }
+        output = printed + process.errorString();
         return false;
     }
     ~WireBenchServer() {
@@ -107,25 +108,30 @@ public:
     QTemporaryDir folder;
     QProcess process;
     QString origin;
+    QString output;
 };
 
-// Round trips of a small message through the transport, the socket and the server, 16 in flight, the
+// Round trips of a small message through the transport, the socket and the server, as many in flight as the pump queues, the
 // transport's update run as the frame loop would run it (here: as fast as the loop turns).
 void BM_TransportMessagesPerSecond(benchmark::State &state) {
     WireBenchServer server;
     QTemporaryDir data;
     qputenv("KOVRAT_DATA_DIR", QFile::encodeName(data.path()));
     if (!server.start()) {
-        state.SkipWithError("kovrat-server did not start");
+        state.SkipWithError(("kovrat-server did not start: " + server.output).toStdString().c_str());
         return;
     }
     EOSSetup setup;
-    QSignalSpy configured(&setup, &EOSSetup::completed);
+    QVariantMap configuration;
+    QObject::connect(&setup, &EOSSetup::completed, &setup, [&configuration](const QVariantMap &values) { configuration = values; });
     EOSIdentity identity;
     DedicatedSession session;
-    QSignalSpy connected(&session, &DedicatedSession::connected);
-    if (!setup.start_automatic(server.origin) || !configured.wait(5000) ||
-        !identity.import_values(configured.at(0).at(0).toMap())) {
+    bool connected = false;
+    QObject::connect(&session, &DedicatedSession::connected, &session, [&connected] { connected = true; });
+    const bool asked = setup.start_automatic(server.origin);
+    const QDeadlineTimer set_up_deadline(5000);
+    while (asked && setup.busy && !set_up_deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (configuration.isEmpty() || !identity.import_values(configuration)) {
         state.SkipWithError("set-up failed");
         return;
     }
@@ -135,11 +141,11 @@ void BM_TransportMessagesPerSecond(benchmark::State &state) {
         return;
     }
     const QDeadlineTimer admitted(5000);
-    while (connected.isEmpty() && !admitted.hasExpired()) {
+    while (!connected && !admitted.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (session.transport) session.transport->update();
     }
-    if (connected.isEmpty()) {
+    if (!connected) {
         state.SkipWithError("not admitted");
         return;
     }
@@ -148,7 +154,7 @@ void BM_TransportMessagesPerSecond(benchmark::State &state) {
     QObject::connect(transport, &ITransport::packet_received, transport,
                      [&answered](const QString &, const QVariantMap &) { ++answered; });
     const QVariantMap message{{QStringLiteral("type"), QStringLiteral("bench_echo")}};
-    constexpr int IN_FLIGHT = 16;
+    constexpr int IN_FLIGHT = SocketPump::MAX_PENDING_PACKETS;
     qint64 sent = 0;
     QElapsedTimer timer;
     timer.start();
