@@ -128,11 +128,17 @@ TEST(DedicatedWire, EncodeRoundTripsAndRefusesOversize) {
     const QVariantMap message{{"type", "input"},
                               {"move", QVariant::fromValue(Vec2(0.25f, -1.0f))},
                               {"list", QVariantList{1, 2.5, true, QVariant::fromValue(nullptr), "x"}},
-                              {"nested", QVariantMap{{"a", QVariantMap{{"b", 3}}}}}};
+                              {"nested", QVariantMap{{"a", QVariantMap{{"b", 3}}}}},
+                              {"text", QString::fromUtf8("\"q\" \\ \n\t\x01 çğ 😀")},
+                              {"real", 0.1},
+                              {"tiny", 5e-324}};
     const QVariantMap back = DedicatedWire::decode(DedicatedWire::encode(message));
     EXPECT_EQ(back.value("move").value<Vec2>(), Vec2(0.25f, -1.0f));
     EXPECT_EQ(back.value("list").toList().at(1).toDouble(), 2.5);
     EXPECT_EQ(back.value("nested").toMap().value("a").toMap().value("b").toInt(), 3);
+    EXPECT_EQ(back.value("text"), message.value("text"));
+    EXPECT_EQ(back.value("real").toDouble(), 0.1);
+    EXPECT_EQ(back.value("tiny").toDouble(), 5e-324);
 
     // Exactly 32768 bytes of text encode; one more is refused.
     const QVariantMap fits = DedicatedWire::decode(text_of_length(32768));
