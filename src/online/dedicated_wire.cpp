@@ -1,6 +1,7 @@
 #include "online/dedicated_wire.h"
 
 #include "core/sim/vec2.h"
+#include "online/wire_json_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,16 +19,6 @@ namespace kovrat {
 
 namespace {
 
-const QString VECTOR_KEY = QStringLiteral("$v2");
-
-qsizetype code_points(const QString &text) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
-        ++count;
-    }
-    return count;
-}
 
 void write_value(QByteArray &out, const QVariant &value);
 
@@ -127,85 +118,6 @@ void write_value(QByteArray &out, const QVariant &value) {
     out.append(QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
 }
 
-QVariant number(double real) {
-    if (real == std::floor(real) && std::fabs(real) <= double(DedicatedWire::MAX_INTEGER)) return int(real);
-    return real;
-}
-
-// One walk that checks every limit and builds the converted value as it goes; false at the first broken limit
-// (the partial result is then dropped whole by the caller).
-bool convert(const QJsonValue &value, int depth, QVariant &out) {
-    if (depth > DedicatedWire::MAX_DEPTH) return false;
-    switch (value.type()) {
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        if (object.size() > DedicatedWire::MAX_MEMBERS) return false;
-        const auto vector = object.constFind(VECTOR_KEY);
-        if (vector != object.constEnd()) {
-            // The pair and its numbers are nested like any other value.
-            if (object.size() != 1 || !vector.value().isArray() || depth + 2 > DedicatedWire::MAX_DEPTH) return false;
-            const QJsonArray pair = vector.value().toArray();
-            if (pair.size() != 2 || !pair.at(0).isDouble() || !pair.at(1).isDouble()) return false;
-            const double x = pair.at(0).toDouble();
-            const double y = pair.at(1).toDouble();
-            if (!std::isfinite(x) || !std::isfinite(y)) return false;
-            out = QVariant::fromValue(Vec2(float(x), float(y)));
-            return true;
-        }
-        QVariantMap map;
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            const QString key = it.key();
-            if (key.size() > DedicatedWire::MAX_KEY_CHARACTERS && code_points(key) > DedicatedWire::MAX_KEY_CHARACTERS) {
-                return false;
-            }
-            QVariant member;
-            if (!convert(it.value(), depth + 1, member)) return false;
-            map.insert(key, std::move(member));
-        }
-        out = std::move(map);
-        return true;
-    }
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        if (array.size() > DedicatedWire::MAX_ELEMENTS) return false;
-        QVariantList list;
-        list.reserve(array.size());
-        for (const QJsonValue &element : array) {
-            QVariant converted;
-            if (!convert(element, depth + 1, converted)) return false;
-            list.append(std::move(converted));
-        }
-        out = std::move(list);
-        return true;
-    }
-    case QJsonValue::Double: {
-        const double real = value.toDouble();
-        if (!std::isfinite(real)) return false;
-        out = number(real);
-        return true;
-    }
-    case QJsonValue::String: {
-        QString text = value.toString();
-        // A UTF-16 length within the limit is within it in code points too.
-        if (text.size() > DedicatedWire::MAX_STRING_CHARACTERS &&
-            code_points(text) > DedicatedWire::MAX_STRING_CHARACTERS) {
-            return false;
-        }
-        out = std::move(text);
-        return true;
-    }
-    case QJsonValue::Bool:
-        out = value.toBool();
-        return true;
-    case QJsonValue::Null:
-        out = QVariant::fromValue(nullptr);
-        return true;
-    case QJsonValue::Undefined:
-        break;
-    }
-    return false;
-}
-
 quint32 read_u32(const QByteArray &bytes, int offset) {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData()) + offset;
     return quint32(data[0]) | (quint32(data[1]) << 8) | (quint32(data[2]) << 16) | (quint32(data[3]) << 24);
@@ -245,13 +157,11 @@ QByteArray DedicatedWire::encode(const QVariantMap &data) {
 
 QVariantMap DedicatedWire::decode(const QByteArray &bytes) {
     if (bytes.isEmpty() || bytes.size() > MAX_BYTES) return {};
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return {};
-    if (!document.object().value(QStringLiteral("type")).isString()) return {};
-    QVariant converted;
-    if (!convert(QJsonValue(document.object()), 0, converted)) return {};
-    return converted.toMap();
+    QVariant root;
+    if (!WireJsonReader::read(bytes, root) || root.typeId() != QMetaType::QVariantMap) return {};
+    QVariantMap message = root.toMap();
+    if (message.value(QStringLiteral("type")).typeId() != QMetaType::QString) return {};
+    return message;
 }
 
 QVariantMap DedicatedWire::decode_from_server(const QByteArray &bytes, bool compact_enabled) {
