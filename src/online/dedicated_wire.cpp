@@ -26,16 +26,21 @@ void write_string(QByteArray &out, const QString &text) {
     static const char HEX[] = "0123456789abcdef";
     out.append('"');
     const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.append('\\').append(c);
-        } else if (byte < 0x20) {
+    const char *run = utf8.constData();
+    const char *const stop = run + utf8.size();
+    // Runs of bytes that need no escape go in one append.
+    for (const char *cursor = run; cursor < stop; ++cursor) {
+        const auto byte = static_cast<unsigned char>(*cursor);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        out.append(run, cursor - run);
+        if (byte < 0x20) {
             out.append("\\u00").append(HEX[byte >> 4]).append(HEX[byte & 0xf]);
         } else {
-            out.append(c);
+            out.append('\\').append(char(byte));
         }
+        run = cursor + 1;
     }
+    out.append(run, stop - run);
     out.append('"');
 }
 
