@@ -44,6 +44,7 @@ private:
     QList<QByteArray> inbox;
     QList<QByteArray> outbox;
     qint64 outbox_bytes = 0;
+    qint64 polled_bytes_to_write = 0;
     bool started = false;
     bool closed = false;
     int peer_close_code = 0;
