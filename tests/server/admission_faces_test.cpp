@@ -1,4 +1,5 @@
 #include "online/dedicated_wire.h"
+#include "core/base/monotonic_clock.h"
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
 #include "server/faces/setup_face.h"
@@ -205,6 +206,22 @@ TEST_F(AdmissionFacesTest, SocketHelloOutcomes) {
     ASSERT_FALSE(stale.isEmpty());
     auto expired = hello(stale);
     EXPECT_EQ(expired->received.at(0).value("code").toString(), "TICKET_REJECTED");
+}
+
+}  // namespace kovrat::server
+
+namespace kovrat::server {
+
+TEST_F(AdmissionFacesTest, ASilentSocketIsClosedSoItsActorCanReturn) {
+    auto peer = hello(ticket_for(key));
+    ASSERT_EQ(peer->received.at(0).value("type").toString(), "welcome");
+    SocketClient *client = server.socket_face().client_of(actor);
+    ASSERT_NE(client, nullptr);
+    // The face sweeps once a second: the first sweep after the silence passed the limit closes the socket.
+    ManualClock clock(client->last_received_ms + SocketFace::SILENCE_TIMEOUT_MS + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(peer->socket->state(), QAbstractSocket::UnconnectedState, 5000);
+    EXPECT_EQ(peer->socket->closeReason(), "SILENT");
+    EXPECT_EQ(server.socket_face().client_of(actor), nullptr);
 }
 
 }  // namespace kovrat::server
