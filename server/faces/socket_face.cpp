@@ -40,7 +40,8 @@ void SocketFace::_accept() {
         if (!socket) continue;
         socket->setParent(this);
         socket->setMaxAllowedIncomingMessageSize(DedicatedWire::MAX_BYTES);
-        clients.insert(socket, SocketClient{socket, QString(), false, false, MonotonicClock::msec()});
+        const qint64 now = MonotonicClock::msec();
+        clients.insert(socket, SocketClient{socket, QString(), false, false, now, now});
         connect(socket, &QWebSocket::binaryMessageReceived, this,
                 [this, socket](const QByteArray &bytes) { _receive(socket, bytes); });
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -53,6 +54,7 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
     auto found = clients.find(socket);
     if (found == clients.end()) return;
     SocketClient &client = found.value();
+    client.last_received_ms = MonotonicClock::msec();
     const QVariantMap message = DedicatedWire::decode(bytes);
     if (message.isEmpty()) {
         socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("INVALID_PACKET"));
@@ -156,9 +158,11 @@ void SocketFace::_gone(QWebSocket *socket) {
 void SocketFace::_expire_silent() {
     const qint64 now = MonotonicClock::msec();
     for (auto it = clients.begin(); it != clients.end(); ++it) {
-        if (it.value().actor.isEmpty() && now - it.value().opened_ms > HELLO_TIMEOUT_MS &&
-            it.key()->state() == QAbstractSocket::ConnectedState) {
+        if (it.key()->state() != QAbstractSocket::ConnectedState) continue;
+        if (it.value().actor.isEmpty() && now - it.value().opened_ms > HELLO_TIMEOUT_MS) {
             it.key()->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), QStringLiteral("HELLO_TIMEOUT"));
+        } else if (now - it.value().last_received_ms > SILENCE_TIMEOUT_MS) {
+            it.key()->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("SILENT"));
         }
     }
 }

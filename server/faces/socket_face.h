@@ -24,6 +24,7 @@ struct SocketClient {
     bool compact_snapshots = false;
     bool split = false;
     qint64 opened_ms = 0;
+    qint64 last_received_ms = 0;
 };
 
 // The socket face, /ws on the game origin: the first message must be a hello with an unused, unexpired
@@ -31,12 +32,15 @@ struct SocketClient {
 // the snapshot codec and split support can be agreed. An actor has one socket at a time: a second hello for an
 // actor already online is refused with ACCOUNT_IN_USE (error message, then close 1008 with that reason).
 // Other messages go to the handler registered for their type (the rooms and the match); a message without one
-// gets {"type": "error", "code": "UNKNOWN_TYPE"}. A message that breaks the wire's limits closes the socket.
+// gets {"type": "error", "code": "UNKNOWN_TYPE"}. A message that breaks the wire's limits closes the socket, and
+// so does SILENCE_TIMEOUT_MS without any message.
 class SocketFace : public QObject {
     Q_OBJECT
 
 public:
     static constexpr qint64 HELLO_TIMEOUT_MS = 10000;
+    // A client pings every 2 s; a socket silent for this long is gone, so its actor may connect again.
+    static constexpr qint64 SILENCE_TIMEOUT_MS = 15000;
     static constexpr int CLOSE_POLICY = 1008;
     using Handler = std::function<void(SocketClient &client, const QVariantMap &message)>;
 

@@ -106,9 +106,7 @@ void DedicatedTransport::_fail(const QString &reason) {
 }
 
 NetError DedicatedTransport::send_bytes(ServerSocket *peer, const QByteArray &bytes) {
-    if (!peer || peer->state() != ServerSocket::State::OPEN) return NetError::UNAVAILABLE;
-    if (bytes.isEmpty() || peer->outbound_bytes() > MAX_WAITING_OUTBOUND_BYTES) return NetError::BUSY;
-    return peer->send(bytes);
+    return ServerSocket::send_checked(peer, bytes);
 }
 
 NetError DedicatedTransport::_send(const QVariantMap &message) {
@@ -153,8 +151,8 @@ void DedicatedTransport::update() {
     _last_poll_ms = now;
     const ServerSocket::State state = _state();
     if (_pump) arrived = _pump->drain();
-    // Without a pump nothing more is read once the socket is no longer open.
-    if (!_pump && state != ServerSocket::State::OPEN) arrived.clear();
+    // Messages that arrived before a close are handled before the close is reported, with or without a pump: a
+    // refused hello (an error, then the close) ends with the refusal, not as a plain disconnect.
 
     if (state == ServerSocket::State::OPEN || !arrived.isEmpty()) {
         if (!_hello_sent) {

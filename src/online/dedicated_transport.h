@@ -30,7 +30,7 @@ public:
     static constexpr qint64 PING_INTERVAL_MS = 2000;
     static constexpr qint64 WELCOME_TIMEOUT_MS = 10000;
     static constexpr qint64 SILENCE_TIMEOUT_MS = 15000;
-    static constexpr qint64 MAX_WAITING_OUTBOUND_BYTES = 32768;
+    static constexpr qint64 MAX_WAITING_OUTBOUND_BYTES = ServerSocket::MAX_WAITING_BYTES;
     static constexpr int MAX_TICKET_CHARACTERS = 512;
     static constexpr qint64 OUTLIER_MS = 200;
     static constexpr int CLOSE_POLICY = 1008;

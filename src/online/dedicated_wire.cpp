@@ -1,12 +1,14 @@
 #include "online/dedicated_wire.h"
 
 #include "core/sim/vec2.h"
+#include "online/wire_json_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QLocale>
 #include <QVariantList>
 
 #include <zlib.h>
@@ -17,142 +19,108 @@ namespace kovrat {
 
 namespace {
 
-const QString VECTOR_KEY = QStringLiteral("$v2");
 
-qsizetype code_points(const QString &text) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
-        ++count;
+void write_value(QByteArray &out, const QVariant &value);
+
+void write_string(QByteArray &out, const QString &text) {
+    static const char HEX[] = "0123456789abcdef";
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    const char *run = utf8.constData();
+    const char *const stop = run + utf8.size();
+    // Runs of bytes that need no escape go in one append.
+    for (const char *cursor = run; cursor < stop; ++cursor) {
+        const auto byte = static_cast<unsigned char>(*cursor);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        out.append(run, cursor - run);
+        if (byte < 0x20) {
+            out.append("\\u00").append(HEX[byte >> 4]).append(HEX[byte & 0xf]);
+        } else {
+            out.append('\\').append(char(byte));
+        }
+        run = cursor + 1;
     }
-    return count;
+    out.append(run, stop - run);
+    out.append('"');
 }
 
-QJsonValue to_json(const QVariant &value);
-
-QJsonArray to_json_array(const QVariantList &list) {
-    QJsonArray array;
-    for (const QVariant &element : list) array.append(to_json(element));
-    return array;
+void write_real(QByteArray &out, double real) {
+    // JSON has no infinities or NaN.
+    if (!std::isfinite(real)) {
+        out.append("null");
+        return;
+    }
+    out.append(QByteArray::number(real, 'g', QLocale::FloatingPointShortest));
 }
 
-QJsonValue to_json(const QVariant &value) {
+void write_map(QByteArray &out, const QVariantMap &map) {
+    out.append('{');
+    bool first = true;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!first) out.append(',');
+        first = false;
+        write_string(out, it.key());
+        out.append(':');
+        write_value(out, it.value());
+    }
+    out.append('}');
+}
+
+// Compact JSON text straight from the variant, the order of members carrying no meaning.
+void write_value(QByteArray &out, const QVariant &value) {
     switch (value.typeId()) {
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        QJsonObject object;
-        for (auto it = map.cbegin(); it != map.cend(); ++it) object.insert(it.key(), to_json(it.value()));
-        return object;
-    }
+    case QMetaType::QVariantMap:
+        write_map(out, value.toMap());
+        return;
     case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        return to_json_array(value.toList());
+    case QMetaType::QStringList: {
+        const QVariantList list = value.toList();
+        out.append('[');
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i) out.append(',');
+            write_value(out, list.at(i));
+        }
+        out.append(']');
+        return;
+    }
     case QMetaType::Bool:
-        return value.toBool();
+        out.append(value.toBool() ? "true" : "false");
+        return;
     case QMetaType::QString:
-        return value.toString();
+        write_string(out, value.toString());
+        return;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        out.append(QByteArray::number(value.toLongLong()));
+        return;
     case QMetaType::ULongLong:
-        return value.toLongLong();
+        out.append(QByteArray::number(value.toULongLong()));
+        return;
     case QMetaType::Double:
     case QMetaType::Float:
-        return value.toDouble();
+        write_real(out, value.toDouble());
+        return;
     case QMetaType::Nullptr:
     case QMetaType::UnknownType:
-        return QJsonValue(QJsonValue::Null);
+        out.append("null");
+        return;
     default:
         break;
     }
-    if (value.canConvert<Vec2>() && value.metaType() == QMetaType::fromType<Vec2>()) {
+    if (value.metaType() == QMetaType::fromType<Vec2>()) {
         const Vec2 v = value.value<Vec2>();
-        return QJsonObject{{VECTOR_KEY, QJsonArray{double(v.x), double(v.y)}}};
+        out.append("{\"$v2\":[");
+        write_real(out, double(v.x));
+        out.append(',');
+        write_real(out, double(v.y));
+        out.append("]}");
+        return;
     }
-    return QJsonValue::fromVariant(value);
-}
-
-// The validation walk: every limit checked before anything is converted.
-bool valid(const QJsonValue &value, int depth) {
-    if (depth > DedicatedWire::MAX_DEPTH) return false;
-    switch (value.type()) {
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        if (object.size() > DedicatedWire::MAX_MEMBERS) return false;
-        if (object.contains(VECTOR_KEY)) {
-            if (object.size() != 1) return false;
-            const QJsonValue pair = object.value(VECTOR_KEY);
-            if (!pair.isArray()) return false;
-            const QJsonArray array = pair.toArray();
-            if (array.size() != 2 || !array.at(0).isDouble() || !array.at(1).isDouble()) return false;
-            // The pair and its numbers are nested like any other value.
-            if (depth + 2 > DedicatedWire::MAX_DEPTH) return false;
-            return std::isfinite(array.at(0).toDouble()) && std::isfinite(array.at(1).toDouble());
-        }
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            if (code_points(it.key()) > DedicatedWire::MAX_KEY_CHARACTERS) return false;
-            if (!valid(it.value(), depth + 1)) return false;
-        }
-        return true;
-    }
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        if (array.size() > DedicatedWire::MAX_ELEMENTS) return false;
-        for (const QJsonValue &element : array) {
-            if (!valid(element, depth + 1)) return false;
-        }
-        return true;
-    }
-    case QJsonValue::Double:
-        return std::isfinite(value.toDouble());
-    case QJsonValue::String:
-        return code_points(value.toString()) <= DedicatedWire::MAX_STRING_CHARACTERS;
-    case QJsonValue::Bool:
-    case QJsonValue::Null:
-        return true;
-    case QJsonValue::Undefined:
-        break;
-    }
-    return false;
-}
-
-QVariant number(const QJsonValue &value) {
-    // Qt keeps integer literals that fit in 64 bits as integers; the wire's one number kind is a real.
-    const double real = value.toDouble();
-    if (real == std::floor(real) && std::fabs(real) <= double(DedicatedWire::MAX_INTEGER)) {
-        return int(real);
-    }
-    return real;
-}
-
-QVariant convert(const QJsonValue &value) {
-    switch (value.type()) {
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        if (object.contains(VECTOR_KEY)) {
-            const QJsonArray pair = object.value(VECTOR_KEY).toArray();
-            return QVariant::fromValue(Vec2(float(pair.at(0).toDouble()), float(pair.at(1).toDouble())));
-        }
-        QVariantMap map;
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) map.insert(it.key(), convert(it.value()));
-        return map;
-    }
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        QVariantList list;
-        list.reserve(array.size());
-        for (const QJsonValue &element : array) list.append(convert(element));
-        return list;
-    }
-    case QJsonValue::Double:
-        return number(value);
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool();
-    default:
-        return QVariant::fromValue(nullptr);
-    }
+    // Anything else travels as Qt's JSON form of it.
+    out.append(QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
 }
 
 quint32 read_u32(const QByteArray &bytes, int offset) {
@@ -185,22 +153,20 @@ QByteArray inflate_exactly(const char *data, qsizetype size, quint32 expected) {
 }  // namespace
 
 QByteArray DedicatedWire::encode(const QVariantMap &data) {
-    QJsonObject object;
-    for (auto it = data.cbegin(); it != data.cend(); ++it) object.insert(it.key(), to_json(it.value()));
-    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray text;
+    text.reserve(1024);
+    write_map(text, data);
     if (text.size() > MAX_BYTES) return {};
     return text;
 }
 
 QVariantMap DedicatedWire::decode(const QByteArray &bytes) {
     if (bytes.isEmpty() || bytes.size() > MAX_BYTES) return {};
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return {};
-    const QJsonValue root(document.object());
-    if (!valid(root, 0)) return {};
-    if (!root.toObject().value(QStringLiteral("type")).isString()) return {};
-    return convert(root).toMap();
+    QVariant root;
+    if (!WireJsonReader::read(bytes, root) || root.typeId() != QMetaType::QVariantMap) return {};
+    QVariantMap message = root.toMap();
+    if (message.value(QStringLiteral("type")).typeId() != QMetaType::QString) return {};
+    return message;
 }
 
 QVariantMap DedicatedWire::decode_from_server(const QByteArray &bytes, bool compact_enabled) {

@@ -71,6 +71,7 @@ QList<QByteArray> QtServerSocket::poll(int max_messages) {
         if (auto *dispatcher = QAbstractEventDispatcher::instance()) dispatcher->processEvents(QEventLoop::AllEvents);
     }
     _flush();
+    if (socket) polled_bytes_to_write = socket->bytesToWrite();
     QList<QByteArray> taken;
     while (!inbox.isEmpty() && taken.size() < max_messages) taken.append(inbox.takeFirst());
     return taken;
@@ -106,10 +107,11 @@ NetError QtServerSocket::send(const QByteArray &bytes) {
 }
 
 qint64 QtServerSocket::outbound_bytes() const {
-    // bytesToWrite() is only read on the socket's own thread; the waiting list counts from anywhere.
-    qint64 waiting = outbox_bytes;
-    if (socket && socket->thread() == QThread::currentThread()) waiting += socket->bytesToWrite();
-    return waiting;
+    // bytesToWrite() is only read on the socket's own thread; from another thread the figure of the last poll
+    // stands in (the pump serialises both under its mutex).
+    if (!socket) return outbox_bytes;
+    if (socket->thread() == QThread::currentThread()) return outbox_bytes + socket->bytesToWrite();
+    return outbox_bytes + polled_bytes_to_write;
 }
 
 void QtServerSocket::close(int code, const QString &reason) {

@@ -32,7 +32,7 @@ public:
     QString close_reason() const override { return peer_close_reason; }
 
     // Moves the QWebSocket to `thread` (called on the socket's own thread when a pump ends).
-    void hand_over(QThread *thread);
+    void hand_over(QThread *thread) override;
 
 private:
     void _create();
@@ -44,6 +44,7 @@ private:
     QList<QByteArray> inbox;
     QList<QByteArray> outbox;
     qint64 outbox_bytes = 0;
+    qint64 polled_bytes_to_write = 0;
     bool started = false;
     bool closed = false;
     int peer_close_code = 0;

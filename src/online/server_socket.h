@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class QThread;
+
 namespace kovrat {
 
 // The one WebSocket of a game-server connection, as the transport and its pump see it: polled, never
@@ -30,6 +32,13 @@ public:
     // The peer's close frame, valid once the state is CLOSED (0 and "" without one).
     virtual int close_code() const = 0;
     virtual QString close_reason() const = 0;
+    // Gives the socket to `thread` before its polling thread ends (a real socket lives on one thread).
+    virtual void hand_over(QThread *thread) { (void)thread; }
+
+    // The one send rule of the main thread and the pump: unavailable unless `peer` is open; busy when the bytes
+    // are empty (the message was too large for the wire) or more than MAX_WAITING_BYTES already wait outbound.
+    static constexpr qint64 MAX_WAITING_BYTES = 32768;
+    static NetError send_checked(ServerSocket *peer, const QByteArray &bytes);
 };
 
 }  // namespace kovrat

@@ -1,8 +1,6 @@
 #include "online/socket_pump.h"
 
 #include "core/base/monotonic_clock.h"
-#include "online/qt_server_socket.h"
-#include "online/dedicated_transport.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -53,7 +51,7 @@ void SocketPump::_run() {
     }
     // The main thread closes and frees the socket after the join: give it back its socket.
     std::lock_guard lock(_mutex);
-    if (auto *real = dynamic_cast<QtServerSocket *>(_socket)) real->hand_over(QCoreApplication::instance()->thread());
+    _socket->hand_over(QCoreApplication::instance()->thread());
 }
 
 QList<SocketPump::Packet> SocketPump::drain() {
@@ -70,7 +68,7 @@ ServerSocket::State SocketPump::state() {
 
 NetError SocketPump::send(const QByteArray &bytes) {
     std::lock_guard lock(_mutex);
-    return DedicatedTransport::send_bytes(_socket, bytes);
+    return ServerSocket::send_checked(_socket, bytes);
 }
 
 qint64 SocketPump::outbound_bytes() {

@@ -96,11 +96,22 @@ TEST(DedicatedWire, DecodeBoundaryTable) {
         {"vector with a second member", R"({"type":"t","v":{"$v2":[1,2],"x":1}})", false},
         {"vector of three", R"({"type":"t","v":{"$v2":[1,2,3]}})", false},
         {"vector with a string", R"({"type":"t","v":{"$v2":[1,"2"]}})", false},
+        {"vector beyond 32-bit reals", R"({"type":"t","v":{"$v2":[1,1e39]}})", false},
         {"overflowing literal", R"({"type":"t","n":1e999})", false},
         {"top-level array", R"([{"type":"t"}])", false},
         {"no type", R"({"kind":"t"})", false},
         {"numeric type", R"({"type":3})", false},
         {"not JSON", "{\"type\":", false},
+        {"spaces around", " \t\r\n{ \"type\" : \"t\" , \"a\" : [ 1 , 2 ] }\n", true},
+        {"trailing comma", R"({"type":"t","a":[1,2,],})", false},
+        {"leading zero", R"({"type":"t","n":012})", false},
+        {"bare fraction", R"({"type":"t","n":.5})", false},
+        {"text after the object", R"({"type":"t"} {})", false},
+        {"invalid UTF-8", QByteArray("{\"type\":\"\xff\"}"), false},
+        {"overlong UTF-8", QByteArray("{\"type\":\"\xc0\xaf\"}"), false},
+        {"escaped pair and a lone surrogate", R"({"type":"\ud83d\ude00 \ud800"})", true},
+        {"vector key twice", R"({"type":"t","v":{"$v2":[1,2],"$v2":[3,4]}})", false},
+        {"control character raw", QByteArray("{\"type\":\"a\x01\"}"), false},
         {"empty", "", false},
     };
     for (const DecodeCase &c : cases) {
@@ -128,11 +139,17 @@ TEST(DedicatedWire, EncodeRoundTripsAndRefusesOversize) {
     const QVariantMap message{{"type", "input"},
                               {"move", QVariant::fromValue(Vec2(0.25f, -1.0f))},
                               {"list", QVariantList{1, 2.5, true, QVariant::fromValue(nullptr), "x"}},
-                              {"nested", QVariantMap{{"a", QVariantMap{{"b", 3}}}}}};
+                              {"nested", QVariantMap{{"a", QVariantMap{{"b", 3}}}}},
+                              {"text", QString::fromUtf8("\"q\" \\ \n\t\x01 çğ 😀")},
+                              {"real", 0.1},
+                              {"tiny", 5e-324}};
     const QVariantMap back = DedicatedWire::decode(DedicatedWire::encode(message));
     EXPECT_EQ(back.value("move").value<Vec2>(), Vec2(0.25f, -1.0f));
     EXPECT_EQ(back.value("list").toList().at(1).toDouble(), 2.5);
     EXPECT_EQ(back.value("nested").toMap().value("a").toMap().value("b").toInt(), 3);
+    EXPECT_EQ(back.value("text"), message.value("text"));
+    EXPECT_EQ(back.value("real").toDouble(), 0.1);
+    EXPECT_EQ(back.value("tiny").toDouble(), 5e-324);
 
     // Exactly 32768 bytes of text encode; one more is refused.
     const QVariantMap fits = DedicatedWire::decode(text_of_length(32768));
