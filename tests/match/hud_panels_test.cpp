@@ -1,4 +1,3 @@
-#include "match/hud/goal_banner.h"
 #include "match/hud/match_menu.h"
 #include "match/hud/match_scoreboard.h"
 #include "match/hud/replacement_vote.h"
@@ -114,25 +113,6 @@ TEST(HudScoreboard, VariantLines) {
         EXPECT_TRUE(t.caption.startsWith(QStringLiteral("DODGEBALL · RAUND "))) << t.caption.toStdString();
         EXPECT_TRUE(t.caption.endsWith(QStringLiteral("SAHADA 1 / 1 · İZLEYİCİ"))) << t.caption.toStdString();
     }
-}
-
-TEST(HudGoalBanner, OneGoalStepWithinOneMatch) {
-    MatchSimulation sim = two_players();
-    GoalBanner banner;
-    EXPECT_EQ(banner.observe(sim, 0), -1);
-    score(sim, 0, "local");
-    EXPECT_EQ(banner.observe(sim, 100), 0);
-    EXPECT_EQ(banner.observe(sim, 1899), 0);
-    EXPECT_EQ(banner.observe(sim, 1900), -1);  // 1800 ms after it was seen
-    sim.score = {2, 2};                          // two goals between frames
-    EXPECT_EQ(banner.observe(sim, 2000), -1);
-    GoalBanner fresh;
-    EXPECT_EQ(fresh.observe(sim, 0), -1);  // a score seen first is never announced
-    sim.score[1] += 1;
-    sim.tick -= 1;  // a restored older state counts as a new match
-    EXPECT_EQ(fresh.observe(sim, 10), -1);
-    EXPECT_EQ(GoalBanner::clean_name(QStringLiteral("\tAli\n")), QStringLiteral("Ali"));
-    EXPECT_EQ(GoalBanner::clean_name(QStringLiteral("\x01\x7f")), QStringLiteral("Oyuncu"));
 }
 
 TEST(HudNotices, KickoffCountdownAndEventPanel) {

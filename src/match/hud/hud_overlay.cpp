@@ -9,7 +9,7 @@
 #include "kit/ui/touch_scroll.h"
 #include "kit/ui/ui_theme.h"
 #include "kit/ui/widget_look.h"
-#include "match/hud/goal_banner.h"
+#include "kit/stadium/goal_notice.h"
 #include "match/hud/hud_painter.h"
 #include "match/hud/hud_stadium.h"
 #include "match/hud/match_menu.h"
@@ -377,7 +377,7 @@ void HudOverlay::event_notices(qint64 now_ms) {
     const int k = TouchHUD::kickoff_countdown(&sim);
     const bool celebrating_goal = sim.celebration > 0.0 && (scored == 0 || scored == 1);
     hud->event_panel->setVisible(k > 0 || sim.finished || celebrating_goal);
-    const QString scorer = GoalBanner::scorer_text(sim, names);
+    const QString scorer = GoalNotice::scorer_text(sim, names);
     const QString score = QStringLiteral("%1  :  %2").arg(sim.score[0]).arg(sim.score[1]);
     if (celebrating_goal) {
         QString title = QStringLiteral("GOL!  ·  ") + (scored == 0 ? QStringLiteral("KIRMIZI") : QStringLiteral("MAVİ"));
