@@ -176,6 +176,21 @@ TEST(HudNotices, OnlineGoalBannerLastsOnly1800Ms) {
     EXPECT_FALSE(hud.event_panel->isVisible());
 }
 
+TEST(HudPlacement, FollowsTheViewSize) {
+    QWidget view;
+    view.resize(1280, 720);
+    view.show();
+    TouchHUD hud;
+    hud.attach(&view);
+    EXPECT_EQ(hud.map_rect().width(), 220.0);
+    EXPECT_EQ(hud.score_card->geometry().topLeft(), QPoint((1280 - 340) / 2, 18));
+    view.resize(1000, 600);
+    EXPECT_EQ(hud.size(), QSizeF(1000, 600));
+    EXPECT_EQ(hud.map_rect().width(), 190.0);
+    EXPECT_EQ(hud.settings_icon->geometry().topLeft(), QPoint(1000 - 76, static_cast<int>(hud.map_rect().bottom()) + 8));
+    EXPECT_EQ(hud.score_card->geometry().topLeft(), QPoint((1000 - 340) / 2, 18));
+}
+
 TEST(HudToolsButton, LabelByMode) {
     struct Case {
         bool online, voice, practice;
