@@ -101,22 +101,7 @@ bool ContentUpdate::integer(const QVariant &value, qint64 lower, qint64 upper) {
 }
 
 bool ContentUpdate::base64_text(const QVariant &value) {
-    if (value.typeId() != QMetaType::QString) return false;
-    const QString text = value.toString();
-    if (text.isEmpty() || text.size() % 4 != 0) return false;
-    const qsizetype first_pad = text.indexOf(u'=');
-    if (first_pad >= 0 && first_pad < text.size() - 2) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (first_pad >= 0 && i >= first_pad) {
-            if (c != u'=') return false;
-            continue;
-        }
-        const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                              c == u'+' || c == u'/';
-        if (!alphabet) return false;
-    }
-    return true;
+    return Strict::base64(value).has_value();
 }
 
 bool ContentUpdate::valid_payload(const QVariant &value) {

@@ -45,6 +45,9 @@ public:
     static std::optional<QString> matching(const QVariant &value, const QRegularExpression &pattern);
     // Exactly `length` hexadecimal digits; lower case only unless `any_case`.
     static std::optional<QString> hex(const QVariant &value, qsizetype length, bool any_case = false);
+    // A non-empty string in the standard Base64 alphabet (RFC 4648, "+" and "/"), padded to a multiple of four
+    // with at most two "=" at its end.
+    static std::optional<QString> base64(const QVariant &value);
 
     static std::optional<QVariantMap> map(const QVariant &value);
     static std::optional<QVariantList> list(const QVariant &value, qsizetype min_count, qsizetype max_count);
