@@ -1,6 +1,7 @@
 #include "match/hud/goal_banner.h"
 
 #include "core/sim/match_simulation.h"
+#include "kit/stadium/goal_notice.h"
 
 namespace kovrat {
 
@@ -38,13 +39,7 @@ QString GoalBanner::scorer_text(const MatchSimulation &sim, const QVariantMap &n
     return name;
 }
 
-QString GoalBanner::clean_name(const QString &value) {
-    QString text = value;
-    for (QChar &c : text) {
-        if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char(' ');
-    }
-    text = text.trimmed().left(NAME_LENGTH);
-    return text.isEmpty() ? QStringLiteral("Oyuncu") : text;
-}
+// The program's one display-name cleaner, with the banner's fallback name.
+QString GoalBanner::clean_name(const QString &value) { return GoalNotice::clean_name(value); }
 
 }  // namespace kovrat
