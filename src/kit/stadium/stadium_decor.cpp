@@ -269,14 +269,13 @@ int StadiumDecor::jump_team(const std::array<qint64, 2> &before, const std::arra
 
 void StadiumDecor::update_match(const MatchSimulation &sim, double dt, const QVariantMap &names,
                                 const QVariantMap &styles) {
+    if (!opening_tifo) return;  // nothing built yet
     opening_tifo->update_match(sim, styles);
     _update_flag_colors(sim, styles);
     wind_time += dt;
-    if (!crowd_layers.empty()) {
-        auto material = std::dynamic_pointer_cast<ShaderMaterial>(crowd_layers[0]->material_override());
-        material->set_parameter(QStringLiteral("crowd_clock"), float(wind_time));
-        material->set_parameter(QStringLiteral("crowd_motion"), _reduced() ? 0.32f : 1.0f);
-    }
+    const auto supporters = std::static_pointer_cast<ShaderMaterial>(crowd_layers[0]->material_override());
+    supporters->set_parameter(QStringLiteral("crowd_clock"), float(wind_time));
+    supporters->set_parameter(QStringLiteral("crowd_motion"), _reduced() ? 0.32f : 1.0f);
     _pose_layers(1);
     _detect_goal(sim);
     if (jumping) {
