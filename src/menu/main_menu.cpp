@@ -393,6 +393,7 @@ void MainMenu::_build_dock(QWidget *column) {
                        "QPushButton:disabled { color: %3; background: #2a3441; border-color: #3a4656; }")
             .arg(MenuStyle::css(MenuStyle::HIGHLIGHT), MenuStyle::css(MenuStyle::GOLD),
                  MenuStyle::css(MenuStyle::MUTED)));
+    AppStyle::interactive(online_button);
     connect(online_button, &QPushButton::clicked, this, &MainMenu::online_requested);
 }
 
