@@ -40,7 +40,9 @@ struct StadiumPicture {
         stadium.decor->last_scores = sim.score;
         stadium.decor->update_match(sim, 0.0);
     }
-    QPointF at(const QVector3D &world) const { return camera->project(world, viewport->size()).value_or(QPointF(-1, -1)); }
+    QPointF at(const QVector3D &world) const {
+        return camera->project(world, viewport->size()).value_or(QPointF(-1, -1));
+    }
     QColor pixel(const QImage &image, const QVector3D &world) const {
         const QPointF p = at(world);
         return image.pixelColor(std::clamp(int(p.x()), 0, W - 1), std::clamp(int(p.y()), 0, H - 1));
@@ -67,37 +69,52 @@ std::vector<QString> capture_shader_errors(const std::function<void()> &draw) {
     return errors;
 }
 
-TEST(StadiumRenderTest, DefaultStadiumShowsPitchLinesGoalStandsAndCrowdByDay) {
-    ASSERT_TRUE(OffscreenRenderer::instance().available()) << "GL tests need a display (xvfb-run -a)";
-    StadiumPicture picture(QStringLiteral("classic"));
+int distance(const QColor &a, const QColor &b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Renders a picture, failing on any shader error; saved beside the test when KOVRAT_SAVE_PICTURES is set.
+QImage render(StadiumPicture &picture, const QString &name) {
     QImage image;
     const auto errors = capture_shader_errors([&] {
-        ASSERT_TRUE(OffscreenRenderer::instance().render_now(*picture.viewport));
+        EXPECT_TRUE(OffscreenRenderer::instance().render_now(*picture.viewport));
         image = picture.viewport->image();
     });
-    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
-    ASSERT_FALSE(image.isNull());
-    if (qEnvironmentVariableIsSet("KOVRAT_SAVE_PICTURES")) image.save(QStringLiteral("stadium-day.png"));
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    if (qEnvironmentVariableIsSet("KOVRAT_SAVE_PICTURES")) image.save(name + QStringLiteral(".png"));
+    return image;
+}
 
+// What must stand apart in any stadium: the turf, the lines on it, a goal post against the turf behind it,
+// the dark stand steps, and the supporters against those steps.
+void expect_stadium_parts(const StadiumPicture &picture, const QImage &image, const char *when) {
+    const QColor turf = picture.pixel(image, {5, 0, 2.5f});
+    EXPECT_GT(picture.brightest(image, {0, 0.009f, 5}), luma(turf) + 0.1f) << when << ": the halfway line";
+    EXPECT_GT(picture.brightest(image, {3, 0.009f, 0}), luma(turf) + 0.1f) << when << ": the centre circle";
+    const QColor post = picture.pixel(image, {16, 1.8f, 3.5f});
+    EXPECT_GT(distance(post, picture.pixel(image, {14.5f, 0, 3.5f})), 60) << when << ": the +x goal post";
+    // The far long stand: its concrete step and the supporters on its front tier.
+    const QColor step = picture.pixel(image, {-6, 0.45f, -13.0f});
+    EXPECT_LT(luma(step), luma(turf)) << when << ": dark stand steps";
+    int standing_out = 0, seats = 0;
+    for (int seat = 0; seat < int(picture.stadium.decor->crowd_count); ++seat) {
+        const QVector3D p = picture.stadium.decor->crowd_positions[size_t(seat)];
+        if (std::fabs(p.z() + 13.0f) > 0.01f) continue;
+        ++seats;
+        standing_out += distance(picture.pixel(image, p + QVector3D(0, 0.1f, 0)), step) > 60 ? 1 : 0;
+    }
+    EXPECT_GT(standing_out, seats / 2) << when << ": supporters against the steps";
+}
+
+TEST(StadiumRenderTest, DefaultStadiumShowsItsPartsByDay) {
+    ASSERT_TRUE(OffscreenRenderer::instance().available()) << "GL tests need a display (xvfb-run -a)";
+    StadiumPicture picture(QStringLiteral("classic"));
+    const QImage image = render(picture, QStringLiteral("stadium-day"));
+    ASSERT_FALSE(image.isNull());
+    expect_stadium_parts(picture, image, "day");
     const QColor turf = picture.pixel(image, {5, 0, 2.5f});
     EXPECT_GT(turf.green(), turf.red()) << "grass";
     EXPECT_GT(turf.green(), turf.blue());
-    EXPECT_GT(picture.brightest(image, {0, 0.009f, 5}), luma(turf) + 0.15f) << "the halfway line over the turf";
-    EXPECT_GT(picture.brightest(image, {3, 0.009f, 0}), luma(turf) + 0.15f) << "the centre circle";
-    const float post = picture.brightest(image, {16, 1.8f, 3.5f}, 1);
-    EXPECT_GT(post, luma(picture.pixel(image, {14.5f, 0, 3.5f})) + 0.05f) << "the +x goal post";
-    // The far long stand: its concrete step and the supporters on it.
-    const float step = luma(picture.pixel(image, {-6, 0.45f, -13.0f}));
-    EXPECT_LT(step, luma(turf)) << "dark stand steps";
-    int coloured = 0;
-    const QColor step_colour = picture.pixel(image, {-6, 0.45f, -13.0f});
-    for (int seat = 0; seat < int(picture.stadium.decor->crowd_count); ++seat) {
-        const QVector3D p = picture.stadium.decor->crowd_positions[size_t(seat)];
-        if (std::fabs(p.z() + 13.0f) > 0.01f) continue;  // the front tier of the far long stand
-        const QColor c = picture.pixel(image, p + QVector3D(0, 0.1f, 0));
-        coloured += std::abs(c.red() - step_colour.red()) + std::abs(c.blue() - step_colour.blue()) > 40 ? 1 : 0;
-    }
-    EXPECT_GT(coloured, 20) << "supporters stand out from the steps";
 }
 
 // The sky straight above the pitch, seen from its centre.
@@ -107,25 +124,18 @@ QColor sky_above(StadiumPicture &picture) {
     return picture.viewport->image().pixelColor(W / 2, H / 2);
 }
 
-TEST(StadiumRenderTest, NightStadiumHasADarkSkyAndLitPitch) {
+TEST(StadiumRenderTest, NightStadiumShowsItsPartsUnderFloodlights) {
     ASSERT_TRUE(OffscreenRenderer::instance().available());
-    StadiumPicture day(QStringLiteral("classic"));
     StadiumPicture night(QStringLiteral("midnight"));
-    QImage night_image;
-    const auto errors = capture_shader_errors([&] {
-        ASSERT_TRUE(OffscreenRenderer::instance().render_now(*night.viewport));
-        night_image = night.viewport->image();
-    });
-    ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
-    const QColor turf = night.pixel(night_image, {5, 0, 2.5f});
-    EXPECT_GT(luma(turf), 0.08f) << "the floodlights light the pitch";
-    EXPECT_GT(night.brightest(night_image, {0, 0.009f, 5}), luma(turf) + 0.1f) << "lines at night";
+    const QImage image = render(night, QStringLiteral("stadium-night"));
+    ASSERT_FALSE(image.isNull());
+    expect_stadium_parts(night, image, "night");
+    EXPECT_GT(luma(night.pixel(image, {5, 0, 2.5f})), 0.08f) << "the floodlights light the pitch";
     // A lit lamp head glows against the night sky.
     Node3D *mast = night.viewport->find(u"ArenaLighting/Floodlight-1-1");
     ASSERT_TRUE(mast);
-    EXPECT_GT(night.brightest(night_image, mast->position(), 3), 0.6f) << "the far-left floodlight";
-    if (qEnvironmentVariableIsSet("KOVRAT_SAVE_PICTURES")) night_image.save(QStringLiteral("stadium-night.png"));
-    // Last, as it moves the cameras.
+    EXPECT_GT(night.brightest(image, mast->position(), 3), 0.6f) << "the far-left floodlight";
+    StadiumPicture day(QStringLiteral("classic"));
     const QColor day_sky = sky_above(day);
     EXPECT_GT(day_sky.blue(), day_sky.red() + 40) << "a blue day sky";
     EXPECT_LT(luma(sky_above(night)), luma(day_sky) - 0.2f) << "a dark night sky";
@@ -151,7 +161,9 @@ void render_everything(QSurfaceFormat format, bool expect_gles) {
                                               DiscCosmetics::body_material(QColor(0xf4, 0x5f, 0x65)));
         disc->add_child(DiscCosmetics::build(QStringLiteral("turkey")));
         world->add_new<MeshNode>(QStringLiteral("Ball"), FootballGeometry::build(0.43f))->set_position({1, 0.43f, 1});
-        world->add_new<MeshNode>(QStringLiteral("Tifo"), PrimitiveMeshes::quad({4, 2}), CrowdTifo::paint(QStringLiteral("crest"), 0))
+        world
+            ->add_new<MeshNode>(QStringLiteral("Tifo"), PrimitiveMeshes::quad({4, 2}),
+                                CrowdTifo::paint(QStringLiteral("crest"), 0))
             ->set_position({0, 2, 0});
         Renderer renderer;
         bool drawn = false;

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "core/sim/game_config.h"
+#include "core/sim/pose_map.h"
+#include "core/view/snapshot_interpolation.h"
+#include "core/sim/vec2.h"
+#include "core/view/visual_frame.h"
+#include "engine/scene/node3d.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QVector2D>
+#include <QVector3D>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kovrat {
+
+class Camera3D;
+class MatchMoments;
+class MatchSimulation;
+class Material;
+class Mesh;
+class MeshNode;
+class ShaderMaterial;
+class SplitVisuals;
+class SponsorRibbon;
+class StadiumDecor;
+class StandardMaterial;
+class TextLabel3D;
+class Viewport3D;
+class VisualPrediction;
+
+// The 3D scene of one running match: pitch, walls, goals, pitchside screens, the press stand, the discs, the ball
+// and the cameras, built in code from the simulation's pitch and variant when the node enters the tree, then
+// presented once per rendered frame from a render buffer (its own, fed by the simulation at delay 0, or an online
+// authority's) and the prediction of the local disc. It only reads the match: nothing here writes to `sim`.
+//
+// The creator sets the configuration fields, then adds the node; the build reads them. The class is spread over
+// files by concern: assembly, per-frame presentation, cameras, goal effects and the press stand.
+class Stadium : public Node3D {
+public:
+    static constexpr double PRESS_FLASH_SECONDS = 0.22;
+    static constexpr double DISC_HEIGHT = 0.12;  // the disc centre is drawn this high
+    static constexpr float CAMERA_FOV = 82.0f;
+    static constexpr float CELEBRATION_FOV = 64.0f;
+    static constexpr float REAR_FOV = 70.0f;
+    static constexpr double FPS_CAMERA_PITCH = 0.12;
+    static constexpr qsizetype MAX_SCORER_NAMES = 64;
+    // A goal event older than this many ticks when first seen starts no net impact.
+    static constexpr qint64 NET_EVENT_TICKS = 24;
+    static constexpr double NET_FLOOR_SPEED = 4.5;
+    static constexpr double NET_RIPPLE_SECONDS = 0.6;
+    // Team colours of the discs and nameplates; the other Parts keep their own team colours on purpose.
+    static inline const QColor RED_DISC = QColor(0xf4, 0x5f, 0x65);
+    static inline const QColor BLUE_DISC = QColor(0x55, 0xb7, 0xfa);
+    static inline const QColor RED_NAMEPLATE = QColor(0xff, 0xc1, 0xba);
+    static inline const QColor BLUE_NAMEPLATE = QColor(0xb6, 0xe5, 0xff);
+
+    // Surface finishes of the arena kit's textured boxes.
+    enum class Finish { CONCRETE = 0, METAL = 1, FABRIC = 2, PAVING = 3, BOWL = 4 };
+
+    Stadium();
+    ~Stadium() override;
+
+    // --- Configuration, set before the node enters the tree ---
+    MatchSimulation *sim = nullptr;
+    MatchMoments *moments = nullptr;
+    QString ball_skin = QStringLiteral("classic");
+    QString arena_theme = QStringLiteral("classic");
+    bool shared_visuals = false;
+    bool overview = false;
+    double overview_angle = -1.0;
+    QString followed = QStringLiteral("local");
+    QString local_actor;
+    double yaw = -M_PI / 2.0;
+    QVariantMap actor_names;   // actor id -> display name
+    QVariantMap actor_skins;   // actor id -> disc skin id
+    QVariantMap actor_styles;  // actor id -> {kind: style id}
+    SnapshotInterpolation *interpolation = nullptr;  // online: the authority's render buffer
+    VisualPrediction *prediction = nullptr;          // online: the authority's prediction
+    QString predicted_actor;
+    // The reduced-motion setting, which damps the goal-net ripple and stills the split bubbles.
+    bool reduce_motion = false;
+
+    // --- Products of the build ---
+    Camera3D *camera = nullptr;
+    MeshNode *ball_mesh = nullptr;
+    MeshNode *ball_contact_shadow = nullptr;
+    std::vector<MeshNode *> goal_nets;
+    std::array<QHash<qint64, Node3D *>, 2> split_ends;
+    SplitVisuals *split_effects = nullptr;
+    SponsorRibbon *sponsors = nullptr;
+    std::vector<TextLabel3D *> arena_labels;
+    std::vector<MeshNode *> arena_shutters;
+    Node3D *observation_tower = nullptr;
+    Node3D *arena_identity = nullptr;
+    std::vector<MeshNode *> static_boxes;
+    QHash<QString, qint64> batch_stats;  // the static batching's record (sources, batched, batches, ...)
+    StadiumDecor *decor = nullptr;
+    Node3D *celebration_fx = nullptr;
+    std::shared_ptr<Material> pitch_paint;
+    QVariantMap scorer_names;
+    QStringList scorer_order;  // insertion order of scorer_names, oldest first
+    std::array<qint64, 2> celebration_score{0, 0};
+    qint64 net_effect_sequence = 0;
+
+    // --- Per-frame state ---
+    std::optional<std::array<QVariant, 3>> presentation_key;
+    SnapshotInterpolation local_interpolation;
+    VisualFrame visual_frame;
+    QHash<QString, QVector3D> smooth_positions;
+    double contact_sync_weight = 0.0;
+    Vec2 visual_ball;
+    QHash<QString, MeshNode *> discs;
+    QHash<QString, TextLabel3D *> nameplates;
+    QHash<QString, qint64> press_serials;
+    QHash<QString, double> press_flashes;
+    QHash<QString, QString> applied_skins;
+    double overview_roll = 0.0;
+    MeshNode *self_marker = nullptr;
+    // The fraction of the current fixed step elapsed at this frame; read from the frame loop when it runs.
+    double step_fraction() const;
+
+    // --- Cameras and rear view ---
+    Viewport3D *rear_viewport = nullptr;
+    Camera3D *rear_camera = nullptr;
+    bool rear_visible = false;
+
+    // --- Goal cinematic, rings, net and power ring ---
+    QString cinematic_phase;
+    qint64 cinematic_goal = -1;
+    double cinematic_clock = 0.0;
+    qsizetype cinematic_clip = -1;  // index into moments->clips, -1 when none
+    int celebration_team = -1;
+    double celebration_time = 0.0;
+    MeshNode *active_net = nullptr;
+    double net_contact_age = 0.0;
+    double net_travel_time = 0.0;
+    QVector3D net_ball_from;
+    QVector3D net_ball_to;
+    MeshNode *power_ring = nullptr;
+
+    // --- Operations other parts call ---
+    // The tick now on screen; kick sounds and effects fire when it reaches their tick.
+    double hit_presentation_tick() const;
+    Vec2 visual_position(const QString &actor, Vec2 fallback) const;
+    QString actor_style(const QString &actor, const QString &kind) const;
+    void set_roster_names(const QVariantMap &members);
+    static QString clean_name(const QString &value);
+    // The input command's move for the HUD's stick: unchanged in the player view; in the overview the stick's
+    // screen direction turned into the yaw's frame, so the disc moves the way the stick points on screen.
+    Vec2 command_move(Vec2 stick, double aim_yaw) const;
+    QVector3D overview_mount() const;
+    void set_rear_visible(bool enabled);
+    // One frame with the frame time `dt`; the engine calls it through process, the build and the warm-up
+    // directly with 0.
+    void present(double dt);
+
+    // --- Building blocks ---
+    MeshNode *box(const QVector3D &at, const QVector3D &dimensions, const QColor &color, Finish finish);
+    MeshNode *pitch_line(const Vec2 &at, const QVector2D &extent, std::shared_ptr<Material> paint = nullptr);
+    static std::shared_ptr<StandardMaterial> material(const QColor &color, bool unshaded = false);
+
+    // --- Pure rules of the presentation, used by the steps above ---
+    // The film clock after a frame: it runs at the frame rate (at most 0.1 s a frame), never behind the
+    // simulation's elapsed time and never past the film's length.
+    static double next_cinematic_clock(double clock, double dt, double elapsed, double duration);
+    // The team whose rings a change of score shows, -1 for none.
+    static int decide_celebration_team(const std::array<qint64, 2> &before, const MatchSimulation &simulation,
+                                       bool cinematic_running);
+    // Seconds the ball takes from the goal line to the back of the net.
+    static double goal_net_travel_time(double remaining, double ball_velocity_x);
+    // The poses shifted so opponents running beside the predicted local disc keep their buffered distance.
+    PoseMap align_fps_opponents(const PoseMap &poses) const;
+
+protected:
+    void ready() override;
+    void process(double delta_seconds) override;
+
+private:
+    // Assembly passes.
+    void _build();
+    void _build_pitch(Vec2 field, const QColor &wall);
+    void _build_goal_ends(Vec2 field, const QColor &wall);
+    void _build_variant_props(Vec2 field);
+    void _build_goal_end(Node3D *parent, Vec2 field, double width, int side, const QColor &wall);
+    void _build_corners(Vec2 field, const QColor &wall);
+    void _build_sniper_end(Vec2 field, int side, const QColor &wall);
+    void _build_penalty_box(Vec2 field, int side);
+    void _build_terraces(Vec2 field, int side);
+    void _build_ball_and_camera();
+    void _build_arena_identity(Vec2 field, const QColor &wall);
+    void _build_observation_tower();
+    MeshNode *_tower_box(const QVector3D &at, const QVector3D &dimensions, const QColor &color);
+    MeshNode *_camera_lens(Node3D *parent, float front, float rear, float depth, float z, const QColor &color);
+    void _batch_static_boxes();
+
+    // Per-frame passes.
+    bool _respawn_check();
+    void _update_arena_labels();
+    bool _sample_frame(bool respawn);
+    PoseMap _render_poses() const;
+    void _blend_local(PoseMap &poses, bool buffered);
+    void _drop_departed();
+    void _update_discs(const PoseMap &poses, double dt);
+    MeshNode *_make_disc(const QString &id, qint64 team);
+    void _apply_skin(MeshNode *disc, const QString &id);
+    void _place_ball(double dt);
+    void _update_local_marker();
+    void _update_nameplates();
+    bool _buffered() const;
+    QColor _disc_color(const QString &id, qint64 team) const;
+
+    // Cameras.
+    void _place_cameras();
+
+    // Goal effects.
+    void _apply_goal_cinematic(double dt);
+    void _update_celebration(double dt);
+    void _update_goal_net(double dt, bool respawned);
+    void _start_goal_net_contact(Vec2 goal_at);
+    void _update_power_indicator();
+    void _update_split_ends();
+
+    std::shared_ptr<Mesh> _ring_mesh;
+    std::shared_ptr<StandardMaterial> _ring_material;
+    QHash<QString, std::shared_ptr<Material>> _box_materials;
+    Vec2 _previous_ball;
+    bool _has_previous_ball = false;
+    bool _cinematic_was_running = false;
+    bool _built = false;
+};
+
+}  // namespace kovrat

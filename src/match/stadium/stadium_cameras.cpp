@@ -1,0 +1,61 @@
+// The stadium's cameras: the player camera riding on the followed disc, the overview camera above the +z side
+// and the small rear view that shows the ball behind the player.
+#include "match/stadium/stadium.h"
+
+#include "core/sim/event_rules.h"
+#include "core/sim/game_config.h"
+#include "core/sim/match_simulation.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/mesh_node.h"
+#include "engine/scene/viewport3d.h"
+
+#include <cmath>
+
+namespace kovrat {
+
+QVector3D Stadium::overview_mount() const {
+    const Vec2 field = sim ? sim->field : GameConfig::FIELD;
+    const CameraMount standard = GameConfig::overview_camera_mount(field);
+    if (!(overview_angle >= 0.0)) {
+        return QVector3D(float(standard.x), float(standard.height), float(standard.distance));
+    }
+    const double r = std::hypot(standard.height, standard.distance);
+    const double a = GameConfig::valid_overview_angle(overview_angle) * M_PI / 180.0;
+    return QVector3D(float(standard.x), float(r * std::sin(a)), float(r * std::cos(a)));
+}
+
+void Stadium::_place_cameras() {
+    camera->fov = CAMERA_FOV;
+    const bool follows_player = sim->players.contains(followed) && EventRules::active(*sim, followed);
+    if (overview || !follows_player) {
+        camera->look_at_from_position(overview_mount(), QVector3D(0, 0, 0));
+    } else {
+        const QVector3D p = smooth_positions.value(followed);
+        const Vec2 f = GameConfig::aim(yaw);
+        camera->set_transform(Transform3D());
+        camera->set_position(p + QVector3D(float(-f.x * GameConfig::FPS_CAMERA_BACK), float(GameConfig::FPS_CAMERA_HEIGHT),
+                                           float(-f.y * GameConfig::FPS_CAMERA_BACK)));
+        camera->set_rotation(QVector3D(float(-FPS_CAMERA_PITCH), float(yaw), 0));
+    }
+    if (rear_visible && rear_camera) {
+        rear_camera->look_at_from_position(camera->global_position(), ball_mesh->global_position());
+    }
+}
+
+void Stadium::set_rear_visible(bool enabled) {
+    rear_visible = enabled;
+    if (enabled && !rear_viewport) {
+        rear_viewport = add_new<Viewport3D>(
+            QStringLiteral("RearViewport"),
+            QSize(int(GameConfig::REAR_VIEW_SIZE[0]), int(GameConfig::REAR_VIEW_SIZE[1])), false);
+        rear_camera = rear_viewport->add_new<Camera3D>(QStringLiteral("RearCamera"));
+        rear_camera->fov = REAR_FOV;
+        rear_camera->near_plane = 0.05f;
+        rear_camera->make_current();
+    }
+    if (rear_viewport) {
+        rear_viewport->set_update_mode(enabled ? Viewport3D::Update::ALWAYS : Viewport3D::Update::DISABLED);
+    }
+}
+
+}  // namespace kovrat

@@ -1,0 +1,493 @@
+// The stadium's per-frame presentation: where discs and ball are drawn, the disc nodes with their nameplates and
+// kick rings, and the small operations the HUD, audio and controller call between frames.
+#include "match/stadium/stadium.h"
+
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/disc_physics.h"
+#include "core/sim/event_rules.h"
+#include "core/view/goal_cinematic.h"
+#include "core/base/log.h"
+#include "core/sim/match_simulation.h"
+#include "core/base/monotonic_clock.h"
+#include "core/view/visual_prediction.h"
+#include "engine/loop/frame_loop.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/mesh_node.h"
+#include "engine/scene/primitive_meshes.h"
+#include "engine/scene/standard_material.h"
+#include "engine/scene/shader_material.h"
+#include "engine/scene/text_label3d.h"
+#include "engine/text/font_library.h"
+#include "core/base/display_name.h"
+#include "kit/stadium/disc_cosmetics.h"
+#include "kit/stadium/stadium_decor.h"
+#include "match/stadium/split_visuals.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kovrat {
+
+namespace {
+
+const QColor NAMEPLATE_OUTLINE(0x05, 0x10, 0x19);
+const QColor PRESS_RING(0x48, 0xf4, 0x93);
+const QColor LOCAL_MARKER(0xff, 0xe3, 0x4f);
+constexpr double JUMP_DISTANCE = 2.0;
+constexpr double OVERVIEW_PUCK_HEIGHT = 0.17;
+
+double smoothstep(double a, double b, double x) { return GoalCinematic::smoothstep(a, b, x); }
+
+QVector3D ground(Vec2 at, double height) { return QVector3D(at.x, float(height), at.y); }
+
+Vec2 flat(const QVector3D &at) { return Vec2(at.x(), at.z()); }
+
+}  // namespace
+
+double Stadium::step_fraction() const {
+    const FrameLoop *loop = FrameLoop::instance();
+    return loop ? loop->fixed_fraction() : 0.0;
+}
+
+bool Stadium::_buffered() const { return interpolation && interpolation->enabled; }
+
+double Stadium::hit_presentation_tick() const {
+    if (!sim) {
+        return 0.0;
+    }
+    if (_buffered() && visual_frame.valid && sim->celebration <= 0.0 && !sim->finished) {
+        return visual_frame.tick + 0.5;
+    }
+    return double(sim->tick);
+}
+
+Vec2 Stadium::visual_position(const QString &actor, Vec2 fallback) const {
+    const auto it = smooth_positions.constFind(actor);
+    return it == smooth_positions.constEnd() ? fallback : flat(*it);
+}
+
+QString Stadium::actor_style(const QString &actor, const QString &kind) const {
+    return CosmeticCatalog::style(kind, actor_styles.value(actor).toMap().value(kind));
+}
+
+QString Stadium::clean_name(const QString &value) {
+    const QString name = DisplayName::clean(value, 24);
+    return name.isEmpty() ? QStringLiteral("Oyuncu") : name;
+}
+
+void Stadium::set_roster_names(const QVariantMap &members) {
+    actor_names.clear();
+    actor_skins.clear();
+    actor_styles.clear();
+    const QString current_scorer = sim && sim->goal_record ? sim->goal_record->scorer : QString();
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        const QVariantMap member = it.value().toMap();
+        const QString &id = it.key();
+        actor_styles.insert(id, CosmeticCatalog::flair(member.value(QStringLiteral("styles"), QVariantMap())));
+        actor_skins.insert(id, CosmeticCatalog::disk(member.value(QStringLiteral("disk_skin"), QStringLiteral("plain"))));
+        const QVariant raw = member.value(QStringLiteral("name"));
+        const QString name = clean_name(raw.isValid() ? raw.toString() : QStringLiteral("Oyuncu"));
+        actor_names.insert(id, name);
+        if (!scorer_names.contains(id)) {
+            scorer_order.append(id);
+        }
+        scorer_names.insert(id, name);
+        if (scorer_names.size() > MAX_SCORER_NAMES) {
+            for (qsizetype i = 0; i < scorer_order.size(); ++i) {
+                const QString &oldest = scorer_order.at(i);
+                if (oldest != id && oldest != current_scorer) {
+                    scorer_names.remove(oldest);
+                    scorer_order.removeAt(i);
+                    break;
+                }
+            }
+        }
+    }
+    for (auto it = nameplates.begin(); it != nameplates.end(); ++it) {
+        it.value()->set_text(actor_names.value(it.key(), QStringLiteral("Oyuncu")).toString());
+    }
+}
+
+Vec2 Stadium::command_move(Vec2 stick, double aim_yaw) const {
+    if (!overview) {
+        return stick;
+    }
+    const Vec2 forward = GameConfig::aim(aim_yaw);
+    const Vec2 right(-forward.y, forward.x);
+    return Vec2(stick.dot(right), -stick.dot(forward)).limit_length(1.0);
+}
+
+void Stadium::present(double dt) {
+    if (!sim) {
+        return;
+    }
+    const bool respawn = _respawn_check();
+    decor->update_match(*sim, dt, scorer_names, actor_styles);
+    _update_arena_labels();
+    const bool buffered = _sample_frame(respawn);
+    PoseMap poses = _render_poses();
+    if (buffered && !respawn) {
+        _blend_local(poses, buffered);
+    } else {
+        contact_sync_weight = 0.0;
+    }
+    if (buffered && !overview && !respawn && followed == local_actor && poses.contains(local_actor) &&
+        sim->celebration <= 0.0 && !sim->finished) {
+        poses = align_fps_opponents(poses);
+    }
+    _drop_departed();
+    _update_discs(poses, dt);
+    _place_ball(dt);
+    _update_local_marker();
+#ifndef NDEBUG
+    if (buffered && visual_frame.valid && interpolation->rendered_frames % 300 == 0) {
+        Log::event(QStringLiteral("visual_buffer"),
+                   {{QStringLiteral("frames"), interpolation->rendered_frames},
+                    {QStringLiteral("samples"), qint64(interpolation->samples.size())},
+                    {QStringLiteral("held"), interpolation->held_frames},
+                    {QStringLiteral("tick"), std::round(interpolation->cursor * 100.0) / 100.0}});
+    }
+#endif
+    _place_cameras();
+    _apply_goal_cinematic(dt);
+    _update_split_ends();
+    if (split_effects) {
+        split_effects->present(*sim, discs, dt);
+    }
+    _update_goal_net(dt, respawn);
+    _update_power_indicator();
+    _update_celebration(dt);
+    if (ball_contact_shadow) {
+        const QVector3D at = ball_mesh->position();
+        ball_contact_shadow->set_position(QVector3D(at.x(), 0.018f, at.z()));
+        ball_contact_shadow->set_visible(ball_mesh->is_visible() && at.y() <= GameConfig::BALL_RADIUS + 0.05);
+    }
+    _update_nameplates();
+}
+
+bool Stadium::_respawn_check() {
+    const std::array<QVariant, 3> key{sim->room_id, sim->epoch, sim->kickoff};
+    const bool respawn = presentation_key && *presentation_key != key;
+    presentation_key = key;
+    if (!respawn) {
+        return false;
+    }
+    smooth_positions.clear();
+    contact_sync_weight = 0.0;
+    local_interpolation.reset(sim->room_id, sim->epoch);
+    if (const PlayerState *player = sim->players.find(followed)) {
+        const Vec2 d = sim->ball - player->position;
+        if (d.length() > 0.01f) {
+            yaw = std::atan2(-d.x, -d.y);
+        }
+    }
+    return true;
+}
+
+void Stadium::_update_arena_labels() {
+    if (sim->gameplay != QLatin1String("arena") || sim->event_state.isEmpty()) {
+        return;
+    }
+    const QVariantList slot_ids = sim->event_state.value(QStringLiteral("slots")).toList();
+    const QVariantMap lives = sim->event_state.value(QStringLiteral("lives")).toMap();
+    for (qsizetype slot = 0; slot < qsizetype(arena_labels.size()) && slot < slot_ids.size(); ++slot) {
+        const QString owner = slot_ids.at(slot).toString();
+        const QString name = clean_name(actor_names.value(owner, QStringLiteral("Oyuncu")).toString());
+        arena_labels[size_t(slot)]->set_text(name + QStringLiteral(" · ") +
+                                             QString::number(lives.value(owner, 0).toLongLong()));
+        arena_shutters[size_t(slot)]->set_visible(!EventRules::active(*sim, owner));
+    }
+}
+
+bool Stadium::_sample_frame(bool respawn) {
+    const bool buffered = _buffered();
+    const qint64 now = MonotonicClock::msec();
+    if (!buffered) {
+        local_interpolation.delay_ticks = 0;
+        if (local_interpolation.room != sim->room_id || local_interpolation.epoch != sim->epoch) {
+            local_interpolation.reset(sim->room_id, sim->epoch);
+        }
+        if (local_interpolation.samples.empty() || double(sim->tick) > local_interpolation.samples.back().tick) {
+            local_interpolation.push(sim->snapshot());
+        }
+        visual_frame = local_interpolation.sample(now);
+    } else {
+        if (!local_interpolation.samples.empty()) {
+            local_interpolation.reset(sim->room_id, sim->epoch);
+        }
+        visual_frame = interpolation->sample(now);
+    }
+    if (respawn) {
+        visual_frame = VisualFrame();
+        visual_frame.valid = true;
+        visual_frame.tick = double(sim->tick);
+        visual_frame.ball = sim->ball;
+    }
+    return buffered;
+}
+
+PoseMap Stadium::_render_poses() const {
+    PoseMap poses;
+    poses.reserve(sim->players.size());
+    qsizetype index = 0;
+    for (const auto &[id, player] : sim->players) {
+        poses.append(id, visual_frame.poses.value(id, index++, player.position));
+    }
+    return poses;
+}
+
+void Stadium::_blend_local(PoseMap &poses, bool buffered) {
+    if (!prediction || !prediction->initialized || !poses.contains(predicted_actor)) {
+        contact_sync_weight = 0.0;
+        return;
+    }
+    if (overview && (sim->kickoff_active() || visual_frame.kickoff_active.value_or(false))) {
+        contact_sync_weight = 1.0;
+        return;
+    }
+    const double dt = 1.0 / 60.0;
+    const Vec2 predicted = prediction->sample_render(step_fraction(), dt);
+    const Vec2 buffered_local = poses.value(predicted_actor);
+    if (overview) {
+        const Vec2 ball = visual_frame.valid ? visual_frame.ball : sim->ball;
+        const double guard = GameConfig::KICK_RANGE + GameConfig::PLAYER_SPEED * GameConfig::DT *
+                                                          double(buffered ? interpolation->delay_ticks : 0);
+        const bool near = VisualPrediction::contact_near(poses, predicted_actor, predicted,
+                                                         2 * GameConfig::PLAYER_RADIUS + 2.0) ||
+                          ball.distance_to(buffered_local) <= guard || ball.distance_to(predicted) <= guard;
+        contact_sync_weight = VisualPrediction::contact_weight(contact_sync_weight, near, predicted, buffered_local,
+                                                               prediction->velocity, dt);
+    } else {
+        contact_sync_weight = 0.0;
+    }
+    const Vec2 prior = visual_position(predicted_actor, buffered_local);
+    poses = VisualPrediction::network_contact_poses(poses, predicted_actor, predicted, prior, contact_sync_weight, dt);
+}
+
+PoseMap Stadium::align_fps_opponents(const PoseMap &poses) const {
+    const PoseMap &buffered = visual_frame.poses;
+    const Vec2 *buffered_local_ptr = buffered.find(local_actor);
+    if (!buffered_local_ptr) {
+        return poses;
+    }
+    const Vec2 shown_local = poses.value(local_actor);
+    const Vec2 buffered_local = *buffered_local_ptr;
+    auto velocity_of = [&](const QString &id) {
+        if (const Vec2 *v = visual_frame.velocities.find(id)) {
+            return *v;
+        }
+        const PlayerState *player = sim->players.find(id);
+        return player ? player->velocity : Vec2();
+    };
+    const Vec2 ball = visual_frame.valid ? visual_frame.ball : sim->ball;
+    const double contact = 2 * GameConfig::PLAYER_RADIUS;
+    const Vec2 local_velocity = velocity_of(local_actor);
+    PoseMap shifts;
+    for (const auto &[id, raw] : buffered) {
+        if (id == local_actor || !poses.contains(id)) {
+            continue;
+        }
+        const double dist = raw.distance_to(buffered_local);
+        if (dist >= 6.0) {
+            continue;
+        }
+        double w = (1.0 - smoothstep(3.5, 6.0, dist)) * smoothstep(contact, 1.65, dist);
+        w *= smoothstep(GameConfig::KICK_RANGE, GameConfig::KICK_RANGE + 0.35, raw.distance_to(ball));
+        for (const auto &[other, pose] : buffered) {
+            if (other != id && other != local_actor) {
+                w = std::min(w, smoothstep(contact, 1.86, raw.distance_to(pose)));
+            }
+        }
+        const Vec2 correction =
+            VisualPrediction::shared_fps_shift(shown_local, buffered_local, local_velocity, velocity_of(id)) * w;
+        if (correction.length_squared() <= 0.000001f) {
+            continue;
+        }
+        DiscBody body;
+        body.position = DiscPhysics::project_player_position(raw + correction, sim->field, sim->goal_width,
+                                                             sim->gameplay, sim->goal_end_widths());
+        if (sim->gameplay == QLatin1String("sniper") || sim->gameplay == QLatin1String("dodgeball")) {
+            const PlayerState *player = sim->players.find(id);
+            GameConfig::sniper_barrier(body, player ? player->team : 0);
+        }
+        shifts.append(id, body.position - raw);
+    }
+    double f = 1.0;
+    for (const auto &[id, shift] : shifts) {
+        const Vec2 raw = poses.value(id);
+        f = std::min(f, VisualPrediction::contact_safe_fraction(raw - ball, shift,
+                                                                GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS));
+        for (const auto &[other, pose] : poses) {
+            if (other != id) {
+                f = std::min(f, VisualPrediction::contact_safe_fraction(raw - pose, shift - shifts.value(other),
+                                                                        contact));
+            }
+        }
+    }
+    PoseMap result = poses;
+    for (const auto &[id, shift] : shifts) {
+        result.set(id, poses.value(id) + shift * f);
+    }
+    return result;
+}
+
+void Stadium::_drop_departed() {
+    for (auto it = discs.begin(); it != discs.end();) {
+        const QString id = it.key();
+        if (sim->players.contains(id)) {
+            ++it;
+            continue;
+        }
+        free_child(it.value());
+        it = discs.erase(it);
+        nameplates.remove(id);
+        press_serials.remove(id);
+        press_flashes.remove(id);
+        applied_skins.remove(id);
+        smooth_positions.remove(id);
+    }
+}
+
+QColor Stadium::_disc_color(const QString &id, qint64 team) const {
+    if (sim->gameplay == QLatin1String("arena")) {
+        const QVariantList slot_ids = sim->event_state.value(QStringLiteral("slots")).toList();
+        const qsizetype slot = std::max<qsizetype>(0, slot_ids.indexOf(QVariant(id)));
+        return GameConfig::arena_player_color(slot);
+    }
+    return team == 0 ? RED_DISC : BLUE_DISC;
+}
+
+MeshNode *Stadium::_make_disc(const QString &id, qint64 team) {
+    auto *disc = add_new<MeshNode>(QStringLiteral("Disc"), DiscCosmetics::body_mesh(),
+                                   DiscCosmetics::body_material(_disc_color(id, team)));
+    disc->set_meta(QStringLiteral("actor"), id);
+    auto *plate = disc->add_new<TextLabel3D>(QStringLiteral("Nameplate"),
+                                             clean_name(actor_names.value(id, QStringLiteral("Oyuncu")).toString()));
+    plate->set_font_path(QString::fromLatin1(FontLibrary::DISPLAY_FONT));
+    plate->set_font_size(64);
+    plate->pixel_size = float(GameConfig::NAMEPLATE_PIXEL_SIZE);
+    plate->set_outline_size(16);
+    plate->set_outline_color(NAMEPLATE_OUTLINE);
+    plate->set_modulate(team == 0 ? RED_NAMEPLATE : BLUE_NAMEPLATE);
+    plate->billboard = true;
+    plate->max_distance = float(GameConfig::NAMEPLATE_MAX_DISTANCE);
+    plate->set_position(QVector3D(0, float(GameConfig::NAMEPLATE_HEIGHT), 0));
+    nameplates.insert(id, plate);
+    auto *ring = disc->add_new<MeshNode>(
+        QStringLiteral("PressIndicator"),
+        PrimitiveMeshes::torus(float(GameConfig::PLAYER_RADIUS + 0.1), float(GameConfig::PLAYER_RADIUS + 0.21), 24, 6),
+        material(PRESS_RING, true));
+    ring->set_position(QVector3D(0, 0.16f, 0));
+    ring->set_casts_shadow(false);
+    ring->hide();
+    discs.insert(id, disc);
+    return disc;
+}
+
+void Stadium::_apply_skin(MeshNode *disc, const QString &id) {
+    const QString skin = CosmeticCatalog::disk(actor_skins.value(id, QStringLiteral("plain")));
+    if (applied_skins.contains(id) && applied_skins.value(id) == skin) {
+        return;
+    }
+    if (Node3D *old = disc->find(u"DiskSkin")) {
+        disc->free_child(old);
+    }
+    Node3D *face = disc->add_child(DiscCosmetics::build(skin));
+    face->set_meta(QStringLiteral("skin"), skin);
+    applied_skins.insert(id, skin);
+}
+
+void Stadium::_update_discs(const PoseMap &poses, double dt) {
+    qsizetype index = 0;
+    for (const auto &[id, player] : sim->players) {
+        MeshNode *disc = discs.value(id);
+        if (!disc) {
+            disc = _make_disc(id, player.team);
+            press_serials.insert(id, player.charge.serial);
+        }
+        _apply_skin(disc, id);
+        const Vec2 pose = poses.value(id, index++, player.position);
+        const QVector3D at = ground(pose, DISC_HEIGHT);
+        disc->set_position(at);
+        disc->set_scale(QVector3D(1, 1, 1));
+        smooth_positions.insert(id, at);
+        const bool active = EventRules::active(*sim, id);
+        disc->set_visible(active);
+        if (sim->gameplay == QLatin1String("arena")) {
+            if (auto *body = dynamic_cast<ShaderMaterial *>(disc->material_override().get())) {
+                body->set_parameter(QStringLiteral("team_color"), _disc_color(id, player.team));
+            }
+        }
+        if (player.charge.serial > press_serials.value(id)) {
+            press_flashes.insert(id, PRESS_FLASH_SECONDS);
+        }
+        press_serials.insert(id, player.charge.serial);
+        const double left = std::max(0.0, press_flashes.value(id) - dt);
+        press_flashes.insert(id, left);
+        Node3D *ring = disc->find(u"PressIndicator");
+        const bool shown = left > 0.0 && (overview || id != followed);
+        ring->set_visible(shown);
+        if (shown) {
+            const float grow = float(1.0 + 0.12 * (1.0 - left / PRESS_FLASH_SECONDS));
+            ring->set_scale(QVector3D(grow, grow, grow));
+        }
+    }
+}
+
+void Stadium::_place_ball(double) {
+    const Vec2 pose = visual_frame.valid ? visual_frame.ball : sim->ball;
+    const double h = overview ? DISC_HEIGHT : GameConfig::BALL_RADIUS;
+    const QVector3D placement = ground(pose, h);
+    const QVector3D d = _has_previous_ball ? placement - ball_mesh->position() : QVector3D();
+    const bool jump = d.length() >= JUMP_DISTANCE;
+    ball_mesh->set_position(placement);
+    const float radius = float(GameConfig::BALL_RADIUS);
+    if (overview) {
+        if (!jump) {
+            overview_roll = std::fmod(overview_roll + QVector2D(d.x(), d.z()).length() / radius, 2 * M_PI);
+        }
+        ball_mesh->set_basis(Basis::from_euler_yxz(QVector3D(0, float(overview_roll), 0))
+                                 .scaled_local(QVector3D(1, float(OVERVIEW_PUCK_HEIGHT / (2 * radius)), 1)));
+    } else {
+        ball_mesh->set_scale(QVector3D(1, 1, 1));
+        const QVector3D axis = QVector3D::crossProduct(QVector3D(0, 1, 0), d);
+        if (!jump && axis.length() > 0.00001f) {
+            ball_mesh->rotate(axis.normalized(), d.length() / radius);
+        }
+    }
+    _has_previous_ball = true;
+    visual_ball = flat(placement);
+}
+
+void Stadium::_update_local_marker() {
+    if (!self_marker) {
+        self_marker = add_new<MeshNode>(
+            QStringLiteral("LocalPlayerMarker"),
+            PrimitiveMeshes::torus(float(GameConfig::PLAYER_RADIUS + 0.12), float(GameConfig::PLAYER_RADIUS + 0.21), 32, 8),
+            material(LOCAL_MARKER, true));
+        self_marker->set_casts_shadow(false);
+    }
+    MeshNode *disc = discs.value(local_actor);
+    const bool shown = overview && disc && EventRules::active(*sim, local_actor);
+    self_marker->set_visible(shown);
+    if (shown) {
+        self_marker->set_position(disc->position() - QVector3D(0, 0.04f, 0));
+    }
+}
+
+void Stadium::_update_nameplates() {
+    for (auto it = nameplates.begin(); it != nameplates.end(); ++it) {
+        TextLabel3D *plate = it.value();
+        const float depth = camera->depth(plate->global_position());
+        const bool shown = EventRules::active(*sim, it.key()) && depth > GameConfig::NAMEPLATE_NEAR_CLIP &&
+                           (overview || !cinematic_phase.isEmpty() || it.key() != followed);
+        plate->set_visible(shown);
+        if (shown) {
+            plate->pixel_size = float(GameConfig::NAMEPLATE_PIXEL_SIZE * depth /
+                                      std::clamp(double(depth), GameConfig::NAMEPLATE_SCALE_NEAR,
+                                                 GameConfig::NAMEPLATE_SCALE_FAR));
+        }
+    }
+}
+
+}  // namespace kovrat

@@ -1,0 +1,317 @@
+// What the stadium shows around a goal: the cinematic (celebration film and replay), the gold rings of the
+// scoring team, the ball carried into the net that bulges, the split goal ends and the power variant's ring.
+#include "match/stadium/stadium.h"
+
+#include "core/sim/effect_event.h"
+#include "core/view/goal_cinematic.h"
+#include "core/view/match_moments.h"
+#include "core/sim/match_simulation.h"
+#include "core/view/visual_prediction.h"
+#include "engine/scene/camera3d.h"
+#include "engine/scene/mesh_node.h"
+#include "engine/scene/primitive_meshes.h"
+#include "engine/scene/shader_material.h"
+#include "engine/scene/standard_material.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kovrat {
+
+namespace {
+
+const QColor GOLD(0xdd, 0xbf, 0x82);  // the app kit's gold
+const QColor POWER_EMPTY(0x74, 0xc9, 0xcf);
+const QColor POWER_FULL(0xff, 0xe3, 0x5c);
+const QColor POWER_RING(0xff, 0xd2, 0x69);
+constexpr double MAX_FILM_STEP = 0.1;
+constexpr double MAX_NET_STEP = 0.05;
+constexpr double RING_SECONDS = 1.9;
+constexpr double PRACTICE_RING_SECONDS = 2.0;
+
+QVector3D to3(const CinematicVector &v) { return QVector3D(float(v.x), float(v.y), float(v.z)); }
+
+bool has_cinematic(const QString &gameplay) {
+    return gameplay != QLatin1String("dodgeball") && gameplay != QLatin1String("penalty") &&
+           gameplay != QLatin1String("arena");
+}
+
+QColor mixed(const QColor &a, const QColor &b, double t) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+void set_net(MeshNode *net, const QString &name, const ShaderParameter &value) {
+    if (auto *shader = dynamic_cast<ShaderMaterial *>(net->material_override().get())) {
+        shader->set_parameter(name, value);
+    }
+}
+
+}  // namespace
+
+double Stadium::next_cinematic_clock(double clock, double dt, double elapsed, double duration) {
+    return std::min(std::max(clock + std::min(dt, MAX_FILM_STEP), elapsed), duration);
+}
+
+double Stadium::goal_net_travel_time(double remaining, double ball_velocity_x) {
+    return std::clamp(remaining / std::max(std::abs(ball_velocity_x), NET_FLOOR_SPEED), 0.07, 0.27);
+}
+
+int Stadium::decide_celebration_team(const std::array<qint64, 2> &before, const MatchSimulation &simulation,
+                                     bool cinematic_running) {
+    const qint64 red = simulation.score[0] - before[0];
+    const qint64 blue = simulation.score[1] - before[1];
+    int team = red == 1 && blue == 0 ? 0 : (blue == 1 && red == 0 ? 1 : -1);
+    if (cinematic_running && simulation.goal_record) {
+        team = int(simulation.goal_record->team);
+    }
+    if (simulation.finish_reason != QLatin1String("normal")) {
+        team = -1;
+    }
+    return team;
+}
+
+void Stadium::_apply_goal_cinematic(double dt) {
+    QString phase = has_cinematic(sim->gameplay) ? GoalCinematic::phase(*sim) : QString();
+    if (phase.isEmpty()) {
+        cinematic_goal = -1;
+        cinematic_phase.clear();
+        if (_cinematic_was_running) {
+            for (MeshNode *disc : std::as_const(discs)) {
+                disc->set_rotation(QVector3D(0, 0, 0));
+            }
+            cinematic_clip = -1;
+        }
+        _cinematic_was_running = false;
+        return;
+    }
+    const qint64 goal_tick = sim->goal_record ? sim->goal_record->tick : -1;
+    if (goal_tick != cinematic_goal) {
+        cinematic_clip = -1;
+        cinematic_clock = GoalCinematic::elapsed(*sim);
+        cinematic_goal = goal_tick;
+    } else {
+        cinematic_clock = next_cinematic_clock(cinematic_clock, dt, GoalCinematic::elapsed(*sim),
+                                               GoalCinematic::duration(*sim));
+    }
+    const double t = cinematic_clock;
+    const QString lead = sim->goal_show ? sim->goal_show->lead : QString();
+    const Vec2 origin = sim->goal_show ? sim->goal_show->position : Vec2();
+    const qint64 team = sim->goal_record ? sim->goal_record->team : 0;
+    const CelebrationPose pose = GoalCinematic::pose(origin, std::min(t, GoalCinematic::POSE_SECONDS), sim->field,
+                                                     team, actor_style(lead, QStringLiteral("celebration")));
+    const QVector3D focus(pose.at.x, float(pose.height), pose.at.y);
+    std::optional<ReplayFrame> frame;
+    if (phase == QLatin1String("replay") && moments) {
+        for (qsizetype i = 0; i < qsizetype(moments->clips.size()); ++i) {
+            if (moments->clips[size_t(i)].tick == goal_tick) {
+                cinematic_clip = i;
+                break;
+            }
+        }
+        if (cinematic_clip >= 0 && cinematic_clip < qsizetype(moments->clips.size())) {
+            frame = GoalCinematic::replay_frame(moments->clips[size_t(cinematic_clip)],
+                                                (t - GameConfig::GOAL_CELEBRATION_SECONDS) /
+                                                    GameConfig::GOAL_REPLAY_SECONDS);
+        }
+    }
+    if (phase == QLatin1String("replay") && !frame) {
+        phase = QStringLiteral("celebration");
+    }
+    cinematic_phase = phase;
+    _cinematic_was_running = true;
+    PoseMap ground;
+    for (auto it = discs.begin(); it != discs.end(); ++it) {
+        MeshNode *disc = it.value();
+        const QString &id = it.key();
+        disc->set_rotation(QVector3D(0, 0, 0));
+        const PlayerState *player = sim->players.find(id);
+        if (frame && frame->poses.contains(id)) {
+            const Vec2 at = frame->poses.value(id);
+            disc->set_position(QVector3D(at.x, float(DISC_HEIGHT), at.y));
+        } else if (id == lead && !frame) {
+            disc->set_position(focus);
+            disc->set_rotation(to3(pose.rotation));
+        } else if (player && player->team == team) {
+            QVector3D at = disc->position();
+            at.setY(float(DISC_HEIGHT + std::abs(std::sin(7.0 * t)) * 0.35));
+            disc->set_position(at);
+        }
+        ground.append(id, Vec2(disc->position().x(), disc->position().z()));
+    }
+    ball_mesh->set_scale(QVector3D(1, 1, 1));
+    if (frame) {
+        ball_mesh->set_position(QVector3D(frame->ball.x, float(GameConfig::BALL_RADIUS), frame->ball.y));
+        const CameraMount mount = GameConfig::overview_camera_mount(sim->field);
+        camera->fov = CAMERA_FOV;
+        camera->look_at_from_position(QVector3D(float(mount.x), float(mount.height), float(mount.distance)),
+                                      QVector3D(0, 0, 0));
+    } else {
+        camera->fov = CELEBRATION_FOV;
+        camera->look_at_from_position(to3(GoalCinematic::celebration_camera({focus.x(), focus.y(), focus.z()}, t, sim->field)),
+                                      focus);
+    }
+    const PoseMap settled =
+        VisualPrediction::contact_safe_poses(ground, sim->field, sim->goal_width, frame ? QString() : lead);
+    for (const auto &[id, at] : settled) {
+        MeshNode *disc = discs.value(id);
+        disc->set_position(QVector3D(at.x, disc->position().y(), at.y));
+        smooth_positions.insert(id, disc->position());
+    }
+    if (self_marker) {
+        self_marker->hide();
+    }
+    set_rear_visible(false);
+}
+
+void Stadium::_update_celebration(double dt) {
+    const bool cinematic = !cinematic_phase.isEmpty();
+    if (sim->score != celebration_score || (cinematic && celebration_team < 0)) {
+        const int team = decide_celebration_team(celebration_score, *sim, cinematic);
+        celebration_score = sim->score;
+        celebration_time = 0.0;
+        celebration_team = team;
+        celebration_fx->free_children();
+        if (team >= 0) {
+            if (!_ring_mesh) {
+                _ring_mesh = PrimitiveMeshes::torus(0.75f, 0.81f, 28, 4);
+                _ring_material = material(GOLD, true);
+                _ring_material->set_blend(Material::Blend::ALPHA);
+            }
+            for (const auto &[id, player] : sim->players) {
+                if (player.team != team) {
+                    continue;
+                }
+                auto *burst = celebration_fx->add_new<Node3D>(QStringLiteral("Burst"));
+                burst->set_meta(QStringLiteral("actor"), id);
+                burst->add_new<MeshNode>(QStringLiteral("Shockwave"), _ring_mesh, _ring_material)->set_casts_shadow(false);
+            }
+        }
+    }
+    celebration_time = cinematic ? GoalCinematic::elapsed(*sim) : celebration_time + dt;
+    const bool shown = celebration_team >= 0 &&
+                       (cinematic_phase == QLatin1String("celebration") ||
+                        (!cinematic && celebration_time < PRACTICE_RING_SECONDS));
+    celebration_fx->set_visible(shown);
+    if (!shown) {
+        return;
+    }
+    const double a = std::clamp(celebration_time / RING_SECONDS, 0.0, 1.0);
+    const float scale = float(0.72 + (3.5 - 0.72) * (1.0 - std::pow(1.0 - a, 3.0)));
+    QColor gold = GOLD;
+    gold.setAlphaF(float(1.0 - GoalCinematic::smoothstep(0.35, 1.0, a)));
+    _ring_material->albedo_color = gold;
+    for (int i = 0; i < celebration_fx->child_count(); ++i) {
+        Node3D *burst = celebration_fx->child(i);
+        const QString id = burst->meta(QStringLiteral("actor")).toString();
+        const PlayerState *player = sim->players.find(id);
+        burst->set_visible(player != nullptr);
+        if (!player) {
+            continue;
+        }
+        const auto drawn = discs.constFind(id);
+        const QVector3D at = drawn != discs.constEnd() ? (*drawn)->position()
+                                                       : QVector3D(player->position.x, 0, player->position.y);
+        burst->set_position(QVector3D(at.x(), float(DISC_HEIGHT), at.z()));
+        burst->child(0)->set_scale(QVector3D(scale, scale, scale));
+    }
+}
+
+void Stadium::_update_goal_net(double dt, bool respawned) {
+    for (const EffectEvent &event : sim->effects) {
+        if (event.sequence <= net_effect_sequence) {
+            continue;
+        }
+        net_effect_sequence = event.sequence;
+        if (event.kind == EffectKind::GOAL && sim->tick - event.tick <= NET_EVENT_TICKS) {
+            _start_goal_net_contact(event.at);
+        }
+    }
+    if (!active_net) {
+        return;
+    }
+    if (respawned || sim->celebration <= 0.0 || cinematic_phase == QLatin1String("replay")) {
+        set_net(active_net, QStringLiteral("impact_strength"), 0.0f);
+        active_net = nullptr;
+        return;
+    }
+    net_contact_age += std::min(dt, MAX_NET_STEP);
+    const double fraction = std::clamp(net_contact_age / net_travel_time, 0.0, 1.0);
+    ball_mesh->set_position(net_ball_from + (net_ball_to - net_ball_from) * float(fraction));
+    const double after = std::max(0.0, net_contact_age - net_travel_time);
+    set_net(active_net, QStringLiteral("impact_age"), float(after));
+    const double strength = after < NET_RIPPLE_SECONDS ? (reduce_motion ? 0.18 : 0.48) : 0.0;
+    set_net(active_net, QStringLiteral("impact_strength"), float(strength));
+}
+
+void Stadium::_start_goal_net_contact(Vec2 goal_at) {
+    for (MeshNode *net : goal_nets) {
+        if (!net->is_visible_in_tree()) {
+            continue;
+        }
+        const QVector3D o = net->global_position() - global_position();
+        const float side = o.x() < 0 ? -1.0f : 1.0f;
+        const double h = net->meta(QStringLiteral("half_width")).toDouble();
+        if (goal_at.x * side < std::abs(o.x()) || std::abs(goal_at.y - o.z()) > h) {
+            continue;
+        }
+        if (active_net) {
+            set_net(active_net, QStringLiteral("impact_strength"), 0.0f);
+        }
+        active_net = net;
+        net_contact_age = 0.0;
+        const double back = std::abs(o.x()) + GameConfig::GOAL_DEPTH - GameConfig::BALL_RADIUS;
+        const double remaining = std::max(0.0, back - std::abs(goal_at.x));
+        net_travel_time = goal_net_travel_time(remaining, sim->ball_velocity.x);
+        const double clearance = std::max(0.0, h - GameConfig::BALL_RADIUS);
+        const double end_z = std::clamp(goal_at.y + sim->ball_velocity.y * net_travel_time, o.z() - clearance,
+                                        o.z() + clearance);
+        const float radius = float(GameConfig::BALL_RADIUS);
+        net_ball_from = QVector3D(goal_at.x, radius, goal_at.y);
+        net_ball_to = QVector3D(float(side * back), radius, float(end_z));
+        set_net(net, QStringLiteral("impact"), QVector2D(radius, float(end_z - o.z())));
+        return;
+    }
+}
+
+void Stadium::_update_power_indicator() {
+    if (sim->gameplay != QLatin1String("power")) {
+        return;
+    }
+    if (!power_ring) {
+        const float radius = float(GameConfig::BALL_RADIUS);
+        power_ring = add_new<MeshNode>(QStringLiteral("PowerChargeRing"),
+                                       PrimitiveMeshes::torus(radius + 0.1f, radius + 0.2f, 32, 6),
+                                       material(POWER_RING, true));
+        power_ring->set_casts_shadow(false);
+    }
+    const double charge =
+        sim->event_state.value(QStringLiteral("charge"), 0).toDouble() / double(GameConfig::POWER_CHARGE_TICKS);
+    const bool shown = charge > 0.0 && sim->celebration <= 0.0 && !sim->finished;
+    power_ring->set_visible(shown);
+    if (!shown) {
+        return;
+    }
+    const QVector3D ball = ball_mesh->position();
+    power_ring->set_position(QVector3D(ball.x(), 0.06f, ball.z()));
+    const float scale = float(0.8 + 0.3 * charge);
+    power_ring->set_scale(QVector3D(scale, scale, scale));
+    static_cast<StandardMaterial *>(power_ring->material_override().get())->albedo_color =
+        mixed(POWER_EMPTY, POWER_FULL, std::clamp(charge, 0.0, 1.0));
+}
+
+void Stadium::_update_split_ends() {
+    if (sim->gameplay != QLatin1String("split")) {
+        return;
+    }
+    const QVariantList goals = sim->event_state.value(QStringLiteral("goals")).toList();
+    for (int end = 0; end < 2; ++end) {
+        const QVariantList state = goals.value(end).toList();
+        const qint64 kind = state.isEmpty() ? 0 : state.first().toLongLong();
+        for (auto it = split_ends[size_t(end)].begin(); it != split_ends[size_t(end)].end(); ++it) {
+            it.value()->set_visible(it.key() == kind);
+        }
+    }
+}
+
+}  // namespace kovrat

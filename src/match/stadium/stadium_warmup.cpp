@@ -1,0 +1,104 @@
+#include "match/stadium/stadium_warmup.h"
+
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/base/log.h"
+#include "core/sim/match_simulation.h"
+#include "engine/render/offscreen_renderer.h"
+#include "match/stadium/stadium.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <cmath>
+
+namespace kovrat {
+
+namespace {
+
+constexpr int PLAYERS = 4;
+
+bool headless_display() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+double tenths(double ms) { return std::round(ms * 10.0) / 10.0; }
+
+bool has_content(const QImage &image) {
+    if (image.isNull() || image.width() == 0 || image.height() == 0) {
+        return false;
+    }
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            if (image.pixel(x, y) != first) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+StadiumWarmup::StadiumWarmup() : Viewport3D(QStringLiteral("StadiumWarmup"), QSize(WIDTH, HEIGHT), true) {}
+
+StadiumWarmup::~StadiumWarmup() {
+    // The stadium reads the simulation until it is freed with the tree.
+    free_children();
+}
+
+void StadiumWarmup::prepare() {
+    if (complete) {
+        return;
+    }
+    set_size(QSize(WIDTH, HEIGHT));
+    set_own_world(true);
+    set_update_mode(Update::DISABLED);
+    QElapsedTimer clock;
+    clock.start();
+    _simulation = std::make_unique<MatchSimulation>();
+    _simulation->practice = true;
+    const QStringList skins = CosmeticCatalog::style_ids(QStringLiteral("disk"));
+    auto built = std::make_unique<Stadium>();
+    for (int i = 0; i < PLAYERS; ++i) {
+        const QString id = QStringLiteral("warm-%1").arg(i);
+        _simulation->add_player(id, i % 2);
+        _simulation->players.find(id)->position = Vec2(float(2 * i - 4), 0.0f);
+        built->actor_names.insert(id, QStringLiteral("Oyuncu %1 İŞ").arg(i));
+        built->actor_skins.insert(id, skins.value(i, QStringLiteral("plain")));
+    }
+    built->sim = _simulation.get();
+    built->followed = QStringLiteral("warm-0");
+    stadium = add_child(std::move(built));
+    if (!is_inside_tree()) {
+        make_tree_root();
+    }
+    stadium->set_processing(false);
+    stadium->present(0.0);
+    build_ms = clock.nsecsElapsed() / 1e6;
+    const qint64 render_start = clock.nsecsElapsed();
+    if (!headless_display()) {
+        rendered = _render_both();
+    }
+    render_ms = (clock.nsecsElapsed() - render_start) / 1e6;
+    set_update_mode(Update::DISABLED);
+    set_subtree_processing(false);
+    complete = true;
+    Log::event(QStringLiteral("warmup complete"), {{QStringLiteral("rendered"), rendered},
+                                          {QStringLiteral("build_ms"), QString::number(tenths(build_ms), 'f', 1)},
+                                          {QStringLiteral("render_ms"), QString::number(tenths(render_ms), 'f', 1)}});
+    emit prepared();
+}
+
+bool StadiumWarmup::_render_both() {
+    bool drawn = true;
+    for (const bool view : {false, true}) {
+        stadium->overview = view;
+        stadium->present(0.0);
+        drawn = OffscreenRenderer::instance().render_now(*this) && drawn;
+    }
+    return drawn && has_content(image());
+}
+
+}  // namespace kovrat
