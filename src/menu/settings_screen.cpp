@@ -3,6 +3,7 @@
 #include "core/base/strict.h"
 #include "core/records/notification_preferences.h"
 #include "core/sim/game_config.h"
+#include "kit/ui/app_style.h"
 #include "kit/ui/safe_margin.h"
 #include "kit/ui/touch_scroll.h"
 #include "menu/arena_backdrop.h"
@@ -14,7 +15,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -563,30 +564,23 @@ void SettingsScreen::request_back() {
     for (QDialog *open : findChildren<QDialog *>(UNSAVED, Qt::FindDirectChildrenOnly)) {
         if (open->isVisible()) return;
     }
-    auto *dialog = new QDialog(this);
+    auto *dialog =
+        new QMessageBox(QMessageBox::NoIcon, QStringLiteral("DEĞİŞİKLİKLER KAYDEDİLMEDİ"),
+                        QStringLiteral("Ayarlarını kaydetmeden çıkmak istiyor musun?"), QMessageBox::NoButton, this);
     dialog->setObjectName(UNSAVED);
-    dialog->setWindowTitle(QStringLiteral("DEĞİŞİKLİKLER KAYDEDİLMEDİ"));
-    dialog->setModal(true);
+    dialog->setTextFormat(Qt::PlainText);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setStyleSheet(
-        QStringLiteral("QDialog { background: #0d1724; border: 1px solid %1; }").arg(MenuStyle::css(MenuStyle::GOLD)));
-    auto *column = new QVBoxLayout(dialog);
-    MenuStyle::label(dialog->windowTitle(), dialog, 26, MenuStyle::GOLD, true);
-    MenuStyle::wrapped(QStringLiteral("Ayarlarını kaydetmeden çıkmak istiyor musun?"), dialog, 20);
-    auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *leave = buttons->addButton(QStringLiteral("KAYDETMEDEN ÇIK"), QDialogButtonBox::AcceptRole);
+    QPushButton *leave = dialog->addButton(QStringLiteral("KAYDETMEDEN ÇIK"), QMessageBox::AcceptRole);
     leave->setObjectName(QStringLiteral("UnsavedLeave"));
-    QPushButton *stay = buttons->addButton(QStringLiteral("DÜZENLEMEYE DEVAM ET"), QDialogButtonBox::RejectRole);
+    QPushButton *stay = dialog->addButton(QStringLiteral("DÜZENLEMEYE DEVAM ET"), QMessageBox::RejectRole);
     stay->setObjectName(QStringLiteral("UnsavedStay"));
-    MenuStyle::button(leave, true, false, 20);
-    MenuStyle::button(stay, false, false, 20);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+    AppStyle::dialog(dialog, leave->text(), stay->text());
+    // Leaving emits back_requested; either way the dialog is removed and stops counting as open at once.
+    connect(dialog, &QMessageBox::buttonClicked, this, [this, dialog, leave](QAbstractButton *pressed) {
         dialog->setObjectName(QString());
-        if (result == QDialog::Accepted) emit back_requested();
+        if (pressed == leave) emit back_requested();
     });
+    connect(dialog, &QDialog::finished, dialog, [dialog] { dialog->setObjectName(QString()); });
     dialog->resize(650, 220);
     dialog->move(window()->mapToGlobal(window()->rect().center()) - QPoint(325, 110));
     dialog->show();
