@@ -321,6 +321,12 @@ QSlider *SettingsScreen::slider(const QString &title, const QString &detail, con
     return bar;
 }
 
+QSlider *SettingsScreen::table_slider(const QString &title, const QString &detail, const QString &key,
+                                      QWidget *parent) {
+    const SettingsValues::Key *row = SettingsValues::find(key);
+    return slider(title, detail, key, row->minimum, row->maximum, row->step, parent, row->node, row->suffix);
+}
+
 void SettingsScreen::_choice(const QString &title, const QString &detail, const QString &key, QWidget *parent,
                              const QString &id, const QList<std::pair<QString, QVariant>> &items) {
     QWidget *controls = setting_row(title, detail, parent);
@@ -394,9 +400,7 @@ void SettingsScreen::_build_camera(QWidget *section) {
             {{QStringLiteral("FPS görünümü"), QStringLiteral("fps")},
              {QStringLiteral("Saha görünümü"), QStringLiteral("field")}});
     const auto row = [this, section](const char *title, const char *detail, const char *key) {
-        const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum, spec->step,
-               section, spec->node, spec->suffix);
+        table_slider(QString::fromUtf8(title), QString::fromUtf8(detail), QString::fromUtf8(key), section);
     };
     row("Saha görünümü açısı", "35° yatık · 80° daha dik bakış · Tüm maçlarda", "overview_angle");
     toggle(QStringLiteral("Arka görüş kamerası"),
@@ -428,9 +432,7 @@ void SettingsScreen::_build_sound(QWidget *section) {
         {"Oyun sesleri", "Menü, top, disk ve hakem sesleri", "sfx"},
         {"Taraftar sesi", "Tribün uğultusu, davul ve gol tezahüratı", "crowd"}};
     for (const auto &[title, detail, key] : rows) {
-        const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum, spec->step,
-               section, spec->node, spec->suffix);
+        table_slider(QString::fromUtf8(title), QString::fromUtf8(detail), QString::fromUtf8(key), section);
     }
     caption(QStringLiteral("Sesli sohbet açık olan maçlarda mikrofon ve hoparlör simgelerini kullan."), section);
 }
@@ -478,9 +480,7 @@ void SettingsScreen::_build_training(QWidget *section) {
         {"Bırakınca kayma", "Kontrolü bırakınca durma mesafesi", "practice_glide"},
         {"Disk hızı", "En yüksek hareket temposu", "practice_speed"}};
     for (const auto &[title, detail, key] : rows) {
-        const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum, spec->step,
-               section, spec->node, spec->suffix);
+        table_slider(QString::fromUtf8(title), QString::fromUtf8(detail), QString::fromUtf8(key), section);
     }
     QPushButton *reset = action(QStringLiteral("Varsayılana dön"), section);
     reset->setObjectName(QStringLiteral("ResetPracticeTuning"));
