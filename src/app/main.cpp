@@ -5,16 +5,18 @@
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/mixer_music_player.h"
+#include "engine/input/input_router.h"
+#include "engine/loop/application_notices.h"
+#include "engine/loop/frame_loop.h"
 #include "platform/headless_platform.h"
 #include "platform/launch_options.h"
+#include "shell/main_controller.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cstdio>
-#include <QWidget>
+#include <memory>
 
 int main(int argc, char **argv) {
     const bool headless = kovrat::HeadlessPlatform::prepare();
@@ -56,18 +58,43 @@ int main(int argc, char **argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &menu_music, &kovrat::MenuMusicController::shutdown);
     menu_music.start(kovrat::DataFolder::file(QStringLiteral("settings.cfg")));
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("KOVRAT"));
-    window.resize(1280, 720);
-    auto *layout = new QVBoxLayout(&window);
-    auto *title = new QLabel(QStringLiteral("KOVRAT"), &window);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-
-    if (headless) {
-        QTimer::singleShot(0, &app, &QApplication::quit);
+    // The headless smoke run plays its match on a stepped clock, as fast as the machine simulates it, and ends
+    // on the result page; every other run keeps real time.
+    std::unique_ptr<kovrat::ManualClock> stepped_clock;
+    if (headless && smoke_training) {
+        stepped_clock = std::make_unique<kovrat::ManualClock>(kovrat::MonotonicClock::msec());
+    }
+    kovrat::FrameLoop loop;
+    kovrat::InputRouter input;
+    kovrat::ApplicationNotices notices;
+    kovrat::MainController controller(&loop, &menu_music, &mixer);
+    controller.setWindowTitle(QStringLiteral("KOVRAT"));
+    controller.resize(1280, 720);
+    controller.watch(&notices);
+    QTimer stepper;
+    if (stepped_clock) {
+        constexpr qint64 STEP_MS = 50;
+        QObject::connect(&stepper, &QTimer::timeout, &loop, [&] {
+            stepped_clock->advance(STEP_MS);
+            loop.run_frame();
+        });
+        controller.result_shown = [&] {
+            kovrat::Log::event(QStringLiteral("smoke_training"),
+                               {{QStringLiteral("result"), controller.result_text().section(QLatin1Char('\n'), 0, 0)},
+                                {QStringLiteral("ticks"), loop.tick_count()}});
+            stepper.stop();
+            QTimer::singleShot(0, &app, &QApplication::quit);
+        };
+        loop.set_max_catch_up_ticks(int(STEP_MS * kovrat::FrameLoop::TICKS_PER_SECOND / 1000) + 1);
+        stepper.start(0);
     } else {
-        window.show();
+        loop.start();
+    }
+    controller.start_up(QApplication::arguments());
+    if (!headless) {
+        controller.show();
+    } else if (!smoke_training) {
+        QTimer::singleShot(0, &app, &QApplication::quit);
     }
     return app.exec();
 }

@@ -65,13 +65,14 @@ TEST(MatchConstantsTest, DerivedConstantsMatchTheirFormulasBitForBit) {
 }
 
 TEST(MatchConstantsTest, ServerAddressesAreNormalisedOrigins) {
-    for (const QString &url : {GameConfig::DEFAULT_SERVER_URL, GameConfig::HOME_SERVER_URL}) {
+    for (const QString &url :
+         {GameConfig::DEFAULT_SERVER_URL, GameConfig::HOME_SERVER_URL, GameConfig::RELEASE_SERVER_URL}) {
         EXPECT_FALSE(url.isEmpty());
         EXPECT_EQ(url, url.toLower());
         EXPECT_FALSE(url.endsWith(QLatin1Char('/')));
     }
-    EXPECT_EQ(GameConfig::UPDATE_METADATA_URL, GameConfig::HOME_SERVER_URL + QStringLiteral("/release.json"));
-    EXPECT_EQ(GameConfig::UPDATE_DOWNLOAD_URL, GameConfig::HOME_SERVER_URL + QStringLiteral("/download/kovrat.apk"));
+    EXPECT_EQ(GameConfig::UPDATE_METADATA_URL, GameConfig::RELEASE_SERVER_URL + QStringLiteral("/release.json"));
+    EXPECT_EQ(GameConfig::UPDATE_DOWNLOAD_URL, GameConfig::RELEASE_SERVER_URL + QStringLiteral("/download/kovrat.apk"));
 }
 
 TEST(MatchConstantsTest, VectorRules) {

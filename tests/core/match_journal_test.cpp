@@ -75,8 +75,8 @@ TEST_F(MatchJournalTest, UnreadableHistoryIsRefusedWholeAndNeverOverwritten) {
     extra_member.insert("note", "x");
     QVariantMap arena_wrong_size = entry(3, "server", 3);
     arena_wrong_size.insert("arena_result", 2);
-    QVariantMap forfeit_peer = entry(3, "peer");
-    forfeit_peer.insert("forfeit_winner", 1);
+    QVariantMap forfeit_training = entry(3, "training");
+    forfeit_training.insert("forfeit_winner", 1);
     QVariantMap short_id = entry(3);
     short_id.insert("id", match_id(3).left(63));
     QVariantList hundred_one;
@@ -93,7 +93,7 @@ TEST_F(MatchJournalTest, UnreadableHistoryIsRefusedWholeAndNeverOverwritten) {
         {"63-digit id", history({short_id})},
         {"member outside the list", history({extra_member})},
         {"arena_result with size 3", history({arena_wrong_size})},
-        {"forfeit_winner on a peer match", history({forfeit_peer})},
+        {"forfeit_winner on a training match", history({forfeit_training})},
         {"too large", QByteArray(MatchJournal::MAX_BYTES + 1, ' ')},
     };
     for (const auto &[name, bytes] : cases) {
@@ -188,13 +188,16 @@ TEST(MatchJournalRules, EntryValidation) {
     missing.remove("seconds");
     QVariantMap forfeit_size2 = entry(1, "server", 2);
     forfeit_size2.insert("forfeit_winner", 0);
+    EXPECT_TRUE(MatchJournal::valid_entry(forfeit_size2));  // a forfeited team match stays in the history
+    QVariantMap forfeit_offline = entry(1, "training", 1);
+    forfeit_offline.insert("forfeit_winner", 0);
     QVariantMap bad_team = entry(1, "server", 1, 2);
     QVariantMap size6 = entry(1, "server", 6);
     QVariantMap late = entry(1);
     late.insert("at", 4102444801LL);
     QVariantMap long_match = entry(1, "server", 1, 0, 1, 1, 86401);
     QVariantMap many_goals = entry(1, "server", 1, 0, 1001);
-    for (const QVariantMap &bad : {missing, forfeit_size2, bad_team, size6, late, long_match, many_goals}) {
+    for (const QVariantMap &bad : {missing, forfeit_offline, bad_team, size6, late, long_match, many_goals}) {
         EXPECT_FALSE(MatchJournal::valid_entry(bad)) << QJsonDocument::fromVariant(bad).toJson().toStdString();
     }
     EXPECT_FALSE(MatchJournal::valid_entry(QVariantList{}));

@@ -59,8 +59,7 @@ bool MatchJournal::valid_entry(const QVariant &value) {
         return false;
     }
     if (entry->contains(QStringLiteral("forfeit_winner")) &&
-        (!whole(entry->value(QStringLiteral("forfeit_winner")), 1) || *source != QLatin1String("server") ||
-         *size != 1)) {
+        (!whole(entry->value(QStringLiteral("forfeit_winner")), 1) || *source == QLatin1String("training"))) {
         return false;
     }
     return Strict::hex(entry->value(QStringLiteral("id")), 64, true) &&

@@ -15,7 +15,8 @@ namespace kovrat {
 // A `JournalEntry` is a QVariantMap of 8 to 10 members: "id" (64 hex digits), "at" (Unix seconds), "source"
 // (one of SOURCES), "size" (team size), "team" (0 or 1), "red", "blue" (goals), "seconds" (time played) and
 // optionally "stats" ([goals, assists]), "arena_result" (0 loss, 1 draw, 2 win; team size 2 only) and
-// "forfeit_winner" (0 or 1; 1 v 1 server matches only).
+// "forfeit_winner" (0 or 1; online matches
+// only, any team size: a forfeited match keeps its place in the history with the side that won it).
 class MatchJournal {
 public:
     static constexpr int MAX_ENTRIES = 100;

@@ -40,8 +40,10 @@ public:
     // Server addresses: deployment settings fixed when the program is configured (lower case, no trailing "/").
     static inline const QString DEFAULT_SERVER_URL = QString::fromUtf8(build_settings::DEFAULT_SERVER_URL);
     static inline const QString HOME_SERVER_URL = QString::fromUtf8(build_settings::HOME_SERVER_URL);
-    static inline const QString UPDATE_METADATA_URL = HOME_SERVER_URL + QStringLiteral("/release.json");
-    static inline const QString UPDATE_DOWNLOAD_URL = HOME_SERVER_URL + QStringLiteral("/download/kovrat.apk");
+    // The release origin, apart from the game server: release metadata and the Android package.
+    static inline const QString RELEASE_SERVER_URL = QString::fromUtf8(build_settings::RELEASE_SERVER_URL);
+    static inline const QString UPDATE_METADATA_URL = RELEASE_SERVER_URL + QStringLiteral("/release.json");
+    static inline const QString UPDATE_DOWNLOAD_URL = RELEASE_SERVER_URL + QStringLiteral("/download/kovrat.apk");
     static constexpr qint64 ONLINE_DEFAULTS_REVISION = 2;
     static constexpr qint64 OFFICIAL_ENDPOINT_REVISION = 3;
 

@@ -1,0 +1,230 @@
+#include "core/base/log.h"
+#include "core/catalog/content_catalog.h"
+#include "core/catalog/remote_market.h"
+#include "menu/boot_loading.h"
+#include "platform/fake_kovrat_google.h"
+#include "platform/kovrat_google.h"
+#include "platform/phone_os.h"
+#include "services/content_update.h"
+#include "services/http_request.h"
+#include "services/market_update.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QEventLoop>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace kovrat;
+
+// The boot screen shows widgets: the application object must be a QApplication, made before any benchmark
+// makes a plainer one.
+QApplication &application() {
+    static int argc = 1;
+    static char name[] = "kovrat_bench";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+[[maybe_unused]] const bool application_made = (application(), true);
+
+// kovrat-server of this build on free loopback ports, with a fresh data folder.
+class Server {
+public:
+    bool start() {
+        // A package to describe, so the release check finds this build current.
+        QDir(folder.path()).mkpath(QStringLiteral("release"));
+        QFile package(QDir(folder.path()).filePath(QStringLiteral("release/kovrat.apk")));
+        if (!package.open(QIODevice::WriteOnly) || package.write(QByteArray(1 << 20, 'k')) != (1 << 20)) return false;
+        package.close();
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(KOVRAT_SERVER_EXECUTABLE),
+                      {"--port", "0", "--release-port", "0", "--data", folder.path()});
+        static const QRegularExpression listening(QStringLiteral("port=(\\d+) release_port=(\\d+)"));
+        QString printed;
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && process.waitForReadyRead(500)) {
+            printed += QString::fromUtf8(process.readAll());
+            const auto match = listening.match(printed);
+            if (match.hasMatch()) {
+                origin = QStringLiteral("http://127.0.0.1:") + match.captured(1);
+                release_origin = QStringLiteral("http://127.0.0.1:") + match.captured(2);
+                return true;
+            }
+        }
+        return false;
+    }
+    ~Server() {
+        process.terminate();
+        process.waitForFinished(3000);
+    }
+    QTemporaryDir folder;
+    QProcess process;
+    QString origin;
+    QString release_origin;
+};
+
+// A main scene that is ready at once, so the figure is the boot's own road.
+class InstantScene : public BootSceneLoader {
+public:
+    bool request() override { return true; }
+    LoadStatus poll(double &fraction) override {
+        fraction = 1.0;
+        return LoadStatus::LOADED;
+    }
+    QObject *create_warmup(QObject *parent) override { return new QObject(parent); }
+    void prepare_warmup(QObject *, std::function<void(bool)> done) override { done(false); }
+    QWidget *instantiate(const HandOver &hand_over) override {
+        main = std::make_unique<QWidget>();
+        if (hand_over.warmup) hand_over.warmup->setParent(main.get());
+        return main.get();
+    }
+    std::unique_ptr<QWidget> main;
+};
+
+class PointedRelease : public ReleaseCheck {
+public:
+    explicit PointedRelease(QString url) : url(std::move(url)) {}
+    QUrl endpoint() const override { return QUrl(url); }
+    QString url;
+};
+class PointedContent : public ContentUpdate {
+public:
+    explicit PointedContent(QString url) : url(std::move(url)) {}
+    QUrl endpoint() const override { return QUrl(url); }
+    QString url;
+};
+class PointedMarket : public MarketUpdate {
+public:
+    explicit PointedMarket(QString url) : url(std::move(url)) {}
+    QUrl endpoint() const override { return QUrl(url); }
+    QString url;
+};
+
+class BenchBoot : public BootLoading {
+public:
+    BenchBoot(BootSceneLoader *loader, const Server &server) : BootLoading(loader), server(server) {}
+    ReleaseCheck *create_release_check() override { return new PointedRelease(server.release_origin + "/release.json"); }
+    ContentUpdate *create_content_update() override { return new PointedContent(server.origin + "/content/channel.json"); }
+    MarketUpdate *create_market_update() override { return new PointedMarket(server.origin + "/market"); }
+    QString guard_origin() const override { return server.origin; }
+    const Server &server;
+};
+
+// Boot to menu-ready, as the closing log line "KOVRAT boot menu_ready_ms=" reports it: the desktop road (cached
+// content and market only) beside the phone road against kovrat-server on loopback (connectivity,
+// release check, content channel and market download, verification). Reduced motion skips the 0.5 s fade.
+void BM_BootToMenuReady(benchmark::State &state, bool phone) {
+    Server server;
+    if (!server.start()) {
+        state.SkipWithError("kovrat-server did not start");
+        return;
+    }
+    FakeKovratGoogle plugin;
+    KovratGoogle::register_singleton(phone ? &plugin : nullptr);
+    PhoneOs::force(phone);
+    double total_ms = 0.0;
+    QString reported;
+    Log::set_sink([&reported](const QString &line) {
+        if (line.startsWith(QLatin1String("KOVRAT boot menu_ready_ms="))) reported = line;
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir data;
+        qputenv("KOVRAT_DATA_DIR", QFile::encodeName(data.path()));
+        QFile settings(data.filePath("settings.cfg"));
+        if (settings.open(QIODevice::WriteOnly)) settings.write("[settings]\nreduce_motion=true\n");
+        settings.close();
+        ContentCatalog::active.clear();
+        RemoteMarket::reset();
+        InstantScene scene;
+        reported.clear();
+        state.ResumeTiming();
+        QPointer<BenchBoot> boot = new BenchBoot(&scene, server);
+        boot->begin();
+        const QDeadlineTimer deadline(10000);
+        while (boot && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.PauseTiming();
+        if (boot || reported.isEmpty()) {
+            delete boot.data();
+            state.SkipWithError("the boot did not reach the menu");
+            break;
+        }
+        total_ms += reported.section(u'=', 1, 1).section(u' ', 0, 0).toDouble();
+        state.ResumeTiming();
+    }
+    Log::set_sink({});
+    KovratGoogle::register_singleton(nullptr);
+    PhoneOs::force(std::nullopt);
+    qunsetenv("KOVRAT_DATA_DIR");
+    state.counters["menu_ready_ms"] = state.iterations() ? total_ms / static_cast<double>(state.iterations()) : 0.0;
+}
+BENCHMARK_CAPTURE(BM_BootToMenuReady, desktop, false)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_BootToMenuReady, phone_against_server, true)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Requests per second that kovrat-server answers on loopback, eight transfers in flight at a time. The peer
+// run is /healthz, the cheapest face: the ratio shows what the signed catalogue costs beyond the transport.
+void BM_ServerRequestsPerSecond(benchmark::State &state, const char *path) {
+    Server server;
+    if (!server.start()) {
+        state.SkipWithError("kovrat-server did not start");
+        return;
+    }
+    const QUrl url(server.origin + QString::fromLatin1(path));
+    constexpr int IN_FLIGHT = 8;
+    constexpr int PER_ITERATION = 200;
+    std::vector<std::unique_ptr<HttpRequest>> requests;
+    for (int i = 0; i < IN_FLIGHT; ++i) requests.push_back(std::make_unique<HttpRequest>());
+    qint64 answered = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        int sent = 0;
+        int done = 0;
+        HttpRequest::Options options;
+        options.timeout_ms = 8000;
+        options.max_bytes = 2097152;
+        options.headers = HttpRequest::Headers::PUBLIC_DOCUMENT;
+        std::function<void(HttpRequest *)> next = [&](HttpRequest *request) {
+            if (sent < PER_ITERATION && request->get(url, options)) ++sent;
+        };
+        std::vector<QMetaObject::Connection> links;
+        for (auto &request : requests) {
+            HttpRequest *r = request.get();
+            links.push_back(QObject::connect(r, &HttpRequest::finished, r, [&, r](const HttpReply &reply) {
+                ++done;
+                failed = failed || !reply.ok(200);
+                QTimer::singleShot(0, r, [&, r] { next(r); });
+            }));
+            next(r);
+        }
+        const QDeadlineTimer deadline(30000);
+        while (done < PER_ITERATION && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (const auto &link : links) QObject::disconnect(link);
+        answered += done;
+        if (failed || done < PER_ITERATION) {
+            state.SkipWithError("requests failed");
+            break;
+        }
+    }
+    state.counters["requests_per_second"] = benchmark::Counter(static_cast<double>(answered), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_ServerRequestsPerSecond, market, "/market")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ServerRequestsPerSecond, healthz_peer, "/healthz")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "server/server_route.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace kovrat::server {
+
+struct FaceContext;
+
+// GET /market: the newest published market catalogue as a signed envelope. On first start it publishes
+// revision 1: every built-in item of every market category, the free ones at price 0 and the rest at their
+// category's list price. The envelope is signed once per revision.
+class MarketFace {
+public:
+    static constexpr const char *KIND = "market";
+
+    explicit MarketFace(FaceContext &context);
+    QList<ServerRoute> routes();
+
+    // Publishes the first catalogue when none is stored. False when storage fails.
+    bool seed();
+    static QByteArray first_catalog();
+
+private:
+    ServerReply _market();
+
+    FaceContext &context;
+    qint64 signed_revision = 0;
+    QByteArray signed_envelope;
+};
+
+}  // namespace kovrat::server

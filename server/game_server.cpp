@@ -1,0 +1,73 @@
+#include "server/game_server.h"
+
+#include "core/base/log.h"
+#include "server/faces/content_face.h"
+#include "server/faces/health_face.h"
+#include "server/faces/market_face.h"
+#include "server/faces/release_face.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QHttpServer>
+
+namespace kovrat::server {
+
+GameServer::GameServer(QObject *parent)
+    : QObject(parent), game_http_server(std::make_unique<QHttpServer>()),
+      release_http_server(std::make_unique<QHttpServer>()) {
+    game_routes.install(*game_http_server);
+    release_routes.install(*release_http_server);
+}
+
+GameServer::~GameServer() = default;
+
+QString GameServer::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(game_port);
+}
+
+QString GameServer::release_origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(release_origin_port);
+}
+
+bool GameServer::start(const Settings &settings, QString *error) {
+    if (!QDir().mkpath(settings.data_folder)) {
+        if (error) *error = QStringLiteral("data folder cannot be created");
+        return false;
+    }
+    if (!storage.open(QDir(settings.data_folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME)), error)) {
+        return false;
+    }
+    const QString key_file =
+        settings.signing_key_file.isEmpty() ? DocumentSigner::default_key_file() : settings.signing_key_file;
+    const bool signing = document_signer.load(key_file);
+    context = std::make_unique<FaceContext>(FaceContext{storage, document_signer, settings.data_folder});
+
+    health = std::make_unique<HealthFace>(*context);
+    content = std::make_unique<ContentFace>(*context);
+    market = std::make_unique<MarketFace>(*context);
+    release = std::make_unique<ReleaseFace>(*context);
+    if (!content->seed() || !market->seed() || !release->seed()) {
+        if (error) *error = QStringLiteral("first documents cannot be stored");
+        return false;
+    }
+    for (ServerRoute &route : health->routes() + content->routes() + market->routes()) game_routes.add(route);
+    for (ServerRoute &route : release->routes()) release_routes.add(route);
+
+    game_port = game_http_server->listen(QHostAddress::LocalHost, settings.port);
+    if (game_port == 0) {
+        if (error) *error = QStringLiteral("port %1 cannot be opened").arg(settings.port);
+        return false;
+    }
+    release_origin_port = release_http_server->listen(QHostAddress::LocalHost, settings.release_port);
+    if (release_origin_port == 0) {
+        if (error) *error = QStringLiteral("release port %1 cannot be opened").arg(settings.release_port);
+        return false;
+    }
+    Log::event(QStringLiteral("server listening"), {{QStringLiteral("port"), game_port},
+                                                    {QStringLiteral("release_port"), release_origin_port},
+                                                    {QStringLiteral("signed"), signing},
+                                                    {QStringLiteral("schema"), storage.schema_version()}});
+    return true;
+}
+
+}  // namespace kovrat::server

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "server/document_signer.h"
+#include "server/face_context.h"
+#include "server/request_gate.h"
+#include "server/server_database.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QHttpServer;
+
+namespace kovrat::server {
+
+class ContentFace;
+class HealthFace;
+class MarketFace;
+class ReleaseFace;
+
+// kovrat-server: plain HTTP on 127.0.0.1 only. The game server origin carries /healthz, /content/channel.json
+// and /market (and the faces of later concerns); the release origin, on a port of its own, carries
+// /release.json and /download/kovrat.apk. Storage is the data folder's SQLite database.
+class GameServer : public QObject {
+    Q_OBJECT
+
+public:
+    struct Settings {
+        quint16 port = 0;          // 0: a free port
+        quint16 release_port = 0;  // 0: a free port
+        QString data_folder;
+        QString signing_key_file;  // empty: DocumentSigner::default_key_file()
+    };
+
+    explicit GameServer(QObject *parent = nullptr);
+    ~GameServer() override;
+
+    // Opens the database, publishes the first documents when none are stored and listens on both ports.
+    // A missing signing key is not fatal: the signed faces then answer 503 NOT_SIGNED.
+    bool start(const Settings &settings, QString *error = nullptr);
+
+    quint16 port() const { return game_port; }
+    quint16 release_port() const { return release_origin_port; }
+    QString origin() const;
+    QString release_origin() const;
+
+    // The gates, to which the faces of later concerns add their routes (before or after start).
+    RequestGate &game_gate() { return game_routes; }
+    RequestGate &release_gate() { return release_routes; }
+    // The game origin's HTTP server itself, for what the gate does not carry: the WebSocket upgrade route.
+    QHttpServer &game_http() { return *game_http_server; }
+    ServerDatabase &database() { return storage; }
+    const DocumentSigner &signer() const { return document_signer; }
+    // What the faces use; valid once start() has opened the database.
+    FaceContext &face_context() { return *context; }
+
+private:
+    ServerDatabase storage;
+    DocumentSigner document_signer;
+    std::unique_ptr<FaceContext> context;
+    RequestGate game_routes;
+    RequestGate release_routes;
+    std::unique_ptr<QHttpServer> game_http_server;
+    std::unique_ptr<QHttpServer> release_http_server;
+    std::unique_ptr<HealthFace> health;
+    std::unique_ptr<ContentFace> content;
+    std::unique_ptr<MarketFace> market;
+    std::unique_ptr<ReleaseFace> release;
+    quint16 game_port = 0;
+    quint16 release_origin_port = 0;
+};
+
+}  // namespace kovrat::server

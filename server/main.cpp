@@ -1,0 +1,36 @@
+#include "core/base/data_folder.h"
+#include "server/game_server.h"
+#include "server/server_options.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kovrat-server"));
+    QCoreApplication::setOrganizationName(QStringLiteral("kovrat"));
+
+    using kovrat::server::ServerOptions;
+    const ServerOptions options = ServerOptions::parse(QCoreApplication::arguments());
+    if (options.outcome == ServerOptions::Outcome::HELP) {
+        std::fprintf(stdout, "%s\n", qPrintable(options.message));
+        return 0;
+    }
+    if (options.outcome == ServerOptions::Outcome::ERROR) {
+        std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(options.message));
+        return 2;
+    }
+
+    kovrat::server::GameServer server;
+    kovrat::server::GameServer::Settings settings;
+    settings.port = options.port;
+    settings.release_port = options.release_port;
+    settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
+    QString error;
+    if (!server.start(settings, &error)) {
+        std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));
+        return 1;
+    }
+    return app.exec();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace kovrat::server {
+
+// The server's storage: one SQLite file in its data folder through QtSql, created on first start and brought
+// to the newest schema by numbered migrations (table schema_migrations records each one applied). The SQL is
+// portable, so another QtSql driver can take SQLite's place with only the connection settings changed.
+class ServerDatabase {
+public:
+    static constexpr const char *FILE_NAME = "kovrat-server.sqlite";
+
+    // A signed document as published: the payload's JSON text and its revision.
+    struct Document {
+        qint64 revision = 0;
+        QByteArray payload;
+    };
+
+    // A published Android release, as the release face describes it.
+    struct Release {
+        QString version;
+        QString build;
+        qint64 version_code = 0;
+        qint64 minimum_version_code = 0;
+        qint64 game_protocol = 0;
+    };
+
+    ServerDatabase();
+    ~ServerDatabase();
+    ServerDatabase(const ServerDatabase &) = delete;
+    ServerDatabase &operator=(const ServerDatabase &) = delete;
+
+    // Opens (or creates) the database file and applies the migrations it lacks, each in one transaction.
+    bool open(const QString &file, QString *error = nullptr);
+    void close();
+
+    // The number of the newest migration applied (0 before the first).
+    qint64 schema_version() const;
+    static qint64 latest_schema_version();
+
+    std::optional<Document> latest_document(const QString &kind) const;
+    bool publish_document(const QString &kind, const Document &document);
+
+    std::optional<Release> latest_release() const;
+    bool publish_release(const Release &release);
+
+    // The connection, for the faces of later concerns and for tests that look at what is stored.
+    QSqlDatabase connection() const;
+
+private:
+    bool _migrate(QString *error);
+
+    QString connection_name;
+};
+
+}  // namespace kovrat::server

@@ -1,0 +1,71 @@
+#include "server/server_options.h"
+
+#include "core/sim/game_config.h"
+
+#include <QUrl>
+
+namespace kovrat::server {
+namespace {
+
+bool parse_port(const QString &text, quint16 &port) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0 || value > 65535 || text.startsWith(u'+')) return false;
+    port = static_cast<quint16>(value);
+    return true;
+}
+
+ServerOptions failure(const QString &message) {
+    ServerOptions options;
+    options.outcome = ServerOptions::Outcome::ERROR;
+    options.message = message + QStringLiteral("\n") + ServerOptions::usage();
+    return options;
+}
+
+}  // namespace
+
+quint16 ServerOptions::default_port() {
+    return static_cast<quint16>(QUrl(GameConfig::DEFAULT_SERVER_URL).port(8787));
+}
+
+QString ServerOptions::usage() {
+    return QStringLiteral(
+        "Usage: kovrat-server [--port N] [--release-port N] [--data DIR]\n"
+        "  --port N          game server port on 127.0.0.1 (default %1; 0 picks a free port)\n"
+        "  --release-port N  release origin port (default: the next port after --port)\n"
+        "  --data DIR        data folder holding the database (default: KOVRAT_DATA_DIR or the user data folder)\n"
+        "  --help            print this text")
+        .arg(default_port());
+}
+
+ServerOptions ServerOptions::parse(const QStringList &arguments) {
+    ServerOptions options;
+    options.port = default_port();
+    bool release_given = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.outcome = Outcome::HELP;
+            options.message = usage();
+            return options;
+        }
+        const bool takes_value = argument == QLatin1String("--port") || argument == QLatin1String("--release-port") ||
+                                 argument == QLatin1String("--data");
+        if (!takes_value) return failure(QStringLiteral("unknown option: %1").arg(argument));
+        if (i + 1 >= arguments.size()) return failure(QStringLiteral("%1 needs a value").arg(argument));
+        const QString value = arguments[++i];
+        if (argument == QLatin1String("--data")) {
+            if (value.isEmpty()) return failure(QStringLiteral("--data needs a folder"));
+            options.data_folder = value;
+        } else if (argument == QLatin1String("--port")) {
+            if (!parse_port(value, options.port)) return failure(QStringLiteral("bad port: %1").arg(value));
+        } else {
+            if (!parse_port(value, options.release_port)) return failure(QStringLiteral("bad port: %1").arg(value));
+            release_given = true;
+        }
+    }
+    if (!release_given) options.release_port = options.port == 0 || options.port == 65535 ? 0 : options.port + 1;
+    return options;
+}
+
+}  // namespace kovrat::server

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kovrat::server {
+
+// The command line of kovrat-server: [--port N] [--release-port N] [--data DIR] [--help].
+// Defaults: the port of the built-in server address, the port after it for the release origin, and the
+// server's own data folder (KOVRAT_DATA_DIR when set). Port 0 asks the system for a free port.
+struct ServerOptions {
+    enum class Outcome { RUN, HELP, ERROR };
+
+    Outcome outcome = Outcome::RUN;
+    QString message;  // usage for HELP, the complaint for ERROR
+    quint16 port = 0;
+    quint16 release_port = 0;
+    QString data_folder;  // empty: the default data folder
+
+    static ServerOptions parse(const QStringList &arguments);
+    static QString usage();
+    static quint16 default_port();
+};
+
+}  // namespace kovrat::server

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "kit/ui/skin_preview.h"
+
+namespace kovrat {
+
+// A market product's picture: the pre-rendered image when one is given, a placeholder while one is on its
+// way, and otherwise the drawn preview framed by an accent glow and a pedestal (or a floor shadow on a
+// platform), discs tilted into perspective. A flag disc is shown plain, without glow or pedestal.
+class ProductArt : public SkinPreview {
+    Q_OBJECT
+
+public:
+    static inline const QColor DEFAULT_ACCENT{0x7c, 0xc9, 0xdd};
+
+    explicit ProductArt(QWidget *parent = nullptr);
+
+    bool hero = false;
+    bool on_platform = false;
+    QImage render_art;
+    bool waiting_for_art = false;
+
+    // The accent the glow is made for.
+    QColor accent() const;
+    // The glow texture and the colour it was made for; rebuilt only when the accent changes.
+    const QImage &glow() const { return glow_image; }
+    QColor glow_color() const { return glow_for; }
+
+    void draw(Canvas &canvas) const override;
+
+    // Glow textures made so far by every product picture (a redraw with an unchanged accent makes none).
+    static int glows_made();
+
+private:
+    void _refresh_glow(const QColor &accent) const;
+    void _draw_framed(Canvas &canvas) const;
+
+    mutable QImage glow_image;
+    mutable QColor glow_for;
+};
+
+}  // namespace kovrat

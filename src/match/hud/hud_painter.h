@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QRectF>
+
+namespace kovrat {
+
+class Canvas;
+class TouchHUD;
+
+// Everything the match overlay paints itself over the 3D view, once per frame: the touch controls and their
+// state, the ability button, the camera-drag hint, the crosshair, the hit marker, the ball arrow, the
+// tutorial highlights and the minimap. Reads the overlay; draws on any canvas.
+class HudPainter {
+public:
+    HudPainter() = delete;
+
+    static void paint(Canvas &canvas, const TouchHUD &hud);
+    static void paint_minimap(Canvas &canvas, const TouchHUD &hud, const QRectF &rect);
+
+private:
+    static void _controls(Canvas &canvas, const TouchHUD &hud);
+    static void _ability(Canvas &canvas, const TouchHUD &hud);
+    static void _markers(Canvas &canvas, const TouchHUD &hud);
+    static void _tutorial(Canvas &canvas, const TouchHUD &hud);
+    static void _ball_arrow(Canvas &canvas, const TouchHUD &hud);
+    static void _pitch(Canvas &canvas, const TouchHUD &hud, const QRectF &rect);
+    static void _goals(Canvas &canvas, const TouchHUD &hud, const QRectF &rect);
+    static void _players(Canvas &canvas, const TouchHUD &hud, const QRectF &rect);
+};
+
+}  // namespace kovrat

@@ -1,0 +1,532 @@
+#include "match/hud/touch_hud.h"
+
+#include "core/sim/event_rules.h"
+#include "core/sim/game_config.h"
+#include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
+#include "core/sim/match_simulation.h"
+#include "core/sim/split_rules.h"
+#include "engine/input/input_router.h"
+#include "engine/loop/application_notices.h"
+#include "engine/loop/frame_loop.h"
+#include "match/hud/hud_overlay.h"
+#include "match/hud/hud_stadium.h"
+#include "match/hud/match_menu.h"
+#include "match/hud/replacement_vote.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include <cmath>
+
+namespace kovrat {
+
+namespace {
+
+constexpr double SPLIT_TOUCH_SLACK = 4.0;
+constexpr double SHOT_TOUCH_SLACK = 11.0;
+constexpr double LOOK_TOP = 110.0;
+
+double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+bool widget_shown(const QWidget *widget) { return widget != nullptr && widget->isVisible(); }
+
+}  // namespace
+
+TouchHUD::TouchHUD(QObject *parent) : QObject(parent) {}
+
+TouchHUD::~TouchHUD() {
+    if (FrameLoop *loop = FrameLoop::instance(); loop != nullptr && frame_callback != 0) loop->remove(frame_callback);
+    if (InputRouter *router = InputRouter::instance(); router != nullptr && input_listener != 0) {
+        router->remove(input_listener);
+    }
+    if (overlay) delete overlay.data();
+}
+
+void TouchHUD::attach(QWidget *parent) {
+    if (overlay) return;
+    overlay = new HudOverlay(this, parent);
+    if (FrameLoop *loop = FrameLoop::instance()) {
+        frame_callback = loop->add_frame_callback(this, 0, [this](const FrameInfo &info) {
+            if (processing) process_frame(info.delta, info.now_ms);
+        });
+    }
+    if (InputRouter *router = InputRouter::instance()) {
+        input_listener = router->add_listener(this, [this](const InputEvent &event) {
+            if (processing) handle_input(event);
+        });
+    }
+}
+
+void TouchHUD::set_processing(bool active) {
+    processing = active;
+    if (!active) clear_input();
+    if (overlay) overlay->setVisible(active);
+}
+
+QSizeF TouchHUD::size() const { return overlay ? QSizeF(overlay->size()) : view_size; }
+
+// ---- state tests -------------------------------------------------------------------------------------------
+
+bool TouchHUD::local_player_present() const { return sim != nullptr && sim->players.contains(actor); }
+
+bool TouchHUD::split_gameplay() const { return sim != nullptr && sim->gameplay == QLatin1String("split"); }
+
+bool TouchHUD::menu_shown() const { return widget_shown(match_menu); }
+
+bool TouchHUD::room_paused() const { return match_menu && match_menu->room_paused; }
+
+bool TouchHUD::health_shown() const { return widget_shown(health_dialog); }
+
+bool TouchHUD::voice_panel_shown() const { return widget_shown(voice_scroll); }
+
+bool TouchHUD::blocks_play_input() const {
+    if (menu_shown() || room_paused() || health_shown() || voice_panel_shown()) return true;
+    return sim != nullptr && (sim->finished || sim->celebration > 0.0);
+}
+
+bool TouchHUD::allow_move() const { return !guided_training || guide.stage == 0 || guide.stage == 2; }
+
+bool TouchHUD::allow_look() const { return !guided_training || guide.stage == 1 || guide.stage == 2; }
+
+bool TouchHUD::allow_shot() const { return !guided_training || guide.stage == 2; }
+
+QPointF TouchHUD::stick_center() const {
+    return stick_touch >= 0 ? stick_origin : layout.center(size(), true);
+}
+
+QPointF TouchHUD::shot_center() const { return layout.center(size(), false); }
+
+QPointF TouchHUD::split_center() const {
+    const QSizeF view = size();
+    const QPointF s = shot_center();
+    const double d = (layout.shot_radius() + SPLIT_BUTTON_RADIUS + 12.0) * 0.76;
+    const double inward = s.x() < view.width() / 2.0 ? 1.0 : -1.0;
+    return {std::clamp(s.x() + inward * d, 48.0, std::max(48.0, view.width() - 48.0)),
+            std::clamp(s.y() - d, 145.0, std::max(145.0, view.height() - 48.0))};
+}
+
+QRectF TouchHUD::map_rect() const {
+    const QSizeF view = size();
+    const double m = std::min(220.0, 0.19 * view.width());
+    const double h = sim != nullptr && sim->field.x > 0.0f ? m * sim->field.y / sim->field.x : 0.6 * m;
+    return {view.width() - m - 25.0, 24.0, m, h};
+}
+
+QPointF TouchHUD::map_point(Vec2 position, Vec2 field, const QRectF &rect) {
+    const double fx = field.x != 0.0f ? position.x / field.x : 0.0;
+    const double fy = field.y != 0.0f ? position.y / field.y : 0.0;
+    return {rect.x() + (fx + 0.5) * rect.width(), rect.y() + (fy + 0.5) * rect.height()};
+}
+
+// ---- the command contract ----------------------------------------------------------------------------------
+
+bool TouchHUD::input_down() {
+    const bool held = down || pending_shot;
+    pending_shot = false;
+    return held;
+}
+
+void TouchHUD::clear_input() {
+    move = Vec2();
+    down = false;
+    pending_shot = false;
+    shot_feedback = 0.0;
+    stick_touch = -1;
+    shot_touch = -1;
+    look_touch = -1;
+}
+
+bool TouchHUD::_may_kick() const {
+    if (sim == nullptr || !EventRules::enabled(sim->gameplay)) return true;
+    return EventRules::active(*sim, actor) && EventRules::can_kick(*sim, actor);
+}
+
+void TouchHUD::press_shot() {
+    if (guided_training && guide.stage != 2) return;
+    if (!_may_kick()) return;
+    down = true;
+    shot_feedback = SHOT_FEEDBACK_SECONDS;
+#ifndef NDEBUG
+    if (sim != nullptr) {
+        if (const PlayerState *player = sim->players.find(actor)) {
+            Log::event(QStringLiteral("shot_intent"),
+                       {{QStringLiteral("serial"), std::min(kick_serial + 1, MAX_SERIAL)},
+                        {QStringLiteral("snapshot_tick"), sim->tick},
+                        {QStringLiteral("gap"), QString::number(player->position.distance_to(sim->ball), 'f', 4)},
+                        {QStringLiteral("range"), QString::number(GameConfig::KICK_RANGE, 'f', 4)},
+                        {QStringLiteral("eligible"), shot_available() ? QStringLiteral("true") : QStringLiteral("false")}});
+        }
+    }
+#endif
+    pending_shot = true;
+    kick_serial = std::min(kick_serial + 1, MAX_SERIAL);
+    emit redraw_requested();
+}
+
+bool TouchHUD::shot_available() const {
+    if (sim == nullptr) return false;
+    const PlayerState *player = sim->players.find(actor);
+    if (player == nullptr || !_may_kick() || blocks_play_input()) return false;
+    if (sim->kickoff_blocked(*player) || player->charge.cooldown > 0.000001) return false;
+    const Vec2 delta = sim->ball - player->position;
+    const double gap = delta.length();
+    if (gap <= GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.0001) return true;
+    if (gap > GameConfig::KICK_RANGE) return false;
+    const double along = gap > 0.0 ? sim->ball_velocity.dot(delta) / gap : 0.0;
+    return along >= -1.0;
+}
+
+bool TouchHUD::split_available() const {
+    return split_gameplay() && local_player_present() && !sim->kickoff_active();
+}
+
+void TouchHUD::request_split() {
+    if (!split_available()) return;
+    const EventState &state = sim->event_state;
+    const qint64 held = state.value(QStringLiteral("held")).toMap().value(actor).toLongLong();
+    const bool running = state.value(QStringLiteral("active")).toMap().contains(actor);
+    const bool waiting = state.value(QStringLiteral("pending")).toMap().contains(actor);
+    if (held == 0 || running || waiting || SplitRules::frozen(state, actor, sim->tick)) return;
+    split_pressed = true;
+}
+
+// ---- entry points ------------------------------------------------------------------------------------------
+
+void TouchHUD::open_menu(const QString &page) {
+    if (guided_training) return;
+    clear_input();
+    if (voice_scroll) voice_scroll->hide();
+    close_health();
+    if (match_menu) match_menu->open(page);
+}
+
+bool TouchHUD::close_overlay() {
+    clear_input();
+    if (match_menu && match_menu->back()) return true;
+    if (close_health()) return true;
+    if (voice_panel_shown()) {
+        voice_scroll->hide();
+        if (QWidget *focus = QApplication::focusWidget()) focus->clearFocus();
+        return true;
+    }
+    return false;
+}
+
+void TouchHUD::focus_lost() {
+    clear_input();
+    health.reset_timing();
+}
+
+void TouchHUD::follow(ApplicationNotices *notices) {
+    if (notices == nullptr) return;
+    connect(notices, &ApplicationNotices::focus_lost, this, &TouchHUD::focus_lost);
+    connect(notices, &ApplicationNotices::paused, this, &TouchHUD::focus_lost);
+}
+
+// ---- routing -----------------------------------------------------------------------------------------------
+
+QPointF TouchHUD::_local(const InputEvent &event) const {
+    if (overlay && event.window != nullptr) return event.position_in(overlay);
+    return event.position;
+}
+
+bool TouchHUD::_on_control(QPointF point) const {
+    if (map_rect().contains(point)) return true;
+    return overlay && overlay->control_at(point);
+}
+
+bool TouchHUD::_keyboard_held(int key) const {
+    if (key_state) return key_state(key);
+    const InputRouter *router = InputRouter::instance();
+    return router != nullptr && router->is_key_pressed(key);
+}
+
+void TouchHUD::handle_input(const InputEvent &event) {
+    if (blocks_play_input()) {
+        clear_input();
+        return;
+    }
+    if (event.is_key() && InputRouter::text_field_focused()) return;
+    const QPointF point = _local(event);
+    switch (event.type) {
+    case InputEvent::Type::TouchPress:
+        _touch_pressed(event, point);
+        break;
+    case InputEvent::Type::TouchRelease:
+        _touch_released(event);
+        break;
+    case InputEvent::Type::TouchMove:
+        _touch_moved(event, point);
+        break;
+    case InputEvent::Type::KeyPress:
+    case InputEvent::Type::KeyRelease:
+        _key(event);
+        break;
+    case InputEvent::Type::MousePress:
+    case InputEvent::Type::MouseRelease:
+    case InputEvent::Type::MouseMove:
+        if (!event.synthesized && !event.replay) _pointer(event, point);
+        break;
+    }
+}
+
+void TouchHUD::_touch_pressed(const InputEvent &event, QPointF point) {
+    const int finger = event.touch_id;
+    if (split_gameplay() && local_player_present() &&
+        distance(point, split_center()) <= SPLIT_BUTTON_RADIUS + SPLIT_TOUCH_SLACK) {
+        request_split();
+        return;
+    }
+    if (_on_control(point)) return;
+    const QSizeF view = size();
+    if (allow_move() && layout.movement_zone(view, point) && stick_touch < 0) {
+        stick_touch = finger;
+        stick_origin = point;
+        _update_stick(point);
+    } else if (allow_shot() && distance(point, shot_center()) < layout.shot_radius() + SHOT_TOUCH_SLACK &&
+               shot_touch < 0) {
+        shot_touch = finger;
+        press_shot();
+    } else if (allow_look() && look_touch < 0 && point.y() > LOOK_TOP &&
+               (layout.right_handed_stick ? point.x() < view.width() * 0.55 : point.x() > view.width() * 0.45)) {
+        look_touch = finger;
+    }
+}
+
+void TouchHUD::_touch_released(const InputEvent &event) {
+    const int finger = event.touch_id;
+    if (finger == stick_touch) {
+        stick_touch = -1;
+        move = Vec2();
+    }
+    if (finger == shot_touch) {
+        shot_touch = -1;
+        down = false;
+    }
+    if (finger == look_touch) look_touch = -1;
+}
+
+void TouchHUD::_touch_moved(const InputEvent &event, QPointF point) {
+    const int finger = event.touch_id;
+    if (finger == stick_touch) _update_stick(point);
+    if (finger == look_touch || finger == shot_touch) _turn(event.delta.x());
+}
+
+void TouchHUD::_key(const InputEvent &event) {
+    const bool press = event.type == InputEvent::Type::KeyPress;
+    switch (event.key) {
+    case Qt::Key_Space:
+        if (!event.auto_repeat && allow_shot()) {
+            down = press;
+            if (press) press_shot();
+        }
+        break;
+    case Qt::Key_E:
+        if (press && !event.auto_repeat) request_split();
+        break;
+    case Qt::Key_Tab:
+        if (press && !guided_training) emit view_next();
+        break;
+    default:
+        break;
+    }
+}
+
+void TouchHUD::_pointer(const InputEvent &event, QPointF point) {
+    if (event.type == InputEvent::Type::MouseMove) {
+        if (event.buttons.testFlag(Qt::RightButton) && allow_look()) _turn(event.delta.x());
+        return;
+    }
+    if (event.button != Qt::LeftButton || !allow_shot()) return;
+    if (event.type == InputEvent::Type::MouseRelease) {
+        down = false;
+        return;
+    }
+    if (split_gameplay() && distance(point, split_center()) <= SPLIT_BUTTON_RADIUS + SPLIT_TOUCH_SLACK) {
+        request_split();
+    } else if (distance(point, shot_center()) < layout.shot_radius() + SHOT_TOUCH_SLACK) {
+        press_shot();
+    }
+}
+
+void TouchHUD::_update_stick(QPointF finger) {
+    const QPointF offset = (finger - stick_center()) / (80.0 * layout.stick_scale);
+    move = Vec2(static_cast<float>(offset.x()), static_cast<float>(offset.y())).limit_length(1.0);
+}
+
+void TouchHUD::_turn(double dx) {
+    const double change = dx * sensitivity;
+    yaw -= change;
+    manual_look_radians += std::abs(change);
+}
+
+void TouchHUD::_keyboard_movement() {
+    if (stick_touch >= 0) return;
+    if (blocks_play_input() || !allow_move() || InputRouter::text_field_focused()) {
+        move = Vec2();
+        return;
+    }
+    const auto key = [this](int code) { return _keyboard_held(code) ? 1.0f : 0.0f; };
+    move = Vec2(key(Qt::Key_D) - key(Qt::Key_A), key(Qt::Key_S) - key(Qt::Key_W)).limit_length(1.0);
+}
+
+// ---- per frame ---------------------------------------------------------------------------------------------
+
+void TouchHUD::process_frame(double dt, qint64 now_ms) {
+    observe_impact(dt);
+    shot_feedback = std::max(0.0, shot_feedback - dt);
+    if (health_provider) {
+        health.frame(dt, now_ms);
+        if (now_ms - health_updated_ms >= HEALTH_REFRESH_MS) {
+            health_updated_ms = now_ms;
+            refresh_health();
+        }
+    }
+    if (blocks_play_input()) clear_input();
+    _keyboard_movement();
+    _event_notices(now_ms);
+    if (overlay) overlay->frame_update();
+    emit redraw_requested();
+}
+
+int TouchHUD::kickoff_countdown(const MatchSimulation *simulation) {
+    if (simulation == nullptr || !simulation->kickoff_active()) return 0;
+    const qint64 t = simulation->kickoff_until - simulation->tick;
+    if (t > 3 * GameConfig::TICK_RATE) return 0;
+    return static_cast<int>((t + GameConfig::TICK_RATE - 1) / GameConfig::TICK_RATE);
+}
+
+void TouchHUD::_event_notices(qint64 now_ms) {
+    if (sim == nullptr) return;
+    if (overlay) overlay->event_notices(now_ms);
+    _tutorial_step();
+}
+
+void TouchHUD::_tutorial_step() {
+    if (!guided_training || blocks_play_input()) return;
+    const PlayerState *player = sim != nullptr ? sim->players.find(actor) : nullptr;
+    if (player == nullptr) return;
+    const qint64 stage = guide.stage;
+    guide.observe(player->position, manual_look_radians, sim->effects, sim->effect_sequence);
+    if (guide.stage != stage) {
+        clear_input();
+        refresh_tutorial_controls();
+    }
+    if (overlay) overlay->tutorial_texts();
+}
+
+void TouchHUD::advance_tutorial(qint64 from_stage) {
+    if (!guided_training || guide.stage != from_stage) return;
+    guide.stage += 1;
+    clear_input();
+    refresh_tutorial_controls();
+}
+
+void TouchHUD::refresh_tutorial_controls() {
+    if (overlay) overlay->tutorial_controls();
+}
+
+// ---- hit feedback ------------------------------------------------------------------------------------------
+
+void TouchHUD::observe_impact(double dt) {
+    impact_feedback = std::max(0.0, impact_feedback - dt);
+    if (sim == nullptr) return;
+    if (sim->epoch != impact_epoch || impact_sequence > sim->effect_sequence) {
+        impact_epoch = sim->epoch;
+        impact_sequence = sim->effect_sequence;
+        impact_feedback = 0.0;
+        return;
+    }
+    const double presented = stadium != nullptr ? stadium->hit_presentation_tick() : static_cast<double>(sim->tick);
+    for (const EffectEvent &event : sim->effects) {
+        if (event.sequence <= impact_sequence) continue;
+        if (event.kind == EffectKind::KICK && event.with_actor && event.actor == actor) {
+            if (static_cast<double>(event.tick) > presented) break;
+            if (presented - static_cast<double>(event.tick) <= static_cast<double>(KICK_LATE_TICKS)) {
+                impact_feedback = IMPACT_SECONDS;
+                impact_point = event.at;
+            }
+        }
+        impact_sequence = event.sequence;
+    }
+}
+
+std::optional<QPointF> TouchHUD::impact_screen_position() const {
+    if (stadium == nullptr) return std::nullopt;
+    const double height = stadium->overview() ? 0.1 : GameConfig::BALL_RADIUS;
+    return stadium->project(impact_point, height, size());
+}
+
+bool TouchHUD::ball_arrow_visible() const {
+    return show_ball_arrow && local_player_present() && stadium != nullptr && !stadium->overview();
+}
+
+// ---- panels ------------------------------------------------------------------------------------------------
+
+void TouchHUD::update_rear_view(bool enabled) {
+    if (stadium != nullptr) stadium->set_rear_visible(enabled);
+    if (overlay) overlay->show_rear(enabled);
+}
+
+void TouchHUD::refresh_voice(bool microphone, bool listening, bool ready) {
+    if (overlay) overlay->voice_icons(microphone, listening, ready);
+}
+
+void TouchHUD::_toggle_voice() {
+    clear_input();
+    if (voice_scroll) voice_scroll->setVisible(!voice_scroll->isVisible());
+}
+
+void TouchHUD::open_health() {
+    if (!health_dialog) return;
+    clear_input();
+    if (match_menu) match_menu->close();
+    if (voice_scroll) voice_scroll->hide();
+    refresh_health();
+    health_dialog->show();
+    health_dialog->raise();
+}
+
+bool TouchHUD::close_health() {
+    if (!health_shown()) return false;
+    health_dialog->hide();
+    clear_input();
+    return true;
+}
+
+QString TouchHUD::health_amount(int value) {
+    return value < 0 ? QStringLiteral("Ölçülmedi") : QStringLiteral("%1 ms").arg(value);
+}
+
+void TouchHUD::refresh_health() {
+    if (!health_provider) return;
+    const QVariantMap source = health_provider();
+    health_view = health.describe(source.value(QStringLiteral("link")).toMap(),
+                                  source.value(QStringLiteral("age"), -1).toInt(),
+                                  source.value(QStringLiteral("connected"), false).toBool(),
+                                  source.value(QStringLiteral("local"), false).toBool());
+    if (source.value(QStringLiteral("finished"), false).toBool()) {
+        health_view.title = QStringLiteral("Maç sona erdi");
+        health_view.hint = QStringLiteral("Lobiye dönülüyor.");
+        health_view.state = QStringLiteral("finished");
+    }
+    if (overlay) overlay->health_texts(source, source.value(QStringLiteral("connected"), false).toBool());
+#ifndef NDEBUG
+    const qint64 now = MonotonicClock::msec();
+    if (health_shown() && now - health_logged_ms >= 5000) {
+        health_logged_ms = now;
+        Log::event(QStringLiteral("health_sample"), {{QStringLiteral("ms"), now},
+                                                     {QStringLiteral("rtt_ms"), health_view.rtt_ms},
+                                                     {QStringLiteral("variation_ms"), health_view.variation_ms},
+                                                     {QStringLiteral("age_ms"), health_view.snapshot_age_ms},
+                                                     {QStringLiteral("fps"), health_view.fps},
+                                                     {QStringLiteral("longest_ms"), health_view.longest_frame_ms},
+                                                     {QStringLiteral("state"), health_view.state}});
+    }
+#endif
+}
+
+}  // namespace kovrat

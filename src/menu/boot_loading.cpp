@@ -1,0 +1,485 @@
+#include "menu/boot_loading.h"
+
+#include "core/base/config_document.h"
+#include "core/base/data_folder.h"
+#include "core/base/log.h"
+#include "core/catalog/content_catalog.h"
+#include "core/catalog/remote_market.h"
+#include "core/records/profile_store.h"
+#include "core/sim/game_config.h"
+#include "platform/phone_os.h"
+#include "services/content_update.h"
+#include "services/internet_guard.h"
+#include "services/market_update.h"
+
+#include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kovrat {
+namespace {
+
+constexpr int COLUMN_WIDTH = 720;
+constexpr int BUTTON_HEIGHT = 52;
+constexpr int FADE_DELAY_MS = 300;
+constexpr int FADE_MS = 200;
+
+QString megabytes(const QVariantMap &release) {
+    return QString::number(release.value(QStringLiteral("bytes")).toDouble() / 1000000.0, 'f', 1);
+}
+
+}  // namespace
+
+BootLoading::BootLoading(BootSceneLoader *loader, QWidget *parent)
+    : QWidget(parent), loader(loader), frame_timer(new QTimer(this)) {
+    setObjectName(QStringLiteral("BootLoading"));
+    setAutoFillBackground(true);
+    QPalette light = palette();
+    light.setColor(QPalette::Window, QColor(0xf4, 0xf1, 0xea));
+    light.setColor(QPalette::WindowText, QColor(0x1d, 0x24, 0x2c));
+    setPalette(light);
+
+    auto *outer = new QVBoxLayout(this);
+    auto *column = new QWidget(this);
+    column->setFixedWidth(COLUMN_WIDTH);
+    auto *layout = new QVBoxLayout(column);
+    auto *title = new QLabel(QStringLiteral("KOVRAT"), column);
+    title->setAlignment(Qt::AlignCenter);
+    QFont title_font = title->font();
+    title_font.setPointSize(40);
+    title_font.setBold(true);
+    title->setFont(title_font);
+    status_line = new QLabel(QStringLiteral("Oyun paketleri yükleniyor…"), column);
+    status_line->setTextFormat(Qt::PlainText);
+    status_line->setWordWrap(true);
+    status_line->setAlignment(Qt::AlignCenter);
+    bar = new QProgressBar(column);
+    bar->setTextVisible(false);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setFixedHeight(6);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    continue_button = _update_action(QStringLiteral("Devam Et"), QStringLiteral("ContinueWithoutAppUpdate"),
+                                     &BootLoading::_dismiss_offer);
+    download_button = _update_action(QStringLiteral("Yeni Sürümü İndir"), QStringLiteral("DownloadBootUpdate"),
+                                     &BootLoading::download_update);
+    retry_button = _update_action(QStringLiteral("Yeniden Dene"), QStringLiteral("RetryBootUpdate"),
+                                  &BootLoading::start_loading);
+    offline_button = _update_action(QStringLiteral("Çevrimdışı Oyna"), QStringLiteral("ContinueOffline"),
+                                    &BootLoading::_continue_offline);
+    for (QPushButton *action : {continue_button, download_button, retry_button, offline_button}) {
+        actions->addWidget(action);
+    }
+    actions->addStretch();
+    layout->addWidget(title);
+    layout->addWidget(status_line);
+    layout->addWidget(bar);
+    layout->addLayout(actions);
+    outer->addStretch();
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch();
+
+    frame_timer->setInterval(FRAME_MS);
+    connect(frame_timer, &QTimer::timeout, this, [this] {
+        const double seconds = frame_clock.isValid() ? frame_clock.restart() / 1000.0 : 0.0;
+        advance(seconds);
+    });
+}
+
+BootLoading::~BootLoading() = default;
+
+QPushButton *BootLoading::_update_action(const QString &caption, const QString &name, void (BootLoading::*action)()) {
+    auto *button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    button->setFixedHeight(BUTTON_HEIGHT);
+    button->setVisible(false);
+    connect(button, &QPushButton::clicked, this, action);
+    return button;
+}
+
+QPushButton *BootLoading::button(const QString &name) const {
+    return findChild<QPushButton *>(name);
+}
+
+bool BootLoading::version_gate_enabled() const {
+    return PhoneOs::android();
+}
+
+ReleaseCheck *BootLoading::create_release_check() {
+    return new ReleaseCheck(this);
+}
+
+ContentUpdate *BootLoading::create_content_update() {
+    return new ContentUpdate(this);
+}
+
+MarketUpdate *BootLoading::create_market_update() {
+    return new MarketUpdate(this);
+}
+
+QString BootLoading::guard_origin() const {
+    return GameConfig::DEFAULT_SERVER_URL;
+}
+
+QString BootLoading::saved_match_url() const {
+    // The server match hint: {"actor", "url", "room", "epoch", "result_id"} under "target" of "match_recovery".
+    ConfigDocument settings;
+    ProfileStore::load_cfg(settings, DataFolder::file(QStringLiteral("settings.cfg")));
+    const QVariant target = settings.value(QStringLiteral("match_recovery"), QStringLiteral("target"));
+    const QVariant url = target.toMap().value(QStringLiteral("url"));
+    return target.typeId() == QMetaType::QVariantMap && url.typeId() == QMetaType::QString ? url.toString() : QString();
+}
+
+bool BootLoading::headless() const {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+bool BootLoading::open_url(const QUrl &url) {
+    return QDesktopServices::openUrl(url);
+}
+
+QString BootLoading::status() const {
+    return status_line->text();
+}
+
+int BootLoading::progress() const {
+    return bar->value();
+}
+
+bool BootLoading::progress_busy() const {
+    return bar->maximum() == 0;
+}
+
+void BootLoading::_set_status(const QString &text) {
+    status_line->setText(text);
+}
+
+void BootLoading::_set_busy(bool busy) {
+    bar->setRange(0, busy ? 0 : 100);
+}
+
+void BootLoading::begin() {
+    ConfigDocument settings;
+    ProfileStore::load_cfg(settings, DataFolder::file(QStringLiteral("settings.cfg")));
+    const QVariant motion = settings.value(QStringLiteral("settings"), QStringLiteral("reduce_motion"), false);
+    reduce_motion = motion.typeId() == QMetaType::Bool && motion.toBool();
+    const QVariantMap defaults = GameConfig::online_defaults();
+    fast_road = version_gate_enabled() && defaults.value(QStringLiteral("mode")) == QLatin1String("server") &&
+                !saved_match_url().isEmpty() && saved_match_url() == defaults.value(QStringLiteral("address")).toString();
+    began.start();
+
+    guard = new InternetGuard(this);
+    // Either decision ends the wait: online goes on as usual, offline goes on to offline play.
+    const auto decided = [this] {
+        if (!waiting) return;
+        waiting = false;
+        QTimer::singleShot(0, this, &BootLoading::start_loading);
+    };
+    connect(guard, &InternetGuard::restored, this, decided);
+    connect(guard, &InternetGuard::lost, this, decided);
+    guard->start(guard_origin());
+    QTimer::singleShot(0, this, &BootLoading::start_loading);
+}
+
+void BootLoading::start_loading() {
+    if (load_requested || hand_over_running || checking_release || done || !guard) return;
+    if (!guard->online()) {
+        if (!guard->known()) {
+            waiting = true;
+            return;
+        }
+        offline = true;
+    }
+    retry_button->hide();
+    offline_button->hide();
+    if (version_gate_enabled() && !cleared && !offline) {
+        _release_gate();
+        return;
+    }
+    _after_release();
+}
+
+void BootLoading::_release_gate() {
+    if (!check) {
+        check = create_release_check();
+        check->setParent(this);
+    }
+    checking_release = true;
+    download_button->hide();
+    _set_status(QStringLiteral("Oyun sürümü kontrol ediliyor…"));
+    _set_busy(true);
+    check->check_now(true);
+    if (!check->busy()) {
+        checking_release = false;
+        _show_version_decision(check->state());
+        if (cleared) _after_release();
+        return;
+    }
+    auto *wait = new QMetaObject::Connection;
+    *wait = connect(check, &ReleaseCheck::changed, this, [this, wait] {
+        if (check->busy()) return;
+        disconnect(*wait);
+        delete wait;
+        checking_release = false;
+        _show_version_decision(check->state());
+        if (cleared) _after_release();
+    });
+}
+
+void BootLoading::_show_version_decision(ReleaseCheck::State state) {
+    _set_busy(false);
+    cleared = false;
+    continue_button->hide();
+    download_button->hide();
+    offline_button->hide();
+    const QVariantMap release = check ? check->release() : QVariantMap();
+    if (state == ReleaseCheck::State::REQUIRED) {
+        _set_status(QStringLiteral("Zorunlu güncelleme · %1\nOyuna girmek için yeni sürümü indirip kur. (%2 MB)")
+                        .arg(release.value(QStringLiteral("version")).toString(), megabytes(release)));
+        download_button->show();
+        retry_button->show();
+    } else if (state == ReleaseCheck::State::CURRENT || state == ReleaseCheck::State::AVAILABLE) {
+        cleared = true;
+    } else {
+        _set_status(QStringLiteral("Sürüm uyumluluğu doğrulanamadı. Bağlantını kontrol edip yeniden dene."));
+        retry_button->show();
+        offline_button->show();
+    }
+}
+
+void BootLoading::_continue_offline() {
+    if (offline_button->isHidden()) return;
+    offline = true;
+    offline_button->hide();
+    start_loading();
+}
+
+void BootLoading::_after_release() {
+    if (!checked_content) {
+        checking_release = true;
+        _check_content_offers();
+        return;
+    }
+    if (_show_optional_app_update()) return;
+    _request_scene();
+}
+
+void BootLoading::_check_content_offers() {
+    content = create_content_update();
+    market = create_market_update();
+    content->setParent(this);
+    market->setParent(this);
+    if (version_gate_enabled() && !fast_road && !offline) {
+        _set_status(QStringLiteral("Yeni görünümler ve market kontrol ediliyor…"));
+        _set_busy(true);
+        const auto both_ended = [this] {
+            if (checked_content || !content || !market || !content->complete() || !market->complete()) return;
+            checked_content = true;
+            _content_step_done();
+        };
+        connect(content, &ContentUpdate::finished, this, both_ended);
+        connect(market, &MarketUpdate::finished, this, both_ended);
+        content->start(true);
+        market->start(true);
+        return;
+    }
+    content->load_cached();
+    RemoteMarket::load_cached();
+    checked_content = true;
+    _content_step_done();
+}
+
+void BootLoading::_content_step_done() {
+    _apply_pending_content();
+    checking_release = false;
+    _after_release();
+}
+
+void BootLoading::_apply_pending_content() {
+    if (content && !content->pending_body().isEmpty()) {
+        content->activate(content->pending_body());
+        content->clear_pending();
+    }
+    if (market && !market->pending_envelope().isEmpty()) {
+        RemoteMarket::install(market->pending_envelope(), true);
+        market->clear_pending();
+    }
+}
+
+bool BootLoading::_show_optional_app_update() {
+    if (!version_gate_enabled() || fast_road || offline || offer_dismissed || !check ||
+        check->state() != ReleaseCheck::State::AVAILABLE) {
+        return false;
+    }
+    _set_busy(false);
+    _set_status(QStringLiteral("Yeni uygulama sürümü hazır.\nSürüm %1 · %2 MB")
+                    .arg(check->release().value(QStringLiteral("version")).toString(), megabytes(check->release())));
+    download_button->show();
+    continue_button->show();
+    return true;
+}
+
+void BootLoading::_dismiss_offer() {
+    if (continue_button->isHidden()) return;
+    offer_dismissed = true;
+    start_loading();
+}
+
+void BootLoading::download_update() {
+    if (download_button->isHidden() || !check || !check->release().value(QStringLiteral("available")).toBool()) return;
+    if (!open_url(QUrl(GameConfig::UPDATE_DOWNLOAD_URL))) {
+        _set_status(QStringLiteral("İndirme bağlantısı açılamadı. Yeniden dene."));
+    }
+}
+
+void BootLoading::_request_scene() {
+    download_button->hide();
+    continue_button->hide();
+    _set_busy(false);
+    if (warmup && warmup->parent() == this) delete warmup.data();
+    elapsed = 0.0;
+    loaded = false;
+    hand_over_running = false;
+    retry_button->hide();
+    const qint64 revision = ContentCatalog::revision();
+    _set_status(revision != 0 ? QStringLiteral("İçerik r%1 hazır · Oyun paketleri yükleniyor…").arg(revision)
+                              : QStringLiteral("Oyun paketleri yükleniyor…"));
+    bar->setValue(0);
+    Log::event(QStringLiteral("boot"), {{QStringLiteral("stage"), QStringLiteral("scene_request")}});
+    load_requested = true;
+    if (!loader || !loader->request()) {
+        _loading_failed();
+        return;
+    }
+    frame_clock.start();
+    frame_timer->start();
+}
+
+void BootLoading::advance(double seconds) {
+    if (!load_requested || hand_over_running) return;
+    elapsed += seconds;
+    if (!loaded) {
+        double fraction = 0.0;
+        const BootSceneLoader::LoadStatus state = loader->poll(fraction);
+        if (state == BootSceneLoader::LoadStatus::FAILED) {
+            _loading_failed();
+            return;
+        }
+        bar->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 100.0)));
+        if (state != BootSceneLoader::LoadStatus::LOADED) return;
+        loaded = true;
+        bar->setValue(100);
+        _set_status(QStringLiteral("Paketler hazır · Ana menü hazırlanıyor…"));
+    }
+    if (fast_road || elapsed >= MINIMUM_SECONDS) {
+        hand_over_running = true;
+        frame_timer->stop();
+        QTimer::singleShot(0, this, &BootLoading::_open_game);
+    }
+}
+
+void BootLoading::_loading_failed() {
+    load_requested = false;
+    frame_timer->stop();
+    _set_status(QStringLiteral("Oyun paketleri yüklenemedi. Yeniden deneyin."));
+    retry_button->show();
+}
+
+void BootLoading::_open_game() {
+    // A connection lost after loading no longer holds the game: it opens for offline play.
+    if (!guard->online()) offline = true;
+    _set_status(QStringLiteral("Paketler hazır · Stadyum hazırlanıyor…"));
+    _set_busy(true);
+    // The new status is drawn before the heavy work starts: one frame, the draw, one more frame.
+    QTimer::singleShot(0, this, [this] {
+        if (!headless()) repaint();
+        QTimer::singleShot(0, this, &BootLoading::_open_after_frames);
+    });
+}
+
+void BootLoading::_open_after_frames() {
+    warmup = loader->create_warmup(this);
+    if (fast_road || !warmup) {
+        _open_after_warmup(false);
+        return;
+    }
+    QPointer<BootLoading> self(this);
+    loader->prepare_warmup(warmup, [self](bool rendered) {
+        if (self) self->_open_after_warmup(rendered);
+    });
+}
+
+void BootLoading::_open_after_warmup(bool rendered) {
+    _set_busy(false);
+    if (!headless() && !fast_road && !rendered) {
+        hand_over_running = false;
+        _loading_failed();
+        _set_status(QStringLiteral("Stadyum hazırlanamadı. Yeniden deneyin."));
+        return;
+    }
+    _set_status(QStringLiteral("Stadyum hazır · Arayüz hazırlanıyor…"));
+    BootSceneLoader::HandOver hand_over;
+    hand_over.market_entry_checked = true;
+    hand_over.online_allowed = !offline;
+    hand_over.warmup = warmup;
+    if (!loader->instantiate(hand_over)) {
+        hand_over_running = false;
+        _loading_failed();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, rendered] {
+        QTimer::singleShot(0, this, [this, rendered] {
+            if (fast_road || reduce_motion) {
+                _finish_hand_over(rendered);
+                return;
+            }
+            QTimer::singleShot(FADE_DELAY_MS, this, [this, rendered] {
+                auto *effect = new QGraphicsOpacityEffect(this);
+                setGraphicsEffect(effect);
+                auto *fade = new QPropertyAnimation(effect, "opacity", this);
+                fade->setDuration(FADE_MS);
+                fade->setStartValue(1.0);
+                fade->setEndValue(0.0);
+                connect(fade, &QPropertyAnimation::finished, this, [this, rendered] { _finish_hand_over(rendered); });
+                fade->start();
+            });
+        });
+    });
+}
+
+void BootLoading::_finish_hand_over(bool rendered) {
+    if (done) return;
+    done = true;
+    const double ms = std::round(began.nsecsElapsed() / 100000.0) / 10.0;
+    Log::event(QStringLiteral("boot"), {{QStringLiteral("menu_ready_ms"), ms}, {QStringLiteral("warm_rendered"), rendered}});
+    deleteLater();
+}
+
+void BootLoading::on_paused() {
+    if (guard) guard->on_paused();
+    if (check) check->on_paused();
+    if (content) content->on_paused();
+    if (market) market->on_paused();
+}
+
+void BootLoading::on_resumed() {
+    if (guard) guard->on_resumed();
+}
+
+void BootLoading::on_focus_lost() {
+    if (check) check->on_focus_lost();
+    if (content) content->on_focus_lost();
+}
+
+}  // namespace kovrat

@@ -1,0 +1,67 @@
+#include "services/market_update.h"
+
+#include "core/sim/game_config.h"
+#include "core/catalog/remote_market.h"
+#include "services/http_request.h"
+
+namespace kovrat {
+
+MarketUpdate::MarketUpdate(QObject *parent) : QObject(parent), request(new HttpRequest(this)) {}
+
+MarketUpdate::~MarketUpdate() {
+    ++current_generation;
+}
+
+QUrl MarketUpdate::endpoint() const {
+    return QUrl(GameConfig::DEFAULT_SERVER_URL + QStringLiteral("/market"));
+}
+
+void MarketUpdate::start(bool preview_only) {
+    if (fetching) return;
+    held.clear();
+    RemoteMarket::load_cached();
+    preview = preview_only;
+    fetching = true;
+    ended = false;
+    const quint64 bound = ++current_generation;
+    disconnect(request, &HttpRequest::finished, this, nullptr);
+    connect(request, &HttpRequest::finished, this, [this, bound](const HttpReply &reply) { _answered(bound, reply); });
+    HttpRequest::Options options;
+    options.timeout_ms = preview_only ? PREVIEW_TIMEOUT_MS : APPLY_TIMEOUT_MS;
+    options.max_bytes = RemoteMarket::MAX_BYTES;
+    options.headers = HttpRequest::Headers::PUBLIC_DOCUMENT;
+    if (!request->get(endpoint(), options)) skip();
+}
+
+void MarketUpdate::_answered(quint64 bound_generation, const HttpReply &reply) {
+    if (bound_generation != current_generation || !fetching) return;
+    if (reply.ok(200) && reply.body.size() <= RemoteMarket::MAX_BYTES) {
+        const auto value = RemoteMarket::parse_body(reply.body);
+        if (value && value->typeId() == QMetaType::QVariantMap) {
+            if (preview) {
+                const QVariantMap catalog = RemoteMarket::decode(*value);
+                if (!catalog.isEmpty() && catalog.value(QStringLiteral("revision")).toLongLong() > RemoteMarket::revision() &&
+                    RemoteMarket::compatible(catalog)) {
+                    held = value->toMap();
+                }
+            } else {
+                RemoteMarket::install(*value, true);
+            }
+        }
+    }
+    _finish();
+}
+
+void MarketUpdate::skip() {
+    ++current_generation;
+    request->cancel();
+    if (fetching) _finish();
+}
+
+void MarketUpdate::_finish() {
+    fetching = false;
+    ended = true;
+    emit finished();
+}
+
+}  // namespace kovrat

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace kovrat {
+
+class HttpRequest;
+struct HttpReply;
+
+// Fetches the signed market catalogue and hands it to RemoteMarket, which verifies, stores and activates it.
+// An apply fetch installs a newer compatible catalogue at once; a preview fetch only holds it in
+// pending_envelope() for its caller. Every failure is silent and keeps the cached catalogue.
+class MarketUpdate : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int PREVIEW_TIMEOUT_MS = 4000;
+    static constexpr int APPLY_TIMEOUT_MS = 8000;
+
+    explicit MarketUpdate(QObject *parent = nullptr);
+    ~MarketUpdate() override;
+
+    void start(bool preview_only = false);
+    // Ends a fetch under way without a result (still emitting `finished`).
+    void skip();
+    virtual QUrl endpoint() const;
+
+    bool busy() const { return fetching; }
+    bool complete() const { return ended; }
+    QVariantMap pending_envelope() const { return held; }
+    void clear_pending() { held.clear(); }
+    quint64 generation() const { return current_generation; }
+
+public slots:
+    // Being paused skips the fetch; losing focus alone does not.
+    void on_paused() { skip(); }
+
+signals:
+    void finished();
+
+private:
+    void _answered(quint64 bound_generation, const HttpReply &reply);
+    void _finish();
+
+    HttpRequest *request;
+    bool fetching = false;
+    bool ended = false;
+    bool preview = false;
+    QVariantMap held;
+    quint64 current_generation = 0;
+};
+
+}  // namespace kovrat

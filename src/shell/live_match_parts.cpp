@@ -1,0 +1,53 @@
+#include "shell/live_match_parts.h"
+
+#include "core/sim/match_simulation.h"
+#include "match/audio/game_audio.h"
+#include "match/hud/touch_hud.h"
+#include "shell/headless_match_parts.h"
+#include "shell/match_stage.h"
+#include "shell/touch_hud_adapter.h"
+
+#include <QWidget>
+
+namespace kovrat {
+
+LiveMatchParts::LiveMatchParts(VoiceBackend *backend) : audio(std::make_unique<GameAudio>(backend)) {}
+
+LiveMatchParts::~LiveMatchParts() = default;
+
+std::unique_ptr<MatchStage> LiveMatchParts::create_stage(const MatchSetup &setup) {
+    // The HUD's pitch map shows the match until the 3D stadium takes this place.
+    HeadlessMatchParts plain;
+    return plain.create_stage(setup);
+}
+
+MatchHud *LiveMatchParts::create_hud(const MatchSetup &setup, MatchStage *, QWidget *parent) {
+    auto *hud = new TouchHUD;
+    hud->practice_mode = setup.practice_mode;
+    hud->guided_training = setup.guided_training;
+    hud->online_mode = setup.online;
+    hud->sim = setup.sim;
+    hud->actor = setup.actor;
+    hud->sensitivity = setup.sensitivity;
+    hud->show_ball_arrow = setup.show_ball_arrow;
+    hud->rear_opacity = setup.rear_opacity;
+    hud->yaw = setup.yaw;
+    hud->kick_serial = setup.kick_serial;
+    hud->layout.load_values(setup.touch_layout);
+    hud->attach(parent);
+    return new TouchHudAdapter(hud, parent);
+}
+
+void LiveMatchParts::play_cue(const QString &cue) { audio->play(cue); }
+
+void LiveMatchParts::bind_match_audio(const MatchSimulation *sim, const MatchStage *stage, const QString &actor,
+                                      std::function<bool()> can_move) {
+    audio->bind_match(sim, [sim, stage] { return stage ? stage->hit_presentation_tick() : double(sim->tick); }, actor,
+                      std::move(can_move));
+}
+
+void LiveMatchParts::stop_match_audio() { audio->stop_match(); }
+
+void LiveMatchParts::shutdown_audio() { audio->shutdown(); }
+
+}  // namespace kovrat

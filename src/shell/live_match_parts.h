@@ -1,0 +1,31 @@
+#pragma once
+
+#include "shell/match_parts.h"
+
+#include <QPointer>
+
+namespace kovrat {
+
+class GameAudio;
+class VoiceBackend;
+
+// The program's match parts on a display: the touch HUD with its overlay over the match view, and the match
+// audio on the application's mixer.
+class LiveMatchParts : public MatchParts {
+public:
+    explicit LiveMatchParts(VoiceBackend *backend);
+    ~LiveMatchParts() override;
+
+    std::unique_ptr<MatchStage> create_stage(const MatchSetup &setup) override;
+    MatchHud *create_hud(const MatchSetup &setup, MatchStage *stage, QWidget *parent) override;
+    void play_cue(const QString &cue) override;
+    void bind_match_audio(const MatchSimulation *sim, const MatchStage *stage, const QString &actor,
+                          std::function<bool()> can_move) override;
+    void stop_match_audio() override;
+    void shutdown_audio() override;
+
+private:
+    std::unique_ptr<GameAudio> audio;
+};
+
+}  // namespace kovrat

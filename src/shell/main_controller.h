@@ -1,0 +1,196 @@
+#pragma once
+
+#include "core/view/ball_camera_policy.h"
+#include "core/records/match_journal.h"
+#include "core/view/match_moments.h"
+#include "core/sim/match_simulation.h"
+#include "core/records/practice_record.h"
+#include "core/bots/training_bot.h"
+#include "shell/page_kit.h"
+#include "shell/settings_file.h"
+#include "shell/shell_preferences.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+
+namespace kovrat {
+
+class ApplicationNotices;
+class FrameLoop;
+class MatchHud;
+class MatchParts;
+class MatchStage;
+class MenuMusicController;
+class VoiceBackend;
+
+// The root of the program's window and the only owner of its state outside a running match. It starts the
+// program, keeps the preferences, shows exactly one page at a time, runs offline matches in its fixed-rate
+// loop (one input command and at most one simulation step per tick), records finished matches, routes the back
+// key and the window's close request, and quits in order.
+//
+// Index of main_controller.cpp: start-up; status messages; page switching; home and play pages; training
+// pages; match opening; the fixed-rate loop; match stop; completion record; result page and training lobby;
+// practice; back routing and quit.
+class MainController : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *CANCEL_SEARCH = "Önce aramayı iptal et.";
+    static constexpr const char *NAME_NEEDED = "Bir oyuncu adı girin.";
+    static constexpr const char *OFFLINE_NOTE = "Çevrimdışı bot maçı";
+    static constexpr const char *PRACTICE_NOTE = "SERBEST ANTRENMAN · Ayarları sahada dene";
+    static constexpr const char *ONLINE_MISSING = "Çevrimiçi oyun bu sürümde henüz açılmadı; botlarla oynayabilirsin.";
+    // The pause between the end of a match (celebration over) and its result page, in ticks of the fixed
+    // update: 3.0 s at 60 per second, counted whole so the result opens on exactly the 180th tick.
+    static constexpr qint64 END_PAUSE_TICKS = 3 * GameConfig::TICK_RATE;
+
+    // `loop` drives the match (the application's loop when null); `music` and `audio_backend` (the mixer that
+    // plays match sounds) may be null.
+    explicit MainController(FrameLoop *loop = nullptr, MenuMusicController *music = nullptr,
+                            VoiceBackend *audio_backend = nullptr, QWidget *parent = nullptr);
+    ~MainController() override;
+
+    // Start-up, once: reads the settings, shows the first page and, with "--smoke-training" among the user
+    // arguments, starts a bot match at once.
+    void start_up(const QStringList &arguments);
+    // Routes the platform's back key and window close requests here.
+    void watch(ApplicationNotices *notices);
+    // False when the display is headless: no network checks then.
+    static bool release_checks_allowed();
+
+    // Status line (and HUD note), filtered; every shown text is logged.
+    void message(const QString &text);
+    // Validates, stores and adopts a display name; false when it is refused or cannot be saved.
+    bool accept_display_name(const QString &value);
+
+    // Pages.
+    void menu();
+    void open_last_play_mode();
+    void play_selection_page();
+    void launch_play_mode(const QString &id);
+    void bot_selection_page();
+    void training_selection_page();
+    void practice_records_page();
+    void online_from_menu(const QString &destination);
+    void result_page();
+    void close_result();
+    void training_lobby();
+
+    // Matches.
+    void start_training(const QString &gameplay = QStringLiteral("classic"));
+    void start_practice(bool guided = false, const QString &record_mode = QString());
+    void reset_practice();
+    void open_game(const QString &actor);
+    void match_tick(double dt);
+    void stop_game();
+    void record_completed_match();
+    // The display name of a goal clip's scorer.
+    QString replay_scorer(const GoalClip &clip) const;
+    // The text that goes with a shared result card.
+    QString result_text() const;
+    // Draws the result card and saves it as a PNG in the user data folder; false when it could not be made.
+    void share_result_card();
+
+    // Back key (`close` false) and window close request (`close` true).
+    void handle_back(bool close);
+    void quit_sequence();
+
+    // Construction seam: the stadium, HUD and audio of matches (headless parts without a display).
+    virtual std::unique_ptr<MatchParts> create_match_parts();
+
+    // --- State read by other components and by tests ---
+    QString screen = QStringLiteral("menu");
+    QString login_destination = QStringLiteral("rooms");
+    QString selected_play_mode = QStringLiteral("quick");
+    bool exiting = false;
+    ShellPreferences prefs;
+    qint64 team_size = 1;
+    qint64 bot_level = 1;
+    QString connection_mode = QStringLiteral("server");
+    QString server_url;
+    bool welcome_required = false;
+    bool startup_checks_started = false;
+
+    std::unique_ptr<MatchSimulation> sim;
+    std::unique_ptr<MatchStage> stadium;
+    QPointer<MatchHud> hud;
+    std::vector<std::pair<QString, TrainingBot>> training_bots;
+    bool offline = false;
+    bool playing = false;
+    bool free_practice = false;
+    bool guided_training = false;
+    bool practice_paused = false;
+    bool match_settings_open = false;
+    qint64 sim_sequence = 0;
+    qint64 seen_kickoff = 0;
+    qint64 finish_ticks = 0;
+    bool return_requested = false;
+    qint64 backgrounded_ms = -1;
+    QString match_gameplay = QStringLiteral("classic");  // the gameplay of the last offline bot match
+    QVariantMap match_record;
+    QVariantMap last_result;
+    bool result_pending = false;
+    QString result_tab = QStringLiteral("summary");
+    bool match_queue = false;
+    bool match_ranked = false;
+    bool match_cup = false;
+    QString match_server_id;
+    QVariantMap match_roster;
+    bool sharing_result = false;
+    std::unique_ptr<PracticeRecord> practice_record;
+    BallCameraPolicy camera_policy;
+    MatchJournal journal;
+    MatchMoments moments;
+    SettingsFile settings_file;
+
+    QWidget *root = nullptr;  // the current page's root
+    QLabel *status = nullptr;
+    QLineEdit *name_input = nullptr;
+    // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
+    std::function<void()> quit_handler;
+    // Called when a result page opens (the headless smoke run ends there).
+    std::function<void()> result_shown;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void _read_settings();
+    void _show_page(QWidget *page, QLabel *page_status, const QString &id);
+    PageKit::Frame _setup_page(const QString &title, const QString &subtitle, std::function<void()> back = {});
+    void _drop_root();
+    void _add_bots();
+    void _open_presentation(const QString &actor);
+    void _connect_hud();
+    void _leave_match();
+    void _rematch();
+    void _view_next();
+    bool _finish_tick();
+    void _aim_tick(double dt);
+    void _command_tick();
+    void _update_practice_record();
+    QVariantMap _build_match_record(const QString &actor) const;
+    void _remember_last_mode(const QString &mode);
+    QString _display_name(const QString &actor) const;
+    void _build_result(PageKit::Frame &frame);
+    void _quit_finish();
+
+    FrameLoop *loop = nullptr;
+    MenuMusicController *music = nullptr;
+    VoiceBackend *audio_backend = nullptr;
+    std::unique_ptr<MatchParts> parts;
+    PageKit kit;
+    QGridLayout *stack = nullptr;
+    int fixed_id = 0;
+    bool started = false;
+};
+
+}  // namespace kovrat

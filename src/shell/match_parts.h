@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/sim/vec2.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace kovrat {
+
+class MatchHud;
+class MatchMoments;
+class MatchSimulation;
+class MatchStage;
+
+// Everything a match's stadium and HUD are given before they are shown.
+struct MatchSetup {
+    MatchSimulation *sim = nullptr;
+    MatchMoments *moments = nullptr;
+    QString actor;  // the disc this device steers and follows
+    bool online = false;
+    bool practice_mode = false;
+    bool guided_training = false;
+    QString ball_skin = QStringLiteral("classic");
+    QString arena_theme = QStringLiteral("classic");
+    QString celebration_style = QStringLiteral("pulse");
+    QString disk_skin = QStringLiteral("plain");
+    QVariantMap flair;                    // the local player's flair styles
+    QHash<QString, QString> actor_names;  // actor id to the name over its disc
+    bool overview = false;
+    double overview_angle = 0.0;
+    double yaw = 0.0;
+    qint64 kick_serial = 0;
+    double sensitivity = 0.004;
+    bool show_ball_arrow = false;
+    double rear_opacity = 1.0;
+    QVariantMap touch_layout;  // TouchLayoutValues
+};
+
+// The construction seam through which the main controller gets a match's stadium, HUD and match audio: the
+// program's parts draw the 3D stadium and the touch HUD and play the match sounds; a headless run (and the
+// controller's tests) uses parts without picture or sound.
+class MatchParts {
+public:
+    virtual ~MatchParts() = default;
+
+    // A new stadium for the match; its widget (if any) is parented to `parent` by the caller.
+    virtual std::unique_ptr<MatchStage> create_stage(const MatchSetup &setup) = 0;
+    // A new HUD over `stage`, parented to `parent`.
+    virtual MatchHud *create_hud(const MatchSetup &setup, MatchStage *stage, QWidget *parent) = 0;
+
+    // Match audio and the interface's sound cues ("click", "victory", "defeat", "draw", "found").
+    virtual void play_cue(const QString &cue) = 0;
+    virtual void bind_match_audio(const MatchSimulation *sim, const MatchStage *stage, const QString &actor,
+                                  std::function<bool()> can_move) = 0;
+    virtual void stop_match_audio() = 0;
+    virtual void shutdown_audio() = 0;
+};
+
+}  // namespace kovrat

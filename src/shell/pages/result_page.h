@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/view/goal_clip.h"
+#include "shell/page_kit.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <vector>
+
+class QPushButton;
+class QWidget;
+
+namespace kovrat {
+
+// The page after a match ("match-result"): the outcome and score with the match's format, time and the
+// player's contribution; tabs for the badge progress, the co-players and the goal moments; and a footer to
+// share the result card and to go back. It is built into a page-kit frame and lives with it.
+class ResultPage : public QObject {
+    Q_OBJECT
+public:
+    static const QStringList TABS;  // "summary", "players", "highlights"
+
+    struct Inputs {
+        QVariantMap result;     // LastResult
+        QVariantList history;   // the match journal's entries, for the badge progress
+        std::vector<GoalClip> clips;
+        QString tab = QStringLiteral("summary");
+        std::function<QString(const GoalClip &)> scorer_name;
+    };
+
+    ResultPage(const Inputs &inputs, const PageKit &kit, const PageKit::Frame &frame);
+
+    void select_tab(const QString &tab);
+    QString tab() const { return current_tab; }
+    // The outcome heading, the score line and the detail lines as shown (tests read them).
+    QStringList hero_lines() const;
+    QStringList summary_lines() const;
+    QStringList highlight_captions() const;
+
+signals:
+    void tab_selected(const QString &tab);
+    void share_requested();
+    void close_requested();
+
+private:
+    void _hero(QBoxLayout *page);
+    void _summary(QBoxLayout *column);
+    void _players(QBoxLayout *column);
+    void _highlights(QBoxLayout *column);
+
+    Inputs inputs;
+    const PageKit &kit;
+    QString current_tab;
+    QHash<QString, QWidget *> sections;
+    QHash<QString, QPushButton *> tab_buttons;
+    QWidget *details = nullptr;
+    QStringList hero;
+    QStringList summary;
+    QStringList captions;
+};
+
+}  // namespace kovrat

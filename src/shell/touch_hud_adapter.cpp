@@ -1,0 +1,77 @@
+#include "shell/touch_hud_adapter.h"
+
+#include "match/hud/hud_overlay.h"
+#include "match/hud/match_menu.h"
+#include "match/hud/touch_hud.h"
+
+#include <QAbstractButton>
+
+namespace kovrat {
+
+TouchHudAdapter::TouchHudAdapter(TouchHUD *touch, QObject *parent) : MatchHud(parent), hud(touch) {
+    hud->setParent(this);
+    connect(hud, &TouchHUD::rematch_requested, this, &MatchHud::rematch_requested);
+    connect(hud, &TouchHUD::leave_requested, this, &MatchHud::leave_requested);
+    connect(hud, &TouchHUD::settings_requested, this, &MatchHud::settings_requested);
+    connect(hud, &TouchHUD::view_next, this, &MatchHud::view_next);
+    connect(hud, &TouchHUD::tutorial_finished, this, &MatchHud::tutorial_finished);
+}
+
+TouchHudAdapter::~TouchHudAdapter() {
+    // The overlay is a child of the match's view, not of the HUD: it goes with the HUD.
+    if (hud && hud->overlay) {
+        delete hud->overlay.data();
+    }
+}
+
+QString TouchHudAdapter::actor() const { return hud->actor; }
+Vec2 TouchHudAdapter::move() const { return hud->move; }
+double TouchHudAdapter::yaw() const { return hud->yaw; }
+void TouchHudAdapter::set_yaw(double yaw) { hud->yaw = yaw; }
+bool TouchHudAdapter::input_down() { return hud->input_down(); }
+qint64 TouchHudAdapter::kick_serial() const { return hud->kick_serial; }
+void TouchHudAdapter::set_kick_serial(qint64 serial) { hud->kick_serial = serial; }
+bool TouchHudAdapter::split_pressed() const { return hud->split_pressed; }
+void TouchHudAdapter::clear_split_pressed() { hud->split_pressed = false; }
+qint64 TouchHudAdapter::split_serial() const { return hud->split_serial; }
+void TouchHudAdapter::set_split_serial(qint64 serial) { hud->split_serial = serial; }
+void TouchHudAdapter::clear_input() { hud->clear_input(); }
+QString TouchHudAdapter::note() const { return hud->note; }
+
+void TouchHudAdapter::set_note(const QString &text) {
+    hud->note = text;
+    emit hud->redraw_requested();
+}
+
+void TouchHudAdapter::set_camera_text(const QString &text) {
+    if (hud->camera_button) {
+        hud->camera_button->setText(text);
+    }
+}
+
+void TouchHudAdapter::set_reset_text(const QString &text) {
+    if (hud->reset_button) {
+        hud->reset_button->setText(text);
+    }
+}
+
+bool TouchHudAdapter::menu_visible() const { return hud->menu_shown(); }
+void TouchHudAdapter::open_menu() { hud->open_menu(); }
+bool TouchHudAdapter::close_overlay() { return hud->close_overlay(); }
+bool TouchHudAdapter::blocks_play_input() const { return hud->blocks_play_input(); }
+void TouchHudAdapter::update_rear_view(bool enabled) { hud->update_rear_view(enabled); }
+void TouchHudAdapter::advance_tutorial(int from_stage) { hud->advance_tutorial(from_stage); }
+
+void TouchHudAdapter::set_active(bool active) {
+    if (hud->overlay) {
+        hud->overlay->setVisible(active);
+        hud->overlay->setEnabled(active);
+    }
+    if (!active) {
+        hud->clear_input();
+    }
+}
+
+QWidget *TouchHudAdapter::widget() { return hud->overlay; }
+
+}  // namespace kovrat

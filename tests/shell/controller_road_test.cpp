@@ -1,0 +1,222 @@
+#include "controller_fixture.h"
+
+#include "core/base/config_document.h"
+#include "core/base/log.h"
+#include "core/records/profile_store.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace kovrat {
+namespace {
+
+using testing::ControllerTest;
+
+
+TEST_F(ControllerTest, OfflineRoadFromHomeThroughABotMatchToTheLobbyAndQuit) {
+    start();
+    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_FALSE(controller->startup_checks_started);  // headless: no network checks
+    play();
+    EXPECT_EQ(controller->screen, "play-selection");
+    controller->selected_play_mode = QStringLiteral("bots");
+    controller->play_selection_page();
+    settle();
+    click("Launch_practice");
+    EXPECT_EQ(controller->screen, "training-selection");
+    click("StartBotMatch");
+    ASSERT_EQ(controller->screen, "game");
+    ASSERT_TRUE(controller->playing);
+    EXPECT_EQ(controller->hud->note(), "Çevrimdışı bot maçı");
+    controller->sim->duration = 2.0;  // a short match
+    ASSERT_TRUE(frames_until(QStringLiteral("match-result"), 400));
+    EXPECT_FALSE(controller->playing);
+    EXPECT_EQ(controller->stadium, nullptr);
+    EXPECT_TRUE(controller->result_pending);
+    EXPECT_EQ(controller->journal.entries.size(), 1);
+    click("CloseResult");
+    EXPECT_EQ(controller->screen, "training_lobby");
+    click("HomeButton");
+    EXPECT_EQ(controller->screen, "menu");
+    controller->handle_back(false);
+    EXPECT_TRUE(controller->exiting);
+    for (int i = 0; i < 20 && quits == 0; ++i) {
+        frame();
+    }
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(ControllerTest, SmokeTrainingOpensABotMatchRightAfterStartUp) {
+    start({QStringLiteral("kovrat"), QStringLiteral("--smoke-training")});
+    EXPECT_EQ(controller->screen, "game");
+    ASSERT_NE(controller->sim, nullptr);
+    EXPECT_EQ(controller->sim->players.size(), 2);
+    // The page shown first stays hidden under the match.
+    ASSERT_NE(controller->root, nullptr);
+    EXPECT_FALSE(controller->root->isVisible());
+}
+
+TEST_F(ControllerTest, BotMatchTeamsFollowTheTeamSizeAndTheGameplay) {
+    start();
+    struct Case {
+        const char *gameplay;
+        qint64 size;
+        qint64 bots;
+        float field_x;
+        double goal_width;
+    };
+    const Case cases[] = {{"classic", 1, 1, 32.0f, 7.0},  {"classic", 5, 9, 32.0f, 7.0},
+                          {"futsal", 3, 5, 28.0f, 4.5},   {"sniper", 3, 1, 32.0f, 5.0},
+                          {"penalty", 4, 1, 32.0f, 7.0}};
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.gameplay);
+        controller->team_size = row.size;
+        controller->start_training(QString::fromLatin1(row.gameplay));
+        settle();
+        ASSERT_EQ(qint64(controller->training_bots.size()), row.bots);
+        const qint64 size = controller->team_size;
+        for (qint64 i = 0; i < row.bots; ++i) {
+            const PlayerState *bot = controller->sim->players.find(QStringLiteral("bot%1").arg(i));
+            ASSERT_NE(bot, nullptr);
+            EXPECT_EQ(bot->team, i < size ? 1 : 0);
+        }
+        EXPECT_EQ(controller->sim->field.x, row.field_x);
+        EXPECT_DOUBLE_EQ(controller->sim->goal_width, row.goal_width);
+    }
+    // The old match's bots never survive a new one.
+    EXPECT_EQ(controller->training_bots.size(), 1u);
+}
+
+TEST_F(ControllerTest, RematchAndNewMatchRepeatTheMatchThatWasPlayed) {
+    start();
+    controller->team_size = 2;
+    controller->start_training(QStringLiteral("futsal"));
+    settle();
+    emit controller->hud->rematch_requested();
+    settle();
+    EXPECT_EQ(controller->sim->gameplay, "futsal");
+    EXPECT_EQ(controller->sim->field.x, 28.0f);
+    EXPECT_EQ(controller->training_bots.size(), 3u);
+    controller->stop_game();
+    controller->training_lobby();
+    settle();
+    click("NewMatch");
+    EXPECT_EQ(controller->sim->gameplay, "futsal");
+    EXPECT_EQ(controller->training_bots.size(), 3u);
+}
+
+TEST_F(ControllerTest, BackRoutingFromEveryPage) {
+    start();
+    struct Case {
+        std::function<void(MainController &)> open;
+        const char *page;
+        const char *after;
+    };
+    const Case cases[] = {
+        {[](MainController &c) { c.play_selection_page(); }, "play-selection", "menu"},
+        {[](MainController &c) { c.bot_selection_page(); }, "bot-selection", "play-selection"},
+        {[](MainController &c) { c.training_selection_page(); }, "training-selection", "menu"},
+        {[](MainController &c) { c.practice_records_page(); }, "practice-records", "training-selection"},
+        {[](MainController &c) { c.training_lobby(); }, "training_lobby", "menu"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.page);
+        row.open(*controller);
+        settle();
+        ASSERT_EQ(controller->screen, row.page);
+        controller->handle_back(false);
+        settle();
+        EXPECT_EQ(controller->screen, row.after);
+    }
+    // In a match the back key opens the pause menu, and a second one closes it again.
+    controller->start_training();
+    settle();
+    controller->handle_back(false);
+    ASSERT_TRUE(hud()->menu_visible());
+    controller->handle_back(false);
+    EXPECT_FALSE(hud()->menu_visible());
+    EXPECT_EQ(controller->screen, "game");
+    // A window close during a match goes home; a second one quits.
+    controller->handle_back(true);
+    settle();
+    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_FALSE(controller->playing);
+    controller->handle_back(true);
+    EXPECT_TRUE(controller->exiting);
+    // During the quit sequence nothing routes any more.
+    controller->handle_back(false);
+    EXPECT_EQ(controller->screen, "menu");
+}
+
+TEST_F(ControllerTest, ResultBackGoesToTheTrainingLobbyAndAnEmptyResultNeverShows) {
+    start();
+    controller->result_page();
+    settle();
+    EXPECT_EQ(controller->screen, "play-selection");  // nothing to show: straight to where it would lead
+    controller->start_training();
+    settle();
+    controller->sim->score = {2, 1};
+    controller->sim->finished = true;
+    controller->stop_game();  // records the finished match
+    controller->result_page();
+    settle();
+    EXPECT_EQ(controller->screen, "match-result");
+    controller->handle_back(false);
+    settle();
+    EXPECT_EQ(controller->screen, "training_lobby");
+    EXPECT_FALSE(controller->result_pending);
+}
+
+TEST_F(ControllerTest, DisplayNamesAreCleanedStoredAndRefused) {
+    start();
+    EXPECT_TRUE(controller->accept_display_name(QStringLiteral("  ab\t")));
+    EXPECT_EQ(controller->prefs.nickname, "ab");
+    EXPECT_TRUE(controller->accept_display_name(QStringLiteral("a\nb")));
+    EXPECT_EQ(controller->prefs.nickname, "a b");
+    EXPECT_FALSE(controller->accept_display_name(QStringLiteral("a")));
+    EXPECT_FALSE(controller->accept_display_name(QString(25, QLatin1Char('k'))));
+    EXPECT_EQ(controller->prefs.nickname, "a b");
+    ConfigDocument cfg;
+    ASSERT_EQ(ProfileStore::load_cfg(cfg, path("settings.cfg")), ConfigDocument::Error::OK);
+    EXPECT_EQ(cfg.value("settings", "name"), QVariant("a b"));
+    // The play button refuses a name that is too short and stays home.
+    ASSERT_NE(controller->name_input, nullptr);
+    controller->name_input->setText(QStringLiteral("x"));
+    play();
+    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_EQ(controller->status->text(), "Bir oyuncu adı girin.");
+}
+
+TEST_F(ControllerTest, StatusMessagesDropProgressChatterAndLogWhatTheyShow) {
+    start();
+    QStringList lines;
+    Log::set_sink([&](const QString &line) { lines.append(line); });
+    controller->message(QStringLiteral("Profilin hazırlanıyor…"));
+    controller->message(QStringLiteral("EOS Connect giriş başarısız; client policy ve ağ erişimini kontrol edin."));
+    controller->message(QStringLiteral("VOICE_TERMS_REQUIRED"));
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_FALSE(controller->status->isVisibleTo(controller.get()));
+    controller->message(QStringLiteral("Önce aramayı iptal et."));
+    EXPECT_EQ(controller->status->text(), "Önce aramayı iptal et.");
+    EXPECT_TRUE(controller->status->isVisibleTo(controller.get()));
+    controller->message(QString());
+    EXPECT_FALSE(controller->status->isVisibleTo(controller.get()));
+    Log::set_sink({});
+    EXPECT_EQ(lines, QStringList({"KOVRAT status: Önce aramayı iptal et.", "KOVRAT status: "}));
+}
+
+TEST_F(ControllerTest, GuestNameReplacesThePlaceholderOnlyAfterOnboarding) {
+    ConfigDocument cfg;
+    cfg.set_value("settings", "name", "Oyuncu");
+    cfg.set_value("onboarding", "completed", true);
+    ASSERT_EQ(ProfileStore::save(cfg, path("settings.cfg")), ConfigDocument::Error::OK);
+    start();
+    EXPECT_EQ(controller->prefs.nickname, "Misafir");
+    ConfigDocument stored;
+    ProfileStore::load_cfg(stored, path("settings.cfg"));
+    EXPECT_EQ(stored.value("settings", "name"), QVariant("Oyuncu"));  // in memory only
+    EXPECT_FALSE(controller->welcome_required);
+}
+
+}  // namespace
+}  // namespace kovrat

@@ -1,0 +1,71 @@
+#include "core/base/monotonic_clock.h"
+#include "engine/audio/recording_voice_backend.h"
+#include "engine/input/input_router.h"
+#include "engine/loop/frame_loop.h"
+#include "match/hud/touch_hud.h"
+#include "shell/main_controller.h"
+#include "shell/match_hud.h"
+#include "shell/touch_hud_adapter.h"
+#include "support/temp_data_dir.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+namespace kovrat {
+namespace {
+
+class BotMatchWindowTest : public testing::TempDataDir {};
+
+int changed_pixels(const QImage &a, const QImage &b) {
+    int changed = 0;
+    for (int y = 0; y < a.height(); y += 2) {
+        for (int x = 0; x < a.width(); x += 2) {
+            changed += a.pixel(x, y) != b.pixel(x, y);
+        }
+    }
+    return changed;
+}
+
+// A 1v1 bot match in the real window on the virtual display: the HUD draws over the match view every frame and
+// the match runs in the loop's fixed update.
+TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
+    ManualClock clock(1000);
+    FrameLoop loop;
+    InputRouter input;
+    RecordingVoiceBackend audio;
+    MainController controller(&loop, nullptr, &audio);
+    controller.quit_handler = [] {};
+    controller.resize(1280, 720);
+    controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
+    controller.start_up({QStringLiteral("kovrat")});
+    controller.team_size = 1;
+    controller.start_training();
+    ASSERT_EQ(controller.screen, "game");
+    auto *adapter = qobject_cast<TouchHudAdapter *>(controller.hud.data());
+    ASSERT_NE(adapter, nullptr) << "the window's match uses the touch HUD";
+    ASSERT_NE(adapter->widget(), nullptr);
+    EXPECT_TRUE(adapter->widget()->isVisible());
+
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            clock.advance(16);
+            loop.run_frame();
+            QCoreApplication::processEvents();
+        }
+    };
+    run(10);
+    const QImage first = controller.grab().toImage();
+    const double clock_before = controller.sim->elapsed_seconds();
+    run(200);  // a little over three seconds of match
+    const QImage later = controller.grab().toImage();
+    EXPECT_GT(controller.sim->elapsed_seconds() - clock_before, 3.0);
+    EXPECT_GT(loop.tick_count(), 180);
+    ASSERT_EQ(first.size(), later.size());
+    EXPECT_GT(changed_pixels(first, later), 20) << "the drawn match did not change";
+    controller.stop_game();
+}
+
+}  // namespace
+}  // namespace kovrat
