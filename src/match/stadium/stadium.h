@@ -89,8 +89,9 @@ public:
     SnapshotInterpolation *interpolation = nullptr;  // online: the authority's render buffer
     VisualPrediction *prediction = nullptr;          // online: the authority's prediction
     QString predicted_actor;
-    // The reduced-motion setting, which damps the goal-net ripple and stills the split bubbles.
-    bool reduce_motion = false;
+    // The reduced-motion setting at the time the stadium is made (the global flag of the interface kit); it damps
+    // the goal-net ripple, the crowd's motion and stills the split bubbles.
+    bool reduce_motion;
 
     // --- Products of the build ---
     Camera3D *camera = nullptr;
