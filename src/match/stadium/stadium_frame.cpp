@@ -218,9 +218,9 @@ bool Stadium::_sample_frame(bool respawn) {
         visual_frame = interpolation->sample(now);
     }
     if (respawn) {
+        // Nothing buffered belongs to the new stretch of play: the frame holds only the simulation's ball, and
+        // the discs stand where the simulation puts them.
         visual_frame = VisualFrame();
-        visual_frame.valid = true;
-        visual_frame.tick = double(sim->tick);
         visual_frame.ball = sim->ball;
     }
     return buffered;
