@@ -192,6 +192,24 @@ TEST(StadiumFrameTest, BallRollsWithoutSlippingButNotAcrossAJump) {
     EXPECT_NEAR(ball->position().y(), 0.12f, 1e-6f);
 }
 
+TEST(StadiumFrameTest, ActorStyleFallsBackToTheCatalogueDefault) {
+    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) {
+        s.celebration_style = QStringLiteral("moonwalk");
+        s.actor_styles.insert(QStringLiteral("blue0"),
+                              QVariantMap{{QStringLiteral("celebration"), QStringLiteral("tornado")},
+                                          {QStringLiteral("trail"), QStringLiteral("no-such-trail")}});
+    });
+    const Stadium &stadium = *scene.stadium;
+    const QString first_trail = CosmeticCatalog::style_ids(QStringLiteral("trail")).first();
+    EXPECT_EQ(stadium.actor_style(QStringLiteral("blue0"), QStringLiteral("celebration")), QStringLiteral("tornado"));
+    EXPECT_EQ(stadium.actor_style(QStringLiteral("blue0"), QStringLiteral("trail")), first_trail);
+    EXPECT_EQ(stadium.actor_style(QStringLiteral("nobody"), QStringLiteral("trail")), first_trail);
+    // The local player's own celebration comes from the controller when its flair names none.
+    EXPECT_EQ(stadium.actor_style(QStringLiteral("local"), QStringLiteral("celebration")), QStringLiteral("moonwalk"));
+    EXPECT_EQ(stadium.actor_style(QStringLiteral("blue1"), QStringLiteral("celebration")),
+              CosmeticCatalog::style_ids(QStringLiteral("celebration")).first());
+}
+
 // Each arena goal names its owner and lives; the goal closes once its owner is out.
 TEST(StadiumFrameTest, ArenaGoalsShowTheirOwnersAndCloseWhenTheyAreOut) {
     StadiumScene scene(QStringLiteral("arena"), 2, [](Stadium &s) {

@@ -67,7 +67,12 @@ Vec2 Stadium::visual_position(const QString &actor, Vec2 fallback) const {
 }
 
 QString Stadium::actor_style(const QString &actor, const QString &kind) const {
-    return CosmeticCatalog::style(kind, actor_styles.value(actor).toMap().value(kind));
+    QVariant chosen = actor_styles.value(actor).toMap().value(kind);
+    if (!chosen.isValid() && kind == QLatin1String("celebration") && actor == local_actor &&
+        !celebration_style.isEmpty()) {
+        chosen = celebration_style;
+    }
+    return CosmeticCatalog::style(kind, chosen);
 }
 
 QString Stadium::clean_name(const QString &value) {
