@@ -92,7 +92,7 @@ bool MainController::release_checks_allowed() {
 
 std::unique_ptr<MatchParts> MainController::create_match_parts() {
     if (audio_backend && release_checks_allowed()) {
-        return std::make_unique<LiveMatchParts>(audio_backend);
+        return std::make_unique<LiveMatchParts>(audio_backend, this);
     }
     return std::make_unique<HeadlessMatchParts>();
 }
@@ -550,13 +550,17 @@ void MainController::_open_presentation(const QString &actor) {
                           {QStringLiteral("touch_vertical"), prefs.touch_vertical}};
     stadium = parts->create_stage(setup);
     if (QWidget *view = stadium->widget()) {
-        view->setParent(this);
-        stack->addWidget(view, 0, 0);
+        if (stack->indexOf(view) < 0) {
+            stack->addWidget(view, 0, 0);
+        }
         view->show();
+        view->raise();
     }
     hud = parts->create_hud(setup, stadium.get(), this);
     if (QWidget *overlay = hud->widget()) {
-        stack->addWidget(overlay, 0, 0);
+        if (overlay->parentWidget() == this) {
+            stack->addWidget(overlay, 0, 0);
+        }
         overlay->show();
         overlay->raise();
     }
@@ -774,7 +778,6 @@ void MainController::stop_game() {
         stadium->set_active(false);
         if (QWidget *view = stadium->widget()) {
             view->hide();
-            view->deleteLater();
         }
         stadium.reset();
     }

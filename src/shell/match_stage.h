@@ -24,8 +24,8 @@ public:
     virtual double hit_presentation_tick() const = 0;
     // Stops or restarts its per-frame update (an offline match freezes while its settings are open).
     virtual void set_active(bool active) = 0;
-    // The stadium's view widget; nullptr without one. Once shown it belongs to the controller, which frees it
-    // at the end of the frame in which the match stops; the stage never frees it itself.
+    // The view the stadium is drawn in; nullptr without one. The view outlives the stage (the program keeps
+    // its one 3D view): the controller shows it while the match runs and hides it when the match stops.
     virtual QWidget *widget() = 0;
 };
 
