@@ -37,10 +37,18 @@ public:
     void bind_match_audio(const MatchSimulation *sim, const MatchStage *stage, const QString &actor,
                           std::function<bool()> can_move) override;
     void stop_match_audio() override { audio_bound = false; }
+    void set_volumes(double effects, double crowd_level) override {
+        effects_volume = effects;
+        crowd = crowd_level;
+    }
+    void set_crowd_preview(double level) override { crowd_preview = level; }
     void shutdown_audio() override { audio_shut_down = true; }
 
     QStringList cues;
     bool audio_bound = false;
+    double effects_volume = 0.65;
+    double crowd = 0.55;
+    double crowd_preview = -1.0;
     bool audio_shut_down = false;
     std::function<bool()> can_move;
 };

@@ -56,6 +56,13 @@ void LiveMatchParts::bind_match_audio(const MatchSimulation *sim, const MatchSta
 
 void LiveMatchParts::stop_match_audio() { audio->stop_match(); }
 
+void LiveMatchParts::set_volumes(double effects, double crowd) {
+    audio->volume = effects;
+    audio->crowd_volume = crowd;
+}
+
+void LiveMatchParts::set_crowd_preview(double level) { audio->crowd_preview = level; }
+
 void LiveMatchParts::shutdown_audio() { audio->shutdown(); }
 
 }  // namespace kovrat

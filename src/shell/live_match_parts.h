@@ -24,6 +24,8 @@ public:
     void bind_match_audio(const MatchSimulation *sim, const MatchStage *stage, const QString &actor,
                           std::function<bool()> can_move) override;
     void stop_match_audio() override;
+    void set_volumes(double effects, double crowd) override;
+    void set_crowd_preview(double level) override;
     void shutdown_audio() override;
 
 private:

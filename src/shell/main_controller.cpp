@@ -18,6 +18,7 @@
 #include "shell/pages/result_page.h"
 #include "shell/result_share.h"
 #include "menu/main_menu.h"
+#include "menu/settings_screen.h"
 #include "menu/training_screen.h"
 
 #include <QCloseEvent>
@@ -246,13 +247,21 @@ void MainController::menu() {
         }
         open_last_play_mode();
     });
+    connect(home, &MainMenu::settings_requested, this, [this] {
+        parts->play_cue(QStringLiteral("click"));
+        // The name typed so far goes with the settings the page saves, once it is a valid display name.
+        if (const std::optional<QString> name = SettingsFile::clean_name(name_input ? name_input->text() : QString())) {
+            prefs.nickname = *name;
+        }
+        settings_page();
+    });
     // The home page's online destinations wait for the online road; each says so instead of doing nothing.
     for (auto signal : {&MainMenu::collection_requested, &MainMenu::inventory_requested, &MainMenu::market_requested,
                         &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
                         &MainMenu::missions_requested, &MainMenu::friends_requested, &MainMenu::clubs_requested,
                         &MainMenu::profile_requested, &MainMenu::nickname_requested, &MainMenu::party_requested,
                         &MainMenu::notifications_requested, &MainMenu::access_requested,
-                        &MainMenu::updates_requested, &MainMenu::download_requested, &MainMenu::settings_requested}) {
+                        &MainMenu::updates_requested, &MainMenu::download_requested}) {
         connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
     }
 }
@@ -580,6 +589,7 @@ void MainController::_connect_hud() {
     connect(hud, &MatchHud::rematch_requested, this, &MainController::_rematch);
     connect(hud, &MatchHud::leave_requested, this, &MainController::_leave_match);
     connect(hud, &MatchHud::view_next, this, &MainController::_view_next);
+    connect(hud, &MatchHud::settings_requested, this, &MainController::open_match_settings);
     connect(hud, &MatchHud::tutorial_finished, this, [this] {
         stop_game();
         menu();
@@ -979,6 +989,18 @@ void MainController::handle_back(bool close) {
     if (exiting) {
         return;
     }
+    if (screen == QLatin1String("settings") && settings_screen) {
+        static_cast<SettingsScreen *>(settings_screen.data())->request_back();
+        return;
+    }
+    if (match_settings_open) {
+        if (screen == QLatin1String("touch-settings")) {
+            settings_page();
+        } else {
+            resume_practice();
+        }
+        return;
+    }
     if (playing) {
         if (close) {
             stop_game();
@@ -990,6 +1012,8 @@ void MainController::handle_back(bool close) {
     }
     if (screen == QLatin1String("menu") || screen == QLatin1String("welcome")) {
         quit_sequence();
+    } else if (screen == QLatin1String("touch-settings")) {
+        settings_page();
     } else if (screen == QLatin1String("practice-records")) {
         training_selection_page();
     } else if (screen == QLatin1String("bot-selection")) {

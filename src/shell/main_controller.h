@@ -47,6 +47,8 @@ public:
     static constexpr const char *NAME_NEEDED = "Bir oyuncu adı girin.";
     static constexpr const char *OFFLINE_NOTE = "Çevrimdışı bot maçı";
     static constexpr const char *PRACTICE_NOTE = "SERBEST ANTRENMAN · Ayarları sahada dene";
+    static constexpr const char *SETTINGS_NOT_SAVED = "Ayarlar kaydedilemedi. Yeniden deneyin.";
+    static constexpr const char *LAYOUT_NOT_SAVED = "Kontrol düzeni kaydedilemedi.";
     static constexpr const char *ONLINE_MISSING = "Çevrimiçi oyun bu sürümde henüz açılmadı; botlarla oynayabilirsin.";
     // The pause between the end of a match (celebration over) and its result page, in ticks of the fixed
     // update: 3.0 s at 60 per second, counted whole so the result opens on exactly the 180th tick.
@@ -99,6 +101,15 @@ public:
     // Draws the result card and saves it as a PNG in the user data folder; false when it could not be made.
     void share_result_card();
 
+    // Settings (main_controller_settings.cpp).
+    QVariantMap settings_values() const;
+    bool apply_settings(const QVariantMap &values);
+    void settings_page();
+    void touch_settings_page();
+    void open_match_settings();
+    void resume_practice();
+    void finish_settings();
+
     // Back key (`close` false) and window close request (`close` true).
     void handle_back(bool close);
     void quit_sequence();
@@ -145,6 +156,7 @@ public:
     QString match_server_id;
     QVariantMap match_roster;
     bool sharing_result = false;
+    QVariantMap settings_draft;  // the settings page's values while a sub-page is open
     std::unique_ptr<PracticeRecord> practice_record;
     BallCameraPolicy camera_policy;
     MatchJournal journal;
@@ -152,6 +164,7 @@ public:
     SettingsFile settings_file;
 
     QWidget *root = nullptr;  // the current page's root
+    QPointer<QWidget> settings_screen;  // the settings screen while it is the page
     QLabel *status = nullptr;
     QLineEdit *name_input = nullptr;
     // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
@@ -182,6 +195,8 @@ private:
     QString _display_name(const QString &actor) const;
     void _build_result(PageKit::Frame &frame);
     void _quit_finish();
+    void _read_back_settings(const ConfigDocument &cfg);
+    void _apply_running_settings();
 
     FrameLoop *loop = nullptr;
     MenuMusicController *music = nullptr;
