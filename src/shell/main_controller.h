@@ -129,6 +129,8 @@ public:
     QString server_url;
     bool welcome_required = false;
     bool startup_checks_started = false;
+    bool market_entry_checked = false;  // set by the boot screen, which has run the market update
+    bool online_allowed = true;         // false when the boot went the offline road
 
     std::unique_ptr<MatchSimulation> sim;
     std::unique_ptr<MatchStage> stadium;
