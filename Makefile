@@ -6,7 +6,10 @@ JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 ARGS ?=
 
-.PHONY: deps configure build run server test bench clean
+FUZZ_DIR ?= build/fuzz
+FUZZ_SECONDS ?= 300
+
+.PHONY: deps configure build run server test bench fuzz-build fuzz-smoke fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -37,6 +40,19 @@ bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVRAT_BUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	@cmake --build build/bench -j $(JOBS) --target kovrat_bench
 	xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench/kovrat_bench $(ARGS)
+
+# The libFuzzer targets in a clang tree of their own. fuzz-smoke runs each briefly (CI); fuzz runs each for
+# FUZZ_SECONDS.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DKOVRAT_FUZZ=ON -DKOVRAT_BUILD_TESTS=OFF -DKOVRAT_BUILD_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target kovrat_fuzz_targets
+
+fuzz-smoke: fuzz-build
+	@bash tools/run-fuzz.sh $(FUZZ_DIR) 5
+
+fuzz: fuzz-build
+	@bash tools/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

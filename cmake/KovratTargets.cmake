@@ -7,6 +7,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CCACHE_PROGRAM)
   list(APPEND KOVRAT_COMPILE_OPTIONS -fpch-preprocess)
 endif()
 set(KOVRAT_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+# The fuzz tree: every target carries the fuzzer's coverage (the fuzz targets link the fuzzer itself).
+if(KOVRAT_FUZZ)
+  list(APPEND KOVRAT_SANITIZE_FLAGS -fsanitize=fuzzer-no-link)
+endif()
 
 # Headers that nearly every file includes; compiled once per target.
 set(KOVRAT_PCH_HEADERS
@@ -15,7 +19,7 @@ set(KOVRAT_PCH_HEADERS
 
 function(kovrat_target_settings target)
   target_compile_options(${target} PRIVATE ${KOVRAT_COMPILE_OPTIONS})
-  if(KOVRAT_SANITIZE)
+  if(KOVRAT_SANITIZE OR KOVRAT_FUZZ)
     target_compile_options(${target} PRIVATE ${KOVRAT_SANITIZE_FLAGS})
     target_link_options(${target} PRIVATE ${KOVRAT_SANITIZE_FLAGS})
   endif()

@@ -12,7 +12,12 @@
 
 namespace kovrat::server {
 
-GameServer::GameServer(QObject *parent) : QObject(parent) {}
+GameServer::GameServer(QObject *parent)
+    : QObject(parent), game_http_server(std::make_unique<QHttpServer>()),
+      release_http_server(std::make_unique<QHttpServer>()) {
+    game_routes.install(*game_http_server);
+    release_routes.install(*release_http_server);
+}
 
 GameServer::~GameServer() = default;
 
@@ -48,16 +53,12 @@ bool GameServer::start(const Settings &settings, QString *error) {
     for (ServerRoute &route : health->routes() + content->routes() + market->routes()) game_routes.add(route);
     for (ServerRoute &route : release->routes()) release_routes.add(route);
 
-    game_http = std::make_unique<QHttpServer>();
-    release_http = std::make_unique<QHttpServer>();
-    game_routes.install(*game_http);
-    release_routes.install(*release_http);
-    game_port = game_http->listen(QHostAddress::LocalHost, settings.port);
+    game_port = game_http_server->listen(QHostAddress::LocalHost, settings.port);
     if (game_port == 0) {
         if (error) *error = QStringLiteral("port %1 cannot be opened").arg(settings.port);
         return false;
     }
-    release_origin_port = release_http->listen(QHostAddress::LocalHost, settings.release_port);
+    release_origin_port = release_http_server->listen(QHostAddress::LocalHost, settings.release_port);
     if (release_origin_port == 0) {
         if (error) *error = QStringLiteral("release port %1 cannot be opened").arg(settings.release_port);
         return false;

@@ -45,11 +45,15 @@ public:
     QString origin() const;
     QString release_origin() const;
 
-    // The gates, to which the faces of later concerns add their routes.
+    // The gates, to which the faces of later concerns add their routes (before or after start).
     RequestGate &game_gate() { return game_routes; }
     RequestGate &release_gate() { return release_routes; }
+    // The game origin's HTTP server itself, for what the gate does not carry: the WebSocket upgrade route.
+    QHttpServer &game_http() { return *game_http_server; }
     ServerDatabase &database() { return storage; }
     const DocumentSigner &signer() const { return document_signer; }
+    // What the faces use; valid once start() has opened the database.
+    FaceContext &face_context() { return *context; }
 
 private:
     ServerDatabase storage;
@@ -57,8 +61,8 @@ private:
     std::unique_ptr<FaceContext> context;
     RequestGate game_routes;
     RequestGate release_routes;
-    std::unique_ptr<QHttpServer> game_http;
-    std::unique_ptr<QHttpServer> release_http;
+    std::unique_ptr<QHttpServer> game_http_server;
+    std::unique_ptr<QHttpServer> release_http_server;
     std::unique_ptr<HealthFace> health;
     std::unique_ptr<ContentFace> content;
     std::unique_ptr<MarketFace> market;

@@ -10,6 +10,10 @@ namespace kovrat {
 // What the boot screen needs of the main scene, filled by the application shell: a background load with a
 // progress fraction, the stadium warm-up, and the instantiation that hands control over. The boot screen only
 // polls and calls these from the main thread.
+//
+// The shell's side of the boot: make a BootLoading(loader) the window's first page, connect the application
+// notices (paused, resumed, focus lost) to its slots and call begin(); instantiate() puts the main scene in its
+// place, and the boot screen then frees itself.
 class BootSceneLoader {
 public:
     enum class LoadStatus { IN_PROGRESS, LOADED, FAILED };

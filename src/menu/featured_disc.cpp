@@ -7,10 +7,10 @@
 #include "engine/scene/environment.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/point_light.h"
-#include "engine/scene/primitive_meshes.h"
-#include "engine/scene/standard_material.h"
 #include "engine/scene/viewport3d.h"
 #include "engine/scene/world_environment.h"
+#include "kit/stadium/disc_cosmetics.h"
+#include "kit/ui/product_art.h"
 #include "menu/arena_backdrop.h"
 
 #include <QGuiApplication>
@@ -27,57 +27,6 @@ namespace kovrat {
 namespace {
 
 const QColor SHELL_COLOR(0xb7, 0xa1, 0x7b);
-
-// The face colour of a skin on the showcase: one stable hue per skin id, so each skin reads apart.
-QColor face_color(const QString &appearance) {
-    const quint32 hash = qHash(appearance);
-    return QColor::fromHsv(int(hash % 360), 150, 210);
-}
-
-// The drawn disc of a headless display: the shell seen from above and in front, its face in the skin's colour
-// and a flat pedestal shadow under it.
-class DrawnDisc : public QWidget {
-public:
-    explicit DrawnDisc(QWidget *parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("FeaturedSkin"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-    QString disk_skin = QStringLiteral("plain");
-    bool on_platform = true;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double w = width();
-        const double h = height();
-        const QPointF foot(w / 2.0, h * FeaturedDisc::FOOT);
-        const double rx = w * 0.34;
-        const double ry = rx * 0.42;
-        const double thick = h * 0.08;
-        if (on_platform) {
-            QRadialGradient shade(foot, rx * 1.1);
-            shade.setColorAt(0.0, QColor(0, 0, 0, 200));
-            shade.setColorAt(1.0, QColor(0, 0, 0, 0));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(shade);
-            painter.drawEllipse(foot, rx * 1.1, ry * 0.6);
-        }
-        const QPointF top = foot - QPointF(0, thick + ry * 0.6);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(SHELL_COLOR.darker(170));
-        painter.drawEllipse(top + QPointF(0, thick), rx, ry);
-        painter.drawRect(QRectF(top.x() - rx, top.y(), 2 * rx, thick));
-        painter.setBrush(SHELL_COLOR);
-        painter.drawEllipse(top, rx, ry);
-        painter.setBrush(face_color(disk_skin == QLatin1String("plain") ? QStringLiteral("nova") : disk_skin));
-        painter.drawEllipse(top, rx * 0.74, ry * 0.74);
-        painter.setPen(QPen(SHELL_COLOR.lighter(140), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(top, rx * 0.86, ry * 0.86);
-    }
-};
 
 QImage radial_shadow() {
     QImage image(256, 64, QImage::Format_ARGB32_Premultiplied);
@@ -97,7 +46,11 @@ QImage radial_shadow() {
 }  // namespace
 
 FeaturedDisc::FeaturedDisc(QWidget *screen) : QObject(screen), screen(screen) {
-    featured_skin = new DrawnDisc(screen);
+    auto *preview = new ProductArt(screen);
+    preview->setObjectName(QStringLiteral("FeaturedSkin"));
+    preview->on_platform = true;
+    preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    featured_skin = preview;
 }
 
 FeaturedDisc::~FeaturedDisc() = default;
@@ -107,7 +60,7 @@ bool FeaturedDisc::headless() {
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-QString FeaturedDisc::skin() const { return static_cast<DrawnDisc *>(featured_skin)->disk_skin; }
+QString FeaturedDisc::skin() const { return featured_skin->disk_skin; }
 
 void FeaturedDisc::build_featured_disk() {
     // The off-screen renderer draws the showcase while the home screen's own widgets stay 2D.
@@ -131,9 +84,8 @@ void FeaturedDisc::build_featured_disk() {
     rim->energy = 1.8f;
     rim->range = 5.0f;
 
-    featured_mesh = featured_view->add_new<MeshNode>(QStringLiteral("Disc"),
-                                                     PrimitiveMeshes::cylinder(0.5f, 0.5f, 0.16f, 64),
-                                                     StandardMaterial::create(SHELL_COLOR));
+    featured_mesh = featured_view->add_new<MeshNode>(QStringLiteral("Disc"), DiscCosmetics::body_mesh(),
+                                                     DiscCosmetics::body_material(SHELL_COLOR));
     // Seen from above and in front, as an orthographic camera of size 1.9 at (0, 4.25, 2.7) would: the engine
     // has perspective cameras only, so a narrow one far back along the same line gives the same picture.
     const QVector3D direction = QVector3D(0.0f, 4.25f, 2.7f).normalized();
@@ -161,20 +113,17 @@ void FeaturedDisc::build_featured_disk() {
 
 QString FeaturedDisc::set_skin(const QString &skin) {
     const QString appearance = CosmeticCatalog::disk(skin);
-    auto *preview = static_cast<DrawnDisc *>(featured_skin);
-    if (featured_view && (!featured_face || preview->disk_skin != appearance)) _rebuild_face(appearance);
-    preview->disk_skin = appearance;
-    preview->update();
+    if (featured_view && (!featured_face || featured_skin->disk_skin != appearance)) _rebuild_face(appearance);
+    featured_skin->disk_skin = appearance;
+    featured_skin->update();
     return appearance;
 }
 
 void FeaturedDisc::_rebuild_face(const QString &appearance) {
     if (featured_face) featured_mesh->free_child(featured_face);
+    // The plain appearance shows the "nova" face on the showcase.
     const QString face = appearance == QLatin1String("plain") ? QStringLiteral("nova") : appearance;
-    auto material = StandardMaterial::create(face_color(face));
-    featured_face = featured_mesh->add_new<MeshNode>(QStringLiteral("Face"), PrimitiveMeshes::fan_decal(0.4f, 48),
-                                                      material);
-    featured_face->set_position(QVector3D(0.0f, 0.081f, 0.0f));
+    featured_face = featured_mesh->add_child(DiscCosmetics::build(face));
     featured_face->set_meta(QStringLiteral("skin"), face);
     ++requested;
     featured_view->render_once();

@@ -14,6 +14,7 @@ namespace kovrat {
 
 class MeshNode;
 class Node3D;
+class ProductArt;
 class Viewport3D;
 
 // The home screen's showcase disc, in the player's chosen skin, standing on the platform painted into the
@@ -46,7 +47,7 @@ public:
 
     static bool headless();
 
-    QWidget *featured_skin = nullptr;  // the 2D preview, "FeaturedSkin"; always placed, hidden when 3D exists
+    ProductArt *featured_skin = nullptr;  // the 2D preview, "FeaturedSkin"; always placed, hidden when 3D exists
     std::unique_ptr<Viewport3D> featured_view;
     MeshNode *featured_mesh = nullptr;
     Node3D *featured_face = nullptr;

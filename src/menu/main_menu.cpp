@@ -5,6 +5,11 @@
 #include "core/base/strict.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/currency_ui.h"
+#include "kit/ui/packaged_image.h"
+#include "kit/ui/product_art.h"
+#include "kit/ui/profile_avatars.h"
+#include "kit/ui/profile_portrait.h"
+#include "kit/ui/profile_progress.h"
 #include "kit/ui/safe_margin.h"
 #include "menu/arena_backdrop.h"
 #include "menu/player_name.h"
@@ -20,7 +25,8 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QProgressBar>
+#include <QPixmap>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 
@@ -56,12 +62,20 @@ private:
     QColor dark, clear;
 };
 
-// The nine portrait avatars that a profile card may name.
-const QStringList AVATARS{"avatar_lion",  "avatar_wolf",   "avatar_viper",   "avatar_raptor", "avatar_orbit",
-                          "avatar_keeper", "avatar_shark", "avatar_samurai", "avatar_falcon"};
-const QStringList FRAMES{"starter", "first_win", "rising", "regular", "master", "legend"};
-const QList<QColor> FRAME_COLORS{QColor(0x9a, 0xa6, 0xb2), QColor(0xc0, 0x7a, 0x4a), QColor(0x3f, 0xb8, 0x7c),
-                                 QColor(0x3f, 0x7c, 0xd8), QColor(0x9b, 0x5c, 0xd6), QColor(0xe8, 0xc0, 0x5a)};
+// Every "<n>px" of a style sheet times `scale`, never below 1 px.
+QString scaled_style(const QString &style, double scale) {
+    static const QRegularExpression PIXELS(QStringLiteral("(\\d+)px"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = PIXELS.globalMatch(style); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += style.mid(last, match.capturedStart() - last);
+        const int pixels = match.captured(1).toInt();
+        out += QString::number(pixels == 0 ? 0 : std::max(1, int(std::lround(pixels * scale)))) + QStringLiteral("px");
+        last = match.capturedEnd();
+    }
+    return out + style.mid(last);
+}
 
 constexpr qint64 MAX_AMOUNT = 1'000'000'000'000;
 
@@ -90,23 +104,18 @@ QPushButton *make_button(const QString &caption, const char *node, QWidget *pare
     return button;
 }
 
-QIcon packaged_icon(const QString &id) { return QIcon(QStringLiteral(":/assets/ui/boutique/%1.svg").arg(id)); }
+// The home screen's own icons and tile art are simple SVGs of ours under assets/ui/menu.
+QIcon packaged_icon(const QString &id) { return QIcon(QStringLiteral(":/assets/ui/menu/%1.svg").arg(id)); }
 
-// An experience record: whole "level", "xp" and "next_xp"; nothing for an empty or broken one.
-struct Experience {
-    qint64 level = 0;
-    qint64 xp = 0;
-    qint64 next = 0;
-};
-
-std::optional<Experience> experience_of(const QVariant &value) {
+// An experience record with whole "level", "xp" and "next_xp"; nothing for an empty or broken one.
+std::optional<QVariantMap> experience_of(const QVariant &value) {
     const std::optional<QVariantMap> record = Strict::map(value);
     if (!record || record->isEmpty()) return std::nullopt;
     const auto level = Strict::whole(record->value(QStringLiteral("level")), 0, 100000);
     const auto xp = Strict::whole(record->value(QStringLiteral("xp")), 0, MAX_AMOUNT);
     const auto next = Strict::whole(record->value(QStringLiteral("next_xp")), 0, MAX_AMOUNT);
     if (!level || !xp || !next) return std::nullopt;
-    return Experience{*level, *xp, *next};
+    return record;
 }
 
 }  // namespace
@@ -163,12 +172,9 @@ void MainMenu::_build_profile(QWidget *header) {
     auto *stack = column_layout(profile, 4);
     auto *top = new QWidget(profile);
     row_layout(top, 8);
-    profile_level = MenuStyle::label(QString(), top, 16, MenuStyle::TEXT);
-    profile_level->setObjectName(QStringLiteral("ProfileLevelBadge"));
-    profile_level->setFixedSize(36, 36);
-    profile_level->setAlignment(Qt::AlignCenter);
-    profile_level->setStyleSheet(QStringLiteral("color: #1a1206; background: %1; border-radius: 18px;")
-                                     .arg(MenuStyle::css(MenuStyle::GOLD)));
+    profile_level = ProfileProgress::badge(36);
+    profile_level->setParent(top);
+    static_cast<QBoxLayout *>(top->layout())->addWidget(profile_level);
     profile_level->hide();
 
     profile_avatar_button = make_button(QString(), nullptr, top, QSize(78, 68), false, true);
@@ -177,10 +183,9 @@ void MainMenu::_build_profile(QWidget *header) {
     profile_avatar_button->setToolTip(QStringLiteral("Profili aç"));
     profile_avatar_button->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     connect(profile_avatar_button, &QPushButton::clicked, this, &MainMenu::profile_requested);
-    profile_avatar = new QLabel(profile_avatar_button);
+    profile_avatar = new ProfilePortrait(profile_avatar_button);
     profile_avatar->setObjectName(QStringLiteral("HomeProfileAvatar"));
-    profile_avatar->setTextFormat(Qt::PlainText);
-    profile_avatar->setAlignment(Qt::AlignCenter);
+    profile_avatar->integrated = true;
     profile_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     profile_avatar->hide();
 
@@ -204,17 +209,8 @@ void MainMenu::_build_profile(QWidget *header) {
     name_field->installEventFilter(this);
     stack->addWidget(top);
 
-    profile_progress = new QWidget(profile);
+    profile_progress = new ProfileProgress(profile);
     profile_progress->setObjectName(QStringLiteral("ProfileProgress"));
-    auto *bar_column = column_layout(profile_progress, 2);
-    profile_xp = MenuStyle::label(QString(), profile_progress, 14, MenuStyle::MUTED);
-    profile_bar = new QProgressBar(profile_progress);
-    profile_bar->setTextVisible(false);
-    profile_bar->setFixedHeight(6);
-    profile_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                              "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                                   .arg(MenuStyle::css(MenuStyle::EDGE), MenuStyle::css(MenuStyle::GOLD)));
-    bar_column->addWidget(profile_bar);
     profile_progress->hide();
     stack->addWidget(profile_progress);
     static_cast<QBoxLayout *>(header->layout())->addWidget(profile);
@@ -326,6 +322,16 @@ QPushButton *MainMenu::_illustrated_shortcut(const QString &title, const QString
     strip->setAttribute(Qt::WA_TransparentForMouseEvents);
     strip->setStyleSheet(QStringLiteral("background: rgba(4,10,18,200); color: %1; padding-left: 12px;")
                              .arg(MenuStyle::css(MenuStyle::TEXT)));
+    // The art covers the tile, inset 3 px, under the caption strip.
+    auto *picture = new QLabel(tile);
+    picture->setObjectName(QStringLiteral("TileArt"));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setScaledContents(true);
+    picture->setPixmap(QPixmap::fromImage(PackagedImage::load(QStringLiteral("assets/ui/menu/%1.svg").arg(art),
+                                                              QSize(520, 216))));
+    picture->setGeometry(3, 3, 260, 108);
+    picture->lower();
+    tile->installEventFilter(this);
     auto *inner = column_layout(tile, 0);
     inner->setContentsMargins(3, 3, 3, 3);
     inner->addStretch(1);
@@ -419,41 +425,27 @@ void MainMenu::set_account(const QVariantMap &account, const QString &skin) {
                                         : QStringLiteral("Hesabına giriş yap veya kaydol"));
     // A username reaches the name field only through the display-name check.
     if (username) name_field->setText(*username);
-    const std::optional<Experience> experience = experience_of(account.value(QStringLiteral("experience")));
-    profile_level->setVisible(experience.has_value());
-    profile_progress->setVisible(experience.has_value());
-    if (experience) {
-        profile_level->setText(QString::number(experience->level));
-        profile_level->setToolTip(QStringLiteral("Seviye %1").arg(experience->level));
-        profile_xp->setText(QStringLiteral("%1 / %2 XP").arg(experience->xp).arg(experience->next));
-        profile_bar->setRange(0, 1000);
-        const double share = experience->next > 0 ? double(experience->xp) / double(experience->next) : 0.0;
-        profile_bar->setValue(int(std::round(std::clamp(share, 0.0, 1.0) * 1000.0)));
-    }
+    // A broken record counts as none: the medallion and the bar hide themselves for an empty one.
+    const std::optional<QVariantMap> experience = experience_of(account.value(QStringLiteral("experience")));
+    ProfileProgress::set_level(profile_level, experience.value_or(QVariantMap()));
+    static_cast<ProfileProgress *>(profile_progress)->show_experience(experience.value_or(QVariantMap()));
     queue_reflow();
 }
 
 void MainMenu::set_profile_card(const QVariantMap &card) {
-    const QString avatar = card.value(QStringLiteral("avatar")).typeId() == QMetaType::QString
-                               ? card.value(QStringLiteral("avatar")).toString()
-                               : QString();
-    if (!AVATARS.contains(avatar)) {
+    const QVariant raw = card.value(QStringLiteral("avatar"));
+    const QString avatar = raw.typeId() == QMetaType::QString ? raw.toString() : QString();
+    if (!ProfileAvatars::valid(avatar)) {
         profile_avatar->hide();
         profile_avatar_button->setIcon(packaged_icon(QStringLiteral("profile")));
         return;
     }
-    QString frame = card.value(QStringLiteral("frame")).toString();
-    if (frame.isEmpty()) frame = card.value(QStringLiteral("title")).toString();
-    if (!FRAMES.contains(frame)) frame = QStringLiteral("starter");
     profile_avatar_button->setIcon(QIcon());
-    profile_avatar->setText(avatar.mid(7, 1).toUpper());
-    profile_avatar->setProperty("avatar", avatar);
-    profile_avatar->setProperty("frame", frame);
-    profile_avatar->setStyleSheet(QStringLiteral("border: 3px solid %1; border-radius: 30px; background: #1c2b3c;"
-                                                 " color: #eef2f6; font-size: 26px;")
-                                      .arg(MenuStyle::css(FRAME_COLORS[FRAMES.indexOf(frame)])));
-    profile_avatar->setGeometry(profile_avatar_button->rect().adjusted(9, 4, -9, -4));
+    profile_avatar->disk_skin = avatar;
+    profile_avatar->set_frame_id(ProfilePortrait::equipped_frame(card));
+    profile_avatar->setGeometry(profile_avatar_button->rect());
     profile_avatar->show();
+    profile_avatar->update();
 }
 
 void MainMenu::set_balance(const QVariantMap &value) {
@@ -536,6 +528,10 @@ void MainMenu::_apply_scale(double scale) {
                                          maximum.height() < QWIDGETSIZE_MAX ? int(maximum.height() * scale)
                                                                             : QWIDGETSIZE_MAX));
         }
+        // Styled widgets carry their sizes (type, corners, padding, borders) in their style sheet: scale those.
+        if (!widget->property("base_style").isValid()) widget->setProperty("base_style", widget->styleSheet());
+        const QString style = widget->property("base_style").toString();
+        if (!style.isEmpty()) widget->setStyleSheet(scaled_style(style, scale));
         const int pixels = widget->property("base_font").toInt();
         if (pixels > 0) {
             QFont font = widget->font();
@@ -561,6 +557,10 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event) {
     if (watched == layout_margin && event->type() == QEvent::LayoutRequest) queue_reflow();
     if (watched == play_slot && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) _place_play();
     if (watched == name_field && event->type() == QEvent::Resize) name_button->setGeometry(name_field->rect());
+    if (event->type() == QEvent::Resize && watched->property("artwork").isValid()) {
+        auto *tile = static_cast<QWidget *>(watched);
+        if (auto *art = tile->findChild<QLabel *>(QStringLiteral("TileArt"))) art->setGeometry(tile->rect().adjusted(3, 3, -3, -3));
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -7,13 +7,13 @@
 
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace kovrat {
 
 class ArenaBackdrop;
 class FeaturedDisc;
+class ProfilePortrait;
 
 // The home screen: the player's header (level, avatar, name, experience, balances, account, notifications and
 // settings), the release notice, the nickname prompt, the title with the announcement and two shortcut tiles, the
@@ -73,7 +73,7 @@ public:
     QLabel *profile_level = nullptr;
     QWidget *profile_progress = nullptr;
     QPushButton *profile_avatar_button = nullptr;
-    QLabel *profile_avatar = nullptr;
+    ProfilePortrait *profile_avatar = nullptr;
     QWidget *layout_margin = nullptr;
     bool reflow_pending = false;
     FeaturedDisc *featured = nullptr;
@@ -117,8 +117,6 @@ private:
 
     ArenaBackdrop *backdrop = nullptr;
     QWidget *play_slot = nullptr;
-    QLabel *profile_xp = nullptr;
-    QProgressBar *profile_bar = nullptr;
     double factor = 1.0;
     bool freeing = false;
 };

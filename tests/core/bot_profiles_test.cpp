@@ -71,19 +71,58 @@ TEST_F(BotProfilesTest, OnlyATableOfExactlyTheRowCountCounts) {
     EXPECT_EQ(BotProfiles::all().size(), 250);
 }
 
-TEST_F(BotProfilesTest, MalformedContentGivesNoProfiles) {
-    QByteArray duplicate = table(250);
-    duplicate.replace(account(1).toUtf8(), account(0).toUtf8());
-    QByteArray upper = table(250);
-    upper.replace(account(10).toUtf8(), account(10).toUpper().toUtf8().replace("0", "A"));
-    QByteArray long_name = table(250);
-    long_name.replace("Oyuncu 5\"", "Oyuncu 5 ile çok uzun bir takma ad\"");
-    QByteArray extra_key = table(250);
-    extra_key.replace("\"skin\": \"plain\"", "\"skin\": \"plain\", \"x\": 1");
-    const QByteArray cases[] = {"not json", "{\"rows\": []}", duplicate, upper, long_name, extra_key};
-    for (const QByteArray &bytes : cases) {
+TEST_F(BotProfilesTest, OnlyUnreadableTextOrAnotherShapeGivesNoProfiles) {
+    for (const QByteArray bytes : {QByteArray("not json"), QByteArray("{\"rows\": []}"), QByteArray("[1, 2]"),
+                                   table(250).left(4000)}) {
         use(bytes);
         EXPECT_TRUE(BotProfiles::all().isEmpty()) << bytes.left(80).toStdString();
+    }
+}
+
+TEST_F(BotProfilesTest, BadRowsAreRepairedAndNeverEmptyTheTable) {
+    QJsonDocument document = QJsonDocument::fromJson(table(250));
+    QJsonArray rows = document.array();
+    const QString long_name = QStringLiteral("Oyuncu ile çok uzun bir takma ad ve daha");
+    const QString emoji_cut = QString(23, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + "b";  // 😀 is the 24th
+    rows[1] = QJsonObject{{"account", account(0)}, {"name", "Kopya"}, {"skin", "plain"}};  // taken account
+    rows[2] = QJsonObject{{"account", account(2).toUpper().replace('0', 'A')}, {"name", "Büyük"}};
+    rows[3] = QJsonObject{{"account", account(3)}, {"name", long_name}, {"skin", "Bad Skin"}, {"x", 1}};
+    rows[4] = QJsonObject{{"account", account(4)}};
+    rows[5] = QJsonObject{{"account", account(5)}, {"name", QString::fromUtf8("yan\xE2\x80\xAEs")}, {"skin", 7}};
+    rows[6] = QJsonObject{{"account", account(6)}, {"name", emoji_cut}, {"skin", "nova"}};
+    rows[7] = 42;
+    document.setArray(rows);
+    use(document.toJson());
+    const QVariantList all = BotProfiles::all();
+    ASSERT_EQ(all.size(), 250);
+
+    struct Expected {
+        int row;
+        QString name, skin;
+        bool drawable;
+    };
+    const Expected expected[] = {
+        {1, "Kopya", "plain", false},
+        {2, "Büyük", "plain", false},
+        {3, long_name.left(24), "plain", true},
+        {4, "Bot", "plain", true},
+        {5, "Bot", "plain", true},
+        {6, QString(23, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80"), "nova", true},
+        {7, "Bot", "plain", false},
+        {8, "Oyuncu 8", "plain", true},
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.row);
+        const QVariantMap row = all[e.row].toMap();
+        EXPECT_EQ(row.value("name").toString(), e.name);
+        EXPECT_EQ(row.value("skin").toString(), e.skin);
+        EXPECT_EQ(row.contains("account"), e.drawable);
+        EXPECT_FALSE(row.contains("x"));
+    }
+    // Rows without an account are never drawn, even with nothing excluded.
+    SeededRandom rng(3);
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_TRUE(BotProfiles::choose(rng, {}).contains("account"));
     }
 }
 

@@ -206,7 +206,77 @@ TEST(ConfigDocumentTest, DeepNestingIsRefusedWithoutCrashing) {
     EXPECT_TRUE(doc.empty());
 }
 
+TEST(ConfigDocumentTest, WriterRefusesWhatTheReaderWouldRefuse) {
+    // Lists nested `levels` deep around one number.
+    const auto nested = [](int levels) {
+        QVariant value = qint64(7);
+        for (int i = 0; i < levels; ++i) value = QVariantList{value};
+        return value;
+    };
+    for (int levels : {ConfigDocument::MAX_DEPTH - 1, ConfigDocument::MAX_DEPTH, ConfigDocument::MAX_DEPTH + 1, 66}) {
+        SCOPED_TRACE(levels);
+        ConfigDocument doc;
+        const bool stored = doc.set_value(QStringLiteral("s"), QStringLiteral("k"), nested(levels));
+        ConfigDocument reader;
+        const QString text = QStringLiteral("[s]\nk=") + QString(levels, u'[') + "7" + QString(levels, u']');
+        EXPECT_EQ(stored, reader.parse(text));
+        EXPECT_EQ(stored, levels <= ConfigDocument::MAX_DEPTH);
+        if (stored) {
+            ConfigDocument back;
+            EXPECT_TRUE(back.parse(doc.text()));
+            EXPECT_TRUE(back == doc);
+        }
+    }
+}
+
+TEST(ConfigDocumentTest, CutOrDamagedTextIsRefusedAndEarlierFilesStillRead) {
+    ConfigDocument doc;
+    doc.set_value(QStringLiteral("settings"), QStringLiteral("music"), 0.6);
+    doc.set_value(QStringLiteral("settings"), QStringLiteral("name"), QStringLiteral("Çağrı"));
+    doc.set_value(QStringLiteral("onboarding"), QStringLiteral("completed"), true);
+    const QString text = doc.text();
+    EXPECT_TRUE(text.startsWith("; kovrat-config 1\n"));
+    EXPECT_TRUE(ConfigDocument().parse(text));
+
+    // Cut at every line end and at every character: never read as a shorter document.
+    for (qsizetype end = 0; end < text.size() - 1; ++end) {
+        ConfigDocument cut;
+        QString error;
+        EXPECT_FALSE(cut.parse(text.left(end), &error) && !cut.empty()) << "cut after " << end;
+        EXPECT_TRUE(cut.empty());
+    }
+    // One changed character anywhere, the integrity line's own included.
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == u'\n') continue;
+        QString damaged = text;
+        damaged[at] = damaged[at] == u'7' ? u'8' : u'7';
+        EXPECT_FALSE(ConfigDocument().parse(damaged)) << "changed at " << at;
+    }
+    // A file of an earlier version has no marker and no integrity line: read as it stands.
+    ConfigDocument earlier;
+    ASSERT_TRUE(earlier.parse(QStringLiteral("[settings]\nmusic=0.6\n")));
+    EXPECT_EQ(earlier.value(QStringLiteral("settings"), QStringLiteral("music")).toDouble(), 0.6);
+    // Line ends rewritten by an editor change the bytes that were written: refused like any damage.
+    QString crlf = text;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    EXPECT_FALSE(ConfigDocument().parse(crlf));
+}
+
 class ConfigDocumentFileTest : public kovrat::testing::TempDataDir {};
+
+TEST_F(ConfigDocumentFileTest, OversizedTextIsRefusedBeforeParsingAndNeverWritten) {
+    QByteArray big = "[s]\nk=\"";
+    big += QByteArray(ConfigDocument::MAX_TEXT_BYTES, 'a');
+    big += "\"\n";
+    write("big.cfg", big);
+    ConfigDocument doc;
+    EXPECT_EQ(doc.load(path("big.cfg")), Error::TOO_LARGE);
+    EXPECT_FALSE(doc.parse(QString::fromLatin1(big)));
+
+    ASSERT_TRUE(doc.set_value(QStringLiteral("s"), QStringLiteral("k"), QString(ConfigDocument::MAX_TEXT_BYTES, u'a')));
+    EXPECT_EQ(doc.save(path("out.cfg")), Error::TOO_LARGE);
+    EXPECT_FALSE(QFile::exists(path("out.cfg")));
+}
 
 TEST_F(ConfigDocumentFileTest, LoadReportsMissingUnreadableAndMalformedFiles) {
     ConfigDocument doc;

@@ -47,6 +47,22 @@ TEST_F(ProfileStoreTest, MainFileWithoutSectionsOrDamagedLoadsTheBackup) {
     }
 }
 
+TEST_F(ProfileStoreTest, MainFileCutAtALineEndLoadsTheBackupAndTheNextSaveKeepsIt) {
+    ConfigDocument good = doc_with(QStringLiteral("music"), 0.4);
+    good.set_value(QStringLiteral("settings"), QStringLiteral("sfx"), 0.7);
+    write("settings.cfg.bak", good.text().toUtf8());
+    // The main copy lost its last lines, exactly at a line end: it still parses as a valid shorter file.
+    const QByteArray full = good.text().toUtf8();
+    write("settings.cfg", full.left(full.indexOf("sfx=")));
+    ConfigDocument loaded;
+    ASSERT_EQ(ProfileStore::load_cfg(loaded, cfg()), Error::OK);
+    EXPECT_TRUE(loaded == good);
+
+    // Saving over it keeps the good backup rather than copying the cut file over it.
+    ASSERT_EQ(ProfileStore::save(doc_with(QStringLiteral("music"), 0.9), cfg()), Error::OK);
+    EXPECT_EQ(read("settings.cfg.bak"), full);
+}
+
 TEST_F(ProfileStoreTest, NeitherFileGivesTheBackupsNotFound) {
     ConfigDocument loaded;
     EXPECT_EQ(ProfileStore::load_cfg(loaded, cfg()), Error::NOT_FOUND);

@@ -43,7 +43,8 @@ TEST(ArenaGeometryTest, GoalNetColumnsSlicesAndHalfWidthFollowTheMouth) {
         EXPECT_EQ(net->triangle_count(), (c.back_slices_x * 12 + 3) * 2) << c.width;
         float max_u = 0;
         for (const Vertex &v : net->surface(0).vertices) {
-            if (std::fabs(v.position.x() - 2.0f) < 1e-4f && std::fabs(v.position.y()) < 1e-4f) max_u = std::max(max_u, v.uv.x());
+            if (std::fabs(v.position.x() - 2.0f) < 1e-4f && std::fabs(v.position.y()) < 1e-4f)
+                max_u = std::max(max_u, v.uv.x());
         }
         EXPECT_FLOAT_EQ(max_u, float(c.columns)) << "net openings across the back, width " << c.width;
         Node3D root;
@@ -82,8 +83,10 @@ TEST(ArenaGeometryTest, LineQuadsFaceUpWhicheverWayTheyRun) {
     for (bool reversed : {false, true}) {
         MeshBuilder st;
         const QVector2D a(0, 0), b(1, 0), c(1, 0.1f), d(0, 0.1f);
-        if (reversed) ArenaGeometry::marking_quad(st, b, a, d, c);
-        else ArenaGeometry::marking_quad(st, a, b, c, d);
+        if (reversed)
+            ArenaGeometry::marking_quad(st, b, a, d, c);
+        else
+            ArenaGeometry::marking_quad(st, a, b, c, d);
         auto mesh = st.commit();
         EXPECT_EQ(testing::misfacing_triangles(*mesh), 0);
         for (const Vertex &v : mesh->surface(0).vertices) EXPECT_FLOAT_EQ(v.position.y(), ArenaGeometry::LINE_HEIGHT);

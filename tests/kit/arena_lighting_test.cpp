@@ -17,8 +17,10 @@ const QStringList MASTS = {QStringLiteral("Floodlight-1-1"), QStringLiteral("Flo
 
 TEST(ArenaLightingTest, NightArenasByTemplate) {
     testing::MarketProducts market;
-    market.add(QStringLiteral("arena"), QStringLiteral("lava_bowl"), {{QStringLiteral("template"), QStringLiteral("volcano")}});
-    market.add(QStringLiteral("arena"), QStringLiteral("green_hall"), {{QStringLiteral("template"), QStringLiteral("jade")}});
+    market.add(QStringLiteral("arena"), QStringLiteral("lava_bowl"),
+               {{QStringLiteral("template"), QStringLiteral("volcano")}});
+    market.add(QStringLiteral("arena"), QStringLiteral("green_hall"),
+               {{QStringLiteral("template"), QStringLiteral("jade")}});
     for (const char *night : {"midnight", "royalnight", "volcano", "lava_bowl"}) {
         EXPECT_TRUE(ArenaLighting::is_night(QString::fromLatin1(night))) << night;
     }

@@ -14,15 +14,17 @@ namespace {
 
 TEST(ArenaPresentationTest, FinishAndAccentByGameplayAndTemplate) {
     testing::MarketProducts market;
-    market.add(QStringLiteral("arena"), QStringLiteral("green_hall"), {{QStringLiteral("template"), QStringLiteral("jade")}});
+    market.add(QStringLiteral("arena"), QStringLiteral("green_hall"),
+               {{QStringLiteral("template"), QStringLiteral("jade")}});
     struct Case {
         const char *theme, *gameplay;
         int finish;
         const char *accent;
     };
     const Case cases[] = {
-        {"volcano", "futsal", 1, "e19b72"},   {"classic", "ice", 2, "d4bd88"},    {"midnight", "classic", 0, "7ecddd"},
-        {"frost", "classic", 2, "9cdeea"},    {"desert", "turbo", 3, "e0b978"},   {"green_hall", "classic", 4, "8fc5a5"},
+        {"volcano", "futsal", 1, "e19b72"},   {"classic", "ice", 2, "d4bd88"},
+        {"midnight", "classic", 0, "7ecddd"}, {"frost", "classic", 2, "9cdeea"},
+        {"desert", "turbo", 3, "e0b978"},     {"green_hall", "classic", 4, "8fc5a5"},
         {"royalnight", "power", 6, "cbb27d"}, {"nowhere", "classic", 0, "adcddd"},
     };
     for (const Case &c : cases) {
@@ -42,7 +44,8 @@ TEST(ArenaPresentationTest, PanelCountFollowsThePitchLength) {
 
 TEST(ArenaPresentationTest, PitchSurfaceIsThePitchUnderTheLines) {
     const QList<QColor> colors = {QColor(1, 2, 3), QColor(4, 5, 6)};
-    auto node = ArenaPresentation::floor_node(QVector2D(32, 20), colors, QStringLiteral("desert"), QStringLiteral("classic"));
+    auto node =
+        ArenaPresentation::floor_node(QVector2D(32, 20), colors, QStringLiteral("desert"), QStringLiteral("classic"));
     EXPECT_EQ(node->name(), u"PitchSurface");
     EXPECT_FALSE(node->casts_shadow());
     EXPECT_FLOAT_EQ(node->position().y(), 0.003f);
@@ -92,7 +95,8 @@ TEST(ArenaPresentationTest, SurroundRecordsItsTrimBoxesUnderArenaFinish) {
     }
     EXPECT_EQ(paddings, 2);
     EXPECT_EQ(ribbons, 2);
-    auto panels = std::dynamic_pointer_cast<ShaderMaterial>(finish->find_as<MeshNode>(u"PitchsidePadding")->material_override());
+    auto panels =
+        std::dynamic_pointer_cast<ShaderMaterial>(finish->find_as<MeshNode>(u"PitchsidePadding")->material_override());
     EXPECT_EQ(panels->parameter_as<float>(QStringLiteral("panel_count")), 11.0f);
 }
 

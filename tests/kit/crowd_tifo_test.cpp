@@ -42,14 +42,14 @@ struct TifoFixture : ::testing::Test {
         }
         return out;
     }
-    int flags_of_banner_width(float w) const { return std::clamp(int(std::floor(w / 1.55f)), 2, 8); }
 };
 
 TEST(CrowdTifoStaticTest, PatternTintAndFlagColour) {
     testing::MarketProducts market;
-    market.add(QStringLiteral("tifo"), QStringLiteral("stars"), {{QStringLiteral("template"), QStringLiteral("galaxy")},
-                                                                 {QStringLiteral("colors"), QVariantList{QStringLiteral("123456")}},
-                                                                 {QStringLiteral("scale"), 2.5}});
+    market.add(QStringLiteral("tifo"), QStringLiteral("stars"),
+               {{QStringLiteral("template"), QStringLiteral("galaxy")},
+                {QStringLiteral("colors"), QVariantList{QStringLiteral("123456")}},
+                {QStringLiteral("scale"), 2.5}});
     EXPECT_EQ(CrowdTifo::pattern(QStringLiteral("phoenix")), 4);
     EXPECT_EQ(CrowdTifo::pattern(QStringLiteral("stars")), 3);
     EXPECT_EQ(CrowdTifo::pattern(QStringLiteral("none")), 0);
@@ -72,8 +72,10 @@ TEST_F(TifoFixture, BannerLayoutByTeamCount) {
         int red;
         std::vector<float> centres;
         float width;
+        int flags;
     };
-    for (const Case &c : {Case{1, {0.0f}, 17.2f}, Case{2, {-4.3f, 4.3f}, 8.6f}, Case{4, {-6.45f, -2.15f, 2.15f, 6.45f}, 4.3f}}) {
+    for (const Case &c : {Case{1, {0.0f}, 17.2f, 8}, Case{2, {-4.3f, 4.3f}, 8.6f, 2 * 5},
+                          Case{4, {-6.45f, -2.15f, 2.15f, 6.45f}, 4.3f, 4 * 2}}) {
         sim.players.clear();
         styles.clear();
         for (int i = 0; i < c.red; ++i) wear(QStringLiteral("r%1").arg(i), 0, known_tifo(1));
@@ -88,10 +90,9 @@ TEST_F(TifoFixture, BannerLayoutByTeamCount) {
             EXPECT_EQ(red[k]->meta(QStringLiteral("actor")).toString(), QStringLiteral("r%1").arg(k));
         }
         ASSERT_TRUE(tifo->flags);
-        EXPECT_EQ(tifo->flags->instances()->instance_count(), c.red * flags_of_banner_width(c.width)) << c.red;
+        EXPECT_EQ(tifo->flags->instances()->instance_count(), c.flags) << c.red;
         EXPECT_TRUE(tifo->is_visible());
     }
-    EXPECT_EQ(flags_of_banner_width(17.2f), 8);
 }
 
 TEST_F(TifoFixture, BannersAndFlagsFaceThePitchFromBothEnds) {

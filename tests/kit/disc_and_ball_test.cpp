@@ -31,9 +31,11 @@ TEST(DiscCosmeticsTest, EveryBuiltInFaceIsPackagedAndPlainHasNone) {
 
 TEST(DiscCosmeticsTest, MarketSkinUsesItsOwnTextureElseItsTemplatesFaceWithItsTint) {
     testing::MarketProducts market;
-    market.add(QStringLiteral("disk"), QStringLiteral("nova_red"), {{QStringLiteral("template"), QStringLiteral("nova")},
-                                                                    {QStringLiteral("colors"), QVariantList{QStringLiteral("ff0000")}}});
-    market.add(QStringLiteral("disk"), QStringLiteral("nova_own"), {{QStringLiteral("template"), QStringLiteral("nova")}});
+    market.add(QStringLiteral("disk"), QStringLiteral("nova_red"),
+               {{QStringLiteral("template"), QStringLiteral("nova")},
+                {QStringLiteral("colors"), QVariantList{QStringLiteral("ff0000")}}});
+    market.add(QStringLiteral("disk"), QStringLiteral("nova_own"),
+               {{QStringLiteral("template"), QStringLiteral("nova")}});
     QImage own(8, 8, QImage::Format_RGBA8888);
     own.fill(Qt::green);
     RemoteMarket::textures.insert(QStringLiteral("disk:nova_own"), own);
@@ -44,9 +46,10 @@ TEST(DiscCosmeticsTest, MarketSkinUsesItsOwnTextureElseItsTemplatesFaceWithItsTi
     ASSERT_TRUE(material);
     EXPECT_EQ(material->shader(), u"materials/disc-face");
     EXPECT_EQ(material->parameter_as<QColor>(QStringLiteral("tint")), QColor(255, 0, 0));
-    EXPECT_EQ(std::dynamic_pointer_cast<ShaderMaterial>(DiscCosmetics::build(QStringLiteral("nova"))->material_override())
-                  ->parameter_as<QColor>(QStringLiteral("tint")),
-              QColor(Qt::white));
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<ShaderMaterial>(DiscCosmetics::build(QStringLiteral("nova"))->material_override())
+            ->parameter_as<QColor>(QStringLiteral("tint")),
+        QColor(Qt::white));
 }
 
 TEST(DiscCosmeticsTest, ShellIsSharedBevelledAndShaded) {
@@ -59,8 +62,9 @@ TEST(DiscCosmeticsTest, ShellIsSharedBevelledAndShaded) {
     float brightest = 0;
     for (const Vertex &v : shell->surface(0).vertices) brightest = std::max(brightest, v.color.x());
     EXPECT_FLOAT_EQ(brightest, 1.04f) << "the top cap's shade exceeds 1";
-    EXPECT_EQ(DiscCosmetics::body_material(QColor(0xf4, 0x5f, 0x65))->parameter_as<QColor>(QStringLiteral("team_color")),
-              QColor(0xf4, 0x5f, 0x65));
+    EXPECT_EQ(
+        DiscCosmetics::body_material(QColor(0xf4, 0x5f, 0x65))->parameter_as<QColor>(QStringLiteral("team_color")),
+        QColor(0xf4, 0x5f, 0x65));
 }
 
 TEST(FootballGeometryTest, PanelsOnASphereWithCentreWeights) {
@@ -85,7 +89,8 @@ TEST(FootballGeometryTest, PanelsOnASphereWithCentreWeights) {
 
 TEST(FootballGeometryTest, FinishFollowsTheBallTemplate) {
     testing::MarketProducts market;
-    market.add(QStringLiteral("ball"), QStringLiteral("gilded"), {{QStringLiteral("template"), QStringLiteral("gold")}});
+    market.add(QStringLiteral("ball"), QStringLiteral("gilded"),
+               {{QStringLiteral("template"), QStringLiteral("gold")}});
     struct Case {
         const char *skin;
         float roughness, metallic;

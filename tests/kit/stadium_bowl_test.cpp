@@ -34,7 +34,8 @@ TEST(StadiumBowlTest, ThreeSubmissionsWithoutShadowAnd1440Supporters) {
         auto *crowd = bowl->find_as<InstancedMeshNode>(u"UpperSupporters");
         auto *crown = bowl->find_as<MeshNode>(u"OuterCrown");
         ASSERT_TRUE(stands && crowd && crown);
-        for (VisualNode *node : std::initializer_list<VisualNode *>{stands, crowd, crown}) EXPECT_FALSE(node->casts_shadow());
+        for (VisualNode *node : std::initializer_list<VisualNode *>{stands, crowd, crown})
+            EXPECT_FALSE(node->casts_shadow());
         EXPECT_EQ(stands->mesh()->triangle_count(), 3200 * 2);
         EXPECT_EQ(crown->mesh()->triangle_count(), 128 * 8);
         EXPECT_EQ(crowd->instances()->instance_count(), 1440);
@@ -48,11 +49,12 @@ TEST(StadiumBowlTest, SupportersSitMidTreadAndTakeTheirSideAsTeam) {
     StadiumBowl::build(&root, field, QStringLiteral("classic"));
     const InstancedMesh &crowd = *root.find_as<InstancedMeshNode>(u"StadiumBowl/UpperSupporters")->instances();
     const double angle0 = 0.045 * 3.5 * 2 * std::numbers::pi / 160;
-    EXPECT_LT((crowd.instance_transform(0).origin - StadiumBowl::ring_point(angle0, field, 8.4f, 3.0f)).length(), 1e-4f);
+    EXPECT_LT((crowd.instance_transform(0).origin - StadiumBowl::ring_point(angle0, field, 8.4f, 3.0f)).length(),
+              1e-4f);
     const QColor team1 = StadiumColor::darkened(StadiumDecor::supporter_color(1, 0), 0.24);
-    EXPECT_TRUE(testing::same_color(QColor::fromRgbF(crowd.instance_color(0).x(), crowd.instance_color(0).y(),
-                                                     crowd.instance_color(0).z()),
-                                    team1));
+    EXPECT_TRUE(testing::same_color(
+        QColor::fromRgbF(crowd.instance_color(0).x(), crowd.instance_color(0).y(), crowd.instance_color(0).z()),
+        team1));
     for (int i = 0; i < crowd.instance_count(); ++i) {
         const Transform3D t = crowd.instance_transform(i);
         const int team = t.origin.x() < 0 ? 0 : 1;

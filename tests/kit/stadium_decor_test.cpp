@@ -111,9 +111,9 @@ TEST_F(DecorFixture, CrowdLayersCarryColoursCustomValuesAndNoShadow) {
     EXPECT_EQ(people.instance_custom(70).w(), float(70 % 64) / 64.0f);
     const InstancedMesh &flags = *decor->crowd_layers[2]->instances();
     // Seat 3 is on the red end: its flag shows the default red tifo colour.
-    EXPECT_TRUE(same_color(QColor::fromRgbF(flags.instance_custom(0).x(), flags.instance_custom(0).y(),
-                                            flags.instance_custom(0).z()),
-                           StadiumColor::hex(u"d83b53")));
+    EXPECT_TRUE(same_color(
+        QColor::fromRgbF(flags.instance_custom(0).x(), flags.instance_custom(0).y(), flags.instance_custom(0).z()),
+        StadiumColor::hex(u"d83b53")));
     EXPECT_EQ(decor->crowd_layers[2]->custom_aabb().size, QVector3D(50, 8, 38));
 }
 
@@ -156,7 +156,6 @@ TEST_F(DecorFixture, ScoreChangesThatAreNoSingleGoalStopTheJump) {
         EXPECT_EQ(decor->cheering_team, -1) << c.what;
         EXPECT_EQ(lift(seat_of_team(1)), 0.0f) << c.what;
     }
-    EXPECT_EQ(StadiumDecor::jump_team({0, 0}, {2, 0}), 0) << "a rise by two is still that side's";
 }
 
 TEST_F(DecorFixture, ReducedMotionDampsOnlyTheSupporterShader) {
@@ -187,9 +186,12 @@ TEST_F(DecorFixture, FlagsSwayAboutTheirPoleWithTheCrowdClock) {
 
 TEST_F(DecorFixture, FlagColoursFollowTheFirstStyledPlayerOfEachTeam) {
     testing::MarketProducts market;
-    market.add(QStringLiteral("tifo"), QStringLiteral("sun"), {{QStringLiteral("colors"), QVariantList{QStringLiteral("ffcc00")}}});
-    market.add(QStringLiteral("tifo"), QStringLiteral("sea"), {{QStringLiteral("colors"), QVariantList{QStringLiteral("00ccff")}}});
-    market.add(QStringLiteral("tifo"), QStringLiteral("dawn"), {{QStringLiteral("colors"), QVariantList{QStringLiteral("ffcc00"), QStringLiteral("111111")}}});
+    market.add(QStringLiteral("tifo"), QStringLiteral("sun"),
+               {{QStringLiteral("colors"), QVariantList{QStringLiteral("ffcc00")}}});
+    market.add(QStringLiteral("tifo"), QStringLiteral("sea"),
+               {{QStringLiteral("colors"), QVariantList{QStringLiteral("00ccff")}}});
+    market.add(QStringLiteral("tifo"), QStringLiteral("dawn"),
+               {{QStringLiteral("colors"), QVariantList{QStringLiteral("ffcc00"), QStringLiteral("111111")}}});
     testing::add_player(sim, QStringLiteral("b"), 0);
     testing::add_player(sim, QStringLiteral("a"), 0);
     testing::add_player(sim, QStringLiteral("z"), 2);
@@ -212,6 +214,21 @@ TEST_F(DecorFixture, FlagColoursFollowTheFirstStyledPlayerOfEachTeam) {
     EXPECT_EQ(decor->flag_palette, QStringLiteral("00ccffff297dc9ff")) << "b's colour once a wears none";
 }
 
+TEST(StadiumDecorJumpTest, JumpTeamTable) {
+    struct Case {
+        std::array<qint64, 2> before, after;
+        int team;
+    };
+    const Case cases[] = {
+        {{0, 0}, {1, 0}, 0},  {{1, 0}, {1, 1}, 1}, {{0, 0}, {2, 0}, 0},  {{1, 1}, {2, 2}, -1},
+        {{2, 1}, {1, 1}, -1}, {{1, 1}, {2, 0}, -1}, {{3, 3}, {3, 3}, -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(StadiumDecor::jump_team(c.before, c.after), c.team)
+            << c.before[0] << ":" << c.before[1] << " -> " << c.after[0] << ":" << c.after[1];
+    }
+}
+
 TEST(StadiumDecorBoardsTest, HeadlineAndStateTable) {
     EXPECT_EQ(StadiumDecor::board_headline(false, false), u"KOVRAT");
     EXPECT_EQ(StadiumDecor::board_headline(false, true), u"GOOOL!");
@@ -227,7 +244,8 @@ TEST(StadiumDecorBoardsTest, HeadlineAndStateTable) {
 
 TEST_F(DecorFixture, BoardsShowClockScoreAndScorerOnAllFour) {
     ASSERT_EQ(decor->boards.size(), 4u);
-    EXPECT_EQ(decor->find(u"CornerScoreboard-11")->index_in_parent(), decor->find(u"CornerScoreboard-1-1")->index_in_parent() + 1);
+    EXPECT_EQ(decor->find(u"CornerScoreboard-11")->index_in_parent(),
+              decor->find(u"CornerScoreboard-1-1")->index_in_parent() + 1);
     // Each board faces the pitch centre.
     for (const char *name : {"CornerScoreboard-1-1", "CornerScoreboard11"}) {
         Node3D *board = decor->find(QString::fromLatin1(name));

@@ -46,7 +46,8 @@ inline int misfacing_triangles(const MeshSurface &surface) {
             const size_t index = surface.indices.empty() ? size_t(3 * t + k) : surface.indices[size_t(3 * t + k)];
             v[k] = &surface.vertices[index];
         }
-        const QVector3D turn = QVector3D::crossProduct(v[1]->position - v[0]->position, v[2]->position - v[0]->position);
+        const QVector3D turn =
+            QVector3D::crossProduct(v[1]->position - v[0]->position, v[2]->position - v[0]->position);
         const QVector3D normal = v[0]->normal + v[1]->normal + v[2]->normal;
         if (turn.length() < 1e-9f) continue;
         if (QVector3D::dotProduct(turn, normal) >= 0) ++wrong;

@@ -27,7 +27,8 @@ TEST(StadiumWindingTest, EveryBuiltTriangleFacesAlongItsNormal) {
     std::vector<Named> meshes = {
         {"goal net -x", ArenaGeometry::goal_net(7.0f, -1)},
         {"goal net +x", ArenaGeometry::goal_net(7.0f, 1)},
-        {"net supports", ArenaGeometry::goal(&goal_root, field, 7.0f, 1)->parent()->find_as<MeshNode>(u"NetSupports")->mesh()},
+        {"net supports",
+         ArenaGeometry::goal(&goal_root, field, 7.0f, 1)->parent()->find_as<MeshNode>(u"NetSupports")->mesh()},
         {"centre circle", ArenaGeometry::circle_marking(3.0f, ArenaGeometry::LINE_WIDTH)},
         {"bowl stands", bowl_root.find_as<MeshNode>(u"StadiumBowl/ContinuousUpperStands")->mesh()},
         {"bowl crown", bowl_root.find_as<MeshNode>(u"StadiumBowl/OuterCrown")->mesh()},
@@ -40,8 +41,10 @@ TEST(StadiumWindingTest, EveryBuiltTriangleFacesAlongItsNormal) {
     };
     for (int sx : {-1, 1}) {
         for (int sz : {-1, 1}) {
-            meshes.push_back({"corner wall " + std::to_string(sx) + std::to_string(sz), ArenaGeometry::rounded_corner(sx, sz, field)});
-            meshes.push_back({"corner line " + std::to_string(sx) + std::to_string(sz), ArenaGeometry::corner_marking(sx, sz, field)});
+            meshes.push_back({"corner wall " + std::to_string(sx) + std::to_string(sz),
+                              ArenaGeometry::rounded_corner(sx, sz, field)});
+            meshes.push_back({"corner line " + std::to_string(sx) + std::to_string(sz),
+                              ArenaGeometry::corner_marking(sx, sz, field)});
         }
     }
     for (const Named &m : meshes) {

@@ -1,10 +1,12 @@
 #include "core/base/monotonic_clock.h"
+#include "engine/canvas/offscreen_canvas.h"
 #include "engine/canvas/recording_canvas.h"
 #include "engine/loop/frame_loop.h"
 #include "kit/ui/connection_signal.h"
 #include "kit/ui/cover_art.h"
 #include "kit/ui/game_notice.h"
 #include "kit/ui/matchmaking_backdrop.h"
+#include "kit/ui/packaged_image.h"
 #include "kit/ui/ui_motion.h"
 #include "kit/ui/widget_look.h"
 
@@ -157,19 +159,54 @@ TEST_F(BackdropTest, ReducedMotionBeamsStandAtPhaseZero) {
     MatchmakingBackdrop backdrop;
     backdrop.show();
     EXPECT_FALSE(backdrop.moving());
+    EXPECT_DOUBLE_EQ(backdrop.phase, 0.0);
+    // Layers of each beam: feet at 0.24 w and 0.76 w, spreads 0.018 w to 0.09 w, apex above the top.
+    const QSizeF size(1000, 500);
+    const auto red = MatchmakingBackdrop::beam_layers(size, 0.0, 0);
+    const auto blue = MatchmakingBackdrop::beam_layers(size, 0.0, 1);
+    ASSERT_EQ(red.size(), 5);
+    EXPECT_EQ(red[0][0], QPointF(80, -50));
+    EXPECT_NEAR((red[0][1].x() + red[0][2].x()) / 2, 240, 1e-9);
+    EXPECT_NEAR(red[0][2].x() - red[0][1].x(), 36, 1e-9);
+    EXPECT_NEAR(red[4][2].x() - red[4][1].x(), 180, 1e-9);
+    EXPECT_NEAR((blue[0][1].x() + blue[0][2].x()) / 2, 760, 1e-9);
+    // A quarter swing later the feet have moved 0.09 w, in opposite directions.
+    const auto swung = MatchmakingBackdrop::beam_layers(size, std::numbers::pi / 2, 0);
+    EXPECT_NEAR((swung[0][1].x() + swung[0][2].x()) / 2, 330, 1e-9);
+    EXPECT_NEAR((MatchmakingBackdrop::beam_layers(size, std::numbers::pi / 2, 1)[0][1].x() +
+                 MatchmakingBackdrop::beam_layers(size, std::numbers::pi / 2, 1)[0][2].x()) / 2, 670, 1e-9);
+
     RecordingCanvas canvas;
-    backdrop.draw(canvas, QSizeF(1000, 500));
-    const auto beams = canvas.commands_of(CanvasCommand::Op::FillPolygon);
-    ASSERT_EQ(beams.size(), 10u);
-    // Layer 0 of each beam: feet at 0.24 w and 0.76 w, spread 0.018 w.
-    EXPECT_NEAR((beams[0].points[1].x() + beams[0].points[2].x()) / 2, 240, 1e-9);
-    EXPECT_NEAR(beams[0].points[2].x() - beams[0].points[1].x(), 36, 1e-9);
-    EXPECT_NEAR((beams[5].points[1].x() + beams[5].points[2].x()) / 2, 760, 1e-9);
-    EXPECT_EQ(beams[0].points[0], QPointF(80, -50));
-    EXPECT_NEAR(beams[4].paint.color.alphaF(), 0.012, 0.002);
-    const auto shade = canvas.commands_of(CanvasCommand::Op::FillRect);
-    ASSERT_EQ(shade.size(), 1u);
-    EXPECT_EQ(shade[0].paint.color, MatchmakingBackdrop::DEFAULT_SHADE);
+    backdrop.draw(canvas, size);
+    const auto pictures = canvas.commands_of(CanvasCommand::Op::DrawImage);
+    ASSERT_EQ(pictures.size(), 3u);  // the still layer, then the two beams
+    EXPECT_EQ(pictures[0].rect, QRectF(0, 0, 1000, 500));
+    EXPECT_TRUE(pictures[1].transform.isIdentity());
+    // Drawn for real, the red beam's core reddens the still layer where its foot is, and only there.
+    const QImage base = backdrop.still_layer(QSize(1000, 500));
+    const auto redder = [&base](const QImage &frame, int x) {
+        return frame.pixelColor(x, 495).red() - base.pixelColor(x, 495).red();
+    };
+    const QImage frame = OffscreenCanvas::render(QSize(1000, 500), [&](Canvas &c) { backdrop.draw(c, size); });
+    EXPECT_GE(redder(frame, 240), 8);
+    EXPECT_LE(redder(frame, 500), 1);
+    backdrop.phase = std::numbers::pi / 2;
+    const QImage moved = OffscreenCanvas::render(QSize(1000, 500), [&](Canvas &c) { backdrop.draw(c, size); });
+    EXPECT_GE(redder(moved, 330), 8);
+    EXPECT_LE(redder(moved, 120), 1);
+    RecordingCanvas sheared;
+    backdrop.draw(sheared, size);
+    EXPECT_NEAR(sheared.commands_of(CanvasCommand::Op::DrawImage)[1].transform.m21(), 90.0 / 550.0, 1e-9);
+
+    // Beneath the beams, the artwork under the shade, composed once.
+    const QImage still = backdrop.still_layer(QSize(1000, 500));
+    EXPECT_EQ(backdrop.still_layer(QSize(1000, 500)).cacheKey(), still.cacheKey());
+    // The shade lies over the artwork: half a red veil reddens the dark night art, an opaque one hides it.
+    const QImage art = PackagedImage::load(QString::fromLatin1(MatchmakingBackdrop::ARTWORK));
+    backdrop.shade = QColor(0xff, 0, 0, 0x80);
+    EXPECT_GT(backdrop.still_layer(QSize(1000, 500)).pixelColor(500, 250).red(), art.pixelColor(640, 360).red() + 60);
+    backdrop.shade = QColor(0xff, 0, 0);
+    EXPECT_EQ(backdrop.still_layer(QSize(1000, 500)).pixelColor(10, 10), QColor(0xff, 0, 0));
 }
 
 TEST(BackdropFormatTest, CaptionNamesTheQueue) {

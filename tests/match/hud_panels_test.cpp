@@ -9,6 +9,7 @@
 #include "core/sim/match_simulation.h"
 #include "core/base/monotonic_clock.h"
 #include "engine/canvas/recording_canvas.h"
+#include "kit/ui/widget_look.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -330,10 +331,11 @@ TEST(HudHealthOverlay, PingLabelAndPanel) {
         hud.attach(&view);
         hud.process_frame(0.016, 1000);
         EXPECT_EQ(hud.ping_label->text(), QString::fromUtf8(c.label));
-        EXPECT_TRUE(hud.ping_label->styleSheet().contains(
-            QStringLiteral("rgba(%1, %2, %3").arg(c.color.red()).arg(c.color.green()).arg(c.color.blue())))
-            << c.label;
-        if (!c.connected) EXPECT_EQ(hud.health_title->text(), QStringLiteral("Bağlantı yeniden kuruluyor"));
+        EXPECT_EQ(WidgetLook::text_color(hud.ping_label).rgb(), c.color.rgb()) << c.label;
+        if (!c.connected) {
+            EXPECT_EQ(hud.health_title->text(), QStringLiteral("Bağlantı yeniden kuruluyor"));
+            EXPECT_EQ(WidgetLook::text_color(hud.health_title).rgb(), QColor(0xff, 0x8b, 0x94).rgb());
+        }
         // The ping label opens the panel; "Maça dön" closes it.
         auto *ping = hud.ping_label->parentWidget();
         ASSERT_NE(qobject_cast<QAbstractButton *>(ping), nullptr);

@@ -1,7 +1,10 @@
 #include "match/hud/touch_hud.h"
 
 #include "core/sim/match_simulation.h"
+#include "core/base/monotonic_clock.h"
 #include "core/sim/split_rules.h"
+#include "engine/loop/frame_loop.h"
+#include "match/hud/hud_overlay.h"
 #include "match/hud/match_menu.h"
 
 #include <QAbstractButton>
@@ -17,17 +20,16 @@
 namespace kovrat {
 namespace {
 
-// One scripted step against the overlay's logic: an input event, a fixed tick that reads the command as the
-// controller does, or a direct change to the world.
+// One scripted step against the overlay's logic: an input event, a frame, or a fixed tick that reads the
+// command as the controller does.
 struct Step {
-    enum class Kind { Press, Move, Release, Key, KeyUp, Mouse, MouseUp, Tick, Frame, Do };
+    enum class Kind { Press, Move, Release, Key, KeyUp, Mouse, MouseUp, Tick, Frame };
     Kind kind;
     int finger = 0;
     QPointF at{};
     QPointF delta{};
     int key = 0;
     bool repeat = false;
-    std::function<void(TouchHUD &, MatchSimulation &)> action{};
 };
 
 Step press(int finger, QPointF at) { return {Step::Kind::Press, finger, at}; }
@@ -38,9 +40,6 @@ Step key_up(int code) { return {Step::Kind::KeyUp, 0, {}, {}, code}; }
 Step click(QPointF at) { return {Step::Kind::Mouse, 0, at}; }
 Step tick() { return {Step::Kind::Tick}; }
 Step frame() { return {Step::Kind::Frame}; }
-Step act(std::function<void(TouchHUD &, MatchSimulation &)> action) {
-    return {Step::Kind::Do, 0, {}, {}, 0, false, std::move(action)};
-}
 
 // What the fixed-rate loop read at each tick.
 struct Read {
@@ -86,7 +85,6 @@ public:
                 continue;
             }
             case Step::Kind::Frame: hud.process_frame(1.0 / 60.0, 0); continue;
-            case Step::Kind::Do: step.action(hud, sim); continue;
             }
             hud.handle_input(event);
         }
@@ -412,6 +410,38 @@ TEST(HudTouchInput, MenuAndBackKey) {
     s.hud.guided_training = true;
     s.hud.open_menu();
     EXPECT_FALSE(s.hud.menu_shown());
+}
+
+}  // namespace
+}  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+// The overlay runs on the application's frame loop; the in-match settings stop it and hide it.
+TEST(HudTouchInput, ProcessingFollowsTheFrameLoopAndStops) {
+    ManualClock clock(1000);
+    FrameLoop loop;
+    QWidget view;
+    view.resize(1280, 720);
+    view.show();
+    InputScript s;
+    s.held.insert(Qt::Key_W);
+    s.hud.attach(&view);
+    clock.advance(16);
+    loop.run_frame();
+    EXPECT_EQ(s.hud.move, Vec2(0, -1));
+    s.hud.set_processing(false);
+    EXPECT_EQ(s.hud.move, Vec2());
+    EXPECT_FALSE(s.hud.overlay->isVisible());
+    clock.advance(16);
+    loop.run_frame();
+    EXPECT_EQ(s.hud.move, Vec2());
+    s.hud.set_processing(true);
+    clock.advance(16);
+    loop.run_frame();
+    EXPECT_EQ(s.hud.move, Vec2(0, -1));
+    EXPECT_TRUE(s.hud.overlay->isVisible());
 }
 
 }  // namespace

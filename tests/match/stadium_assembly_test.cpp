@@ -26,7 +26,8 @@ double end_wall_length(const StadiumScene &scene, int side) {
     for (const MeshNode *box : scene.stadium->static_boxes) {
         const Transform3D at = box->global_transform();
         const PrimitiveShape &shape = box->mesh()->shape();
-        if (box->is_visible_in_tree() && shape.size.x() == 0.4f && shape.size.y() == 1.2f &&
+        // Merged boxes are hidden themselves; a box in an inactive split end is hidden with its parent.
+        if (box->parent()->is_visible_in_tree() && shape.size.x() == 0.4f && shape.size.y() == 1.2f &&
             std::abs(at.origin.x() - side * (scene.sim.field.x / 2 + 0.2f)) < 0.001f) {
             total += shape.size.z();
         }
@@ -113,10 +114,16 @@ TEST(StadiumAssemblyTest, PressCameraKeepsItsLensAndStaysOutOfTheBatch) {
     EXPECT_TRUE(body->is_visible_in_tree());
     EXPECT_NE(body->find(u"LensHood"), nullptr);
     EXPECT_NE(body->find(u"LensGlass"), nullptr);
-    EXPECT_EQ(std::count(scene.stadium->static_boxes.begin(), scene.stadium->static_boxes.end(), body), 0);
+    // The batching merged the rest of the tower (hiding their sources) but never a box with children.
+    EXPECT_GT(scene.stadium->batch_stats.value(QStringLiteral("batched")), 0);
+    int hidden_tower_boxes = 0;
     for (const MeshNode *box : scene.stadium->static_boxes) {
-        EXPECT_EQ(box->child_count(), 0);
+        if (box->child_count() > 0) {
+            EXPECT_TRUE(box->is_visible()) << box->name().toStdString();
+        }
+        hidden_tower_boxes += box->parent()->name() == QLatin1String("PressStand") && !box->is_visible() ? 1 : 0;
     }
+    EXPECT_GT(hidden_tower_boxes, 0);
     // The body stands at the lens mount and looks at the pitch centre, its lens in front (toward the pitch).
     EXPECT_TRUE(qFuzzyCompare(body->global_position(), QVector3D(0, 8.96f, 16.2f)));
     const QVector3D lens = body->find(u"LensGlass")->global_position();

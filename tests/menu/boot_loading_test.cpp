@@ -10,6 +10,7 @@
 #include "platform/kovrat_google.h"
 #include "platform/phone_os.h"
 #include "services/content_update.h"
+#include "services/internet_guard.h"
 #include "services/market_update.h"
 #include "support/scripted_http_server.h"
 #include "support/server_process.h"
@@ -373,6 +374,26 @@ TEST_F(BootLoadingTest, TheFastRoadOfASavedMatchSkipsDownloadsAndTheWarmUp) {
     run();
     ASSERT_TRUE(boot);
     EXPECT_TRUE(boot->status().startsWith("Zorunlu güncelleme"));
+}
+
+}  // namespace
+}  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+TEST_F(BootLoadingTest, ConnectivityLostAfterLoadingOpensTheGameForOfflinePlay) {
+    phone(true);
+    releases.answer(200, release_body(224, 224));
+    loader.statuses.assign(40, LoadStatus::IN_PROGRESS);
+    boot = new TestBoot(&loader, server.origin(), releases.url("/release.json"));
+    boot->begin();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return loader.requests == 1; }, 5000));
+    boot->internet()->on_paused();          // no further checks of its own during the test
+    boot->internet()->accept_state(false);  // the guard decides offline while the scene loads
+    settle();
+    ASSERT_TRUE(handed_over());
+    EXPECT_FALSE(loader.handed->online_allowed);
 }
 
 }  // namespace

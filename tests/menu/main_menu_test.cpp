@@ -1,5 +1,7 @@
 #include "menu/main_menu.h"
 
+#include "kit/ui/product_art.h"
+#include "kit/ui/profile_portrait.h"
 #include "menu/featured_disc.h"
 
 #include <QApplication>
@@ -180,11 +182,12 @@ TEST_F(MainMenuTest, AProfileCardShowsAKnownAvatarOnly) {
     menu->set_profile_card({{"avatar", "avatar_wolf"}, {"frame", "legend"}});
     EXPECT_TRUE(menu->profile_avatar->isVisible());
     EXPECT_TRUE(menu->profile_avatar_button->icon().isNull());
-    EXPECT_EQ(menu->profile_avatar->property("frame"), QStringLiteral("legend"));
+    EXPECT_EQ(menu->profile_avatar->frame_id(), QStringLiteral("legend"));
+    EXPECT_EQ(menu->profile_avatar->disk_skin, QStringLiteral("avatar_wolf"));
     menu->set_profile_card({{"avatar", "avatar_dragon"}});
     EXPECT_FALSE(menu->profile_avatar->isVisible());
     menu->set_profile_card({{"avatar", "avatar_lion"}, {"title", "nonsense"}});
-    EXPECT_EQ(menu->profile_avatar->property("frame"), QStringLiteral("starter"));
+    EXPECT_EQ(menu->profile_avatar->frame_id(), QStringLiteral("starter"));
 }
 
 TEST_F(MainMenuTest, TheReleaseStateDrivesTheBannerAndPlay) {

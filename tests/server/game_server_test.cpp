@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -175,6 +180,28 @@ TEST_F(GameServerTest, ReleaseFacesDescribeThePackageOfTheDataFolder) {
     const ServerReply download = server.release_gate().answer(request("GET", "/download/kovrat.apk"));
     EXPECT_EQ(download.status, 200);
     EXPECT_EQ(download.file, file.fileName());
+}
+
+TEST_F(GameServerTest, RefusalsTravelOverTheSocketInTheOneErrorForm) {
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    const auto send = [&](const QByteArray &method, const QString &path, const QByteArray &body) {
+        QNetworkRequest request(QUrl(server.origin() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        EXPECT_TRUE(done.wait(5000));
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray answer = reply->readAll();
+        const QByteArray cache = reply->rawHeader("Cache-Control");
+        reply->deleteLater();
+        EXPECT_EQ(cache, "no-store");
+        return std::make_pair(status, QJsonDocument::fromJson(answer).object().value("error").toString());
+    };
+    EXPECT_EQ(send("POST", "/healthz", QByteArray(10000, '{')), std::make_pair(405, QString("METHOD_NOT_ALLOWED")));
+    EXPECT_EQ(send("GET", "/market", QByteArray(10000, ' ')), std::make_pair(413, QString("BODY_TOO_LARGE")));
+    EXPECT_EQ(send("GET", "/../release.json", {}), std::make_pair(404, QString("NOT_FOUND")));
+    EXPECT_EQ(send("GET", "/healthz", {}), std::make_pair(200, QString()));
 }
 
 TEST(ServerProcessTest, TheExecutableListensAndAnswersUnknownOptionsWithTwo) {

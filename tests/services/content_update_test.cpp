@@ -1,5 +1,6 @@
 #include "core/catalog/content_catalog.h"
 #include "core/base/log.h"
+#include "core/base/signature_verifier.h"
 #include "server/game_server.h"
 #include "service_test_support.h"
 #include "services/content_update.h"
@@ -116,6 +117,41 @@ TEST_F(ContentUpdateTest, TransferFailuresGoOnWithTheCache) {
     EXPECT_EQ(ContentCatalog::last_result, "Güncelleme kontrol edilemedi · Kayıtlı içerikle devam");
 }
 
+TEST_F(ContentUpdateTest, MisbehavingChannelsFailWithTheirTextAndInstallNothing) {
+    ASSERT_EQ(check(envelope(content(2))), "İçerik güncellendi · r2");
+    const QByteArray current = read("content/current.json");
+    QVariantMap extra = QJsonDocument::fromJson(envelope(content(3))).toVariant().toMap();
+    extra["note"] = "x";
+    const QByteArray body = envelope(content(3));
+    const QString unreachable = "Güncelleme alınamadı · Kayıtlı içerikle devam";
+    const QString refused = "İçerik doğrulanamadı · Kayıtlı içerikle devam";
+    const QList<QPair<QByteArray, QString>> cases{
+        {"HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n", unreachable},
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + body +
+             QByteArray(ContentUpdate::MAX_BYTES, ' '),
+         unreachable},
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
+             "\r\n\r\n" + body,
+         unreachable},
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 9\r\n\r\nnot json!", refused},
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+             QByteArray::number(compact(extra).size()) + "\r\n\r\n" + compact(extra),
+         refused},
+    };
+    for (const auto &[raw, text] : cases) {
+        SCOPED_TRACE(raw.left(40).toStdString());
+        channel.answer_raw(raw);
+        PointedContentUpdate update(channel.url("/content/channel.json"));
+        QSignalSpy finished(&update, &ContentUpdate::finished);
+        update.start();
+        ASSERT_TRUE(finished.wait(5000));
+        EXPECT_EQ(ContentCatalog::last_result, text);
+        EXPECT_EQ(ContentCatalog::revision(), 2);
+        EXPECT_EQ(read("content/current.json"), current);
+        EXPECT_FALSE(QFile::exists(cache("incoming.tmp")));
+    }
+}
+
 TEST_F(ContentUpdateTest, PreviewHoldsTheDocumentAndNeverWrites) {
     EXPECT_EQ(check(envelope(content(7)), true), "Yeni içerik hazır");
     EXPECT_FALSE(held.isEmpty());
@@ -210,6 +246,19 @@ TEST_F(ContentUpdateTest, TheRealServerChannelVerifiesWithTheBuiltInKey) {
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(ContentCatalog::last_result, "İçerik güncellendi · r1");
     EXPECT_EQ(ContentCatalog::announcement(), "KOVRAT sunucusuna hoş geldin!");
+}
+
+}  // namespace
+}  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+TEST(ContentUpdateKeyTest, MarketAndContentVerifyWithTheOneBuiltInKey) {
+    const ContentUpdate update;
+    EXPECT_EQ(update.public_key(), SignatureVerifier::built_in_key());
+    EXPECT_EQ(RemoteMarket::PUBLIC_KEY, SignatureVerifier::built_in_key());
+    EXPECT_TRUE(SignatureVerifier::acceptable_key(update.public_key()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/base/safe_file.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -12,8 +13,36 @@
 namespace kovrat {
 namespace {
 
-// Arrays and dictionaries nested deeper than this are refused rather than parsed recursively without end.
-constexpr int MAX_DEPTH = 64;
+constexpr int MAX_DEPTH = ConfigDocument::MAX_DEPTH;
+const QLatin1String FORMAT_MARKER("; kovrat-config 1");
+const QLatin1String INTEGRITY_PREFIX("; integrity length=");
+const QLatin1String INTEGRITY_HASH(" sha256=");
+
+QString integrity_line(QStringView body) {
+    const QByteArray bytes = body.toUtf8();
+    return INTEGRITY_PREFIX + QString::number(bytes.size()) + INTEGRITY_HASH +
+           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The text without its integrity line, or nothing when the line disagrees, or a marked text has none. A text
+// with neither the marker nor an integrity line (an earlier version's file) is returned whole.
+std::optional<QStringView> checked_body(QStringView text, QString *error) {
+    QStringView rest = text;
+    if (rest.endsWith(u'\n')) rest.chop(1);
+    if (rest.endsWith(u'\r')) rest.chop(1);
+    const qsizetype last_break = rest.lastIndexOf(u'\n');
+    const QStringView last_line = rest.mid(last_break + 1);
+    const bool marked = text.startsWith(FORMAT_MARKER);
+    if (!marked && !last_line.startsWith(INTEGRITY_PREFIX)) {
+        return text;
+    }
+    const QStringView body = text.left(last_break + 1);
+    if (last_break < 0 || last_line != integrity_line(body)) {
+        if (error) *error = QStringLiteral("integrity line missing or not matching: the file is cut or damaged");
+        return std::nullopt;
+    }
+    return body;
+}
 
 bool bare_char(QChar c) {
     const char16_t u = c.unicode();
@@ -454,6 +483,11 @@ public:
 }  // namespace
 
 std::optional<QVariant> ConfigDocument::normalised(const QVariant &value) {
+    return _normalised(value, 0);
+}
+
+std::optional<QVariant> ConfigDocument::_normalised(const QVariant &value, int depth) {
+    if (depth > MAX_DEPTH) return std::nullopt;
     switch (value.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr:
@@ -484,7 +518,7 @@ std::optional<QVariant> ConfigDocument::normalised(const QVariant &value) {
     case QMetaType::QVariantList: {
         QVariantList items;
         for (const QVariant &item : value.toList()) {
-            std::optional<QVariant> stored = normalised(item);
+            std::optional<QVariant> stored = _normalised(item, depth + 1);
             if (!stored) return std::nullopt;
             items.append(*stored);
         }
@@ -495,7 +529,7 @@ std::optional<QVariant> ConfigDocument::normalised(const QVariant &value) {
         QVariantMap map;
         const QVariantMap source = value.toMap();
         for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
-            std::optional<QVariant> stored = normalised(it.value());
+            std::optional<QVariant> stored = _normalised(it.value(), depth + 1);
             if (!stored) return std::nullopt;
             map.insert(it.key(), *stored);
         }
@@ -580,7 +614,7 @@ bool ConfigDocument::set_value(const QString &section, const QString &key, const
 }
 
 QString ConfigDocument::text() const {
-    QString out;
+    QString out = FORMAT_MARKER + u'\n';
     for (qsizetype i = 0; i < content.size(); ++i) {
         if (i > 0) out += u'\n';
         out += u'[';
@@ -593,13 +627,21 @@ QString ConfigDocument::text() const {
             out += u'\n';
         }
     }
+    out += integrity_line(out) + u'\n';
     return out;
 }
 
 bool ConfigDocument::parse(const QString &text, QString *error) {
     content.clear();
+    // A UTF-16 unit is at least one UTF-8 byte: the quick test first, the exact one for texts near the cap.
+    if (text.size() > MAX_TEXT_BYTES || (text.size() > MAX_TEXT_BYTES / 3 && text.toUtf8().size() > MAX_TEXT_BYTES)) {
+        if (error) *error = QStringLiteral("text larger than %1 bytes").arg(MAX_TEXT_BYTES);
+        return false;
+    }
+    const std::optional<QStringView> body = checked_body(text, error);
+    if (!body) return false;
     QList<Section> parsed;
-    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    const QList<QStringView> lines = body->split(u'\n');
     for (qsizetype number = 0; number < lines.size(); ++number) {
         QStringView line = lines[number];
         if (line.endsWith(u'\r')) line.chop(1);
@@ -645,8 +687,10 @@ ConfigDocument::Error ConfigDocument::load(const QString &path) {
     QFile file(path);
     if (!file.exists()) return Error::NOT_FOUND;
     if (!file.open(QIODevice::ReadOnly)) return Error::CANT_OPEN;
-    const QByteArray bytes = file.readAll();
+    if (file.size() > MAX_TEXT_BYTES) return Error::TOO_LARGE;
+    const QByteArray bytes = file.read(MAX_TEXT_BYTES + 1);
     if (file.error() != QFileDevice::NoError) return Error::CANT_READ;
+    if (bytes.size() > MAX_TEXT_BYTES) return Error::TOO_LARGE;  // it grew while being read
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) return Error::PARSE_ERROR;
@@ -654,7 +698,10 @@ ConfigDocument::Error ConfigDocument::load(const QString &path) {
 }
 
 ConfigDocument::Error ConfigDocument::save(const QString &path) const {
-    return SafeFile::replace(path, text().toUtf8()) ? Error::OK : Error::CANT_WRITE;
+    const QByteArray bytes = text().toUtf8();
+    // What the reader would refuse is never written.
+    if (bytes.size() > MAX_TEXT_BYTES) return Error::TOO_LARGE;
+    return SafeFile::replace(path, bytes) ? Error::OK : Error::CANT_WRITE;
 }
 
 bool operator==(const ConfigDocument &a, const ConfigDocument &b) {

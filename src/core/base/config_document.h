@@ -28,18 +28,32 @@ namespace kovrat {
 // "_-./:@+", and quoted like strings otherwise. Every value stands on one line.
 //
 // Text that breaks any rule is refused as a whole: the document then stays empty, never half read.
+//
+// Integrity: the text this class writes opens with the line "; kovrat-config 1" and ends with
+// "; integrity length=N sha256=H", the UTF-8 length and SHA-256 of everything before that last line. A text
+// that opens with the marker, or ends with an integrity line, is read only when that line is there and agrees,
+// so a file cut short (even exactly at a line end) or damaged counts as unreadable and a backup can take its
+// place. A text with neither is a file of an earlier version and is read as it stands. Both lines are comments
+// to the syntax.
 class ConfigDocument {
 public:
     // The outcome of loading or saving; OK is success.
-    enum class Error { OK, NOT_FOUND, CANT_OPEN, CANT_READ, CANT_WRITE, PARSE_ERROR };
+    enum class Error { OK, NOT_FOUND, CANT_OPEN, CANT_READ, CANT_WRITE, PARSE_ERROR, TOO_LARGE };
+
+    // The largest text read or written (UTF-8 bytes); a larger file is refused before it is parsed.
+    static constexpr qsizetype MAX_TEXT_BYTES = 4 * 1024 * 1024;
+    // Arrays and dictionaries nested deeper than this are refused, by the reader and the writer alike.
+    static constexpr int MAX_DEPTH = 64;
 
     // Replaces the content with the file's. On any error the document is empty.
     Error load(const QString &path);
     // Writes the document crash-safely (temporary file, sync, rename).
     Error save(const QString &path) const;
 
-    // Replaces the content with the parsed text; false (document empty, `error` set) when it is malformed.
+    // Replaces the content with the parsed text; false (document empty, `error` set) when it is malformed,
+    // too large, or marked and without an agreeing integrity line.
     bool parse(const QString &text, QString *error = nullptr);
+    // The whole text with its marker and integrity lines.
     QString text() const;
 
     // A document without sections counts as empty.
@@ -56,7 +70,8 @@ public:
     // gives back. False, with nothing changed, for a value of a type the format cannot hold.
     bool set_value(const QString &section, const QString &key, const QVariant &value);
 
-    // The value as it is stored (see set_value); an invalid QVariant when the type cannot be stored.
+    // The value as it is stored (see set_value); nothing when the type cannot be stored or it is nested
+    // deeper than MAX_DEPTH.
     static std::optional<QVariant> normalised(const QVariant &value);
 
     // A packed 2D vector array as a value, and back.
@@ -75,6 +90,7 @@ private:
         QList<Entry> entries;
     };
 
+    static std::optional<QVariant> _normalised(const QVariant &value, int depth);
     Section *_find(const QString &section);
     const Section *_find(const QString &section) const;
 

@@ -7,7 +7,7 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
 
 // Characters that change the order or visibility of the text around them without showing anything.
 bool is_invisible_format(char32_t c) {
-    return (c >= 0x200b && c <= 0x200f)     // zero-width space, non-joiner, joiner; left-to-right and right-to-left marks
+    return (c >= 0x200b && c <= 0x200f)     // zero-width space, non-joiner and joiner; the two direction marks
            || (c >= 0x202a && c <= 0x202e)  // embeddings and overrides
            || (c >= 0x2060 && c <= 0x2064)  // word joiner and invisible operators
            || (c >= 0x2066 && c <= 0x2069)  // isolates

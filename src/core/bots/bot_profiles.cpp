@@ -28,18 +28,34 @@ Cache &cache() {
     return instance;
 }
 
-std::optional<QVariantMap> valid_row(const QVariant &value) {
+// The first `count` characters (code points: a surrogate pair is never split).
+QString first_characters(const QString &text, qsizetype count) {
+    const QList<uint> points = text.toUcs4();
+    return points.size() <= count ? text : QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), count);
+}
+
+// A row as a room seats it: the name cut to NAME_LENGTH characters ("Bot" when absent or not fit to show), the
+// skin "plain" when absent or not an id, and other keys left out. A row whose account is missing, malformed or
+// already taken keeps its place in the table without one, so it is never drawn (the account is what excludes
+// a profile already in use).
+QVariantMap repaired_row(const QVariant &value, QSet<QString> &accounts) {
     static const QRegularExpression SKIN(QStringLiteral("[a-z][a-z0-9_]{0,31}"));
-    const auto row = Strict::map(value);
-    if (!row || !Strict::exact_keys(*row, {"account", "name", "skin"})) {
-        return std::nullopt;
+    const QVariantMap row = value.toMap();
+    QVariantMap repaired;
+    const QVariant name = row.value(QStringLiteral("name"));
+    const auto shown = name.typeId() == QMetaType::QString
+                           ? Strict::display_text(first_characters(name.toString(), BotProfiles::NAME_LENGTH),
+                                                  BotProfiles::NAME_LENGTH, 1)
+                           : std::nullopt;
+    repaired.insert(QStringLiteral("name"), shown ? *shown : BotProfiles::FALLBACK_NAME);
+    const auto skin = Strict::matching(row.value(QStringLiteral("skin")), SKIN);
+    repaired.insert(QStringLiteral("skin"), skin ? *skin : BotProfiles::FALLBACK_SKIN);
+    const auto account = Strict::hex(row.value(QStringLiteral("account")), BotProfiles::ACCOUNT_LENGTH);
+    if (account && !accounts.contains(*account)) {
+        accounts.insert(*account);
+        repaired.insert(QStringLiteral("account"), *account);
     }
-    if (!Strict::hex(row->value(QStringLiteral("account")), BotProfiles::ACCOUNT_LENGTH) ||
-        !Strict::display_text(row->value(QStringLiteral("name")), BotProfiles::NAME_LENGTH, 1) ||
-        !Strict::matching(row->value(QStringLiteral("skin")), SKIN)) {
-        return std::nullopt;
-    }
-    return row;
+    return repaired;
 }
 
 }  // namespace
@@ -58,16 +74,7 @@ QVariantList BotProfiles::parse(const QByteArray &json) {
     rows.reserve(ROW_COUNT);
     QSet<QString> accounts;
     for (const QVariant &value : *list) {
-        const auto row = valid_row(value);
-        if (!row) {
-            return {};
-        }
-        const QString account = row->value(QStringLiteral("account")).toString();
-        if (accounts.contains(account)) {
-            return {};
-        }
-        accounts.insert(account);
-        rows.append(*row);
+        rows.append(repaired_row(value, accounts));
     }
     return rows;
 }
@@ -88,7 +95,8 @@ QVariantMap BotProfiles::choose(SeededRandom &rng, const QStringList &excluded) 
     const QSet<QString> taken(excluded.cbegin(), excluded.cend());
     QVariantList free_rows;
     for (const QVariant &row : all()) {
-        if (!taken.contains(row.toMap().value(QStringLiteral("account")).toString())) {
+        const QVariant account = row.toMap().value(QStringLiteral("account"));
+        if (account.isValid() && !taken.contains(account.toString())) {
             free_rows.append(row);
         }
     }

@@ -66,8 +66,7 @@ std::shared_ptr<StandardMaterial> ArenaGeometry::trim_material(const QColor &col
     return m;
 }
 
-std::shared_ptr<ShaderMaterial> ArenaGeometry::textured_material(const QColor &color, Finish finish,
-                                                                 bool vertex_tint) {
+std::shared_ptr<ShaderMaterial> ArenaGeometry::textured_material(const QColor &color, Finish finish, bool vertex_tint) {
     auto m = ShaderMaterial::create(QStringLiteral("assets/materials/stadium-surface"));
     m->set_parameter(QStringLiteral("grain"), grain());
     m->set_parameter(QStringLiteral("tint"), color);
@@ -231,8 +230,8 @@ MeshNode *ArenaGeometry::goal(Node3D *parent, QVector2D field, float width, int 
         ->set_position(QVector3D(0, CROSSBAR_HEIGHT / 2, -width / 2));
     group->add_new<MeshNode>(QStringLiteral("GoalPostSouth"), post, metal)
         ->set_position(QVector3D(0, CROSSBAR_HEIGHT / 2, width / 2));
-    auto *crossbar = group->add_new<MeshNode>(
-        QStringLiteral("Crossbar"), PrimitiveMeshes::cylinder(post_radius, post_radius, width, 20, 0), metal);
+    auto *crossbar = group->add_new<MeshNode>(QStringLiteral("Crossbar"),
+                                              PrimitiveMeshes::cylinder(post_radius, post_radius, width, 20, 0), metal);
     crossbar->rotate_x(float(std::numbers::pi / 2));
     crossbar->set_position(QVector3D(0, CROSSBAR_HEIGHT, 0));
 

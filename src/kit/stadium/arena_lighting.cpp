@@ -26,10 +26,10 @@ struct SharedPieces {
     std::shared_ptr<Mesh> pole = PrimitiveMeshes::cylinder(0.09f, 0.18f, MAST_HEIGHT, 10, 0);
     std::shared_ptr<Mesh> head = PrimitiveMeshes::box(QVector3D(2.6f, 0.75f, 0.2f));
     std::shared_ptr<Mesh> panel = PrimitiveMeshes::quad(QVector2D(2.43f, 0.58f));
-    std::shared_ptr<Material> pole_metal = ArenaGeometry::textured_material(StadiumColor::hex(u"364452"),
-                                                                             ArenaGeometry::Finish::METAL);
-    std::shared_ptr<Material> head_metal = ArenaGeometry::textured_material(StadiumColor::hex(u"1a2430"),
-                                                                             ArenaGeometry::Finish::METAL);
+    std::shared_ptr<Material> pole_metal =
+        ArenaGeometry::textured_material(StadiumColor::hex(u"364452"), ArenaGeometry::Finish::METAL);
+    std::shared_ptr<Material> head_metal =
+        ArenaGeometry::textured_material(StadiumColor::hex(u"1a2430"), ArenaGeometry::Finish::METAL);
 };
 
 void add_environment(Node3D *group, bool night, bool frosted) {
@@ -123,9 +123,7 @@ QVector3D ArenaLighting::celestial_direction(bool night, bool frosted) {
     return (frosted && !night ? QVector3D(0.4f, 0.78f, 0.2f) : QVector3D(0.9f, 0.35f, 0.2f)).normalized();
 }
 
-float ArenaLighting::shadow_distance(QVector2D field) {
-    return std::clamp(field.length() * 1.6f + 8.0f, 60.0f, 90.0f);
-}
+float ArenaLighting::shadow_distance(QVector2D field) { return std::clamp(field.length() * 1.6f + 8.0f, 60.0f, 90.0f); }
 
 void ArenaLighting::build(Node3D *parent, QVector2D field, const QString &theme, bool frosted) {
     const bool night = is_night(theme);

@@ -40,8 +40,7 @@ std::shared_ptr<ShaderMaterial> panel_material(QVector2D field, const QString &t
 }
 
 // The wall cap, the lower rail and the eight uprights of one long wall.
-void add_wall_trims(StadiumDecor *decor, Node3D *group, QVector2D field, float side, float length,
-                    const QColor &trim) {
+void add_wall_trims(StadiumDecor *decor, Node3D *group, QVector2D field, float side, float length, const QColor &trim) {
     const float z = side * (field.y() / 2 + 0.25f);
     decor->add_box(group, {0, 1.19f, z}, {length, 0.055f, 0.35f}, trim);
     decor->add_box(group, {0, 0.5f, z + side * 0.025f}, {length, 0.065f, 0.4f}, StadiumColor::darkened(trim, 0.32));
@@ -73,24 +72,24 @@ void add_stand_front(StadiumDecor *decor, Node3D *group, QVector2D field, float 
 int ArenaPresentation::finish(const QString &theme, const QString &gameplay) {
     if (gameplay == u"futsal") return 1;
     if (gameplay == u"ice") return 2;
-    static const QHash<QString, int> by_template{{QStringLiteral("frost"), 2}, {QStringLiteral("desert"), 3},
-                                                 {QStringLiteral("jade"), 4},  {QStringLiteral("volcano"), 5},
+    static const QHash<QString, int> by_template{{QStringLiteral("frost"), 2},
+                                                 {QStringLiteral("desert"), 3},
+                                                 {QStringLiteral("jade"), 4},
+                                                 {QStringLiteral("volcano"), 5},
                                                  {QStringLiteral("royalnight"), 6}};
     return by_template.value(arena_template(theme), 0);
 }
 
 QColor ArenaPresentation::accent(const QString &theme) {
     static const QHash<QString, QString> by_template{
-        {QStringLiteral("classic"), QStringLiteral("d4bd88")}, {QStringLiteral("midnight"), QStringLiteral("7ecddd")},
-        {QStringLiteral("desert"), QStringLiteral("e0b978")},  {QStringLiteral("frost"), QStringLiteral("9cdeea")},
-        {QStringLiteral("jade"), QStringLiteral("8fc5a5")},    {QStringLiteral("volcano"), QStringLiteral("e19b72")},
+        {QStringLiteral("classic"), QStringLiteral("d4bd88")},   {QStringLiteral("midnight"), QStringLiteral("7ecddd")},
+        {QStringLiteral("desert"), QStringLiteral("e0b978")},    {QStringLiteral("frost"), QStringLiteral("9cdeea")},
+        {QStringLiteral("jade"), QStringLiteral("8fc5a5")},      {QStringLiteral("volcano"), QStringLiteral("e19b72")},
         {QStringLiteral("royalnight"), QStringLiteral("cbb27d")}};
     return StadiumColor::hex(by_template.value(arena_template(theme), QStringLiteral("adcddd")));
 }
 
-int ArenaPresentation::panel_count(QVector2D field) {
-    return std::max(4, int(std::lround(double(field.x()) / 2.8)));
-}
+int ArenaPresentation::panel_count(QVector2D field) { return std::max(4, int(std::lround(double(field.x()) / 2.8))); }
 
 std::unique_ptr<MeshNode> ArenaPresentation::floor_node(QVector2D field, const QList<QColor> &colors,
                                                         const QString &theme, const QString &gameplay) {

@@ -70,10 +70,10 @@ void CrowdSupport::build(QVector2D field, const std::vector<QVector3D> &seats,
     for (int i = 0; i < int(seats.size()); ++i) {
         if (std::binary_search(flag_indices.begin(), flag_indices.end(), qint64(i))) continue;
         switch (role(i)) {
-            case BANNER: banners.push_back(i); break;
-            case DRUM: drums.push_back(i); break;
-            case HANDS: chanting.push_back(i); break;
-            default: break;
+        case BANNER: banners.push_back(i); break;
+        case DRUM: drums.push_back(i); break;
+        case HANDS: chanting.push_back(i); break;
+        default: break;
         }
     }
     _add_squad(QStringLiteral("SupportBanners"), StadiumDecor::flag_cloth(), BANNER, field, seats, banners);
@@ -91,9 +91,8 @@ void CrowdSupport::_add_squad(const QString &name, std::shared_ptr<Mesh> mesh, i
         const QVector3D &at = seats[size_t(seat)];
         const int team = at.x() < 0 ? 0 : 1;
         instances->set_instance_transform(int(j), prop_pose(squad_role, at, field));
-        instances->set_instance_custom(
-            int(j), StadiumColor::with_w(StadiumDecor::supporter_color(team, seat),
-                                         float((seat % 63) + 64 * team) / 128.0f));
+        instances->set_instance_custom(int(j), StadiumColor::with_w(StadiumDecor::supporter_color(team, seat),
+                                                                    float((seat % 63) + 64 * team) / 128.0f));
     }
     auto material = ShaderMaterial::create(QString::fromLatin1(SHADER));
     material->set_parameter(QStringLiteral("grain"), ArenaGeometry::grain());
@@ -102,8 +101,8 @@ void CrowdSupport::_add_squad(const QString &name, std::shared_ptr<Mesh> mesh, i
     if (squad_role == BANNER) material->set_cull(Material::Cull::NONE);
     auto *node = add_new<InstancedMeshNode>(name, instances, material);
     node->set_casts_shadow(false);
-    node->set_custom_aabb(Aabb(QVector3D(-field.x() / 2 - 10, 0, -field.y() / 2 - 10),
-                               QVector3D(field.x() + 20, 8, field.y() + 20)));
+    node->set_custom_aabb(
+        Aabb(QVector3D(-field.x() / 2 - 10, 0, -field.y() / 2 - 10), QVector3D(field.x() + 20, 8, field.y() + 20)));
     squads.push_back(node);
 }
 

@@ -157,8 +157,8 @@ void CrowdTifo::_build_banners(const std::vector<Row> &rows) {
             const float w = field_size.y() * 0.86f / float(n);
             const float z = -field_size.y() * 0.43f + w * (float(k) + 0.5f);
             auto material = paint(row.tifo, team);
-            auto *banner = add_new<MeshNode>(QStringLiteral("Tifo_%1_%2").arg(k).arg(team), banner_mesh(w, side),
-                                             material);
+            auto *banner =
+                add_new<MeshNode>(QStringLiteral("Tifo_%1_%2").arg(k).arg(team), banner_mesh(w, side), material);
             banner->set_position(QVector3D(side * (field_size.x() / 2 + 3.1f), 3.25f, z));
             banner->set_casts_shadow(false);
             banner->set_meta(QStringLiteral("actor"), row.id);
@@ -175,8 +175,8 @@ void CrowdTifo::_build_banners(const std::vector<Row> &rows) {
         }
     }
     if (poses.empty()) return;
-    auto poles = InstancedMesh::create(PrimitiveMeshes::box(QVector3D(0.026f, 1.23f, 0.026f)), int(poses.size()),
-                                       false, true);
+    auto poles =
+        InstancedMesh::create(PrimitiveMeshes::box(QVector3D(0.026f, 1.23f, 0.026f)), int(poses.size()), false, true);
     auto cloths = InstancedMesh::create(StadiumDecor::flag_cloth(), int(poses.size()), false, true);
     for (size_t i = 0; i < poses.size(); ++i) {
         Transform3D pole = poses[i].pose;

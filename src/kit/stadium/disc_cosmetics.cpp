@@ -27,11 +27,11 @@ QVector3D around(double angle) { return QVector3D(float(std::cos(angle)), 0, flo
 }  // namespace
 
 const QStringList DiscCosmetics::TEXTURES = {
-    QStringLiteral("turkey"),  QStringLiteral("germany"), QStringLiteral("brazil"),   QStringLiteral("japan"),
-    QStringLiteral("argentina"), QStringLiteral("france"), QStringLiteral("italy"),   QStringLiteral("aurora"),
-    QStringLiteral("nova"),    QStringLiteral("carbon"),  QStringLiteral("royal"),    QStringLiteral("solar"),
-    QStringLiteral("circuit"), QStringLiteral("glacier"), QStringLiteral("obsidian"), QStringLiteral("phoenix"),
-    QStringLiteral("orbit"),   QStringLiteral("lotus"),   QStringLiteral("storm")};
+    QStringLiteral("turkey"),    QStringLiteral("germany"), QStringLiteral("brazil"),   QStringLiteral("japan"),
+    QStringLiteral("argentina"), QStringLiteral("france"),  QStringLiteral("italy"),    QStringLiteral("aurora"),
+    QStringLiteral("nova"),      QStringLiteral("carbon"),  QStringLiteral("royal"),    QStringLiteral("solar"),
+    QStringLiteral("circuit"),   QStringLiteral("glacier"), QStringLiteral("obsidian"), QStringLiteral("phoenix"),
+    QStringLiteral("orbit"),     QStringLiteral("lotus"),   QStringLiteral("storm")};
 
 std::shared_ptr<Texture> DiscCosmetics::texture(const QString &skin) {
     const QImage own = RemoteMarket::disk_texture(skin);

@@ -111,9 +111,9 @@ void StadiumBowl::build(Node3D *parent, QVector2D field, const QString &theme) {
     MeshBuilder stands;
     add_tiers(stands, field);
     add_shell(stands, field, accent);
-    auto *mesh = bowl->add_new<MeshNode>(
-        QStringLiteral("ContinuousUpperStands"), stands.commit(),
-        ArenaGeometry::textured_material(Qt::white, ArenaGeometry::Finish::BOWL, true));
+    auto *mesh =
+        bowl->add_new<MeshNode>(QStringLiteral("ContinuousUpperStands"), stands.commit(),
+                                ArenaGeometry::textured_material(Qt::white, ArenaGeometry::Finish::BOWL, true));
     mesh->set_casts_shadow(false);
 
     add_supporters(bowl, field);

@@ -14,8 +14,8 @@ QColor StadiumColor::darkened(const QColor &color, double f) {
 
 QColor StadiumColor::blended(const QColor &from, const QColor &to, double t) {
     auto mix = [t](double a, double b) { return float(a + (b - a) * t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), from.alphaF());
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            from.alphaF());
 }
 
 QVector4D StadiumColor::with_w(const QColor &color, float w) {

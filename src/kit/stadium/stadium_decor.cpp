@@ -50,14 +50,16 @@ StadiumDecor::~StadiumDecor() = default;
 
 // --- Building blocks ---
 
-MeshNode *StadiumDecor::add_box(Node3D *parent, const QVector3D &at, const QVector3D &dimensions,
-                                const QColor &color, bool concrete) {
-    const QString key = ColorHex::format(color, true) + (concrete ? QStringLiteral("/concrete") : QStringLiteral("/trim"));
+MeshNode *StadiumDecor::add_box(Node3D *parent, const QVector3D &at, const QVector3D &dimensions, const QColor &color,
+                                bool concrete) {
+    const QString key =
+        ColorHex::format(color, true) + (concrete ? QStringLiteral("/concrete") : QStringLiteral("/trim"));
     std::shared_ptr<Material> &material = static_materials[key];
     if (!material) {
-        material = concrete ? std::shared_ptr<Material>(
-                                  ArenaGeometry::textured_material(color, ArenaGeometry::Finish::CONCRETE))
-                            : std::shared_ptr<Material>(ArenaGeometry::trim_material(color));
+        material =
+            concrete
+                ? std::shared_ptr<Material>(ArenaGeometry::textured_material(color, ArenaGeometry::Finish::CONCRETE))
+                : std::shared_ptr<Material>(ArenaGeometry::trim_material(color));
     }
     auto *box = parent->add_new<MeshNode>(QString(), PrimitiveMeshes::box(dimensions), material);
     box->set_position(at);
@@ -155,7 +157,8 @@ Basis StadiumDecor::supporter_pose(int seat) {
     const float lean = float(((11 * seat) % 9 - 4) * 0.02);
     const float width = float(0.88 + ((13 * seat) % 9) * 0.025);
     const float height = float(0.8 + ((17 * seat) % 8) * 0.051);
-    const Basis turned = Basis::from_axis_angle(QVector3D(0, 0, -1), tilt) * Basis::from_axis_angle(QVector3D(1, 0, 0), lean);
+    const Basis turned =
+        Basis::from_axis_angle(QVector3D(0, 0, -1), tilt) * Basis::from_axis_angle(QVector3D(1, 0, 0), lean);
     return turned.scaled_local(QVector3D(width, height, width));
 }
 
@@ -211,8 +214,8 @@ void StadiumDecor::_build_crowd_layers() {
     const std::shared_ptr<Mesh> meshes[3] = {supporter_body(), PrimitiveMeshes::box(QVector3D(0.025f, 1.15f, 0.025f)),
                                              flag_cloth()};
     const std::shared_ptr<Material> materials[3] = {
-        supporter_material(),
-        ArenaGeometry::textured_material(Qt::white, ArenaGeometry::Finish::METAL, true), flag_paint()};
+        supporter_material(), ArenaGeometry::textured_material(Qt::white, ArenaGeometry::Finish::METAL, true),
+        flag_paint()};
     for (int layer = 0; layer < 3; ++layer) {
         const std::vector<int> seats = _layer_seats(layer);
         auto instances = InstancedMesh::create(meshes[layer], int(seats.size()), true, true);
@@ -245,17 +248,16 @@ std::vector<int> StadiumDecor::_layer_seats(int layer) const {
     return seats;
 }
 
-int StadiumDecor::crowd_team(int seat) const {
-    return crowd_positions[size_t(seat)].x() < 0 ? 0 : 1;
-}
+int StadiumDecor::crowd_team(int seat) const { return crowd_positions[size_t(seat)].x() < 0 ? 0 : 1; }
 
 Transform3D StadiumDecor::crowd_pose(int layer, int seat) const {
     const bool active = jumping && jump_time < JUMP_SECONDS && crowd_team(seat) == cheering_team;
     const double lift = active ? std::max(0.0, std::sin(11.0 * jump_time + 0.17 * (seat % 7))) * 0.55 : 0.0;
-    const QVector3D origin = crowd_positions[size_t(seat)] + crowd_offsets[size_t(layer)] + QVector3D(0, float(lift), 0);
-    const Basis basis = layer == 0 ? supporter_pose(seat)
-                                   : Basis::from_axis_angle(QVector3D(0, 1, 0),
-                                                            float(0.18 * std::sin(1.6 * wind_time + seat)));
+    const QVector3D origin =
+        crowd_positions[size_t(seat)] + crowd_offsets[size_t(layer)] + QVector3D(0, float(lift), 0);
+    const Basis basis =
+        layer == 0 ? supporter_pose(seat)
+                   : Basis::from_axis_angle(QVector3D(0, 1, 0), float(0.18 * std::sin(1.6 * wind_time + seat)));
     return Transform3D(basis, origin);
 }
 
@@ -408,12 +410,15 @@ void StadiumDecor::_refresh_boards(const MatchSimulation &sim, const QVariantMap
     const QString state = board_state(headline, sim.score, seconds, gold, scorer);
     if (state == display_state) return;
     display_state = state;
-    const QString clock = QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    const QString clock =
+        QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
     const QString scorer_line = QStringLiteral("GOL · ") + scorer;
     int scorer_size = 37;
     if (!scorer.isEmpty()) {
-        const float width = FontLibrary::text_width(QString::fromLatin1(FontLibrary::DISPLAY_FONT), 37, scorer_line) * BOARD_PIXEL;
-        scorer_size = std::clamp(int(std::floor(37.0 * std::min(1.0, BOARD_SCORER_WIDTH / std::max(1.0, double(width))))), 12, 37);
+        const float width =
+            FontLibrary::text_width(QString::fromLatin1(FontLibrary::DISPLAY_FONT), 37, scorer_line) * BOARD_PIXEL;
+        scorer_size = std::clamp(
+            int(std::floor(37.0 * std::min(1.0, BOARD_SCORER_WIDTH / std::max(1.0, double(width))))), 12, 37);
     }
     for (size_t i = 0; i < boards.size(); ++i) {
         boards[i]->set_text(QStringLiteral("%1 : %2").arg(sim.score[0]).arg(sim.score[1]));

@@ -67,8 +67,8 @@ public:
     // The team whose supporters jump after a score change: one side rose and the other stayed, else -1.
     static int jump_team(const std::array<qint64, 2> &before, const std::array<qint64, 2> &after);
     // The text every board shows, composed from what they show; equal texts mean nothing to rewrite.
-    static QString board_state(const QString &headline, const std::array<qint64, 2> &score, qint64 seconds,
-                               bool gold, const QString &scorer);
+    static QString board_state(const QString &headline, const std::array<qint64, 2> &score, qint64 seconds, bool gold,
+                               const QString &scorer);
     // The board headline: "MAÇ SONU" once finished, "GOOOL!" while a goal is celebrated, else "KOVRAT".
     static QString board_headline(bool finished, bool goal_celebration);
 

@@ -107,8 +107,8 @@ StaticBatchStats StaticBoxBatch::build(const std::vector<MeshNode *> &sources) {
         if (group.boxes.size() < 2) continue;
         MeshNode *first = group.boxes.front();
         auto instances = InstancedMesh::create(unit_box, int(group.boxes.size()), false, false);
-        auto *batch = group.parent->add_new<InstancedMeshNode>(QStringLiteral("StaticBoxes%1").arg(batches),
-                                                               instances, first->surface_material(0));
+        auto *batch = group.parent->add_new<InstancedMeshNode>(QStringLiteral("StaticBoxes%1").arg(batches), instances,
+                                                               first->surface_material(0));
         batch->set_casts_shadow(first->casts_shadow());
         const QString path = QStringLiteral("../") + batch->name();
         for (size_t i = 0; i < group.boxes.size(); ++i) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QImage>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -33,6 +36,11 @@ public:
     void check_motion();
     void advance(double seconds);
     void draw(Canvas &canvas, QSizeF size) const;
+    // The five layered triangles of beam `side` (0 red, 1 blue) at a swing phase, apex first in each.
+    static QList<QList<QPointF>> beam_layers(QSizeF size, double phase, int side);
+    // The still part of a frame, the cover-cropped artwork under the shade, composed once per size, shade and
+    // artwork: every frame then costs one picture and the beams.
+    QImage still_layer(QSize size) const;
 
     // The caption naming the queue searched: "DERECELİ  ·  1v1" for ranked play, else "EŞLEŞME  ·  NvN" for
     // a queue `size` among the team sizes, else "EŞLEŞME". Takes the queue client's state and whether the
@@ -45,10 +53,19 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void _draw_beam(Canvas &canvas, QSizeF size, QPointF apex, double foot_x, const QColor &color) const;
+    // A beam is drawn from a picture of its layers at rest, sheared about its apex to where its foot swings:
+    // one picture a frame instead of five large translucent triangles.
+    void _draw_beam(Canvas &canvas, QSizeF size, int side) const;
+    const QImage &_beam_at_rest(QSize size, int side, QRectF *bounds) const;
 
     bool animate = true;
     int frame_callback = 0;
+    mutable QImage still;
+    mutable QString still_artwork;
+    mutable QColor still_shade;
+    mutable QImage beams[2];
+    mutable QRectF beam_bounds[2];
+    mutable QRectF beam_box[2];
 };
 
 }  // namespace kovrat

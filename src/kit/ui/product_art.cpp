@@ -20,6 +20,7 @@ const QColor PEDESTAL_RIM{0xb8, 0xa3, 0x71, 0x66};
 const QColor DISC_SIDE{0x6c, 0x3b, 0x48};
 const QColor HERO_LINE{0x58, 0x76, 0x87, 0x55};
 constexpr double TILT = 0.8;
+int glow_count = 0;
 
 // A disc squashed vertically about `centre` by `factor`.
 void squashed_disc(Canvas &canvas, QPointF centre, double radius, double factor, const CanvasPaint &paint) {
@@ -63,6 +64,11 @@ void ProductArt::_refresh_glow(const QColor &colour) const {
     painter.fillRect(glow_image.rect(), gradient);
     painter.end();
     glow_for = colour;
+    ++glow_count;
+}
+
+int ProductArt::glows_made() {
+    return glow_count;
 }
 
 void ProductArt::draw(Canvas &canvas) const {

@@ -28,6 +28,9 @@ public:
 
     void draw(Canvas &canvas) const override;
 
+    // Glow textures made so far by every product picture (a redraw with an unchanged accent makes none).
+    static int glows_made();
+
 private:
     void _refresh_glow(const QColor &accent) const;
     void _draw_framed(Canvas &canvas) const;

@@ -56,12 +56,17 @@ QList<QPointF> circle_points(QPointF c, double radius, int sides) {
     return points;
 }
 
+QHash<QString, QImage> &tinted_faces() {
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
 // The face image of a skin with the skin's first market colour multiplied in; cached per image and tint.
 QImage tinted_face(const QImage &face, const QColor &tint) {
     if (!tint.isValid()) {
         return face;
     }
-    static QHash<QString, QImage> cache;
+    QHash<QString, QImage> &cache = tinted_faces();
     const QString key = QStringLiteral("%1/%2").arg(face.cacheKey()).arg(tint.rgba());
     auto found = cache.constFind(key);
     if (found != cache.constEnd()) {
@@ -110,6 +115,10 @@ QImage SkinPreview::body_finish(const QColor &color) {
 
 int SkinPreview::finish_count() {
     return static_cast<int>(finishes().size());
+}
+
+int SkinPreview::tinted_face_count() {
+    return static_cast<int>(tinted_faces().size());
 }
 
 void SkinPreview::showEvent(QShowEvent *event) {

@@ -41,6 +41,8 @@ public:
     // The radial body texture of a disc of `color`, made once per colour.
     static QImage body_finish(const QColor &color);
     static int finish_count();
+    // Tinted disc faces made so far (one per face image and tint).
+    static int tinted_face_count();
 
     // Moves the per-frame clock on (only while animated and shown).
     void advance(double seconds);

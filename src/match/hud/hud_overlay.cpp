@@ -4,10 +4,14 @@
 #include "core/sim/match_simulation.h"
 #include "engine/canvas/painter_canvas.h"
 #include "engine/text/font_library.h"
+#include "kit/ui/app_style.h"
+#include "kit/ui/room_screen.h"
+#include "kit/ui/touch_scroll.h"
+#include "kit/ui/ui_theme.h"
+#include "kit/ui/widget_look.h"
 #include "match/hud/goal_banner.h"
 #include "match/hud/hud_painter.h"
 #include "match/hud/hud_stadium.h"
-#include "match/hud/hud_style.h"
 #include "match/hud/match_menu.h"
 #include "match/hud/match_scoreboard.h"
 #include "match/hud/replacement_vote.h"
@@ -19,9 +23,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kovrat {
@@ -33,36 +35,70 @@ const QColor BLUE_TITLE(0x8a, 0xcf, 0xff);
 const QColor NOTE_COLOR(0xb2, 0xd3, 0xdf);
 const QColor VOICE_OFF(0x73, 0x85, 0x97);
 
+const QColor BUTTON_TEXT(0xe9, 0xe7, 0xdc);
+const QColor TEXT_COLOR = RoomScreen::TEXT_COLOR;
+
+// A button of the overlay in the app theme's look, at its own font size. Tight padding: the overlay's fixed
+// button sizes hold their labels whole.
 QPushButton *text_button(const QString &text, const QString &name, int font_px, QWidget *parent) {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setFocusPolicy(Qt::NoFocus);
-    HudStyle::secondary(button);
-    // Tight padding: the fixed button sizes of the overlay hold their labels whole.
-    button->setStyleSheet(button->styleSheet() +
-                          QStringLiteral("QAbstractButton { font-size: %1px; padding: 2px 4px; }").arg(font_px));
+    AppStyle::interactive(button);
+    WidgetLook::set_text(button, BUTTON_TEXT, font_px, QString::fromLatin1(AppStyle::FONT),
+                         QStringLiteral("padding: 2px 4px;"));
     return button;
 }
 
-QToolButton *icon_button(const QString &name, const QString &icon, const QString &tooltip, QWidget *parent) {
-    auto *button = new QToolButton(parent);
+// The packaged picture tinted in one colour (white when on, grey when off).
+QIcon tinted(const QString &path, const QColor &color) {
+    QPixmap picture = QIcon(path).pixmap(QSize(30, 30));
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(picture.rect(), color);
+    painter.end();
+    return QIcon(picture);
+}
+
+QPushButton *icon_button(const QString &name, const QString &icon, const QString &tooltip, QWidget *parent) {
+    auto *button = new QPushButton(parent);
     button->setObjectName(name);
-    button->setIcon(QIcon(icon));
+    button->setProperty("icon_path", icon);
+    button->setIcon(tinted(icon, Qt::white));
     button->setIconSize(QSize(30, 30));
     button->setToolTip(tooltip);
     button->setFixedSize(58, 50);
     button->setFocusPolicy(Qt::NoFocus);
-    HudStyle::secondary(button);
+    AppStyle::interactive(button);
+    WidgetLook::set_text(button, BUTTON_TEXT, 18, QString(), QStringLiteral("padding: 0px;"));
     return button;
 }
 
-// A plain upper case that never yields the Turkish dotted capital for a small dotted i.
+// A plain-text label of the page shell's builder, added to `parent`'s layout.
+QLabel *text(const QString &value, QWidget *parent, int pixel_size, const QColor &color,
+             Qt::Alignment alignment = Qt::AlignCenter, bool wrap = false) {
+    QLabel *label = RoomScreen::text(value, parent, pixel_size, color);
+    label->setAlignment(alignment);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+// The same label in another colour, at its size and face.
+void recolor(QLabel *label, const QColor &color) {
+    WidgetLook::set_text(label, color, WidgetLook::text_size(label), WidgetLook::text_font_path(label));
+}
+
+void panel_look(QWidget *panel, const QColor &fill, const QColor &edge) {
+    WidgetLook::set_panel(panel, AppStyle::box(fill, edge));
+}
+
 // Cut with an ellipsis to the width of the panel that holds the label (less its frame and margins).
 void set_elided(QLabel *label, const QString &text) {
     const int room = std::max(40, label->parentWidget()->width() - 36);
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
 }
 
+// A plain upper case that never yields the Turkish dotted capital for a small dotted i.
 QString plain_upper(const QString &text) {
     QString upper;
     upper.reserve(text.size());
@@ -77,10 +113,7 @@ HudOverlay::HudOverlay(TouchHUD *owner, QWidget *parent) : QWidget(parent), hud(
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     if (parent != nullptr) setGeometry(parent->rect());
-    // The condensed display face: the overlay's fixed button sizes hold their labels whole.
-    QFont face = font();
-    face.setFamily(FontLibrary::family(QString::fromLatin1(FontLibrary::DISPLAY_FONT)));
-    setFont(face);
+    AppStyle::make_theme()->apply(this);
     _build_buttons();
     _build_panels();
     if (hud->health_provider) _build_health();
@@ -99,16 +132,16 @@ HudOverlay::HudOverlay(TouchHUD *owner, QWidget *parent) : QWidget(parent), hud(
 void HudOverlay::_build_buttons() {
     auto *settings = icon_button(QStringLiteral("MatchSettings"), QStringLiteral(":/assets/ui/match-settings.svg"),
                                  QStringLiteral("Ayarlar"), this);
-    connect(settings, &QToolButton::clicked, hud, [this] {
+    connect(settings, &QPushButton::clicked, hud, [this] {
         hud->clear_input();
         emit hud->settings_requested();
     });
     auto *mic = icon_button(QStringLiteral("MatchMicrophone"), QStringLiteral(":/assets/ui/match-mic.svg"),
                             QStringLiteral("Mikrofonu aç"), this);
-    connect(mic, &QToolButton::clicked, hud, &TouchHUD::microphone_requested);
+    connect(mic, &QPushButton::clicked, hud, &TouchHUD::microphone_requested);
     auto *speaker = icon_button(QStringLiteral("MatchSpeaker"), QStringLiteral(":/assets/ui/match-speaker.svg"),
                                 QStringLiteral("Dinlemeyi kapat"), this);
-    connect(speaker, &QToolButton::clicked, hud, &TouchHUD::speaker_requested);
+    connect(speaker, &QPushButton::clicked, hud, &TouchHUD::speaker_requested);
     mic->setVisible(hud->match_voice_allowed);
     speaker->setVisible(hud->match_voice_allowed);
     hud->settings_icon = settings;
@@ -153,11 +186,10 @@ void HudOverlay::_build_buttons() {
 }
 
 void HudOverlay::_build_panels() {
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new TouchScroll(this);
     scroll->setObjectName(QStringLiteral("MatchVoiceScroll"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     auto *voice = new QWidget(scroll);
     voice->setObjectName(QStringLiteral("MatchVoicePanel"));
     new QVBoxLayout(voice);
@@ -176,10 +208,9 @@ void HudOverlay::_build_panels() {
     rear->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *rear_column = new QVBoxLayout(rear);
     rear_column->setContentsMargins(6, 4, 6, 6);
-    rear_column->addWidget(HudStyle::text(QStringLiteral("ARKA GÖRÜŞ · TOP"), 14, HudStyle::GOLD, rear));
+    text(QStringLiteral("ARKA GÖRÜŞ · TOP"), rear, 14, AppStyle::GOLD);
     auto *image = new QLabel(rear);
     image->setAlignment(Qt::AlignCenter);
-    image->setScaledContents(false);
     rear_column->addWidget(image, 1);
     rear->hide();
     hud->rear_panel = rear;
@@ -188,66 +219,59 @@ void HudOverlay::_build_panels() {
     auto *event = new QFrame(this);
     event->setObjectName(QStringLiteral("TopGoalNotice"));
     event->setAttribute(Qt::WA_TransparentForMouseEvents);
-    event->setStyleSheet(QStringLiteral("QFrame#TopGoalNotice { %1 }")
-                             .arg(HudStyle::box(QColor(0x07, 0x1b, 0x29, 0xed), HudStyle::GOLD)));
+    panel_look(event, QColor(0x07, 0x1b, 0x29, 0xed), AppStyle::GOLD);
     auto *event_column = new QVBoxLayout(event);
-    event_column->setContentsMargins(10, 4, 10, 4);
+    event_column->setContentsMargins(0, 0, 0, 0);
     event_column->setSpacing(0);
-    hud->event_title = HudStyle::text(QString(), 24, HudStyle::GOLD, event);
-    hud->event_detail = HudStyle::text(QString(), 18, QColor(0xde, 0xeb, 0xf2), event);
-    event_column->addWidget(hud->event_title);
-    event_column->addWidget(hud->event_detail);
+    hud->event_title = text(QString(), event, 24, AppStyle::GOLD);
+    hud->event_detail = text(QString(), event, 18, TEXT_COLOR);
     event->hide();
     hud->event_panel = event;
 }
 
 void HudOverlay::_build_health() {
-    auto *ping = HudStyle::text(QStringLiteral("Ping —"), 18, NOTE_COLOR, this, false);
-    ping->setObjectName(QStringLiteral("MatchPing"));
     // A tap on the ping label opens the health panel: the label is the panel's only way in.
     auto *ping_button = new QPushButton(this);
     ping_button->setObjectName(QStringLiteral("MatchPingButton"));
-    ping_button->setFlat(true);
     ping_button->setFocusPolicy(Qt::NoFocus);
-    ping_button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    connect(ping_button, &QPushButton::clicked, hud, &TouchHUD::open_health);
-    ping->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ping->setParent(ping_button);
-    ping->move(0, 0);
-    ping->resize(160, 30);
+    ping_button->setFlat(true);
     ping_button->setFixedSize(160, 30);
+    WidgetLook::set_panel(ping_button, BoxStyle());
+    connect(ping_button, &QPushButton::clicked, hud, &TouchHUD::open_health);
+    auto *ping = RoomScreen::text(QStringLiteral("Ping —"), ping_button, 18, NOTE_COLOR);
+    ping->setObjectName(QStringLiteral("MatchPing"));
+    ping->setGeometry(0, 0, 160, 30);
     hud->ping_label = ping;
 
     auto *dialog = new QWidget(this);
     dialog->setObjectName(QStringLiteral("ConnectionHealthOverlay"));
-    dialog->setAttribute(Qt::WA_StyledBackground);
-    dialog->setStyleSheet(QStringLiteral("QWidget#ConnectionHealthOverlay { background-color: rgba(0, 0, 0, 166); }"));
+    WidgetLook::set_panel(dialog, [] {
+        BoxStyle shade;
+        shade.fill = QColor(0, 0, 0, 166);
+        return shade;
+    }());
     auto *outer = new QVBoxLayout(dialog);
     auto *box = new QFrame(dialog);
     box->setObjectName(QStringLiteral("ConnectionHealthBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#ConnectionHealthBox { %1 }")
-                           .arg(HudStyle::box(QColor(0x0b, 0x21, 0x30), HudStyle::GOLD)));
+    panel_look(box, QColor(0x0b, 0x21, 0x30), AppStyle::GOLD);
     box->setMinimumWidth(620);
     auto *column = new QVBoxLayout(box);
     column->setSpacing(14);
-    column->addWidget(HudStyle::text(QStringLiteral("BAĞLANTI DURUMU"), 16, HudStyle::GOLD, box));
-    hud->health_title = HudStyle::text(QStringLiteral("Bağlantı ölçülüyor"), 28, HudStyle::GOLD, box);
-    hud->health_detail = HudStyle::text(QString(), 22, QColor(0xde, 0xeb, 0xf2), box, false, true);
+    text(QStringLiteral("BAĞLANTI DURUMU"), box, 16, AppStyle::GOLD);
+    hud->health_title = text(QStringLiteral("Bağlantı ölçülüyor"), box, 28, AppStyle::GOLD);
+    hud->health_detail = text(QString(), box, 22, TEXT_COLOR, Qt::AlignLeft | Qt::AlignVCenter, true);
     hud->health_detail->setMinimumWidth(570);
-    hud->health_hint = HudStyle::text(QString(), 20, QColor(0xde, 0xeb, 0xf2), box, false, true);
+    hud->health_hint = text(QString(), box, 20, TEXT_COLOR, Qt::AlignLeft | Qt::AlignVCenter, true);
     hud->health_hint->setMinimumSize(570, 65);
-    column->addWidget(hud->health_title);
-    column->addWidget(hud->health_detail);
-    column->addWidget(hud->health_hint);
-    column->addWidget(HudStyle::text(QStringLiteral("Yalnız bu cihazdaki son ölçümler · Maç duraklamaz.\n"
-                                                    "RTT: gidiş-dönüş süresi; sunucu işlem süresi ayrı ölçülmüyor.\n"
-                                                    "Paket kaybı ve internet hızı bu ekrandan ölçülmez."),
-                                     16, QColor(0x95, 0xb1, 0xbe), box, false, true));
+    text(QStringLiteral("Yalnız bu cihazdaki son ölçümler · Maç duraklamaz.\n"
+                        "RTT: gidiş-dönüş süresi; sunucu işlem süresi ayrı ölçülmüyor.\n"
+                        "Paket kaybı ve internet hızı bu ekrandan ölçülmez."),
+         box, 16, QColor(0x95, 0xb1, 0xbe), Qt::AlignLeft | Qt::AlignVCenter, true);
     auto *back = new QPushButton(QStringLiteral("Maça dön"), box);
     back->setObjectName(QStringLiteral("HealthReturn"));
     back->setMinimumHeight(48);
     back->setFocusPolicy(Qt::NoFocus);
-    HudStyle::primary(back);
+    AppStyle::primary(back);
     connect(back, &QPushButton::clicked, hud, [this] { hud->close_health(); });
     column->addWidget(back);
     outer->addWidget(box, 0, Qt::AlignCenter);
@@ -260,18 +284,17 @@ void HudOverlay::_build_tutorial() {
     auto *panel = new QFrame(this);
     // Not "PracticeGuide": that is the tracker's class name, and lookups by name must find the panel alone.
     panel->setObjectName(QStringLiteral("PracticeGuidePanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#PracticeGuidePanel { %1 }")
-                             .arg(HudStyle::box(QColor(0x07, 0x1b, 0x29, 0xee), QColor(0x52, 0x70, 0x7b))));
+    panel_look(panel, QColor(0x07, 0x1b, 0x29, 0xee), QColor(0x52, 0x70, 0x7b));
     auto *column = new QVBoxLayout(panel);
-    hud->guide_title = HudStyle::text(QString(), 20, HudStyle::GOLD, panel, false);
-    hud->guide_detail = HudStyle::text(QString(), 19, QColor(0xde, 0xeb, 0xf2), panel, false, true);
+    column->setContentsMargins(0, 0, 0, 0);
+    hud->guide_title = text(QString(), panel, 20, AppStyle::GOLD, Qt::AlignLeft | Qt::AlignVCenter);
+    hud->guide_detail = text(QString(), panel, 19, TEXT_COLOR, Qt::AlignLeft | Qt::AlignTop, true);
     hud->guide_detail->setMinimumWidth(268);
-    column->addWidget(hud->guide_title);
-    column->addWidget(hud->guide_detail, 1);
+    column->setStretchFactor(hud->guide_detail, 1);
     auto *finish = new QPushButton(QStringLiteral("REHBERİ TAMAMLA"), panel);
     finish->setObjectName(QStringLiteral("GuideFinish"));
     finish->setFocusPolicy(Qt::NoFocus);
-    HudStyle::primary(finish);
+    AppStyle::primary(finish);
     finish->hide();
     connect(finish, &QPushButton::clicked, hud, &TouchHUD::tutorial_finished);
     column->addWidget(finish);
@@ -360,7 +383,7 @@ void HudOverlay::event_notices(qint64 now_ms) {
         QString title = QStringLiteral("GOL!  ·  ") + (scored == 0 ? QStringLiteral("KIRMIZI") : QStringLiteral("MAVİ"));
         if (sim.goal_record && sim.goal_record->own_goal) title += QStringLiteral(" · KENDİ KALESİNE");
         hud->event_title->setText(title);
-        HudStyle::set_text_color(hud->event_title, scored == 0 ? RED_TITLE : BLUE_TITLE, 24);
+        recolor(hud->event_title, scored == 0 ? RED_TITLE : BLUE_TITLE);
         set_elided(hud->event_detail,
                    score + QStringLiteral("  ·  ") + (scorer.isEmpty() ? QStringLiteral("Gol atan bilinmiyor") : scorer));
     } else if (sim.finished) {
@@ -368,18 +391,18 @@ void HudOverlay::event_notices(qint64 now_ms) {
                                       ? QStringLiteral("BERABERE")
                                       : (sim.score[0] > sim.score[1] ? QStringLiteral("KIRMIZI KAZANDI")
                                                                      : QStringLiteral("MAVİ KAZANDI")));
-        HudStyle::set_text_color(hud->event_title, HudStyle::GOLD, 24);
+        recolor(hud->event_title, AppStyle::GOLD);
         hud->event_detail->setText(score);
     } else if (k > 0) {
         hud->event_title->setText(QStringLiteral("SANTRA · %1").arg(k));
-        HudStyle::set_text_color(hud->event_title, HudStyle::GOLD, 24);
+        recolor(hud->event_title, AppStyle::GOLD);
         hud->event_detail->setText((sim.kickoff_team == 0 ? QStringLiteral("Kırmızı") : QStringLiteral("Mavi")) +
                                    QStringLiteral(" takımın santra süresi"));
     }
     if (phase == QLatin1String("replay")) {
         hud->event_panel->show();
         hud->event_title->setText(QStringLiteral("UZAK GOL · TEKRAR"));
-        HudStyle::set_text_color(hud->event_title, HudStyle::GOLD, 24);
+        recolor(hud->event_title, AppStyle::GOLD);
         set_elided(hud->event_detail, scorer);
     }
 }
@@ -421,8 +444,7 @@ void HudOverlay::show_rear(bool enabled) {
 
 void HudOverlay::voice_icons(bool microphone, bool listening, bool ready) {
     const auto look = [](QAbstractButton *icon, bool on) {
-        icon->setStyleSheet(icon->styleSheet() + QStringLiteral("QAbstractButton { color: %1; }")
-                                                     .arg(on ? QStringLiteral("white") : HudStyle::css(VOICE_OFF)));
+        icon->setIcon(tinted(icon->property("icon_path").toString(), on ? QColor(Qt::white) : VOICE_OFF));
     };
     hud->mic_icon->setEnabled(ready);
     hud->speaker_icon->setEnabled(ready);
@@ -443,13 +465,13 @@ void HudOverlay::health_texts(const QVariantMap &source, bool connected) {
                               : ping > 60  ? QColor(0xf2, 0xce, 0x79)
                               : ping >= 0  ? QColor(0x82, 0xe6, 0xb0)
                                            : NOTE_COLOR;
-    HudStyle::set_text_color(hud->ping_label, ping_color, 18);
+    recolor(hud->ping_label, ping_color);
     const QColor title_color = view.state == QLatin1String("normal") ? QColor(0x8f, 0xdf, 0xba)
                                : (view.state == QLatin1String("disconnected") || view.state == QLatin1String("stale"))
                                    ? QColor(0xff, 0x8b, 0x94)
-                                   : HudStyle::GOLD;
+                                   : AppStyle::GOLD;
     hud->health_title->setText(view.title);
-    HudStyle::set_text_color(hud->health_title, title_color, 28);
+    recolor(hud->health_title, title_color);
     hud->health_detail->setText(
         QStringLiteral("%1\nGidiş-dönüş: %2\nGecikme değişimi: %3\nSon oyun verisi: %4\nGörüntü: %5 FPS · En uzun kare: %6")
             .arg(source.value(QStringLiteral("mode")).toString(),

@@ -8,8 +8,9 @@
 #include "core/sim/split_rules.h"
 #include "engine/canvas/canvas.h"
 #include "match/hud/hud_stadium.h"
-#include "match/hud/hud_style.h"
+#include "kit/ui/app_style.h"
 #include "match/hud/touch_hud.h"
+#include "match/stadium/split_visuals.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -28,12 +29,9 @@ constexpr double PI = 3.14159265358979323846;
 constexpr double TOP = -PI / 2.0;  // arcs start at the top and run clockwise
 
 const QColor LINE(0xb8, 0xdb, 0xca);
-const QColor HIGHLIGHT_GOLD = HudStyle::GOLD;
+const QColor HIGHLIGHT_GOLD = AppStyle::GOLD;
 
-// Ability colours and icon names by SplitRules::Ability.
-const std::array<QColor, 6> ABILITY_COLORS{QColor(Qt::white),        QColor(0x3d, 0xe2, 0xe9), QColor(0xff, 0xca, 0x70),
-                                           QColor(0xb8, 0x83, 0xff), QColor(0xff, 0x75, 0xc1), QColor(0xad, 0xde, 0xfd)};
-const std::array<const char *, 6> ABILITY_ICONS{"", "speed", "shot", "shrink", "enlarge", "freeze"};
+const std::array<QColor, 6> &ABILITY_COLORS = SplitVisuals::COLORS;
 
 QImage ability_icon(qint64 kind, int size) {
     static QHash<qint64, QImage> cache;
@@ -41,8 +39,8 @@ QImage ability_icon(qint64 kind, int size) {
     const qint64 key = kind * 1000 + size;
     auto it = cache.find(key);
     if (it == cache.end()) {
-        // The ability pictures are packaged with the split visuals; without them the button shows no icon.
-        const QString path = QStringLiteral(":/assets/ui/split/%1.svg").arg(QString::fromLatin1(ABILITY_ICONS[kind]));
+        // The ability pictures are packaged with the split visuals; without one the button shows no icon.
+        const QString path = QStringLiteral(":/") + QString::fromLatin1(SplitVisuals::ICONS[static_cast<size_t>(kind)]);
         it = cache.insert(key, QFile::exists(path) ? QIcon(path).pixmap(size, size).toImage() : QImage());
     }
     return *it;
@@ -64,7 +62,7 @@ void HudPainter::paint(Canvas &canvas, const TouchHUD &hud) {
     if (hud.voice_panel_shown()) {
         const QRectF area = QRectF(hud.voice_scroll->geometry()).adjusted(-12, -12, 12, 12);
         canvas.fill_rounded_rect(area, 10.0, QColor(0x07, 0x1b, 0x29, 0xf5));
-        canvas.stroke_rounded_rect(area, 10.0, HudStyle::GOLD, 1.0);
+        canvas.stroke_rounded_rect(area, 10.0, AppStyle::GOLD, 1.0);
     }
     if (!hud.health_provider) {
         canvas.draw_text(QPointF(25.0, 95.0), hud.note, Canvas::font(16), QColor(0xb2, 0xd3, 0xdf));

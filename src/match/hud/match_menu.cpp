@@ -1,6 +1,8 @@
 #include "match/hud/match_menu.h"
 
-#include "match/hud/hud_style.h"
+#include "kit/ui/app_style.h"
+#include "kit/ui/room_screen.h"
+#include "kit/ui/widget_look.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -26,8 +28,7 @@ MatchMenu::MatchMenu(QWidget *parent) : QWidget(parent) {
     outer->setAlignment(Qt::AlignCenter);
     card = new QFrame(this);
     card->setObjectName(QStringLiteral("MatchMenuCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#MatchMenuCard { %1 }")
-                            .arg(HudStyle::box(QColor(0x0b, 0x21, 0x30), HudStyle::GOLD)));
+    WidgetLook::set_panel(card, AppStyle::box(QColor(0x0b, 0x21, 0x30), AppStyle::GOLD));
     card->setMinimumWidth(530);
     column = new QVBoxLayout(card);
     column->setSpacing(14);
@@ -80,9 +81,10 @@ void MatchMenu::configure_room(const QVariantMap &view, const QString &local_act
 }
 
 void MatchMenu::_text_row(const QString &text, int pixel_size, const QColor &color) {
-    QLabel *label = HudStyle::text(text, pixel_size, color, card, true, true);
+    QLabel *label = RoomScreen::text(text, card, pixel_size, color);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
     label->setMinimumWidth(480);
-    column->addWidget(label);
 }
 
 void MatchMenu::_button(const QString &text, const QString &name, std::function<void()> action, bool primary) {
@@ -91,9 +93,9 @@ void MatchMenu::_button(const QString &text, const QString &name, std::function<
     button->setMinimumHeight(54);
     button->setFocusPolicy(Qt::NoFocus);
     if (primary) {
-        HudStyle::primary(button);
+        AppStyle::primary(button);
     } else {
-        HudStyle::secondary(button);
+        AppStyle::interactive(button);
     }
     // Deferred to the end of the current event: the action may rebuild the column that holds the button.
     QPointer<MatchMenu> self(this);
@@ -115,7 +117,7 @@ void MatchMenu::_rebuild() {
         }
         delete item;
     }
-    _text_row(QStringLiteral("KOVRAT  /  CLASSIC STADIUM"), 16, HudStyle::GOLD);
+    _text_row(QStringLiteral("KOVRAT  /  CLASSIC STADIUM"), 16, AppStyle::GOLD);
     if (page == QLatin1String("help")) {
         _text_row(QStringLiteral("Kontroller"), 34, TEXT_COLOR);
         _text_row(QStringLiteral("Joystick: hareket\nBoş alanda sürükle: kamerayı çevir\n"
@@ -140,7 +142,7 @@ void MatchMenu::_menu_page() {
     _text_row(room_paused ? QStringLiteral("Maç duraklatıldı.")
                           : (online ? QStringLiteral("Online maç devam ediyor.")
                                     : QStringLiteral("Antrenman duraklatıldı.")),
-              20, HudStyle::GOLD);
+              20, AppStyle::GOLD);
     _button(QStringLiteral("Maça dön"), QStringLiteral("ResumeMatch"), [this] { close(); }, true);
     if (room_admin) {
         const bool paused = room_paused;

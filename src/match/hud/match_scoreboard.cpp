@@ -4,7 +4,9 @@
 #include "core/sim/game_config.h"
 #include "core/sim/match_simulation.h"
 #include "match/hud/goal_banner.h"
-#include "match/hud/hud_style.h"
+#include "kit/ui/app_style.h"
+#include "kit/ui/room_screen.h"
+#include "kit/ui/widget_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,25 +77,27 @@ void dodgeball_status(const MatchSimulation &sim, const QString &actor, Scoreboa
 MatchScoreboard::MatchScoreboard(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("MatchScoreboard"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setStyleSheet(QStringLiteral("QFrame#MatchScoreboard { %1 padding: 2px 6px; }")
-                      .arg(HudStyle::box(QColor(0x07, 0x1b, 0x29, 0xe8), QColor(0x36, 0x55, 0x65))));
+    BoxStyle plate = AppStyle::box(QColor(0x07, 0x1b, 0x29, 0xe8), QColor(0x36, 0x55, 0x65));
+    plate.content_margins = QMargins(6, 2, 6, 2);  // the 340 px plate holds the whole score row
+    WidgetLook::set_panel(this, plate);
     auto *rows = new QVBoxLayout(this);
     rows->setSpacing(0);
     rows->setContentsMargins(0, 0, 0, 0);
-    auto *top = new QHBoxLayout();
+    auto *row = new QWidget(this);
+    auto *top = new QHBoxLayout(row);
     top->setSpacing(8);
-    red = HudStyle::text(QStringLiteral("KIRMIZI  0"), 24, QColor(0xff, 0x86, 0x8e), this);
-    clock = HudStyle::text(QStringLiteral("03:00"), 26, HudStyle::GOLD, this);
-    blue = HudStyle::text(QStringLiteral("0  MAVİ"), 24, QColor(0x8a, 0xcf, 0xff), this);
-    top->addWidget(red, 1);
-    top->addWidget(clock, 1);
-    top->addWidget(blue, 1);
-    rows->addLayout(top);
-    caption = HudStyle::text(arena_label, 13, QColor(0xad, 0xc4, 0xcf), this);
-    rows->addWidget(caption);
-    scorer = HudStyle::text(QString(), 17, HudStyle::GOLD, this);
+    top->setContentsMargins(0, 0, 0, 0);
+    const auto centred = [](QLabel *label) {
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    red = centred(RoomScreen::text(QStringLiteral("KIRMIZI  0"), row, 24, QColor(0xff, 0x86, 0x8e)));
+    clock = centred(RoomScreen::text(QStringLiteral("03:00"), row, 26, AppStyle::GOLD));
+    blue = centred(RoomScreen::text(QStringLiteral("0  MAVİ"), row, 24, QColor(0x8a, 0xcf, 0xff)));
+    rows->addWidget(row);
+    caption = centred(RoomScreen::text(arena_label, this, 13, QColor(0xad, 0xc4, 0xcf)));
+    scorer = centred(RoomScreen::text(QString(), this, 17, AppStyle::GOLD));
     scorer->hide();
-    rows->addWidget(scorer);
 }
 
 ScoreboardTexts MatchScoreboard::texts(const MatchSimulation &sim, const QString &actor, bool practice,

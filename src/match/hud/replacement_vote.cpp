@@ -1,7 +1,9 @@
 #include "match/hud/replacement_vote.h"
 
 #include "core/base/monotonic_clock.h"
-#include "match/hud/hud_style.h"
+#include "kit/ui/app_style.h"
+#include "kit/ui/room_screen.h"
+#include "kit/ui/widget_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,26 +14,25 @@ namespace kovrat {
 
 ReplacementVote::ReplacementVote(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("ReplacementVote"));
-    setStyleSheet(QStringLiteral("QFrame#ReplacementVote { %1 }")
-                      .arg(HudStyle::box(QColor(0x0c, 0x22, 0x30, 0xf5), HudStyle::GOLD)));
+    WidgetLook::set_panel(this, AppStyle::box(QColor(0x0c, 0x22, 0x30, 0xf5), AppStyle::GOLD));
     setMinimumWidth(400);
     auto *column = new QVBoxLayout(this);
-    title = HudStyle::text(QStringLiteral("Takım arkadaşının yerine bot oynasın mı?"), 20, HudStyle::GOLD, this, true,
-                           true);
+    title = RoomScreen::text(QStringLiteral("Takım arkadaşının yerine bot oynasın mı?"), this, 20, AppStyle::GOLD);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
     title->setMinimumWidth(360);
-    column->addWidget(title);
-    tally_label = HudStyle::text(QString(), 18, QColor(0xde, 0xeb, 0xf2), this);
-    column->addWidget(tally_label);
+    tally_label = RoomScreen::text(QString(), this, 18);
+    tally_label->setAlignment(Qt::AlignCenter);
     auto *row = new QHBoxLayout();
     yes = new QPushButton(QStringLiteral("Evet"), this);
     no = new QPushButton(QStringLiteral("Hayır"), this);
     for (QPushButton *button : {yes, no}) {
         button->setFixedSize(170, 48);
         button->setFocusPolicy(Qt::NoFocus);
-        HudStyle::secondary(button);
+        AppStyle::interactive(button);
         row->addWidget(button);
     }
-    HudStyle::primary(yes);
+    AppStyle::primary(yes);
     column->addLayout(row);
     connect(yes, &QPushButton::clicked, this, [this] { submit(true); });
     connect(no, &QPushButton::clicked, this, [this] { submit(false); });

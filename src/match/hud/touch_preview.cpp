@@ -2,7 +2,7 @@
 
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/painter_canvas.h"
-#include "match/hud/hud_style.h"
+#include "kit/ui/app_style.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,7 +66,7 @@ void TouchPreview::draw(Canvas &canvas) const {
     const QColor line(0x80, 0xb9, 0xa7);
     canvas.draw_line(QPointF(640, 130), QPointF(640, 594), line, 2.0);
     canvas.stroke_ring(QPointF(640, 362), 85.0, 64, line, 2.0);
-    canvas.draw_text(QPointF(410, 72), QStringLiteral("KONTROL ÖNİZLEMESİ"), Canvas::font(30), HudStyle::GOLD);
+    canvas.draw_text(QPointF(410, 72), QStringLiteral("KONTROL ÖNİZLEMESİ"), Canvas::font(30), AppStyle::GOLD);
     layout.draw_controls(canvas, REFERENCE, movement, dragging ? std::optional<QPointF>(stick_anchor) : std::nullopt,
                          false);
     canvas.draw_text(QPointF(470, 650),

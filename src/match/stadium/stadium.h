@@ -33,6 +33,7 @@ class MeshNode;
 class ShaderMaterial;
 class SplitVisuals;
 class SponsorRibbon;
+class StadiumDecor;
 class StandardMaterial;
 class TextLabel3D;
 class Viewport3D;
@@ -103,6 +104,8 @@ public:
     Node3D *observation_tower = nullptr;
     Node3D *arena_identity = nullptr;
     std::vector<MeshNode *> static_boxes;
+    QHash<QString, qint64> batch_stats;  // the static batching's record (sources, batched, batches, ...)
+    StadiumDecor *decor = nullptr;
     Node3D *celebration_fx = nullptr;
     std::shared_ptr<Material> pitch_paint;
     QVariantMap scorer_names;
@@ -190,7 +193,7 @@ private:
     void _build_goal_ends(Vec2 field, const QColor &wall);
     void _build_variant_props(Vec2 field);
     void _build_goal_end(Node3D *parent, Vec2 field, double width, int side, const QColor &wall);
-    MeshNode *_build_goal(Node3D *parent, float x, double width, int side);
+    void _build_corners(Vec2 field, const QColor &wall);
     void _build_sniper_end(Vec2 field, int side, const QColor &wall);
     void _build_penalty_box(Vec2 field, int side);
     void _build_terraces(Vec2 field, int side);
@@ -228,7 +231,6 @@ private:
     void _update_power_indicator();
     void _update_split_ends();
 
-    std::shared_ptr<Mesh> _disc_mesh;
     std::shared_ptr<Mesh> _ring_mesh;
     std::shared_ptr<StandardMaterial> _ring_material;
     QHash<QString, std::shared_ptr<Material>> _box_materials;

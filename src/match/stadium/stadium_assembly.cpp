@@ -7,14 +7,19 @@
 #include "core/sim/match_simulation.h"
 #include "core/sim/split_rules.h"
 #include "engine/scene/camera3d.h"
-#include "engine/scene/directional_light.h"
-#include "engine/scene/environment.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"
 #include "engine/scene/shader_material.h"
 #include "engine/scene/standard_material.h"
 #include "engine/scene/text_label3d.h"
-#include "engine/scene/world_environment.h"
+#include "kit/stadium/arena_geometry.h"
+#include "kit/stadium/arena_lighting.h"
+#include "kit/stadium/arena_presentation.h"
+#include "kit/stadium/football_geometry.h"
+#include "kit/stadium/stadium_bowl.h"
+#include "kit/stadium/stadium_color.h"
+#include "kit/stadium/stadium_decor.h"
+#include "kit/stadium/static_box_batch.h"
 #include "match/stadium/split_visuals.h"
 #include "match/stadium/sponsor_ribbon.h"
 
@@ -24,64 +29,22 @@ namespace kovrat {
 
 namespace {
 
-constexpr float LINE_WIDTH = 0.105f;
-constexpr float LINE_INSET = 0.065f;
-constexpr float LINE_HEIGHT = 0.009f;
-const QColor LINE_COLOR(0xe0, 0xec, 0xdf);
+constexpr float LINE_WIDTH = ArenaGeometry::LINE_WIDTH;
+constexpr float LINE_INSET = ArenaGeometry::LINE_INSET;
+constexpr float LINE_HEIGHT = ArenaGeometry::LINE_HEIGHT;
 const QColor TERRACE_COLOR(0x1b, 0x35, 0x4b);
 const QColor BUMPER_COLOR(0xb9, 0x70, 0xef);
 const QColor SNIPER_RED(0xff, 0x6a, 0x70);
 const QColor SNIPER_BLUE(0x6d, 0xc7, 0xff);
-const QColor NET_POST(0xf2, 0xf4, 0xf0);
 constexpr const char *CONTACT_SHADOW_SHADER = "ball-contact-shadow";
-constexpr const char *GOAL_NET_SHADER = "goal-net";
-constexpr float NET_SIDE_INSET = 0.055f;
 
-QColor darkened(const QColor &color, double f) {
-    return QColor::fromRgbF(float(color.redF() * (1.0 - f)), float(color.greenF() * (1.0 - f)),
-                            float(color.blueF() * (1.0 - f)), color.alphaF());
-}
-
-QColor lightened(const QColor &color, double f) {
-    return QColor::fromRgbF(float(color.redF() + (1.0 - color.redF()) * f),
-                            float(color.greenF() + (1.0 - color.greenF()) * f),
-                            float(color.blueF() + (1.0 - color.blueF()) * f), color.alphaF());
-}
-
-// Night templates light the pitch with floodlights: the ball is built darker and gets a contact shadow.
-bool is_night(const QString &theme) {
-    static const QStringList NIGHT{QStringLiteral("midnight"), QStringLiteral("royalnight"),
-                                   QStringLiteral("volcano")};
-    return NIGHT.contains(theme);
-}
-
-std::shared_ptr<StandardMaterial> marking(const QColor &color) {
-    auto paint = StandardMaterial::create(color);
-    paint->unshaded = true;
-    return paint;
-}
+ArenaGeometry::Finish kit_finish(Stadium::Finish finish) { return ArenaGeometry::Finish(int(finish)); }
 
 MeshNode *flat_node(Node3D *parent, const QString &name, std::shared_ptr<Mesh> mesh,
                     std::shared_ptr<Material> paint) {
     auto *node = parent->add_new<MeshNode>(name, std::move(mesh), std::move(paint));
     node->set_casts_shadow(false);
     return node;
-}
-
-// Lighting of the stand-in arena: sky colour, ambient and one sun, under ArenaLighting/Atmosphere as the render
-// audit looks them up.
-void build_lighting(Node3D *stadium, const QString &theme) {
-    auto *lighting = stadium->add_new<Node3D>(QStringLiteral("ArenaLighting"));
-    auto environment = Environment::create();
-    const bool night = is_night(theme);
-    environment->background_color = night ? QColor(0x0b, 0x14, 0x24) : QColor(0x8f, 0xc4, 0xe8);
-    environment->ambient_color = night ? QColor(0x6a, 0x78, 0x96) : QColor(0xc8, 0xd6, 0xe0);
-    environment->ambient_energy = night ? 0.55f : 0.7f;
-    lighting->add_new<WorldEnvironment>(QStringLiteral("Atmosphere"), environment);
-    auto *sun = lighting->add_new<DirectionalLight>(QStringLiteral("Sun"));
-    sun->energy = night ? 0.8f : 1.1f;
-    sun->shadow_enabled = true;
-    sun->look_at_from_position(QVector3D(-6, 20, 8), QVector3D(0, 0, 0));
 }
 
 }  // namespace
@@ -104,10 +67,7 @@ MeshNode *Stadium::box(const QVector3D &at, const QVector3D &dimensions, const Q
     const QString key = color.name(QColor::HexRgb) + QString::number(int(finish));
     std::shared_ptr<Material> &surface = _box_materials[key];
     if (!surface) {
-        auto textured = StandardMaterial::create(color);
-        textured->roughness = finish == Finish::METAL ? 0.45f : 0.9f;
-        textured->metallic = finish == Finish::METAL ? 0.35f : 0.0f;
-        surface = textured;
+        surface = ArenaGeometry::textured_material(color, kit_finish(finish));
     }
     auto *node = add_new<MeshNode>(QString(), PrimitiveMeshes::box(dimensions), surface);
     node->set_position(at);
@@ -146,15 +106,25 @@ void Stadium::_build() {
     const Vec2 field = sim->field;
     const QList<QColor> palette = CosmeticCatalog::arena_palette(arena_theme, shared_visuals);
     const QColor wall = palette.value(2, QColor(0x2f, 0x4a, 0x5e));
-    build_lighting(this, arena_theme);
-    box(QVector3D(0, -0.18f, 0), QVector3D(field.x + 16, 0.3f, field.y + 16), darkened(wall, 0.18), Finish::PAVING)
+    const QVector2D size(field.x, field.y);
+    ArenaLighting::build(this, size, arena_theme, ArenaPresentation::finish(arena_theme, sim->gameplay) == 2);
+    box(QVector3D(0, -0.18f, 0), QVector3D(field.x + 16, 0.3f, field.y + 16), StadiumColor::darkened(wall, 0.18),
+        Finish::PAVING)
         ->set_name(QStringLiteral("StadiumConcourse"));
     _build_pitch(field, wall);
     _build_goal_ends(field, wall);
     _build_variant_props(field);
+    _build_corners(field, wall);
+    decor = add_new<StadiumDecor>();
+    decor->reduced_motion = reduce_motion;
+    decor->build(size);
     _build_arena_identity(field, wall);
+    ArenaPresentation::surround(this, size, arena_theme, decor);
     sponsors = add_new<SponsorRibbon>();
     sponsors->build(*sim);
+    StadiumBowl::build(this, size, arena_theme);
+    decor->last_scores = sim->score;
+    decor->update_match(*sim, 0.0, scorer_names, actor_styles);
     _build_observation_tower();
     _batch_static_boxes();
     _build_ball_and_camera();
@@ -166,11 +136,8 @@ void Stadium::_build() {
 void Stadium::_build_pitch(Vec2 field, const QColor &wall) {
     const QList<QColor> colours =
         GameConfig::gameplay_palette(CosmeticCatalog::arena_palette(arena_theme, shared_visuals), sim->gameplay);
-    auto turf = material(colours.value(0, QColor(0x3f, 0x8f, 0x4a)));
-    auto *surface = add_new<MeshNode>(QStringLiteral("PitchSurface"), PrimitiveMeshes::plane(QVector2D(field.x, field.y)),
-                                      turf);
-    surface->set_casts_shadow(false);
-    pitch_paint = marking(LINE_COLOR);
+    add_child(ArenaPresentation::floor_node(QVector2D(field.x, field.y), colours, arena_theme, sim->gameplay));
+    pitch_paint = ArenaGeometry::marking_material(StadiumColor::hex(QString::fromLatin1(ArenaGeometry::LINE_COLOR)));
     for (const float z : {-field.y / 2.0f, field.y / 2.0f}) {
         const float s = z < 0 ? -1.0f : 1.0f;
         pitch_line(Vec2(0, z - s * LINE_INSET),
@@ -180,25 +147,16 @@ void Stadium::_build_pitch(Vec2 field, const QColor &wall) {
     }
     pitch_line(Vec2(0, 0), QVector2D(LINE_WIDTH, field.y - 2 * LINE_INSET));
     flat_node(this, QStringLiteral("CenterCircleMarking"),
-              PrimitiveMeshes::flat_ring(float(GameConfig::CENTER_RADIUS) - LINE_WIDTH / 2,
-                                         float(GameConfig::CENTER_RADIUS) + LINE_WIDTH / 2),
-              pitch_paint)
-        ->set_position(QVector3D(0, LINE_HEIGHT, 0));
-    // Corners: a quarter ring of wall around each corner arc, drawn from short wall pieces.
-    const float r = float(GameConfig::CORNER_RADIUS);
+              ArenaGeometry::circle_marking(float(GameConfig::CENTER_RADIUS), LINE_WIDTH), pitch_paint);
+}
+
+void Stadium::_build_corners(Vec2 field, const QColor &wall) {
+    const QVector2D size(field.x, field.y);
     for (const int sx : {-1, 1}) {
         for (const int sz : {-1, 1}) {
-            auto *corner = add_new<Node3D>(QStringLiteral("RoundedCorner%1%2").arg(sx).arg(sz));
-            const QVector3D centre(sx * (field.x / 2 - r), 0, sz * (field.y / 2 - r));
-            corner->set_position(centre);
-            auto corner_wall = material(wall);
-            for (int piece = 0; piece < 6; ++piece) {
-                const float a = (float(piece) + 0.5f) / 6.0f * float(M_PI / 2);
-                auto *segment = corner->add_new<MeshNode>(QString(), PrimitiveMeshes::box(QVector3D(0.4f, 1.2f, r * 0.3f)),
-                                                          corner_wall);
-                segment->set_position(QVector3D(sx * (r + 0.2f) * std::sin(a), 0.6f, sz * (r + 0.2f) * std::cos(a)));
-                segment->set_rotation(QVector3D(0, float(sx * sz) * a, 0));
-            }
+            add_new<MeshNode>(QStringLiteral("RoundedCorner%1%2").arg(sx).arg(sz), ArenaGeometry::rounded_corner(sx, sz, size),
+                              ArenaGeometry::textured_material(wall, ArenaGeometry::Finish::CONCRETE));
+            flat_node(this, QString(), ArenaGeometry::corner_marking(sx, sz, size), pitch_paint);
         }
     }
 }
@@ -222,7 +180,7 @@ void Stadium::_build_goal_ends(Vec2 field, const QColor &wall) {
                 if (kind != 0) {
                     auto *mouth = pitch_line(Vec2(float(side * field.x / 2 - side * 0.2), 0),
                                              QVector2D(1.2f * LINE_WIDTH, float(width)),
-                                             marking(SplitVisuals::COLORS[size_t(kind)]));
+                                             ArenaGeometry::marking_material(SplitVisuals::COLORS[size_t(kind)]));
                     mouth->reparent(node);
                 }
                 node->set_visible(kind == 0);
@@ -273,39 +231,7 @@ void Stadium::_build_goal_end(Node3D *parent, Vec2 field, double width, int side
             stretch->reparent(parent);
         }
     }
-    _build_goal(parent, x, width, side);
-}
-
-// Posts, crossbar and net of one goal under `parent`, its line centre at (x, 0, 0) of the parent. The net node
-// stands on that centre and carries the mouth's half width for the net impact; its panel hangs behind the line
-// and shares the net's material, whose impact parameters the stadium sets.
-MeshNode *Stadium::_build_goal(Node3D *parent, float x, double width, int side) {
-    const float half = float(width / 2);
-    const float depth = float(GameConfig::GOAL_DEPTH);
-    auto *goal = parent->add_new<Node3D>(QStringLiteral("Goal"));
-    goal->set_position(QVector3D(x, 0, 0));
-    auto posts = material(NET_POST);
-    for (const float z : {-half, half}) {
-        goal->add_new<MeshNode>(QStringLiteral("Post"), PrimitiveMeshes::cylinder(0.07f, 0.07f, 1.3f, 12, 1), posts)
-            ->set_position(QVector3D(0, 0.65f, z));
-    }
-    goal->add_new<MeshNode>(QStringLiteral("Crossbar"), PrimitiveMeshes::box(QVector3D(0.14f, 0.14f, 2 * half)), posts)
-        ->set_position(QVector3D(0, 1.3f, 0));
-    auto net_material = ShaderMaterial::create(QString::fromLatin1(GOAL_NET_SHADER));
-    net_material->set_cull(Material::Cull::NONE);
-    net_material->set_blend(Material::Blend::ALPHA);
-    net_material->set_parameter(QStringLiteral("impact"), QVector2D(0, 0));
-    net_material->set_parameter(QStringLiteral("impact_age"), 0.0f);
-    net_material->set_parameter(QStringLiteral("impact_strength"), 0.0f);
-    auto *net = goal->add_new<MeshNode>(QStringLiteral("GoalNet"), nullptr, net_material);
-    net->set_casts_shadow(false);
-    net->set_meta(QStringLiteral("half_width"), double(half - NET_SIDE_INSET));
-    auto *panel = net->add_new<MeshNode>(QStringLiteral("NetPanel"),
-                                         PrimitiveMeshes::box(QVector3D(depth, 1.3f, 2 * half)), net_material);
-    panel->set_casts_shadow(false);
-    panel->set_position(QVector3D(side * depth / 2, 0.65f, 0));
-    goal_nets.push_back(net);
-    return net;
+    goal_nets.push_back(ArenaGeometry::goal(parent, QVector2D(field.x, field.y), float(width), side));
 }
 
 void Stadium::_build_sniper_end(Vec2 field, int side, const QColor &wall) {
@@ -326,7 +252,7 @@ void Stadium::_build_sniper_end(Vec2 field, int side, const QColor &wall) {
         stretch(previous, float(c - w / 2));
         auto *pocket = add_new<Node3D>(prefix + QStringLiteral("%1_%2").arg(side).arg(qRound(c * 10)));
         pocket->set_position(QVector3D(0, 0, float(c)));
-        _build_goal(pocket, x, w, side);
+        goal_nets.push_back(ArenaGeometry::goal(pocket, QVector2D(field.x, field.y), float(w), side));
         previous = float(c + w / 2);
     }
     stretch(previous, float(field.y / 2 - GameConfig::CORNER_RADIUS));
@@ -343,12 +269,12 @@ void Stadium::_build_variant_props(Vec2 field) {
         for (const int side : {-1, 1}) {
             auto *limit = pitch_line(Vec2(float(side * GameConfig::SNIPER_LINE), 0),
                                      QVector2D(0.12f, field.y - 2 * LINE_INSET),
-                                     marking(side > 0 ? SNIPER_RED : SNIPER_BLUE));
+                                     ArenaGeometry::marking_material(side > 0 ? SNIPER_RED : SNIPER_BLUE));
             limit->set_name(side > 0 ? QStringLiteral("SniperLimitRed") : QStringLiteral("SniperLimitBlue"));
         }
     }
     if (gameplay == QLatin1String("spacebounce")) {
-        auto fabric = material(BUMPER_COLOR);
+        auto fabric = ArenaGeometry::textured_material(BUMPER_COLOR, ArenaGeometry::Finish::FABRIC);
         for (const Vec2 c : GameConfig::bumper_centers(field)) {
             auto *bumper = add_new<MeshNode>(QString(),
                                              PrimitiveMeshes::cylinder(float(GameConfig::BUMPER_RADIUS),
@@ -371,7 +297,8 @@ void Stadium::_build_variant_props(Vec2 field) {
             arena_labels.push_back(label);
             auto *shutter = add_new<MeshNode>(QStringLiteral("ArenaClosedGoal%1").arg(slot),
                                               PrimitiveMeshes::box(QVector3D(0.25f, 1.2f, 4.0f)),
-                                              material(darkened(colour, 0.5)));
+                                              ArenaGeometry::textured_material(StadiumColor::darkened(colour, 0.5),
+                                                                               ArenaGeometry::Finish::METAL));
             shutter->set_position(QVector3D(g.x, 0.6f, g.y));
             shutter->hide();
             arena_shutters.push_back(shutter);
@@ -379,27 +306,32 @@ void Stadium::_build_variant_props(Vec2 field) {
     }
 }
 
-// Static batching: boxes that share parent, material and a 12-unit cell would be merged into one instanced
-// batch; a box that carries children of its own (the press camera body and its lens) always stays as it is,
-// because hiding it would hide them.
+// Static batching: the decor's recorded boxes (the roof trims and the surround among them) join the stadium's,
+// the coloured trims are merged first, then the remaining visible boxes by parent, material and cell. A box
+// that carries children of its own (the press camera body with its lens) is left out here, by rule: hiding a
+// merged source would hide its children with it.
 void Stadium::_batch_static_boxes() {
-    std::vector<MeshNode *> kept;
-    kept.reserve(static_boxes.size());
+    static_boxes.insert(static_boxes.end(), decor->static_boxes.begin(), decor->static_boxes.end());
+    std::vector<MeshNode *> sources;
+    sources.reserve(static_boxes.size());
     for (MeshNode *node : static_boxes) {
         if (node->child_count() == 0) {
-            kept.push_back(node);
+            sources.push_back(node);
         }
     }
-    static_boxes.swap(kept);
+    batch_stats = StaticBoxBatch::build_colored_trim(sources);
+    const StaticBatchStats general = StaticBoxBatch::build(sources);
+    for (auto it = general.cbegin(); it != general.cend(); ++it) {
+        batch_stats[it.key()] += it.value();
+    }
 }
 
 void Stadium::_build_ball_and_camera() {
     const float radius = float(GameConfig::BALL_RADIUS);
-    const bool night = is_night(arena_theme);
+    const bool night = ArenaLighting::is_night(arena_theme);
     const double gain = night ? 0.67 : 1.0;
-    auto leather = material(QColor::fromRgbF(float(0.96 * gain), float(0.96 * gain), float(0.93 * gain)));
-    ball_mesh = add_new<MeshNode>(QStringLiteral("Ball"), PrimitiveMeshes::sphere(radius, 2 * radius, 24, 12), leather);
-    ball_mesh->set_meta(QStringLiteral("skin"), CosmeticCatalog::ball(ball_skin));
+    ball_mesh = add_new<MeshNode>(QStringLiteral("Ball"),
+                                  FootballGeometry::build(radius, ball_skin, shared_visuals, float(gain)));
     ball_mesh->set_meta(QStringLiteral("gain"), gain);
     if (night) {
         auto shadow = ShaderMaterial::create(QString::fromLatin1(CONTACT_SHADOW_SHADER));
@@ -413,7 +345,6 @@ void Stadium::_build_ball_and_camera() {
     camera->fov = CAMERA_FOV;
     camera->near_plane = 0.05f;
     camera->make_current();
-    (void)lightened;
 }
 
 }  // namespace kovrat

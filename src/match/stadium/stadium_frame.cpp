@@ -15,7 +15,12 @@
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"
 #include "engine/scene/standard_material.h"
+#include "engine/scene/shader_material.h"
 #include "engine/scene/text_label3d.h"
+#include "engine/text/font_library.h"
+#include "core/base/display_name.h"
+#include "kit/stadium/disc_cosmetics.h"
+#include "kit/stadium/stadium_decor.h"
 #include "match/stadium/split_visuals.h"
 
 #include <algorithm>
@@ -25,7 +30,6 @@ namespace kovrat {
 
 namespace {
 
-constexpr const char *NAMEPLATE_FONT = "assets/fonts/RobotoCondensed-Bold.ttf";
 const QColor NAMEPLATE_OUTLINE(0x05, 0x10, 0x19);
 const QColor PRESS_RING(0x48, 0xf4, 0x93);
 const QColor LOCAL_MARKER(0xff, 0xe3, 0x4f);
@@ -67,26 +71,7 @@ QString Stadium::actor_style(const QString &actor, const QString &kind) const {
 }
 
 QString Stadium::clean_name(const QString &value) {
-    QString name = value;
-    for (QChar &c : name) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) {
-            c = QLatin1Char(' ');
-        }
-    }
-    qsizetype first = 0;
-    qsizetype last = name.size();
-    while (first < last && name.at(first).unicode() <= 32) {
-        ++first;
-    }
-    while (last > first && name.at(last - 1).unicode() <= 32) {
-        --last;
-    }
-    name = name.mid(first, last - first);
-    // Cut at 24 characters (code points), never inside a surrogate pair.
-    const QList<uint> points = name.toUcs4();
-    if (points.size() > 24) {
-        name = QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), 24);
-    }
+    const QString name = DisplayName::clean(value, 24);
     return name.isEmpty() ? QStringLiteral("Oyuncu") : name;
 }
 
@@ -137,6 +122,7 @@ void Stadium::present(double dt) {
         return;
     }
     const bool respawn = _respawn_check();
+    decor->update_match(*sim, dt, scorer_names, actor_styles);
     _update_arena_labels();
     const bool buffered = _sample_frame(respawn);
     PoseMap poses = _render_poses();
@@ -372,15 +358,12 @@ QColor Stadium::_disc_color(const QString &id, qint64 team) const {
 }
 
 MeshNode *Stadium::_make_disc(const QString &id, qint64 team) {
-    if (!_disc_mesh) {
-        _disc_mesh = PrimitiveMeshes::cylinder(float(GameConfig::PLAYER_RADIUS), float(GameConfig::PLAYER_RADIUS),
-                                               0.24f, 40, 1);
-    }
-    auto *disc = add_new<MeshNode>(QStringLiteral("Disc"), _disc_mesh, material(_disc_color(id, team)));
+    auto *disc = add_new<MeshNode>(QStringLiteral("Disc"), DiscCosmetics::body_mesh(),
+                                   DiscCosmetics::body_material(_disc_color(id, team)));
     disc->set_meta(QStringLiteral("actor"), id);
     auto *plate = disc->add_new<TextLabel3D>(QStringLiteral("Nameplate"),
                                              clean_name(actor_names.value(id, QStringLiteral("Oyuncu")).toString()));
-    plate->set_font_path(QString::fromLatin1(NAMEPLATE_FONT));
+    plate->set_font_path(QString::fromLatin1(FontLibrary::DISPLAY_FONT));
     plate->set_font_size(64);
     plate->pixel_size = float(GameConfig::NAMEPLATE_PIXEL_SIZE);
     plate->set_outline_size(16);
@@ -401,24 +384,16 @@ MeshNode *Stadium::_make_disc(const QString &id, qint64 team) {
     return disc;
 }
 
-// The disc's face decal. The kit's skin faces are not in the tree yet: each skin id gets a flat, slightly
-// lighter face so that a skin change still replaces the node.
 void Stadium::_apply_skin(MeshNode *disc, const QString &id) {
     const QString skin = CosmeticCatalog::disk(actor_skins.value(id, QStringLiteral("plain")));
-    if (applied_skins.value(id) == skin && disc->find(u"DiskSkin")) {
+    if (applied_skins.contains(id) && applied_skins.value(id) == skin) {
         return;
     }
     if (Node3D *old = disc->find(u"DiskSkin")) {
         disc->free_child(old);
     }
-    const auto *body = dynamic_cast<const StandardMaterial *>(disc->material_override().get());
-    const QColor base = body ? body->albedo_color : QColor(Qt::white);
-    auto face = material(base.lighter(112), false);
-    auto *decal = disc->add_new<MeshNode>(QStringLiteral("DiskSkin"),
-                                          PrimitiveMeshes::fan_decal(float(GameConfig::PLAYER_RADIUS * 0.8), 32), face);
-    decal->set_position(QVector3D(0, 0.121f, 0));
-    decal->set_meta(QStringLiteral("skin"), skin);
-    decal->set_casts_shadow(false);
+    Node3D *face = disc->add_child(DiscCosmetics::build(skin));
+    face->set_meta(QStringLiteral("skin"), skin);
     applied_skins.insert(id, skin);
 }
 
@@ -439,8 +414,8 @@ void Stadium::_update_discs(const PoseMap &poses, double dt) {
         const bool active = EventRules::active(*sim, id);
         disc->set_visible(active);
         if (sim->gameplay == QLatin1String("arena")) {
-            if (auto *body = dynamic_cast<StandardMaterial *>(disc->material_override().get())) {
-                body->albedo_color = _disc_color(id, player.team);
+            if (auto *body = dynamic_cast<ShaderMaterial *>(disc->material_override().get())) {
+                body->set_parameter(QStringLiteral("team_color"), _disc_color(id, player.team));
             }
         }
         if (player.charge.serial > press_serials.value(id)) {

@@ -7,6 +7,8 @@
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"
 #include "engine/scene/standard_material.h"
+#include "kit/stadium/arena_presentation.h"
+#include "kit/stadium/stadium_decor.h"
 
 #include <cmath>
 
@@ -24,27 +26,16 @@ QColor blended(const QColor &from, const QColor &to, double t) {
 
 QColor lightened(const QColor &color, double f) { return blended(color, QColor(Qt::white), f); }
 
-// The accent colour of an arena style, for its roof trims.
-QColor accent(const QString &theme) {
-    static const QHash<QString, QColor> ACCENTS{{QStringLiteral("classic"), hex("d8bf84")},
-                                                {QStringLiteral("midnight"), hex("6fb7ff")},
-                                                {QStringLiteral("royalnight"), hex("b58cff")},
-                                                {QStringLiteral("volcano"), hex("ff7a45")}};
-    return ACCENTS.value(theme, hex("d8bf84"));
-}
-
 }  // namespace
 
 void Stadium::_build_arena_identity(Vec2 field, const QColor &wall) {
     arena_identity = add_new<Node3D>(QStringLiteral("ArenaIdentity"));
-    const QColor trim = accent(arena_theme);
+    const QColor trim = ArenaPresentation::accent(arena_theme);
     const QColor roof = blended(hex("223544"), wall, 0.2);
     const QColor strip = hex("bccfcb");
+    // Unshaded trim boxes recorded by the decor, so the coloured-trim batching merges them by colour.
     auto trim_box = [&](const QVector3D &at, const QVector3D &size, const QColor &colour) {
-        MeshNode *node = box(at, size, colour, Finish::METAL);
-        node->set_material_override(material(colour, true));
-        node->set_casts_shadow(false);
-        node->reparent(arena_identity);
+        decor->add_box(arena_identity, at, size, colour);
     };
     for (const int s : {-1, 1}) {
         const float zs = s * (field.y / 2 + 5.7f);

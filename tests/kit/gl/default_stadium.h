@@ -42,25 +42,29 @@ struct DefaultStadium {
         }
         ArenaGeometry::marking_quad(st, {-w / 2, -hz}, {-w / 2, hz}, {w / 2, hz}, {w / 2, -hz});
         const QColor paint = StadiumColor::hex(QString::fromLatin1(ArenaGeometry::LINE_COLOR));
-        auto *lines = world->add_new<MeshNode>(QStringLiteral("PitchLines"), st.commit(), ArenaGeometry::marking_material(paint));
+        auto *lines =
+            world->add_new<MeshNode>(QStringLiteral("PitchLines"), st.commit(), ArenaGeometry::marking_material(paint));
         lines->set_casts_shadow(false);
-        world->add_new<MeshNode>(QStringLiteral("CentreCircle"),
-                                 ArenaGeometry::circle_marking(float(GameConfig::CENTER_RADIUS), ArenaGeometry::LINE_WIDTH),
-                                 ArenaGeometry::marking_material(paint))
+        world
+            ->add_new<MeshNode>(
+                QStringLiteral("CentreCircle"),
+                ArenaGeometry::circle_marking(float(GameConfig::CENTER_RADIUS), ArenaGeometry::LINE_WIDTH),
+                ArenaGeometry::marking_material(paint))
             ->set_casts_shadow(false);
         const auto wall = ArenaGeometry::material(StadiumColor::hex(u"2b4656"));
         for (int sx : {-1, 1}) {
             for (int sz : {-1, 1}) {
-                world->add_new<MeshNode>(QString(), ArenaGeometry::corner_marking(sx, sz, field),
-                                         ArenaGeometry::marking_material(paint))
+                world
+                    ->add_new<MeshNode>(QString(), ArenaGeometry::corner_marking(sx, sz, field),
+                                        ArenaGeometry::marking_material(paint))
                     ->set_casts_shadow(false);
                 world->add_new<MeshNode>(QString(), ArenaGeometry::rounded_corner(sx, sz, field), wall);
             }
         }
     }
 
-    void build(Node3D *world, QVector2D field, const QString &theme, const QString &gameplay = QStringLiteral("classic"),
-               bool batch = true) {
+    void build(Node3D *world, QVector2D field, const QString &theme,
+               const QString &gameplay = QStringLiteral("classic"), bool batch = true) {
         ArenaLighting::build(world, field, theme, ArenaPresentation::finish(theme, gameplay) == 2);
         world->add_child(ArenaPresentation::floor_node(field, CosmeticCatalog::arena_palette(theme), theme, gameplay));
         add_lines(world, field);

@@ -40,7 +40,9 @@ struct StadiumPicture {
         stadium.decor->last_scores = sim.score;
         stadium.decor->update_match(sim, 0.0);
     }
-    QPointF at(const QVector3D &world) const { return camera->project(world, viewport->size()).value_or(QPointF(-1, -1)); }
+    QPointF at(const QVector3D &world) const {
+        return camera->project(world, viewport->size()).value_or(QPointF(-1, -1));
+    }
     QColor pixel(const QImage &image, const QVector3D &world) const {
         const QPointF p = at(world);
         return image.pixelColor(std::clamp(int(p.x()), 0, W - 1), std::clamp(int(p.y()), 0, H - 1));
@@ -159,7 +161,9 @@ void render_everything(QSurfaceFormat format, bool expect_gles) {
                                               DiscCosmetics::body_material(QColor(0xf4, 0x5f, 0x65)));
         disc->add_child(DiscCosmetics::build(QStringLiteral("turkey")));
         world->add_new<MeshNode>(QStringLiteral("Ball"), FootballGeometry::build(0.43f))->set_position({1, 0.43f, 1});
-        world->add_new<MeshNode>(QStringLiteral("Tifo"), PrimitiveMeshes::quad({4, 2}), CrowdTifo::paint(QStringLiteral("crest"), 0))
+        world
+            ->add_new<MeshNode>(QStringLiteral("Tifo"), PrimitiveMeshes::quad({4, 2}),
+                                CrowdTifo::paint(QStringLiteral("crest"), 0))
             ->set_position({0, 2, 0});
         Renderer renderer;
         bool drawn = false;

@@ -1,4 +1,6 @@
 #include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
+#include "core/bots/training_bot.h"
 #include "core/sim/match_simulation.h"
 #include "engine/render/offscreen_renderer.h"
 #include "engine/scene/camera3d.h"
@@ -122,6 +124,60 @@ TEST_F(StadiumFrameGlTest, RearViewRendersOnlyWhileEnabled) {
     stadium->set_rear_visible(true);
     OffscreenRenderer::instance().render_pending();
     EXPECT_GT(rear->frames_drawn(), drawn);
+}
+
+// Five seconds of a 5v5 bot match in the stadium, rendered once a second: every disc standing clear of the
+// others shows its team's colour where the projection puts it, and the discs never trail the simulation.
+TEST_F(StadiumFrameGlTest, BotMatchPlaysInTheStadium) {
+    ManualClock clock(10000);
+    std::vector<std::pair<QString, TrainingBot>> bots;
+    for (const auto &[id, player] : sim.players) {
+        bots.emplace_back(id, TrainingBot(3));
+    }
+    sim.reset_positions();
+    stadium->overview = true;
+    qint64 seq = 0;
+    const qint64 start_effects = sim.effect_sequence;
+    int checked = 0;
+    for (int tick = 1; tick <= 5 * 60; ++tick) {
+        ++seq;
+        for (auto &[id, bot] : bots) {
+            const QVariantMap command = bot.command(sim, id, seq);
+            if (!command.isEmpty()) {
+                sim.command(id, command);
+            }
+        }
+        sim.step();
+        clock.advance(tick % 3 == 0 ? 16 : 17);
+        stadium->present(1.0 / 60.0);
+        for (const auto &[id, player] : sim.players) {
+            if (sim.celebration <= 0.0) {
+                ASSERT_LE(stadium->visual_position(id, Vec2(99, 99)).distance_to(player.position), 0.35f) << tick;
+            }
+        }
+        if (tick % 60 != 0 || !stadium->cinematic_phase.isEmpty()) {
+            continue;
+        }
+        ASSERT_TRUE(OffscreenRenderer::instance().render_now(viewport));
+        const QImage image = viewport.image().convertToFormat(QImage::Format_RGB32);
+        for (const auto &[id, player] : sim.players) {
+            bool clear = stadium->discs.value(id)->is_visible();
+            for (const auto &[other, rival] : sim.players) {
+                clear = clear && (other == id || rival.position.distance_to(player.position) > 2.5f);
+            }
+            if (!clear) {
+                continue;
+            }
+            // Shade varies with the light; the hue tells the teams apart.
+            const QColor c = at(image, top(id));
+            const bool red = c.redF() > 1.3 * c.greenF() && c.redF() > 1.3 * c.blueF();
+            const bool blue = c.blueF() > 1.3 * c.redF() && c.blueF() > c.greenF();
+            EXPECT_TRUE(player.team == 0 ? red : blue) << id.toStdString() << " " << c.name().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 6);
+    EXPECT_GT(sim.effect_sequence, start_effects);  // the ball was played
 }
 
 TEST(StadiumWarmupGlTest, RendersBothCamerasAndLogsTheLine) {

@@ -1,3 +1,4 @@
+#include "kit/ui/product_art.h"
 #include "kit/ui/ui_motion.h"
 #include "engine/scene/viewport3d.h"
 #include "menu/featured_disc.h"
@@ -120,15 +121,25 @@ TEST_P(MenuScreenshotTest, WelcomeAndTraining) {
     EXPECT_TRUE(window.rect().contains(QRect(guest->mapTo(&window, QPoint(0, 0)), guest->size())));
     delete welcome;
 
-    auto *page = new QWidget(&window);
-    page->resize(window.size());
-    auto *column = new QVBoxLayout(page);
-    TrainingScreen::populate(page, 2, 1, [] {}, [](int, int) {}, [] {});
-    TrainingScreen::populate_records(page, {{"shot", 125}}, [](const QString &) {});
-    page->show();
+    // The two training pages, each as the page shell's column holds it.
+    auto *hub = new QWidget(&window);
+    hub->resize(window.size());
+    new QVBoxLayout(hub);
+    TrainingScreen::populate(hub, 2, 1, [] {}, [](int, int) {}, [] {});
+    hub->show();
     image = shoot(window, label("training"));
-    (void)column;
-    EXPECT_NE(page->findChild<QPushButton *>(QStringLiteral("StartBotMatch")), nullptr);
+    auto *start = hub->findChild<QPushButton *>(QStringLiteral("StartBotMatch"));
+    EXPECT_TRUE(window.rect().contains(QRect(start->mapTo(&window, QPoint(0, 0)), start->size())));
+    delete hub;
+
+    auto *records = new QWidget(&window);
+    records->resize(window.size());
+    new QVBoxLayout(records);
+    TrainingScreen::populate_records(records, {{"shot", 125}}, [](const QString &) {});
+    records->show();
+    image = shoot(window, label("records"));
+    auto *shot = records->findChild<QPushButton *>(QStringLiteral("Record_shot"));
+    EXPECT_TRUE(gold(centre_of(image, window, shot)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MenuScreenshotTest, ::testing::ValuesIn(SIZES),

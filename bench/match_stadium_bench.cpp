@@ -1,0 +1,132 @@
+// The match stadium: what one presented frame costs the processor (no GL) in a running 5v5 bot match, how long
+// building a stadium takes per variant, and the draw submissions and triangles of a built default stadium.
+
+#include "core/bots/training_bot.h"
+#include "core/sim/match_simulation.h"
+#include "engine/render/offscreen_renderer.h"
+#include "engine/scene/viewport3d.h"
+#include "match/stadium/stadium.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace kovrat;
+
+const char *const VARIANTS[] = {"classic", "sniper", "turbo",  "ice",   "dodgeball", "spacebounce",
+                                "penalty", "arena",  "futsal", "power", "split"};
+
+void ensure_application() {
+    if (QGuiApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "kovrat_bench";
+    static char *argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+// A bot match of `per_team` a side in `gameplay`, with a stadium built over it inside `world`.
+struct BotMatch {
+    MatchSimulation sim;
+    std::vector<std::pair<QString, TrainingBot>> bots;
+    Node3D &world;
+    Stadium *stadium = nullptr;
+    qint64 seq = 0;
+
+    BotMatch(Node3D &root, const QString &gameplay, int per_team) : world(root) {
+        sim.gameplay = gameplay;
+        for (int i = 0; i < 2 * per_team; ++i) {
+            const QString id = i == 0 ? QStringLiteral("local") : QStringLiteral("bot%1").arg(i);
+            sim.add_player(id, i % 2);
+            bots.emplace_back(id, TrainingBot(2));
+        }
+        auto built = std::make_unique<Stadium>();
+        built->sim = &sim;
+        built->local_actor = QStringLiteral("local");
+        built->overview = true;
+        stadium = world.add_child(std::move(built));
+    }
+
+    void tick() {
+        ++seq;
+        for (auto &[id, bot] : bots) {
+            const QVariantMap command = bot.command(sim, id, seq);
+            if (!command.isEmpty()) sim.command(id, command);
+        }
+        sim.step();
+    }
+};
+
+// One presented frame at 60 Hz with the match ticking once per frame; only the presentation is timed.
+void BM_StadiumPresentFrame(benchmark::State &state) {
+    ensure_application();
+    Node3D root;
+    root.make_tree_root();
+    const QString gameplay = QString::fromLatin1(state.range(0) == 0 ? "classic" : "split");
+    BotMatch match(root, gameplay, 5);
+    match.stadium->overview = state.range(1) != 0;
+    for (int i = 0; i < 120; ++i) match.tick();
+    for (auto _ : state) {
+        state.PauseTiming();
+        match.tick();
+        state.ResumeTiming();
+        match.stadium->present(1.0 / 60.0);
+    }
+    state.SetLabel((gameplay + (match.stadium->overview ? QStringLiteral(" 5v5 overview")
+                                                        : QStringLiteral(" 5v5 player view")))
+                       .toStdString());
+}
+BENCHMARK(BM_StadiumPresentFrame)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+
+// Building the whole stadium for a 5v5 match of each variant, as a match does once when it opens.
+void BM_StadiumBuild(benchmark::State &state) {
+    ensure_application();
+    const QString gameplay = QString::fromLatin1(VARIANTS[state.range(0)]);
+    for (auto _ : state) {
+        Node3D root;
+        root.make_tree_root();
+        BotMatch match(root, gameplay, 5);
+        benchmark::DoNotOptimize(match.stadium);
+    }
+    state.SetLabel(gameplay.toStdString());
+}
+BENCHMARK(BM_StadiumBuild)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+
+// One rendered frame of a built default stadium (5v5 classic) from the overview and the player camera: the
+// draw submissions and triangles are the figures to keep low.
+void BM_StadiumDrawCalls(benchmark::State &state) {
+    ensure_application();
+    OffscreenRenderer &renderer = OffscreenRenderer::instance();
+    if (!renderer.available()) {
+        state.SkipWithError("needs a display with GL (run under xvfb-run -a)");
+        return;
+    }
+    Viewport3D viewport(QStringLiteral("World"), QSize(1280, 720), true);
+    viewport.make_tree_root();
+    BotMatch match(viewport, QStringLiteral("classic"), 5);
+    match.stadium->overview = state.range(0) != 0;
+    match.stadium->followed = QStringLiteral("local");
+    match.stadium->present(0.0);
+    renderer.render_now(viewport);  // uploads once
+    for (auto _ : state) {
+        match.tick();
+        match.stadium->present(1.0 / 60.0);
+        renderer.render_now(viewport);
+    }
+    state.counters["draw_calls"] = renderer.stats().draw_calls;
+    state.counters["triangles"] = double(renderer.stats().primitives);
+    state.counters["boxes_merged"] = double(match.stadium->batch_stats.value(QStringLiteral("batched")));
+    state.counters["renderer_cpu_ms"] = renderer.stats().cpu_ms;
+    state.SetLabel(match.stadium->overview ? "overview" : "player view");
+}
+BENCHMARK(BM_StadiumDrawCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
