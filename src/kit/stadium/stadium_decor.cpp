@@ -217,16 +217,16 @@ void StadiumDecor::_build_crowd_layers() {
         supporter_material(), ArenaGeometry::textured_material(Qt::white, ArenaGeometry::Finish::METAL, true),
         flag_paint()};
     for (int layer = 0; layer < 3; ++layer) {
-        const std::vector<int> seats = _layer_seats(layer);
-        auto instances = InstancedMesh::create(meshes[layer], int(seats.size()), true, true);
-        for (size_t j = 0; j < seats.size(); ++j) {
-            const int seat = seats[j];
+        const int count = _layer_size(layer);
+        auto instances = InstancedMesh::create(meshes[layer], count, true, true);
+        for (int j = 0; j < count; ++j) {
+            const int seat = _layer_seat(layer, j);
             const QColor color = layer == 0   ? supporter_color(crowd_team(seat), seat)
                                  : layer == 1 ? POLE_COLOR
                                               : default_flag_color(crowd_team(seat));
-            instances->set_instance_transform(int(j), crowd_pose(layer, seat));
-            instances->set_instance_color(int(j), color);
-            instances->set_instance_custom(int(j), StadiumColor::with_w(color, seat_value(seat)));
+            instances->set_instance_transform(j, crowd_pose(layer, seat));
+            instances->set_instance_color(j, color);
+            instances->set_instance_custom(j, StadiumColor::with_w(color, seat_value(seat)));
         }
         auto *node = add_new<InstancedMeshNode>(QString(), instances, materials[layer]);
         node->set_casts_shadow(false);
@@ -238,14 +238,11 @@ void StadiumDecor::_build_crowd_layers() {
     }
 }
 
-std::vector<int> StadiumDecor::_layer_seats(int layer) const {
-    std::vector<int> seats;
-    if (layer == 0) {
-        for (int i = 0; i < int(crowd_count); ++i) seats.push_back(i);
-    } else {
-        for (qint64 i : flag_indices) seats.push_back(int(i));
-    }
-    return seats;
+// Layer 0 has one instance per seat; the pole and flag layers one per flag seat.
+int StadiumDecor::_layer_size(int layer) const { return layer == 0 ? int(crowd_count) : int(flag_indices.size()); }
+
+int StadiumDecor::_layer_seat(int layer, int instance) const {
+    return layer == 0 ? instance : int(flag_indices[size_t(instance)]);
 }
 
 int StadiumDecor::crowd_team(int seat) const { return crowd_positions[size_t(seat)].x() < 0 ? 0 : 1; }
@@ -293,10 +290,8 @@ void StadiumDecor::update_match(const MatchSimulation &sim, double dt, const QVa
 void StadiumDecor::_pose_layers(int first_layer) {
     for (int layer = first_layer; layer < int(crowd_layers.size()); ++layer) {
         InstancedMesh &instances = *crowd_layers[size_t(layer)]->instances();
-        const std::vector<int> seats = _layer_seats(layer);
-        for (size_t j = 0; j < seats.size(); ++j) {
-            instances.set_instance_transform(int(j), crowd_pose(layer, seats[j]));
-        }
+        const int count = _layer_size(layer);
+        for (int j = 0; j < count; ++j) instances.set_instance_transform(j, crowd_pose(layer, _layer_seat(layer, j)));
     }
 }
 

@@ -114,7 +114,8 @@ private:
     void _pose_layers(int first_layer);
     void _detect_goal(const MatchSimulation &sim);
     void _refresh_boards(const MatchSimulation &sim, const QVariantMap &names);
-    std::vector<int> _layer_seats(int layer) const;
+    int _layer_size(int layer) const;
+    int _layer_seat(int layer, int instance) const;
 };
 
 }  // namespace kovrat
