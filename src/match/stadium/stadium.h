@@ -2,6 +2,7 @@
 
 #include "core/sim/game_config.h"
 #include "core/sim/pose_map.h"
+#include "core/view/goal_cinematic.h"
 #include "core/view/snapshot_interpolation.h"
 #include "core/sim/vec2.h"
 #include "core/view/visual_frame.h"
@@ -225,6 +226,10 @@ private:
 
     // Goal effects.
     void _apply_goal_cinematic(double dt);
+    std::optional<ReplayFrame> _replay_frame(qint64 goal_tick, double t);
+    void _pose_film_discs(const std::optional<ReplayFrame> &frame, const QString &lead, const CelebrationPose &pose,
+                          qint64 team, double t);
+    void _aim_film_camera(const std::optional<ReplayFrame> &frame, const QVector3D &focus, double t);
     void _update_celebration(double dt);
     void _update_goal_net(double dt, bool respawned);
     void _start_goal_net_contact(Vec2 goal_at);

@@ -93,6 +93,8 @@ void Stadium::ready() {
 
 void Stadium::process(double delta_seconds) { present(delta_seconds); }
 
+// The build order is part of the picture: later builders read what earlier ones made (the decor's recorded
+// boxes, the batching that must come after every box), and node names carry child counts.
 void Stadium::_build() {
     for (auto it = actor_names.cbegin(); it != actor_names.cend(); ++it) {
         if (!scorer_names.contains(it.key())) {
@@ -113,8 +115,12 @@ void Stadium::_build() {
         ->set_name(QStringLiteral("StadiumConcourse"));
     _build_pitch(field, wall);
     _build_goal_ends(field, wall);
-    _build_variant_props(field);
+    if (sim->gameplay == QLatin1String("split")) {
+        split_effects = add_new<SplitVisuals>();
+        split_effects->reduce_motion = reduce_motion;
+    }
     _build_corners(field, wall);
+    _build_variant_props(field);
     decor = add_new<StadiumDecor>();
     decor->reduced_motion = reduce_motion;
     decor->build(size);
@@ -261,10 +267,6 @@ void Stadium::_build_sniper_end(Vec2 field, int side, const QColor &wall) {
 
 void Stadium::_build_variant_props(Vec2 field) {
     const QString &gameplay = sim->gameplay;
-    if (gameplay == QLatin1String("split")) {
-        split_effects = add_new<SplitVisuals>();
-        split_effects->reduce_motion = reduce_motion;
-    }
     if (gameplay == QLatin1String("sniper") || gameplay == QLatin1String("dodgeball")) {
         for (const int side : {-1, 1}) {
             auto *limit = pitch_line(Vec2(float(side * GameConfig::SNIPER_LINE), 0),
