@@ -137,7 +137,8 @@ void SettingsScreen::_normalise(const QVariantMap &values) {
     draft.insert(QStringLiteral("auto_render"),
                  !automatic.isValid() || (automatic.typeId() == QMetaType::Bool && automatic.toBool()));
     for (const QString &key : NotificationPreferences::KEYS) {
-        if (draft.value(key).typeId() != QMetaType::Bool) draft.insert(key, NotificationPreferences::DEFAULTS.value(key));
+        if (draft.value(key).typeId() != QMetaType::Bool)
+            draft.insert(key, NotificationPreferences::DEFAULTS.value(key));
     }
     if (!draft.contains(QStringLiteral("rear_enabled"))) draft.insert(QStringLiteral("rear_enabled"), true);
     if (!draft.contains(QStringLiteral("rear_opacity"))) draft.insert(QStringLiteral("rear_opacity"), 100.0);
@@ -146,7 +147,8 @@ void SettingsScreen::_normalise(const QVariantMap &values) {
     }
     number("music", 0.0, 100.0, 60.0);
     number("crowd", 0.0, 100.0, 55.0);
-    draft.insert(QStringLiteral("camera_view"), GameConfig::valid_camera_view(draft.value(QStringLiteral("camera_view"))));
+    draft.insert(QStringLiteral("camera_view"),
+                 GameConfig::valid_camera_view(draft.value(QStringLiteral("camera_view"))));
     draft.insert(QStringLiteral("overview_angle"),
                  GameConfig::valid_overview_angle(draft.value(QStringLiteral("overview_angle"))));
     // The shell always hands in every key; a missing one takes its default rather than leaving a control blank.
@@ -330,11 +332,13 @@ void SettingsScreen::_choice(const QString &title, const QString &detail, const 
         list->addItem(items[i].first, items[i].second);
         const QVariant held = draft.value(key);
         const bool numeric = Strict::is_number(held) && Strict::is_number(items[i].second);
-        if (numeric ? std::abs(held.toDouble() - items[i].second.toDouble()) < 1e-9 : held == items[i].second) current = i;
+        if (numeric ? std::abs(held.toDouble() - items[i].second.toDouble()) < 1e-9 : held == items[i].second)
+            current = i;
     }
     // A value that matches no item leaves the list unselected and the draft unchanged until a pick.
     list->setCurrentIndex(current);
-    connect(list, &QComboBox::activated, this, [this, list, key](int index) { draft.insert(key, list->itemData(index)); });
+    connect(list, &QComboBox::activated, this,
+            [this, list, key](int index) { draft.insert(key, list->itemData(index)); });
     box(controls)->addWidget(list);
 }
 
@@ -348,7 +352,8 @@ void SettingsScreen::_build_general(QWidget *section) {
            QStringLiteral("reduce_motion"), section, QStringLiteral("ReduceMotion"));
     _choice(QStringLiteral("3B görüntü üst sınırı"), QStringLiteral("Otomatik performans kapalıysa sabit kalite"),
             QStringLiteral("render_scale"), section, QStringLiteral("RenderQuality"),
-            {{QStringLiteral("Net · %100"), 1.0}, {QStringLiteral("Dengeli · %85"), 0.85},
+            {{QStringLiteral("Net · %100"), 1.0},
+             {QStringLiteral("Dengeli · %85"), 0.85},
              {QStringLiteral("Performans · %70"), 0.7}});
     QList<std::pair<QString, QVariant>> rates;
     for (qint64 rate : SettingsValues::FRAME_RATES) rates.append({QStringLiteral("%1 FPS").arg(rate), rate});
@@ -374,7 +379,8 @@ void SettingsScreen::_build_general(QWidget *section) {
     privacy->setObjectName(QStringLiteral("SettingsPrivacy"));
     connect(privacy, &QPushButton::clicked, this, [this] { LegalNotice::show_on(this, true); });
 
-    QWidget *version = setting_row(QStringLiteral("Uygulama sürümü"), QString::fromUtf8(GameConfig::BUILD_VERSION), section);
+    QWidget *version =
+        setting_row(QStringLiteral("Uygulama sürümü"), QString::fromUtf8(GameConfig::BUILD_VERSION), section);
     QPushButton *updates = action(QStringLiteral("Güncellemeler  ›"), version);
     updates->setObjectName(QStringLiteral("CheckUpdates"));
     updates->setMinimumWidth(240);
@@ -384,15 +390,17 @@ void SettingsScreen::_build_general(QWidget *section) {
 void SettingsScreen::_build_camera(QWidget *section) {
     _choice(QStringLiteral("Başlangıç görünümü"), QStringLiteral("Yeni maçlarda kullanılacak kamera"),
             QStringLiteral("camera_view"), section, QStringLiteral("CameraView"),
-            {{QStringLiteral("FPS görünümü"), QStringLiteral("fps")}, {QStringLiteral("Saha görünümü"), QStringLiteral("field")}});
+            {{QStringLiteral("FPS görünümü"), QStringLiteral("fps")},
+             {QStringLiteral("Saha görünümü"), QStringLiteral("field")}});
     const auto row = [this, section](const char *title, const char *detail, const char *key) {
         const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum,
-               spec->step, section, spec->node, spec->suffix);
+        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum, spec->step,
+               section, spec->node, spec->suffix);
     };
     row("Saha görünümü açısı", "35° yatık · 80° daha dik bakış · Tüm maçlarda", "overview_angle");
-    toggle(QStringLiteral("Arka görüş kamerası"), QStringLiteral("Top arkandayken kısa gösterim · otomatik takipten bağımsız"),
-           QStringLiteral("rear_enabled"), section, QStringLiteral("RearCamera"));
+    toggle(QStringLiteral("Arka görüş kamerası"),
+           QStringLiteral("Top arkandayken kısa gösterim · otomatik takipten bağımsız"), QStringLiteral("rear_enabled"),
+           section, QStringLiteral("RearCamera"));
     row("Arka görüş görünürlüğü", "Ekranın saydamlığını ayarla", "rear_opacity");
     row("Kamera hassasiyeti", "Parmağınla çevirdiğin kameranın hızı", "sensitivity");
     toggle(QStringLiteral("Topu takip et"), QStringLiteral("Yakında kamera serbest · uzakta yumuşak takip"),
@@ -420,8 +428,8 @@ void SettingsScreen::_build_sound(QWidget *section) {
         {"Taraftar sesi", "Tribün uğultusu, davul ve gol tezahüratı", "crowd"}};
     for (const auto &[title, detail, key] : rows) {
         const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum,
-               spec->step, section, spec->node, spec->suffix);
+        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum, spec->step,
+               section, spec->node, spec->suffix);
     }
     caption(QStringLiteral("Sesli sohbet açık olan maçlarda mikrofon ve hoparlör simgelerini kullan."), section);
 }
@@ -470,8 +478,8 @@ void SettingsScreen::_build_training(QWidget *section) {
         {"Disk hızı", "En yüksek hareket temposu", "practice_speed"}};
     for (const auto &[title, detail, key] : rows) {
         const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum,
-               spec->step, section, spec->node, spec->suffix);
+        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum, spec->step,
+               section, spec->node, spec->suffix);
     }
     QPushButton *reset = action(QStringLiteral("Varsayılana dön"), section);
     reset->setObjectName(QStringLiteral("ResetPracticeTuning"));
@@ -492,7 +500,8 @@ void SettingsScreen::select_category(const QString &title) {
     active_category = title;
     note->setText(title == QLatin1String("SES") ? MUSIC_HINT : SAVE_HINT);
     QTimer::singleShot(0, body_scroll, [scroll = body_scroll] { scroll->verticalScrollBar()->setValue(0); });
-    for (auto it = categories.constBegin(); it != categories.constEnd(); ++it) it.value()->setVisible(it.key() == title);
+    for (auto it = categories.constBegin(); it != categories.constEnd(); ++it)
+        it.value()->setVisible(it.key() == title);
     for (auto it = navigation.constBegin(); it != navigation.constEnd(); ++it) {
         MenuStyle::navigation(it.value(), it.key() == title, 20);
     }
@@ -528,7 +537,8 @@ void SettingsScreen::_show_step() {
     const int n = std::clamp(walkthrough_step, 0, int(WALKTHROUGH.size()) - 1);
     select_category(WALKTHROUGH[n]);
     note->setText(QStringLiteral("REHBER %1/%2  ·  %3").arg(n + 1).arg(WALKTHROUGH.size()).arg(WALKTHROUGH_HINTS[n]));
-    save_button->setText(n == WALKTHROUGH.size() - 1 ? QStringLiteral("SAHAYA DÖN") : QStringLiteral("SONRAKİ AYAR  ›"));
+    save_button->setText(n == WALKTHROUGH.size() - 1 ? QStringLiteral("SAHAYA DÖN")
+                                                     : QStringLiteral("SONRAKİ AYAR  ›"));
 }
 
 void SettingsScreen::_save_pressed() {
@@ -558,8 +568,8 @@ void SettingsScreen::request_back() {
     dialog->setWindowTitle(QStringLiteral("DEĞİŞİKLİKLER KAYDEDİLMEDİ"));
     dialog->setModal(true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: #0d1724; border: 1px solid %1; }")
-                              .arg(MenuStyle::css(MenuStyle::GOLD)));
+    dialog->setStyleSheet(
+        QStringLiteral("QDialog { background: #0d1724; border: 1px solid %1; }").arg(MenuStyle::css(MenuStyle::GOLD)));
     auto *column = new QVBoxLayout(dialog);
     MenuStyle::label(dialog->windowTitle(), dialog, 26, MenuStyle::GOLD, true);
     MenuStyle::wrapped(QStringLiteral("Ayarlarını kaydetmeden çıkmak istiyor musun?"), dialog, 20);

@@ -48,10 +48,10 @@ Row choice(const char *key, const char *category, const char *node, Form form, d
 }
 
 Row fixed(const char *key, const QVariant &fallback) {
-    return {{QString::fromUtf8(key), QStringLiteral("BAĞLANTI"), Control::NONE, QString(), 0.0, 0.0, 0.0, 1.0,
-             QString()},
-            Form::TEXT,
-            fallback};
+    return {
+        {QString::fromUtf8(key), QStringLiteral("BAĞLANTI"), Control::NONE, QString(), 0.0, 0.0, 0.0, 1.0, QString()},
+        Form::TEXT,
+        fallback};
 }
 
 bool notify_default(const char *key) {
@@ -133,17 +133,24 @@ QVariant repair_row(const Row &row, const QVariant &value) {
 
 // Written out rather than taken from the table, so that nothing runs during static initialisation (the table
 // reads other classes' constants, which may not be initialised yet).
-const QStringList SettingsValues::KEYS{
-    "sensitivity",           "fps",            "render_scale",    "auto_render",    "bot_level",
-    "sfx",                   "music",          "crowd",           "follow_ball",    "follow_speed",
-    "rear_enabled",          "rear_opacity",   "ball_arrow",      "connection_mode", "server_url",
-    "camera_view",           "overview_angle", "practice_acceleration", "practice_turn", "practice_glide",
-    "practice_speed",        "notify_popups",  "notify_friends",  "notify_rooms",   "notify_parties",
-    "notify_in_match",       "reduce_motion",  "share_match_diagnostics"};
+const QStringList SettingsValues::KEYS{"sensitivity",    "fps",
+                                       "render_scale",   "auto_render",
+                                       "bot_level",      "sfx",
+                                       "music",          "crowd",
+                                       "follow_ball",    "follow_speed",
+                                       "rear_enabled",   "rear_opacity",
+                                       "ball_arrow",     "connection_mode",
+                                       "server_url",     "camera_view",
+                                       "overview_angle", "practice_acceleration",
+                                       "practice_turn",  "practice_glide",
+                                       "practice_speed", "notify_popups",
+                                       "notify_friends", "notify_rooms",
+                                       "notify_parties", "notify_in_match",
+                                       "reduce_motion",  "share_match_diagnostics"};
 
-const QStringList SettingsValues::CATEGORIES{QStringLiteral("GENEL"),       QStringLiteral("KAMERA"),
-                                             QStringLiteral("SES"),         QStringLiteral("BİLDİRİMLER"),
-                                             QStringLiteral("BAĞLANTI"),    QStringLiteral("ANTRENMAN")};
+const QStringList SettingsValues::CATEGORIES{QStringLiteral("GENEL"),    QStringLiteral("KAMERA"),
+                                             QStringLiteral("SES"),      QStringLiteral("BİLDİRİMLER"),
+                                             QStringLiteral("BAĞLANTI"), QStringLiteral("ANTRENMAN")};
 
 const QList<double> SettingsValues::RENDER_SCALES{1.0, 0.85, 0.7};
 const QList<qint64> SettingsValues::FRAME_RATES{30, 60, 90, 120};

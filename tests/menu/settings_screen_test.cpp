@@ -53,10 +53,10 @@ protected:
 
 TEST_F(SettingsScreenTest, EveryKeyWithAControlHasItsNamedNode) {
     open();
-    for (const char *name : {"SettingsMargin", "SettingsShell", "SettingsNavigation", "SettingsNavigationScroll",
-                             "SettingsBodyScroll", "SettingsContent", "CancelSettings", "SaveSettings",
-                             "TouchSettingsButton", "SettingsTerms", "SettingsPrivacy", "CheckUpdates",
-                             "ResetPracticeTuning"}) {
+    for (const char *name :
+         {"SettingsMargin", "SettingsShell", "SettingsNavigation", "SettingsNavigationScroll", "SettingsBodyScroll",
+          "SettingsContent", "CancelSettings", "SaveSettings", "TouchSettingsButton", "SettingsTerms",
+          "SettingsPrivacy", "CheckUpdates", "ResetPracticeTuning"}) {
         EXPECT_NE(node(QString::fromUtf8(name)), nullptr) << name;
     }
     for (const QString &title : SettingsValues::CATEGORIES) {
@@ -117,12 +117,12 @@ TEST_F(SettingsScreenTest, SavingUntouchedEmitsTheNormalisedValuesOnTheBuiltInSe
 TEST_F(SettingsScreenTest, SlidersSnapToTheirStepsAndStayInRange) {
     struct Case {
         const char *key;
-        double moved_to;     // a value the player drags to
-        double lands_on;     // where the step puts it
+        double moved_to;  // a value the player drags to
+        double lands_on;  // where the step puts it
         const char *label;
-        double beyond;       // a handed-in value outside the range
+        double beyond;  // a handed-in value outside the range
         const char *beyond_label;
-        double kept;         // what the draft holds before the slider moves
+        double kept;  // what the draft holds before the slider moves
     };
     // The volumes and the overview angle are clamped when the screen opens; every other key keeps the handed-in
     // value until its slider moves.
@@ -270,9 +270,10 @@ TEST_F(SettingsScreenTest, TheMatchModeHidesWhatAMatchForbids) {
         const char *category;
         const char *note;
     };
-    for (const Case &c : {Case{true, false, false, "GENEL", "Online maç devam ediyor; kontrollerin ayarlardan çıkana kadar bekler."},
-                          Case{false, false, true, "GENEL", "Antrenman duraklatıldı; aynı sahaya geri döneceksin."},
-                          Case{false, true, true, "ANTRENMAN", "Antrenman duraklatıldı; aynı sahaya geri döneceksin."}}) {
+    for (const Case &c :
+         {Case{true, false, false, "GENEL", "Online maç devam ediyor; kontrollerin ayarlardan çıkana kadar bekler."},
+          Case{false, false, true, "GENEL", "Antrenman duraklatıldı; aynı sahaya geri döneceksin."},
+          Case{false, true, true, "ANTRENMAN", "Antrenman duraklatıldı; aynı sahaya geri döneceksin."}}) {
         open();
         screen->in_match(c.online, c.practice);
         EXPECT_FALSE(button(QStringLiteral("CategoryBAĞLANTI"))->isVisible());

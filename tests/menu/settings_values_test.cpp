@@ -102,9 +102,9 @@ TEST(SettingsValuesTest, SavingClampsToTheStoredRanges) {
         double stored;
     };
     const QList<Case> cases{
-        {"sensitivity", 20.0, 0.012},  {"sensitivity", 0.0, 0.001}, {"music", 150.0, 1.0},
-        {"music", NOT_A_NUMBER, 0.6},  {"rear_opacity", 10.0, 0.25}, {"crowd", NOT_A_NUMBER, 0.55},
-        {"sfx", 250.0, 1.0},           {"render_scale", 1.5, 1.0},   {"overview_angle", NOT_A_NUMBER, -1.0},
+        {"sensitivity", 20.0, 0.012}, {"sensitivity", 0.0, 0.001},  {"music", 150.0, 1.0},
+        {"music", NOT_A_NUMBER, 0.6}, {"rear_opacity", 10.0, 0.25}, {"crowd", NOT_A_NUMBER, 0.55},
+        {"sfx", 250.0, 1.0},          {"render_scale", 1.5, 1.0},   {"overview_angle", NOT_A_NUMBER, -1.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
