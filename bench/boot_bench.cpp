@@ -59,7 +59,8 @@ public:
         static const QRegularExpression listening(QStringLiteral("port=(\\d+) release_port=(\\d+)"));
         QString printed;
         const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && process.waitForReadyRead(500)) {
+        while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(100);
             printed += QString::fromUtf8(process.readAll());
             const auto match = listening.match(printed);
             if (match.hasMatch()) {
