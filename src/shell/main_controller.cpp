@@ -18,6 +18,7 @@
 #include "shell/pages/result_page.h"
 #include "shell/result_share.h"
 #include "menu/main_menu.h"
+#include "menu/mode_selection_screen.h"
 #include "menu/settings_screen.h"
 #include "menu/training_screen.h"
 
@@ -267,54 +268,74 @@ void MainController::menu() {
 }
 
 void MainController::open_last_play_mode() {
-    // The fun modes need a room; offline the play button always opens the play selection.
-    selected_play_mode = PlayModes::family(prefs.last_played_mode) == QLatin1String("fun")
-                             ? QStringLiteral("bots")
-                             : prefs.last_played_mode;
-    play_selection_page();
+    if (PlayModes::family(prefs.last_played_mode) == QLatin1String("fun")) {
+        selected_fun_mode = prefs.last_played_mode;
+        fun_selection_page();
+    } else {
+        selected_play_mode = prefs.last_played_mode;
+        play_selection_page();
+    }
+}
+
+ModeSelectionScreen *MainController::_mode_vitrine(const QVariantList &entries, bool entertainment,
+                                                   const QString &selected, const QString &group, const QString &id) {
+    auto *vitrine = new ModeSelectionScreen;
+    vitrine->family = group;
+    vitrine->configure(entries, entertainment, selected);
+    vitrine->build();
+    _show_page(vitrine, vitrine->count, id);
+    connect(vitrine, &ModeSelectionScreen::family_requested, this, &MainController::select_mode_family);
+    connect(vitrine, &ModeSelectionScreen::guide_requested, this, [this] { start_practice(true); });
+    connect(vitrine, &ModeSelectionScreen::back_requested, this, &MainController::menu);
+    return vitrine;
 }
 
 void MainController::play_selection_page() {
-    screen = QStringLiteral("play-selection");
-    PageKit::Frame frame = _setup_page(QStringLiteral("OYNA"), QStringLiteral("Bir oyun türü seç."), [this] { menu(); });
     QString family = PlayModes::family(selected_play_mode);
     if (family == QLatin1String("fun")) {
         family = QStringLiteral("main");
     }
-    QHBoxLayout *tabs = PageKit::row(frame.page);
-    const std::pair<const char *, const char *> families[] = {{"main", "ANA MODLAR"}, {"custom", "ÖZEL"}};
-    for (const auto &[id, caption] : families) {
-        const QString group = QString::fromLatin1(id);
-        QPushButton *tab = kit.button(tabs, QString::fromUtf8(caption), [this, group] {
-            if (PlayModes::family(selected_play_mode) != group) {
-                selected_play_mode = group == QLatin1String("main") ? QStringLiteral("quick") : QStringLiteral("rooms");
-                play_selection_page();
-            }
-        });
-        if (group == family) {
-            PageKit::primary_action(tab);
+    QVariantList entries;
+    for (const QVariant &entry : PlayModes::available()) {
+        if (PlayModes::family(entry.toMap().value(QStringLiteral("id")).toString()) == family) {
+            entries.append(entry);
         }
     }
-    for (const QVariant &item : PlayModes::available()) {
-        const QVariantMap entry = item.toMap();
-        const QString id = entry.value(QStringLiteral("id")).toString();
-        if (PlayModes::family(id) != family) {
-            continue;
-        }
-        QVBoxLayout *card = PageKit::card(frame.page);
-        PageKit::label(card, entry.value(QStringLiteral("title")).toString(), 26, QColor(0xf2, 0xf6, 0xff));
-        PageKit::label(card, entry.value(QStringLiteral("detail")).toString(), 18);
-        QPushButton *launch = kit.button(card, entry.value(QStringLiteral("button")).toString(), [this, id] {
-            selected_play_mode = id;
-            launch_play_mode(id);
-        });
-        launch->setObjectName(QStringLiteral("Launch_") + id);
+    ModeSelectionScreen *vitrine =
+        _mode_vitrine(entries, false, selected_play_mode, family, QStringLiteral("play-selection"));
+    connect(vitrine, &ModeSelectionScreen::selection_changed, this,
+            [this](const QString &id) { selected_play_mode = id; });
+    connect(vitrine, &ModeSelectionScreen::launch_requested, this, &MainController::launch_play_mode);
+}
+
+void MainController::fun_selection_page() {
+    ModeSelectionScreen *vitrine =
+        _mode_vitrine(PlayModes::fun_modes(), true, selected_fun_mode, QStringLiteral("fun"), QStringLiteral("fun-selection"));
+    connect(vitrine, &ModeSelectionScreen::selection_changed, this,
+            [this](const QString &id) { selected_fun_mode = id; });
+    connect(vitrine, &ModeSelectionScreen::launch_requested, this, &MainController::online_from_menu);
+    connect(vitrine, &ModeSelectionScreen::bot_requested, this, [this](const QString &gameplay) { start_training(gameplay); });
+}
+
+void MainController::select_mode_family(const QString &group) {
+    if (group == QLatin1String("fun")) {
+        fun_selection_page();
+        return;
+    }
+    if (group != QLatin1String("main") && group != QLatin1String("custom")) {
+        return;
+    }
+    if (PlayModes::family(selected_play_mode) != group || screen == QLatin1String("fun-selection")) {
+        selected_play_mode = group == QLatin1String("main") ? QStringLiteral("quick") : QStringLiteral("rooms");
+        play_selection_page();
     }
 }
 
 void MainController::launch_play_mode(const QString &id) {
     if (id == QLatin1String("bots")) {
         bot_selection_page();
+    } else if (id == QLatin1String("fun")) {
+        fun_selection_page();
     } else if (id == QLatin1String("practice")) {
         training_selection_page();
     } else if (id == QLatin1String("quick") || id == QLatin1String("ranked") || id == QLatin1String("cup") ||
@@ -1016,6 +1037,8 @@ void MainController::handle_back(bool close) {
         settings_page();
     } else if (screen == QLatin1String("practice-records")) {
         training_selection_page();
+    } else if (screen == QLatin1String("fun-selection")) {
+        menu();
     } else if (screen == QLatin1String("bot-selection")) {
         play_selection_page();
     } else if (screen == QLatin1String("match-result")) {

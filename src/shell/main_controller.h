@@ -30,6 +30,7 @@ class MatchHud;
 class MatchParts;
 class MatchStage;
 class MenuMusicController;
+class ModeSelectionScreen;
 class VoiceBackend;
 
 // The root of the program's window and the only owner of its state outside a running match. It starts the
@@ -77,6 +78,8 @@ public:
     void menu();
     void open_last_play_mode();
     void play_selection_page();
+    void fun_selection_page();
+    void select_mode_family(const QString &group);
     void launch_play_mode(const QString &id);
     void bot_selection_page();
     void training_selection_page();
@@ -121,6 +124,7 @@ public:
     QString screen = QStringLiteral("menu");
     QString login_destination = QStringLiteral("rooms");
     QString selected_play_mode = QStringLiteral("quick");
+    QString selected_fun_mode = QStringLiteral("sniper");
     bool exiting = false;
     ShellPreferences prefs;
     qint64 team_size = 1;
@@ -182,6 +186,8 @@ private:
     void _show_page(QWidget *page, QLabel *page_status, const QString &id);
     PageKit::Frame _setup_page(const QString &title, const QString &subtitle, std::function<void()> back = {});
     void _drop_root();
+    ModeSelectionScreen *_mode_vitrine(const QVariantList &entries, bool entertainment, const QString &selected,
+                                       const QString &group, const QString &id);
     void _add_bots();
     void _open_presentation(const QString &actor);
     void _connect_hud();

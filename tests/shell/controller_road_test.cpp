@@ -4,6 +4,8 @@
 #include "core/base/log.h"
 #include "core/records/profile_store.h"
 
+#include "menu/mode_selection_screen.h"
+
 #include <QLabel>
 #include <QLineEdit>
 
@@ -19,10 +21,16 @@ TEST_F(ControllerTest, OfflineRoadFromHomeThroughABotMatchToTheLobbyAndQuit) {
     EXPECT_FALSE(controller->startup_checks_started);  // headless: no network checks
     play();
     EXPECT_EQ(controller->screen, "play-selection");
-    controller->selected_play_mode = QStringLiteral("bots");
-    controller->play_selection_page();
+    auto *vitrine = controller->findChild<ModeSelectionScreen *>();
+    ASSERT_NE(vitrine, nullptr);
+    emit vitrine->family_requested(QStringLiteral("custom"));
     settle();
-    click("Launch_practice");
+    EXPECT_EQ(controller->selected_play_mode, "rooms");
+    vitrine = controller->findChild<ModeSelectionScreen *>();
+    ASSERT_NE(vitrine, nullptr);
+    EXPECT_EQ(vitrine->family, "custom");
+    emit vitrine->launch_requested(QStringLiteral("practice"));
+    settle();
     EXPECT_EQ(controller->screen, "training-selection");
     click("StartBotMatch");
     ASSERT_EQ(controller->screen, "game");
