@@ -611,10 +611,7 @@ void MainController::_connect_hud() {
     connect(hud, &MatchHud::leave_requested, this, &MainController::_leave_match);
     connect(hud, &MatchHud::view_next, this, &MainController::_view_next);
     connect(hud, &MatchHud::settings_requested, this, &MainController::open_match_settings);
-    connect(hud, &MatchHud::tutorial_finished, this, [this] {
-        stop_game();
-        menu();
-    });
+    connect(hud, &MatchHud::tutorial_finished, this, &MainController::_tutorial_finished);
 }
 
 void MainController::_rematch() {
@@ -966,6 +963,7 @@ void MainController::start_practice(bool guided, const QString &record_mode) {
     if (practice_record) {
         hud->set_reset_text(QStringLiteral("Yeniden dene"));
         hud->set_note(practice_record->hud_text());
+        _show_drill_markers();
     }
 }
 
@@ -974,6 +972,46 @@ void MainController::_update_practice_record() {
     if (hud) {
         hud->set_note(practice_record->hud_text());
     }
+    _show_drill_markers();
+}
+
+// Only the gate the drill waits for is shown (none once it is over); the ghost runs the best attempt's path.
+void MainController::_show_drill_markers() {
+    if (!stadium || !practice_record) {
+        return;
+    }
+    const QList<Vec2> gates = PracticeRecord::GATES.value(practice_record->mode);
+    const int shown = practice_record->finished ? -1 : int(practice_record->stage);
+    std::optional<Vec2> ghost;
+    if (!practice_record->best_trace.isEmpty()) {
+        ghost = practice_record->ghost_position();
+    }
+    stadium->set_drill_markers(gates, shown, ghost);
+}
+
+// The end of the guided tutorial queues its reward chest for this device's owner ("" without a server account)
+// unless that owner's chest was claimed already or another owner's is waiting.
+void MainController::_tutorial_finished() {
+    const QString owner;
+    const QString onboarding = QString::fromLatin1(SettingsFile::ONBOARDING);
+    bool queued = false;
+    const bool saved = settings_file.update([&](ConfigDocument &cfg) {
+        const QString claimant = cfg.value(onboarding, QStringLiteral("chest_claimed_account")).toString();
+        const bool pending = cfg.value(onboarding, QStringLiteral("chest_pending")) == QVariant(true);
+        const QString pending_owner = cfg.value(onboarding, QStringLiteral("chest_account")).toString();
+        const bool claimable = claimant.isEmpty() || (claimant != owner && !owner.isEmpty());
+        const bool free_slot = !pending || pending_owner.isEmpty() || pending_owner == owner;
+        if (claimable && free_slot) {
+            cfg.set_value(onboarding, QStringLiteral("chest_pending"), true);
+            cfg.set_value(onboarding, QStringLiteral("chest_account"), owner);
+            queued = true;
+        }
+    });
+    stop_game();
+    menu();
+    if (saved && queued) {
+        message(QStringLiteral("Rehber tamamlandı. Sandığın Envanter’de."));
+    }
 }
 
 void MainController::reset_practice() {
@@ -981,7 +1019,9 @@ void MainController::reset_practice() {
         return;
     }
     if (practice_record) {
-        start_practice(false, practice_record->mode);
+        // A copy: starting again frees the running drill, and its mode with it.
+        const QString drill = practice_record->mode;
+        start_practice(false, drill);
         return;
     }
     sim->reset_positions();

@@ -198,6 +198,8 @@ private:
     void _aim_tick(double dt);
     void _command_tick();
     void _update_practice_record();
+    void _show_drill_markers();
+    void _tutorial_finished();
     QVariantMap _build_match_record(const QString &actor) const;
     void _remember_last_mode(const QString &mode);
     QString _display_name(const QString &actor) const;

@@ -1,14 +1,39 @@
 #include "shell/stadium_stage.h"
 
+#include "core/base/color_hex.h"
 #include "core/catalog/cosmetic_catalog.h"
+#include "core/records/practice_record.h"
 #include "core/sim/match_simulation.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/render/scene_view.h"
 #include "engine/scene/camera3d.h"
+#include "engine/scene/mesh_node.h"
+#include "engine/scene/primitive_meshes.h"
+#include "engine/scene/standard_material.h"
 #include "engine/scene/viewport3d.h"
 #include "match/stadium/stadium.h"
 
 namespace kovrat {
+
+namespace {
+
+constexpr int MARKER_SEGMENTS = 32;
+constexpr float GATE_HEIGHT = 0.035f;
+constexpr float GHOST_HEIGHT = 0.18f;
+constexpr float GHOST_LIFT = 0.16f;
+
+// A flat vertical cylinder drawn without lighting, see-through and casting no shadow.
+std::unique_ptr<MeshNode> marker(const QString &name, double radius, float height, const char *rgba) {
+    auto material = StandardMaterial::create(ColorHex::color(QString::fromLatin1(rgba)));
+    material->unshaded = true;
+    material->set_blend(Material::Blend::ALPHA);
+    auto node = std::make_unique<MeshNode>(
+        name, PrimitiveMeshes::cylinder(float(radius), float(radius), height, MARKER_SEGMENTS, 1), material);
+    node->set_casts_shadow(false);
+    return node;
+}
+
+}  // namespace
 
 StadiumStage::StadiumStage(SceneView *scene_view, const MatchSetup &setup)
     : view(scene_view), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
@@ -55,6 +80,30 @@ bool StadiumStage::overview() const { return built->overview; }
 void StadiumStage::set_overview(bool overview) { built->overview = overview; }
 void StadiumStage::set_overview_angle(double degrees) { built->overview_angle = degrees; }
 double StadiumStage::hit_presentation_tick() const { return built->hit_presentation_tick(); }
+
+void StadiumStage::set_drill_markers(const QList<Vec2> &gates, int visible_gate, std::optional<Vec2> ghost) {
+    while (gate_markers.size() < gates.size()) {
+        gate_markers.append(built->add_child(
+            marker(QStringLiteral("PracticeGate%1").arg(gate_markers.size()), PracticeRecord::GATE_RADIUS, GATE_HEIGHT,
+                   "ebbb5666")));
+    }
+    for (qsizetype i = 0; i < gate_markers.size(); ++i) {
+        const bool shown = i < gates.size() && i == visible_gate;
+        gate_markers[i]->set_visible(shown);
+        if (i < gates.size()) {
+            gate_markers[i]->set_position(QVector3D(gates[i].x, GATE_HEIGHT, gates[i].y));
+        }
+    }
+    if (ghost && !ghost_marker) {
+        ghost_marker = built->add_child(marker(QStringLiteral("PracticeGhost"), GameConfig::PLAYER_RADIUS, GHOST_HEIGHT, "9cddfa77"));
+    }
+    if (ghost_marker) {
+        ghost_marker->set_visible(ghost.has_value());
+        if (ghost) {
+            ghost_marker->set_position(QVector3D(ghost->x, GHOST_LIFT, ghost->y));
+        }
+    }
+}
 
 void StadiumStage::set_active(bool active) {
     if (FrameLoop *loop = FrameLoop::instance(); loop && frame_callback != 0) {

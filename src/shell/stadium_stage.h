@@ -35,6 +35,7 @@ public:
     void set_overview(bool overview) override;
     void set_overview_angle(double degrees) override;
     double hit_presentation_tick() const override;
+    void set_drill_markers(const QList<Vec2> &gates, int visible_gate, std::optional<Vec2> ghost) override;
     void set_active(bool active) override;
     QWidget *widget() override;
 
@@ -53,6 +54,8 @@ private:
     std::unique_ptr<Node3D> world;
     Stadium *built = nullptr;
     int frame_callback = 0;
+    QList<Node3D *> gate_markers;
+    Node3D *ghost_marker = nullptr;
     const MatchSimulation *sim = nullptr;
 };
 
