@@ -38,9 +38,10 @@ class VoiceBackend;
 // loop (one input command and at most one simulation step per tick), records finished matches, routes the back
 // key and the window's close request, and quits in order.
 //
-// Index of main_controller.cpp: start-up; status messages; page switching; home and play pages; training
-// pages; match opening; the fixed-rate loop; match stop; completion record; result page and training lobby;
-// practice; back routing and quit.
+// Its operations are spread over files by concern: main_controller.cpp (start-up, status messages, page
+// switching, home, play and training pages, result page and training lobby, back routing and quit),
+// main_controller_match.cpp (match opening, the fixed-rate loop, match stop, completion record, practice) and
+// main_controller_settings.cpp (the settings record, the settings and touch-layout pages, in-match settings).
 class MainController : public QWidget {
     Q_OBJECT
 public:
