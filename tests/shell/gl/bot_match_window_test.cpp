@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 namespace kovrat {
@@ -76,6 +77,35 @@ TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
     ASSERT_EQ(first.size(), later.size());
     EXPECT_GT(changed_pixels(first, later), 20) << "the drawn match did not change";
     controller.stop_game();
+}
+
+// On a display without the phone's share sheet, the result card is drawn once and kept as a PNG in the user
+// data folder, its path on the status line; a second press in the same frame draws nothing more.
+TEST_F(BotMatchWindowTest, TheResultCardIsSavedAsAPictureWithoutThePhone) {
+    ManualClock clock(1000);
+    FrameLoop loop;
+    MainController controller(&loop);
+    controller.quit_handler = [] {};
+    controller.resize(480, 270);
+    controller.show();
+    controller.start_up({QStringLiteral("kovrat")});
+    controller.start_training();
+    controller.sim->score = {3, 1};
+    controller.sim->finished = true;
+    controller.stop_game();
+    controller.result_page();
+    ASSERT_EQ(controller.screen, "match-result");
+    controller.share_result_card();
+    controller.share_result_card();
+    EXPECT_TRUE(controller.sharing_result);
+    clock.advance(16);
+    loop.run_frame();
+    EXPECT_FALSE(controller.sharing_result);
+    const QImage card(path(QStringLiteral("kovrat-result.png")));
+    ASSERT_FALSE(card.isNull());
+    EXPECT_EQ(card.size(), QSize(1080, 600));
+    EXPECT_EQ(controller.status->text(), QStringLiteral("Maç kartı kaydedildi: ") + path(QStringLiteral("kovrat-result.png")));
+    EXPECT_EQ(controller.result_text().section(QLatin1Char('\n'), 0, 1), "KOVRAT · Galibiyet\nKırmızı 3 – 1 Mavi · 1v1");
 }
 
 }  // namespace
