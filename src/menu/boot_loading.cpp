@@ -7,6 +7,9 @@
 #include "core/catalog/remote_market.h"
 #include "core/records/profile_store.h"
 #include "core/sim/game_config.h"
+#include "kit/ui/app_style.h"
+#include "kit/ui/boutique_style.h"
+#include "kit/ui/ui_motion.h"
 #include "platform/phone_os.h"
 #include "services/content_update.h"
 #include "services/internet_guard.h"
@@ -52,6 +55,7 @@ BootLoading::BootLoading(BootSceneLoader *loader, QWidget *parent)
     auto *column = new QWidget(this);
     column->setFixedWidth(COLUMN_WIDTH);
     auto *layout = new QVBoxLayout(column);
+    AppStyle::brand(column, COLUMN_WIDTH);
     auto *title = new QLabel(QStringLiteral("KOVRAT"), column);
     title->setAlignment(Qt::AlignCenter);
     QFont title_font = title->font();
@@ -102,6 +106,7 @@ QPushButton *BootLoading::_update_action(const QString &caption, const QString &
     auto *button = new QPushButton(caption, this);
     button->setObjectName(name);
     button->setFixedHeight(BUTTON_HEIGHT);
+    BoutiqueStyle::apply(button, name == QLatin1String("DownloadBootUpdate"));
     button->setVisible(false);
     connect(button, &QPushButton::clicked, this, action);
     return button;
@@ -173,7 +178,8 @@ void BootLoading::begin() {
     ConfigDocument settings;
     ProfileStore::load_cfg(settings, DataFolder::file(QStringLiteral("settings.cfg")));
     const QVariant motion = settings.value(QStringLiteral("settings"), QStringLiteral("reduce_motion"), false);
-    reduce_motion = motion.typeId() == QMetaType::Bool && motion.toBool();
+    UiMotion::configure(motion);
+    reduce_motion = UiMotion::reduced;
     const QVariantMap defaults = GameConfig::online_defaults();
     fast_road = version_gate_enabled() && defaults.value(QStringLiteral("mode")) == QLatin1String("server") &&
                 !saved_match_url().isEmpty() && saved_match_url() == defaults.value(QStringLiteral("address")).toString();

@@ -31,10 +31,12 @@ public:
     virtual bool request() = 0;
     // Called once per frame while loading; `fraction` is 0 to 1. A failed or empty load reports FAILED.
     virtual LoadStatus poll(double &fraction) = 0;
-    // The off-screen stadium warm-up object, created as a child of `parent` (named "StadiumWarmup").
-    virtual QObject *create_warmup(QObject *parent) = 0;
-    // Builds and renders the warm-up once; `done` receives whether an image was read back.
-    virtual void prepare_warmup(QObject *warmup, std::function<void(bool rendered)> done) = 0;
+    // The off-screen stadium warm-up object, created as a child of `parent` and named "StadiumWarmup": by
+    // default the match screen's StadiumWarmup.
+    virtual QObject *create_warmup(QObject *parent);
+    // Builds and renders the warm-up once; `done` receives whether an image was read back. By default it runs
+    // StadiumWarmup::prepare (which renders nothing on a headless display).
+    virtual void prepare_warmup(QObject *warmup, std::function<void(bool rendered)> done);
     // Instantiates the main scene, shows it as the current scene and gives it the hand-over (the warm-up object
     // moves under it). Null when instantiation yields nothing.
     virtual QWidget *instantiate(const HandOver &hand_over) = 0;

@@ -398,3 +398,33 @@ TEST_F(BootLoadingTest, ConnectivityLostAfterLoadingOpensTheGameForOfflinePlay) 
 
 }  // namespace
 }  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+// The shell's loader fills only the load and the instantiation; the warm-up is the match screen's own.
+class DefaultWarmupLoader : public FakeSceneLoader {
+public:
+    QObject *create_warmup(QObject *parent) override { return BootSceneLoader::create_warmup(parent); }
+    void prepare_warmup(QObject *warmup, std::function<void(bool)> done) override {
+        BootSceneLoader::prepare_warmup(warmup, std::move(done));
+    }
+};
+
+TEST_F(BootLoadingTest, TheDefaultWarmUpIsTheStadiumWarmUpAndLivesOnUnderTheMainScene) {
+    PhoneOs::force(false);
+    DefaultWarmupLoader stadium_loader;
+    boot = new TestBoot(&stadium_loader, server.origin(), releases.url("/release.json"));
+    boot->begin();
+    settle();
+    ASSERT_FALSE(boot);
+    ASSERT_TRUE(stadium_loader.handed);
+    QObject *warmup = stadium_loader.handed->warmup;
+    ASSERT_NE(warmup, nullptr);
+    EXPECT_EQ(warmup->objectName(), "StadiumWarmup");
+    EXPECT_EQ(warmup->parent(), stadium_loader.main.get());
+    EXPECT_TRUE(logged("KOVRAT warmup complete rendered=false"));  // headless: built, not rendered
+}
+
+}  // namespace
+}  // namespace kovrat
