@@ -86,11 +86,15 @@ public:
     QVariantMap actor_names;   // actor id -> display name
     QVariantMap actor_skins;   // actor id -> disc skin id
     QVariantMap actor_styles;  // actor id -> {kind: style id}
+    // The local player's goal celebration, as the controller hands it in; it stands for the local actor's own
+    // "celebration" style when its flair names none.
+    QString celebration_style;
     SnapshotInterpolation *interpolation = nullptr;  // online: the authority's render buffer
     VisualPrediction *prediction = nullptr;          // online: the authority's prediction
     QString predicted_actor;
-    // The reduced-motion setting, which damps the goal-net ripple and stills the split bubbles.
-    bool reduce_motion = false;
+    // The reduced-motion setting at the time the stadium is made (the global flag of the interface kit); it damps
+    // the goal-net ripple, the crowd's motion and stills the split bubbles.
+    bool reduce_motion;
 
     // --- Products of the build ---
     Camera3D *camera = nullptr;

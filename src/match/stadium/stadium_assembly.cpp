@@ -20,6 +20,7 @@
 #include "kit/stadium/stadium_color.h"
 #include "kit/stadium/stadium_decor.h"
 #include "kit/stadium/static_box_batch.h"
+#include "kit/ui/ui_motion.h"
 #include "match/stadium/split_visuals.h"
 #include "match/stadium/sponsor_ribbon.h"
 
@@ -49,7 +50,7 @@ MeshNode *flat_node(Node3D *parent, const QString &name, std::shared_ptr<Mesh> m
 
 }  // namespace
 
-Stadium::Stadium() : Node3D(QStringLiteral("Stadium")) {
+Stadium::Stadium() : Node3D(QStringLiteral("Stadium")), reduce_motion(UiMotion::reduced) {
     local_interpolation.delay_ticks = 0;
     local_interpolation.continue_motion = false;
 }

@@ -67,7 +67,12 @@ Vec2 Stadium::visual_position(const QString &actor, Vec2 fallback) const {
 }
 
 QString Stadium::actor_style(const QString &actor, const QString &kind) const {
-    return CosmeticCatalog::style(kind, actor_styles.value(actor).toMap().value(kind));
+    QVariant chosen = actor_styles.value(actor).toMap().value(kind);
+    if (!chosen.isValid() && kind == QLatin1String("celebration") && actor == local_actor &&
+        !celebration_style.isEmpty()) {
+        chosen = celebration_style;
+    }
+    return CosmeticCatalog::style(kind, chosen);
 }
 
 QString Stadium::clean_name(const QString &value) {
@@ -218,9 +223,9 @@ bool Stadium::_sample_frame(bool respawn) {
         visual_frame = interpolation->sample(now);
     }
     if (respawn) {
+        // Nothing buffered belongs to the new stretch of play: the frame holds only the simulation's ball, and
+        // the discs stand where the simulation puts them.
         visual_frame = VisualFrame();
-        visual_frame.valid = true;
-        visual_frame.tick = double(sim->tick);
         visual_frame.ball = sim->ball;
     }
     return buffered;

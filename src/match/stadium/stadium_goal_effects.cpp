@@ -12,6 +12,7 @@
 #include "engine/scene/primitive_meshes.h"
 #include "engine/scene/shader_material.h"
 #include "engine/scene/standard_material.h"
+#include "kit/ui/app_style.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,6 @@ namespace kovrat {
 
 namespace {
 
-const QColor GOLD(0xdd, 0xbf, 0x82);  // the app kit's gold
 const QColor POWER_EMPTY(0x74, 0xc9, 0xcf);
 const QColor POWER_FULL(0xff, 0xe3, 0x5c);
 const QColor POWER_RING(0xff, 0xd2, 0x69);
@@ -190,7 +190,7 @@ void Stadium::_update_celebration(double dt) {
         if (team >= 0) {
             if (!_ring_mesh) {
                 _ring_mesh = PrimitiveMeshes::torus(0.75f, 0.81f, 28, 4);
-                _ring_material = material(GOLD, true);
+                _ring_material = material(AppStyle::GOLD, true);
                 _ring_material->set_blend(Material::Blend::ALPHA);
             }
             for (const auto &[id, player] : sim->players) {
@@ -213,7 +213,7 @@ void Stadium::_update_celebration(double dt) {
     }
     const double a = std::clamp(celebration_time / RING_SECONDS, 0.0, 1.0);
     const float scale = float(0.72 + (3.5 - 0.72) * (1.0 - std::pow(1.0 - a, 3.0)));
-    QColor gold = GOLD;
+    QColor gold = AppStyle::GOLD;
     gold.setAlphaF(float(1.0 - GoalCinematic::smoothstep(0.35, 1.0, a)));
     _ring_material->albedo_color = gold;
     for (int i = 0; i < celebration_fx->child_count(); ++i) {
