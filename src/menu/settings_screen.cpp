@@ -3,6 +3,7 @@
 #include "core/base/strict.h"
 #include "core/records/notification_preferences.h"
 #include "core/sim/game_config.h"
+#include "kit/ui/app_style.h"
 #include "kit/ui/safe_margin.h"
 #include "kit/ui/touch_scroll.h"
 #include "menu/arena_backdrop.h"
@@ -14,7 +15,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -320,6 +321,12 @@ QSlider *SettingsScreen::slider(const QString &title, const QString &detail, con
     return bar;
 }
 
+QSlider *SettingsScreen::table_slider(const QString &title, const QString &detail, const QString &key,
+                                      QWidget *parent) {
+    const SettingsValues::Key *row = SettingsValues::find(key);
+    return slider(title, detail, key, row->minimum, row->maximum, row->step, parent, row->node, row->suffix);
+}
+
 void SettingsScreen::_choice(const QString &title, const QString &detail, const QString &key, QWidget *parent,
                              const QString &id, const QList<std::pair<QString, QVariant>> &items) {
     QWidget *controls = setting_row(title, detail, parent);
@@ -393,9 +400,7 @@ void SettingsScreen::_build_camera(QWidget *section) {
             {{QStringLiteral("FPS görünümü"), QStringLiteral("fps")},
              {QStringLiteral("Saha görünümü"), QStringLiteral("field")}});
     const auto row = [this, section](const char *title, const char *detail, const char *key) {
-        const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum, spec->step,
-               section, spec->node, spec->suffix);
+        table_slider(QString::fromUtf8(title), QString::fromUtf8(detail), QString::fromUtf8(key), section);
     };
     row("Saha görünümü açısı", "35° yatık · 80° daha dik bakış · Tüm maçlarda", "overview_angle");
     toggle(QStringLiteral("Arka görüş kamerası"),
@@ -427,9 +432,7 @@ void SettingsScreen::_build_sound(QWidget *section) {
         {"Oyun sesleri", "Menü, top, disk ve hakem sesleri", "sfx"},
         {"Taraftar sesi", "Tribün uğultusu, davul ve gol tezahüratı", "crowd"}};
     for (const auto &[title, detail, key] : rows) {
-        const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum, spec->step,
-               section, spec->node, spec->suffix);
+        table_slider(QString::fromUtf8(title), QString::fromUtf8(detail), QString::fromUtf8(key), section);
     }
     caption(QStringLiteral("Sesli sohbet açık olan maçlarda mikrofon ve hoparlör simgelerini kullan."), section);
 }
@@ -477,9 +480,7 @@ void SettingsScreen::_build_training(QWidget *section) {
         {"Bırakınca kayma", "Kontrolü bırakınca durma mesafesi", "practice_glide"},
         {"Disk hızı", "En yüksek hareket temposu", "practice_speed"}};
     for (const auto &[title, detail, key] : rows) {
-        const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum, spec->step,
-               section, spec->node, spec->suffix);
+        table_slider(QString::fromUtf8(title), QString::fromUtf8(detail), QString::fromUtf8(key), section);
     }
     QPushButton *reset = action(QStringLiteral("Varsayılana dön"), section);
     reset->setObjectName(QStringLiteral("ResetPracticeTuning"));
@@ -563,30 +564,23 @@ void SettingsScreen::request_back() {
     for (QDialog *open : findChildren<QDialog *>(UNSAVED, Qt::FindDirectChildrenOnly)) {
         if (open->isVisible()) return;
     }
-    auto *dialog = new QDialog(this);
+    auto *dialog =
+        new QMessageBox(QMessageBox::NoIcon, QStringLiteral("DEĞİŞİKLİKLER KAYDEDİLMEDİ"),
+                        QStringLiteral("Ayarlarını kaydetmeden çıkmak istiyor musun?"), QMessageBox::NoButton, this);
     dialog->setObjectName(UNSAVED);
-    dialog->setWindowTitle(QStringLiteral("DEĞİŞİKLİKLER KAYDEDİLMEDİ"));
-    dialog->setModal(true);
+    dialog->setTextFormat(Qt::PlainText);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setStyleSheet(
-        QStringLiteral("QDialog { background: #0d1724; border: 1px solid %1; }").arg(MenuStyle::css(MenuStyle::GOLD)));
-    auto *column = new QVBoxLayout(dialog);
-    MenuStyle::label(dialog->windowTitle(), dialog, 26, MenuStyle::GOLD, true);
-    MenuStyle::wrapped(QStringLiteral("Ayarlarını kaydetmeden çıkmak istiyor musun?"), dialog, 20);
-    auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *leave = buttons->addButton(QStringLiteral("KAYDETMEDEN ÇIK"), QDialogButtonBox::AcceptRole);
+    QPushButton *leave = dialog->addButton(QStringLiteral("KAYDETMEDEN ÇIK"), QMessageBox::AcceptRole);
     leave->setObjectName(QStringLiteral("UnsavedLeave"));
-    QPushButton *stay = buttons->addButton(QStringLiteral("DÜZENLEMEYE DEVAM ET"), QDialogButtonBox::RejectRole);
+    QPushButton *stay = dialog->addButton(QStringLiteral("DÜZENLEMEYE DEVAM ET"), QMessageBox::RejectRole);
     stay->setObjectName(QStringLiteral("UnsavedStay"));
-    MenuStyle::button(leave, true, false, 20);
-    MenuStyle::button(stay, false, false, 20);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+    AppStyle::dialog(dialog, leave->text(), stay->text());
+    // Leaving emits back_requested; either way the dialog is removed and stops counting as open at once.
+    connect(dialog, &QMessageBox::buttonClicked, this, [this, dialog, leave](QAbstractButton *pressed) {
         dialog->setObjectName(QString());
-        if (result == QDialog::Accepted) emit back_requested();
+        if (pressed == leave) emit back_requested();
     });
+    connect(dialog, &QDialog::finished, dialog, [dialog] { dialog->setObjectName(QString()); });
     dialog->resize(650, 220);
     dialog->move(window()->mapToGlobal(window()->rect().center()) - QPoint(325, 110));
     dialog->show();

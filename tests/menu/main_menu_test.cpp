@@ -3,6 +3,7 @@
 #include "kit/ui/product_art.h"
 #include "kit/ui/profile_portrait.h"
 #include "menu/featured_disc.h"
+#include "services/release_check.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -229,6 +230,15 @@ TEST_F(MainMenuTest, TheReleaseStateDrivesTheBannerAndPlay) {
         EXPECT_EQ(menu->online_button->isEnabled(), c.play);
         EXPECT_EQ(menu->update_text->text(), check.text);
     }
+}
+
+TEST_F(MainMenuTest, TakesTheShellsReleaseCheck) {
+    menu->show_release_state(true, true, QStringLiteral("Güncelleme gerekli."));
+    ReleaseCheck check;  // never asked yet: no update known
+    menu->show_release(check);
+    EXPECT_FALSE(menu->update_banner->isVisible());
+    EXPECT_TRUE(menu->online_button->isEnabled());
+    EXPECT_EQ(menu->update_text->text(), check.status_text());
 }
 
 TEST_F(MainMenuTest, TheLayoutShrinksAsAWholeAndNeverGrows) {

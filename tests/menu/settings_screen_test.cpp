@@ -148,13 +148,13 @@ TEST_F(SettingsScreenTest, SlidersSnapToTheirStepsAndStayInRange) {
         open(values);
         EXPECT_EQ(value_text(key), QString::fromUtf8(c.beyond_label));
         EXPECT_EQ(screen->draft.value(key), c.kept);
-        const SettingsValues::Key *spec = SettingsValues::find(key);
+        const SettingsValues::Key *row = SettingsValues::find(key);
         QSlider *bar = slider(key);
-        bar->setValue(int(std::lround((c.moved_to - spec->minimum) / spec->step)));
+        bar->setValue(int(std::lround((c.moved_to - row->minimum) / row->step)));
         EXPECT_NEAR(screen->draft.value(key).toDouble(), c.lands_on, 1e-9);
         EXPECT_EQ(value_text(key), QString::fromUtf8(c.label));
         bar->setValue(bar->maximum() + 10);
-        EXPECT_NEAR(screen->draft.value(key).toDouble(), spec->maximum, 1e-9);
+        EXPECT_NEAR(screen->draft.value(key).toDouble(), row->maximum, 1e-9);
     }
 }
 
