@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -500,6 +501,13 @@ void MainController::handle_back(bool close) {
     }
     if (!close && hud && hud->close_overlay()) {
         return;
+    }
+    // A focused text field takes the back key for itself: it lets go of the focus and the page stays.
+    if (!close) {
+        if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget()); field && isAncestorOf(field)) {
+            field->clearFocus();
+            return;
+        }
     }
     if (exiting) {
         return;

@@ -6,6 +6,7 @@
 
 #include "menu/mode_selection_screen.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -136,6 +137,19 @@ TEST_F(ControllerTest, BackRoutingFromEveryPage) {
         settle();
         EXPECT_EQ(controller->screen, row.after);
     }
+    // A focused text field lets go of the focus first and the page stays.
+    controller->menu();
+    settle();
+    controller->show();
+    controller->activateWindow();
+    QApplication::setActiveWindow(controller.get());
+    controller->name_input->setFocus();
+    ASSERT_TRUE(controller->name_input->hasFocus());
+    controller->handle_back(false);
+    EXPECT_FALSE(controller->name_input->hasFocus());
+    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_FALSE(controller->exiting);
+    controller->hide();
     // In a match the back key opens the pause menu, and a second one closes it again.
     controller->start_training();
     settle();
