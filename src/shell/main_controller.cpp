@@ -10,6 +10,7 @@
 #include "menu/mode_selection_screen.h"
 #include "menu/settings_screen.h"
 #include "menu/training_screen.h"
+#include "services/release_check.h"
 #include "shell/headless_match_parts.h"
 #include "shell/live_match_parts.h"
 #include "shell/match_hud.h"
@@ -18,6 +19,9 @@
 #include "shell/result_share.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QTimer>
+#include <QUrl>
 #include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
@@ -69,6 +73,10 @@ bool MainController::release_checks_allowed() {
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+ReleaseCheck *MainController::create_release_check() { return new ReleaseCheck(this); }
+
+bool MainController::launch_update_url(const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }
+
 std::unique_ptr<MatchParts> MainController::create_match_parts() {
     if (audio_backend && release_checks_allowed()) {
         return std::make_unique<LiveMatchParts>(audio_backend, this);
@@ -84,6 +92,8 @@ void MainController::start_up(const QStringList &arguments) {
     journal.load_history();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     parts = create_match_parts();
+    release_check = create_release_check();
+    connect(release_check, &ReleaseCheck::changed, this, &MainController::refresh_updates);
     if (loop) {
         fixed_id = loop->add_fixed_callback(this, 0, [this](double dt) { match_tick(dt); });
     }
@@ -101,6 +111,9 @@ void MainController::start_up(const QStringList &arguments) {
     // The network checks of start-up (connectivity, session restore, review prompt, release check) belong to
     // a display: a headless run starts none of them.
     startup_checks_started = release_checks_allowed();
+    if (startup_checks_started) {
+        QTimer::singleShot(0, release_check, [check = release_check] { check->check_now(); });
+    }
     if (arguments.mid(1).contains(QStringLiteral("--smoke-training"))) {
         start_training();
     }
@@ -217,6 +230,15 @@ void MainController::menu() {
     home->configure(prefs.nickname, int(team_size), int(bot_level));
     _show_page(home, home->status_label, QStringLiteral("menu"));
     name_input = home->name_field;
+    if (release_check) {
+        home->show_release(*release_check);
+    }
+    connect(home, &MainMenu::updates_requested, this, [this] {
+        accept_display_name(name_input ? name_input->text() : prefs.nickname);
+        update_return = QStringLiteral("menu");
+        updates_page();
+    });
+    connect(home, &MainMenu::download_requested, this, &MainController::open_update_download);
     connect(home, &MainMenu::online_requested, this, [this] {
         parts->play_cue(QStringLiteral("click"));
         if (!accept_display_name(name_input ? name_input->text() : prefs.nickname)) {
@@ -238,8 +260,8 @@ void MainController::menu() {
                         &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
                         &MainMenu::missions_requested, &MainMenu::friends_requested, &MainMenu::clubs_requested,
                         &MainMenu::profile_requested, &MainMenu::nickname_requested, &MainMenu::party_requested,
-                        &MainMenu::notifications_requested, &MainMenu::access_requested,
-                        &MainMenu::updates_requested, &MainMenu::download_requested}) {
+                        &MainMenu::notifications_requested,
+                        &MainMenu::access_requested}) {
         connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
     }
 }
@@ -537,6 +559,8 @@ void MainController::handle_back(bool close) {
         quit_sequence();
     } else if (screen == QLatin1String("touch-settings")) {
         settings_page();
+    } else if (screen == QLatin1String("updates")) {
+        leave_updates();
     } else if (screen == QLatin1String("practice-records")) {
         training_selection_page();
     } else if (screen == QLatin1String("fun-selection")) {

@@ -21,6 +21,7 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace kovrat {
 
@@ -31,6 +32,7 @@ class MatchParts;
 class MatchStage;
 class MenuMusicController;
 class ModeSelectionScreen;
+class ReleaseCheck;
 class VoiceBackend;
 
 // The root of the program's window and the only owner of its state outside a running match. It starts the
@@ -113,13 +115,21 @@ public:
     void open_match_settings();
     void resume_practice();
     void finish_settings();
+    void updates_page();
+    void leave_updates();
+    void refresh_updates();
+    void open_update_download();
 
     // Back key (`close` false) and window close request (`close` true).
     void handle_back(bool close);
     void quit_sequence();
 
-    // Construction seam: the stadium, HUD and audio of matches (headless parts without a display).
+    // Construction seams: the stadium, HUD and audio of matches (headless parts without a display), and the
+    // release check (a new one, which tests replace).
     virtual std::unique_ptr<MatchParts> create_match_parts();
+    virtual ReleaseCheck *create_release_check();
+    // Opens an address in the system browser; false when it could not be opened.
+    virtual bool launch_update_url(const QString &url);
 
     // --- State read by other components and by tests ---
     QString screen = QStringLiteral("menu");
@@ -172,6 +182,11 @@ public:
 
     QWidget *root = nullptr;  // the current page's root
     QPointer<QWidget> settings_screen;  // the settings screen while it is the page
+    QPointer<ReleaseCheck> release_check;
+    QString update_return = QStringLiteral("menu");
+    QPointer<QLabel> update_note;
+    QPointer<QPushButton> update_retry;
+    QPointer<QPushButton> update_download;
     QLabel *status = nullptr;
     QLineEdit *name_input = nullptr;
     // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).

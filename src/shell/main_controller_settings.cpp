@@ -8,7 +8,10 @@
 #include "engine/loop/frame_loop.h"
 #include "match/hud/touch_layout.h"
 #include "match/hud/touch_preview.h"
+#include "core/catalog/content_catalog.h"
+#include "menu/main_menu.h"
 #include "menu/settings_screen.h"
+#include "services/release_check.h"
 #include "menu/settings_values.h"
 #include "shell/match_hud.h"
 #include "shell/match_parts.h"
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -209,7 +213,8 @@ void MainController::settings_page() {
     });
     connect(page, &SettingsScreen::updates_requested, this, [this](const QVariantMap &values) {
         settings_draft = values;
-        message(QString::fromUtf8(ONLINE_MISSING));
+        update_return = QStringLiteral("settings");
+        updates_page();
     });
 }
 
@@ -286,6 +291,76 @@ void MainController::touch_settings_page() {
         prefs.touch_vertical = preview->layout.vertical;
         settings_page();
     })->setObjectName(QStringLiteral("SaveTouchLayout"));
+}
+
+void MainController::updates_page() {
+    screen = QStringLiteral("updates");
+    const QString version = QString::fromLatin1(GameConfig::BUILD_VERSION);
+    PageKit::Frame frame = _setup_page(QStringLiteral("Güncellemeler"), QStringLiteral("Kovrat · ") + version);
+    PageKit::label(frame.page, QStringLiteral("Kurulu sürüm: ") + version);
+    PageKit::label(frame.page, QStringLiteral("İçerik paketi: r%1 · %2").arg(ContentCatalog::revision()).arg(ContentCatalog::last_result));
+    PageKit::label(frame.page, QStringLiteral("Görsel içerikleri açılışta yükleyebilir veya mevcut içerikle devam edebilirsin."), 18);
+    PageKit::label(frame.page, QStringLiteral("Oyun uyumluluğu için gereken sürümler güncellenmeden oyun açılmaz."), 18);
+    update_note = PageKit::label(frame.page, QString(), 20, QColor(0xe4, 0xc7, 0x7e));
+    update_note->setObjectName(QStringLiteral("UpdateNote"));
+    PageKit::label(frame.page, QStringLiteral("Güncelle, resmi APK bağlantısını tarayıcıda açar."), 18);
+    PageKit::label(frame.page, QStringLiteral("Kurulumu Android üzerinden onaylarsın; oyunu silmen gerekmez."), 18);
+    QHBoxLayout *actions = PageKit::row(frame.page);
+    update_retry = kit.button(actions, QStringLiteral("APK sürümünü kontrol et"), [this] {
+        if (release_check) {
+            release_check->check_now(true);
+        }
+    });
+    update_retry->setObjectName(QStringLiteral("RetryUpdateCheck"));
+    update_download = kit.button(actions, QStringLiteral("Güncelle  ›"), [this] { open_update_download(); });
+    update_download->setObjectName(QStringLiteral("OpenUpdateDownload"));
+    PageKit::primary_action(update_download);
+    kit.button(frame.footer, QStringLiteral("‹ Geri"), [this] { leave_updates(); })->setObjectName(QStringLiteral("LeaveUpdates"));
+    refresh_updates();
+    if (release_check && release_checks_allowed()) {
+        release_check->check_now();
+    }
+}
+
+void MainController::leave_updates() {
+    if (update_return == QLatin1String("settings")) {
+        settings_page();
+    } else {
+        menu();
+    }
+}
+
+void MainController::refresh_updates() {
+    if (exiting || !root || !release_check) {
+        return;
+    }
+    if (screen == QLatin1String("menu")) {
+        if (auto *home = qobject_cast<MainMenu *>(root)) {
+            home->show_release(*release_check);
+        }
+        return;
+    }
+    if (screen != QLatin1String("updates") || !update_note) {
+        return;
+    }
+    const ReleaseCheck::State state = release_check->state();
+    update_note->setText(release_check->status_text());
+    update_retry->setEnabled(!release_check->busy());
+    update_download->setVisible(state == ReleaseCheck::State::AVAILABLE || state == ReleaseCheck::State::REQUIRED);
+}
+
+void MainController::open_update_download() {
+    if (!release_check) {
+        return;
+    }
+    const ReleaseCheck::State state = release_check->state();
+    if (state != ReleaseCheck::State::AVAILABLE && state != ReleaseCheck::State::REQUIRED) {
+        return;
+    }
+    if (!launch_update_url(GameConfig::UPDATE_DOWNLOAD_URL)) {
+        message(QStringLiteral("Tarayıcı açılamadı. ") + QUrl(GameConfig::HOME_SERVER_URL).host() +
+                QStringLiteral(" adresinden güncel sürümü indirebilirsin."));
+    }
 }
 
 void MainController::open_match_settings() {

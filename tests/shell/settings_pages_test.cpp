@@ -3,10 +3,12 @@
 #include "core/base/config_document.h"
 #include "core/records/profile_store.h"
 #include "match/hud/touch_preview.h"
+#include "menu/main_menu.h"
 #include "menu/settings_screen.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 
 namespace kovrat {
@@ -135,6 +137,37 @@ TEST_F(SettingsPagesTest, TouchLayoutSaveWritesMissingKeysInFileUnitsAndBackDisc
     EXPECT_EQ(stored("stick_right"), QVariant(false));
     EXPECT_DOUBLE_EQ(stored("stick_scale").toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(stored("touch_horizontal").toDouble(), 0.0);
+}
+
+TEST_F(SettingsPagesTest, TheUpdatesPageReturnsWhereItWasOpenedFrom) {
+    start();
+    auto *home = controller->findChild<MainMenu *>();
+    ASSERT_NE(home, nullptr);
+    emit home->updates_requested();
+    settle();
+    ASSERT_EQ(controller->screen, "updates");
+    EXPECT_FALSE(controller->update_note->text().isEmpty());
+    EXPECT_FALSE(controller->update_download->isVisibleTo(controller->root));  // nothing offered: no download
+    click("LeaveUpdates");
+    EXPECT_EQ(controller->screen, "menu");
+
+    // From the settings page it goes back there, with the edits not yet saved.
+    controller->settings_page();
+    settle();
+    auto *page = controller->findChild<SettingsScreen *>();
+    ASSERT_NE(page, nullptr);
+    QVariantMap edited = controller->settings_values();
+    edited.insert("bot_level", 3);
+    emit page->updates_requested(edited);
+    settle();
+    ASSERT_EQ(controller->screen, "updates");
+    controller->handle_back(false);
+    settle();
+    ASSERT_EQ(controller->screen, "settings");
+    page = controller->findChild<SettingsScreen *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->draft.value("bot_level").toLongLong(), 3);
+    EXPECT_EQ(page->baseline.value("bot_level").toLongLong(), 1);  // still compared against what is stored
 }
 
 }  // namespace
