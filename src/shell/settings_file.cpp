@@ -8,6 +8,7 @@
 #include "core/records/play_modes.h"
 #include "core/records/profile_store.h"
 #include "core/base/strict.h"
+#include "menu/settings_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,29 +17,9 @@ namespace kovrat {
 
 namespace {
 
-// One practice tuning key: its default and its valid range.
-struct PracticeKey {
-    const char *key;
-    double fallback;
-    double minimum;
-    double maximum;
-};
-
-constexpr PracticeKey PRACTICE_KEYS[] = {
-    {GameConfig::PRACTICE_ACCELERATION, 1.5, 0.5, 2.0},
-    {GameConfig::PRACTICE_TURN, 2.0, 0.5, 2.5},
-    {GameConfig::PRACTICE_GLIDE, 2.8, 0.5, 8.0},
-    {GameConfig::PRACTICE_SPEED, 1.0, 0.6, 1.6},
-};
-
-const PracticeKey *practice_key(const QString &key) {
-    for (const PracticeKey &row : PRACTICE_KEYS) {
-        if (key == QLatin1String(row.key)) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+// The practice tuning keys; their defaults and ranges are the settings record's.
+constexpr const char *PRACTICE_KEYS[] = {GameConfig::PRACTICE_ACCELERATION, GameConfig::PRACTICE_TURN,
+                                         GameConfig::PRACTICE_GLIDE, GameConfig::PRACTICE_SPEED};
 
 // A reader of the "settings" section that repairs each value as it takes it.
 class SectionReader {
@@ -135,8 +116,9 @@ void read_practice(const SectionReader &in, ShellPreferences &out) {
     if (!revision || *revision < 1.0) {
         return;
     }
-    for (const PracticeKey &row : PRACTICE_KEYS) {
-        out.practice_tuning.insert(row.key, SettingsFile::practice_setting(row.key, in.raw(row.key), row.fallback));
+    for (const char *key : PRACTICE_KEYS) {
+        const double fallback = SettingsValues::default_value(QString::fromLatin1(key)).toDouble();
+        out.practice_tuning.insert(key, SettingsFile::practice_setting(key, in.raw(key), fallback));
     }
 }
 
@@ -242,19 +224,14 @@ bool SettingsFile::needs_welcome(const ConfigDocument &cfg) {
 
 QVariantMap SettingsFile::default_practice_tuning() {
     QVariantMap tuning;
-    for (const PracticeKey &row : PRACTICE_KEYS) {
-        tuning.insert(row.key, row.fallback);
+    for (const char *key : PRACTICE_KEYS) {
+        tuning.insert(key, SettingsValues::default_value(QString::fromLatin1(key)));
     }
     return tuning;
 }
 
 double SettingsFile::practice_setting(const QString &key, const QVariant &value, double fallback) {
-    const PracticeKey *row = practice_key(key);
-    const std::optional<double> number = Strict::finite(value);
-    if (!row || !number) {
-        return fallback;
-    }
-    return std::clamp(*number, row->minimum, row->maximum);
+    return SettingsValues::practice_setting(key, value, fallback);
 }
 
 bool SettingsFile::migrate_endpoint(const ConfigDocument &loaded, bool *persisted) const {
