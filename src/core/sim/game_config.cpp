@@ -1,6 +1,5 @@
 #include "core/sim/game_config.h"
 
-#include "core/base/config_document.h"
 #include "core/base/strict.h"
 #include "core/sim/disc_physics.h"
 #include "core/sim/match_math.h"
@@ -58,17 +57,6 @@ double tuning_value(const QVariantMap &tuning, const char *key, double fallback,
     const std::optional<double> value = Strict::finite(tuning.value(QLatin1String(key)));
     return std::clamp(value.value_or(fallback), low, high);
 }
-
-QColor blend(const QColor &from, const QColor &to, double t) {
-    QColor result;
-    result.setRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                   static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                   static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
-                   static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-    return result;
-}
-
-QColor hex(const char *rgb) { return QColor(QLatin1String("#") + QLatin1String(rgb)); }
 
 // The lane centres of one end without allocating: settling asks for them in every iteration.
 // Holds a disc of `team` on its own side of the line `edge` metres into its half (a negative edge lies in the
@@ -240,151 +228,6 @@ bool GameConfig::event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double
         hit = DiscPhysics::bumper(body, previous, centre, radius + BUMPER_RADIUS, bounce) || hit;
     }
     return hit;
-}
-
-CameraMount GameConfig::overview_camera_mount(Vec2 field) {
-    return {0.0, std::max(19.0, field.x * 0.54), std::max(8.0, field.y * 0.4)};
-}
-
-CameraMount GameConfig::press_stand_camera_mount(Vec2 field) {
-    return {0.0, std::max(8.0, field.x * 0.28), field.y / 2.0 + std::max(6.0, field.x * 0.17)};
-}
-
-double GameConfig::overview_platform_height(Vec2 field) {
-    return std::max(3.5, press_stand_camera_mount(field).height - 4.46);
-}
-
-double GameConfig::default_overview_angle() {
-    const CameraMount mount = overview_camera_mount(FIELD);
-    return MatchMath::atan2(mount.height, mount.distance) * 180.0 / MatchMath::PI;
-}
-
-double GameConfig::valid_overview_angle(const QVariant &value) {
-    const std::optional<double> number = Strict::finite(value);
-    return number ? std::clamp(*number, 35.0, 80.0) : default_overview_angle();
-}
-
-QString GameConfig::valid_camera_view(const QVariant &value) {
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        if (text == QLatin1String("fps") || text == QLatin1String("field")) {
-            return text;
-        }
-    }
-    return QStringLiteral("fps");
-}
-
-double GameConfig::valid_render_scale(const QVariant &value) {
-    const std::optional<double> number = Strict::finite(value);
-    return number ? std::clamp(*number, 0.6, 1.0) : 1.0;
-}
-
-double GameConfig::valid_follow_speed(const QVariant &value) {
-    const std::optional<double> number = Strict::finite(value);
-    return number ? std::clamp(*number, 1.0, 10.0) : FOLLOW_SPEED;
-}
-
-bool GameConfig::needs_endpoint_migration(const QVariantMap &settings) {
-    QString address = settings.value(QStringLiteral("server_url"), QString()).toString().trimmed().toLower();
-    if (address.endsWith(QLatin1Char('/'))) {
-        address.chop(1);
-    }
-    if (address != DEFAULT_SERVER_URL) {
-        return true;
-    }
-    if (settings.value(QStringLiteral("connection_mode"), QStringLiteral("server")).toString() !=
-        QLatin1String("server")) {
-        return true;
-    }
-    const QVariant revision = settings.value(QStringLiteral("official_endpoint_revision"), 0);
-    const std::optional<double> number = Strict::finite(revision);
-    return !number || *number < static_cast<double>(OFFICIAL_ENDPOINT_REVISION);
-}
-
-bool GameConfig::needs_endpoint_migration(const ConfigDocument &settings_file) {
-    const QString section = QStringLiteral("settings");
-    QVariantMap settings;
-    for (const QString &key : settings_file.keys(section)) {
-        settings.insert(key, settings_file.value(section, key));
-    }
-    return needs_endpoint_migration(settings);
-}
-
-QVariantMap GameConfig::online_defaults(const ConfigDocument &) { return online_defaults(); }
-
-QVariantMap GameConfig::online_defaults() {
-    return {{QStringLiteral("mode"), QStringLiteral("server")}, {QStringLiteral("address"), DEFAULT_SERVER_URL}};
-}
-
-QString GameConfig::gameplay_label(const QString &gameplay) {
-    static const QMap<QString, QString> labels{
-        {QStringLiteral("classic"), QStringLiteral("KLASİK")},
-        {QStringLiteral("sniper"), QStringLiteral("SNIPER DÜELLOSU")},
-        {QStringLiteral("turbo"), QStringLiteral("TURBO")},
-        {QStringLiteral("ice"), QStringLiteral("BUZ ARENASI")},
-        {QStringLiteral("dodgeball"), QStringLiteral("DODGEBALL")},
-        {QStringLiteral("spacebounce"), QStringLiteral("SPACEBOUNCE")},
-        {QStringLiteral("penalty"), QStringLiteral("PENALTI DÜELLOSU")},
-        {QStringLiteral("arena"), QStringLiteral("ÇOK KALELİ ARENA")},
-        {QStringLiteral("futsal"), QStringLiteral("FUTSAL")},
-        {QStringLiteral("power"), QStringLiteral("POWER")},
-        {QStringLiteral("split"), QStringLiteral("SPLIT")},
-    };
-    return labels.value(gameplay, QStringLiteral("KLASİK"));
-}
-
-QString GameConfig::gameplay_description(const QString &gameplay) {
-    static const QMap<QString, QString> descriptions{
-        {QStringLiteral("classic"), QStringLiteral("Standart disk futbolu.")},
-        {QStringLiteral("sniper"), QStringLiteral("1v1 · Üç kale · Takım sınırını koru.")},
-        {QStringLiteral("turbo"), QStringLiteral("Daha hızlı diskler, daha sert şutlar. 1v1–5v5.")},
-        {QStringLiteral("ice"), QStringLiteral("Kayarak yön değiştir. Top daha uzun yuvarlanır. 1v1–5v5.")},
-        {QStringLiteral("dodgeball"),
-         QStringLiteral("Rakibi şutla ele. Yarı sahanı koru. Üç raund kazanan galip.")},
-        {QStringLiteral("spacebounce"), QStringLiteral("Dört tampon, güçlü sekmeler. Açını bul, golü at.")},
-        {QStringLiteral("penalty"),
-         QStringLiteral("1v1 · Üçer penaltı · Eşitlikte karşılıklı uzatma. 2,5 saniye hazırlık, düdükten sonra 8 "
-                        "saniye atış.")},
-        {QStringLiteral("arena"), QStringLiteral("4 oyuncu · Herkes tek · Kendi kaleni ve üç canını koru.")},
-        {QStringLiteral("futsal"), QStringLiteral("28 × 16 m salon · Kontrollü paslar, düşük sekme · 1v1–5v5.")},
-        {QStringLiteral("power"),
-         QStringLiteral("Topu 1,5 saniye yakınında tut. Altın halka dolunca sonraki tek şut güçlenir. 1v1–5v5.")},
-        {QStringLiteral("split"), QStringLiteral("Yetenek baloncuklarını topla ve kullan. 1v1–3v3.")},
-    };
-    return descriptions.value(gameplay, QString());
-}
-
-QList<QColor> GameConfig::gameplay_palette(const QList<QColor> &colours, const QString &gameplay) {
-    QList<QColor> result = colours;
-    const auto apply = [&result](const QColor &first, const QColor &second, double t) {
-        if (result.size() > 0) result[0] = blend(result[0], first, t);
-        if (result.size() > 1) result[1] = blend(result[1], second, t);
-    };
-    if (gameplay == QLatin1String("futsal")) {
-        if (result.size() > 0) result[0] = hex("76503a");
-        if (result.size() > 1) result[1] = hex("815b40");
-    } else if (gameplay == QLatin1String("power")) {
-        apply(hex("24244b"), hex("302854"), 0.5);
-    } else if (gameplay == QLatin1String("split")) {
-        apply(hex("203e58"), hex("385a72"), 0.78);
-    } else if (gameplay == QLatin1String("ice")) {
-        apply(hex("386e8d"), hex("447f9f"), 0.82);
-    } else if (gameplay == QLatin1String("turbo")) {
-        apply(hex("1a3560"), hex("254471"), 0.55);
-    }
-    return result;
-}
-
-QColor GameConfig::arena_player_color(qint64 index) {
-    static const char *const colours[] = {"f45f65", "f2ce61", "55b7fa", "bb88ed"};
-    return hex(colours[std::clamp<qint64>(index, 0, 3)]);
-}
-
-QString GameConfig::room_format(const QString &gameplay, qint64 size) {
-    if (gameplay == QLatin1String("arena")) {
-        return QStringLiteral("4 OYUNCU · HERKES TEK");
-    }
-    return QStringLiteral("%1v%1").arg(size);
 }
 
 }  // namespace kovrat

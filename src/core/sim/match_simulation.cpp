@@ -5,7 +5,6 @@
 #include "core/sim/event_rules.h"
 #include "core/sim/match_math.h"
 #include "core/sim/split_rules.h"
-#include "core/wire/match_snapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,53 +47,20 @@ Vec2 MatchSimulation::start_spot(qint64 team, qint64 index) {
 
 double MatchSimulation::start_yaw(qint64 team) { return team == 0 ? -MatchMath::PI / 2.0 : MatchMath::PI / 2.0; }
 
-bool MatchSimulation::command(const QString &id, const QVariantMap &data) {
-    if (!EventRules::active(*this, id) || data.size() > InputCommand::MAX_KEYS) {
+bool MatchSimulation::apply(const QString &id, const InputCommand &command) {
+    if (!EventRules::active(*this, id)) {
         return false;
     }
     PlayerState *player = players.find(id);
-    if (!player) {
+    if (!player || command.seq <= player->sequence || (command.skill && !is_split(gameplay))) {
         return false;
     }
-    qint64 seq = -1;
-    if (data.contains(QLatin1String(InputCommand::SEQ))) {
-        const std::optional<qint64> value =
-            Strict::whole(data.value(QLatin1String(InputCommand::SEQ)), -MatchSnapshot::MAX_WHOLE, MatchSnapshot::MAX_WHOLE);
-        if (!value) return false;
-        seq = *value;
-    }
-    Vec2 move;
-    if (data.contains(QLatin1String(InputCommand::MOVE))) {
-        const std::optional<Vec2> value = Vec2::from_variant(data.value(QLatin1String(InputCommand::MOVE)));
-        if (!value || !value->is_finite()) return false;
-        move = *value;
-    }
-    double yaw = 0.0;
-    if (data.contains(QLatin1String(InputCommand::YAW))) {
-        const std::optional<double> value = Strict::finite(data.value(QLatin1String(InputCommand::YAW)));
-        if (!value) return false;
-        yaw = *value;
-    }
-    if (seq <= player->sequence) {
-        return false;
-    }
-    bool down = false;
-    if (data.contains(QLatin1String(InputCommand::DOWN))) {
-        const std::optional<bool> value = Strict::boolean(data.value(QLatin1String(InputCommand::DOWN)));
-        if (!value) return false;
-        down = *value;
-    }
-    std::optional<qint64> kick;
-    if (data.contains(QLatin1String(InputCommand::KICK))) {
-        kick = Strict::whole(data.value(QLatin1String(InputCommand::KICK)), 0, InputCommand::MAX_KICK);
-        if (!kick) return false;
-    }
-    std::optional<qint64> skill;
-    if (data.contains(QLatin1String(InputCommand::SKILL))) {
-        if (!is_split(gameplay)) return false;
-        skill = Strict::whole(data.value(QLatin1String(InputCommand::SKILL)), 0, seq);
-        if (!skill) return false;
-    }
+    const qint64 seq = command.seq;
+    const Vec2 move = command.move;
+    const double yaw = command.yaw;
+    const bool down = command.down;
+    const std::optional<qint64> &kick = command.kick;
+    const std::optional<qint64> &skill = command.skill;
     if (player->budget_tick != tick) {
         player->budget_tick = tick;
         player->budget = 0;
@@ -557,7 +523,7 @@ void MatchSimulation::_score_goal() {
 void MatchSimulation::reset_positions() {
     // Readers only look for a change of the counter. It wraps inside the range snapshots may carry, so that a
     // long practice or a match without a goal limit never makes its own snapshots invalid after 200 kickoffs.
-    kickoff = kickoff >= MatchSnapshot::MAX_KICKOFF ? 1 : kickoff + 1;
+    kickoff = kickoff >= MAX_KICKOFF ? 1 : kickoff + 1;
     last_ball_touch.reset();
     assist_touch.reset();
     last_shot.reset();
@@ -590,22 +556,6 @@ void MatchSimulation::reset_positions() {
     if (is_split(gameplay)) {
         SplitRules::clear_live(event_state, true);
     }
-}
-
-// Snapshots.
-
-QVariantMap MatchSimulation::snapshot() const { return MatchSnapshot::take(*this); }
-
-bool MatchSimulation::valid_snapshot(const QVariantMap &snapshot) { return MatchSnapshot::parse(snapshot).has_value(); }
-
-bool MatchSimulation::restore(const QVariantMap &snapshot) {
-    const std::optional<MatchSnapshot> parsed = MatchSnapshot::parse(snapshot);
-    if (!parsed || parsed->room != room_id || parsed->epoch < epoch ||
-        (parsed->epoch == epoch && parsed->tick <= tick)) {
-        return false;
-    }
-    parsed->apply(*this);
-    return true;
 }
 
 }  // namespace kovrat

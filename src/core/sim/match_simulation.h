@@ -33,6 +33,8 @@ public:
     static constexpr qsizetype MAX_EFFECTS = 8;
     // A player whose commands stop coasts after this many ticks without one.
     static constexpr qint64 INPUT_TIMEOUT_TICKS = 30;
+    // The kickoff counter wraps back to 1 past this value.
+    static constexpr qint64 MAX_KICKOFF = 200;
 
     PlayerMap players;  // insertion order is the processing order
     Vec2 ball;
@@ -73,8 +75,8 @@ public:
 
     // Adds a disc at its team's start spot. Callers add only new ids; team is 0 or 1.
     void add_player(const QString &id, qint64 team);
-    // Takes one InputCommand; false (nothing changed) when refused.
-    bool command(const QString &id, const QVariantMap &data);
+    // Takes one decoded command; false (nothing changed) when refused.
+    bool apply(const QString &id, const InputCommand &command);
     // One outer step: variant set-up, the tick proper and the variants' after-step rules.
     void step(double dt = GameConfig::DT);
     // The match clock: (tick - stoppage_ticks) × DT.
@@ -99,6 +101,10 @@ public:
     static Vec2 start_spot(qint64 team, qint64 index);
     static double start_yaw(qint64 team);
 
+    // Records at the boundary, defined by the wire library (core/wire), the one place that reads dictionaries
+    // into the model: the match links them only where it also links the wire.
+    // Takes one InputCommand record; false (nothing changed) when refused.
+    bool command(const QString &id, const QVariantMap &data);
     // Snapshots (MatchSnapshot).
     QVariantMap snapshot() const;
     bool restore(const QVariantMap &snapshot);
