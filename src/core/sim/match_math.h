@@ -3,8 +3,8 @@
 namespace kovrat {
 
 // The scalar maths of the match model in one place. Every trigonometric and power function that the
-// simulation, the variants, the bots and the smoothing use goes through here, so that a portable,
-// bit-identical implementation can replace the platform's libm without touching any caller.
+// simulation, the variants, the bots and the smoothing use goes through here; they are our own portable code,
+// not the platform's libm, so every device computes the same bits for the same match.
 class MatchMath {
 public:
     static constexpr double PI = 3.14159265358979323846;
