@@ -19,23 +19,23 @@ struct ModeParameters {
     double ball_limit;
 };
 
-ModeParameters mode_parameters(const QString &gameplay) {
-    if (gameplay == QLatin1String("futsal")) return {1.1, 0.9, 0.985, 0.3, 28.0};
-    if (gameplay == QLatin1String("sniper")) {
+ModeParameters mode_parameters(Gameplay gameplay) {
+    if (gameplay == Gameplay::FUTSAL) return {1.1, 0.9, 0.985, 0.3, 28.0};
+    if (gameplay == Gameplay::SNIPER) {
         return {GameConfig::SNIPER_PLAYER_SCALE, GameConfig::SNIPER_KICK_SCALE, GameConfig::SNIPER_DAMPING,
                 GameConfig::SNIPER_BOUNCE, GameConfig::SNIPER_MAX_BALL_SPEED};
     }
-    if (gameplay == QLatin1String("turbo")) {
+    if (gameplay == Gameplay::TURBO) {
         return {GameConfig::TURBO_PLAYER_SCALE, GameConfig::TURBO_KICK_SCALE, GameConfig::TURBO_BALL_DAMPING,
                 GameConfig::TURBO_WALL_BOUNCE, GameConfig::TURBO_BALL_LIMIT};
     }
-    if (gameplay == QLatin1String("ice")) {
+    if (gameplay == Gameplay::ICE) {
         return {GameConfig::ICE_PLAYER_SCALE, GameConfig::ICE_KICK_SCALE, GameConfig::ICE_BALL_DAMPING,
                 GameConfig::ICE_WALL_BOUNCE, GameConfig::ICE_BALL_LIMIT};
     }
     // Walls above 1 add speed.
-    if (gameplay == QLatin1String("spacebounce")) return {1.0, 1.0, 0.995, 1.03, 36.0};
-    if (gameplay == QLatin1String("power")) return {1.0, 1.0, GameConfig::BALL_DAMPING, GameConfig::WALL_BOUNCE, 40.0};
+    if (gameplay == Gameplay::SPACEBOUNCE) return {1.0, 1.0, 0.995, 1.03, 36.0};
+    if (gameplay == Gameplay::POWER) return {1.0, 1.0, GameConfig::BALL_DAMPING, GameConfig::WALL_BOUNCE, 40.0};
     return {1.0, 1.0, GameConfig::BALL_DAMPING, GameConfig::WALL_BOUNCE, GameConfig::BALL_MAX_SPEED};
 }
 
@@ -76,10 +76,10 @@ struct Lanes {
     int count = 0;
 };
 
-Lanes lanes_of(const QString &gameplay, Vec2 field) {
+Lanes lanes_of(Gameplay gameplay, Vec2 field) {
     const double width = field.y;
-    if (gameplay == QLatin1String("arena")) return {{-0.23 * width, 0.23 * width, 0.0}, 2};
-    if (gameplay == QLatin1String("sniper")) return {{-0.285 * width, 0.0, 0.285 * width}, 3};
+    if (gameplay == Gameplay::ARENA) return {{-0.23 * width, 0.23 * width, 0.0}, 2};
+    if (gameplay == Gameplay::SNIPER) return {{-0.285 * width, 0.0, 0.285 * width}, 3};
     return {{0.0, 0.0, 0.0}, 1};
 }
 
@@ -123,9 +123,9 @@ Vec2 GameConfig::practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool 
     return accelerate(velocity, direction, acceleration, dt, PLAYER_DAMPING, PLAYER_SPEED * speed_scale);
 }
 
-Vec2 GameConfig::mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down, const QString &gameplay) {
+Vec2 GameConfig::mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down, Gameplay gameplay) {
     const double factor = mode_player_scale(gameplay);
-    if (gameplay == QLatin1String("ice")) {
+    if (gameplay == Gameplay::ICE) {
         const Vec2 local = velocity / factor;
         const Vec2 direction = (desired / PLAYER_SPEED).limit_length(1.0);
         if (direction.length_squared() < 0.0001) {
@@ -137,11 +137,11 @@ Vec2 GameConfig::mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down
     return movement_velocity(velocity / factor, desired, dt, down) * factor;
 }
 
-double GameConfig::mode_player_scale(const QString &gameplay) { return mode_parameters(gameplay).player_scale; }
-double GameConfig::mode_kick_scale(const QString &gameplay) { return mode_parameters(gameplay).kick_scale; }
-double GameConfig::mode_ball_damping(const QString &gameplay) { return mode_parameters(gameplay).ball_damping; }
-double GameConfig::mode_wall_bounce(const QString &gameplay) { return mode_parameters(gameplay).wall_bounce; }
-double GameConfig::mode_ball_limit(const QString &gameplay) { return mode_parameters(gameplay).ball_limit; }
+double GameConfig::mode_player_scale(Gameplay gameplay) { return mode_parameters(gameplay).player_scale; }
+double GameConfig::mode_kick_scale(Gameplay gameplay) { return mode_parameters(gameplay).kick_scale; }
+double GameConfig::mode_ball_damping(Gameplay gameplay) { return mode_parameters(gameplay).ball_damping; }
+double GameConfig::mode_wall_bounce(Gameplay gameplay) { return mode_parameters(gameplay).wall_bounce; }
+double GameConfig::mode_ball_limit(Gameplay gameplay) { return mode_parameters(gameplay).ball_limit; }
 
 Vec2 GameConfig::rounded_position(Vec2 point, Vec2 field, double radius) {
     const Vec2 inner = field / 2.0 - Vec2(static_cast<float>(CORNER_RADIUS), static_cast<float>(CORNER_RADIUS));
@@ -154,19 +154,25 @@ Vec2 GameConfig::rounded_position(Vec2 point, Vec2 field, double radius) {
     return point;
 }
 
-QList<double> GameConfig::goal_centers(const QString &gameplay, Vec2 field) {
+int GameConfig::goal_lane_count(Gameplay gameplay) { return lanes_of(gameplay, Vec2()).count; }
+
+double GameConfig::goal_center(Gameplay gameplay, Vec2 field, int lane) {
+    return lanes_of(gameplay, field).centres[static_cast<size_t>(lane)];
+}
+
+QList<double> GameConfig::goal_centers(Gameplay gameplay, Vec2 field) {
     const Lanes lanes = lanes_of(gameplay, field);
     return QList<double>(lanes.centres.begin(), lanes.centres.begin() + lanes.count);
 }
 
-double GameConfig::goal_lane_width(const QString &gameplay, double base_width, double centre) {
-    if (gameplay == QLatin1String("sniper") && !MatchMath::is_zero_approx(centre)) {
+double GameConfig::goal_lane_width(Gameplay gameplay, double base_width, double centre) {
+    if (gameplay == Gameplay::SNIPER && !MatchMath::is_zero_approx(centre)) {
         return SNIPER_SIDE_GOAL_WIDTH;
     }
     return base_width;
 }
 
-double GameConfig::nearest_goal_y(Vec2 point, const QString &gameplay, Vec2 field) {
+double GameConfig::nearest_goal_y(Vec2 point, Gameplay gameplay, Vec2 field) {
     const Lanes lanes = lanes_of(gameplay, field);
     double best = lanes.centres[0];
     double best_gap = std::numeric_limits<double>::infinity();
@@ -182,7 +188,7 @@ double GameConfig::nearest_goal_y(Vec2 point, const QString &gameplay, Vec2 fiel
     return best;
 }
 
-double GameConfig::goal_width_at(Vec2 point, const QString &gameplay, Vec2 field, double base_width) {
+double GameConfig::goal_width_at(Vec2 point, Gameplay gameplay, Vec2 field, double base_width) {
     return goal_lane_width(gameplay, base_width, nearest_goal_y(point, gameplay, field));
 }
 
@@ -219,8 +225,8 @@ std::array<Vec2, 4> GameConfig::bumper_centers(Vec2 field) {
 }
 
 bool GameConfig::event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double radius, double bounce,
-                               const QString &gameplay) {
-    if (gameplay != QLatin1String("spacebounce")) {
+                               Gameplay gameplay) {
+    if (gameplay != Gameplay::SPACEBOUNCE) {
         return false;
     }
     bool hit = false;
@@ -228,6 +234,33 @@ bool GameConfig::event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double
         hit = DiscPhysics::bumper(body, previous, centre, radius + BUMPER_RADIUS, bounce) || hit;
     }
     return hit;
+}
+
+// The same rules for a gameplay named as on the wire.
+
+Vec2 GameConfig::mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down, const QString &gameplay) {
+    return mode_velocity(velocity, desired, dt, down, gameplay_from_name(gameplay));
+}
+double GameConfig::mode_player_scale(const QString &gameplay) { return mode_player_scale(gameplay_from_name(gameplay)); }
+double GameConfig::mode_kick_scale(const QString &gameplay) { return mode_kick_scale(gameplay_from_name(gameplay)); }
+double GameConfig::mode_ball_damping(const QString &gameplay) { return mode_ball_damping(gameplay_from_name(gameplay)); }
+double GameConfig::mode_wall_bounce(const QString &gameplay) { return mode_wall_bounce(gameplay_from_name(gameplay)); }
+double GameConfig::mode_ball_limit(const QString &gameplay) { return mode_ball_limit(gameplay_from_name(gameplay)); }
+QList<double> GameConfig::goal_centers(const QString &gameplay, Vec2 field) {
+    return goal_centers(gameplay_from_name(gameplay), field);
+}
+double GameConfig::goal_lane_width(const QString &gameplay, double base_width, double centre) {
+    return goal_lane_width(gameplay_from_name(gameplay), base_width, centre);
+}
+double GameConfig::nearest_goal_y(Vec2 point, const QString &gameplay, Vec2 field) {
+    return nearest_goal_y(point, gameplay_from_name(gameplay), field);
+}
+double GameConfig::goal_width_at(Vec2 point, const QString &gameplay, Vec2 field, double base_width) {
+    return goal_width_at(point, gameplay_from_name(gameplay), field, base_width);
+}
+bool GameConfig::event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double radius, double bounce,
+                               const QString &gameplay) {
+    return event_bumpers(body, previous, field, radius, bounce, gameplay_from_name(gameplay));
 }
 
 }  // namespace kovrat

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sim/disc_body.h"
+#include "core/sim/gameplay.h"
 #include "core/sim/vec2.h"
 
 #include <QList>
@@ -173,7 +174,7 @@ public:
     static constexpr const char *PRACTICE_GLIDE = "practice_glide";
     static constexpr const char *PRACTICE_SPEED = "practice_speed";
 
-    // Movement.
+    // Movement. Each rule that depends on the gameplay takes it as the enum (the tick) or by name.
     static Vec2 aim(double yaw);
     static Vec2 movement_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking = false);
     static Vec2 practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking, const QVariantMap &tuning);
@@ -183,6 +184,12 @@ public:
     static double mode_ball_damping(const QString &gameplay);
     static double mode_wall_bounce(const QString &gameplay);
     static double mode_ball_limit(const QString &gameplay);
+    static Vec2 mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down, Gameplay gameplay);
+    static double mode_player_scale(Gameplay gameplay);
+    static double mode_kick_scale(Gameplay gameplay);
+    static double mode_ball_damping(Gameplay gameplay);
+    static double mode_wall_bounce(Gameplay gameplay);
+    static double mode_ball_limit(Gameplay gameplay);
 
     // Geometry.
     static Vec2 rounded_position(Vec2 point, Vec2 field, double radius);
@@ -190,6 +197,13 @@ public:
     static double goal_lane_width(const QString &gameplay, double base_width, double centre);
     static double nearest_goal_y(Vec2 point, const QString &gameplay, Vec2 field);
     static double goal_width_at(Vec2 point, const QString &gameplay, Vec2 field, double base_width);
+    static QList<double> goal_centers(Gameplay gameplay, Vec2 field);
+    // The lanes of one end without a list: their number, and the centre of lane 0 .. count - 1.
+    static int goal_lane_count(Gameplay gameplay);
+    static double goal_center(Gameplay gameplay, Vec2 field, int lane);
+    static double goal_lane_width(Gameplay gameplay, double base_width, double centre);
+    static double nearest_goal_y(Vec2 point, Gameplay gameplay, Vec2 field);
+    static double goal_width_at(Vec2 point, Gameplay gameplay, Vec2 field, double base_width);
     static double penalty_depth(Vec2 field);
     static double penalty_half_width(Vec2 field, double goal_width);
     static void kickoff_half_barrier(DiscBody &body, qint64 team);
@@ -198,6 +212,8 @@ public:
     static std::array<Vec2, 4> bumper_centers(Vec2 field);
     static bool event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double radius, double bounce,
                               const QString &gameplay);
+    static bool event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double radius, double bounce,
+                              Gameplay gameplay);
 
 };
 

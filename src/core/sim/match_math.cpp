@@ -346,15 +346,6 @@ double MatchMath::pow(double base, double exponent) {
 
 double MatchMath::exp(double x) { return portable_exp(x); }
 
-bool MatchMath::is_equal_approx(double a, double b) {
-    if (a == b) {
-        return true;
-    }
-    return std::fabs(a - b) < EPSILON * std::fmax(1.0, std::fabs(a));
-}
-
-bool MatchMath::is_zero_approx(double x) { return std::fabs(x) < EPSILON; }
-
 double MatchMath::wrap_angle(double angle) {
     double wrapped = std::fmod(angle + PI, TAU);
     if (wrapped < 0.0) {
@@ -365,12 +356,6 @@ double MatchMath::wrap_angle(double angle) {
         wrapped = -PI;
     }
     return wrapped;
-}
-
-double MatchMath::sign(double x) {
-    if (x > 0.0) return 1.0;
-    if (x < 0.0) return -1.0;
-    return 0.0;
 }
 
 }  // namespace kovrat

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace kovrat {
 
 // The scalar maths of the match model in one place. Every trigonometric and power function that the
@@ -19,13 +21,15 @@ public:
     static double exp(double x);
 
     // Equal, or |a - b| < 0.00001 × max(1, |a|).
-    static bool is_equal_approx(double a, double b);
+    static bool is_equal_approx(double a, double b) {
+        return a == b || std::fabs(a - b) < EPSILON * std::fmax(1.0, std::fabs(a));
+    }
     // |x| < 0.00001.
-    static bool is_zero_approx(double x);
+    static bool is_zero_approx(double x) { return std::fabs(x) < EPSILON; }
     // The angle wrapped into [-π, π); a result approximately equal to π becomes -π.
     static double wrap_angle(double angle);
     // -1, 0 or 1; the sign of 0 is 0.
-    static double sign(double x);
+    static double sign(double x) { return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0); }
 };
 
 }  // namespace kovrat
