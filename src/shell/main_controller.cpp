@@ -17,6 +17,8 @@
 #include "shell/match_stage.h"
 #include "shell/pages/result_page.h"
 #include "shell/result_share.h"
+#include "core/base/build_identity.h"
+#include "core/records/match_labels.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -51,7 +53,7 @@ const QStringList PROGRESS_TEXTS{
 
 MainController::MainController(FrameLoop *frame_loop, MenuMusicController *menu_music, VoiceBackend *backend,
                                QWidget *parent)
-    : QWidget(parent), server_url(GameConfig::DEFAULT_SERVER_URL),
+    : QWidget(parent), server_url(BuildIdentity::DEFAULT_SERVER_URL),
       loop(frame_loop ? frame_loop : FrameLoop::instance()), music(menu_music), audio_backend(backend),
       kit([this](const QString &cue) {
           if (parts) {
@@ -133,7 +135,7 @@ void MainController::_read_settings() {
     }
     // The connection always goes to the built-in server, whatever an older file says.
     connection_mode = QStringLiteral("server");
-    server_url = GameConfig::DEFAULT_SERVER_URL;
+    server_url = BuildIdentity::DEFAULT_SERVER_URL;
     bool persisted = false;
     if (settings_file.migrate_endpoint(cfg, &persisted)) {
         Log::write(QStringLiteral("KOVRAT"), QStringLiteral("connection_defaults"),
@@ -369,7 +371,7 @@ QComboBox *size_list(QBoxLayout *parent, qint64 selected) {
 QComboBox *level_list(QBoxLayout *parent, qint64 selected) {
     auto *list = new QComboBox;
     list->setObjectName(QStringLiteral("TrainingDifficulty"));
-    list->addItems(GameConfig::BOT_LABELS);
+    list->addItems(MatchLabels::BOT_LABELS);
     list->setCurrentIndex(int(std::clamp<qint64>(selected, 0, 3)));
     list->setMinimumHeight(46);
     parent->addWidget(list);
@@ -474,7 +476,7 @@ void MainController::training_lobby() {
                    QStringLiteral("%1 · %2v%2 · %3")
                        .arg(prefs.nickname)
                        .arg(team_size)
-                       .arg(GameConfig::BOT_LABELS.value(int(std::clamp<qint64>(bot_level, 0, 3)))),
+                       .arg(MatchLabels::BOT_LABELS.value(int(std::clamp<qint64>(bot_level, 0, 3)))),
                    22);
     kit.button(frame.footer, QStringLiteral("Yeni maç"), [this] { start_training(match_gameplay); })
         ->setObjectName(QStringLiteral("NewMatch"));

@@ -16,6 +16,7 @@
 #include "shell/match_hud.h"
 #include "shell/match_parts.h"
 #include "shell/match_stage.h"
+#include "core/base/build_identity.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -105,7 +106,7 @@ bool MainController::apply_settings(const QVariantMap &given) {
     QVariantMap values = given;
     // The connection always goes to the built-in server; inside a match the one in use stays.
     values.insert(QStringLiteral("connection_mode"), match_settings_open ? connection_mode : QStringLiteral("server"));
-    values.insert(QStringLiteral("server_url"), match_settings_open ? server_url : GameConfig::DEFAULT_SERVER_URL);
+    values.insert(QStringLiteral("server_url"), match_settings_open ? server_url : BuildIdentity::DEFAULT_SERVER_URL);
     const QVariantMap stored = SettingsValues::to_stored(values);
     const QVariantMap layout = touch_layout_of(prefs);
     const bool saved = settings_file.update([&](ConfigDocument &cfg) {
@@ -295,7 +296,7 @@ void MainController::touch_settings_page() {
 
 void MainController::updates_page() {
     screen = QStringLiteral("updates");
-    const QString version = QString::fromLatin1(GameConfig::BUILD_VERSION);
+    const QString version = QString::fromLatin1(BuildIdentity::BUILD_VERSION);
     PageKit::Frame frame = _setup_page(QStringLiteral("Güncellemeler"), QStringLiteral("Kovrat · ") + version);
     PageKit::label(frame.page, QStringLiteral("Kurulu sürüm: ") + version);
     PageKit::label(frame.page, QStringLiteral("İçerik paketi: r%1 · %2").arg(ContentCatalog::revision()).arg(ContentCatalog::last_result));
@@ -357,8 +358,8 @@ void MainController::open_update_download() {
     if (state != ReleaseCheck::State::AVAILABLE && state != ReleaseCheck::State::REQUIRED) {
         return;
     }
-    if (!launch_update_url(GameConfig::UPDATE_DOWNLOAD_URL)) {
-        message(QStringLiteral("Tarayıcı açılamadı. ") + QUrl(GameConfig::HOME_SERVER_URL).host() +
+    if (!launch_update_url(BuildIdentity::UPDATE_DOWNLOAD_URL)) {
+        message(QStringLiteral("Tarayıcı açılamadı. ") + QUrl(BuildIdentity::HOME_SERVER_URL).host() +
                 QStringLiteral(" adresinden güncel sürümü indirebilirsin."));
     }
 }

@@ -9,6 +9,8 @@
 #include "core/records/profile_store.h"
 #include "core/base/strict.h"
 #include "menu/settings_values.h"
+#include "core/base/build_identity.h"
+#include "core/view/view_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +86,7 @@ void read_audio_and_camera(const SectionReader &in, ShellPreferences &out) {
     if (in.has("fps")) {
         out.fps_limit = offered_fps(in.raw("fps"));
     }
-    out.render_scale = in.has("render_scale") ? GameConfig::valid_render_scale(in.raw("render_scale")) : 1.0;
+    out.render_scale = in.has("render_scale") ? ViewSettings::valid_render_scale(in.raw("render_scale")) : 1.0;
     // Only a boolean is a choice; anything else is the default, exactly what a save of it would store.
     out.auto_render = in.flag("auto_render", true);
     out.bot_level = in.whole("bot_level", out.bot_level, 0, 3);
@@ -95,18 +97,18 @@ void read_audio_and_camera(const SectionReader &in, ShellPreferences &out) {
     }
     out.follow_ball = in.flag("follow_ball", out.follow_ball);
     if (in.has("follow_speed")) {
-        out.follow_speed = GameConfig::valid_follow_speed(in.raw("follow_speed"));
+        out.follow_speed = ViewSettings::valid_follow_speed(in.raw("follow_speed"));
     }
     out.rear_enabled = in.flag("rear_enabled", out.rear_enabled);
     out.rear_opacity = in.number("rear_opacity", out.rear_opacity, 0.25, 1.0);
     out.show_ball_arrow = in.flag("ball_arrow", out.show_ball_arrow);
     if (in.has("camera_view")) {
-        out.camera_view = GameConfig::valid_camera_view(in.raw("camera_view"));
+        out.camera_view = ViewSettings::valid_camera_view(in.raw("camera_view"));
     }
     if (in.has("overview_angle")) {
-        out.overview_angle = GameConfig::valid_overview_angle(in.raw("overview_angle"));
+        out.overview_angle = ViewSettings::valid_overview_angle(in.raw("overview_angle"));
     } else if (in.has("practice_angle")) {
-        out.overview_angle = GameConfig::valid_overview_angle(in.raw("practice_angle"));
+        out.overview_angle = ViewSettings::valid_overview_angle(in.raw("practice_angle"));
     }
 }
 
@@ -236,16 +238,16 @@ double SettingsFile::practice_setting(const QString &key, const QVariant &value,
 
 bool SettingsFile::migrate_endpoint(const ConfigDocument &loaded, bool *persisted) const {
     *persisted = false;
-    if (!GameConfig::needs_endpoint_migration(loaded)) {
+    if (!BuildIdentity::needs_endpoint_migration(loaded)) {
         return false;
     }
     *persisted = update([](ConfigDocument &cfg) {
         const QString section = QString::fromLatin1(SETTINGS);
-        cfg.set_value(section, QStringLiteral("server_url"), GameConfig::DEFAULT_SERVER_URL);
+        cfg.set_value(section, QStringLiteral("server_url"), BuildIdentity::DEFAULT_SERVER_URL);
         cfg.set_value(section, QStringLiteral("connection_mode"), QStringLiteral("server"));
-        cfg.set_value(section, QStringLiteral("online_defaults_revision"), GameConfig::ONLINE_DEFAULTS_REVISION);
+        cfg.set_value(section, QStringLiteral("online_defaults_revision"), BuildIdentity::ONLINE_DEFAULTS_REVISION);
         cfg.set_value(section, QStringLiteral("official_endpoint_revision"),
-                      GameConfig::OFFICIAL_ENDPOINT_REVISION);
+                      BuildIdentity::OFFICIAL_ENDPOINT_REVISION);
     });
     return true;
 }

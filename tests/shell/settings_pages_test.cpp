@@ -5,6 +5,7 @@
 #include "match/hud/touch_preview.h"
 #include "menu/main_menu.h"
 #include "menu/settings_screen.h"
+#include "core/base/build_identity.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,7 +42,7 @@ TEST_F(SettingsPagesTest, ASaveClampsConvertsStoresAndReadsBack) {
     EXPECT_DOUBLE_EQ(stored("sensitivity").toDouble(), 0.012);
     EXPECT_DOUBLE_EQ(stored("music").toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(stored("rear_opacity").toDouble(), 0.25);
-    EXPECT_EQ(stored("server_url").toString(), GameConfig::DEFAULT_SERVER_URL);
+    EXPECT_EQ(stored("server_url").toString(), BuildIdentity::DEFAULT_SERVER_URL);
     EXPECT_EQ(stored("practice_tuning_revision").toLongLong(), 1);
     EXPECT_TRUE(stored().has_value("settings", "stick_scale"));
     EXPECT_EQ(stored("name").toString(), controller->prefs.nickname);
