@@ -9,6 +9,7 @@
 #include "core/base/signature_verifier.h"
 #include "core/base/strict.h"
 #include "services/http_request.h"
+#include "core/base/build_identity.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,7 @@ ContentUpdate::~ContentUpdate() {
 }
 
 QUrl ContentUpdate::endpoint() const {
-    return QUrl(GameConfig::DEFAULT_SERVER_URL + QStringLiteral("/content/channel.json"));
+    return QUrl(BuildIdentity::DEFAULT_SERVER_URL + QStringLiteral("/content/channel.json"));
 }
 
 QByteArray ContentUpdate::public_key() const {
@@ -139,7 +140,7 @@ QVariantMap ContentUpdate::decode(const QByteArray &body) const {
     if (error.error != QJsonParseError::NoError || !inner.isObject()) return {};
     const QVariantMap content = inner.object().toVariantMap();
     if (!valid_payload(content)) return {};
-    const qint64 build = GameConfig::ANDROID_VERSION_CODE;
+    const qint64 build = BuildIdentity::ANDROID_VERSION_CODE;
     if (build < content.value("min_client").toLongLong() || build > content.value("max_client").toLongLong()) return {};
     return content;
 }

@@ -21,6 +21,10 @@ namespace kovrat {
 // ever converted. Booleans and strings are never numbers.
 class Strict {
 public:
+    // The largest whole number a double holds exactly: the bound of ticks, epochs and sequence numbers, so that
+    // no value from outside is converted out of range.
+    static constexpr qint64 MAX_WHOLE = 9007199254740992;
+
     // The map's keys are exactly `keys` (no more, no fewer).
     static bool exact_keys(const QVariantMap &map, std::initializer_list<const char *> keys);
     static bool exact_keys(const QVariantMap &map, const QStringList &keys);
