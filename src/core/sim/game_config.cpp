@@ -1,8 +1,8 @@
 #include "core/sim/game_config.h"
 
-#include "core/base/strict.h"
 #include "core/sim/disc_physics.h"
 #include "core/sim/match_math.h"
+#include "core/sim/practice_tuning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,11 +53,6 @@ double turn_fraction(Vec2 velocity, Vec2 direction) {
     return (1.0 - velocity.normalized().dot(direction.normalized())) * 0.5;
 }
 
-double tuning_value(const QVariantMap &tuning, const char *key, double fallback, double low, double high) {
-    const std::optional<double> value = Strict::finite(tuning.value(QLatin1String(key)));
-    return std::clamp(value.value_or(fallback), low, high);
-}
-
 // The lane centres of one end without allocating: settling asks for them in every iteration.
 // Holds a disc of `team` on its own side of the line `edge` metres into its half (a negative edge lies in the
 // other half) and stops its motion across that line.
@@ -102,11 +97,14 @@ Vec2 GameConfig::movement_velocity(Vec2 velocity, Vec2 desired, double dt, bool 
 }
 
 Vec2 GameConfig::practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking, const QVariantMap &tuning) {
-    const double acceleration_scale =
-        tuning_value(tuning, PRACTICE_ACCELERATION, ACCELERATION_MULTIPLIER, 0.5, 2.0);
-    const double turn_scale = tuning_value(tuning, PRACTICE_TURN, TURN_MULTIPLIER, 0.5, 2.5);
-    const double glide = tuning_value(tuning, PRACTICE_GLIDE, STOP_DISTANCE, 0.5, 8.0);
-    const double speed_scale = tuning_value(tuning, PRACTICE_SPEED, 1.0, 0.6, 1.6);
+    return practice_velocity(velocity, desired, dt, kicking, PracticeTuning::from_record(tuning));
+}
+
+Vec2 GameConfig::practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking, const PracticeTuning &tuning) {
+    const double acceleration_scale = tuning.acceleration;
+    const double turn_scale = tuning.turn;
+    const double glide = tuning.glide;
+    const double speed_scale = tuning.speed;
     if (MatchMath::is_equal_approx(acceleration_scale, ACCELERATION_MULTIPLIER) &&
         MatchMath::is_equal_approx(turn_scale, TURN_MULTIPLIER) && MatchMath::is_equal_approx(glide, STOP_DISTANCE) &&
         MatchMath::is_equal_approx(speed_scale, 1.0)) {

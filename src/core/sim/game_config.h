@@ -16,6 +16,8 @@ namespace kovrat {
 
 // Every tuning constant and small static rule of the match. Never instantiated. Derived constants are
 // computed once in 64-bit arithmetic, left to right as written.
+struct PracticeTuning;
+
 class GameConfig {
 public:
     GameConfig() = delete;
@@ -178,6 +180,7 @@ public:
     static Vec2 aim(double yaw);
     static Vec2 movement_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking = false);
     static Vec2 practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking, const QVariantMap &tuning);
+    static Vec2 practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking, const PracticeTuning &tuning);
     static Vec2 mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down, const QString &gameplay);
     static double mode_player_scale(const QString &gameplay);
     static double mode_kick_scale(const QString &gameplay);

@@ -233,7 +233,7 @@ void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
         if ((mode() == Gameplay::SPLIT)) {
             player.velocity = SplitRules::velocity(event_state, entry.id, tick, player.velocity, desired, dt, down);
         } else if (practice && !practice_tuning.isEmpty()) {
-            player.velocity = GameConfig::practice_velocity(player.velocity, desired, dt, down, practice_tuning);
+            player.velocity = GameConfig::practice_velocity(player.velocity, desired, dt, down, _tuning());
         } else {
             player.velocity = GameConfig::mode_velocity(player.velocity, desired, dt, down, mode());
         }
@@ -375,6 +375,15 @@ bool MatchSimulation::in_kickoff_window(Gameplay gameplay, qint64 team, qint64 t
     const bool without = gameplay == Gameplay::SNIPER || gameplay == Gameplay::DODGEBALL ||
                          gameplay == Gameplay::PENALTY || gameplay == Gameplay::ARENA;
     return !without && (team == 0 || team == 1) && tick < until;
+}
+
+const PracticeTuning &MatchSimulation::_tuning() const {
+    if (!_tuning_known || !practice_tuning.isSharedWith(_tuning_record)) {
+        _tuning_record = practice_tuning;
+        _tuning_value = PracticeTuning::from_record(practice_tuning);
+        _tuning_known = true;
+    }
+    return _tuning_value;
 }
 
 Gameplay MatchSimulation::mode() const {

@@ -11,6 +11,7 @@
 #include "core/sim/last_shot.h"
 #include "core/sim/match_stats.h"
 #include "core/sim/player_map.h"
+#include "core/sim/practice_tuning.h"
 #include "core/sim/vec2.h"
 
 #include <QList>
@@ -130,6 +131,12 @@ private:
     mutable QString _mode_name;
     mutable Gameplay _mode = Gameplay::CLASSIC;
     mutable bool _mode_known = false;
+    // practice_tuning as the tick reads it, read again only when the dictionary changes (it then no longer
+    // shares its data with `_tuning_record`).
+    const PracticeTuning &_tuning() const;
+    mutable QVariantMap _tuning_record;
+    mutable PracticeTuning _tuning_value;
+    mutable bool _tuning_known = false;
     double _contact_strength = 0.0;  // strongest ball contact of the tick
     bool _kicked = false;            // a kick happened in this tick
 };
