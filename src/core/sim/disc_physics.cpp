@@ -525,13 +525,6 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
     return iterations;
 }
 
-double DiscPhysics::side_width(double default_width, Vec2 ends, double x) {
-    if (ends.x == 0.0f && ends.y == 0.0f) {
-        return default_width;
-    }
-    return x < 0.0 ? ends.x : ends.y;
-}
-
 QList<double> DiscPhysics::goal_post_ys(Vec2 field, double width, Gameplay gameplay) {
     QList<double> result;
     const PostRows rows = post_rows(field, width, gameplay);

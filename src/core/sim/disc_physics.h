@@ -65,7 +65,12 @@ public:
                                         const QString &gameplay = QStringLiteral("classic"), Vec2 ends = Vec2());
     static Vec2 project_player_boundary(Vec2 point, Vec2 field, double width,
                                         const QString &gameplay = QStringLiteral("classic"));
-    static double side_width(double default_width, Vec2 ends, double x);
+    static double side_width(double default_width, Vec2 ends, double x) {
+        if (ends.x == 0.0f && ends.y == 0.0f) {
+            return default_width;
+        }
+        return x < 0.0 ? ends.x : ends.y;
+    }
     static QList<double> goal_post_ys(Vec2 field, double width, const QString &gameplay = QStringLiteral("classic"));
     static Vec2 project_player_position(Vec2 point, Vec2 field, double width, Gameplay gameplay, Vec2 ends = Vec2());
     static Vec2 project_player_boundary(Vec2 point, Vec2 field, double width, Gameplay gameplay);

@@ -141,17 +141,6 @@ double GameConfig::mode_ball_damping(Gameplay gameplay) { return mode_parameters
 double GameConfig::mode_wall_bounce(Gameplay gameplay) { return mode_parameters(gameplay).wall_bounce; }
 double GameConfig::mode_ball_limit(Gameplay gameplay) { return mode_parameters(gameplay).ball_limit; }
 
-Vec2 GameConfig::rounded_position(Vec2 point, Vec2 field, double radius) {
-    const Vec2 inner = field / 2.0 - Vec2(static_cast<float>(CORNER_RADIUS), static_cast<float>(CORNER_RADIUS));
-    const Vec2 offset = point.abs() - inner;
-    const double reach = CORNER_RADIUS - radius;
-    if (offset.x > 0.0f && offset.y > 0.0f && offset.length() > reach) {
-        const Vec2 corner = inner + offset.normalized() * reach;
-        return {point.x < 0.0f ? -corner.x : corner.x, point.y < 0.0f ? -corner.y : corner.y};
-    }
-    return point;
-}
-
 int GameConfig::goal_lane_count(Gameplay gameplay) { return lanes_of(gameplay, Vec2()).count; }
 
 double GameConfig::goal_center(Gameplay gameplay, Vec2 field, int lane) {

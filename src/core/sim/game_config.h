@@ -195,7 +195,17 @@ public:
     static double mode_ball_limit(Gameplay gameplay);
 
     // Geometry.
-    static Vec2 rounded_position(Vec2 point, Vec2 field, double radius);
+    // Inline: the settling projects every disc onto the walls in every iteration.
+    static Vec2 rounded_position(Vec2 point, Vec2 field, double radius) {
+        const Vec2 inner = field / 2.0 - Vec2(static_cast<float>(CORNER_RADIUS), static_cast<float>(CORNER_RADIUS));
+        const Vec2 offset = point.abs() - inner;
+        const double reach = CORNER_RADIUS - radius;
+        if (offset.x > 0.0f && offset.y > 0.0f && offset.length() > reach) {
+            const Vec2 corner = inner + offset.normalized() * reach;
+            return {point.x < 0.0f ? -corner.x : corner.x, point.y < 0.0f ? -corner.y : corner.y};
+        }
+        return point;
+    }
     static QList<double> goal_centers(const QString &gameplay, Vec2 field);
     static double goal_lane_width(const QString &gameplay, double base_width, double centre);
     static double nearest_goal_y(Vec2 point, const QString &gameplay, Vec2 field);

@@ -386,12 +386,10 @@ const PracticeTuning &MatchSimulation::_tuning() const {
     return _tuning_value;
 }
 
-Gameplay MatchSimulation::mode() const {
-    if (!_mode_known || gameplay.constData() != _mode_name.constData() || gameplay.size() != _mode_name.size()) {
-        _mode_name = gameplay;
-        _mode = gameplay_from_name(gameplay);
-        _mode_known = true;
-    }
+Gameplay MatchSimulation::_read_mode() const {
+    _mode_name = gameplay;
+    _mode = gameplay_from_name(gameplay);
+    _mode_known = true;
     return _mode;
 }
 

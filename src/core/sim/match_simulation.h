@@ -82,7 +82,12 @@ public:
     // One outer step: variant set-up, the tick proper and the variants' after-step rules.
     void step(double dt = GameConfig::DT);
     // The gameplay as the rules read it: `gameplay` by its enum, looked up again only when `gameplay` changes.
-    Gameplay mode() const;
+    Gameplay mode() const {
+        if (_mode_known && gameplay.constData() == _mode_name.constData() && gameplay.size() == _mode_name.size()) {
+            return _mode;
+        }
+        return _read_mode();
+    }
     // The match clock: (tick - stoppage_ticks) × DT.
     double elapsed_seconds() const;
     // Ids in insertion order for which EventRules::active holds.
@@ -128,6 +133,7 @@ private:
     std::optional<PlayerInput> _live_input(const PlayerState &player) const;
 
     // The gameplay `_mode_name` (a copy sharing `gameplay`'s text, so an unchanged text keeps its address) is.
+    Gameplay _read_mode() const;
     mutable QString _mode_name;
     mutable Gameplay _mode = Gameplay::CLASSIC;
     mutable bool _mode_known = false;
