@@ -49,11 +49,9 @@ Vec2 MatchSimulation::start_spot(qint64 team, qint64 index) {
 double MatchSimulation::start_yaw(qint64 team) { return team == 0 ? -MatchMath::PI / 2.0 : MatchMath::PI / 2.0; }
 
 bool MatchSimulation::apply(const QString &id, const InputCommand &command) {
-    if (!EventRules::active(*this, id)) {
-        return false;
-    }
     PlayerState *player = players.find(id);
-    if (!player || command.seq <= player->sequence || (command.skill && !(mode() == Gameplay::SPLIT))) {
+    if (!player || !EventRules::not_out(*this, id) || command.seq <= player->sequence ||
+        (command.skill && mode() != Gameplay::SPLIT)) {
         return false;
     }
     const qint64 seq = command.seq;
