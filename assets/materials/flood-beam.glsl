@@ -20,9 +20,10 @@ void material_vertex(inout MaterialVertex v) {
 
 @fragment
 void material_fragment(inout MaterialSurface s) {
-    float t = s.uv.y;
+    float t = 1.0 - s.uv.y;  // the quad's V runs from its top edge, the far end, down to the lamp
     float across = abs(s.uv.x - 0.5) * 2.0;
-    float strength = (1.0 - across * across) * pow(1.0 - t, 1.5) * 0.16;
+    // Faded out well before the far end, where the camera-facing sheet would cut visibly into the pitch.
+    float strength = (1.0 - across * across) * pow(1.0 - t, 2.5) * (1.0 - smoothstep(0.5, 0.95, t)) * 0.3;
     s.albedo = vec3(0.0);
     s.emission = vec3(0.95, 0.97, 1.0) * strength;
     s.unshaded = true;

@@ -124,9 +124,7 @@ QPointF ArenaBackdrop::cover_origin(QSizeF area) {
     return QPointF((area.width() - IMAGE_SIZE.width() * s) / 2.0, (area.height() - IMAGE_SIZE.height() * s) / 2.0);
 }
 
-QPointF ArenaBackdrop::platform_point(QSizeF area) {
-    return cover_origin(area) + PLATFORM_SURFACE * cover_scale(area);
-}
+QPointF ArenaBackdrop::platform_point(QSizeF area) { return cover_origin(area) + PLATFORM_SURFACE * cover_scale(area); }
 
 void ArenaBackdrop::paintEvent(QPaintEvent *) {
     QPainter p(this);

@@ -122,8 +122,8 @@ void LegalNotice::show_on(QWidget *parent, bool privacy) {
     dialog->setWindowTitle(privacy ? QStringLiteral("KVKK Aydınlatma Metni") : QStringLiteral("Kullanıcı Sözleşmesi"));
     dialog->setModal(true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: #0d1724; border: 1px solid %1; }")
-                              .arg(MenuStyle::css(MenuStyle::GOLD)));
+    dialog->setStyleSheet(
+        QStringLiteral("QDialog { background: #0d1724; border: 1px solid %1; }").arg(MenuStyle::css(MenuStyle::GOLD)));
     auto *column = new QVBoxLayout(dialog);
     MenuStyle::label(dialog->windowTitle(), dialog, 28, MenuStyle::GOLD, true);
 

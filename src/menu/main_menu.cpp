@@ -16,6 +16,7 @@
 #include "menu/featured_disc.h"
 #include "kit/ui/ui_motion.h"
 #include "menu/menu_style.h"
+#include "core/base/build_identity.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -196,8 +197,8 @@ void MainMenu::_build_profile(QWidget *header) {
     name_field->setPlaceholderText(QStringLiteral("Oyuncu adı"));
     name_field->setMinimumSize(148, 42);
     name_field->setFont(MenuStyle::display_font(24));
-    name_field->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;")
-                                  .arg(MenuStyle::css(MenuStyle::TEXT)));
+    name_field->setStyleSheet(
+        QStringLiteral("background: transparent; border: none; color: %1;").arg(MenuStyle::css(MenuStyle::TEXT)));
     static_cast<QBoxLayout *>(top->layout())->addWidget(name_field);
     name_button = new QPushButton(name_field);
     name_button->setObjectName(QStringLiteral("HomeProfileName"));
@@ -221,7 +222,8 @@ void MainMenu::_build_header_actions(QWidget *header) {
     heart_label = _wallet_shortcut(header, true);
     account_button = make_button(QStringLiteral("GİRİŞ"), "HomeAccount", header, QSize(90, 48), false, true);
     connect(account_button, &QPushButton::clicked, this, &MainMenu::access_requested);
-    notification_button = make_button(QStringLiteral("BİLDİRİMLER"), "HomeNotifications", header, QSize(164, 58), false);
+    notification_button =
+        make_button(QStringLiteral("BİLDİRİMLER"), "HomeNotifications", header, QSize(164, 58), false);
     notification_button->setIcon(packaged_icon(QStringLiteral("bell")));
     notification_button->setIconSize(QSize(28, 28));
     connect(notification_button, &QPushButton::clicked, this, &MainMenu::notifications_requested);
@@ -232,9 +234,10 @@ void MainMenu::_build_header_actions(QWidget *header) {
 }
 
 QLabel *MainMenu::_wallet_shortcut(QWidget *header, bool premium) {
-    auto *button = make_button(QString(), premium ? "HomeHeartWallet" : "HomeDiskWallet", header, QSize(85, 48), false,
-                               true);
-    const QString tip = premium ? QStringLiteral("Disk Kalbi satın al") : QStringLiteral("Saflaştırılmış Disk satın al");
+    auto *button =
+        make_button(QString(), premium ? "HomeHeartWallet" : "HomeDiskWallet", header, QSize(85, 48), false, true);
+    const QString tip =
+        premium ? QStringLiteral("Disk Kalbi satın al") : QStringLiteral("Saflaştırılmış Disk satın al");
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     auto *inner = row_layout(button, 0);
@@ -290,8 +293,8 @@ void MainMenu::_build_body(QWidget *column) {
     stack->setMinimumWidth(266);
     auto *lines = column_layout(stack, 12);
     lines->setAlignment(Qt::AlignVCenter);
-    MenuStyle::label(QStringLiteral("KOVRAT"), stack, 64, MenuStyle::TEXT, true)->setObjectName(
-        QStringLiteral("HomeTitle"));
+    MenuStyle::label(QStringLiteral("KOVRAT"), stack, 64, MenuStyle::TEXT, true)
+        ->setObjectName(QStringLiteral("HomeTitle"));
     const QString announcement = ContentCatalog::announcement();
     QLabel *news = MenuStyle::wrapped(announcement, stack, 18, MenuStyle::MUTED);
     news->setObjectName(QStringLiteral("ContentAnnouncement"));
@@ -327,8 +330,8 @@ QPushButton *MainMenu::_illustrated_shortcut(const QString &title, const QString
     picture->setObjectName(QStringLiteral("TileArt"));
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     picture->setScaledContents(true);
-    picture->setPixmap(QPixmap::fromImage(PackagedImage::load(QStringLiteral("assets/ui/menu/%1.svg").arg(art),
-                                                              QSize(520, 216))));
+    picture->setPixmap(
+        QPixmap::fromImage(PackagedImage::load(QStringLiteral("assets/ui/menu/%1.svg").arg(art), QSize(520, 216))));
     picture->setGeometry(3, 3, 260, 108);
     picture->lower();
     tile->installEventFilter(this);
@@ -389,7 +392,9 @@ void MainMenu::_build_dock(QWidget *column) {
                        " background: qradialgradient(cx:0.5, cy:0.4, radius:0.6, stop:0 %1, stop:1 %2); }"
                        "QPushButton:pressed { background: %2; }"
                        "QPushButton:disabled { color: %3; background: #2a3441; border-color: #3a4656; }")
-            .arg(MenuStyle::css(MenuStyle::HIGHLIGHT), MenuStyle::css(MenuStyle::GOLD), MenuStyle::css(MenuStyle::MUTED)));
+            .arg(MenuStyle::css(MenuStyle::HIGHLIGHT), MenuStyle::css(MenuStyle::GOLD),
+                 MenuStyle::css(MenuStyle::MUTED)));
+    AppStyle::interactive(online_button);
     connect(online_button, &QPushButton::clicked, this, &MainMenu::online_requested);
 }
 
@@ -400,7 +405,7 @@ void MainMenu::_build_footer(QWidget *column) {
     QWidget *logo = AppStyle::brand(footer, 80);
     logo->setObjectName(QStringLiteral("HomeStudioLogo"));
     if (row->indexOf(logo) < 0) row->addWidget(logo);
-    MenuStyle::label(QString::fromUtf8(GameConfig::BUILD_VERSION), footer, 13, MenuStyle::MUTED)
+    MenuStyle::label(QString::fromUtf8(BuildIdentity::BUILD_VERSION), footer, 13, MenuStyle::MUTED)
         ->setObjectName(QStringLiteral("HomeVersion"));
     row->addStretch(1);
     auto *updates = make_button(QStringLiteral("GÜNCELLEMELER"), "OpenUpdates", footer, QSize(120, 28), false, true);
@@ -524,9 +529,9 @@ void MainMenu::_apply_scale(double scale) {
         const QSize maximum = widget->property("base_maximum").toSize();
         widget->setMinimumSize(QSize(int(minimum.width() * scale), int(minimum.height() * scale)));
         if (maximum.width() < QWIDGETSIZE_MAX || maximum.height() < QWIDGETSIZE_MAX) {
-            widget->setMaximumSize(QSize(maximum.width() < QWIDGETSIZE_MAX ? int(maximum.width() * scale) : QWIDGETSIZE_MAX,
-                                         maximum.height() < QWIDGETSIZE_MAX ? int(maximum.height() * scale)
-                                                                            : QWIDGETSIZE_MAX));
+            widget->setMaximumSize(
+                QSize(maximum.width() < QWIDGETSIZE_MAX ? int(maximum.width() * scale) : QWIDGETSIZE_MAX,
+                      maximum.height() < QWIDGETSIZE_MAX ? int(maximum.height() * scale) : QWIDGETSIZE_MAX));
         }
         // Styled widgets carry their sizes (type, corners, padding, borders) in their style sheet: scale those.
         if (!widget->property("base_style").isValid()) widget->setProperty("base_style", widget->styleSheet());
@@ -559,7 +564,8 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event) {
     if (watched == name_field && event->type() == QEvent::Resize) name_button->setGeometry(name_field->rect());
     if (event->type() == QEvent::Resize && watched->property("artwork").isValid()) {
         auto *tile = static_cast<QWidget *>(watched);
-        if (auto *art = tile->findChild<QLabel *>(QStringLiteral("TileArt"))) art->setGeometry(tile->rect().adjusted(3, 3, -3, -3));
+        if (auto *art = tile->findChild<QLabel *>(QStringLiteral("TileArt")))
+            art->setGeometry(tile->rect().adjusted(3, 3, -3, -3));
     }
     return QWidget::eventFilter(watched, event);
 }

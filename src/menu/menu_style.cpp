@@ -33,11 +33,7 @@ QFont MenuStyle::body_font(int pixel_size) {
 
 QString MenuStyle::css(const QColor &color) {
     if (color.alpha() == 255) return color.name(QColor::HexRgb);
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
 QLabel *MenuStyle::label(const QString &value, QWidget *parent, int font_size, const QColor &color, bool display) {
@@ -74,10 +70,10 @@ bool MenuStyle::reduced_motion() { return UiMotion::reduced; }
 
 void MenuStyle::plate(QWidget *widget, const QColor &fill, const QColor &edge, int radius) {
     widget->setAttribute(Qt::WA_StyledBackground);
-    widget->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                              .arg(widget->objectName().isEmpty() ? QStringLiteral("plate") : widget->objectName(),
-                                   css(fill), css(edge))
-                              .arg(radius));
+    widget->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+            .arg(widget->objectName().isEmpty() ? QStringLiteral("plate") : widget->objectName(), css(fill), css(edge))
+            .arg(radius));
     if (widget->objectName().isEmpty()) widget->setObjectName(QStringLiteral("plate"));
 }
 

@@ -17,7 +17,7 @@ namespace kovrat {
 // itself through these calls only, so the look changes here and nowhere else.
 class MenuStyle {
 public:
-    static inline const QColor GOLD{0xd7, 0xbc, 0x83};       // the kit's accent gold
+    static inline const QColor GOLD{0xd7, 0xbc, 0x83};  // the kit's accent gold
     static inline const QColor HIGHLIGHT{0xf5, 0xd9, 0x96};
     static inline const QColor TEXT{0xf1, 0xee, 0xe4};
     static inline const QColor MUTED{0x93, 0xa9, 0xb6};

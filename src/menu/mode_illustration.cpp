@@ -44,8 +44,8 @@ QColor lightened(const QColor &color, double amount) {
 
 QColor mixed(const QColor &from, const QColor &to, double amount) {
     const auto mix = [amount](float a, float b) { return float(a + (b - a) * amount); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
 }
 
 void disc(Canvas &canvas, QPointF at, double r, const QColor &color, bool star) {

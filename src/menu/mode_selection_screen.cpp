@@ -220,8 +220,8 @@ void ModeSelectionScreen::_build_families(QWidget *column) {
     row->setContentsMargins(0, 0, 0, 0);
     const QList<std::pair<const char *, const char *>> families{
         {"main", "ANA MOD"}, {"fun", "EĞLENCE"}, {"custom", "ÖZEL"}};
-    const QString current = family == QLatin1String("fun") || family == QLatin1String("custom") ? family
-                                                                                               : QStringLiteral("main");
+    const QString current =
+        family == QLatin1String("fun") || family == QLatin1String("custom") ? family : QStringLiteral("main");
     for (const auto &[group, caption] : families) {
         const QString id = QString::fromUtf8(group);
         const bool mine = id == current;
@@ -229,8 +229,9 @@ void ModeSelectionScreen::_build_families(QWidget *column) {
         QPushButton *tab = make_button(QString::fromUtf8(caption), node.constData(), tabs, mine, !mine);
         tab->setFixedHeight(50);
         tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        if (!mine) tab->setStyleSheet(tab->styleSheet() + QStringLiteral("QAbstractButton { color: %1; }")
-                                                               .arg(MenuStyle::css(MenuStyle::MUTED)));
+        if (!mine)
+            tab->setStyleSheet(tab->styleSheet() +
+                               QStringLiteral("QAbstractButton { color: %1; }").arg(MenuStyle::css(MenuStyle::MUTED)));
         connect(tab, &QPushButton::clicked, this, [this, id, mine] {
             if (!mine) emit family_requested(id);
         });
@@ -355,9 +356,9 @@ void ModeSelectionScreen::_layout_cards() {
         const QSizeF full(width - 6, std::max(1.0, card_height - 36));
         const QSizeF shown = full * scale;
         // Scaled about its own centre.
-        art->setGeometry(QRectF(QPointF(3, 2) + QPointF(full.width() - shown.width(), full.height() - shown.height()) / 2,
-                                shown)
-                             .toRect());
+        art->setGeometry(
+            QRectF(QPointF(3, 2) + QPointF(full.width() - shown.width(), full.height() - shown.height()) / 2, shown)
+                .toRect());
         auto *title = card->findChild<QLabel *>(QStringLiteral("CardTitle"));
         const QString text = _entry_text(i, "title");
         title->setFont(MenuStyle::display_font(text.size() > 16 ? 18 : 22));
@@ -394,9 +395,12 @@ bool ModeSelectionScreen::_strip_input(QEvent *event) {
         auto *touch = static_cast<QTouchEvent *>(event);
         for (const QEventPoint &point : touch->points()) {
             const int id = point.id();
-            if (point.state() == QEventPoint::State::Pressed) begin_drag(point.position(), id);
-            else if (point.state() == QEventPoint::State::Updated) move_drag(point.position(), id);
-            else if (point.state() == QEventPoint::State::Released) end_drag(point.position(), id);
+            if (point.state() == QEventPoint::State::Pressed)
+                begin_drag(point.position(), id);
+            else if (point.state() == QEventPoint::State::Updated)
+                move_drag(point.position(), id);
+            else if (point.state() == QEventPoint::State::Released)
+                end_drag(point.position(), id);
         }
         event->accept();
         return true;
@@ -408,8 +412,10 @@ bool ModeSelectionScreen::_strip_input(QEvent *event) {
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
-            if (event->type() == QEvent::MouseButtonPress) begin_drag(mouse->position(), MOUSE);
-            else end_drag(mouse->position(), MOUSE);
+            if (event->type() == QEvent::MouseButtonPress)
+                begin_drag(mouse->position(), MOUSE);
+            else
+                end_drag(mouse->position(), MOUSE);
         }
         return true;
     }
@@ -419,8 +425,10 @@ bool ModeSelectionScreen::_strip_input(QEvent *event) {
     case QEvent::Wheel: {
         const QPoint turn = static_cast<QWheelEvent *>(event)->angleDelta();
         // Up or left goes back one entry, down or right forward one.
-        if (turn.y() > 0 || turn.x() > 0) select_entry(selected - 1);
-        else if (turn.y() < 0 || turn.x() < 0) select_entry(selected + 1);
+        if (turn.y() > 0 || turn.x() > 0)
+            select_entry(selected - 1);
+        else if (turn.y() < 0 || turn.x() < 0)
+            select_entry(selected + 1);
         return true;
     }
     case QEvent::MouseButtonDblClick:

@@ -13,8 +13,9 @@
 
 namespace kovrat {
 
-const QStringList PlayModeArt::IDS{"ranked", "quick", "cup",       "bots",    "rooms",  "practice", "sniper", "turbo",
-                                   "ice",    "dodgeball", "spacebounce", "penalty", "futsal", "power",    "split"};
+const QStringList PlayModeArt::IDS{"ranked",      "quick",   "cup",    "bots",  "rooms",
+                                   "practice",    "sniper",  "turbo",  "ice",   "dodgeball",
+                                   "spacebounce", "penalty", "futsal", "power", "split"};
 
 PlayModeArt::PlayModeArt(QWidget *parent, bool medallion) : QWidget(parent), medallion(medallion) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -62,8 +63,9 @@ void PlayModeArt::_show_portrait() {
     }
     portrait->setPixmap(QPixmap::fromImage(image));
     // The highlight shows on the portrait only: a gold ring round the selected one.
-    portrait->setStyleSheet(lit ? QStringLiteral("border: 3px solid %1; border-radius: 6px;").arg(MenuStyle::css(MenuStyle::HIGHLIGHT))
-                                : QString());
+    portrait->setStyleSheet(
+        lit ? QStringLiteral("border: 3px solid %1; border-radius: 6px;").arg(MenuStyle::css(MenuStyle::HIGHLIGHT))
+            : QString());
 }
 
 void PlayModeArt::layout_portrait() {

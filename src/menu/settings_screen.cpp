@@ -3,18 +3,22 @@
 #include "core/base/strict.h"
 #include "core/records/notification_preferences.h"
 #include "core/sim/game_config.h"
+#include "kit/ui/app_style.h"
 #include "kit/ui/safe_margin.h"
 #include "kit/ui/touch_scroll.h"
 #include "menu/arena_backdrop.h"
 #include "menu/legal_notice.h"
 #include "menu/menu_style.h"
 #include "menu/settings_values.h"
+#include "core/base/build_identity.h"
+#include "core/view/view_settings.h"
+#include "core/records/match_labels.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -137,7 +141,8 @@ void SettingsScreen::_normalise(const QVariantMap &values) {
     draft.insert(QStringLiteral("auto_render"),
                  !automatic.isValid() || (automatic.typeId() == QMetaType::Bool && automatic.toBool()));
     for (const QString &key : NotificationPreferences::KEYS) {
-        if (draft.value(key).typeId() != QMetaType::Bool) draft.insert(key, NotificationPreferences::DEFAULTS.value(key));
+        if (draft.value(key).typeId() != QMetaType::Bool)
+            draft.insert(key, NotificationPreferences::DEFAULTS.value(key));
     }
     if (!draft.contains(QStringLiteral("rear_enabled"))) draft.insert(QStringLiteral("rear_enabled"), true);
     if (!draft.contains(QStringLiteral("rear_opacity"))) draft.insert(QStringLiteral("rear_opacity"), 100.0);
@@ -146,9 +151,10 @@ void SettingsScreen::_normalise(const QVariantMap &values) {
     }
     number("music", 0.0, 100.0, 60.0);
     number("crowd", 0.0, 100.0, 55.0);
-    draft.insert(QStringLiteral("camera_view"), GameConfig::valid_camera_view(draft.value(QStringLiteral("camera_view"))));
+    draft.insert(QStringLiteral("camera_view"),
+                 ViewSettings::valid_camera_view(draft.value(QStringLiteral("camera_view"))));
     draft.insert(QStringLiteral("overview_angle"),
-                 GameConfig::valid_overview_angle(draft.value(QStringLiteral("overview_angle"))));
+                 ViewSettings::valid_overview_angle(draft.value(QStringLiteral("overview_angle"))));
     // The shell always hands in every key; a missing one takes its default rather than leaving a control blank.
     const QVariantMap defaults = SettingsValues::defaults();
     for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it) {
@@ -318,6 +324,12 @@ QSlider *SettingsScreen::slider(const QString &title, const QString &detail, con
     return bar;
 }
 
+QSlider *SettingsScreen::table_slider(const QString &title, const QString &detail, const QString &key,
+                                      QWidget *parent) {
+    const SettingsValues::Key *row = SettingsValues::find(key);
+    return slider(title, detail, key, row->minimum, row->maximum, row->step, parent, row->node, row->suffix);
+}
+
 void SettingsScreen::_choice(const QString &title, const QString &detail, const QString &key, QWidget *parent,
                              const QString &id, const QList<std::pair<QString, QVariant>> &items) {
     QWidget *controls = setting_row(title, detail, parent);
@@ -330,11 +342,13 @@ void SettingsScreen::_choice(const QString &title, const QString &detail, const 
         list->addItem(items[i].first, items[i].second);
         const QVariant held = draft.value(key);
         const bool numeric = Strict::is_number(held) && Strict::is_number(items[i].second);
-        if (numeric ? std::abs(held.toDouble() - items[i].second.toDouble()) < 1e-9 : held == items[i].second) current = i;
+        if (numeric ? std::abs(held.toDouble() - items[i].second.toDouble()) < 1e-9 : held == items[i].second)
+            current = i;
     }
     // A value that matches no item leaves the list unselected and the draft unchanged until a pick.
     list->setCurrentIndex(current);
-    connect(list, &QComboBox::activated, this, [this, list, key](int index) { draft.insert(key, list->itemData(index)); });
+    connect(list, &QComboBox::activated, this,
+            [this, list, key](int index) { draft.insert(key, list->itemData(index)); });
     box(controls)->addWidget(list);
 }
 
@@ -348,14 +362,15 @@ void SettingsScreen::_build_general(QWidget *section) {
            QStringLiteral("reduce_motion"), section, QStringLiteral("ReduceMotion"));
     _choice(QStringLiteral("3B görüntü üst sınırı"), QStringLiteral("Otomatik performans kapalıysa sabit kalite"),
             QStringLiteral("render_scale"), section, QStringLiteral("RenderQuality"),
-            {{QStringLiteral("Net · %100"), 1.0}, {QStringLiteral("Dengeli · %85"), 0.85},
+            {{QStringLiteral("Net · %100"), 1.0},
+             {QStringLiteral("Dengeli · %85"), 0.85},
              {QStringLiteral("Performans · %70"), 0.7}});
     QList<std::pair<QString, QVariant>> rates;
     for (qint64 rate : SettingsValues::FRAME_RATES) rates.append({QStringLiteral("%1 FPS").arg(rate), rate});
     _choice(QStringLiteral("Kare hızı"), QStringLiteral("Oyun fiziği her seçenekte 60 Hz"), QStringLiteral("fps"),
             section, QStringLiteral("FrameRate"), rates);
     QList<std::pair<QString, QVariant>> levels;
-    for (int i = 0; i < GameConfig::BOT_LABELS.size(); ++i) levels.append({GameConfig::BOT_LABELS[i], qint64(i)});
+    for (int i = 0; i < MatchLabels::BOT_LABELS.size(); ++i) levels.append({MatchLabels::BOT_LABELS[i], qint64(i)});
     _choice(QStringLiteral("Bot zorluğu"), QStringLiteral("Çevrimdışı antrenman"), QStringLiteral("bot_level"), section,
             QStringLiteral("BotDifficulty"), levels);
 
@@ -374,7 +389,8 @@ void SettingsScreen::_build_general(QWidget *section) {
     privacy->setObjectName(QStringLiteral("SettingsPrivacy"));
     connect(privacy, &QPushButton::clicked, this, [this] { LegalNotice::show_on(this, true); });
 
-    QWidget *version = setting_row(QStringLiteral("Uygulama sürümü"), QString::fromUtf8(GameConfig::BUILD_VERSION), section);
+    QWidget *version =
+        setting_row(QStringLiteral("Uygulama sürümü"), QString::fromUtf8(BuildIdentity::BUILD_VERSION), section);
     QPushButton *updates = action(QStringLiteral("Güncellemeler  ›"), version);
     updates->setObjectName(QStringLiteral("CheckUpdates"));
     updates->setMinimumWidth(240);
@@ -384,15 +400,15 @@ void SettingsScreen::_build_general(QWidget *section) {
 void SettingsScreen::_build_camera(QWidget *section) {
     _choice(QStringLiteral("Başlangıç görünümü"), QStringLiteral("Yeni maçlarda kullanılacak kamera"),
             QStringLiteral("camera_view"), section, QStringLiteral("CameraView"),
-            {{QStringLiteral("FPS görünümü"), QStringLiteral("fps")}, {QStringLiteral("Saha görünümü"), QStringLiteral("field")}});
+            {{QStringLiteral("FPS görünümü"), QStringLiteral("fps")},
+             {QStringLiteral("Saha görünümü"), QStringLiteral("field")}});
     const auto row = [this, section](const char *title, const char *detail, const char *key) {
-        const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum,
-               spec->step, section, spec->node, spec->suffix);
+        table_slider(QString::fromUtf8(title), QString::fromUtf8(detail), QString::fromUtf8(key), section);
     };
     row("Saha görünümü açısı", "35° yatık · 80° daha dik bakış · Tüm maçlarda", "overview_angle");
-    toggle(QStringLiteral("Arka görüş kamerası"), QStringLiteral("Top arkandayken kısa gösterim · otomatik takipten bağımsız"),
-           QStringLiteral("rear_enabled"), section, QStringLiteral("RearCamera"));
+    toggle(QStringLiteral("Arka görüş kamerası"),
+           QStringLiteral("Top arkandayken kısa gösterim · otomatik takipten bağımsız"), QStringLiteral("rear_enabled"),
+           section, QStringLiteral("RearCamera"));
     row("Arka görüş görünürlüğü", "Ekranın saydamlığını ayarla", "rear_opacity");
     row("Kamera hassasiyeti", "Parmağınla çevirdiğin kameranın hızı", "sensitivity");
     toggle(QStringLiteral("Topu takip et"), QStringLiteral("Yakında kamera serbest · uzakta yumuşak takip"),
@@ -419,9 +435,7 @@ void SettingsScreen::_build_sound(QWidget *section) {
         {"Oyun sesleri", "Menü, top, disk ve hakem sesleri", "sfx"},
         {"Taraftar sesi", "Tribün uğultusu, davul ve gol tezahüratı", "crowd"}};
     for (const auto &[title, detail, key] : rows) {
-        const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum,
-               spec->step, section, spec->node, spec->suffix);
+        table_slider(QString::fromUtf8(title), QString::fromUtf8(detail), QString::fromUtf8(key), section);
     }
     caption(QStringLiteral("Sesli sohbet açık olan maçlarda mikrofon ve hoparlör simgelerini kullan."), section);
 }
@@ -450,7 +464,7 @@ void SettingsScreen::_build_notifications(QWidget *section) {
 void SettingsScreen::_build_connection(QWidget *section) {
     // Only the built-in game server is ever in effect; the draft says so whatever it was handed.
     draft.insert(QStringLiteral("connection_mode"), QStringLiteral("server"));
-    draft.insert(QStringLiteral("server_url"), GameConfig::DEFAULT_SERVER_URL);
+    draft.insert(QStringLiteral("server_url"), BuildIdentity::DEFAULT_SERVER_URL);
     const QVariant share = draft.value(QStringLiteral("share_match_diagnostics"));
     draft.insert(QStringLiteral("share_match_diagnostics"), share.typeId() == QMetaType::Bool && share.toBool());
     caption(QStringLiteral("ÇEVRİMİÇİ OYUN"), section, 28, MenuStyle::GOLD);
@@ -469,9 +483,7 @@ void SettingsScreen::_build_training(QWidget *section) {
         {"Bırakınca kayma", "Kontrolü bırakınca durma mesafesi", "practice_glide"},
         {"Disk hızı", "En yüksek hareket temposu", "practice_speed"}};
     for (const auto &[title, detail, key] : rows) {
-        const SettingsValues::Key *spec = SettingsValues::find(QString::fromUtf8(key));
-        slider(QString::fromUtf8(title), QString::fromUtf8(detail), spec->key, spec->minimum, spec->maximum,
-               spec->step, section, spec->node, spec->suffix);
+        table_slider(QString::fromUtf8(title), QString::fromUtf8(detail), QString::fromUtf8(key), section);
     }
     QPushButton *reset = action(QStringLiteral("Varsayılana dön"), section);
     reset->setObjectName(QStringLiteral("ResetPracticeTuning"));
@@ -492,7 +504,8 @@ void SettingsScreen::select_category(const QString &title) {
     active_category = title;
     note->setText(title == QLatin1String("SES") ? MUSIC_HINT : SAVE_HINT);
     QTimer::singleShot(0, body_scroll, [scroll = body_scroll] { scroll->verticalScrollBar()->setValue(0); });
-    for (auto it = categories.constBegin(); it != categories.constEnd(); ++it) it.value()->setVisible(it.key() == title);
+    for (auto it = categories.constBegin(); it != categories.constEnd(); ++it)
+        it.value()->setVisible(it.key() == title);
     for (auto it = navigation.constBegin(); it != navigation.constEnd(); ++it) {
         MenuStyle::navigation(it.value(), it.key() == title, 20);
     }
@@ -528,7 +541,8 @@ void SettingsScreen::_show_step() {
     const int n = std::clamp(walkthrough_step, 0, int(WALKTHROUGH.size()) - 1);
     select_category(WALKTHROUGH[n]);
     note->setText(QStringLiteral("REHBER %1/%2  ·  %3").arg(n + 1).arg(WALKTHROUGH.size()).arg(WALKTHROUGH_HINTS[n]));
-    save_button->setText(n == WALKTHROUGH.size() - 1 ? QStringLiteral("SAHAYA DÖN") : QStringLiteral("SONRAKİ AYAR  ›"));
+    save_button->setText(n == WALKTHROUGH.size() - 1 ? QStringLiteral("SAHAYA DÖN")
+                                                     : QStringLiteral("SONRAKİ AYAR  ›"));
 }
 
 void SettingsScreen::_save_pressed() {
@@ -553,30 +567,23 @@ void SettingsScreen::request_back() {
     for (QDialog *open : findChildren<QDialog *>(UNSAVED, Qt::FindDirectChildrenOnly)) {
         if (open->isVisible()) return;
     }
-    auto *dialog = new QDialog(this);
+    auto *dialog =
+        new QMessageBox(QMessageBox::NoIcon, QStringLiteral("DEĞİŞİKLİKLER KAYDEDİLMEDİ"),
+                        QStringLiteral("Ayarlarını kaydetmeden çıkmak istiyor musun?"), QMessageBox::NoButton, this);
     dialog->setObjectName(UNSAVED);
-    dialog->setWindowTitle(QStringLiteral("DEĞİŞİKLİKLER KAYDEDİLMEDİ"));
-    dialog->setModal(true);
+    dialog->setTextFormat(Qt::PlainText);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: #0d1724; border: 1px solid %1; }")
-                              .arg(MenuStyle::css(MenuStyle::GOLD)));
-    auto *column = new QVBoxLayout(dialog);
-    MenuStyle::label(dialog->windowTitle(), dialog, 26, MenuStyle::GOLD, true);
-    MenuStyle::wrapped(QStringLiteral("Ayarlarını kaydetmeden çıkmak istiyor musun?"), dialog, 20);
-    auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *leave = buttons->addButton(QStringLiteral("KAYDETMEDEN ÇIK"), QDialogButtonBox::AcceptRole);
+    QPushButton *leave = dialog->addButton(QStringLiteral("KAYDETMEDEN ÇIK"), QMessageBox::AcceptRole);
     leave->setObjectName(QStringLiteral("UnsavedLeave"));
-    QPushButton *stay = buttons->addButton(QStringLiteral("DÜZENLEMEYE DEVAM ET"), QDialogButtonBox::RejectRole);
+    QPushButton *stay = dialog->addButton(QStringLiteral("DÜZENLEMEYE DEVAM ET"), QMessageBox::RejectRole);
     stay->setObjectName(QStringLiteral("UnsavedStay"));
-    MenuStyle::button(leave, true, false, 20);
-    MenuStyle::button(stay, false, false, 20);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+    AppStyle::dialog(dialog, leave->text(), stay->text());
+    // Leaving emits back_requested; either way the dialog is removed and stops counting as open at once.
+    connect(dialog, &QMessageBox::buttonClicked, this, [this, dialog, leave](QAbstractButton *pressed) {
         dialog->setObjectName(QString());
-        if (result == QDialog::Accepted) emit back_requested();
+        if (pressed == leave) emit back_requested();
     });
+    connect(dialog, &QDialog::finished, dialog, [dialog] { dialog->setObjectName(QString()); });
     dialog->resize(650, 220);
     dialog->move(window()->mapToGlobal(window()->rect().center()) - QPoint(325, 110));
     dialog->show();

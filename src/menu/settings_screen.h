@@ -53,6 +53,8 @@ public:
     void toggle(const QString &title, const QString &detail, const QString &key, QWidget *parent, const QString &id);
     QSlider *slider(const QString &title, const QString &detail, const QString &key, double minimum, double maximum,
                     double step, QWidget *parent, const QString &id, const QString &suffix = QString());
+    // A slider with the range, step, node name and unit of its SettingsValues key.
+    QSlider *table_slider(const QString &title, const QString &detail, const QString &key, QWidget *parent);
 
     QVariantMap draft;
     QVariantMap baseline;

@@ -4,6 +4,8 @@
 #include "core/records/menu_music_controller.h"
 #include "core/records/notification_preferences.h"
 #include "core/base/strict.h"
+#include "core/base/build_identity.h"
+#include "core/view/view_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,10 +50,10 @@ Row choice(const char *key, const char *category, const char *node, Form form, d
 }
 
 Row fixed(const char *key, const QVariant &fallback) {
-    return {{QString::fromUtf8(key), QStringLiteral("BAĞLANTI"), Control::NONE, QString(), 0.0, 0.0, 0.0, 1.0,
-             QString()},
-            Form::TEXT,
-            fallback};
+    return {
+        {QString::fromUtf8(key), QStringLiteral("BAĞLANTI"), Control::NONE, QString(), 0.0, 0.0, 0.0, 1.0, QString()},
+        Form::TEXT,
+        fallback};
 }
 
 bool notify_default(const char *key) {
@@ -75,10 +77,10 @@ const QList<Row> &rows() {
         slider("rear_opacity", "KAMERA", "RearOpacity", 25.0, 100.0, 5.0, 100.0, "%", 100.0),
         toggle("ball_arrow", "KAMERA", "BallArrow", false),
         fixed("connection_mode", QStringLiteral("server")),
-        fixed("server_url", GameConfig::DEFAULT_SERVER_URL),
+        fixed("server_url", BuildIdentity::DEFAULT_SERVER_URL),
         choice("camera_view", "KAMERA", "CameraView", Form::TEXT, 0.0, 0.0, QStringLiteral("fps")),
         slider("overview_angle", "KAMERA", "OverviewAngle", 35.0, 80.0, 1.0, 1.0, "°",
-               GameConfig::default_overview_angle()),
+               ViewSettings::default_overview_angle()),
         slider("practice_acceleration", "ANTRENMAN", "PracticeAcceleration", 0.5, 2.0, 0.05, 1.0, "×",
                GameConfig::ACCELERATION_MULTIPLIER),
         slider("practice_turn", "ANTRENMAN", "PracticeTurn", 0.5, 2.5, 0.05, 1.0, "×", GameConfig::TURN_MULTIPLIER),
@@ -123,7 +125,7 @@ QVariant repair_row(const Row &row, const QVariant &value) {
         return qint64(std::clamp(*number, key.minimum, key.maximum));
     }
     case Form::TEXT:
-        if (key.key == QLatin1String("camera_view")) return GameConfig::valid_camera_view(value);
+        if (key.key == QLatin1String("camera_view")) return ViewSettings::valid_camera_view(value);
         return row.fallback;  // the connection keys: only the built-in game server is ever in effect
     }
     return row.fallback;
@@ -133,17 +135,24 @@ QVariant repair_row(const Row &row, const QVariant &value) {
 
 // Written out rather than taken from the table, so that nothing runs during static initialisation (the table
 // reads other classes' constants, which may not be initialised yet).
-const QStringList SettingsValues::KEYS{
-    "sensitivity",           "fps",            "render_scale",    "auto_render",    "bot_level",
-    "sfx",                   "music",          "crowd",           "follow_ball",    "follow_speed",
-    "rear_enabled",          "rear_opacity",   "ball_arrow",      "connection_mode", "server_url",
-    "camera_view",           "overview_angle", "practice_acceleration", "practice_turn", "practice_glide",
-    "practice_speed",        "notify_popups",  "notify_friends",  "notify_rooms",   "notify_parties",
-    "notify_in_match",       "reduce_motion",  "share_match_diagnostics"};
+const QStringList SettingsValues::KEYS{"sensitivity",    "fps",
+                                       "render_scale",   "auto_render",
+                                       "bot_level",      "sfx",
+                                       "music",          "crowd",
+                                       "follow_ball",    "follow_speed",
+                                       "rear_enabled",   "rear_opacity",
+                                       "ball_arrow",     "connection_mode",
+                                       "server_url",     "camera_view",
+                                       "overview_angle", "practice_acceleration",
+                                       "practice_turn",  "practice_glide",
+                                       "practice_speed", "notify_popups",
+                                       "notify_friends", "notify_rooms",
+                                       "notify_parties", "notify_in_match",
+                                       "reduce_motion",  "share_match_diagnostics"};
 
-const QStringList SettingsValues::CATEGORIES{QStringLiteral("GENEL"),       QStringLiteral("KAMERA"),
-                                             QStringLiteral("SES"),         QStringLiteral("BİLDİRİMLER"),
-                                             QStringLiteral("BAĞLANTI"),    QStringLiteral("ANTRENMAN")};
+const QStringList SettingsValues::CATEGORIES{QStringLiteral("GENEL"),    QStringLiteral("KAMERA"),
+                                             QStringLiteral("SES"),      QStringLiteral("BİLDİRİMLER"),
+                                             QStringLiteral("BAĞLANTI"), QStringLiteral("ANTRENMAN")};
 
 const QList<double> SettingsValues::RENDER_SCALES{1.0, 0.85, 0.7};
 const QList<qint64> SettingsValues::FRAME_RATES{30, 60, 90, 120};

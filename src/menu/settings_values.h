@@ -20,14 +20,14 @@ public:
 
     struct Key {
         QString key;
-        QString category;   // the settings screen's category title
+        QString category;  // the settings screen's category title
         Control control;
-        QString node;       // the control's node name; empty for the two connection keys
-        double minimum;     // display range and step of a slider (and the clamp range of every number)
+        QString node;    // the control's node name; empty for the two connection keys
+        double minimum;  // display range and step of a slider (and the clamp range of every number)
         double maximum;
         double step;
-        double scale;       // display value = stored value × scale
-        QString suffix;     // a slider's unit as the screen shows it
+        double scale;    // display value = stored value × scale
+        QString suffix;  // a slider's unit as the screen shows it
     };
 
     // The 28 keys, in the record's order.

@@ -5,6 +5,7 @@
 #include "core/base/safe_file.h"
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/offscreen_canvas.h"
+#include "core/base/build_identity.h"
 
 #include <QFont>
 
@@ -46,7 +47,7 @@ QString ResultShare::text(const QVariantMap &last_result) {
         QStringLiteral("Kırmızı %1 – %2 Mavi · %3v%3").arg(whole(entry, "red")).arg(whole(entry, "blue")).arg(size),
         entry.value(QStringLiteral("source")).toString() == QLatin1String("training") ? QStringLiteral("Bot antrenmanı")
                                                                                       : QStringLiteral("Online maç"),
-        GameConfig::HOME_SERVER_URL,
+        BuildIdentity::HOME_SERVER_URL,
     }.join(QLatin1Char('\n'));
 }
 

@@ -80,7 +80,9 @@ TEST(ArenaLightingTest, NightArenaGlowsWithBeamsAimedAtThePitch) {
         auto *halo = mast->find_as<MeshNode>(u"LampHalo");
         auto *beam = mast->find_as<MeshNode>(u"FloodBeam");
         ASSERT_TRUE(halo && beam);
-        if (halo_material) EXPECT_EQ(halo->material_override(), halo_material) << "one halo material for all";
+        if (halo_material) {
+            EXPECT_EQ(halo->material_override(), halo_material) << "one halo material for all";
+        }
         halo_material = halo->material_override();
         EXPECT_FALSE(beam->casts_shadow());
         // The beam's far end along -z reaches the aim point on the pitch.

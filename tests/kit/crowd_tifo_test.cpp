@@ -16,10 +16,6 @@ namespace {
 
 QString known_tifo(int i) { return CosmeticCatalog::builtin_ids(QStringLiteral("tifo")).value(i); }
 
-QVariantMap wearing(const QString &id, const QString &tifo) {
-    return {{id, QVariantMap{{QStringLiteral("tifo"), tifo}}}};
-}
-
 struct TifoFixture : ::testing::Test {
     Node3D root;
     CrowdTifo *tifo = root.add_new<CrowdTifo>();

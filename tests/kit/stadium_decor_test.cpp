@@ -9,6 +9,7 @@
 #include "kit/stadium/crowd_support.h"
 #include "kit/stadium/crowd_tifo.h"
 #include "kit/stadium/stadium_color.h"
+#include "kit/ui/ui_motion.h"
 #include "stadium_test_support.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,14 @@ TEST_F(DecorFixture, ReducedMotionDampsOnlyTheSupporterShader) {
     auto support = std::dynamic_pointer_cast<ShaderMaterial>(decor->supporter_groups->squads[0]->material_override());
     EXPECT_EQ(support->parameter_as<float>(QStringLiteral("motion")), 0.38f);
     EXPECT_EQ(support->parameter_as<int>(QStringLiteral("cheering_team")), 1);
+    // The global flag damps it the same way.
+    decor->reduced_motion = false;
+    UiMotion::reduced = true;
+    frame();
+    UiMotion::reduced = false;
+    EXPECT_EQ(material->parameter_as<float>(QStringLiteral("crowd_motion")), 0.32f);
+    frame();
+    EXPECT_EQ(material->parameter_as<float>(QStringLiteral("crowd_motion")), 1.0f);
 }
 
 TEST_F(DecorFixture, FlagsSwayAboutTheirPoleWithTheCrowdClock) {

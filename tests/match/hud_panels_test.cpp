@@ -1,4 +1,3 @@
-#include "match/hud/goal_banner.h"
 #include "match/hud/match_menu.h"
 #include "match/hud/match_scoreboard.h"
 #include "match/hud/replacement_vote.h"
@@ -116,25 +115,6 @@ TEST(HudScoreboard, VariantLines) {
     }
 }
 
-TEST(HudGoalBanner, OneGoalStepWithinOneMatch) {
-    MatchSimulation sim = two_players();
-    GoalBanner banner;
-    EXPECT_EQ(banner.observe(sim, 0), -1);
-    score(sim, 0, "local");
-    EXPECT_EQ(banner.observe(sim, 100), 0);
-    EXPECT_EQ(banner.observe(sim, 1899), 0);
-    EXPECT_EQ(banner.observe(sim, 1900), -1);  // 1800 ms after it was seen
-    sim.score = {2, 2};                          // two goals between frames
-    EXPECT_EQ(banner.observe(sim, 2000), -1);
-    GoalBanner fresh;
-    EXPECT_EQ(fresh.observe(sim, 0), -1);  // a score seen first is never announced
-    sim.score[1] += 1;
-    sim.tick -= 1;  // a restored older state counts as a new match
-    EXPECT_EQ(fresh.observe(sim, 10), -1);
-    EXPECT_EQ(GoalBanner::clean_name(QStringLiteral("\tAli\n")), QStringLiteral("Ali"));
-    EXPECT_EQ(GoalBanner::clean_name(QStringLiteral("\x01\x7f")), QStringLiteral("Oyuncu"));
-}
-
 TEST(HudNotices, KickoffCountdownAndEventPanel) {
     MatchSimulation sim = two_players();
     sim.kickoff_team = 1;
@@ -194,6 +174,21 @@ TEST(HudNotices, OnlineGoalBannerLastsOnly1800Ms) {
     EXPECT_EQ(hud.event_title->text(), QStringLiteral("GOL!  ·  KIRMIZI"));
     hud.process_frame(0.016, 1950);
     EXPECT_FALSE(hud.event_panel->isVisible());
+}
+
+TEST(HudPlacement, FollowsTheViewSize) {
+    QWidget view;
+    view.resize(1280, 720);
+    view.show();
+    TouchHUD hud;
+    hud.attach(&view);
+    EXPECT_EQ(hud.map_rect().width(), 220.0);
+    EXPECT_EQ(hud.score_card->geometry().topLeft(), QPoint((1280 - 340) / 2, 18));
+    view.resize(1000, 600);
+    EXPECT_EQ(hud.size(), QSizeF(1000, 600));
+    EXPECT_EQ(hud.map_rect().width(), 190.0);
+    EXPECT_EQ(hud.settings_icon->geometry().topLeft(), QPoint(1000 - 76, static_cast<int>(hud.map_rect().bottom()) + 8));
+    EXPECT_EQ(hud.score_card->geometry().topLeft(), QPoint((1000 - 340) / 2, 18));
 }
 
 TEST(HudToolsButton, LabelByMode) {

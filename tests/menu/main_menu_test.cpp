@@ -3,6 +3,7 @@
 #include "kit/ui/product_art.h"
 #include "kit/ui/profile_portrait.h"
 #include "menu/featured_disc.h"
+#include "services/release_check.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -60,14 +61,22 @@ TEST_F(MainMenuTest, EveryNamedControlIsBuiltAndEmitsItsSignal) {
         void (MainMenu::*signal)();
     };
     const QList<Case> cases{
-        {"HomePlay", &MainMenu::online_requested},           {"HomeSettings", &MainMenu::settings_requested},
-        {"HomeNavCollection", &MainMenu::collection_requested}, {"HomeInventory", &MainMenu::inventory_requested},
-        {"HomeNavMarket", &MainMenu::market_requested},       {"HomeDiskWallet", &MainMenu::disk_wallet_requested},
-        {"HomeHeartWallet", &MainMenu::heart_wallet_requested}, {"HomeMissions", &MainMenu::missions_requested},
-        {"HomeNavFriends", &MainMenu::friends_requested},     {"HomeNavClubs", &MainMenu::clubs_requested},
-        {"HomeNavProfile", &MainMenu::profile_requested},     {"ChooseNickname", &MainMenu::nickname_requested},
-        {"HomeParty", &MainMenu::party_requested},           {"HomeNotifications", &MainMenu::notifications_requested},
-        {"HomeAccount", &MainMenu::access_requested},        {"OpenUpdates", &MainMenu::updates_requested},
+        {"HomePlay", &MainMenu::online_requested},
+        {"HomeSettings", &MainMenu::settings_requested},
+        {"HomeNavCollection", &MainMenu::collection_requested},
+        {"HomeInventory", &MainMenu::inventory_requested},
+        {"HomeNavMarket", &MainMenu::market_requested},
+        {"HomeDiskWallet", &MainMenu::disk_wallet_requested},
+        {"HomeHeartWallet", &MainMenu::heart_wallet_requested},
+        {"HomeMissions", &MainMenu::missions_requested},
+        {"HomeNavFriends", &MainMenu::friends_requested},
+        {"HomeNavClubs", &MainMenu::clubs_requested},
+        {"HomeNavProfile", &MainMenu::profile_requested},
+        {"ChooseNickname", &MainMenu::nickname_requested},
+        {"HomeParty", &MainMenu::party_requested},
+        {"HomeNotifications", &MainMenu::notifications_requested},
+        {"HomeAccount", &MainMenu::access_requested},
+        {"OpenUpdates", &MainMenu::updates_requested},
         {"DownloadUpdate", &MainMenu::download_requested},
     };
     for (const Case &c : cases) {
@@ -98,6 +107,10 @@ TEST_F(MainMenuTest, StartsFromItsPlaceholders) {
     EXPECT_TRUE(menu->name_field->isReadOnly());
     EXPECT_EQ(menu->name_field->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(menu->featured->skin(), QStringLiteral("plain"));
+    // Lines that show text from the shell, the server or the content channel never read it as markup.
+    for (QLabel *line : {menu->status_label, menu->update_text, node<QLabel>("ContentAnnouncement")}) {
+        EXPECT_EQ(line->textFormat(), Qt::PlainText) << line->objectName().toStdString();
+    }
 }
 
 TEST_F(MainMenuTest, NotificationsAndPartyCaptions) {
@@ -148,12 +161,21 @@ TEST_F(MainMenuTest, AccountStateSetsTheButtonTheGuideAndTheName) {
         {{{"linked", false}, {"username", ""}}, "GİRİŞ YAP", "Hesabına giriş yap veya kaydol", false, "Deniz"},
         {{{"linked", true}, {"provider", "google"}}, "HESABIM", "Google hesabı bağlı", true, "Deniz"},
         {{{"linked", true}, {"provider", "email"}, {"username", ""}}, "HESABIM", "E-posta hesabı bağlı", true, "Deniz"},
-        {{{"linked", true}, {"provider", "email"}, {"username", "Kaptan"}}, "HESABIM", "E-posta hesabı bağlı", false,
+        {{{"linked", true}, {"provider", "email"}, {"username", "Kaptan"}},
+         "HESABIM",
+         "E-posta hesabı bağlı",
+         false,
          "Kaptan"},
         // A username that fails the display-name check never reaches the name field.
-        {{{"linked", true}, {"username", QStringLiteral("Kap\u202Etan")}}, "HESABIM", "E-posta hesabı bağlı", false,
+        {{{"linked", true}, {"username", QStringLiteral("Kap\u202Etan")}},
+         "HESABIM",
+         "E-posta hesabı bağlı",
+         false,
          "Kaptan"},
-        {{{"linked", "yes"}, {"username", QStringLiteral("x")}}, "GİRİŞ YAP", "Hesabına giriş yap veya kaydol", false,
+        {{{"linked", "yes"}, {"username", QStringLiteral("x")}},
+         "GİRİŞ YAP",
+         "Hesabına giriş yap veya kaydol",
+         false,
          "Kaptan"},
     };
     for (const Case &c : cases) {
@@ -198,17 +220,25 @@ TEST_F(MainMenuTest, TheReleaseStateDrivesTheBannerAndPlay) {
     };
     FakeReleaseCheck check;
     check.text = QStringLiteral("Yeni sürüm hazır.");
-    for (const Case &c : {Case{FakeReleaseCheck::State::REQUIRED, true, false},
-                          Case{FakeReleaseCheck::State::AVAILABLE, true, true},
-                          Case{FakeReleaseCheck::State::CURRENT, false, true},
-                          Case{FakeReleaseCheck::State::REQUIRED, true, false},
-                          Case{FakeReleaseCheck::State::FAILED, false, true}}) {
+    for (const Case &c :
+         {Case{FakeReleaseCheck::State::REQUIRED, true, false}, Case{FakeReleaseCheck::State::AVAILABLE, true, true},
+          Case{FakeReleaseCheck::State::CURRENT, false, true}, Case{FakeReleaseCheck::State::REQUIRED, true, false},
+          Case{FakeReleaseCheck::State::FAILED, false, true}}) {
         check.current = c.state;
         menu->show_release(check);
         EXPECT_EQ(menu->update_banner->isVisible(), c.banner);
         EXPECT_EQ(menu->online_button->isEnabled(), c.play);
         EXPECT_EQ(menu->update_text->text(), check.text);
     }
+}
+
+TEST_F(MainMenuTest, TakesTheShellsReleaseCheck) {
+    menu->show_release_state(true, true, QStringLiteral("Güncelleme gerekli."));
+    ReleaseCheck check;  // never asked yet: no update known
+    menu->show_release(check);
+    EXPECT_FALSE(menu->update_banner->isVisible());
+    EXPECT_TRUE(menu->online_button->isEnabled());
+    EXPECT_EQ(menu->update_text->text(), check.status_text());
 }
 
 TEST_F(MainMenuTest, TheLayoutShrinksAsAWholeAndNeverGrows) {

@@ -121,8 +121,8 @@ TEST_F(ModeSelectionTest, ATapSelectsTheCardUnderTheFinger) {
         int expected;
     };
     // Cards are 220 wide with the selected one centred; the 14 px gap after a card counts for that card.
-    for (const Case &c : {Case{0, 0}, Case{234, 1}, Case{110 + 5, 0}, Case{110 + 15, 1}, Case{-200, 0},
-                          Case{5000, 8}}) {
+    for (const Case &c :
+         {Case{0, 0}, Case{234, 1}, Case{110 + 5, 0}, Case{110 + 15, 1}, Case{-200, 0}, Case{5000, 8}}) {
         screen->select_entry(0, false);
         const QPointF at = centre() + QPointF(c.x_from_centre, 0);
         screen->begin_drag(at, ModeSelectionScreen::MOUSE);
@@ -152,8 +152,9 @@ TEST_F(ModeSelectionTest, RealMouseTouchWheelAndKeyEventsDriveTheCarousel) {
     const QPoint at = centre().toPoint();
     // A mouse drag of 140 px to the left.
     QTest::mousePress(screen->strip, Qt::LeftButton, Qt::NoModifier, at);
-    QMouseEvent move(QEvent::MouseMove, QPointF(at - QPoint(70, 0)), screen->strip->mapToGlobal(QPointF(at - QPoint(70, 0))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at - QPoint(70, 0)),
+                     screen->strip->mapToGlobal(QPointF(at - QPoint(70, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(screen->strip, &move);
     QMouseEvent further(QEvent::MouseMove, QPointF(at - QPoint(140, 0)),
                         screen->strip->mapToGlobal(QPointF(at - QPoint(140, 0))), Qt::NoButton, Qt::LeftButton,
@@ -171,8 +172,8 @@ TEST_F(ModeSelectionTest, RealMouseTouchWheelAndKeyEventsDriveTheCarousel) {
     EXPECT_EQ(screen->selected, 2);
 
     const auto wheel = [this](QPoint delta) {
-        QWheelEvent event(centre(), screen->strip->mapToGlobal(centre()), QPoint(), delta, Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(centre(), screen->strip->mapToGlobal(centre()), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(screen->strip, &event);
     };
     wheel(QPoint(0, -120));

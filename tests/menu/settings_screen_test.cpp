@@ -2,6 +2,7 @@
 
 #include "core/sim/game_config.h"
 #include "menu/settings_values.h"
+#include "core/base/build_identity.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -53,10 +54,10 @@ protected:
 
 TEST_F(SettingsScreenTest, EveryKeyWithAControlHasItsNamedNode) {
     open();
-    for (const char *name : {"SettingsMargin", "SettingsShell", "SettingsNavigation", "SettingsNavigationScroll",
-                             "SettingsBodyScroll", "SettingsContent", "CancelSettings", "SaveSettings",
-                             "TouchSettingsButton", "SettingsTerms", "SettingsPrivacy", "CheckUpdates",
-                             "ResetPracticeTuning"}) {
+    for (const char *name :
+         {"SettingsMargin", "SettingsShell", "SettingsNavigation", "SettingsNavigationScroll", "SettingsBodyScroll",
+          "SettingsContent", "CancelSettings", "SaveSettings", "TouchSettingsButton", "SettingsTerms",
+          "SettingsPrivacy", "CheckUpdates", "ResetPracticeTuning"}) {
         EXPECT_NE(node(QString::fromUtf8(name)), nullptr) << name;
     }
     for (const QString &title : SettingsValues::CATEGORIES) {
@@ -106,7 +107,7 @@ TEST_F(SettingsScreenTest, SavingUntouchedEmitsTheNormalisedValuesOnTheBuiltInSe
     EXPECT_EQ(saved.value(QStringLiteral("camera_view")), QStringLiteral("fps"));
     EXPECT_EQ(saved.value(QStringLiteral("auto_render")), false);
     EXPECT_EQ(saved.value(QStringLiteral("connection_mode")), QStringLiteral("server"));
-    EXPECT_EQ(saved.value(QStringLiteral("server_url")), GameConfig::DEFAULT_SERVER_URL);
+    EXPECT_EQ(saved.value(QStringLiteral("server_url")), BuildIdentity::DEFAULT_SERVER_URL);
     EXPECT_EQ(saved.value(QStringLiteral("share_match_diagnostics")), false);
     EXPECT_EQ(saved.value(QStringLiteral("sensitivity")), values.value(QStringLiteral("sensitivity")));
     // The forced connection keys touch the draft only: the baseline keeps what was handed in.
@@ -117,12 +118,12 @@ TEST_F(SettingsScreenTest, SavingUntouchedEmitsTheNormalisedValuesOnTheBuiltInSe
 TEST_F(SettingsScreenTest, SlidersSnapToTheirStepsAndStayInRange) {
     struct Case {
         const char *key;
-        double moved_to;     // a value the player drags to
-        double lands_on;     // where the step puts it
+        double moved_to;  // a value the player drags to
+        double lands_on;  // where the step puts it
         const char *label;
-        double beyond;       // a handed-in value outside the range
+        double beyond;  // a handed-in value outside the range
         const char *beyond_label;
-        double kept;         // what the draft holds before the slider moves
+        double kept;  // what the draft holds before the slider moves
     };
     // The volumes and the overview angle are clamped when the screen opens; every other key keeps the handed-in
     // value until its slider moves.
@@ -148,13 +149,13 @@ TEST_F(SettingsScreenTest, SlidersSnapToTheirStepsAndStayInRange) {
         open(values);
         EXPECT_EQ(value_text(key), QString::fromUtf8(c.beyond_label));
         EXPECT_EQ(screen->draft.value(key), c.kept);
-        const SettingsValues::Key *spec = SettingsValues::find(key);
+        const SettingsValues::Key *row = SettingsValues::find(key);
         QSlider *bar = slider(key);
-        bar->setValue(int(std::lround((c.moved_to - spec->minimum) / spec->step)));
+        bar->setValue(int(std::lround((c.moved_to - row->minimum) / row->step)));
         EXPECT_NEAR(screen->draft.value(key).toDouble(), c.lands_on, 1e-9);
         EXPECT_EQ(value_text(key), QString::fromUtf8(c.label));
         bar->setValue(bar->maximum() + 10);
-        EXPECT_NEAR(screen->draft.value(key).toDouble(), spec->maximum, 1e-9);
+        EXPECT_NEAR(screen->draft.value(key).toDouble(), row->maximum, 1e-9);
     }
 }
 
@@ -270,9 +271,10 @@ TEST_F(SettingsScreenTest, TheMatchModeHidesWhatAMatchForbids) {
         const char *category;
         const char *note;
     };
-    for (const Case &c : {Case{true, false, false, "GENEL", "Online maç devam ediyor; kontrollerin ayarlardan çıkana kadar bekler."},
-                          Case{false, false, true, "GENEL", "Antrenman duraklatıldı; aynı sahaya geri döneceksin."},
-                          Case{false, true, true, "ANTRENMAN", "Antrenman duraklatıldı; aynı sahaya geri döneceksin."}}) {
+    for (const Case &c :
+         {Case{true, false, false, "GENEL", "Online maç devam ediyor; kontrollerin ayarlardan çıkana kadar bekler."},
+          Case{false, false, true, "GENEL", "Antrenman duraklatıldı; aynı sahaya geri döneceksin."},
+          Case{false, true, true, "ANTRENMAN", "Antrenman duraklatıldı; aynı sahaya geri döneceksin."}}) {
         open();
         screen->in_match(c.online, c.practice);
         EXPECT_FALSE(button(QStringLiteral("CategoryBAĞLANTI"))->isVisible());

@@ -30,7 +30,10 @@ std::unique_ptr<QWidget> hub(Calls &calls, int team_size, int difficulty, bool w
     if (with_records) records = [&calls] { ++calls.records; };
     TrainingScreen::populate(
         page.get(), team_size, difficulty, [&calls] { ++calls.free; },
-        [&calls](int size, int level) { calls.bots.append({size, level}); }, records);
+        [&calls](int size, int level) {
+            calls.bots.append({size, level});
+        },
+        records);
     return page;
 }
 
@@ -87,8 +90,8 @@ TEST(TrainingScreenTest, RecordTextsShowTheBestTimeOrAFirstTry) {
         QVariant ticks;
         const char *text;
     };
-    const QList<Case> cases{{125, "Rekor 2,08 sn"}, {60, "Rekor 1,00 sn"}, {0, "İlk deneme"},
-                            {-3, "İlk deneme"},   {QVariant(), "İlk deneme"}, {QStringLiteral("125"), "İlk deneme"},
+    const QList<Case> cases{{125, "Rekor 2,08 sn"}, {60, "Rekor 1,00 sn"},      {0, "İlk deneme"},
+                            {-3, "İlk deneme"},     {QVariant(), "İlk deneme"}, {QStringLiteral("125"), "İlk deneme"},
                             {12.5, "İlk deneme"}};
     for (const Case &c : cases) EXPECT_EQ(TrainingScreen::record_text(c.ticks), QString::fromUtf8(c.text));
 }

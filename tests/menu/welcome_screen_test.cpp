@@ -97,7 +97,8 @@ TEST(LegalNoticeTest, TwoParentsEachShowOneAndTheDialogFitsTheWindow) {
     EXPECT_EQ(open_notices(second)[0]->size(), QSize(740, 540));
     auto *reader = open_notices(second)[0]->findChild<QTextBrowser *>(QStringLiteral("LegalDocument"));
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->toPlainText(), QString(LegalNotice::PRIVACY).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(reader->toPlainText(),
+              QString(LegalNotice::PRIVACY).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_TRUE(reader->textInteractionFlags() & Qt::TextSelectableByMouse);
     open_notices(first)[0]->reject();
     open_notices(second)[0]->reject();

@@ -18,6 +18,8 @@
 #include "kit/stadium/crowd_tifo.h"
 #include "kit/stadium/goal_notice.h"
 #include "kit/stadium/stadium_color.h"
+#include "kit/ui/app_style.h"
+#include "kit/ui/ui_motion.h"
 
 #include <cmath>
 #include <numbers>
@@ -31,7 +33,6 @@ constexpr float BOARD_PIXEL = 0.008f;
 constexpr float BOARD_SCORER_WIDTH = 2.8f;
 const QColor NEUTRAL_SHIRT = StadiumColor::hex(u"ecdec2");
 const QColor POLE_COLOR = StadiumColor::hex(u"dfd3ae");
-const QColor BOARD_GOLD = StadiumColor::hex(u"ddbf82");
 const QColor BOARD_WHITE = StadiumColor::hex(u"f7f7ff");
 
 float seat_value(int seat) { return float(seat % 64) / 64.0f; }
@@ -217,16 +218,16 @@ void StadiumDecor::_build_crowd_layers() {
         supporter_material(), ArenaGeometry::textured_material(Qt::white, ArenaGeometry::Finish::METAL, true),
         flag_paint()};
     for (int layer = 0; layer < 3; ++layer) {
-        const std::vector<int> seats = _layer_seats(layer);
-        auto instances = InstancedMesh::create(meshes[layer], int(seats.size()), true, true);
-        for (size_t j = 0; j < seats.size(); ++j) {
-            const int seat = seats[j];
+        const int count = _layer_size(layer);
+        auto instances = InstancedMesh::create(meshes[layer], count, true, true);
+        for (int j = 0; j < count; ++j) {
+            const int seat = _layer_seat(layer, j);
             const QColor color = layer == 0   ? supporter_color(crowd_team(seat), seat)
                                  : layer == 1 ? POLE_COLOR
                                               : default_flag_color(crowd_team(seat));
-            instances->set_instance_transform(int(j), crowd_pose(layer, seat));
-            instances->set_instance_color(int(j), color);
-            instances->set_instance_custom(int(j), StadiumColor::with_w(color, seat_value(seat)));
+            instances->set_instance_transform(j, crowd_pose(layer, seat));
+            instances->set_instance_color(j, color);
+            instances->set_instance_custom(j, StadiumColor::with_w(color, seat_value(seat)));
         }
         auto *node = add_new<InstancedMeshNode>(QString(), instances, materials[layer]);
         node->set_casts_shadow(false);
@@ -238,14 +239,11 @@ void StadiumDecor::_build_crowd_layers() {
     }
 }
 
-std::vector<int> StadiumDecor::_layer_seats(int layer) const {
-    std::vector<int> seats;
-    if (layer == 0) {
-        for (int i = 0; i < int(crowd_count); ++i) seats.push_back(i);
-    } else {
-        for (qint64 i : flag_indices) seats.push_back(int(i));
-    }
-    return seats;
+// Layer 0 has one instance per seat; the pole and flag layers one per flag seat.
+int StadiumDecor::_layer_size(int layer) const { return layer == 0 ? int(crowd_count) : int(flag_indices.size()); }
+
+int StadiumDecor::_layer_seat(int layer, int instance) const {
+    return layer == 0 ? instance : int(flag_indices[size_t(instance)]);
 }
 
 int StadiumDecor::crowd_team(int seat) const { return crowd_positions[size_t(seat)].x() < 0 ? 0 : 1; }
@@ -271,14 +269,13 @@ int StadiumDecor::jump_team(const std::array<qint64, 2> &before, const std::arra
 
 void StadiumDecor::update_match(const MatchSimulation &sim, double dt, const QVariantMap &names,
                                 const QVariantMap &styles) {
+    if (!opening_tifo) return;  // nothing built yet
     opening_tifo->update_match(sim, styles);
     _update_flag_colors(sim, styles);
     wind_time += dt;
-    if (!crowd_layers.empty()) {
-        auto material = std::dynamic_pointer_cast<ShaderMaterial>(crowd_layers[0]->material_override());
-        material->set_parameter(QStringLiteral("crowd_clock"), float(wind_time));
-        material->set_parameter(QStringLiteral("crowd_motion"), reduced_motion ? 0.32f : 1.0f);
-    }
+    const auto supporters = std::static_pointer_cast<ShaderMaterial>(crowd_layers[0]->material_override());
+    supporters->set_parameter(QStringLiteral("crowd_clock"), float(wind_time));
+    supporters->set_parameter(QStringLiteral("crowd_motion"), _reduced() ? 0.32f : 1.0f);
     _pose_layers(1);
     _detect_goal(sim);
     if (jumping) {
@@ -286,17 +283,17 @@ void StadiumDecor::update_match(const MatchSimulation &sim, double dt, const QVa
         _pose_layers(0);
         if (jump_time >= JUMP_SECONDS) jumping = false;
     }
-    supporter_groups->animate(wind_time, jumping ? int(cheering_team) : -1, jump_time, reduced_motion);
+    supporter_groups->animate(wind_time, jumping ? int(cheering_team) : -1, jump_time, _reduced());
     _refresh_boards(sim, names);
 }
+
+bool StadiumDecor::_reduced() const { return reduced_motion || UiMotion::reduced; }
 
 void StadiumDecor::_pose_layers(int first_layer) {
     for (int layer = first_layer; layer < int(crowd_layers.size()); ++layer) {
         InstancedMesh &instances = *crowd_layers[size_t(layer)]->instances();
-        const std::vector<int> seats = _layer_seats(layer);
-        for (size_t j = 0; j < seats.size(); ++j) {
-            instances.set_instance_transform(int(j), crowd_pose(layer, seats[j]));
-        }
+        const int count = _layer_size(layer);
+        for (int j = 0; j < count; ++j) instances.set_instance_transform(j, crowd_pose(layer, _layer_seat(layer, j)));
     }
 }
 
@@ -344,7 +341,7 @@ void StadiumDecor::_update_flag_colors(const MatchSimulation &sim, const QVarian
 TextLabel3D *StadiumDecor::board_label(Node3D *parent, const QString &value, const QVector2D &at, int size,
                                        const QColor &tint) {
     auto *label = parent->add_new<TextLabel3D>(QString(), value);
-    label->set_font_path(QString::fromLatin1(FontLibrary::DISPLAY_FONT));
+    label->set_font_path(QString::fromLatin1(AppStyle::FONT));
     label->set_font_size(size);
     label->set_modulate(tint);
     label->set_outline_size(0);
@@ -364,16 +361,16 @@ void StadiumDecor::_build_scoreboards() {
             board->set_basis(Basis::looking_at(QVector3D(0, 7.0f, 0) - at, QVector3D(0, 1, 0), true));
             for (float lx : {-1.58f, 1.58f}) add_box(board, {lx, -3.5f, -0.2f}, {0.13f, 7.0f, 0.19f}, leg);
             add_box(board, {0, 0, 0}, {4.8f, 2.5f, 0.25f}, StadiumColor::hex(u"243944"));
-            for (float ly : {-1.21f, 1.21f}) add_box(board, {0, ly, 0.15f}, {4.8f, 0.065f, 0.12f}, BOARD_GOLD);
+            for (float ly : {-1.21f, 1.21f}) add_box(board, {0, ly, 0.15f}, {4.8f, 0.065f, 0.12f}, AppStyle::GOLD);
             board->add_child(led_panel(QVector2D(4.58f, 2.28f), StadiumColor::hex(u"62c9cb")))
                 ->set_position(QVector3D(0, 0, 0.18f));
-            board_titles.push_back(board_label(board, QStringLiteral("KOVRAT"), {0, 0.82f}, 40, BOARD_GOLD));
+            board_titles.push_back(board_label(board, QStringLiteral("KOVRAT"), {0, 0.82f}, 40, AppStyle::GOLD));
             boards.push_back(board_label(board, QStringLiteral("0 : 0"), {0, 0.07f}, 106, BOARD_WHITE));
             board_clocks.push_back(
                 board_label(board, QStringLiteral("00:00"), {0, -0.82f}, 42, StadiumColor::hex(u"b1cde8")));
             board_label(board, QStringLiteral("KRM"), {-1.72f, 0.07f}, 49, StadiumColor::hex(u"ffd5dc"));
             board_label(board, QStringLiteral("MAV"), {1.72f, 0.07f}, 49, StadiumColor::hex(u"d7edff"));
-            auto *scorer = board_label(board, QString(), {0.52f, -0.82f}, 37, BOARD_GOLD);
+            auto *scorer = board_label(board, QString(), {0.52f, -0.82f}, 37, AppStyle::GOLD);
             scorer->set_name(QStringLiteral("LastGoalScorer"));
             scorer->hide();
             scorer_boards.push_back(scorer);
@@ -416,14 +413,14 @@ void StadiumDecor::_refresh_boards(const MatchSimulation &sim, const QVariantMap
     int scorer_size = 37;
     if (!scorer.isEmpty()) {
         const float width =
-            FontLibrary::text_width(QString::fromLatin1(FontLibrary::DISPLAY_FONT), 37, scorer_line) * BOARD_PIXEL;
+            FontLibrary::text_width(QString::fromLatin1(AppStyle::FONT), 37, scorer_line) * BOARD_PIXEL;
         scorer_size = std::clamp(
             int(std::floor(37.0 * std::min(1.0, BOARD_SCORER_WIDTH / std::max(1.0, double(width))))), 12, 37);
     }
     for (size_t i = 0; i < boards.size(); ++i) {
         boards[i]->set_text(QStringLiteral("%1 : %2").arg(sim.score[0]).arg(sim.score[1]));
         boards[i]->set_font_size(sim.score[0] >= 10 || sim.score[1] >= 10 ? 84 : 106);
-        boards[i]->set_modulate(gold ? BOARD_GOLD : BOARD_WHITE);
+        boards[i]->set_modulate(gold ? AppStyle::GOLD : BOARD_WHITE);
         board_titles[i]->set_text(headline);
         board_clocks[i]->set_text(clock);
         QVector3D clock_at = board_clocks[i]->position();

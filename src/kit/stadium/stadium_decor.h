@@ -72,8 +72,8 @@ public:
     // The board headline: "MAÇ SONU" once finished, "GOOOL!" while a goal is celebrated, else "KOVRAT".
     static QString board_headline(bool finished, bool goal_celebration);
 
-    // The reduced-motion setting, which damps the supporters' shader motion (the owner copies the global
-    // flag in).
+    // Damps the supporters' shader motion as the global reduced-motion flag (UiMotion::reduced) does, for an
+    // owner that holds the setting itself; either one set damps it.
     bool reduced_motion = false;
 
     std::vector<MeshNode *> static_boxes;
@@ -114,7 +114,9 @@ private:
     void _pose_layers(int first_layer);
     void _detect_goal(const MatchSimulation &sim);
     void _refresh_boards(const MatchSimulation &sim, const QVariantMap &names);
-    std::vector<int> _layer_seats(int layer) const;
+    bool _reduced() const;
+    int _layer_size(int layer) const;
+    int _layer_seat(int layer, int instance) const;
 };
 
 }  // namespace kovrat

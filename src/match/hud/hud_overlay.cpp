@@ -9,7 +9,7 @@
 #include "kit/ui/touch_scroll.h"
 #include "kit/ui/ui_theme.h"
 #include "kit/ui/widget_look.h"
-#include "match/hud/goal_banner.h"
+#include "kit/stadium/goal_notice.h"
 #include "match/hud/hud_painter.h"
 #include "match/hud/hud_stadium.h"
 #include "match/hud/match_menu.h"
@@ -17,7 +17,9 @@
 #include "match/hud/replacement_vote.h"
 #include "match/hud/touch_hud.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QIcon>
 #include <QLabel>
@@ -112,7 +114,10 @@ HudOverlay::HudOverlay(TouchHUD *owner, QWidget *parent) : QWidget(parent), hud(
     setObjectName(QStringLiteral("TouchHUD"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
-    if (parent != nullptr) setGeometry(parent->rect());
+    if (parent != nullptr) {
+        setGeometry(parent->rect());
+        parent->installEventFilter(this);
+    }
     AppStyle::make_theme()->apply(this);
     _build_buttons();
     _build_panels();
@@ -241,6 +246,12 @@ void HudOverlay::_build_health() {
     auto *ping = RoomScreen::text(QStringLiteral("Ping —"), ping_button, 18, NOTE_COLOR);
     ping->setObjectName(QStringLiteral("MatchPing"));
     ping->setGeometry(0, 0, 160, 30);
+    // A dark halo around the text keeps it readable over a bright sky.
+    auto *outline = new QGraphicsDropShadowEffect(ping);
+    outline->setColor(QColor(0x06, 0x10, 0x19));
+    outline->setBlurRadius(6);
+    outline->setOffset(0, 0);
+    ping->setGraphicsEffect(outline);
     hud->ping_label = ping;
 
     auto *dialog = new QWidget(this);
@@ -300,6 +311,11 @@ void HudOverlay::_build_tutorial() {
     column->addWidget(finish);
     hud->guide_panel = panel;
     hud->guide_next = finish;
+}
+
+bool HudOverlay::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 void HudOverlay::resizeEvent(QResizeEvent *event) {
@@ -377,7 +393,7 @@ void HudOverlay::event_notices(qint64 now_ms) {
     const int k = TouchHUD::kickoff_countdown(&sim);
     const bool celebrating_goal = sim.celebration > 0.0 && (scored == 0 || scored == 1);
     hud->event_panel->setVisible(k > 0 || sim.finished || celebrating_goal);
-    const QString scorer = GoalBanner::scorer_text(sim, names);
+    const QString scorer = GoalNotice::scorer_text(sim, names);
     const QString score = QStringLiteral("%1  :  %2").arg(sim.score[0]).arg(sim.score[1]);
     if (celebrating_goal) {
         QString title = QStringLiteral("GOL!  ·  ") + (scored == 0 ? QStringLiteral("KIRMIZI") : QStringLiteral("MAVİ"));

@@ -32,6 +32,8 @@ public:
     void health_texts(const QVariantMap &source, bool connected);
 
 protected:
+    // Follows the match view's size: the overlay always covers it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -1,5 +1,6 @@
 #include "match/hud/match_menu.h"
 
+#include "kit/stadium/goal_notice.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/room_screen.h"
 #include "kit/ui/widget_look.h"
@@ -75,7 +76,7 @@ void MatchMenu::configure_room(const QVariantMap &view, const QString &local_act
         const QVariantMap member = it.value().toMap();
         if (member.value(QStringLiteral("team")).toLongLong() != 2) continue;
         const QString name = member.value(QStringLiteral("name"), QStringLiteral("Oyuncu")).toString();
-        room_spectators.append({it.key(), name.left(NAME_LENGTH)});
+        room_spectators.append({it.key(), GoalNotice::clean_name(name)});
     }
     if (isVisible()) _rebuild();
 }

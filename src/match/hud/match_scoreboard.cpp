@@ -3,10 +3,11 @@
 #include "core/sim/event_rules.h"
 #include "core/sim/game_config.h"
 #include "core/sim/match_simulation.h"
-#include "match/hud/goal_banner.h"
+#include "kit/stadium/goal_notice.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/room_screen.h"
 #include "kit/ui/widget_look.h"
+#include "core/records/match_labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,7 @@ void arena_status(const MatchSimulation &sim, const QString &actor, const QVaria
         t.caption = winner.isEmpty()
                         ? QStringLiteral("BERABERLİK")
                         : QStringLiteral("KAZANAN: ") +
-                              GoalBanner::clean_name(names.value(winner, QStringLiteral("Oyuncu")).toString());
+                              GoalNotice::clean_name(names.value(winner, QStringLiteral("Oyuncu")).toString());
     }
     t.scorer_visible = false;
 }
@@ -110,9 +111,9 @@ ScoreboardTexts MatchScoreboard::texts(const MatchSimulation &sim, const QString
     if (sim.finished) {
         t.caption = QStringLiteral("MAÇ TAMAMLANDI");
     } else {
-        t.caption = sim.gameplay == QLatin1String("classic") ? arena_label : GameConfig::gameplay_label(sim.gameplay);
+        t.caption = sim.gameplay == QLatin1String("classic") ? arena_label : MatchLabels::gameplay_label(sim.gameplay);
     }
-    const QString last = GoalBanner::scorer_text(sim, names);
+    const QString last = GoalNotice::scorer_text(sim, names);
     t.scorer_visible = !last.isEmpty();
     t.scorer = t.scorer_visible ? QStringLiteral("SON GOL · ") + last : QString();
     if (const PlayerState *player = sim.players.find(actor)) {

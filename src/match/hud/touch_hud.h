@@ -3,7 +3,7 @@
 #include "core/records/practice_guide.h"
 #include "core/sim/vec2.h"
 #include "engine/input/input_event.h"
-#include "match/hud/goal_banner.h"
+#include "kit/stadium/goal_notice.h"
 #include "match/hud/match_health.h"
 #include "match/hud/touch_layout.h"
 
@@ -71,7 +71,7 @@ public:
     bool show_ball_arrow = false;
     double rear_opacity = 1.0;
     QString note = QStringLiteral("ANTRENMAN • ÇEVRİMDIŞI");
-    GoalBanner goal_notice;
+    GoalNotice goal_notice;
 
     // Input state.
     QString actor = QStringLiteral("local");

@@ -22,6 +22,7 @@
 #include "kit/stadium/disc_cosmetics.h"
 #include "kit/stadium/stadium_decor.h"
 #include "match/stadium/split_visuals.h"
+#include "core/catalog/match_palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,12 @@ Vec2 Stadium::visual_position(const QString &actor, Vec2 fallback) const {
 }
 
 QString Stadium::actor_style(const QString &actor, const QString &kind) const {
-    return CosmeticCatalog::style(kind, actor_styles.value(actor).toMap().value(kind));
+    QVariant chosen = actor_styles.value(actor).toMap().value(kind);
+    if (!chosen.isValid() && kind == QLatin1String("celebration") && actor == local_actor &&
+        !celebration_style.isEmpty()) {
+        chosen = celebration_style;
+    }
+    return CosmeticCatalog::style(kind, chosen);
 }
 
 QString Stadium::clean_name(const QString &value) {
@@ -218,9 +224,9 @@ bool Stadium::_sample_frame(bool respawn) {
         visual_frame = interpolation->sample(now);
     }
     if (respawn) {
+        // Nothing buffered belongs to the new stretch of play: the frame holds only the simulation's ball, and
+        // the discs stand where the simulation puts them.
         visual_frame = VisualFrame();
-        visual_frame.valid = true;
-        visual_frame.tick = double(sim->tick);
         visual_frame.ball = sim->ball;
     }
     return buffered;
@@ -352,7 +358,7 @@ QColor Stadium::_disc_color(const QString &id, qint64 team) const {
     if (sim->gameplay == QLatin1String("arena")) {
         const QVariantList slot_ids = sim->event_state.value(QStringLiteral("slots")).toList();
         const qsizetype slot = std::max<qsizetype>(0, slot_ids.indexOf(QVariant(id)));
-        return GameConfig::arena_player_color(slot);
+        return MatchPalette::arena_player_color(slot);
     }
     return team == 0 ? RED_DISC : BLUE_DISC;
 }

@@ -58,9 +58,7 @@ protected:
     }
     void TearDown() override { UiMotion::reduced = false; }
 
-    QString label(const char *screen) const {
-        return QString::fromUtf8(screen);
-    }
+    QString label(const char *screen) const { return QString::fromUtf8(screen); }
 
     QWidget window;
 };
@@ -84,8 +82,11 @@ TEST_P(MenuScreenshotTest, ModeSelection) {
     QVariantList entries;
     for (const char *id : {"sniper", "turbo", "ice", "dodgeball", "spacebounce"}) {
         const QString mode = QString::fromUtf8(id);
-        entries.append(QVariantMap{{"id", mode}, {"title", mode.toUpper()}, {"detail", QStringLiteral("Eğlence modu")},
-                                   {"button", QStringLiteral("ODA KUR  ›")}, {"node", QStringLiteral("Fun_") + mode}});
+        entries.append(QVariantMap{{"id", mode},
+                                   {"title", mode.toUpper()},
+                                   {"detail", QStringLiteral("Eğlence modu")},
+                                   {"button", QStringLiteral("ODA KUR  ›")},
+                                   {"node", QStringLiteral("Fun_") + mode}});
     }
     screen->configure(entries, true, QStringLiteral("ice"));
     screen->family = QStringLiteral("fun");
@@ -125,7 +126,8 @@ TEST_P(MenuScreenshotTest, WelcomeAndTraining) {
     auto *hub = new QWidget(&window);
     hub->resize(window.size());
     new QVBoxLayout(hub);
-    TrainingScreen::populate(hub, 2, 1, [] {}, [](int, int) {}, [] {});
+    TrainingScreen::populate(
+        hub, 2, 1, [] {}, [](int, int) {}, [] {});
     hub->show();
     image = shoot(window, label("training"));
     auto *start = hub->findChild<QPushButton *>(QStringLiteral("StartBotMatch"));
