@@ -1,5 +1,6 @@
 #include "server/faces/admission_face.h"
 
+#include "core/base/build_identity.h"
 #include "core/base/log.h"
 #include "core/sim/game_config.h"
 #include "online/dedicated_wire.h"
@@ -35,7 +36,7 @@ ServerReply AdmissionFace::_auth(const ServerRequest &request) {
     return ServerReply::json({{QStringLiteral("actor"), actor},
                               {QStringLiteral("ws_path"), QStringLiteral("/ws")},
                               {QStringLiteral("protocol"), DedicatedWire::VERSION},
-                              {QStringLiteral("game_protocol"), GameConfig::PROTOCOL},
+                              {QStringLiteral("game_protocol"), BuildIdentity::PROTOCOL},
                               {QStringLiteral("ticket"), issued.ticket},
                               {QStringLiteral("issued_at"), issued.issued_at},
                               {QStringLiteral("expires_at"), issued.expires_at}});

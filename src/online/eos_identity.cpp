@@ -1,5 +1,6 @@
 #include "online/eos_identity.h"
 
+#include "core/base/build_identity.h"
 #include "core/base/config_document.h"
 #include "core/base/data_folder.h"
 #include "core/sim/game_config.h"
@@ -102,7 +103,7 @@ void EOSIdentity::login(const QString &display_name) {
         return;
     }
     QVariantMap credentials{{QStringLiteral("product_name"), QStringLiteral("Kovrat")},
-                            {QStringLiteral("product_version"), QString::fromLatin1(GameConfig::BUILD_VERSION)}};
+                            {QStringLiteral("product_version"), QString::fromLatin1(BuildIdentity::BUILD_VERSION)}};
     for (const QString &key : CONFIG_KEYS) {
         credentials.insert(key, document.value(QString::fromLatin1(SECTION), key).toString().trimmed());
     }

@@ -1,5 +1,6 @@
 #include "online/eos_setup.h"
 
+#include "core/base/build_identity.h"
 #include "core/base/strict.h"
 #include "core/sim/game_config.h"
 #include "online/dedicated_session.h"
@@ -68,7 +69,7 @@ bool EOSSetup::start_automatic(const QString &base_url) {
         emit failed(QStringLiteral("Online hizmet adresi geçersiz."));
         return false;
     }
-    return _post(base_url, QStringLiteral("/bootstrap"), {{QStringLiteral("game_protocol"), GameConfig::PROTOCOL}});
+    return _post(base_url, QStringLiteral("/bootstrap"), {{QStringLiteral("game_protocol"), BuildIdentity::PROTOCOL}});
 }
 
 bool EOSSetup::start(const QString &base_url, const QString &code) {
