@@ -53,7 +53,7 @@ bool GameServer::start(const Settings &settings, QString *error) {
     admission = std::make_unique<AdmissionFace>(tickets);
     setup = std::make_unique<SetupFace>(*context);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
-    rooms = std::make_unique<RoomFace>(*sockets);
+    rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()));
     if (!content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         if (error) *error = QStringLiteral("first documents cannot be stored");
         return false;

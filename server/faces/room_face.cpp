@@ -7,12 +7,23 @@
 
 namespace kovrat::server {
 
-RoomFace::RoomFace(SocketFace &socket_face, QObject *parent)
+RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
     : QObject(parent), sockets(socket_face),
       rooms([this](const QString &actor, const QVariantMap &message) {
           if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
       }),
+      social(std::move(store), rooms,
+             [this](const QString &actor, const QVariantMap &message) {
+                 SocketClient *client = sockets.client_of(actor);
+                 return client && sockets.send(*client, message);
+             }),
       loop(new QTimer(this)) {
+    for (const QString &type : SocialFace::message_types()) {
+        sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
+            rooms.advance_to(MonotonicClock::msec());
+            social.receive(client.actor, message, MonotonicClock::msec());
+        });
+    }
     for (const QString &type : rooms.message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
             rooms.advance_to(MonotonicClock::msec());

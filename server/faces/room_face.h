@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/faces/social_face.h"
 #include "server/rooms/room_hub.h"
 
 #include <QObject>
@@ -10,22 +11,24 @@ namespace kovrat::server {
 
 class SocketFace;
 
-// The rooms and matches on the socket: routes the room, action, resume and input messages of admitted actors
-// to the room hub, tells it when an actor's socket goes, and drives its match loops from a timer on the
-// monotonic clock.
+// The rooms, matches and social messages on the socket: routes the room, action, resume and input messages of
+// admitted actors to the room hub and the social requests to the social face, tells the hub when an actor's
+// socket goes, and drives its match loops from a timer on the monotonic clock.
 class RoomFace : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int LOOP_INTERVAL_MS = 4;
 
-    explicit RoomFace(SocketFace &sockets, QObject *parent = nullptr);
+    RoomFace(SocketFace &sockets, SocialStore store, QObject *parent = nullptr);
 
     RoomHub &hub() { return rooms; }
+    SocialFace &social_face() { return social; }
 
 private:
     SocketFace &sockets;
     RoomHub rooms;
+    SocialFace social;
     QTimer *loop;
 };
 
