@@ -10,6 +10,8 @@
 #include "core/records/play_modes.h"
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
+#include "engine/render/scene_view.h"
+#include "match/perf/adaptive_render_scale.h"
 #include "shell/headless_match_parts.h"
 #include "shell/live_match_parts.h"
 #include "shell/match_completion.h"
@@ -81,6 +83,7 @@ MainController::MainController(FrameLoop *frame_loop, MenuMusicController *menu_
     stack = new QGridLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     quit_handler = [] { QCoreApplication::quit(); };
+    _start_render_governor();
 }
 
 MainController::~MainController() = default;
@@ -112,6 +115,7 @@ void MainController::start_up(const QStringList &arguments) {
     if (loop) {
         loop->set_max_fps(int(prefs.fps_limit));
     }
+    render_governor->setup();
     // Onboarding is a phone's first run; elsewhere a completed mark only turns the placeholder into the guest.
     welcome_required = false;
     const QString trimmed = prefs.nickname.trimmed();
@@ -153,6 +157,47 @@ void MainController::watch(ApplicationNotices *notices) {
     connect(notices, &ApplicationNotices::back_requested, this, [this] { handle_back(false); });
     connect(notices, &ApplicationNotices::close_requested, this, [this] { handle_back(true); });
     notices->watch_window(window());
+    if (render_governor) {
+        render_governor->follow(notices);
+    }
+}
+
+// The governor reads the controller's settings and match state every frame; it scales only the match view's
+// 3D picture (the stage's view, when it has a 3D one) and sets the loop's frame-rate cap.
+void MainController::_start_render_governor() {
+    render_governor = new AdaptiveRenderScale(this);
+    render_governor->app = [this] {
+        AdaptiveRenderScale::AppState state;
+        state.render_scale = prefs.render_scale;
+        state.fps_limit = int(prefs.fps_limit);
+        state.playing = playing;
+        state.screen = screen;
+        state.backgrounded_ms = backgrounded_ms;
+        state.auto_render = prefs.auto_render;
+        return state;
+    };
+    const auto view = [this]() -> SceneView * {
+        return stadium ? qobject_cast<SceneView *>(stadium->widget()) : nullptr;
+    };
+    render_governor->view_scale = [this, view] {
+        SceneView *scene = view();
+        return scene ? double(scene->render_scale()) : prefs.render_scale;
+    };
+    render_governor->set_view_scale = [view](double scale) {
+        if (SceneView *scene = view()) {
+            scene->set_render_scale(float(scale));
+        }
+    };
+    render_governor->max_fps = [this] { return loop ? loop->max_fps() : 0; };
+    render_governor->set_max_fps = [this](int fps) {
+        if (loop) {
+            loop->set_max_fps(fps);
+        }
+    };
+    if (loop) {
+        loop->add_frame_callback(
+            this, 0, [this](const FrameInfo &frame) { render_governor->frame(frame.now_ms); }, ProcessMode::Always);
+    }
 }
 
 void MainController::closeEvent(QCloseEvent *event) {

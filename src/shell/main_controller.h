@@ -24,6 +24,7 @@ class QLineEdit;
 
 namespace kovrat {
 
+class AdaptiveRenderScale;
 class ApplicationNotices;
 class FrameLoop;
 class MatchHud;
@@ -151,6 +152,9 @@ public:
     MatchMoments moments;
     SettingsFile settings_file;
 
+    // Lowers the match view's 3D render scale when frames drop and caps the frame rate on a hot phone.
+    AdaptiveRenderScale *render_governor = nullptr;
+
     QWidget *root = nullptr;  // the current page's root
     QLabel *status = nullptr;
     QLineEdit *name_input = nullptr;
@@ -164,6 +168,7 @@ protected:
 
 private:
     void _read_settings();
+    void _start_render_governor();
     void _show_page(QWidget *page, QLabel *page_status, const QString &id);
     PageKit::Frame _setup_page(const QString &title, const QString &subtitle, std::function<void()> back = {});
     void _drop_root();
