@@ -11,6 +11,7 @@
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/render/scene_view.h"
+#include "match/audit/match_render_audit.h"
 #include "match/perf/adaptive_render_scale.h"
 #include "shell/headless_match_parts.h"
 #include "shell/live_match_parts.h"
@@ -105,6 +106,7 @@ void MainController::start_up(const QStringList &arguments) {
         return;
     }
     started = true;
+    _attach_render_audit();
     journal.load_history();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     parts = create_match_parts();
@@ -160,6 +162,22 @@ void MainController::watch(ApplicationNotices *notices) {
     if (render_governor) {
         render_governor->follow(notices);
     }
+}
+
+// Debug builds with the switch file in the user data folder audit the match view's rendering.
+void MainController::_attach_render_audit() {
+    MatchRenderAudit::Host host;
+    host.stadium = [this]() -> Stadium * { return stadium ? stadium->scene_stadium() : nullptr; };
+    host.view = [this]() -> SceneView * { return stadium ? qobject_cast<SceneView *>(stadium->widget()) : nullptr; };
+    host.set_hud_processing = [this](bool enabled) {
+        if (hud) {
+            hud->set_active(enabled);
+        }
+    };
+    host.hud_processing = [this] { return !match_settings_open; };
+    host.health_source = [] { return QVariantMap(); };  // offline matches have no link to describe
+    host.last_snapshot_ms = [] { return qint64(-1); };
+    MatchRenderAudit::attach(this, std::move(host), loop);
 }
 
 // The governor reads the controller's settings and match state every frame; it scales only the match view's

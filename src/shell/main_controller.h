@@ -169,6 +169,7 @@ protected:
 private:
     void _read_settings();
     void _start_render_governor();
+    void _attach_render_audit();
     void _show_page(QWidget *page, QLabel *page_status, const QString &id);
     PageKit::Frame _setup_page(const QString &title, const QString &subtitle, std::function<void()> back = {});
     void _drop_root();

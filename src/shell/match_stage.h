@@ -8,6 +8,8 @@ class QWidget;
 
 namespace kovrat {
 
+class Stadium;
+
 // What the main controller uses of a match's 3D stadium: the camera's facing and view (player or overview),
 // the stick turned into the player's frame, and the tick its hit effects show (for match audio). The match
 // screen's Stadium stands behind it in the program; the headless run has no picture and uses a plain stage.
@@ -27,6 +29,8 @@ public:
     // The stadium's view widget; nullptr without one. Once shown it belongs to the controller, which frees it
     // at the end of the frame in which the match stops; the stage never frees it itself.
     virtual QWidget *widget() = 0;
+    // The 3D stadium behind the stage, read by the debug render audit; null for a stage without one.
+    virtual Stadium *scene_stadium() const { return nullptr; }
 };
 
 }  // namespace kovrat
