@@ -94,6 +94,8 @@ void MatchCosmeticFX::_build() {
     pool->set_casts_shadow(false);
 
     hit_material = ShaderMaterial::create(QStringLiteral("shot-contact"));
+    hit_material->set_blend(Material::Blend::ALPHA);
+    hit_material->set_cull(Material::Cull::NONE);
     hit_material->set_parameter(QStringLiteral("heading"), QVector2D(1, 0));
     hit_material->set_parameter(QStringLiteral("reduced_motion"), UiMotion::reduced);
     hit_material->set_parameter(QStringLiteral("progress"), 0.0f);
