@@ -4,6 +4,7 @@
 #include "core/records/match_journal.h"
 #include "core/base/safe_file.h"
 #include "engine/canvas/offscreen_canvas.h"
+#include "core/base/build_identity.h"
 #include "match/cards/result_share_card.h"
 
 namespace kovrat {
@@ -25,7 +26,7 @@ QString ResultShare::text(const QVariantMap &last_result) {
         QStringLiteral("Kırmızı %1 – %2 Mavi · %3v%3").arg(whole(entry, "red")).arg(whole(entry, "blue")).arg(size),
         entry.value(QStringLiteral("source")).toString() == QLatin1String("training") ? QStringLiteral("Bot antrenmanı")
                                                                                       : QStringLiteral("Online maç"),
-        GameConfig::HOME_SERVER_URL,
+        BuildIdentity::HOME_SERVER_URL,
     }.join(QLatin1Char('\n'));
 }
 

@@ -1,7 +1,7 @@
 #include "match/cards/result_share_card.h"
 
 #include "core/records/match_journal.h"
-#include "core/sim/game_config.h"
+#include "core/base/build_identity.h"
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/offscreen_canvas.h"
 #include "kit/ui/app_style.h"
@@ -58,8 +58,8 @@ QString ResultShareCard::info_line(const QVariantMap &entry) {
 }
 
 QString ResultShareCard::web_address() {
-    const QString host = QUrl(GameConfig::HOME_SERVER_URL).host();
-    return host.isEmpty() ? GameConfig::HOME_SERVER_URL : host;
+    const QString host = QUrl(BuildIdentity::HOME_SERVER_URL).host();
+    return host.isEmpty() ? BuildIdentity::HOME_SERVER_URL : host;
 }
 
 void ResultShareCard::draw(Canvas &canvas) const {

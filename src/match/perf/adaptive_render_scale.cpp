@@ -1,7 +1,7 @@
 #include "match/perf/adaptive_render_scale.h"
 
 #include "core/base/log.h"
-#include "core/sim/game_config.h"
+#include "core/view/view_settings.h"
 #include "engine/loop/application_notices.h"
 #include "platform/kovrat_google.h"
 #include "platform/phone_os.h"
@@ -60,7 +60,7 @@ void AdaptiveRenderScale::drop_window() {
 }
 
 double AdaptiveRenderScale::choose_scale(double fps, double seconds, double ceiling) {
-    ceiling = GameConfig::valid_render_scale(ceiling);
+    ceiling = ViewSettings::valid_render_scale(ceiling);
     scale = std::clamp(scale, std::min(FLOOR, ceiling), ceiling);
     if (!std::isfinite(fps) || !std::isfinite(seconds) || fps <= 0.0 || seconds <= 0.0) {
         return scale;

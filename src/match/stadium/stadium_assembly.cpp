@@ -23,6 +23,7 @@
 #include "kit/ui/ui_motion.h"
 #include "match/stadium/split_visuals.h"
 #include "match/stadium/sponsor_ribbon.h"
+#include "core/catalog/match_palette.h"
 
 #include <cmath>
 
@@ -142,7 +143,7 @@ void Stadium::_build() {
 
 void Stadium::_build_pitch(Vec2 field, const QColor &wall) {
     const QList<QColor> colours =
-        GameConfig::gameplay_palette(CosmeticCatalog::arena_palette(arena_theme, shared_visuals), sim->gameplay);
+        MatchPalette::gameplay_palette(CosmeticCatalog::arena_palette(arena_theme, shared_visuals), sim->gameplay);
     add_child(ArenaPresentation::floor_node(QVector2D(field.x, field.y), colours, arena_theme, sim->gameplay));
     pitch_paint = ArenaGeometry::marking_material(StadiumColor::hex(QString::fromLatin1(ArenaGeometry::LINE_COLOR)));
     for (const float z : {-field.y / 2.0f, field.y / 2.0f}) {
@@ -290,7 +291,7 @@ void Stadium::_build_variant_props(Vec2 field) {
     if (gameplay == QLatin1String("arena")) {
         for (qint64 slot = 0; slot < 4; ++slot) {
             const Vec2 g = EventRules::arena_goal_position(slot, field);
-            const QColor colour = GameConfig::arena_player_color(slot);
+            const QColor colour = MatchPalette::arena_player_color(slot);
             auto *label = add_new<TextLabel3D>(QStringLiteral("ArenaGoalLabel%1").arg(slot));
             label->billboard = true;
             label->set_font_size(64);

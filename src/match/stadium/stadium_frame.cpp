@@ -25,6 +25,7 @@
 #include "kit/stadium/stadium_decor.h"
 #include "match/fx/match_cosmetic_fx.h"
 #include "match/stadium/split_visuals.h"
+#include "core/catalog/match_palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -361,7 +362,7 @@ QColor Stadium::_disc_color(const QString &id, qint64 team) const {
     if (sim->gameplay == QLatin1String("arena")) {
         const QVariantList slot_ids = sim->event_state.value(QStringLiteral("slots")).toList();
         const qsizetype slot = std::max<qsizetype>(0, slot_ids.indexOf(QVariant(id)));
-        return GameConfig::arena_player_color(slot);
+        return MatchPalette::arena_player_color(slot);
     }
     return team == 0 ? RED_DISC : BLUE_DISC;
 }

@@ -13,6 +13,7 @@
 #include "engine/scene/shader_material.h"
 #include "engine/scene/standard_material.h"
 #include "kit/ui/app_style.h"
+#include "core/view/view_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,7 +169,7 @@ void Stadium::_aim_film_camera(const std::optional<ReplayFrame> &frame, const QV
     ball_mesh->set_scale(QVector3D(1, 1, 1));
     if (frame) {
         ball_mesh->set_position(QVector3D(frame->ball.x, float(GameConfig::BALL_RADIUS), frame->ball.y));
-        const CameraMount mount = GameConfig::overview_camera_mount(sim->field);
+        const CameraMount mount = ViewSettings::overview_camera_mount(sim->field);
         camera->fov = CAMERA_FOV;
         camera->look_at_from_position(QVector3D(float(mount.x), float(mount.height), float(mount.distance)),
                                       QVector3D(0, 0, 0));

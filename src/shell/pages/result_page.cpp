@@ -3,6 +3,7 @@
 #include "core/sim/game_config.h"
 #include "core/records/match_journal.h"
 #include "core/records/match_rewards.h"
+#include "core/records/match_labels.h"
 #include "match/replay/moment_replay.h"
 
 #include <QButtonGroup>
@@ -102,7 +103,7 @@ void ResultPage::_hero(QBoxLayout *page) {
     auto *lines = new QVBoxLayout(details);
     panel->addWidget(details);
     const qint64 seconds = entry.value(QStringLiteral("seconds")).toLongLong();
-    const QString format = GameConfig::room_format(arena ? QStringLiteral("arena") : QString(),
+    const QString format = MatchLabels::room_format(arena ? QStringLiteral("arena") : QString(),
                                                    entry.value(QStringLiteral("size")).toLongLong());
     add(hero, lines,
         QStringLiteral("%1 · %2:%3 · %4")
