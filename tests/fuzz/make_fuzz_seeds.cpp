@@ -5,6 +5,7 @@
 #include "core/records/room_invite.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
+#include "core/wire/ordered_json.h"
 #include "ogg_vorbis/ogg_vorbis_encoder.h"
 
 #include <QDir>
@@ -49,7 +50,8 @@ void match_seeds() {
         }
         simulation.step();
         if (tick % 300 == 0) {
-            seed("snapshot", QStringLiteral("tick-%1.json").arg(tick), json(simulation.snapshot()));
+            // Snapshots travel as ordered JSON text, which keeps the actors' order and carries vectors.
+            seed("snapshot", QStringLiteral("tick-%1.json").arg(tick), OrderedJson::write(simulation.snapshot()).value());
         }
     }
     seed("input_command", QStringLiteral("commands.json"), json(commands));
