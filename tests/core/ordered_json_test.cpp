@@ -14,7 +14,9 @@ using kovrat::Vec2;
 
 namespace {
 
-QVariant record(std::initializer_list<OrderedRecord::Entry> entries) { return QVariant::fromValue(OrderedRecord(entries)); }
+QVariant record(std::initializer_list<OrderedRecord::Entry> entries) {
+    return QVariant::fromValue(OrderedRecord(entries));
+}
 
 QByteArray written(const QVariant &value) {
     const kovrat::Result<QByteArray> text = OrderedJson::write(value);
@@ -107,9 +109,12 @@ TEST(OrderedJsonTest, RefusesBadText) {
     for (const auto &c : cases) {
         const kovrat::Result<QVariant> read = OrderedJson::read(c.text);
         EXPECT_FALSE(read.ok()) << c.name;
-        if (!read.ok()) EXPECT_FALSE(read.reason().isEmpty()) << c.name;
+        if (!read.ok()) {
+            EXPECT_FALSE(read.reason().isEmpty()) << c.name;
+        }
     }
-    const QByteArray deepest = QByteArray(OrderedJson::MAX_DEPTH + 1, '[') + QByteArray(OrderedJson::MAX_DEPTH + 1, ']');
+    const qsizetype deepest_level = OrderedJson::MAX_DEPTH + 1;
+    const QByteArray deepest = QByteArray(deepest_level, '[') + QByteArray(deepest_level, ']');
     EXPECT_TRUE(OrderedJson::read(deepest).ok());
 }
 

@@ -28,7 +28,9 @@ MatchSimulation crowded_sender() {
 
 // Every disc gets its script command by its place in SENDER_ORDER, whatever order the simulation holds it in.
 void step_both(MatchSimulation &sim, MatchScript &script) {
-    for (qsizetype i = 0; i < SENDER_ORDER.size(); ++i) sim.command(SENDER_ORDER.at(i), script.command(SENDER_ORDER.at(i), i));
+    for (qsizetype i = 0; i < SENDER_ORDER.size(); ++i) {
+        sim.command(SENDER_ORDER.at(i), script.command(SENDER_ORDER.at(i), i));
+    }
     sim.step();
 }
 

@@ -26,7 +26,9 @@ std::optional<QVariant> plain_if_needed(const QVariant &value) {
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
             if (plain_if_needed(it.value())) {
                 QVariantMap copy = map;
-                for (auto rest = copy.find(it.key()); rest != copy.end(); ++rest) rest.value() = OrderedRecord::plain(rest.value());
+                for (auto rest = copy.find(it.key()); rest != copy.end(); ++rest) {
+                    rest.value() = OrderedRecord::plain(rest.value());
+                }
                 return QVariant(copy);
             }
         }
