@@ -5,6 +5,7 @@
 #include "online/dedicated_wire.h"
 #include "platform/connect_token.h"
 #include "server/admission_tickets.h"
+#include "core/base/build_identity.h"
 
 namespace kovrat::server {
 
@@ -35,7 +36,7 @@ ServerReply AdmissionFace::_auth(const ServerRequest &request) {
     return ServerReply::json({{QStringLiteral("actor"), actor},
                               {QStringLiteral("ws_path"), QStringLiteral("/ws")},
                               {QStringLiteral("protocol"), DedicatedWire::VERSION},
-                              {QStringLiteral("game_protocol"), GameConfig::PROTOCOL},
+                              {QStringLiteral("game_protocol"), BuildIdentity::PROTOCOL},
                               {QStringLiteral("ticket"), issued.ticket},
                               {QStringLiteral("issued_at"), issued.issued_at},
                               {QStringLiteral("expires_at"), issued.expires_at}});

@@ -4,6 +4,7 @@
 #include "core/base/strict.h"
 #include "core/sim/game_config.h"
 #include "server/face_context.h"
+#include "core/base/build_identity.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -89,7 +90,7 @@ ServerReply SetupFace::_bootstrap(const ServerRequest &request) {
     if (!Strict::exact_keys(request.json, {"game_protocol"})) return ServerReply::error(400, "BAD_REQUEST");
     const auto protocol = Strict::whole(request.json.value(QStringLiteral("game_protocol")), 0, 1000000);
     if (!protocol) return ServerReply::error(400, "BAD_REQUEST");
-    if (*protocol != GameConfig::PROTOCOL) return ServerReply::error(409, "PROTOCOL_MISMATCH");
+    if (*protocol != BuildIdentity::PROTOCOL) return ServerReply::error(409, "PROTOCOL_MISMATCH");
     return _configuration();
 }
 

@@ -8,6 +8,7 @@
 #include "online/eos_identity.h"
 #include "online/eos_setup.h"
 #include "platform/plain_post.h"
+#include "core/base/build_identity.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,7 +80,7 @@ bool DedicatedSession::valid_ticket(const QVariantMap &ticket, const QString &ex
         return false;
     }
     if (!number_equals(ticket.value(QStringLiteral("protocol")), DedicatedWire::VERSION) ||
-        !number_equals(ticket.value(QStringLiteral("game_protocol")), double(GameConfig::PROTOCOL))) {
+        !number_equals(ticket.value(QStringLiteral("game_protocol")), double(BuildIdentity::PROTOCOL))) {
         return false;
     }
     if (ticket_text.typeId() != QMetaType::QString || ticket_text.toString().isEmpty() ||
@@ -227,7 +228,7 @@ void DedicatedSession::_log_rejection(bool parsed, const QVariantMap &ticket, co
                 {QStringLiteral("actor_match"), actor.typeId() == QMetaType::QString && actor.toString() == expected},
                 {QStringLiteral("wire_match"), number_equals(ticket.value(QStringLiteral("protocol")), 1)},
                 {QStringLiteral("game_match"),
-                 number_equals(ticket.value(QStringLiteral("game_protocol")), double(GameConfig::PROTOCOL))},
+                 number_equals(ticket.value(QStringLiteral("game_protocol")), double(BuildIdentity::PROTOCOL))},
                 {QStringLiteral("ttl"), ttl},
                 {QStringLiteral("response_ms"), elapsed_ms},
                 {QStringLiteral("ws_match"), ticket.value(QStringLiteral("ws_path")) == QStringLiteral("/ws")},

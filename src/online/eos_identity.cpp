@@ -5,6 +5,7 @@
 #include "core/sim/game_config.h"
 #include "online/eos_lifecycle.h"
 #include "platform/online_services_binding.h"
+#include "core/base/build_identity.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -102,7 +103,7 @@ void EOSIdentity::login(const QString &display_name) {
         return;
     }
     QVariantMap credentials{{QStringLiteral("product_name"), QStringLiteral("Kovrat")},
-                            {QStringLiteral("product_version"), QString::fromLatin1(GameConfig::BUILD_VERSION)}};
+                            {QStringLiteral("product_version"), QString::fromLatin1(BuildIdentity::BUILD_VERSION)}};
     for (const QString &key : CONFIG_KEYS) {
         credentials.insert(key, document.value(QString::fromLatin1(SECTION), key).toString().trimmed());
     }

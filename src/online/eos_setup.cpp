@@ -5,6 +5,7 @@
 #include "online/dedicated_session.h"
 #include "online/eos_identity.h"
 #include "platform/plain_post.h"
+#include "core/base/build_identity.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,7 +69,7 @@ bool EOSSetup::start_automatic(const QString &base_url) {
         emit failed(QStringLiteral("Online hizmet adresi geçersiz."));
         return false;
     }
-    return _post(base_url, QStringLiteral("/bootstrap"), {{QStringLiteral("game_protocol"), GameConfig::PROTOCOL}});
+    return _post(base_url, QStringLiteral("/bootstrap"), {{QStringLiteral("game_protocol"), BuildIdentity::PROTOCOL}});
 }
 
 bool EOSSetup::start(const QString &base_url, const QString &code) {
