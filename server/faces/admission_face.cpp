@@ -6,6 +6,7 @@
 #include "online/dedicated_wire.h"
 #include "platform/connect_token.h"
 #include "server/admission_tickets.h"
+#include "core/base/build_identity.h"
 
 namespace kovrat::server {
 

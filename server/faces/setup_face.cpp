@@ -5,6 +5,7 @@
 #include "core/base/strict.h"
 #include "core/sim/game_config.h"
 #include "server/face_context.h"
+#include "core/base/build_identity.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "online/eos_identity.h"
 #include "online/eos_setup.h"
 #include "platform/plain_post.h"
+#include "core/base/build_identity.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -6,6 +6,7 @@
 #include "core/sim/game_config.h"
 #include "online/eos_lifecycle.h"
 #include "platform/online_services_binding.h"
+#include "core/base/build_identity.h"
 
 #include <QFile>
 #include <QSysInfo>

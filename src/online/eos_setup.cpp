@@ -6,6 +6,7 @@
 #include "online/dedicated_session.h"
 #include "online/eos_identity.h"
 #include "platform/plain_post.h"
+#include "core/base/build_identity.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -6,6 +6,7 @@
 #include "online/dedicated_wire.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
+#include "core/wire/ordered_json.h"
 #include "ogg_vorbis/ogg_vorbis_encoder.h"
 
 #include <QDir>
@@ -50,7 +51,8 @@ void match_seeds() {
         }
         simulation.step();
         if (tick % 300 == 0) {
-            seed("snapshot", QStringLiteral("tick-%1.json").arg(tick), json(simulation.snapshot()));
+            // Snapshots travel as ordered JSON text, which keeps the actors' order and carries vectors.
+            seed("snapshot", QStringLiteral("tick-%1.json").arg(tick), OrderedJson::write(simulation.snapshot()).value());
         }
     }
     seed("input_command", QStringLiteral("commands.json"), json(commands));
