@@ -1,5 +1,6 @@
 #include "online/dedicated_wire.h"
 
+#include "core/base/ordered_record.h"
 #include "core/sim/vec2.h"
 #include "online/wire_json_reader.h"
 
@@ -109,6 +110,21 @@ void write_value(QByteArray &out, const QVariant &value) {
         return;
     default:
         break;
+    }
+    if (value.metaType() == QMetaType::fromType<OrderedRecord>()) {
+        // A record whose order is meaning (a snapshot's actors) goes out in its own order.
+        const OrderedRecord record = value.value<OrderedRecord>();
+        out.append('{');
+        bool first = true;
+        for (const auto &entry : record) {
+            if (!first) out.append(',');
+            first = false;
+            write_string(out, entry.first);
+            out.append(':');
+            write_value(out, entry.second);
+        }
+        out.append('}');
+        return;
     }
     if (value.metaType() == QMetaType::fromType<Vec2>()) {
         const Vec2 v = value.value<Vec2>();

@@ -65,6 +65,18 @@ TEST(OrderedJsonTest, ValuesKeepTheirTypeAndBits) {
     }
 }
 
+TEST(OrderedJsonTest, AVectorComponentBeyondTheFloatRangeIsNoVector) {
+    // 3.4e38 is the float range; 3.5e38 would become an infinity in the model, as would -2.4e42.
+    for (const char *pair : {"[3.5e38,0.0]", "[0.0,-2.4e42]", "[1e309,0.0]"}) {
+        const kovrat::Result<QVariant> read = OrderedJson::read(QByteArray("{\"p\":{\"$v2\":") + pair + "}}");
+        if (!read.ok()) continue;  // a number JSON cannot carry is refused whole, which is as sound
+        EXPECT_FALSE(Vec2::from_variant(read->value<OrderedRecord>().value("p"))) << pair;
+    }
+    const kovrat::Result<QVariant> edge = OrderedJson::read(QByteArray(R"({"p":{"$v2":[3.4e38,-3.4e38]}})"));
+    ASSERT_TRUE(edge.ok());
+    EXPECT_TRUE(Vec2::from_variant(edge->value<OrderedRecord>().value("p")));
+}
+
 TEST(OrderedJsonTest, ReadsStandardText) {
     const kovrat::Result<QVariant> read =
         OrderedJson::read(" {\"a\" : [ -0 , 2.5e3 , 1E-2, \"\\u00e7\\ud83d\\ude00\\/\" ] ,\"b\":{}}\r\n");

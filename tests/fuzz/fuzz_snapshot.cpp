@@ -25,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!MatchSimulation::valid_snapshot(snapshot)) {
         return 0;
     }
+    // A receiver of this room and epoch that has seen no tick yet: restore refuses other rooms, older epochs and
+    // ticks it already has, so only such a receiver must take every valid snapshot.
     MatchSimulation simulation;
+    simulation.room_id = snapshot.value(QStringLiteral("room")).toString();
+    simulation.epoch = snapshot.value(QStringLiteral("epoch")).toLongLong();
+    simulation.tick = -1;
     fuzz::require(simulation.restore(snapshot));
     fuzz::require(MatchSimulation::valid_snapshot(simulation.snapshot()));
     for (int tick = 0; tick < 600; ++tick) {

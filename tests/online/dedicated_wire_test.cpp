@@ -1,5 +1,7 @@
 #include "online/dedicated_wire.h"
 
+#include "core/base/ordered_record.h"
+#include "core/sim/match_simulation.h"
 #include "core/sim/vec2.h"
 
 #include <QVariantList>
@@ -214,3 +216,28 @@ TEST(DedicatedWire, CompactSnapshotPaysOrStaysText) {
         }
     }
 }
+
+namespace kovrat {
+namespace {
+
+// A snapshot's actors travel as an ordered record: the text keeps their order and a real simulation's snapshot
+// goes out whole (the fault was a record written as null, so clients dropped every snapshot).
+TEST(DedicatedWireOrder, OrderedRecordsGoOutInTheirOwnOrder) {
+    OrderedRecord actors;
+    actors.insert(QStringLiteral("zeta"), qint64(1));
+    actors.insert(QStringLiteral("alpha"), qint64(2));
+    const QByteArray text = DedicatedWire::encode({{"type", "snapshot"}, {"actors", QVariant::fromValue(actors)}});
+    EXPECT_TRUE(text.contains(R"("actors":{"zeta":1,"alpha":2})")) << text.toStdString();
+
+    MatchSimulation simulation;
+    simulation.add_player(QStringLiteral("red"), 0);
+    simulation.add_player(QStringLiteral("blue"), 1);
+    simulation.step();
+    const QVariantMap decoded = DedicatedWire::decode(DedicatedWire::encode({{"type", "snapshot"}, {"state", simulation.snapshot()}}));
+    const QVariantMap state = decoded.value(QStringLiteral("state")).toMap();
+    EXPECT_EQ(state.value(QStringLiteral("actors")).toMap().keys(), (QStringList{"blue", "red"}));
+    EXPECT_TRUE(MatchSimulation::valid_snapshot(state));
+}
+
+}  // namespace
+}  // namespace kovrat

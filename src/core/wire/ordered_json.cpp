@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace kovrat {
@@ -259,8 +260,11 @@ private:
             const QVariant pair = record.value(VECTOR_KEY);
             if (pair.typeId() == QMetaType::QVariantList) {
                 const QVariantList xy = pair.toList();
+                // A component beyond the float range would become an infinity in the model: such a pair is no
+                // vector, and stays a record that validation refuses.
                 const auto number = [](const QVariant &v) {
-                    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong;
+                    return (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) &&
+                           std::abs(v.toDouble()) <= double(std::numeric_limits<float>::max());
                 };
                 if (xy.size() == 2 && number(xy.at(0)) && number(xy.at(1))) {
                     return QVariant::fromValue(Vec2(static_cast<float>(xy.at(0).toDouble()),
