@@ -1,5 +1,6 @@
 # KOVRAT: the two commands are `make run` (build and start the game) and `make test` (build and run the tests).
 BUILD_DIR ?= build/debug
+CLANG_DIR ?= build/clang
 RELEASE_DIR ?= build/release
 BUILD_TYPE ?= Debug
 JOBS ?= $(shell nproc)
@@ -9,7 +10,7 @@ ARGS ?=
 FUZZ_DIR ?= build/fuzz
 FUZZ_SECONDS ?= 300
 
-.PHONY: deps configure build run server test bench fuzz-build fuzz-smoke fuzz clean
+.PHONY: deps configure build run server test test-clang bench fuzz-build fuzz-smoke fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -34,6 +35,14 @@ server: configure
 # Every test runs under a virtual display; only gl-labelled tests use it, the rest run offscreen.
 test: build
 	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j $(JOBS) --timeout 600
+	@$(MAKE) --no-print-directory test-clang
+
+# The golden traces from a clang -O2 build of the match model: a match replays alike whichever compiler built it.
+test-clang: deps
+	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+		-DKOVRAT_BUILD_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(CLANG_DIR) -j $(JOBS) --target kovrat_match_o2_tests
+	@cd $(CLANG_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^O2\.'
 
 # The render benchmarks need a GL display: the virtual one serves.
 bench: deps

@@ -66,7 +66,7 @@ struct BotMatch {
 };
 
 // One presented frame at 60 Hz with the match ticking once per frame; only the presentation is timed.
-void BM_StadiumPresentFrame(benchmark::State &state) {
+void BM_MatchStadiumPresentFrame(benchmark::State &state) {
     ensure_application();
     Node3D root;
     root.make_tree_root();
@@ -84,10 +84,10 @@ void BM_StadiumPresentFrame(benchmark::State &state) {
                                                         : QStringLiteral(" 5v5 player view")))
                        .toStdString());
 }
-BENCHMARK(BM_StadiumPresentFrame)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchStadiumPresentFrame)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
 // Building the whole stadium for a 5v5 match of each variant, as a match does once when it opens.
-void BM_StadiumBuild(benchmark::State &state) {
+void BM_MatchStadiumBuild(benchmark::State &state) {
     ensure_application();
     const QString gameplay = QString::fromLatin1(VARIANTS[state.range(0)]);
     for (auto _ : state) {
@@ -98,11 +98,11 @@ void BM_StadiumBuild(benchmark::State &state) {
     }
     state.SetLabel(gameplay.toStdString());
 }
-BENCHMARK(BM_StadiumBuild)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchStadiumBuild)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
 // One rendered frame of a built default stadium (5v5 classic) from the overview and the player camera: the
 // draw submissions and triangles are the figures to keep low.
-void BM_StadiumDrawCalls(benchmark::State &state) {
+void BM_MatchStadiumDrawCalls(benchmark::State &state) {
     ensure_application();
     OffscreenRenderer &renderer = OffscreenRenderer::instance();
     if (!renderer.available()) {
@@ -127,6 +127,6 @@ void BM_StadiumDrawCalls(benchmark::State &state) {
     state.counters["renderer_cpu_ms"] = renderer.stats().cpu_ms;
     state.SetLabel(match.stadium->overview ? "overview" : "player view");
 }
-BENCHMARK(BM_StadiumDrawCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MatchStadiumDrawCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

@@ -72,8 +72,8 @@ void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
     kovrat::RecordingVoiceBackend backend;
     kovrat::GameAudio audio(&backend);
     kovrat::TouchHUD hud;
-    Clock::duration loop_time{}, sim_time{}, bot_time{}, hud_time{}, audio_time{};
-    qint64 ticks = 0, peer_seq = 0;
+    Clock::duration loop_time{}, sim_time{}, bot_time{}, hud_time{}, audio_time{}, end_time{};
+    qint64 ticks = 0, peer_seq = 0, matches = 0;
     for (auto _ : state) {
         if (!controller.playing) {
             open();
@@ -104,7 +104,14 @@ void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
         Clock::time_point t4 = Clock::now();
         audio.process_frame(GameConfig::DT);
         Clock::time_point t5 = Clock::now();
-        loop_time += t1 - t0;
+        // The tick that ends a match also records it (a crash-safe file write) and builds the result page: it
+        // is counted apart, so the per-tick figure is the steady loop.
+        if (!controller.playing) {
+            end_time += t1 - t0;
+            ++matches;
+        } else {
+            loop_time += t1 - t0;
+        }
         bot_time += t2 - t1;
         sim_time += t3 - t2;
         hud_time += t4 - t3;
@@ -115,7 +122,7 @@ void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
         }
     }
     const double n = double(std::max<qint64>(ticks, 1));
-    const double loop_us = micros(loop_time) / n;
+    const double loop_us = micros(loop_time) / double(std::max<qint64>(ticks - matches, 1));
     const double peer_us = (micros(sim_time) + micros(bot_time)) / n;
     state.counters["loop_us_per_tick"] = loop_us;
     state.counters["peer_us_per_tick"] = peer_us;
@@ -127,6 +134,7 @@ void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
     state.counters["stadium_us"] = 0.0;
     state.counters["hud_us"] = micros(hud_time) / n;
     state.counters["audio_us"] = micros(audio_time) / n;
+    state.counters["match_end_ms"] = matches > 0 ? micros(end_time) / 1000.0 / double(matches) : 0.0;
 }
 BENCHMARK(BM_BotMatch5v5ThroughTheLoop)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -1,6 +1,7 @@
 #include "server/server_options.h"
 
 #include "core/sim/game_config.h"
+#include "core/base/build_identity.h"
 
 #include <QUrl>
 
@@ -25,7 +26,7 @@ ServerOptions failure(const QString &message) {
 }  // namespace
 
 quint16 ServerOptions::default_port() {
-    return static_cast<quint16>(QUrl(GameConfig::DEFAULT_SERVER_URL).port(8787));
+    return static_cast<quint16>(QUrl(BuildIdentity::DEFAULT_SERVER_URL).port(8787));
 }
 
 QString ServerOptions::usage() {

@@ -4,10 +4,11 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
+  clang
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-websockets-dev qt6-multimedia-dev
   qt6-svg-dev qt6-httpserver-dev qt6-image-formats-plugins libqt6sql6-sqlite
   libssl-dev openssl zlib1g-dev libvorbis-dev libogg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libbox2d-dev
   clang libclang-rt-14-dev
   xvfb xauth libgl1-mesa-dri libgl-dev libegl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

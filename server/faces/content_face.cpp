@@ -1,14 +1,10 @@
 #include "server/faces/content_face.h"
 
-#include "server/document_signer.h"
-#include "server/face_context.h"
-#include "server/server_database.h"
-
 #include <QJsonDocument>
 
 namespace kovrat::server {
 
-ContentFace::ContentFace(FaceContext &context) : context(context) {}
+ContentFace::ContentFace(FaceContext &context) : document(context, QString::fromLatin1(KIND), "NO_CONTENT") {}
 
 QByteArray ContentFace::first_document() {
     const QVariantMap payload{{"schema", 1},
@@ -22,26 +18,14 @@ QByteArray ContentFace::first_document() {
 }
 
 bool ContentFace::seed() {
-    if (context.database.latest_document(QString::fromLatin1(KIND))) return true;
-    return context.database.publish_document(QString::fromLatin1(KIND), {1, first_document()});
+    return document.seed(first_document());
 }
 
 QList<ServerRoute> ContentFace::routes() {
     ServerRoute channel;
     channel.path = QStringLiteral("/content/channel.json");
-    channel.handler = [this](const ServerRequest &) { return _channel(); };
+    channel.handler = [this](const ServerRequest &) { return document.reply(); };
     return {channel};
-}
-
-ServerReply ContentFace::_channel() {
-    const auto document = context.database.latest_document(QString::fromLatin1(KIND));
-    if (!document) return ServerReply::error(404, "NO_CONTENT");
-    if (document->revision != signed_revision || signed_envelope.isEmpty()) {
-        signed_envelope = context.signer.envelope(document->payload);
-        signed_revision = document->revision;
-    }
-    if (signed_envelope.isEmpty()) return ServerReply::error(503, "NOT_SIGNED");
-    return ServerReply::bytes(signed_envelope, "application/json");
 }
 
 }  // namespace kovrat::server

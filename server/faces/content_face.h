@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/faces/signed_document.h"
 #include "server/server_route.h"
 
 #include <QByteArray>
@@ -23,11 +24,7 @@ public:
     static QByteArray first_document();
 
 private:
-    ServerReply _channel();
-
-    FaceContext &context;
-    qint64 signed_revision = 0;
-    QByteArray signed_envelope;
+    SignedDocument document;
 };
 
 }  // namespace kovrat::server

@@ -1,9 +1,6 @@
 #include "server/faces/market_face.h"
 
 #include "core/catalog/cosmetic_catalog.h"
-#include "server/document_signer.h"
-#include "server/face_context.h"
-#include "server/server_database.h"
 
 #include <QJsonDocument>
 
@@ -20,7 +17,7 @@ qint64 list_price(const QString &category) {
 
 }  // namespace
 
-MarketFace::MarketFace(FaceContext &context) : context(context) {}
+MarketFace::MarketFace(FaceContext &context) : document(context, QString::fromLatin1(KIND), "NO_CATALOG") {}
 
 QByteArray MarketFace::first_catalog() {
     QVariantList products;
@@ -45,26 +42,14 @@ QByteArray MarketFace::first_catalog() {
 }
 
 bool MarketFace::seed() {
-    if (context.database.latest_document(QString::fromLatin1(KIND))) return true;
-    return context.database.publish_document(QString::fromLatin1(KIND), {1, first_catalog()});
+    return document.seed(first_catalog());
 }
 
 QList<ServerRoute> MarketFace::routes() {
     ServerRoute market;
     market.path = QStringLiteral("/market");
-    market.handler = [this](const ServerRequest &) { return _market(); };
+    market.handler = [this](const ServerRequest &) { return document.reply(); };
     return {market};
-}
-
-ServerReply MarketFace::_market() {
-    const auto document = context.database.latest_document(QString::fromLatin1(KIND));
-    if (!document) return ServerReply::error(404, "NO_CATALOG");
-    if (document->revision != signed_revision || signed_envelope.isEmpty()) {
-        signed_envelope = context.signer.envelope(document->payload);
-        signed_revision = document->revision;
-    }
-    if (signed_envelope.isEmpty()) return ServerReply::error(503, "NOT_SIGNED");
-    return ServerReply::bytes(signed_envelope, "application/json");
 }
 
 }  // namespace kovrat::server

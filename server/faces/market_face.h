@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/faces/signed_document.h"
 #include "server/server_route.h"
 
 #include <QByteArray>
@@ -24,11 +25,7 @@ public:
     static QByteArray first_catalog();
 
 private:
-    ServerReply _market();
-
-    FaceContext &context;
-    qint64 signed_revision = 0;
-    QByteArray signed_envelope;
+    SignedDocument document;
 };
 
 }  // namespace kovrat::server

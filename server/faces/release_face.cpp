@@ -3,6 +3,7 @@
 #include "core/sim/game_config.h"
 #include "server/face_context.h"
 #include "server/server_database.h"
+#include "core/base/build_identity.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,13 +16,13 @@ ReleaseFace::ReleaseFace(FaceContext &context) : context(context) {}
 
 bool ReleaseFace::seed() {
     if (context.database.latest_release()) return true;
-    const QString build = QString::fromLatin1(GameConfig::BUILD_VERSION);
+    const QString build = QString::fromLatin1(BuildIdentity::BUILD_VERSION);
     ServerDatabase::Release own;
     own.version = build.section(u'-', 0, 0);
     own.build = build;
-    own.version_code = GameConfig::ANDROID_VERSION_CODE;
-    own.minimum_version_code = GameConfig::ANDROID_VERSION_CODE;
-    own.game_protocol = GameConfig::PROTOCOL;
+    own.version_code = BuildIdentity::ANDROID_VERSION_CODE;
+    own.minimum_version_code = BuildIdentity::ANDROID_VERSION_CODE;
+    own.game_protocol = BuildIdentity::PROTOCOL;
     return context.database.publish_release(own);
 }
 

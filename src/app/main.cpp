@@ -10,9 +10,12 @@
 #include "engine/loop/frame_loop.h"
 #include "platform/headless_platform.h"
 #include "platform/launch_options.h"
+#include "menu/boot_loading.h"
 #include "shell/main_controller.h"
+#include "shell/shell_scene_loader.h"
 
 #include <QApplication>
+#include <QStackedLayout>
 #include <QTimer>
 
 #include <cstdio>
@@ -67,9 +70,27 @@ int main(int argc, char **argv) {
     kovrat::FrameLoop loop;
     kovrat::InputRouter input;
     kovrat::ApplicationNotices notices;
+    if (!headless) {
+        // On a display the boot screen comes first and hands over to the main controller in the same window.
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("KOVRAT"));
+        window.resize(1280, 720);
+        auto *pages = new QStackedLayout(&window);
+        kovrat::ShellSceneLoader loader(&window, pages, [&] {
+            auto *controller = new kovrat::MainController(&loop, &menu_music, &mixer, &window);
+            controller->watch(&notices);
+            return controller;
+        }, QApplication::arguments());
+        auto *boot = new kovrat::BootLoading(&loader, &window);
+        pages->addWidget(boot);
+        loop.start();
+        window.show();
+        boot->begin();
+        return app.exec();
+    }
+
+    // Headless: no boot screen and no network; the smoke run ends on the result page.
     kovrat::MainController controller(&loop, &menu_music, &mixer);
-    controller.setWindowTitle(QStringLiteral("KOVRAT"));
-    controller.resize(1280, 720);
     controller.watch(&notices);
     QTimer stepper;
     if (stepped_clock) {
@@ -88,13 +109,8 @@ int main(int argc, char **argv) {
         loop.set_max_catch_up_ticks(int(STEP_MS * kovrat::FrameLoop::TICKS_PER_SECOND / 1000) + 1);
         stepper.start(0);
     } else {
-        loop.start();
-    }
-    controller.start_up(QApplication::arguments());
-    if (!headless) {
-        controller.show();
-    } else if (!smoke_training) {
         QTimer::singleShot(0, &app, &QApplication::quit);
     }
+    controller.start_up(QApplication::arguments());
     return app.exec();
 }

@@ -14,6 +14,7 @@
 #include "services/content_update.h"
 #include "services/internet_guard.h"
 #include "services/market_update.h"
+#include "core/base/build_identity.h"
 
 #include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
@@ -133,7 +134,7 @@ MarketUpdate *BootLoading::create_market_update() {
 }
 
 QString BootLoading::guard_origin() const {
-    return GameConfig::DEFAULT_SERVER_URL;
+    return BuildIdentity::DEFAULT_SERVER_URL;
 }
 
 QString BootLoading::saved_match_url() const {
@@ -180,7 +181,7 @@ void BootLoading::begin() {
     const QVariant motion = settings.value(QStringLiteral("settings"), QStringLiteral("reduce_motion"), false);
     UiMotion::configure(motion);
     reduce_motion = UiMotion::reduced;
-    const QVariantMap defaults = GameConfig::online_defaults();
+    const QVariantMap defaults = BuildIdentity::online_defaults();
     fast_road = version_gate_enabled() && defaults.value(QStringLiteral("mode")) == QLatin1String("server") &&
                 !saved_match_url().isEmpty() && saved_match_url() == defaults.value(QStringLiteral("address")).toString();
     began.start();
@@ -344,7 +345,7 @@ void BootLoading::_dismiss_offer() {
 
 void BootLoading::download_update() {
     if (download_button->isHidden() || !check || !check->release().value(QStringLiteral("available")).toBool()) return;
-    if (!open_url(QUrl(GameConfig::UPDATE_DOWNLOAD_URL))) {
+    if (!open_url(QUrl(BuildIdentity::UPDATE_DOWNLOAD_URL))) {
         _set_status(QStringLiteral("İndirme bağlantısı açılamadı. Yeniden dene."));
     }
 }

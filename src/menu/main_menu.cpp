@@ -16,6 +16,7 @@
 #include "menu/featured_disc.h"
 #include "kit/ui/ui_motion.h"
 #include "menu/menu_style.h"
+#include "core/base/build_identity.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -404,7 +405,7 @@ void MainMenu::_build_footer(QWidget *column) {
     QWidget *logo = AppStyle::brand(footer, 80);
     logo->setObjectName(QStringLiteral("HomeStudioLogo"));
     if (row->indexOf(logo) < 0) row->addWidget(logo);
-    MenuStyle::label(QString::fromUtf8(GameConfig::BUILD_VERSION), footer, 13, MenuStyle::MUTED)
+    MenuStyle::label(QString::fromUtf8(BuildIdentity::BUILD_VERSION), footer, 13, MenuStyle::MUTED)
         ->setObjectName(QStringLiteral("HomeVersion"));
     row->addStretch(1);
     auto *updates = make_button(QStringLiteral("GÜNCELLEMELER"), "OpenUpdates", footer, QSize(120, 28), false, true);

@@ -10,6 +10,9 @@
 #include "menu/legal_notice.h"
 #include "menu/menu_style.h"
 #include "menu/settings_values.h"
+#include "core/base/build_identity.h"
+#include "core/view/view_settings.h"
+#include "core/records/match_labels.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -149,9 +152,9 @@ void SettingsScreen::_normalise(const QVariantMap &values) {
     number("music", 0.0, 100.0, 60.0);
     number("crowd", 0.0, 100.0, 55.0);
     draft.insert(QStringLiteral("camera_view"),
-                 GameConfig::valid_camera_view(draft.value(QStringLiteral("camera_view"))));
+                 ViewSettings::valid_camera_view(draft.value(QStringLiteral("camera_view"))));
     draft.insert(QStringLiteral("overview_angle"),
-                 GameConfig::valid_overview_angle(draft.value(QStringLiteral("overview_angle"))));
+                 ViewSettings::valid_overview_angle(draft.value(QStringLiteral("overview_angle"))));
     // The shell always hands in every key; a missing one takes its default rather than leaving a control blank.
     const QVariantMap defaults = SettingsValues::defaults();
     for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it) {
@@ -367,7 +370,7 @@ void SettingsScreen::_build_general(QWidget *section) {
     _choice(QStringLiteral("Kare hızı"), QStringLiteral("Oyun fiziği her seçenekte 60 Hz"), QStringLiteral("fps"),
             section, QStringLiteral("FrameRate"), rates);
     QList<std::pair<QString, QVariant>> levels;
-    for (int i = 0; i < GameConfig::BOT_LABELS.size(); ++i) levels.append({GameConfig::BOT_LABELS[i], qint64(i)});
+    for (int i = 0; i < MatchLabels::BOT_LABELS.size(); ++i) levels.append({MatchLabels::BOT_LABELS[i], qint64(i)});
     _choice(QStringLiteral("Bot zorluğu"), QStringLiteral("Çevrimdışı antrenman"), QStringLiteral("bot_level"), section,
             QStringLiteral("BotDifficulty"), levels);
 
@@ -387,7 +390,7 @@ void SettingsScreen::_build_general(QWidget *section) {
     connect(privacy, &QPushButton::clicked, this, [this] { LegalNotice::show_on(this, true); });
 
     QWidget *version =
-        setting_row(QStringLiteral("Uygulama sürümü"), QString::fromUtf8(GameConfig::BUILD_VERSION), section);
+        setting_row(QStringLiteral("Uygulama sürümü"), QString::fromUtf8(BuildIdentity::BUILD_VERSION), section);
     QPushButton *updates = action(QStringLiteral("Güncellemeler  ›"), version);
     updates->setObjectName(QStringLiteral("CheckUpdates"));
     updates->setMinimumWidth(240);
@@ -461,7 +464,7 @@ void SettingsScreen::_build_notifications(QWidget *section) {
 void SettingsScreen::_build_connection(QWidget *section) {
     // Only the built-in game server is ever in effect; the draft says so whatever it was handed.
     draft.insert(QStringLiteral("connection_mode"), QStringLiteral("server"));
-    draft.insert(QStringLiteral("server_url"), GameConfig::DEFAULT_SERVER_URL);
+    draft.insert(QStringLiteral("server_url"), BuildIdentity::DEFAULT_SERVER_URL);
     const QVariant share = draft.value(QStringLiteral("share_match_diagnostics"));
     draft.insert(QStringLiteral("share_match_diagnostics"), share.typeId() == QMetaType::Bool && share.toBool());
     caption(QStringLiteral("ÇEVRİMİÇİ OYUN"), section, 28, MenuStyle::GOLD);

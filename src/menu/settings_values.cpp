@@ -4,6 +4,8 @@
 #include "core/records/menu_music_controller.h"
 #include "core/records/notification_preferences.h"
 #include "core/base/strict.h"
+#include "core/base/build_identity.h"
+#include "core/view/view_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,10 +77,10 @@ const QList<Row> &rows() {
         slider("rear_opacity", "KAMERA", "RearOpacity", 25.0, 100.0, 5.0, 100.0, "%", 100.0),
         toggle("ball_arrow", "KAMERA", "BallArrow", false),
         fixed("connection_mode", QStringLiteral("server")),
-        fixed("server_url", GameConfig::DEFAULT_SERVER_URL),
+        fixed("server_url", BuildIdentity::DEFAULT_SERVER_URL),
         choice("camera_view", "KAMERA", "CameraView", Form::TEXT, 0.0, 0.0, QStringLiteral("fps")),
         slider("overview_angle", "KAMERA", "OverviewAngle", 35.0, 80.0, 1.0, 1.0, "°",
-               GameConfig::default_overview_angle()),
+               ViewSettings::default_overview_angle()),
         slider("practice_acceleration", "ANTRENMAN", "PracticeAcceleration", 0.5, 2.0, 0.05, 1.0, "×",
                GameConfig::ACCELERATION_MULTIPLIER),
         slider("practice_turn", "ANTRENMAN", "PracticeTurn", 0.5, 2.5, 0.05, 1.0, "×", GameConfig::TURN_MULTIPLIER),
@@ -123,7 +125,7 @@ QVariant repair_row(const Row &row, const QVariant &value) {
         return qint64(std::clamp(*number, key.minimum, key.maximum));
     }
     case Form::TEXT:
-        if (key.key == QLatin1String("camera_view")) return GameConfig::valid_camera_view(value);
+        if (key.key == QLatin1String("camera_view")) return ViewSettings::valid_camera_view(value);
         return row.fallback;  // the connection keys: only the built-in game server is ever in effect
     }
     return row.fallback;

@@ -5,6 +5,7 @@
 #include "core/base/strict.h"
 #include "menu/menu_style.h"
 #include "menu/mode_illustration.h"
+#include "core/records/match_labels.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -51,8 +52,8 @@ void bot_card(QWidget *row, int team_size, int difficulty, const TrainingScreen:
     sizes->setCurrentIndex(std::max(0, sizes->findData(team_size)));
     auto *levels = new QComboBox(choices);
     levels->setObjectName(QStringLiteral("TrainingDifficulty"));
-    levels->addItems(GameConfig::BOT_LABELS);
-    levels->setCurrentIndex(std::clamp(difficulty, 0, int(GameConfig::BOT_LABELS.size()) - 1));
+    levels->addItems(MatchLabels::BOT_LABELS);
+    levels->setCurrentIndex(std::clamp(difficulty, 0, int(MatchLabels::BOT_LABELS.size()) - 1));
     for (QComboBox *box : {sizes, levels}) {
         MenuStyle::choice(box);
         box->setMinimumHeight(52);

@@ -9,6 +9,7 @@
 #include "core/base/signature_verifier.h"
 #include "core/base/strict.h"
 #include "services/http_request.h"
+#include "core/base/build_identity.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,7 @@ ContentUpdate::~ContentUpdate() {
 }
 
 QUrl ContentUpdate::endpoint() const {
-    return QUrl(GameConfig::DEFAULT_SERVER_URL + QStringLiteral("/content/channel.json"));
+    return QUrl(BuildIdentity::DEFAULT_SERVER_URL + QStringLiteral("/content/channel.json"));
 }
 
 QByteArray ContentUpdate::public_key() const {
@@ -101,22 +102,7 @@ bool ContentUpdate::integer(const QVariant &value, qint64 lower, qint64 upper) {
 }
 
 bool ContentUpdate::base64_text(const QVariant &value) {
-    if (value.typeId() != QMetaType::QString) return false;
-    const QString text = value.toString();
-    if (text.isEmpty() || text.size() % 4 != 0) return false;
-    const qsizetype first_pad = text.indexOf(u'=');
-    if (first_pad >= 0 && first_pad < text.size() - 2) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (first_pad >= 0 && i >= first_pad) {
-            if (c != u'=') return false;
-            continue;
-        }
-        const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                              c == u'+' || c == u'/';
-        if (!alphabet) return false;
-    }
-    return true;
+    return Strict::base64(value).has_value();
 }
 
 bool ContentUpdate::valid_payload(const QVariant &value) {
@@ -154,7 +140,7 @@ QVariantMap ContentUpdate::decode(const QByteArray &body) const {
     if (error.error != QJsonParseError::NoError || !inner.isObject()) return {};
     const QVariantMap content = inner.object().toVariantMap();
     if (!valid_payload(content)) return {};
-    const qint64 build = GameConfig::ANDROID_VERSION_CODE;
+    const qint64 build = BuildIdentity::ANDROID_VERSION_CODE;
     if (build < content.value("min_client").toLongLong() || build > content.value("max_client").toLongLong()) return {};
     return content;
 }

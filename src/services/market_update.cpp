@@ -3,6 +3,7 @@
 #include "core/sim/game_config.h"
 #include "core/catalog/remote_market.h"
 #include "services/http_request.h"
+#include "core/base/build_identity.h"
 
 namespace kovrat {
 
@@ -13,7 +14,7 @@ MarketUpdate::~MarketUpdate() {
 }
 
 QUrl MarketUpdate::endpoint() const {
-    return QUrl(GameConfig::DEFAULT_SERVER_URL + QStringLiteral("/market"));
+    return QUrl(BuildIdentity::DEFAULT_SERVER_URL + QStringLiteral("/market"));
 }
 
 void MarketUpdate::start(bool preview_only) {

@@ -5,6 +5,7 @@
 #include "core/base/monotonic_clock.h"
 #include "core/base/strict.h"
 #include "services/http_request.h"
+#include "core/base/build_identity.h"
 
 #include <QRegularExpression>
 
@@ -21,7 +22,7 @@ ReleaseCheck::ReleaseCheck(QObject *parent) : QObject(parent), request(new HttpR
 ReleaseCheck::~ReleaseCheck() = default;
 
 QUrl ReleaseCheck::endpoint() const {
-    return QUrl(GameConfig::UPDATE_METADATA_URL);
+    return QUrl(BuildIdentity::UPDATE_METADATA_URL);
 }
 
 bool ReleaseCheck::matches(const QVariant &value, const QString &pattern) {
@@ -71,7 +72,7 @@ ReleaseCheck::State ReleaseCheck::state() const {
     if (in_flight) return State::CHECKING;
     const qint64 age = MonotonicClock::msec() - accepted_at;
     if (!accepted.isEmpty() && accepted_at >= 0 && age >= 0 && age < FRESH_MS) {
-        return classify(accepted, GameConfig::ANDROID_VERSION_CODE, GameConfig::PROTOCOL);
+        return classify(accepted, BuildIdentity::ANDROID_VERSION_CODE, BuildIdentity::PROTOCOL);
     }
     return last_failed ? State::UNAVAILABLE : State::UNKNOWN;
 }

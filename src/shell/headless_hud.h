@@ -34,6 +34,10 @@ public:
     bool blocks_play_input() const override { return menu_open; }
     void update_rear_view(bool enabled) override { rear_shown = enabled; }
     void advance_tutorial(int from_stage) override;
+    void apply_controls(double sensitivity, bool, double, const QVariantMap &touch_layout) override {
+        applied_sensitivity = sensitivity;
+        applied_layout = touch_layout;
+    }
     void set_active(bool active) override { is_active = active; }
     QWidget *widget() override { return nullptr; }
 
@@ -49,6 +53,8 @@ public:
     bool rear_shown = false;
     bool is_active = true;
     int tutorial_stage = 0;
+    double applied_sensitivity = 0.0;
+    QVariantMap applied_layout;
 
 private:
     QString actor_id;

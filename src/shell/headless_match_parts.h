@@ -17,6 +17,11 @@ public:
     void set_overview(bool value) override { overview_shown = value; }
     void set_overview_angle(double degrees) override { angle = degrees; }
     double hit_presentation_tick() const override;
+    void set_drill_markers(const QList<Vec2> &gate_list, int shown, std::optional<Vec2> at) override {
+        gates = gate_list;
+        visible_gate = shown;
+        ghost = at;
+    }
     void set_active(bool value) override { active = value; }
     QWidget *widget() override { return nullptr; }
 
@@ -25,6 +30,9 @@ public:
     bool overview_shown = false;
     double angle = 0.0;
     bool active = true;
+    QList<Vec2> gates;
+    int visible_gate = -1;
+    std::optional<Vec2> ghost;
 };
 
 // Match parts for a run without a display, and for tests: plain stages, headless HUDs, and sound cues noted in
@@ -37,10 +45,18 @@ public:
     void bind_match_audio(const MatchSimulation *sim, const MatchStage *stage, const QString &actor,
                           std::function<bool()> can_move) override;
     void stop_match_audio() override { audio_bound = false; }
+    void set_volumes(double effects, double crowd_level) override {
+        effects_volume = effects;
+        crowd = crowd_level;
+    }
+    void set_crowd_preview(double level) override { crowd_preview = level; }
     void shutdown_audio() override { audio_shut_down = true; }
 
     QStringList cues;
     bool audio_bound = false;
+    double effects_volume = 0.65;
+    double crowd = 0.55;
+    double crowd_preview = -1.0;
     bool audio_shut_down = false;
     std::function<bool()> can_move;
 };

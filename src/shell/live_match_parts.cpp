@@ -3,7 +3,8 @@
 #include "core/sim/match_simulation.h"
 #include "match/audio/game_audio.h"
 #include "match/hud/touch_hud.h"
-#include "shell/headless_match_parts.h"
+#include "engine/render/scene_view.h"
+#include "shell/stadium_stage.h"
 #include "shell/match_stage.h"
 #include "shell/touch_hud_adapter.h"
 
@@ -11,18 +12,25 @@
 
 namespace kovrat {
 
-LiveMatchParts::LiveMatchParts(VoiceBackend *backend) : audio(std::make_unique<GameAudio>(backend)) {}
+LiveMatchParts::LiveMatchParts(VoiceBackend *backend, QWidget *host_widget)
+    : audio(std::make_unique<GameAudio>(backend)), host(host_widget) {}
 
 LiveMatchParts::~LiveMatchParts() = default;
 
 std::unique_ptr<MatchStage> LiveMatchParts::create_stage(const MatchSetup &setup) {
-    // The HUD's pitch map shows the match until the 3D stadium takes this place.
-    HeadlessMatchParts plain;
-    return plain.create_stage(setup);
+    if (!view) {
+        view = new SceneView(host);
+        view->hide();
+    }
+    return std::make_unique<StadiumStage>(view, setup);
 }
 
-MatchHud *LiveMatchParts::create_hud(const MatchSetup &setup, MatchStage *, QWidget *parent) {
+MatchHud *LiveMatchParts::create_hud(const MatchSetup &setup, MatchStage *stage, QWidget *parent) {
     auto *hud = new TouchHUD;
+    hud->stadium = dynamic_cast<StadiumStage *>(stage);
+    if (stage && stage->widget()) {
+        parent = stage->widget();
+    }
     hud->practice_mode = setup.practice_mode;
     hud->guided_training = setup.guided_training;
     hud->online_mode = setup.online;
@@ -47,6 +55,13 @@ void LiveMatchParts::bind_match_audio(const MatchSimulation *sim, const MatchSta
 }
 
 void LiveMatchParts::stop_match_audio() { audio->stop_match(); }
+
+void LiveMatchParts::set_volumes(double effects, double crowd) {
+    audio->volume = effects;
+    audio->crowd_volume = crowd;
+}
+
+void LiveMatchParts::set_crowd_preview(double level) { audio->crowd_preview = level; }
 
 void LiveMatchParts::shutdown_audio() { audio->shutdown(); }
 

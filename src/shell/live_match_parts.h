@@ -7,13 +7,15 @@
 namespace kovrat {
 
 class GameAudio;
+class SceneView;
 class VoiceBackend;
 
-// The program's match parts on a display: the touch HUD with its overlay over the match view, and the match
-// audio on the application's mixer.
+// The program's match parts on a display: the 3D stadium in the program's one 3D view (made on the first match
+// under `host` and kept), the touch HUD with its overlay over that view, and the match audio on the
+// application's mixer.
 class LiveMatchParts : public MatchParts {
 public:
-    explicit LiveMatchParts(VoiceBackend *backend);
+    LiveMatchParts(VoiceBackend *backend, QWidget *host);
     ~LiveMatchParts() override;
 
     std::unique_ptr<MatchStage> create_stage(const MatchSetup &setup) override;
@@ -22,10 +24,14 @@ public:
     void bind_match_audio(const MatchSimulation *sim, const MatchStage *stage, const QString &actor,
                           std::function<bool()> can_move) override;
     void stop_match_audio() override;
+    void set_volumes(double effects, double crowd) override;
+    void set_crowd_preview(double level) override;
     void shutdown_audio() override;
 
 private:
     std::unique_ptr<GameAudio> audio;
+    QPointer<QWidget> host;
+    QPointer<SceneView> view;
 };
 
 }  // namespace kovrat

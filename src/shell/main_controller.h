@@ -21,15 +21,19 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace kovrat {
 
+class AdaptiveRenderScale;
 class ApplicationNotices;
 class FrameLoop;
 class MatchHud;
 class MatchParts;
 class MatchStage;
 class MenuMusicController;
+class ModeSelectionScreen;
+class ReleaseCheck;
 class VoiceBackend;
 
 // The root of the program's window and the only owner of its state outside a running match. It starts the
@@ -37,9 +41,10 @@ class VoiceBackend;
 // loop (one input command and at most one simulation step per tick), records finished matches, routes the back
 // key and the window's close request, and quits in order.
 //
-// Index of main_controller.cpp: start-up; status messages; page switching; home and play pages; training
-// pages; match opening; the fixed-rate loop; match stop; completion record; result page and training lobby;
-// practice; back routing and quit.
+// Its operations are spread over files by concern: main_controller.cpp (start-up, status messages, page
+// switching, home, play and training pages, result page and training lobby, back routing and quit),
+// main_controller_match.cpp (match opening, the fixed-rate loop, match stop, completion record, practice) and
+// main_controller_settings.cpp (the settings record, the settings and touch-layout pages, in-match settings).
 class MainController : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +52,8 @@ public:
     static constexpr const char *NAME_NEEDED = "Bir oyuncu adı girin.";
     static constexpr const char *OFFLINE_NOTE = "Çevrimdışı bot maçı";
     static constexpr const char *PRACTICE_NOTE = "SERBEST ANTRENMAN · Ayarları sahada dene";
+    static constexpr const char *SETTINGS_NOT_SAVED = "Ayarlar kaydedilemedi. Yeniden deneyin.";
+    static constexpr const char *LAYOUT_NOT_SAVED = "Kontrol düzeni kaydedilemedi.";
     static constexpr const char *ONLINE_MISSING = "Çevrimiçi oyun bu sürümde henüz açılmadı; botlarla oynayabilirsin.";
     // The pause between the end of a match (celebration over) and its result page, in ticks of the fixed
     // update: 3.0 s at 60 per second, counted whole so the result opens on exactly the 180th tick.
@@ -75,6 +82,8 @@ public:
     void menu();
     void open_last_play_mode();
     void play_selection_page();
+    void fun_selection_page();
+    void select_mode_family(const QString &group);
     void launch_play_mode(const QString &id);
     void bot_selection_page();
     void training_selection_page();
@@ -99,17 +108,35 @@ public:
     // Draws the result card and saves it as a PNG in the user data folder; false when it could not be made.
     void share_result_card();
 
+    // Settings (main_controller_settings.cpp).
+    QVariantMap settings_values() const;
+    bool apply_settings(const QVariantMap &values);
+    void settings_page();
+    void touch_settings_page();
+    void open_match_settings();
+    void resume_practice();
+    void finish_settings();
+    void updates_page();
+    void leave_updates();
+    void refresh_updates();
+    void open_update_download();
+
     // Back key (`close` false) and window close request (`close` true).
     void handle_back(bool close);
     void quit_sequence();
 
-    // Construction seam: the stadium, HUD and audio of matches (headless parts without a display).
+    // Construction seams: the stadium, HUD and audio of matches (headless parts without a display), and the
+    // release check (a new one, which tests replace).
     virtual std::unique_ptr<MatchParts> create_match_parts();
+    virtual ReleaseCheck *create_release_check();
+    // Opens an address in the system browser; false when it could not be opened.
+    virtual bool launch_update_url(const QString &url);
 
     // --- State read by other components and by tests ---
     QString screen = QStringLiteral("menu");
     QString login_destination = QStringLiteral("rooms");
     QString selected_play_mode = QStringLiteral("quick");
+    QString selected_fun_mode = QStringLiteral("sniper");
     bool exiting = false;
     ShellPreferences prefs;
     qint64 team_size = 1;
@@ -118,6 +145,8 @@ public:
     QString server_url;
     bool welcome_required = false;
     bool startup_checks_started = false;
+    bool market_entry_checked = false;  // set by the boot screen, which has run the market update
+    bool online_allowed = true;         // false when the boot went the offline road
 
     std::unique_ptr<MatchSimulation> sim;
     std::unique_ptr<MatchStage> stadium;
@@ -145,13 +174,23 @@ public:
     QString match_server_id;
     QVariantMap match_roster;
     bool sharing_result = false;
+    QVariantMap settings_draft;  // the settings page's values while a sub-page is open
     std::unique_ptr<PracticeRecord> practice_record;
     BallCameraPolicy camera_policy;
     MatchJournal journal;
     MatchMoments moments;
     SettingsFile settings_file;
 
+    // Lowers the match view's 3D render scale when frames drop and caps the frame rate on a hot phone.
+    AdaptiveRenderScale *render_governor = nullptr;
+
     QWidget *root = nullptr;  // the current page's root
+    QPointer<QWidget> settings_screen;  // the settings screen while it is the page
+    QPointer<ReleaseCheck> release_check;
+    QString update_return = QStringLiteral("menu");
+    QPointer<QLabel> update_note;
+    QPointer<QPushButton> update_retry;
+    QPointer<QPushButton> update_download;
     QLabel *status = nullptr;
     QLineEdit *name_input = nullptr;
     // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
@@ -164,9 +203,13 @@ protected:
 
 private:
     void _read_settings();
+    void _start_render_governor();
+    void _attach_render_audit();
     void _show_page(QWidget *page, QLabel *page_status, const QString &id);
     PageKit::Frame _setup_page(const QString &title, const QString &subtitle, std::function<void()> back = {});
     void _drop_root();
+    ModeSelectionScreen *_mode_vitrine(const QVariantList &entries, bool entertainment, const QString &selected,
+                                       const QString &group, const QString &id);
     void _add_bots();
     void _open_presentation(const QString &actor);
     void _connect_hud();
@@ -177,11 +220,15 @@ private:
     void _aim_tick(double dt);
     void _command_tick();
     void _update_practice_record();
+    void _show_drill_markers();
+    void _tutorial_finished();
     QVariantMap _build_match_record(const QString &actor) const;
     void _remember_last_mode(const QString &mode);
     QString _display_name(const QString &actor) const;
     void _build_result(PageKit::Frame &frame);
     void _quit_finish();
+    void _read_back_settings(const ConfigDocument &cfg);
+    void _apply_running_settings();
 
     FrameLoop *loop = nullptr;
     MenuMusicController *music = nullptr;

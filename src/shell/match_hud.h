@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 class QWidget;
 
@@ -46,6 +47,9 @@ public:
     virtual bool blocks_play_input() const = 0;
     virtual void update_rear_view(bool enabled) = 0;
     virtual void advance_tutorial(int from_stage) = 0;
+    // The player's control preferences, given again when a match resumes from its settings.
+    virtual void apply_controls(double sensitivity, bool show_ball_arrow, double rear_opacity,
+                                const QVariantMap &touch_layout) = 0;
     // Stops or restarts its per-frame update and its input (while the in-match settings are open).
     virtual void set_active(bool active) = 0;
     // The HUD's widget over the match view; nullptr without one.

@@ -58,6 +58,9 @@ public:
     virtual void bind_match_audio(const MatchSimulation *sim, const MatchStage *stage, const QString &actor,
                                   std::function<bool()> can_move) = 0;
     virtual void stop_match_audio() = 0;
+    // Effect and crowd volumes, 0..1; a crowd preview of 0..1 stands in for the crowd volume, -1 ends it.
+    virtual void set_volumes(double effects, double crowd) = 0;
+    virtual void set_crowd_preview(double level) = 0;
     virtual void shutdown_audio() = 0;
 };
 

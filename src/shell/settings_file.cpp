@@ -1,5 +1,7 @@
 #include "shell/settings_file.h"
 
+#include "menu/player_name.h"
+
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/base/data_folder.h"
 #include "core/records/match_rewards.h"
@@ -8,6 +10,9 @@
 #include "core/records/play_modes.h"
 #include "core/records/profile_store.h"
 #include "core/base/strict.h"
+#include "menu/settings_values.h"
+#include "core/base/build_identity.h"
+#include "core/view/view_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,29 +21,9 @@ namespace kovrat {
 
 namespace {
 
-// One practice tuning key: its default and its valid range.
-struct PracticeKey {
-    const char *key;
-    double fallback;
-    double minimum;
-    double maximum;
-};
-
-constexpr PracticeKey PRACTICE_KEYS[] = {
-    {GameConfig::PRACTICE_ACCELERATION, 1.5, 0.5, 2.0},
-    {GameConfig::PRACTICE_TURN, 2.0, 0.5, 2.5},
-    {GameConfig::PRACTICE_GLIDE, 2.8, 0.5, 8.0},
-    {GameConfig::PRACTICE_SPEED, 1.0, 0.6, 1.6},
-};
-
-const PracticeKey *practice_key(const QString &key) {
-    for (const PracticeKey &row : PRACTICE_KEYS) {
-        if (key == QLatin1String(row.key)) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+// The practice tuning keys; their defaults and ranges are the settings record's.
+constexpr const char *PRACTICE_KEYS[] = {GameConfig::PRACTICE_ACCELERATION, GameConfig::PRACTICE_TURN,
+                                         GameConfig::PRACTICE_GLIDE, GameConfig::PRACTICE_SPEED};
 
 // A reader of the "settings" section that repairs each value as it takes it.
 class SectionReader {
@@ -103,7 +88,7 @@ void read_audio_and_camera(const SectionReader &in, ShellPreferences &out) {
     if (in.has("fps")) {
         out.fps_limit = offered_fps(in.raw("fps"));
     }
-    out.render_scale = in.has("render_scale") ? GameConfig::valid_render_scale(in.raw("render_scale")) : 1.0;
+    out.render_scale = in.has("render_scale") ? ViewSettings::valid_render_scale(in.raw("render_scale")) : 1.0;
     // Only a boolean is a choice; anything else is the default, exactly what a save of it would store.
     out.auto_render = in.flag("auto_render", true);
     out.bot_level = in.whole("bot_level", out.bot_level, 0, 3);
@@ -114,18 +99,18 @@ void read_audio_and_camera(const SectionReader &in, ShellPreferences &out) {
     }
     out.follow_ball = in.flag("follow_ball", out.follow_ball);
     if (in.has("follow_speed")) {
-        out.follow_speed = GameConfig::valid_follow_speed(in.raw("follow_speed"));
+        out.follow_speed = ViewSettings::valid_follow_speed(in.raw("follow_speed"));
     }
     out.rear_enabled = in.flag("rear_enabled", out.rear_enabled);
     out.rear_opacity = in.number("rear_opacity", out.rear_opacity, 0.25, 1.0);
     out.show_ball_arrow = in.flag("ball_arrow", out.show_ball_arrow);
     if (in.has("camera_view")) {
-        out.camera_view = GameConfig::valid_camera_view(in.raw("camera_view"));
+        out.camera_view = ViewSettings::valid_camera_view(in.raw("camera_view"));
     }
     if (in.has("overview_angle")) {
-        out.overview_angle = GameConfig::valid_overview_angle(in.raw("overview_angle"));
+        out.overview_angle = ViewSettings::valid_overview_angle(in.raw("overview_angle"));
     } else if (in.has("practice_angle")) {
-        out.overview_angle = GameConfig::valid_overview_angle(in.raw("practice_angle"));
+        out.overview_angle = ViewSettings::valid_overview_angle(in.raw("practice_angle"));
     }
 }
 
@@ -135,8 +120,9 @@ void read_practice(const SectionReader &in, ShellPreferences &out) {
     if (!revision || *revision < 1.0) {
         return;
     }
-    for (const PracticeKey &row : PRACTICE_KEYS) {
-        out.practice_tuning.insert(row.key, SettingsFile::practice_setting(row.key, in.raw(row.key), row.fallback));
+    for (const char *key : PRACTICE_KEYS) {
+        const double fallback = SettingsValues::default_value(QString::fromLatin1(key)).toDouble();
+        out.practice_tuning.insert(key, SettingsFile::practice_setting(key, in.raw(key), fallback));
     }
 }
 
@@ -214,20 +200,7 @@ ShellPreferences SettingsFile::read(const ConfigDocument &cfg, const QVariantLis
 }
 
 std::optional<QString> SettingsFile::clean_name(const QVariant &value) {
-    if (value.typeId() != QMetaType::QString) {
-        return std::nullopt;
-    }
-    QString text = value.toString().trimmed();
-    for (QChar &c : text) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) {
-            c = QLatin1Char(' ');
-        }
-    }
-    const std::optional<QString> name = Strict::characters(text, MAX_NAME, MIN_NAME);
-    if (!name || Strict::has_unsafe_characters(*name)) {
-        return std::nullopt;
-    }
-    return name;
+    return PlayerName::accepted(value);
 }
 
 bool SettingsFile::needs_welcome(const ConfigDocument &cfg) {
@@ -242,33 +215,28 @@ bool SettingsFile::needs_welcome(const ConfigDocument &cfg) {
 
 QVariantMap SettingsFile::default_practice_tuning() {
     QVariantMap tuning;
-    for (const PracticeKey &row : PRACTICE_KEYS) {
-        tuning.insert(row.key, row.fallback);
+    for (const char *key : PRACTICE_KEYS) {
+        tuning.insert(key, SettingsValues::default_value(QString::fromLatin1(key)));
     }
     return tuning;
 }
 
 double SettingsFile::practice_setting(const QString &key, const QVariant &value, double fallback) {
-    const PracticeKey *row = practice_key(key);
-    const std::optional<double> number = Strict::finite(value);
-    if (!row || !number) {
-        return fallback;
-    }
-    return std::clamp(*number, row->minimum, row->maximum);
+    return SettingsValues::practice_setting(key, value, fallback);
 }
 
 bool SettingsFile::migrate_endpoint(const ConfigDocument &loaded, bool *persisted) const {
     *persisted = false;
-    if (!GameConfig::needs_endpoint_migration(loaded)) {
+    if (!BuildIdentity::needs_endpoint_migration(loaded)) {
         return false;
     }
     *persisted = update([](ConfigDocument &cfg) {
         const QString section = QString::fromLatin1(SETTINGS);
-        cfg.set_value(section, QStringLiteral("server_url"), GameConfig::DEFAULT_SERVER_URL);
+        cfg.set_value(section, QStringLiteral("server_url"), BuildIdentity::DEFAULT_SERVER_URL);
         cfg.set_value(section, QStringLiteral("connection_mode"), QStringLiteral("server"));
-        cfg.set_value(section, QStringLiteral("online_defaults_revision"), GameConfig::ONLINE_DEFAULTS_REVISION);
+        cfg.set_value(section, QStringLiteral("online_defaults_revision"), BuildIdentity::ONLINE_DEFAULTS_REVISION);
         cfg.set_value(section, QStringLiteral("official_endpoint_revision"),
-                      GameConfig::OFFICIAL_ENDPOINT_REVISION);
+                      BuildIdentity::OFFICIAL_ENDPOINT_REVISION);
     });
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sim/game_config.h"
+#include "core/view/view_settings.h"
 
 #include <QList>
 #include <QString>
@@ -31,7 +32,7 @@ struct ShellPreferences {
     double rear_opacity = 1.0;
     bool show_ball_arrow = false;
     QString camera_view = QStringLiteral("fps");
-    double overview_angle = GameConfig::default_overview_angle();
+    double overview_angle = ViewSettings::default_overview_angle();
     QVariantMap practice_tuning;  // the four practice keys; filled with their defaults by SettingsFile
     QVariantMap notifications;    // the five notify_* keys
     bool reduce_motion = false;

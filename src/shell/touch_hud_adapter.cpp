@@ -62,6 +62,15 @@ bool TouchHudAdapter::blocks_play_input() const { return hud->blocks_play_input(
 void TouchHudAdapter::update_rear_view(bool enabled) { hud->update_rear_view(enabled); }
 void TouchHudAdapter::advance_tutorial(int from_stage) { hud->advance_tutorial(from_stage); }
 
+void TouchHudAdapter::apply_controls(double sensitivity, bool show_ball_arrow, double rear_opacity,
+                                     const QVariantMap &touch_layout) {
+    hud->sensitivity = sensitivity;
+    hud->show_ball_arrow = show_ball_arrow;
+    hud->rear_opacity = rear_opacity;
+    hud->layout.load_values(touch_layout);
+    emit hud->redraw_requested();
+}
+
 void TouchHudAdapter::set_active(bool active) {
     if (hud->overlay) {
         hud->overlay->setVisible(active);

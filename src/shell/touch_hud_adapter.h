@@ -42,6 +42,8 @@ public:
     bool blocks_play_input() const override;
     void update_rear_view(bool enabled) override;
     void advance_tutorial(int from_stage) override;
+    void apply_controls(double sensitivity, bool show_ball_arrow, double rear_opacity,
+                        const QVariantMap &touch_layout) override;
     void set_active(bool active) override;
     QWidget *widget() override;
 

@@ -1,16 +1,24 @@
+#include "core/base/build_identity.h"
 #include "core/base/config_document.h"
+#include "core/catalog/match_palette.h"
+#include "core/records/match_labels.h"
 #include "core/sim/game_config.h"
 #include "core/sim/match_math.h"
 #include "core/sim/vec2.h"
+#include "core/view/view_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
+using kovrat::BuildIdentity;
 using kovrat::GameConfig;
+using kovrat::MatchLabels;
+using kovrat::MatchPalette;
 using kovrat::MatchMath;
 using kovrat::Vec2;
+using kovrat::ViewSettings;
 
 namespace {
 
@@ -66,13 +74,13 @@ TEST(MatchConstantsTest, DerivedConstantsMatchTheirFormulasBitForBit) {
 
 TEST(MatchConstantsTest, ServerAddressesAreNormalisedOrigins) {
     for (const QString &url :
-         {GameConfig::DEFAULT_SERVER_URL, GameConfig::HOME_SERVER_URL, GameConfig::RELEASE_SERVER_URL}) {
+         {BuildIdentity::DEFAULT_SERVER_URL, BuildIdentity::HOME_SERVER_URL, BuildIdentity::RELEASE_SERVER_URL}) {
         EXPECT_FALSE(url.isEmpty());
         EXPECT_EQ(url, url.toLower());
         EXPECT_FALSE(url.endsWith(QLatin1Char('/')));
     }
-    EXPECT_EQ(GameConfig::UPDATE_METADATA_URL, GameConfig::RELEASE_SERVER_URL + QStringLiteral("/release.json"));
-    EXPECT_EQ(GameConfig::UPDATE_DOWNLOAD_URL, GameConfig::RELEASE_SERVER_URL + QStringLiteral("/download/kovrat.apk"));
+    EXPECT_EQ(BuildIdentity::UPDATE_METADATA_URL, BuildIdentity::RELEASE_SERVER_URL + QStringLiteral("/release.json"));
+    EXPECT_EQ(BuildIdentity::UPDATE_DOWNLOAD_URL, BuildIdentity::RELEASE_SERVER_URL + QStringLiteral("/download/kovrat.apk"));
 }
 
 TEST(MatchConstantsTest, VectorRules) {
@@ -98,38 +106,38 @@ TEST(MatchConstantsTest, VectorRules) {
 }
 
 TEST(MatchConstantsTest, SettingsValidators) {
-    EXPECT_EQ(GameConfig::valid_camera_view(QStringLiteral("field")), QStringLiteral("field"));
-    EXPECT_EQ(GameConfig::valid_camera_view(QStringLiteral("fps")), QStringLiteral("fps"));
-    EXPECT_EQ(GameConfig::valid_camera_view(3), QStringLiteral("fps"));
-    EXPECT_NEAR(GameConfig::valid_overview_angle(QStringLiteral("x")), 67.17, 0.01);
-    EXPECT_EQ(GameConfig::default_overview_angle(), std::atan2(19.0, 8.0) * 180.0 / MatchMath::PI);
-    EXPECT_EQ(GameConfig::valid_overview_angle(10), 35.0);
-    EXPECT_EQ(GameConfig::valid_overview_angle(90.5), 80.0);
-    EXPECT_EQ(GameConfig::valid_render_scale(0.2), 0.6);
-    EXPECT_EQ(GameConfig::valid_render_scale(std::nan("")), 1.0);
-    EXPECT_EQ(GameConfig::valid_render_scale(true), 1.0);
-    EXPECT_EQ(GameConfig::valid_follow_speed(QStringLiteral("7")), 4.0);
-    EXPECT_EQ(GameConfig::valid_follow_speed(12), 10.0);
+    EXPECT_EQ(ViewSettings::valid_camera_view(QStringLiteral("field")), QStringLiteral("field"));
+    EXPECT_EQ(ViewSettings::valid_camera_view(QStringLiteral("fps")), QStringLiteral("fps"));
+    EXPECT_EQ(ViewSettings::valid_camera_view(3), QStringLiteral("fps"));
+    EXPECT_NEAR(ViewSettings::valid_overview_angle(QStringLiteral("x")), 67.17, 0.01);
+    EXPECT_EQ(ViewSettings::default_overview_angle(), std::atan2(19.0, 8.0) * 180.0 / MatchMath::PI);
+    EXPECT_EQ(ViewSettings::valid_overview_angle(10), 35.0);
+    EXPECT_EQ(ViewSettings::valid_overview_angle(90.5), 80.0);
+    EXPECT_EQ(ViewSettings::valid_render_scale(0.2), 0.6);
+    EXPECT_EQ(ViewSettings::valid_render_scale(std::nan("")), 1.0);
+    EXPECT_EQ(ViewSettings::valid_render_scale(true), 1.0);
+    EXPECT_EQ(ViewSettings::valid_follow_speed(QStringLiteral("7")), 4.0);
+    EXPECT_EQ(ViewSettings::valid_follow_speed(12), 10.0);
 }
 
 TEST(MatchConstantsTest, EndpointMigration) {
-    const QString shouted = GameConfig::DEFAULT_SERVER_URL.toUpper() + QStringLiteral("/ ");
+    const QString shouted = BuildIdentity::DEFAULT_SERVER_URL.toUpper() + QStringLiteral("/ ");
     struct Case {
         QVariantMap settings;
         bool migrate;
     };
     const Case cases[] = {
         {{{"server_url", shouted}, {"connection_mode", "server"}, {"official_endpoint_revision", 3}}, false},
-        {{{"server_url", GameConfig::DEFAULT_SERVER_URL}, {"official_endpoint_revision", 3}}, false},
+        {{{"server_url", BuildIdentity::DEFAULT_SERVER_URL}, {"official_endpoint_revision", 3}}, false},
         {{{"server_url", "https://old.example"}, {"official_endpoint_revision", 3}}, true},
-        {{{"server_url", GameConfig::DEFAULT_SERVER_URL}, {"connection_mode", "peer"}, {"official_endpoint_revision", 3}},
+        {{{"server_url", BuildIdentity::DEFAULT_SERVER_URL}, {"connection_mode", "peer"}, {"official_endpoint_revision", 3}},
          true},
-        {{{"server_url", GameConfig::DEFAULT_SERVER_URL}, {"official_endpoint_revision", 2}}, true},
-        {{{"server_url", GameConfig::DEFAULT_SERVER_URL}}, true},
+        {{{"server_url", BuildIdentity::DEFAULT_SERVER_URL}, {"official_endpoint_revision", 2}}, true},
+        {{{"server_url", BuildIdentity::DEFAULT_SERVER_URL}}, true},
         {{}, true},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(GameConfig::needs_endpoint_migration(c.settings), c.migrate) << c.settings.value("server_url").toString().toStdString();
+        EXPECT_EQ(BuildIdentity::needs_endpoint_migration(c.settings), c.migrate) << c.settings.value("server_url").toString().toStdString();
     }
     // The settings file itself: only its "settings" section counts.
     struct FileCase {
@@ -147,36 +155,36 @@ TEST(MatchConstantsTest, EndpointMigration) {
     for (const FileCase &c : files) {
         kovrat::ConfigDocument file;
         ASSERT_TRUE(file.parse(c.text)) << c.text.toStdString();
-        EXPECT_EQ(GameConfig::needs_endpoint_migration(file), c.migrate) << c.text.toStdString();
-        EXPECT_EQ(GameConfig::online_defaults(file), GameConfig::online_defaults());
+        EXPECT_EQ(BuildIdentity::needs_endpoint_migration(file), c.migrate) << c.text.toStdString();
+        EXPECT_EQ(BuildIdentity::online_defaults(file), BuildIdentity::online_defaults());
     }
-    const QVariantMap defaults = GameConfig::online_defaults();
+    const QVariantMap defaults = BuildIdentity::online_defaults();
     EXPECT_EQ(defaults.value("mode"), QStringLiteral("server"));
-    EXPECT_EQ(defaults.value("address"), GameConfig::DEFAULT_SERVER_URL);
+    EXPECT_EQ(defaults.value("address"), BuildIdentity::DEFAULT_SERVER_URL);
 }
 
 TEST(MatchConstantsTest, NamesAndColours) {
-    EXPECT_EQ(GameConfig::room_format(QStringLiteral("classic"), 2), QStringLiteral("2v2"));
-    EXPECT_EQ(GameConfig::room_format(QStringLiteral("arena"), 2), QStringLiteral("4 OYUNCU · HERKES TEK"));
+    EXPECT_EQ(MatchLabels::room_format(QStringLiteral("classic"), 2), QStringLiteral("2v2"));
+    EXPECT_EQ(MatchLabels::room_format(QStringLiteral("arena"), 2), QStringLiteral("4 OYUNCU · HERKES TEK"));
     QStringList labels;
-    for (const QString &mode : GameConfig::GAMEPLAY_MODES) labels.append(GameConfig::gameplay_label(mode));
+    for (const QString &mode : GameConfig::GAMEPLAY_MODES) labels.append(MatchLabels::gameplay_label(mode));
     EXPECT_EQ(labels, (QStringList{"KLASİK", "SNIPER DÜELLOSU", "TURBO", "BUZ ARENASI", "DODGEBALL", "SPACEBOUNCE",
                                    "PENALTI DÜELLOSU", "ÇOK KALELİ ARENA", "FUTSAL", "POWER", "SPLIT"}));
-    EXPECT_EQ(GameConfig::gameplay_label(QStringLiteral("rugby")), QStringLiteral("KLASİK"));
-    EXPECT_EQ(GameConfig::gameplay_description(QStringLiteral("rugby")), QString());
-    EXPECT_EQ(GameConfig::gameplay_description(QStringLiteral("classic")), QStringLiteral("Standart disk futbolu."));
-    EXPECT_EQ(GameConfig::arena_player_color(-4), QColor(QStringLiteral("#f45f65")));
-    EXPECT_EQ(GameConfig::arena_player_color(9), QColor(QStringLiteral("#bb88ed")));
+    EXPECT_EQ(MatchLabels::gameplay_label(QStringLiteral("rugby")), QStringLiteral("KLASİK"));
+    EXPECT_EQ(MatchLabels::gameplay_description(QStringLiteral("rugby")), QString());
+    EXPECT_EQ(MatchLabels::gameplay_description(QStringLiteral("classic")), QStringLiteral("Standart disk futbolu."));
+    EXPECT_EQ(MatchPalette::arena_player_color(-4), QColor(QStringLiteral("#f45f65")));
+    EXPECT_EQ(MatchPalette::arena_player_color(9), QColor(QStringLiteral("#bb88ed")));
     const QList<QColor> base{QColor(QStringLiteral("#000000")), QColor(QStringLiteral("#ffffff")),
                              QColor(QStringLiteral("#123456"))};
-    const QList<QColor> futsal = GameConfig::gameplay_palette(base, QStringLiteral("futsal"));
+    const QList<QColor> futsal = MatchPalette::gameplay_palette(base, QStringLiteral("futsal"));
     EXPECT_EQ(futsal.at(0), QColor(QStringLiteral("#76503a")));
     EXPECT_EQ(futsal.at(1), QColor(QStringLiteral("#815b40")));
     EXPECT_EQ(futsal.at(2), base.at(2));
-    const QList<QColor> power = GameConfig::gameplay_palette(base, QStringLiteral("power"));
+    const QList<QColor> power = MatchPalette::gameplay_palette(base, QStringLiteral("power"));
     EXPECT_NEAR(power.at(0).redF(), 0x24 / 255.0 * 0.5, 1e-4);
     EXPECT_NEAR(power.at(1).blueF(), 1.0 + (0x54 / 255.0 - 1.0) * 0.5, 1e-4);
-    EXPECT_EQ(GameConfig::gameplay_palette(base, QStringLiteral("classic")), base);
+    EXPECT_EQ(MatchPalette::gameplay_palette(base, QStringLiteral("classic")), base);
 }
 
 }  // namespace

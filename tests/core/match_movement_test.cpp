@@ -1,6 +1,7 @@
 #include "core/sim/disc_body.h"
 #include "core/sim/game_config.h"
 #include "core/sim/match_math.h"
+#include "core/view/view_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ using kovrat::DiscBody;
 using kovrat::GameConfig;
 using kovrat::MatchMath;
 using kovrat::Vec2;
+using kovrat::ViewSettings;
 
 namespace {
 
@@ -191,13 +193,13 @@ TEST(MatchMovementTest, BarriersTable) {
 }
 
 TEST(MatchMovementTest, CameraMounts) {
-    const auto overview = GameConfig::overview_camera_mount(Vec2(48, 30));
+    const auto overview = ViewSettings::overview_camera_mount(Vec2(48, 30));
     EXPECT_NEAR(overview.height, 25.92, 1e-9);
     EXPECT_EQ(overview.distance, 12.0);
-    const auto press = GameConfig::press_stand_camera_mount(GameConfig::FIELD);
+    const auto press = ViewSettings::press_stand_camera_mount(GameConfig::FIELD);
     EXPECT_NEAR(press.height, 8.96, 1e-9);
     EXPECT_NEAR(press.distance, 10.0 + 6.0, 1e-9);
-    EXPECT_NEAR(GameConfig::overview_platform_height(GameConfig::FIELD), 4.5, 1e-9);
+    EXPECT_NEAR(ViewSettings::overview_platform_height(GameConfig::FIELD), 4.5, 1e-9);
     const auto bumpers = GameConfig::bumper_centers(GameConfig::FIELD);
     EXPECT_TRUE(bumpers[0].is_equal_approx(Vec2(-5.76f, -4.4f)));
     EXPECT_TRUE(bumpers[3].is_equal_approx(Vec2(5.76f, 4.4f)));

@@ -1,8 +1,10 @@
+#include "core/records/match_labels.h"
 #include "core/records/play_modes.h"
 #include "core/sim/game_config.h"
 
 #include <gtest/gtest.h>
 
+using kovrat::MatchLabels;
 using kovrat::PlayModes;
 
 namespace {
@@ -34,7 +36,7 @@ TEST(PlayModesTest, FunCardsCycleTheirSkins) {
         EXPECT_EQ(card.value("button").toString(), QStringLiteral("ODA OLUŞTUR  ›"));
     }
     EXPECT_EQ(cards[0].toMap().value("title").toString(), "SNIPER");
-    EXPECT_EQ(cards[1].toMap().value("title").toString(), kovrat::GameConfig::gameplay_label("turbo"));
+    EXPECT_EQ(cards[1].toMap().value("title").toString(), kovrat::MatchLabels::gameplay_label("turbo"));
     EXPECT_FALSE(PlayModes::room_modes().contains("arena"));
     EXPECT_EQ(PlayModes::room_modes().size(), 10);
 }

@@ -113,3 +113,20 @@ TEST(StrictTest, ContainersByTypeAndCount) {
 }
 
 }  // namespace
+
+TEST(StrictBase64Test, OnlyPaddedStandardAlphabetTexts) {
+    struct Case {
+        QVariant value;
+        bool valid;
+    };
+    const Case cases[] = {
+        {QStringLiteral("QUJD"), true},   {QStringLiteral("QUI="), true},  {QStringLiteral("QQ=="), true},
+        {QStringLiteral("a+/9"), true},   {QStringLiteral(""), false},     {QStringLiteral("QUJ"), false},
+        {QStringLiteral("QU=I"), false},  {QStringLiteral("Q==="), false}, {QStringLiteral("QUJ-"), false},
+        {QStringLiteral("QU_D"), false},  {QStringLiteral("QUJD\n"), false}, {QByteArray("QUJD"), false},
+        {QVariant(), false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(kovrat::Strict::base64(c.value).has_value(), c.valid) << c.value.toString().toStdString();
+    }
+}

@@ -1,4 +1,5 @@
 #include "core/bots/training_bot.h"
+#include "core/records/match_labels.h"
 #include "core/sim/event_rules.h"
 #include "core/sim/game_config.h"
 #include "core/sim/input_command.h"
@@ -15,6 +16,7 @@ namespace {
 
 using kovrat::EventRules;
 using kovrat::GameConfig;
+using kovrat::MatchLabels;
 using kovrat::MatchSimulation;
 using kovrat::TrainingBot;
 using kovrat::Vec2;
@@ -115,7 +117,7 @@ TEST_P(EveryGameplayAndLevel, HeadlessBotMatchFinishes) {
 }
 
 std::string param_name(const ::testing::TestParamInfo<std::tuple<std::string, qint64>> &info) {
-    return std::get<0>(info.param) + "_" + GameConfig::BOT_LABELS[std::get<1>(info.param)].toStdString();
+    return std::get<0>(info.param) + "_" + MatchLabels::BOT_LABELS[std::get<1>(info.param)].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(TrainingBotMatch, EveryGameplayAndLevel,

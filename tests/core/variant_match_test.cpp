@@ -6,6 +6,7 @@
 #include "core/sim/split_rules.h"
 #include "core/wire/match_snapshot.h"
 
+#include "golden_digest.h"
 #include "variant_script.h"
 
 #include <gtest/gtest.h>
@@ -345,8 +346,8 @@ TEST(SplitMatchTest, ShrinkFromTheAbilityButtonChangesTheOwnGoal) {
 
 // ---- Golden traces ----------------------------------------------------------------------------------------
 
-// The snapshot digest of a scripted match after 600, 1500 and 2400 ticks pins each variant's rules (and
-// the tick under them) bit for bit. When a deliberate change moves them, run with KOVRAT_PRINT_GOLDEN=1 to
+// The running digest of every tick's snapshot (GoldenDigest) of a scripted match, compared after 600, 1500 and
+// 2400 ticks, pins each variant's rules (and the tick under them) bit for bit. When a deliberate change moves them, run with KOVRAT_PRINT_GOLDEN=1 to
 // print the new rows
 // (digests and summaries) to paste into the table below.
 QString describe(const QVariant &value) {
@@ -383,12 +384,14 @@ TEST_P(VariantGoldenTest, ScriptedMatchIsBitForBit) {
     ScriptedPlayers script;
     const std::array<qint64, 3> marks{600, 1500, 2400};
     std::array<QString, 3> digests;
+    kovrat::testing::GoldenDigest digest;
     size_t next = 0;
     while (next < marks.size()) {
         script.feed(sim);
         sim.step();
+        digest.fold(sim);
         if (sim.tick == marks[next]) {
-            digests[next++] = MatchSnapshot::digest(sim.snapshot()).left(16);
+            digests[next++] = digest.checkpoint();
         }
         ASSERT_LT(sim.tick, 10000) << "the match stopped ticking";
     }
@@ -409,15 +412,15 @@ TEST_P(VariantGoldenTest, ScriptedMatchIsBitForBit) {
 INSTANTIATE_TEST_SUITE_P(
     Variants, VariantGoldenTest,
     testing::Values(
-        Golden{"dodgeball", 4, {"87aebfa5eb89ef5f", "8c3eb780aa84ba69", "876746741eb97585"},
+        Golden{"dodgeball", 4, {"5d5ca503b13a84ac", "95ba26106963935f", "85f31505459eea66"},
             "0-1 {armed:2266,out:[p3],owner:p0,round:2}"},
-        Golden{"penalty", 2, {"b3f4e27a2cd023cb", "0c681bc46d3e260e", "1869d8723fb6f827"},
+        Golden{"penalty", 2, {"9d2dff1511176aeb", "0b9a859879aa6504", "e4fe9d23269dbfa2"},
             "0-0 {armed:-1,attempts:[5,4],out:[],owner:,round:5,turn:9,until:2224}"},
-        Golden{"arena", 4, {"e7831dfcacdd9adf", "78315884569b04ad", "a864741044c78079"},
+        Golden{"arena", 4, {"ec5cb83b9e07feae", "85cd0145c0ef3dff", "ce49584b6aa31a5d"},
             "0-0 {armed:2268,lives:{p0:3,p1:3,p2:2,p3:3},out:[],owner:p0,round:1,slots:[p0,p1,p2,p3],winner:}"},
-        Golden{"power", 4, {"7e4273746ca85f8d", "de79a57bd2373eb7", "75fe618672b3ea6a"},
+        Golden{"power", 4, {"46cd466288e46b44", "7f6981ac1c365014", "4ee1cdfee898c03d"},
             "0-1 {armed:2385,charge:0,out:[],owner:,round:1}"},
-        Golden{"split", 6, {"5843dad9b4cc15ea", "9d10b872702035aa", "5f0ae1b42c19d12b"},
+        Golden{"split", 6, {"42607f094f4ec504", "815b4222ef2a3a89", "2171e3e8340a3e77"},
             "0-3 {active:{},frozen:{},goals:[[0,0],[0,0]],held:{},pending:{},pickups:[],wave:2280}"}),
     [](const testing::TestParamInfo<Golden> &info) { return std::string(info.param.gameplay); });
 

@@ -10,6 +10,7 @@
 #include "kit/ui/ui_motion.h"
 #include "kit/ui/widget_look.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,6 +31,7 @@ protected:
         beneath->setGeometry(10, 10, 200, 60);
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QApplication::setActiveWindow(&host);
     }
 
     QWidget host;
@@ -50,8 +52,7 @@ TEST_F(GameNoticeTest, PresentFillsTheCardAndShowsTheIconByRequest) {
     EXPECT_EQ(notice.heading->textFormat(), Qt::PlainText);
     EXPECT_EQ(notice.body->textFormat(), Qt::PlainText);
     EXPECT_FALSE(notice.icon->isVisible());
-    EXPECT_TRUE(notice.action->hasFocus() || QApplication::focusWidget() == notice.action ||
-                notice.action->focusPolicy() != Qt::NoFocus);
+    EXPECT_EQ(QApplication::focusWidget(), notice.action);
     EXPECT_EQ(WidgetLook::text_size(notice.heading), 32);
     EXPECT_EQ(WidgetLook::text_size(notice.body), 22);
     EXPECT_EQ(notice.action->minimumSize(), QSize(220, 60));

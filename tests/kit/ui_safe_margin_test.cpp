@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -137,6 +138,29 @@ TEST_F(PhoneMarginTest, KeyboardLiftsOnlyAFieldInsideTheScroll) {
     facts.keyboard = 0;
     margin->apply_insets();
     EXPECT_EQ(margin->margins().bottom(), 24);
+}
+
+TEST_F(PhoneMarginTest, KeyboardBringsTheFieldIntoViewOncePerHeight) {
+    // A long page in the scroll with the field at its bottom.
+    auto *page = new QWidget;
+    page->setMinimumHeight(2000);
+    auto *field = new QLineEdit(page);
+    field->setGeometry(10, 1900, 200, 30);
+    scroll->setWidget(page);  // frees the earlier field
+    inside = field;
+    QApplication::processEvents();
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    facts.keyboard = 540;
+    margin->apply_insets();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);  // after this frame's work, not during it
+    QApplication::processEvents();
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    // The same keyboard height on the next watcher tick asks for nothing.
+    scroll->verticalScrollBar()->setValue(0);
+    margin->apply_insets();
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(PhoneMarginTest, FinishEntryDropsFocusAndHidesTheKeyboard) {

@@ -1,8 +1,10 @@
 #include "stadium_fixture.h"
 
-#include "core/catalog/cosmetic_catalog.h"
-#include "core/sim/input_command.h"
 #include "core/base/monotonic_clock.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/sim/event_rules.h"
+#include "core/sim/input_command.h"
+#include "engine/scene/camera3d.h"
 #include "engine/scene/text_label3d.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +190,67 @@ TEST(StadiumFrameTest, BallRollsWithoutSlippingButNotAcrossAJump) {
     scene.stadium->present(0.0);
     EXPECT_NEAR(ball->scale().y(), 0.17 / (2 * GameConfig::BALL_RADIUS), 1e-4);
     EXPECT_NEAR(ball->position().y(), 0.12f, 1e-6f);
+}
+
+TEST(StadiumFrameTest, ActorStyleFallsBackToTheCatalogueDefault) {
+    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) {
+        s.celebration_style = QStringLiteral("moonwalk");
+        s.actor_styles.insert(QStringLiteral("blue0"),
+                              QVariantMap{{QStringLiteral("celebration"), QStringLiteral("tornado")},
+                                          {QStringLiteral("trail"), QStringLiteral("no-such-trail")}});
+    });
+    const Stadium &stadium = *scene.stadium;
+    const QString first_trail = CosmeticCatalog::style_ids(QStringLiteral("trail")).first();
+    EXPECT_EQ(stadium.actor_style(QStringLiteral("blue0"), QStringLiteral("celebration")), QStringLiteral("tornado"));
+    EXPECT_EQ(stadium.actor_style(QStringLiteral("blue0"), QStringLiteral("trail")), first_trail);
+    EXPECT_EQ(stadium.actor_style(QStringLiteral("nobody"), QStringLiteral("trail")), first_trail);
+    // The local player's own celebration comes from the controller when its flair names none.
+    EXPECT_EQ(stadium.actor_style(QStringLiteral("local"), QStringLiteral("celebration")), QStringLiteral("moonwalk"));
+    EXPECT_EQ(stadium.actor_style(QStringLiteral("blue1"), QStringLiteral("celebration")),
+              CosmeticCatalog::style_ids(QStringLiteral("celebration")).first());
+}
+
+// Each arena goal names its owner and lives; the goal closes once its owner is out.
+TEST(StadiumFrameTest, ArenaGoalsShowTheirOwnersAndCloseWhenTheyAreOut) {
+    StadiumScene scene(QStringLiteral("arena"), 2, [](Stadium &s) {
+        s.actor_names.insert(QStringLiteral("local"), QStringLiteral("  Ece\t"));
+    });
+    EventRules::ensure(scene.sim);
+    const QVariantList slot_ids = scene.sim.event_state.value(QStringLiteral("slots")).toList();
+    ASSERT_EQ(slot_ids.size(), 4);
+    QVariantMap lives = scene.sim.event_state.value(QStringLiteral("lives")).toMap();
+    const QString out = slot_ids.at(1).toString();
+    lives.insert(out, 0);
+    scene.sim.event_state.insert(QStringLiteral("lives"), lives);
+    scene.sim.event_state.insert(QStringLiteral("out"), QVariantList{out});
+    scene.stadium->present(0.0);
+    for (qsizetype slot = 0; slot < 4; ++slot) {
+        const QString owner = slot_ids.at(slot).toString();
+        const QString name = owner == QLatin1String("local") ? QStringLiteral("Ece") : QStringLiteral("Oyuncu");
+        EXPECT_EQ(scene.stadium->arena_labels[size_t(slot)]->text(),
+                  name + QStringLiteral(" · ") + (owner == out ? QStringLiteral("0") : QStringLiteral("3")));
+        EXPECT_EQ(scene.stadium->arena_shutters[size_t(slot)]->is_visible(), owner == out) << slot;
+        EXPECT_EQ(scene.stadium->discs.value(owner)->is_visible(), owner != out);
+    }
+}
+
+// Nameplates keep their world size between depths 8 and 14 and their screen size beyond; the followed
+// player's own plate is hidden in the player view.
+TEST(StadiumFrameTest, NameplatesScaleWithDepthAndHideTheFollowedPlayer) {
+    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) {
+        s.overview = true;
+        s.followed = QStringLiteral("local");
+    });
+    scene.stadium->present(0.0);
+    for (TextLabel3D *plate : std::as_const(scene.stadium->nameplates)) {
+        const double depth = scene.stadium->camera->depth(plate->global_position());
+        ASSERT_TRUE(plate->is_visible());
+        EXPECT_NEAR(plate->pixel_size, 0.006 * depth / std::clamp(depth, 8.0, 14.0), 1e-6);
+    }
+    scene.stadium->overview = false;
+    scene.stadium->present(0.0);
+    EXPECT_FALSE(scene.stadium->nameplates.value(QStringLiteral("local"))->is_visible());
+    EXPECT_FALSE(scene.stadium->self_marker->is_visible());
 }
 
 }  // namespace

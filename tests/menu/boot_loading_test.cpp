@@ -15,6 +15,7 @@
 #include "support/scripted_http_server.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
+#include "core/base/build_identity.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -267,7 +268,7 @@ TEST_F(BootLoadingTest, AnOptionalUpdateIsOfferedAndDismissed) {
     ASSERT_TRUE(boot);
     press("DownloadBootUpdate");  // opens the release page; the offer stays
     ASSERT_TRUE(boot);
-    EXPECT_EQ(boot->opened, QList<QUrl>{QUrl(GameConfig::UPDATE_DOWNLOAD_URL)});
+    EXPECT_EQ(boot->opened, QList<QUrl>{QUrl(BuildIdentity::UPDATE_DOWNLOAD_URL)});
     EXPECT_FALSE(boot->button("ContinueWithoutAppUpdate")->isHidden());
     press("ContinueWithoutAppUpdate");
     ASSERT_TRUE(handed_over());
@@ -358,7 +359,7 @@ TEST_F(BootLoadingTest, LoadAndWarmUpFailuresRetryWithoutANewReleaseCheck) {
 
 TEST_F(BootLoadingTest, TheFastRoadOfASavedMatchSkipsDownloadsAndTheWarmUp) {
     ConfigDocument settings;
-    settings.set_value("match_recovery", "target", QVariantMap{{"url", GameConfig::DEFAULT_SERVER_URL}});
+    settings.set_value("match_recovery", "target", QVariantMap{{"url", BuildIdentity::DEFAULT_SERVER_URL}});
     ASSERT_EQ(ProfileStore::save(settings, DataFolder::file("settings.cfg")), ConfigDocument::Error::OK);
     phone(true);
     releases.answer(200, release_body(224, 224));

@@ -2,6 +2,7 @@
 
 #include "core/sim/game_config.h"
 #include "menu/settings_values.h"
+#include "core/base/build_identity.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -106,7 +107,7 @@ TEST_F(SettingsScreenTest, SavingUntouchedEmitsTheNormalisedValuesOnTheBuiltInSe
     EXPECT_EQ(saved.value(QStringLiteral("camera_view")), QStringLiteral("fps"));
     EXPECT_EQ(saved.value(QStringLiteral("auto_render")), false);
     EXPECT_EQ(saved.value(QStringLiteral("connection_mode")), QStringLiteral("server"));
-    EXPECT_EQ(saved.value(QStringLiteral("server_url")), GameConfig::DEFAULT_SERVER_URL);
+    EXPECT_EQ(saved.value(QStringLiteral("server_url")), BuildIdentity::DEFAULT_SERVER_URL);
     EXPECT_EQ(saved.value(QStringLiteral("share_match_diagnostics")), false);
     EXPECT_EQ(saved.value(QStringLiteral("sensitivity")), values.value(QStringLiteral("sensitivity")));
     // The forced connection keys touch the draft only: the baseline keeps what was handed in.

@@ -3,6 +3,8 @@
 #include "core/base/config_document.h"
 #include "core/sim/game_config.h"
 #include "support/temp_data_dir.h"
+#include "core/base/build_identity.h"
+#include "core/view/view_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +44,11 @@ const QList<KeyCase> &key_cases() {
         {"ball_arrow", false, 0.0, false, true, true},
         {"connection_mode", QStringLiteral("server"), QStringLiteral("p2p"), QStringLiteral("server"),
          QStringLiteral("server"), QStringLiteral("server")},
-        {"server_url", GameConfig::DEFAULT_SERVER_URL, QStringLiteral("https://evil.example"),
-         GameConfig::DEFAULT_SERVER_URL, GameConfig::DEFAULT_SERVER_URL, GameConfig::DEFAULT_SERVER_URL},
+        {"server_url", BuildIdentity::DEFAULT_SERVER_URL, QStringLiteral("https://evil.example"),
+         BuildIdentity::DEFAULT_SERVER_URL, BuildIdentity::DEFAULT_SERVER_URL, BuildIdentity::DEFAULT_SERVER_URL},
         {"camera_view", QStringLiteral("fps"), QStringLiteral("top"), QStringLiteral("fps"), QStringLiteral("field"),
          QStringLiteral("field")},
-        {"overview_angle", GameConfig::default_overview_angle(), 90.0, 80.0, 50.0, 50.0},
+        {"overview_angle", ViewSettings::default_overview_angle(), 90.0, 80.0, 50.0, 50.0},
         {"practice_acceleration", 1.5, 3.0, 2.0, 0.75, 0.75},
         {"practice_turn", 2.0, 0.1, 0.5, 1.25, 1.25},
         {"practice_glide", 2.8, 9.0, 8.0, 4.5, 4.5},
@@ -108,7 +110,7 @@ TEST(SettingsValuesTest, SavingClampsToTheStoredRanges) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
-        const double expected = c.stored < 0 ? GameConfig::default_overview_angle() : c.stored;
+        const double expected = c.stored < 0 ? ViewSettings::default_overview_angle() : c.stored;
         EXPECT_DOUBLE_EQ(SettingsValues::to_stored(QString::fromUtf8(c.key), c.shown).toDouble(), expected);
     }
     // A fractional or non-numeric choice index is no index at all.
@@ -155,7 +157,7 @@ TEST(SettingsValuesTest, StartUpReadingRepairsTheStoredSection) {
     // The sensitivity is read as stored, unclamped.
     EXPECT_EQ(values.value(QStringLiteral("sensitivity")), 20.0);
     EXPECT_EQ(values.value(QStringLiteral("connection_mode")), QStringLiteral("server"));
-    EXPECT_EQ(values.value(QStringLiteral("server_url")), GameConfig::DEFAULT_SERVER_URL);
+    EXPECT_EQ(values.value(QStringLiteral("server_url")), BuildIdentity::DEFAULT_SERVER_URL);
     EXPECT_EQ(values.value(QStringLiteral("share_match_diagnostics")), false);
     // Keys the section lacks keep their defaults.
     EXPECT_EQ(values.value(QStringLiteral("music")), 60.0);

@@ -4,6 +4,9 @@
 #include "core/base/log.h"
 #include "core/records/profile_store.h"
 
+#include "menu/mode_selection_screen.h"
+
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -19,10 +22,16 @@ TEST_F(ControllerTest, OfflineRoadFromHomeThroughABotMatchToTheLobbyAndQuit) {
     EXPECT_FALSE(controller->startup_checks_started);  // headless: no network checks
     play();
     EXPECT_EQ(controller->screen, "play-selection");
-    controller->selected_play_mode = QStringLiteral("bots");
-    controller->play_selection_page();
+    auto *vitrine = controller->findChild<ModeSelectionScreen *>();
+    ASSERT_NE(vitrine, nullptr);
+    emit vitrine->family_requested(QStringLiteral("custom"));
     settle();
-    click("Launch_practice");
+    EXPECT_EQ(controller->selected_play_mode, "rooms");
+    vitrine = controller->findChild<ModeSelectionScreen *>();
+    ASSERT_NE(vitrine, nullptr);
+    EXPECT_EQ(vitrine->family, "custom");
+    emit vitrine->launch_requested(QStringLiteral("practice"));
+    settle();
     EXPECT_EQ(controller->screen, "training-selection");
     click("StartBotMatch");
     ASSERT_EQ(controller->screen, "game");
@@ -128,6 +137,19 @@ TEST_F(ControllerTest, BackRoutingFromEveryPage) {
         settle();
         EXPECT_EQ(controller->screen, row.after);
     }
+    // A focused text field lets go of the focus first and the page stays.
+    controller->menu();
+    settle();
+    controller->show();
+    controller->activateWindow();
+    QApplication::setActiveWindow(controller.get());
+    controller->name_input->setFocus();
+    ASSERT_TRUE(controller->name_input->hasFocus());
+    controller->handle_back(false);
+    EXPECT_FALSE(controller->name_input->hasFocus());
+    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_FALSE(controller->exiting);
+    controller->hide();
     // In a match the back key opens the pause menu, and a second one closes it again.
     controller->start_training();
     settle();

@@ -3,6 +3,8 @@
 #include "core/records/profile_store.h"
 #include "shell/settings_file.h"
 #include "support/temp_data_dir.h"
+#include "core/base/build_identity.h"
+#include "core/view/view_settings.h"
 
 #include <QFile>
 #include <functional>
@@ -47,7 +49,7 @@ TEST_F(SettingsFileTest, EveryKeyHasItsDefaultAndIsRepairedOnRead) {
     EXPECT_DOUBLE_EQ(defaults.music, 0.6);
     EXPECT_DOUBLE_EQ(defaults.crowd, 0.55);
     EXPECT_EQ(defaults.camera_view, "fps");
-    EXPECT_DOUBLE_EQ(defaults.overview_angle, GameConfig::default_overview_angle());
+    EXPECT_DOUBLE_EQ(defaults.overview_angle, ViewSettings::default_overview_angle());
     EXPECT_EQ(defaults.last_played_mode, "quick");
     EXPECT_EQ(defaults.disk_skin, "plain");
     EXPECT_EQ(defaults.practice_tuning, SettingsFile::default_practice_tuning());
@@ -191,7 +193,7 @@ TEST_F(SettingsFileTest, EndpointMigrationRunsOnlyWhenTheFileNamesAnotherServer)
     EXPECT_EQ(cfg.value("settings", "official_endpoint_revision"), QVariant(qint64(3)));
     EXPECT_FALSE(settings.migrate_endpoint(cfg, &persisted));
     // The default address in capitals with a trailing "/" is still the default address.
-    cfg.set_value("settings", "server_url", GameConfig::DEFAULT_SERVER_URL.toUpper() + "/");
+    cfg.set_value("settings", "server_url", BuildIdentity::DEFAULT_SERVER_URL.toUpper() + "/");
     EXPECT_FALSE(settings.migrate_endpoint(cfg, &persisted));
     cfg.set_value("settings", "server_url", QStringLiteral("https://elsewhere.example"));
     EXPECT_TRUE(settings.migrate_endpoint(cfg, &persisted));

@@ -178,6 +178,30 @@ std::optional<QString> Strict::matching(const QVariant &value, const QRegularExp
     return string;
 }
 
+std::optional<QString> Strict::base64(const QVariant &value) {
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    const QString text = value.toString();
+    if (text.isEmpty() || text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    const qsizetype first_pad = text.indexOf(u'=');
+    if (first_pad >= 0 && first_pad < text.size() - 2) {
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const bool alphabet = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+                              u == u'+' || u == u'/';
+        const bool padding = first_pad >= 0 && i >= first_pad;
+        if (padding ? u != u'=' : !alphabet) {
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
 std::optional<QString> Strict::hex(const QVariant &value, qsizetype length, bool any_case) {
     std::optional<QString> string = text(value, length, length);
     if (!string) {

@@ -23,6 +23,10 @@ namespace kovrat {
 // ever converted. Booleans and strings are never numbers.
 class Strict {
 public:
+    // The largest whole number a double holds exactly: the bound of ticks, epochs and sequence numbers, so that
+    // no value from outside is converted out of range.
+    static constexpr qint64 MAX_WHOLE = 9007199254740992;
+
     // The map's keys are exactly `keys` (no more, no fewer).
     static bool exact_keys(const QVariantMap &map, std::initializer_list<const char *> keys);
     static bool exact_keys(const QVariantMap &map, const QStringList &keys);
@@ -47,6 +51,9 @@ public:
     static std::optional<QString> matching(const QVariant &value, const QRegularExpression &pattern);
     // Exactly `length` hexadecimal digits; lower case only unless `any_case`.
     static std::optional<QString> hex(const QVariant &value, qsizetype length, bool any_case = false);
+    // A non-empty string in the standard Base64 alphabet (RFC 4648, "+" and "/"), padded to a multiple of four
+    // with at most two "=" at its end.
+    static std::optional<QString> base64(const QVariant &value);
 
     // A dictionary: a QVariantMap, or an OrderedRecord taken as one (its order dropped).
     static std::optional<QVariantMap> map(const QVariant &value);

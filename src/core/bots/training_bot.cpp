@@ -50,7 +50,7 @@ const QString KICKOFF_LANE = QStringLiteral("kickoff-lane");
 const QString KICKOFF_PASS = QStringLiteral("kickoff-pass");
 
 qint64 clamp_level(qint64 level) {
-    return std::clamp<qint64>(level, 0, GC::BOT_LABELS.size() - 1);
+    return std::clamp<qint64>(level, 0, static_cast<qint64>(GC::BOT_REACTION_TICKS.size()) - 1);
 }
 
 // +1 when the team attacks +x (team 0), -1 otherwise.

@@ -142,20 +142,7 @@ bool RemoteMarket::valid_key(const QVariant &value) {
 }
 
 bool RemoteMarket::valid_b64(const QString &text) {
-    if (text.isEmpty() || text.size() % 4 != 0) return false;
-    const qsizetype first_pad = text.indexOf(u'=');
-    if (first_pad >= 0 && first_pad < text.size() - 2) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (first_pad >= 0 && i >= first_pad) {
-            if (c != u'=') return false;
-            continue;
-        }
-        const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                        c == u'+' || c == u'/';
-        if (!ok) return false;
-    }
-    return true;
+    return Strict::base64(text).has_value();
 }
 
 bool RemoteMarket::_valid_product(const QVariant &value, QHash<QString, QVariantMap> &seen) {

@@ -1,5 +1,6 @@
 #include "core/records/play_modes.h"
 
+#include "core/records/match_labels.h"
 #include "core/sim/game_config.h"
 
 namespace kovrat {
@@ -52,9 +53,9 @@ QVariantList PlayModes::fun_modes() {
         const bool sniper = id == QLatin1String("sniper");
         out.append(QVariantMap{
             {QStringLiteral("id"), id},
-            {QStringLiteral("title"), sniper ? QStringLiteral("SNIPER") : GameConfig::gameplay_label(id)},
+            {QStringLiteral("title"), sniper ? QStringLiteral("SNIPER") : MatchLabels::gameplay_label(id)},
             {QStringLiteral("detail"), sniper ? QStringLiteral("1v1 · Her uçta üç kale · Orta kale daha geniş.")
-                                              : GameConfig::gameplay_description(id)},
+                                              : MatchLabels::gameplay_description(id)},
             {QStringLiteral("button"), QStringLiteral("ODA OLUŞTUR  ›")},
             {QStringLiteral("node"), QStringLiteral("Fun_") + id},
             {QStringLiteral("skin"), SKINS[position % SKINS.size()]},

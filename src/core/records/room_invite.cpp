@@ -1,15 +1,15 @@
 #include "core/records/room_invite.h"
 
+#include "core/base/build_identity.h"
 #include "core/base/records_settings.h"
 #include "core/base/strict.h"
-#include "core/sim/game_config.h"
 
 namespace kovrat {
 
-const QString RoomInvite::ORIGIN = GameConfig::DEFAULT_SERVER_URL;
-const QStringList RoomInvite::ACCEPTED_ORIGINS{GameConfig::DEFAULT_SERVER_URL,
+const QString RoomInvite::ORIGIN = BuildIdentity::DEFAULT_SERVER_URL;
+const QStringList RoomInvite::ACCEPTED_ORIGINS{BuildIdentity::DEFAULT_SERVER_URL,
                                                QString::fromUtf8(records_settings::EARLIER_TEST_SERVER_URL),
-                                               GameConfig::HOME_SERVER_URL};
+                                               BuildIdentity::HOME_SERVER_URL};
 
 bool RoomInvite::valid_room(const QVariant &value) {
     return Strict::hex(value, 24, true).has_value();

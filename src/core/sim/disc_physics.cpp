@@ -3,8 +3,14 @@
 #include "core/sim/game_config.h"
 #include "core/sim/match_math.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace kovrat {
 
@@ -14,6 +20,14 @@ constexpr double CONTACT_TOLERANCE = 0.000001;  // contact and degenerate-distan
 constexpr double MOTION_EPSILON = 0.0000001;    // least squared travel that counts as motion
 constexpr double SURFACE_GAP = 0.00001;         // gap left outside a surface after a swept hit
 constexpr double MOUTH_SLACK = 0.001;           // slack of the pocket mouth test
+// Distance kept from the zone near a goal line where the projection must look at the pocket and the posts.
+constexpr double INTERIOR_MARGIN = 0.01;
+// Settling: a pair farther apart than a diameter plus this when the pair table is built cannot touch while
+// neither disc has moved by more than PAIR_DRIFT since; past that drift the table is built again.
+constexpr double PAIR_MARGIN = 0.6;
+constexpr float PAIR_DRIFT_SQUARED = static_cast<float>((0.45 * PAIR_MARGIN) * (0.45 * PAIR_MARGIN));
+// A squared distance above this has a root at or above the diameter: the pair is apart without the root.
+constexpr double APART_SQUARED_SLACK = 1.00001;
 
 float component(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 void set_component(Vec2 &v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
@@ -54,11 +68,37 @@ Vec2 clamp_rectangle(Vec2 point, Vec2 field) {
             static_cast<float>(std::clamp<double>(point.y, -edge_y, edge_y))};
 }
 
+// Equal to the bit (a zero keeps its sign): what tells a disc that the pass left exactly where it was.
+bool same_bits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The post rows of one end, as goal_post_ys, without allocating: every swept disc asks for them.
+struct PostRows {
+    std::array<double, 6> ys{};
+    int count = 0;
+};
+
+PostRows post_rows(Vec2 field, double width, Gameplay gameplay) {
+    PostRows rows;
+    const int lanes = GameConfig::goal_lane_count(gameplay);
+    for (int lane = 0; lane < lanes; ++lane) {
+        const double centre = GameConfig::goal_center(gameplay, field, lane);
+        const double lane_width = GameConfig::goal_lane_width(gameplay, width, centre);
+        rows.ys[static_cast<size_t>(rows.count++)] = centre - lane_width / 2.0;
+        rows.ys[static_cast<size_t>(rows.count++)] = centre + lane_width / 2.0;
+    }
+    return rows;
+}
+
 }  // namespace
 
 double DiscPhysics::collide(DiscBody &a, DiscBody &b, double ar, double br, double ai, double bi,
                             double restitution) {
     const Vec2 delta = b.position - a.position;
+    // Far apart is told without the root (a squared distance past this has its root beyond the reach).
+    const double reach = ar + br + CONTACT_TOLERANCE;
+    if (delta.length_squared() > reach * reach * APART_SQUARED_SLACK) {
+        return 0.0;
+    }
     const float distance = delta.length();
     double overlap = ar + br - distance;
     if (overlap < -CONTACT_TOLERANCE) {
@@ -131,7 +171,7 @@ bool DiscPhysics::walls(DiscBody &body, Vec2 field, double radius, double restit
 }
 
 bool DiscPhysics::player_walls(DiscBody &body, Vec2 previous, Vec2 field, double goal_width, double restitution,
-                               const QString &gameplay, Vec2 ends) {
+                               Gameplay gameplay, Vec2 ends) {
     const double width = side_width(goal_width, ends, body.position.x);
     const double centre = GameConfig::nearest_goal_y(body.position, gameplay, field);
     const double mouth =
@@ -164,8 +204,13 @@ bool DiscPhysics::player_walls(DiscBody &body, Vec2 previous, Vec2 field, double
     return position != old;
 }
 
-Vec2 DiscPhysics::project_player_boundary(Vec2 point, Vec2 field, double width, const QString &gameplay) {
-    if (gameplay == QLatin1String("dodgeball")) {
+Vec2 DiscPhysics::project_player_boundary(Vec2 point, Vec2 field, double width, Gameplay gameplay) {
+    if (gameplay == Gameplay::DODGEBALL) {
+        return GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
+    }
+    // Away from both goal lines neither a pocket nor a post is within reach: only the walls and corners hold
+    // the disc, and the lanes need not be looked up (the same result as the full test below).
+    if (std::fabs(point.x) < field.x / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS - INTERIOR_MARGIN) {
         return GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
     }
     const double centre = GameConfig::nearest_goal_y(point, gameplay, field);
@@ -198,9 +243,9 @@ Vec2 DiscPhysics::project_player_boundary(Vec2 point, Vec2 field, double width, 
     return result;
 }
 
-Vec2 DiscPhysics::project_player_position(Vec2 point, Vec2 field, double width, const QString &gameplay, Vec2 ends) {
+Vec2 DiscPhysics::project_player_position(Vec2 point, Vec2 field, double width, Gameplay gameplay, Vec2 ends) {
     Vec2 result = project_player_boundary(point, field, side_width(width, ends, point.x), gameplay);
-    if (gameplay == QLatin1String("spacebounce")) {
+    if (gameplay == Gameplay::SPACEBOUNCE) {
         const double clearance = GameConfig::PLAYER_RADIUS + GameConfig::BUMPER_RADIUS;
         for (const Vec2 centre : GameConfig::bumper_centers(field)) {
             const Vec2 offset = result - centre;
@@ -215,8 +260,8 @@ Vec2 DiscPhysics::project_player_position(Vec2 point, Vec2 field, double width, 
 }
 
 bool DiscPhysics::goal_posts(DiscBody &body, Vec2 previous, Vec2 field, double goal_width, double radius,
-                             double restitution, const QString &gameplay, Vec2 ends) {
-    if (gameplay == QLatin1String("dodgeball")) {
+                             double restitution, Gameplay gameplay, Vec2 ends) {
+    if (gameplay == Gameplay::DODGEBALL) {
         return false;
     }
     const double clearance = radius + GameConfig::GOAL_POST_RADIUS;
@@ -225,8 +270,8 @@ bool DiscPhysics::goal_posts(DiscBody &body, Vec2 previous, Vec2 field, double g
         return false;
     }
     // The posts stay where they are across the impacts of one sweep.
-    const QList<double> posts[2] = {goal_post_ys(field, side_width(goal_width, ends, -1.0), gameplay),
-                                    goal_post_ys(field, side_width(goal_width, ends, 1.0), gameplay)};
+    const PostRows posts[2] = {post_rows(field, side_width(goal_width, ends, -1.0), gameplay),
+                               post_rows(field, side_width(goal_width, ends, 1.0), gameplay)};
     Vec2 start = previous;
     Vec2 travel = body.position - start;
     bool touched = false;
@@ -236,7 +281,8 @@ bool DiscPhysics::goal_posts(DiscBody &body, Vec2 previous, Vec2 field, double g
         Vec2 hit_normal;
         for (const int end : {0, 1}) {
             const double side = end == 0 ? -1.0 : 1.0;
-            for (const double post_y : posts[end]) {
+            for (int row = 0; row < posts[end].count; ++row) {
+                const double post_y = posts[end].ys[static_cast<size_t>(row)];
                 const Vec2 post(static_cast<float>(side * half_length), static_cast<float>(post_y));
                 const double t = sweep_time(start, travel, post, clearance);
                 if (t < 0.0 || t > 1.0 || t >= earliest) {
@@ -295,56 +341,157 @@ QList<Vec2> DiscPhysics::settle_positions(const QList<Vec2> &positions, Vec2 fie
                                           Vec2 ends, qint64 *iterations_used) {
     QList<Vec2> result = positions;
     const qsizetype count = result.size();
+    SettleInput input;
+    input.field = field;
+    input.goal_width = goal_width;
+    input.blocked = blocked.size() == count ? blocked.constData() : nullptr;
+    input.teams = teams.size() == count ? teams.constData() : nullptr;
+    input.ball = ball;
+    input.kickoff_taker = kickoff_taker;
+    input.pinned = pinned;
+    input.gameplay = gameplay_from_name(gameplay);
+    input.ends = ends;
+    const qint64 iterations = settle(result.data(), count, input);
+    if (iterations_used) {
+        *iterations_used = iterations;
+    }
+    return result;
+}
+
+namespace {
+
+// The discs of one settling call and which pairs of them may touch (a bit per later disc in each row). With
+// more discs than a row holds, every pair is visited.
+class PairTable {
+public:
+    static constexpr qsizetype CAPACITY = 32;
+
+    PairTable(const Vec2 *positions, qsizetype count)
+        : _positions(positions), _count(count), _full(count > CAPACITY),
+          _all(_full || count == CAPACITY ? ~std::uint32_t{0} : (std::uint32_t{1} << count) - 1) {}
+
+    bool stale() const { return _stale && !_full; }
+    void build() {
+        const double reach = 2.0 * GameConfig::PLAYER_RADIUS + PAIR_MARGIN;
+        const double reach_squared = reach * reach;
+        for (qsizetype a = 0; a < _count; ++a) {
+            const auto at = static_cast<size_t>(a);
+            _built[at] = _positions[a];
+            std::uint32_t row = 0;
+            for (qsizetype b = a + 1; b < _count; ++b) {
+                if ((_positions[b] - _positions[a]).length_squared() < reach_squared) {
+                    row |= std::uint32_t{1} << b;
+                }
+            }
+            _rows[at] = row;
+        }
+        _stale = false;
+    }
+    // Called after disc `i` moved: past the drift the table no longer rules pairs out.
+    void moved(qsizetype i) {
+        if (!_full && !_stale && (_positions[i] - _built[static_cast<size_t>(i)]).length_squared() > PAIR_DRIFT_SQUARED) {
+            _stale = true;
+        }
+    }
+    // The next disc after `b` that may touch disc `a`; the count when none.
+    qsizetype next(qsizetype a, qsizetype b) const {
+        if (_full || _stale) {
+            return b + 1;
+        }
+        if (b + 1 >= CAPACITY) {
+            return _count;
+        }
+        const std::uint32_t row = _rows[static_cast<size_t>(a)] & (~std::uint32_t{0} << (b + 1)) & _all;
+        return row == 0 ? _count : static_cast<qsizetype>(std::countr_zero(row));
+    }
+
+private:
+    const Vec2 *_positions;
+    qsizetype _count;
+    bool _full;
+    std::uint32_t _all;
+    bool _stale = true;
+    std::array<Vec2, CAPACITY> _built{};
+    std::array<std::uint32_t, CAPACITY> _rows{};
+};
+
+}  // namespace
+
+qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &input) {
     const double diameter = 2.0 * GameConfig::PLAYER_RADIUS;
+    const double apart_squared = diameter * diameter * APART_SQUARED_SLACK;
     const double ball_clearance = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS;
+    const double ball_apart_squared = ball_clearance * ball_clearance * APART_SQUARED_SLACK;
+    const Vec2 ball = input.ball;
     const bool with_ball = ball.is_finite();
-    const bool with_blocked = blocked.size() == count;
-    const bool with_teams = teams.size() == count;
-    const bool sniper = gameplay == QLatin1String("sniper") && with_teams;
+    const qint64 *blocked = input.blocked;
+    const bool sniper = input.gameplay == Gameplay::SNIPER && input.teams != nullptr;
 
     const auto barriers = [&](qsizetype i) {
-        if (with_blocked && blocked.at(i) >= 0) {
-            DiscBody body{result.at(i), Vec2()};
-            if (blocked.at(i) == kickoff_taker) {
-                GameConfig::kickoff_half_barrier(body, blocked.at(i));
+        if (blocked && blocked[i] >= 0) {
+            DiscBody body{result[i], Vec2()};
+            if (blocked[i] == input.kickoff_taker) {
+                GameConfig::kickoff_half_barrier(body, blocked[i]);
             } else {
-                GameConfig::kickoff_barrier(body, blocked.at(i));
+                GameConfig::kickoff_barrier(body, blocked[i]);
             }
             result[i] = body.position;
         }
     };
     const auto boundary = [&](qsizetype i) {
         if (sniper) {
-            DiscBody body{result.at(i), Vec2()};
-            GameConfig::sniper_barrier(body, teams.at(i));
+            DiscBody body{result[i], Vec2()};
+            GameConfig::sniper_barrier(body, input.teams[i]);
             result[i] = body.position;
         }
-        result[i] = project_player_position(result.at(i), field, goal_width, gameplay, ends);
+        result[i] = project_player_position(result[i], input.field, input.goal_width, input.gameplay, input.ends);
     };
 
+    PairTable pairs(result, count);
+    // The pass over single discs is a function of the disc's position alone. A disc that it left where it was,
+    // without penetration, and that no pair has moved since, would be left there again: it is not visited.
+    QVarLengthArray<bool, PairTable::CAPACITY> at_rest(count);
+    std::fill(at_rest.begin(), at_rest.end(), false);
     qint64 iterations = 0;
     while (iterations < GameConfig::CONTACT_ITERATIONS) {
         ++iterations;
+        if (pairs.stale()) {
+            pairs.build();
+        }
         double penetration = 0.0;
         for (qsizetype i = 0; i < count; ++i) {
-            if (with_blocked && blocked.at(i) >= 0) {
+            if (at_rest[i]) {
+                continue;
+            }
+            const Vec2 before = result[i];
+            bool pressed = false;
+            if (blocked && blocked[i] >= 0) {
                 barriers(i);
             } else if (with_ball) {
-                const Vec2 offset = result.at(i) - ball;
-                const float distance = offset.length();
-                if (distance < ball_clearance) {
-                    penetration = std::max(penetration, ball_clearance - distance);
-                    const Vec2 normal = distance > CONTACT_TOLERANCE ? offset / distance : Vec2(1.0f, 0.0f);
-                    result[i] = ball + normal * ball_clearance;
+                const Vec2 offset = result[i] - ball;
+                if (offset.length_squared() <= ball_apart_squared) {
+                    const float distance = offset.length();
+                    if (distance < ball_clearance) {
+                        penetration = std::max(penetration, ball_clearance - distance);
+                        pressed = true;
+                        const Vec2 normal = distance > CONTACT_TOLERANCE ? offset / distance : Vec2(1.0f, 0.0f);
+                        result[i] = ball + normal * ball_clearance;
+                    }
                 }
             }
             boundary(i);
+            pairs.moved(i);
+            at_rest[i] = !pressed && same_bits(result[i], before);
         }
         // Pairs are resolved one after the other: each correction is applied at once, so later pairs of the
-        // same iteration see the positions it left (the sequential reading; the golden trace pins it).
+        // same iteration see the positions it left (the sequential reading; the golden trace pins it). Pairs
+        // the table rules out would be apart here; skipping them changes nothing.
         for (qsizetype a = 0; a < count; ++a) {
-            for (qsizetype b = a + 1; b < count; ++b) {
-                const Vec2 delta = result.at(b) - result.at(a);
+            for (qsizetype b = pairs.next(a, a); b < count; b = pairs.next(a, b)) {
+                const Vec2 delta = result[b] - result[a];
+                if (delta.length_squared() > apart_squared) {
+                    continue;
+                }
                 const float distance = delta.length();
                 if (distance >= diameter) {
                     continue;
@@ -352,15 +499,19 @@ QList<Vec2> DiscPhysics::settle_positions(const QList<Vec2> &positions, Vec2 fie
                 const double overlap = diameter - distance;
                 penetration = std::max(penetration, overlap);
                 const Vec2 normal = distance > CONTACT_TOLERANCE ? delta / distance : Vec2(1.0f, 0.0f);
-                if (a == pinned) {
+                if (a == input.pinned) {
                     result[b] += normal * overlap;
-                } else if (b == pinned) {
+                } else if (b == input.pinned) {
                     result[a] -= normal * overlap;
                 } else {
                     const Vec2 half = normal * (overlap * 0.5);
                     result[a] -= half;
                     result[b] += half;
                 }
+                pairs.moved(a);
+                pairs.moved(b);
+                at_rest[a] = false;
+                at_rest[b] = false;
             }
         }
         if (penetration <= GameConfig::CONTACT_EPSILON) {
@@ -371,27 +522,40 @@ QList<Vec2> DiscPhysics::settle_positions(const QList<Vec2> &positions, Vec2 fie
         barriers(i);
         boundary(i);
     }
-    if (iterations_used) {
-        *iterations_used = iterations;
+    return iterations;
+}
+
+QList<double> DiscPhysics::goal_post_ys(Vec2 field, double width, Gameplay gameplay) {
+    QList<double> result;
+    const PostRows rows = post_rows(field, width, gameplay);
+    for (int row = 0; row < rows.count; ++row) {
+        result.append(rows.ys[static_cast<size_t>(row)]);
     }
     return result;
 }
 
-double DiscPhysics::side_width(double default_width, Vec2 ends, double x) {
-    if (ends.x == 0.0f && ends.y == 0.0f) {
-        return default_width;
-    }
-    return x < 0.0 ? ends.x : ends.y;
+// The same rules for a gameplay named as on the wire.
+
+bool DiscPhysics::player_walls(DiscBody &body, Vec2 previous, Vec2 field, double goal_width, double restitution,
+                               const QString &gameplay, Vec2 ends) {
+    return player_walls(body, previous, field, goal_width, restitution, gameplay_from_name(gameplay), ends);
+}
+
+bool DiscPhysics::goal_posts(DiscBody &body, Vec2 previous, Vec2 field, double goal_width, double radius,
+                             double restitution, const QString &gameplay, Vec2 ends) {
+    return goal_posts(body, previous, field, goal_width, radius, restitution, gameplay_from_name(gameplay), ends);
+}
+
+Vec2 DiscPhysics::project_player_position(Vec2 point, Vec2 field, double width, const QString &gameplay, Vec2 ends) {
+    return project_player_position(point, field, width, gameplay_from_name(gameplay), ends);
+}
+
+Vec2 DiscPhysics::project_player_boundary(Vec2 point, Vec2 field, double width, const QString &gameplay) {
+    return project_player_boundary(point, field, width, gameplay_from_name(gameplay));
 }
 
 QList<double> DiscPhysics::goal_post_ys(Vec2 field, double width, const QString &gameplay) {
-    QList<double> result;
-    for (const double centre : GameConfig::goal_centers(gameplay, field)) {
-        const double lane = GameConfig::goal_lane_width(gameplay, width, centre);
-        result.append(centre - lane / 2.0);
-        result.append(centre + lane / 2.0);
-    }
-    return result;
+    return goal_post_ys(field, width, gameplay_from_name(gameplay));
 }
 
 }  // namespace kovrat

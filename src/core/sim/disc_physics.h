@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sim/disc_body.h"
+#include "core/sim/gameplay.h"
 #include "core/sim/vec2.h"
 
 #include <QList>
@@ -20,6 +21,19 @@ public:
 
     // The vector that stands for "no ball" in settle_positions.
     static constexpr Vec2 NO_BALL{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+    // What one settling call is given besides the positions; `blocked` and `teams`, when given, hold one
+    // entry per disc.
+    struct SettleInput {
+        Vec2 field;
+        double goal_width = 0.0;
+        const qint64 *blocked = nullptr;  // kickoff barrier team per disc, -1 for none
+        const qint64 *teams = nullptr;
+        Vec2 ball = NO_BALL;
+        qint64 kickoff_taker = -1;
+        qint64 pinned = -1;  // a disc that the others make way for
+        Gameplay gameplay = Gameplay::CLASSIC;
+        Vec2 ends;
+    };
 
     // Closing speed along the normal (≥ 0), 0 when apart.
     static double collide(DiscBody &a, DiscBody &b, double ar, double br, double ai, double bi, double restitution);
@@ -32,6 +46,10 @@ public:
     static bool goal_posts(DiscBody &body, Vec2 previous, Vec2 field, double goal_width, double radius,
                            double restitution, const QString &gameplay = QStringLiteral("classic"),
                            Vec2 ends = Vec2());
+    static bool player_walls(DiscBody &body, Vec2 previous, Vec2 field, double goal_width, double restitution,
+                             Gameplay gameplay, Vec2 ends = Vec2());
+    static bool goal_posts(DiscBody &body, Vec2 previous, Vec2 field, double goal_width, double radius,
+                           double restitution, Gameplay gameplay, Vec2 ends = Vec2());
     static bool bumper(DiscBody &body, Vec2 previous, Vec2 centre, double clearance, double bounce);
     // `iterations_used`, when given, receives the number of settling iterations run (CONTACT_ITERATIONS when
     // the cap was used up).
@@ -41,12 +59,22 @@ public:
                                         const QString &gameplay = QStringLiteral("classic"),
                                         const QList<qint64> &teams = {}, Vec2 ends = Vec2(),
                                         qint64 *iterations_used = nullptr);
+    // The same settling of `count` positions in place, without allocating; returns the iterations run.
+    static qint64 settle(Vec2 *positions, qsizetype count, const SettleInput &input);
     static Vec2 project_player_position(Vec2 point, Vec2 field, double width,
                                         const QString &gameplay = QStringLiteral("classic"), Vec2 ends = Vec2());
     static Vec2 project_player_boundary(Vec2 point, Vec2 field, double width,
                                         const QString &gameplay = QStringLiteral("classic"));
-    static double side_width(double default_width, Vec2 ends, double x);
+    static double side_width(double default_width, Vec2 ends, double x) {
+        if (ends.x == 0.0f && ends.y == 0.0f) {
+            return default_width;
+        }
+        return x < 0.0 ? ends.x : ends.y;
+    }
     static QList<double> goal_post_ys(Vec2 field, double width, const QString &gameplay = QStringLiteral("classic"));
+    static Vec2 project_player_position(Vec2 point, Vec2 field, double width, Gameplay gameplay, Vec2 ends = Vec2());
+    static Vec2 project_player_boundary(Vec2 point, Vec2 field, double width, Gameplay gameplay);
+    static QList<double> goal_post_ys(Vec2 field, double width, Gameplay gameplay);
 };
 
 }  // namespace kovrat

@@ -76,13 +76,13 @@ bool list_has(const QVariantList &list, const QString &id) {
 
 qint64 play_tick(const MatchSimulation &sim) { return sim.tick - sim.stoppage_ticks; }
 
-bool is(const MatchSimulation &sim, const QString &mode) { return sim.gameplay == mode; }
+bool is(const MatchSimulation &sim, Gameplay mode) { return sim.mode() == mode; }
 
 void knock_out(MatchSimulation &sim, const QString &actor, PlayerState &player) {
     QVariantList out = list_of(sim.event_state, OUT);
     // Members leave and join during a dodgeball round; those who left no longer count as knocked out, so
     // the list never holds more than the players of the match. Arena keeps its eliminated slots for good.
-    if (is(sim, DODGEBALL)) {
+    if (is(sim, Gameplay::DODGEBALL)) {
         out.removeIf([&sim](const QVariant &entry) { return !sim.players.contains(entry.toString()); });
     }
     if (!list_has(out, actor)) {
@@ -218,10 +218,20 @@ bool valid_id(const QVariant &value, qsizetype min_length = 0) {
 
 bool EventRules::enabled(const QString &mode) { return MODES.contains(mode); }
 
+bool EventRules::enabled(Gameplay mode) {
+    return mode == Gameplay::DODGEBALL || mode == Gameplay::PENALTY || mode == Gameplay::ARENA || mode == Gameplay::POWER;
+}
+
 bool EventRules::active(const MatchSimulation &sim, const QString &actor) {
     if (!sim.players.contains(actor)) {
         return false;
     }
+    return not_out(sim, actor);
+}
+
+bool EventRules::active(const MatchSimulation &sim, const PlayerMap::Entry &entry) { return not_out(sim, entry.id); }
+
+bool EventRules::not_out(const MatchSimulation &sim, const QString &actor) {
     if (sim.event_state.isEmpty()) {
         return true;
     }
@@ -230,7 +240,7 @@ bool EventRules::active(const MatchSimulation &sim, const QString &actor) {
 }
 
 bool EventRules::startable(const MatchSimulation &sim) {
-    if (!is(sim, ARENA) || !sim.event_state.isEmpty()) {
+    if (!is(sim, Gameplay::ARENA) || !sim.event_state.isEmpty()) {
         return true;
     }
     if (sim.players.size() != ARENA_PLAYERS) {
@@ -245,14 +255,14 @@ bool EventRules::startable(const MatchSimulation &sim) {
 }
 
 void EventRules::ensure(MatchSimulation &sim) {
-    if (!enabled(sim.gameplay) || !sim.event_state.isEmpty() || !startable(sim)) {
+    if (!enabled(sim.mode()) || !sim.event_state.isEmpty() || !startable(sim)) {
         return;
     }
     EventState state{{OUT, QVariantList()}, {OWNER, QString()}, {ARMED, qint64(-1)}, {ROUND, qint64(1)}};
-    if (is(sim, POWER)) {
+    if (is(sim, Gameplay::POWER)) {
         state.insert(CHARGE, qint64(0));
         sim.event_state = state;
-    } else if (is(sim, ARENA)) {
+    } else if (is(sim, Gameplay::ARENA)) {
         const QStringList ids = sim.players.sorted_ids();
         QVariantList slot_list;
         QVariantMap lives;
@@ -267,7 +277,7 @@ void EventRules::ensure(MatchSimulation &sim) {
         sim.goal_limit = 99;
         sim.goal_width = ARENA_GOAL_WIDTH;
         sim.reset_positions();
-    } else if (is(sim, PENALTY)) {
+    } else if (is(sim, Gameplay::PENALTY)) {
         state.insert(TURN, qint64(0));
         state.insert(ATTEMPTS, QVariantList{qint64(0), qint64(0)});
         state.insert(UNTIL, qint64(0));
@@ -283,7 +293,7 @@ void EventRules::ensure(MatchSimulation &sim) {
 }
 
 void EventRules::reset(MatchSimulation &sim) {
-    if (!enabled(sim.gameplay)) {
+    if (!enabled(sim.mode())) {
         return;
     }
     ensure(sim);
@@ -291,17 +301,17 @@ void EventRules::reset(MatchSimulation &sim) {
     if (state.isEmpty()) {
         return;  // an arena match that may not start yet
     }
-    if (!is(sim, ARENA)) {
+    if (!is(sim, Gameplay::ARENA)) {
         state.insert(OUT, QVariantList());
     }
     state.insert(OWNER, QString());
     state.insert(ARMED, qint64(-1));
-    if (is(sim, POWER)) {
+    if (is(sim, Gameplay::POWER)) {
         state.insert(CHARGE, qint64(0));
     }
     sim.kickoff_team = -1;
     sim.kickoff_until = 0;
-    if (is(sim, ARENA)) {
+    if (is(sim, Gameplay::ARENA)) {
         const QVariantList slot_list = list_of(state, SLOTS);
         for (qsizetype i = 0; i < slot_list.size(); ++i) {
             PlayerState *player = sim.players.find(slot_list.at(i).toString());
@@ -313,7 +323,7 @@ void EventRules::reset(MatchSimulation &sim) {
                                Vec2(static_cast<float>(left ? ARENA_SPAWN_OFFSET : -ARENA_SPAWN_OFFSET), 0.0f);
             player->yaw = left ? -MatchMath::PI / 2.0 : MatchMath::PI / 2.0;
         }
-    } else if (is(sim, PENALTY)) {
+    } else if (is(sim, Gameplay::PENALTY)) {
         state.insert(UNTIL, play_tick(sim) + GameConfig::PENALTY_PREPARE_TICKS + GameConfig::PENALTY_SHOT_TICKS);
         sim.ball = Vec2(static_cast<float>(sim.field.x / 2.0 - PENALTY_SPOT_FROM_GOAL), 0.0f);
         const qint64 striking = striking_team(state);
@@ -330,11 +340,11 @@ void EventRules::reset(MatchSimulation &sim) {
 }
 
 void EventRules::kicked(MatchSimulation &sim, const QString &actor) {
-    if (!enabled(sim.gameplay) || sim.event_state.isEmpty()) {
+    if (!enabled(sim.mode()) || sim.event_state.isEmpty()) {
         return;
     }
     EventState &state = sim.event_state;
-    if (is(sim, POWER)) {
+    if (is(sim, Gameplay::POWER)) {
         state.insert(OWNER, QString());
         state.insert(CHARGE, qint64(0));
         state.insert(ARMED, sim.tick);
@@ -342,7 +352,7 @@ void EventRules::kicked(MatchSimulation &sim, const QString &actor) {
     }
     state.insert(OWNER, actor);
     state.insert(ARMED, sim.tick);
-    if (is(sim, PENALTY)) {
+    if (is(sim, Gameplay::PENALTY)) {
         state.insert(UNTIL, std::min(int_of(state, UNTIL), play_tick(sim) + GameConfig::PENALTY_FLIGHT_TICKS));
     }
 }
@@ -351,7 +361,18 @@ bool EventRules::contact(MatchSimulation &sim, const QString &actor, DiscBody &b
     if (!active(sim, actor)) {
         return false;
     }
-    if (!is(sim, DODGEBALL)) {
+    return _dodge_contact(sim, actor, ball);
+}
+
+bool EventRules::contact(MatchSimulation &sim, const PlayerMap::Entry &entry, DiscBody &ball) {
+    if (!not_out(sim, entry.id)) {
+        return false;
+    }
+    return _dodge_contact(sim, entry.id, ball);
+}
+
+bool EventRules::_dodge_contact(MatchSimulation &sim, const QString &actor, DiscBody &ball) {
+    if (!is(sim, Gameplay::DODGEBALL)) {
         return true;
     }
     PlayerState *player = sim.players.find(actor);
@@ -372,14 +393,14 @@ bool EventRules::contact(MatchSimulation &sim, const QString &actor, DiscBody &b
 }
 
 void EventRules::after_step(MatchSimulation &sim) {
-    if (!enabled(sim.gameplay) || sim.event_state.isEmpty()) {
+    if (!enabled(sim.mode()) || sim.event_state.isEmpty()) {
         return;
     }
-    if (is(sim, POWER)) {
+    if (is(sim, Gameplay::POWER)) {
         power_after_step(sim);
-    } else if (is(sim, ARENA)) {
+    } else if (is(sim, Gameplay::ARENA)) {
         arena_after_step(sim);
-    } else if (is(sim, PENALTY)) {
+    } else if (is(sim, Gameplay::PENALTY)) {
         penalty_after_step(sim);
     } else {
         dodgeball_after_step(sim);
@@ -388,11 +409,16 @@ void EventRules::after_step(MatchSimulation &sim) {
 
 void EventRules::constrain(DiscBody &body, qint64 team, const QString &mode, const EventState &state, Vec2 field,
                            double width) {
-    if (mode == DODGEBALL) {
+    constrain(body, team, gameplay_from_name(mode), state, field, width);
+}
+
+void EventRules::constrain(DiscBody &body, qint64 team, Gameplay mode, const EventState &state, Vec2 field,
+                           double width) {
+    if (mode == Gameplay::DODGEBALL) {
         GameConfig::sniper_barrier(body, team);
         return;
     }
-    if (mode != PENALTY) {
+    if (mode != Gameplay::PENALTY) {
         return;
     }
     const double goal_line = field.x / 2.0;
@@ -409,7 +435,7 @@ void EventRules::constrain(DiscBody &body, qint64 team, const QString &mode, con
 }
 
 bool EventRules::can_kick(const MatchSimulation &sim, const QString &actor) {
-    if (!is(sim, PENALTY)) {
+    if (!is(sim, Gameplay::PENALTY)) {
         return true;
     }
     const PlayerState *player = sim.players.find(actor);
@@ -418,13 +444,13 @@ bool EventRules::can_kick(const MatchSimulation &sim, const QString &actor) {
 }
 
 bool EventRules::preparing(const MatchSimulation &sim) {
-    return is(sim, PENALTY) && !sim.event_state.isEmpty() && text_of(sim.event_state, OWNER).isEmpty() &&
+    return is(sim, Gameplay::PENALTY) && !sim.event_state.isEmpty() && text_of(sim.event_state, OWNER).isEmpty() &&
            sim.celebration <= 0.0 &&
            play_tick(sim) < int_of(sim.event_state, UNTIL) - GameConfig::PENALTY_SHOT_TICKS;
 }
 
 bool EventRules::prepare_step(MatchSimulation &sim) {
-    if (!is(sim, PENALTY) || sim.event_state.isEmpty()) {
+    if (!is(sim, Gameplay::PENALTY) || sim.event_state.isEmpty()) {
         return false;
     }
     if (text_of(sim.event_state, OWNER).isEmpty() &&
@@ -436,7 +462,7 @@ bool EventRules::prepare_step(MatchSimulation &sim) {
     }
     for (PlayerMap::Entry &entry : sim.players) {
         PlayerState &player = entry.state;
-        constrain(player, player.team, sim.gameplay, sim.event_state, sim.field, sim.goal_width);
+        constrain(player, player.team, sim.mode(), sim.event_state, sim.field, sim.goal_width);
         player.velocity = Vec2();
         // A button held through the preparation must not count as a fresh press at the whistle.
         player.charge.was_down = player.input.has_value() && player.input->down;
@@ -449,7 +475,7 @@ bool EventRules::prepare_step(MatchSimulation &sim) {
 }
 
 double EventRules::kick_scale(const MatchSimulation &sim, const QString &actor) {
-    if (is(sim, POWER) && !actor.isEmpty() && text_of(sim.event_state, OWNER) == actor &&
+    if (is(sim, Gameplay::POWER) && !actor.isEmpty() && text_of(sim.event_state, OWNER) == actor &&
         int_of(sim.event_state, CHARGE) >= GameConfig::POWER_CHARGE_TICKS) {
         return GameConfig::POWER_KICK_SCALE;
     }
@@ -486,7 +512,7 @@ void EventRules::penalty_attempt(MatchSimulation &sim, bool scored) {
 
 EventState EventRules::snapshot_state(const MatchSimulation &sim) {
     EventState state = sim.event_state;
-    if (is(sim, POWER) && !text_of(state, OWNER).isEmpty() && !sim.players.contains(text_of(state, OWNER))) {
+    if (is(sim, Gameplay::POWER) && !text_of(state, OWNER).isEmpty() && !sim.players.contains(text_of(state, OWNER))) {
         state.insert(OWNER, QString());
         state.insert(CHARGE, qint64(0));
     }
@@ -576,7 +602,7 @@ Vec2 EventRules::arena_goal_position(qint64 slot, Vec2 field) {
 qint64 EventRules::arena_slot(Vec2 at) { return (at.x < 0.0f ? 0 : 2) + (at.y < 0.0f ? 0 : 1); }
 
 bool EventRules::arena_open(const MatchSimulation &sim, Vec2 at) {
-    if (!is(sim, ARENA)) {
+    if (!is(sim, Gameplay::ARENA)) {
         return true;
     }
     const QVariantList slot_list = list_of(sim.event_state, SLOTS);
@@ -611,7 +637,7 @@ void EventRules::arena_goal(MatchSimulation &sim, Vec2 at) {
 }
 
 void EventRules::arena_player_wall(const MatchSimulation &sim, DiscBody &body) {
-    if (is(sim, ARENA) && !arena_open(sim, body.position)) {
+    if (is(sim, Gameplay::ARENA) && !arena_open(sim, body.position)) {
         DiscPhysics::walls(body, sim.field, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE);
     }
 }

@@ -3,6 +3,8 @@
 #include "core/sim/disc_body.h"
 #include "core/sim/event_state.h"
 #include "core/sim/game_config.h"
+#include "core/sim/gameplay.h"
+#include "core/sim/player_map.h"
 #include "core/sim/vec2.h"
 
 #include <QString>
@@ -35,8 +37,11 @@ public:
     static constexpr double ARENA_GOAL_WIDTH = 4.0;
 
     static bool enabled(const QString &mode);
+    static bool enabled(Gameplay mode);
     // The actor is in `players` and not knocked out.
     static bool active(const MatchSimulation &sim, const QString &actor);
+    // The same for a player of the match, without looking the id up.
+    static bool active(const MatchSimulation &sim, const PlayerMap::Entry &entry);
     // Creates the state on the first step.
     static void ensure(MatchSimulation &sim);
     // Whether the match may be stepped. An arena match starts only with exactly four players whose ids can
@@ -49,11 +54,14 @@ public:
     static void kicked(MatchSimulation &sim, const QString &actor);
     // May this player's contact with `ball` be applied (false skips the player for that contact pass).
     static bool contact(MatchSimulation &sim, const QString &actor, DiscBody &ball);
+    static bool contact(MatchSimulation &sim, const PlayerMap::Entry &entry, DiscBody &ball);
     // After every tick.
     static void after_step(MatchSimulation &sim);
     // Places or clamps a disc (dodgeball halves, penalty positions).
     static void constrain(DiscBody &body, qint64 team, const QString &mode, const EventState &state = {},
                           Vec2 field = GameConfig::FIELD, double width = GameConfig::GOAL_WIDTH);
+    static void constrain(DiscBody &body, qint64 team, Gameplay mode, const EventState &state, Vec2 field,
+                          double width);
     static bool can_kick(const MatchSimulation &sim, const QString &actor);
     static bool preparing(const MatchSimulation &sim);
     // A penalty preparation tick; true ends the tick.
@@ -76,6 +84,13 @@ public:
     static bool arena_open(const MatchSimulation &sim, Vec2 at);
     static void arena_goal(MatchSimulation &sim, Vec2 at);
     static void arena_player_wall(const MatchSimulation &sim, DiscBody &body);
+
+    // Not knocked out (for a player known to be in the match: active without the lookup).
+    static bool not_out(const MatchSimulation &sim, const QString &actor);
+
+private:
+    // The dodgeball knock-out of a contact; true when the ball touches the player as usual.
+    static bool _dodge_contact(MatchSimulation &sim, const QString &actor, DiscBody &ball);
 };
 
 }  // namespace kovrat

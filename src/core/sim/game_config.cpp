@@ -1,9 +1,8 @@
 #include "core/sim/game_config.h"
 
-#include "core/base/config_document.h"
-#include "core/base/strict.h"
 #include "core/sim/disc_physics.h"
 #include "core/sim/match_math.h"
+#include "core/sim/practice_tuning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,23 +19,23 @@ struct ModeParameters {
     double ball_limit;
 };
 
-ModeParameters mode_parameters(const QString &gameplay) {
-    if (gameplay == QLatin1String("futsal")) return {1.1, 0.9, 0.985, 0.3, 28.0};
-    if (gameplay == QLatin1String("sniper")) {
+ModeParameters mode_parameters(Gameplay gameplay) {
+    if (gameplay == Gameplay::FUTSAL) return {1.1, 0.9, 0.985, 0.3, 28.0};
+    if (gameplay == Gameplay::SNIPER) {
         return {GameConfig::SNIPER_PLAYER_SCALE, GameConfig::SNIPER_KICK_SCALE, GameConfig::SNIPER_DAMPING,
                 GameConfig::SNIPER_BOUNCE, GameConfig::SNIPER_MAX_BALL_SPEED};
     }
-    if (gameplay == QLatin1String("turbo")) {
+    if (gameplay == Gameplay::TURBO) {
         return {GameConfig::TURBO_PLAYER_SCALE, GameConfig::TURBO_KICK_SCALE, GameConfig::TURBO_BALL_DAMPING,
                 GameConfig::TURBO_WALL_BOUNCE, GameConfig::TURBO_BALL_LIMIT};
     }
-    if (gameplay == QLatin1String("ice")) {
+    if (gameplay == Gameplay::ICE) {
         return {GameConfig::ICE_PLAYER_SCALE, GameConfig::ICE_KICK_SCALE, GameConfig::ICE_BALL_DAMPING,
                 GameConfig::ICE_WALL_BOUNCE, GameConfig::ICE_BALL_LIMIT};
     }
     // Walls above 1 add speed.
-    if (gameplay == QLatin1String("spacebounce")) return {1.0, 1.0, 0.995, 1.03, 36.0};
-    if (gameplay == QLatin1String("power")) return {1.0, 1.0, GameConfig::BALL_DAMPING, GameConfig::WALL_BOUNCE, 40.0};
+    if (gameplay == Gameplay::SPACEBOUNCE) return {1.0, 1.0, 0.995, 1.03, 36.0};
+    if (gameplay == Gameplay::POWER) return {1.0, 1.0, GameConfig::BALL_DAMPING, GameConfig::WALL_BOUNCE, 40.0};
     return {1.0, 1.0, GameConfig::BALL_DAMPING, GameConfig::WALL_BOUNCE, GameConfig::BALL_MAX_SPEED};
 }
 
@@ -53,22 +52,6 @@ double turn_fraction(Vec2 velocity, Vec2 direction) {
     }
     return (1.0 - velocity.normalized().dot(direction.normalized())) * 0.5;
 }
-
-double tuning_value(const QVariantMap &tuning, const char *key, double fallback, double low, double high) {
-    const std::optional<double> value = Strict::finite(tuning.value(QLatin1String(key)));
-    return std::clamp(value.value_or(fallback), low, high);
-}
-
-QColor blend(const QColor &from, const QColor &to, double t) {
-    QColor result;
-    result.setRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                   static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                   static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
-                   static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-    return result;
-}
-
-QColor hex(const char *rgb) { return QColor(QLatin1String("#") + QLatin1String(rgb)); }
 
 // The lane centres of one end without allocating: settling asks for them in every iteration.
 // Holds a disc of `team` on its own side of the line `edge` metres into its half (a negative edge lies in the
@@ -88,10 +71,10 @@ struct Lanes {
     int count = 0;
 };
 
-Lanes lanes_of(const QString &gameplay, Vec2 field) {
+Lanes lanes_of(Gameplay gameplay, Vec2 field) {
     const double width = field.y;
-    if (gameplay == QLatin1String("arena")) return {{-0.23 * width, 0.23 * width, 0.0}, 2};
-    if (gameplay == QLatin1String("sniper")) return {{-0.285 * width, 0.0, 0.285 * width}, 3};
+    if (gameplay == Gameplay::ARENA) return {{-0.23 * width, 0.23 * width, 0.0}, 2};
+    if (gameplay == Gameplay::SNIPER) return {{-0.285 * width, 0.0, 0.285 * width}, 3};
     return {{0.0, 0.0, 0.0}, 1};
 }
 
@@ -114,11 +97,14 @@ Vec2 GameConfig::movement_velocity(Vec2 velocity, Vec2 desired, double dt, bool 
 }
 
 Vec2 GameConfig::practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking, const QVariantMap &tuning) {
-    const double acceleration_scale =
-        tuning_value(tuning, PRACTICE_ACCELERATION, ACCELERATION_MULTIPLIER, 0.5, 2.0);
-    const double turn_scale = tuning_value(tuning, PRACTICE_TURN, TURN_MULTIPLIER, 0.5, 2.5);
-    const double glide = tuning_value(tuning, PRACTICE_GLIDE, STOP_DISTANCE, 0.5, 8.0);
-    const double speed_scale = tuning_value(tuning, PRACTICE_SPEED, 1.0, 0.6, 1.6);
+    return practice_velocity(velocity, desired, dt, kicking, PracticeTuning::from_record(tuning));
+}
+
+Vec2 GameConfig::practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking, const PracticeTuning &tuning) {
+    const double acceleration_scale = tuning.acceleration;
+    const double turn_scale = tuning.turn;
+    const double glide = tuning.glide;
+    const double speed_scale = tuning.speed;
     if (MatchMath::is_equal_approx(acceleration_scale, ACCELERATION_MULTIPLIER) &&
         MatchMath::is_equal_approx(turn_scale, TURN_MULTIPLIER) && MatchMath::is_equal_approx(glide, STOP_DISTANCE) &&
         MatchMath::is_equal_approx(speed_scale, 1.0)) {
@@ -135,9 +121,9 @@ Vec2 GameConfig::practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool 
     return accelerate(velocity, direction, acceleration, dt, PLAYER_DAMPING, PLAYER_SPEED * speed_scale);
 }
 
-Vec2 GameConfig::mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down, const QString &gameplay) {
+Vec2 GameConfig::mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down, Gameplay gameplay) {
     const double factor = mode_player_scale(gameplay);
-    if (gameplay == QLatin1String("ice")) {
+    if (gameplay == Gameplay::ICE) {
         const Vec2 local = velocity / factor;
         const Vec2 direction = (desired / PLAYER_SPEED).limit_length(1.0);
         if (direction.length_squared() < 0.0001) {
@@ -149,36 +135,31 @@ Vec2 GameConfig::mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down
     return movement_velocity(velocity / factor, desired, dt, down) * factor;
 }
 
-double GameConfig::mode_player_scale(const QString &gameplay) { return mode_parameters(gameplay).player_scale; }
-double GameConfig::mode_kick_scale(const QString &gameplay) { return mode_parameters(gameplay).kick_scale; }
-double GameConfig::mode_ball_damping(const QString &gameplay) { return mode_parameters(gameplay).ball_damping; }
-double GameConfig::mode_wall_bounce(const QString &gameplay) { return mode_parameters(gameplay).wall_bounce; }
-double GameConfig::mode_ball_limit(const QString &gameplay) { return mode_parameters(gameplay).ball_limit; }
+double GameConfig::mode_player_scale(Gameplay gameplay) { return mode_parameters(gameplay).player_scale; }
+double GameConfig::mode_kick_scale(Gameplay gameplay) { return mode_parameters(gameplay).kick_scale; }
+double GameConfig::mode_ball_damping(Gameplay gameplay) { return mode_parameters(gameplay).ball_damping; }
+double GameConfig::mode_wall_bounce(Gameplay gameplay) { return mode_parameters(gameplay).wall_bounce; }
+double GameConfig::mode_ball_limit(Gameplay gameplay) { return mode_parameters(gameplay).ball_limit; }
 
-Vec2 GameConfig::rounded_position(Vec2 point, Vec2 field, double radius) {
-    const Vec2 inner = field / 2.0 - Vec2(static_cast<float>(CORNER_RADIUS), static_cast<float>(CORNER_RADIUS));
-    const Vec2 offset = point.abs() - inner;
-    const double reach = CORNER_RADIUS - radius;
-    if (offset.x > 0.0f && offset.y > 0.0f && offset.length() > reach) {
-        const Vec2 corner = inner + offset.normalized() * reach;
-        return {point.x < 0.0f ? -corner.x : corner.x, point.y < 0.0f ? -corner.y : corner.y};
-    }
-    return point;
+int GameConfig::goal_lane_count(Gameplay gameplay) { return lanes_of(gameplay, Vec2()).count; }
+
+double GameConfig::goal_center(Gameplay gameplay, Vec2 field, int lane) {
+    return lanes_of(gameplay, field).centres[static_cast<size_t>(lane)];
 }
 
-QList<double> GameConfig::goal_centers(const QString &gameplay, Vec2 field) {
+QList<double> GameConfig::goal_centers(Gameplay gameplay, Vec2 field) {
     const Lanes lanes = lanes_of(gameplay, field);
     return QList<double>(lanes.centres.begin(), lanes.centres.begin() + lanes.count);
 }
 
-double GameConfig::goal_lane_width(const QString &gameplay, double base_width, double centre) {
-    if (gameplay == QLatin1String("sniper") && !MatchMath::is_zero_approx(centre)) {
+double GameConfig::goal_lane_width(Gameplay gameplay, double base_width, double centre) {
+    if (gameplay == Gameplay::SNIPER && !MatchMath::is_zero_approx(centre)) {
         return SNIPER_SIDE_GOAL_WIDTH;
     }
     return base_width;
 }
 
-double GameConfig::nearest_goal_y(Vec2 point, const QString &gameplay, Vec2 field) {
+double GameConfig::nearest_goal_y(Vec2 point, Gameplay gameplay, Vec2 field) {
     const Lanes lanes = lanes_of(gameplay, field);
     double best = lanes.centres[0];
     double best_gap = std::numeric_limits<double>::infinity();
@@ -194,7 +175,7 @@ double GameConfig::nearest_goal_y(Vec2 point, const QString &gameplay, Vec2 fiel
     return best;
 }
 
-double GameConfig::goal_width_at(Vec2 point, const QString &gameplay, Vec2 field, double base_width) {
+double GameConfig::goal_width_at(Vec2 point, Gameplay gameplay, Vec2 field, double base_width) {
     return goal_lane_width(gameplay, base_width, nearest_goal_y(point, gameplay, field));
 }
 
@@ -231,8 +212,8 @@ std::array<Vec2, 4> GameConfig::bumper_centers(Vec2 field) {
 }
 
 bool GameConfig::event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double radius, double bounce,
-                               const QString &gameplay) {
-    if (gameplay != QLatin1String("spacebounce")) {
+                               Gameplay gameplay) {
+    if (gameplay != Gameplay::SPACEBOUNCE) {
         return false;
     }
     bool hit = false;
@@ -242,149 +223,31 @@ bool GameConfig::event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double
     return hit;
 }
 
-CameraMount GameConfig::overview_camera_mount(Vec2 field) {
-    return {0.0, std::max(19.0, field.x * 0.54), std::max(8.0, field.y * 0.4)};
+// The same rules for a gameplay named as on the wire.
+
+Vec2 GameConfig::mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down, const QString &gameplay) {
+    return mode_velocity(velocity, desired, dt, down, gameplay_from_name(gameplay));
 }
-
-CameraMount GameConfig::press_stand_camera_mount(Vec2 field) {
-    return {0.0, std::max(8.0, field.x * 0.28), field.y / 2.0 + std::max(6.0, field.x * 0.17)};
+double GameConfig::mode_player_scale(const QString &gameplay) { return mode_player_scale(gameplay_from_name(gameplay)); }
+double GameConfig::mode_kick_scale(const QString &gameplay) { return mode_kick_scale(gameplay_from_name(gameplay)); }
+double GameConfig::mode_ball_damping(const QString &gameplay) { return mode_ball_damping(gameplay_from_name(gameplay)); }
+double GameConfig::mode_wall_bounce(const QString &gameplay) { return mode_wall_bounce(gameplay_from_name(gameplay)); }
+double GameConfig::mode_ball_limit(const QString &gameplay) { return mode_ball_limit(gameplay_from_name(gameplay)); }
+QList<double> GameConfig::goal_centers(const QString &gameplay, Vec2 field) {
+    return goal_centers(gameplay_from_name(gameplay), field);
 }
-
-double GameConfig::overview_platform_height(Vec2 field) {
-    return std::max(3.5, press_stand_camera_mount(field).height - 4.46);
+double GameConfig::goal_lane_width(const QString &gameplay, double base_width, double centre) {
+    return goal_lane_width(gameplay_from_name(gameplay), base_width, centre);
 }
-
-double GameConfig::default_overview_angle() {
-    const CameraMount mount = overview_camera_mount(FIELD);
-    return MatchMath::atan2(mount.height, mount.distance) * 180.0 / MatchMath::PI;
+double GameConfig::nearest_goal_y(Vec2 point, const QString &gameplay, Vec2 field) {
+    return nearest_goal_y(point, gameplay_from_name(gameplay), field);
 }
-
-double GameConfig::valid_overview_angle(const QVariant &value) {
-    const std::optional<double> number = Strict::finite(value);
-    return number ? std::clamp(*number, 35.0, 80.0) : default_overview_angle();
+double GameConfig::goal_width_at(Vec2 point, const QString &gameplay, Vec2 field, double base_width) {
+    return goal_width_at(point, gameplay_from_name(gameplay), field, base_width);
 }
-
-QString GameConfig::valid_camera_view(const QVariant &value) {
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        if (text == QLatin1String("fps") || text == QLatin1String("field")) {
-            return text;
-        }
-    }
-    return QStringLiteral("fps");
-}
-
-double GameConfig::valid_render_scale(const QVariant &value) {
-    const std::optional<double> number = Strict::finite(value);
-    return number ? std::clamp(*number, 0.6, 1.0) : 1.0;
-}
-
-double GameConfig::valid_follow_speed(const QVariant &value) {
-    const std::optional<double> number = Strict::finite(value);
-    return number ? std::clamp(*number, 1.0, 10.0) : FOLLOW_SPEED;
-}
-
-bool GameConfig::needs_endpoint_migration(const QVariantMap &settings) {
-    QString address = settings.value(QStringLiteral("server_url"), QString()).toString().trimmed().toLower();
-    if (address.endsWith(QLatin1Char('/'))) {
-        address.chop(1);
-    }
-    if (address != DEFAULT_SERVER_URL) {
-        return true;
-    }
-    if (settings.value(QStringLiteral("connection_mode"), QStringLiteral("server")).toString() !=
-        QLatin1String("server")) {
-        return true;
-    }
-    const QVariant revision = settings.value(QStringLiteral("official_endpoint_revision"), 0);
-    const std::optional<double> number = Strict::finite(revision);
-    return !number || *number < static_cast<double>(OFFICIAL_ENDPOINT_REVISION);
-}
-
-bool GameConfig::needs_endpoint_migration(const ConfigDocument &settings_file) {
-    const QString section = QStringLiteral("settings");
-    QVariantMap settings;
-    for (const QString &key : settings_file.keys(section)) {
-        settings.insert(key, settings_file.value(section, key));
-    }
-    return needs_endpoint_migration(settings);
-}
-
-QVariantMap GameConfig::online_defaults(const ConfigDocument &) { return online_defaults(); }
-
-QVariantMap GameConfig::online_defaults() {
-    return {{QStringLiteral("mode"), QStringLiteral("server")}, {QStringLiteral("address"), DEFAULT_SERVER_URL}};
-}
-
-QString GameConfig::gameplay_label(const QString &gameplay) {
-    static const QMap<QString, QString> labels{
-        {QStringLiteral("classic"), QStringLiteral("KLASİK")},
-        {QStringLiteral("sniper"), QStringLiteral("SNIPER DÜELLOSU")},
-        {QStringLiteral("turbo"), QStringLiteral("TURBO")},
-        {QStringLiteral("ice"), QStringLiteral("BUZ ARENASI")},
-        {QStringLiteral("dodgeball"), QStringLiteral("DODGEBALL")},
-        {QStringLiteral("spacebounce"), QStringLiteral("SPACEBOUNCE")},
-        {QStringLiteral("penalty"), QStringLiteral("PENALTI DÜELLOSU")},
-        {QStringLiteral("arena"), QStringLiteral("ÇOK KALELİ ARENA")},
-        {QStringLiteral("futsal"), QStringLiteral("FUTSAL")},
-        {QStringLiteral("power"), QStringLiteral("POWER")},
-        {QStringLiteral("split"), QStringLiteral("SPLIT")},
-    };
-    return labels.value(gameplay, QStringLiteral("KLASİK"));
-}
-
-QString GameConfig::gameplay_description(const QString &gameplay) {
-    static const QMap<QString, QString> descriptions{
-        {QStringLiteral("classic"), QStringLiteral("Standart disk futbolu.")},
-        {QStringLiteral("sniper"), QStringLiteral("1v1 · Üç kale · Takım sınırını koru.")},
-        {QStringLiteral("turbo"), QStringLiteral("Daha hızlı diskler, daha sert şutlar. 1v1–5v5.")},
-        {QStringLiteral("ice"), QStringLiteral("Kayarak yön değiştir. Top daha uzun yuvarlanır. 1v1–5v5.")},
-        {QStringLiteral("dodgeball"),
-         QStringLiteral("Rakibi şutla ele. Yarı sahanı koru. Üç raund kazanan galip.")},
-        {QStringLiteral("spacebounce"), QStringLiteral("Dört tampon, güçlü sekmeler. Açını bul, golü at.")},
-        {QStringLiteral("penalty"),
-         QStringLiteral("1v1 · Üçer penaltı · Eşitlikte karşılıklı uzatma. 2,5 saniye hazırlık, düdükten sonra 8 "
-                        "saniye atış.")},
-        {QStringLiteral("arena"), QStringLiteral("4 oyuncu · Herkes tek · Kendi kaleni ve üç canını koru.")},
-        {QStringLiteral("futsal"), QStringLiteral("28 × 16 m salon · Kontrollü paslar, düşük sekme · 1v1–5v5.")},
-        {QStringLiteral("power"),
-         QStringLiteral("Topu 1,5 saniye yakınında tut. Altın halka dolunca sonraki tek şut güçlenir. 1v1–5v5.")},
-        {QStringLiteral("split"), QStringLiteral("Yetenek baloncuklarını topla ve kullan. 1v1–3v3.")},
-    };
-    return descriptions.value(gameplay, QString());
-}
-
-QList<QColor> GameConfig::gameplay_palette(const QList<QColor> &colours, const QString &gameplay) {
-    QList<QColor> result = colours;
-    const auto apply = [&result](const QColor &first, const QColor &second, double t) {
-        if (result.size() > 0) result[0] = blend(result[0], first, t);
-        if (result.size() > 1) result[1] = blend(result[1], second, t);
-    };
-    if (gameplay == QLatin1String("futsal")) {
-        if (result.size() > 0) result[0] = hex("76503a");
-        if (result.size() > 1) result[1] = hex("815b40");
-    } else if (gameplay == QLatin1String("power")) {
-        apply(hex("24244b"), hex("302854"), 0.5);
-    } else if (gameplay == QLatin1String("split")) {
-        apply(hex("203e58"), hex("385a72"), 0.78);
-    } else if (gameplay == QLatin1String("ice")) {
-        apply(hex("386e8d"), hex("447f9f"), 0.82);
-    } else if (gameplay == QLatin1String("turbo")) {
-        apply(hex("1a3560"), hex("254471"), 0.55);
-    }
-    return result;
-}
-
-QColor GameConfig::arena_player_color(qint64 index) {
-    static const char *const colours[] = {"f45f65", "f2ce61", "55b7fa", "bb88ed"};
-    return hex(colours[std::clamp<qint64>(index, 0, 3)]);
-}
-
-QString GameConfig::room_format(const QString &gameplay, qint64 size) {
-    if (gameplay == QLatin1String("arena")) {
-        return QStringLiteral("4 OYUNCU · HERKES TEK");
-    }
-    return QStringLiteral("%1v%1").arg(size);
+bool GameConfig::event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double radius, double bounce,
+                               const QString &gameplay) {
+    return event_bumpers(body, previous, field, radius, bounce, gameplay_from_name(gameplay));
 }
 
 }  // namespace kovrat

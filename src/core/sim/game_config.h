@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/base/build_settings.h"
 #include "core/sim/disc_body.h"
+#include "core/sim/gameplay.h"
 #include "core/sim/vec2.h"
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,37 +14,16 @@
 
 namespace kovrat {
 
-class ConfigDocument;
-
-// 3D vector of the camera mounts: x across, height, distance along the pitch's width axis.
-struct CameraMount {
-    double x = 0.0;
-    double height = 0.0;
-    double distance = 0.0;
-};
-
-// Every tuning constant and small static rule of the game. Never instantiated. Derived constants are
+// Every tuning constant and small static rule of the match. Never instantiated. Derived constants are
 // computed once in 64-bit arithmetic, left to right as written.
+struct PracticeTuning;
+
 class GameConfig {
 public:
     GameConfig() = delete;
 
-    // Build and network identity.
-    static constexpr const char *BUILD_VERSION = "0.4.96-wallet-links";
-    static constexpr qint64 ANDROID_VERSION_CODE = 224;
-    static constexpr qint64 PROTOCOL = 31;
-    static constexpr const char *LOBBY_BUCKET = "kovrat-v30";
+    // The seed of the bots' and the simulated transport's deterministic choices.
     static constexpr qint64 SEED = 21012026;
-
-    // Server addresses: deployment settings fixed when the program is configured (lower case, no trailing "/").
-    static inline const QString DEFAULT_SERVER_URL = QString::fromUtf8(build_settings::DEFAULT_SERVER_URL);
-    static inline const QString HOME_SERVER_URL = QString::fromUtf8(build_settings::HOME_SERVER_URL);
-    // The release origin, apart from the game server: release metadata and the Android package.
-    static inline const QString RELEASE_SERVER_URL = QString::fromUtf8(build_settings::RELEASE_SERVER_URL);
-    static inline const QString UPDATE_METADATA_URL = RELEASE_SERVER_URL + QStringLiteral("/release.json");
-    static inline const QString UPDATE_DOWNLOAD_URL = RELEASE_SERVER_URL + QStringLiteral("/download/kovrat.apk");
-    static constexpr qint64 ONLINE_DEFAULTS_REVISION = 2;
-    static constexpr qint64 OFFICIAL_ENDPOINT_REVISION = 3;
 
     // Time.
     static constexpr qint64 TICK_RATE = 60;
@@ -54,7 +32,6 @@ public:
     // Pitch and goals.
     static constexpr Vec2 FIELD{32.0f, 20.0f};
     static constexpr std::array<Vec2, 3> FIELD_PRESETS{Vec2{24.0f, 16.0f}, Vec2{32.0f, 20.0f}, Vec2{48.0f, 30.0f}};
-    static inline const QStringList FIELD_LABELS{QStringLiteral("Küçük"), QStringLiteral("Orta"), QStringLiteral("Büyük")};
     static constexpr std::array<double, 3> GOAL_PRESETS{5.0, 7.0, 10.0};
     static constexpr double GOAL_WIDTH = 7.0;
     static constexpr double GOAL_POST_RADIUS = 0.12;
@@ -138,8 +115,6 @@ public:
     static constexpr double RENDER_RECOVERY_RATE = 10.0;
 
     // Training bot, one value per level 0 to 3.
-    static inline const QStringList BOT_LABELS{QStringLiteral("Kolay"), QStringLiteral("Normal"),
-                                               QStringLiteral("Zor"), QStringLiteral("Efsane")};
     static constexpr std::array<qint64, 4> BOT_REACTION_TICKS{18, 10, 5, 2};
     static constexpr qint64 BEGINNER_BOT_REACTION_TICKS = 6;
     static constexpr std::array<double, 4> BOT_LOOKAHEAD{0.0, 0.12, 0.25, 0.4};
@@ -201,23 +176,47 @@ public:
     static constexpr const char *PRACTICE_GLIDE = "practice_glide";
     static constexpr const char *PRACTICE_SPEED = "practice_speed";
 
-    // Movement.
+    // Movement. Each rule that depends on the gameplay takes it as the enum (the tick) or by name.
     static Vec2 aim(double yaw);
     static Vec2 movement_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking = false);
     static Vec2 practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking, const QVariantMap &tuning);
+    static Vec2 practice_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking, const PracticeTuning &tuning);
     static Vec2 mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down, const QString &gameplay);
     static double mode_player_scale(const QString &gameplay);
     static double mode_kick_scale(const QString &gameplay);
     static double mode_ball_damping(const QString &gameplay);
     static double mode_wall_bounce(const QString &gameplay);
     static double mode_ball_limit(const QString &gameplay);
+    static Vec2 mode_velocity(Vec2 velocity, Vec2 desired, double dt, bool down, Gameplay gameplay);
+    static double mode_player_scale(Gameplay gameplay);
+    static double mode_kick_scale(Gameplay gameplay);
+    static double mode_ball_damping(Gameplay gameplay);
+    static double mode_wall_bounce(Gameplay gameplay);
+    static double mode_ball_limit(Gameplay gameplay);
 
     // Geometry.
-    static Vec2 rounded_position(Vec2 point, Vec2 field, double radius);
+    // Inline: the settling projects every disc onto the walls in every iteration.
+    static Vec2 rounded_position(Vec2 point, Vec2 field, double radius) {
+        const Vec2 inner = field / 2.0 - Vec2(static_cast<float>(CORNER_RADIUS), static_cast<float>(CORNER_RADIUS));
+        const Vec2 offset = point.abs() - inner;
+        const double reach = CORNER_RADIUS - radius;
+        if (offset.x > 0.0f && offset.y > 0.0f && offset.length() > reach) {
+            const Vec2 corner = inner + offset.normalized() * reach;
+            return {point.x < 0.0f ? -corner.x : corner.x, point.y < 0.0f ? -corner.y : corner.y};
+        }
+        return point;
+    }
     static QList<double> goal_centers(const QString &gameplay, Vec2 field);
     static double goal_lane_width(const QString &gameplay, double base_width, double centre);
     static double nearest_goal_y(Vec2 point, const QString &gameplay, Vec2 field);
     static double goal_width_at(Vec2 point, const QString &gameplay, Vec2 field, double base_width);
+    static QList<double> goal_centers(Gameplay gameplay, Vec2 field);
+    // The lanes of one end without a list: their number, and the centre of lane 0 .. count - 1.
+    static int goal_lane_count(Gameplay gameplay);
+    static double goal_center(Gameplay gameplay, Vec2 field, int lane);
+    static double goal_lane_width(Gameplay gameplay, double base_width, double centre);
+    static double nearest_goal_y(Vec2 point, Gameplay gameplay, Vec2 field);
+    static double goal_width_at(Vec2 point, Gameplay gameplay, Vec2 field, double base_width);
     static double penalty_depth(Vec2 field);
     static double penalty_half_width(Vec2 field, double goal_width);
     static void kickoff_half_barrier(DiscBody &body, qint64 team);
@@ -226,33 +225,9 @@ public:
     static std::array<Vec2, 4> bumper_centers(Vec2 field);
     static bool event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double radius, double bounce,
                               const QString &gameplay);
+    static bool event_bumpers(DiscBody &body, Vec2 previous, Vec2 field, double radius, double bounce,
+                              Gameplay gameplay);
 
-    // Cameras.
-    static CameraMount overview_camera_mount(Vec2 field);
-    static CameraMount press_stand_camera_mount(Vec2 field);
-    static double overview_platform_height(Vec2 field);
-    static double default_overview_angle();
-
-    // Settings validators (values as read from the settings file).
-    static double valid_overview_angle(const QVariant &value);
-    static QString valid_camera_view(const QVariant &value);
-    static double valid_render_scale(const QVariant &value);
-    static double valid_follow_speed(const QVariant &value);
-
-    // Server address. `settings` holds the keys of the settings file's "settings" section; the overloads take the
-    // settings file itself.
-    static bool needs_endpoint_migration(const QVariantMap &settings);
-    static bool needs_endpoint_migration(const ConfigDocument &settings_file);
-    static QVariantMap online_defaults();
-    // The file is not read: the defaults are the built-in ones whatever it holds.
-    static QVariantMap online_defaults(const ConfigDocument &settings_file);
-
-    // Names and colours.
-    static QString gameplay_label(const QString &gameplay);
-    static QString gameplay_description(const QString &gameplay);
-    static QList<QColor> gameplay_palette(const QList<QColor> &colours, const QString &gameplay);
-    static QColor arena_player_color(qint64 index);
-    static QString room_format(const QString &gameplay, qint64 size);
 };
 
 }  // namespace kovrat

@@ -9,12 +9,12 @@
 
 namespace kovrat {
 
-// The per-tick command of one player, a dictionary of at most 6 keys: "seq" (rising whole number), "move"
-// (Vec2 stick, x right, negative y forward), "yaw" (radians), "down" (shot button held), "kick" (the sender's
-// press counter; its presence makes the command counter-driven) and, in "split" only, "skill" (the sender's
-// ability serial). MatchSimulation::command validates it.
-class InputCommand {
-public:
+// The per-tick command of one player. On the wire a dictionary of at most 6 keys: "seq" (rising whole number),
+// "move" (Vec2 stick, x right, negative y forward), "yaw" (radians), "down" (shot button held), "kick" (the
+// sender's press counter; its presence makes the command counter-driven) and, in "split" only, "skill" (the
+// sender's ability serial). InputCommandCodec reads the dictionary into this record; MatchSimulation::apply
+// takes it.
+struct InputCommand {
     static constexpr const char *SEQ = "seq";
     static constexpr const char *MOVE = "move";
     static constexpr const char *YAW = "yaw";
@@ -23,6 +23,13 @@ public:
     static constexpr const char *SKILL = "skill";
     static constexpr qsizetype MAX_KEYS = 6;
     static constexpr qint64 MAX_KICK = 2147483647;
+
+    qint64 seq = -1;  // -1: the command carried no "seq"
+    Vec2 move;
+    double yaw = 0.0;
+    bool down = false;
+    std::optional<qint64> kick;
+    std::optional<qint64> skill;
 
     // The command record; "kick" and "skill" only when given.
     static QVariantMap make(qint64 seq, Vec2 move, double yaw, bool down, std::optional<qint64> kick = std::nullopt,

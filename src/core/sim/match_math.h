@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cmath>
+
 namespace kovrat {
 
 // The scalar maths of the match model in one place. Every trigonometric and power function that the
-// simulation, the variants, the bots and the smoothing use goes through here, so that a portable,
-// bit-identical implementation can replace the platform's libm without touching any caller.
+// simulation, the variants, the bots and the smoothing use goes through here; they are our own portable code,
+// not the platform's libm, so every device computes the same bits for the same match.
 class MatchMath {
 public:
     static constexpr double PI = 3.14159265358979323846;
@@ -19,13 +21,15 @@ public:
     static double exp(double x);
 
     // Equal, or |a - b| < 0.00001 × max(1, |a|).
-    static bool is_equal_approx(double a, double b);
+    static bool is_equal_approx(double a, double b) {
+        return a == b || std::fabs(a - b) < EPSILON * std::fmax(1.0, std::fabs(a));
+    }
     // |x| < 0.00001.
-    static bool is_zero_approx(double x);
+    static bool is_zero_approx(double x) { return std::fabs(x) < EPSILON; }
     // The angle wrapped into [-π, π); a result approximately equal to π becomes -π.
     static double wrap_angle(double angle);
     // -1, 0 or 1; the sign of 0 is 0.
-    static double sign(double x);
+    static double sign(double x) { return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0); }
 };
 
 }  // namespace kovrat

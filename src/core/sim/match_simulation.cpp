@@ -5,7 +5,8 @@
 #include "core/sim/event_rules.h"
 #include "core/sim/match_math.h"
 #include "core/sim/split_rules.h"
-#include "core/wire/match_snapshot.h"
+
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +15,6 @@ namespace kovrat {
 
 namespace {
 
-const QString CLASSIC = QStringLiteral("classic");
-
-bool is_split(const QString &gameplay) { return gameplay == QLatin1String("split"); }
 
 constexpr double TOUCH_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.000001;
 constexpr double KICK_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.0001;
@@ -27,6 +25,8 @@ constexpr qint64 DISC_TOUCH_GAP_TICKS = 8;
 constexpr qint64 SHOT_MEMORY_TICKS = 360;
 constexpr qint64 STATS_CAP = 99;
 constexpr qint64 PRACTICE_SCORE_CAP = 99;
+// Per-tick disc lists live on the stack up to this many discs (a match holds ten).
+constexpr qsizetype DISC_BUFFER = 16;
 
 }  // namespace
 
@@ -48,53 +48,18 @@ Vec2 MatchSimulation::start_spot(qint64 team, qint64 index) {
 
 double MatchSimulation::start_yaw(qint64 team) { return team == 0 ? -MatchMath::PI / 2.0 : MatchMath::PI / 2.0; }
 
-bool MatchSimulation::command(const QString &id, const QVariantMap &data) {
-    if (!EventRules::active(*this, id) || data.size() > InputCommand::MAX_KEYS) {
-        return false;
-    }
+bool MatchSimulation::apply(const QString &id, const InputCommand &command) {
     PlayerState *player = players.find(id);
-    if (!player) {
+    if (!player || !EventRules::not_out(*this, id) || command.seq <= player->sequence ||
+        (command.skill && mode() != Gameplay::SPLIT)) {
         return false;
     }
-    qint64 seq = -1;
-    if (data.contains(QLatin1String(InputCommand::SEQ))) {
-        const std::optional<qint64> value =
-            Strict::whole(data.value(QLatin1String(InputCommand::SEQ)), -MatchSnapshot::MAX_WHOLE, MatchSnapshot::MAX_WHOLE);
-        if (!value) return false;
-        seq = *value;
-    }
-    Vec2 move;
-    if (data.contains(QLatin1String(InputCommand::MOVE))) {
-        const std::optional<Vec2> value = Vec2::from_variant(data.value(QLatin1String(InputCommand::MOVE)));
-        if (!value || !value->is_finite()) return false;
-        move = *value;
-    }
-    double yaw = 0.0;
-    if (data.contains(QLatin1String(InputCommand::YAW))) {
-        const std::optional<double> value = Strict::finite(data.value(QLatin1String(InputCommand::YAW)));
-        if (!value) return false;
-        yaw = *value;
-    }
-    if (seq <= player->sequence) {
-        return false;
-    }
-    bool down = false;
-    if (data.contains(QLatin1String(InputCommand::DOWN))) {
-        const std::optional<bool> value = Strict::boolean(data.value(QLatin1String(InputCommand::DOWN)));
-        if (!value) return false;
-        down = *value;
-    }
-    std::optional<qint64> kick;
-    if (data.contains(QLatin1String(InputCommand::KICK))) {
-        kick = Strict::whole(data.value(QLatin1String(InputCommand::KICK)), 0, InputCommand::MAX_KICK);
-        if (!kick) return false;
-    }
-    std::optional<qint64> skill;
-    if (data.contains(QLatin1String(InputCommand::SKILL))) {
-        if (!is_split(gameplay)) return false;
-        skill = Strict::whole(data.value(QLatin1String(InputCommand::SKILL)), 0, seq);
-        if (!skill) return false;
-    }
+    const qint64 seq = command.seq;
+    const Vec2 move = command.move;
+    const double yaw = command.yaw;
+    const bool down = command.down;
+    const std::optional<qint64> &kick = command.kick;
+    const std::optional<qint64> &skill = command.skill;
     if (player->budget_tick != tick) {
         player->budget_tick = tick;
         player->budget = 0;
@@ -104,7 +69,7 @@ bool MatchSimulation::command(const QString &id, const QVariantMap &data) {
     }
     player->budget += 1;
 
-    const bool may_shoot = !(is_split(gameplay) && SplitRules::frozen(event_state, id, tick));
+    const bool may_shoot = !((mode() == Gameplay::SPLIT) && SplitRules::frozen(event_state, id, tick));
     if (skill && *skill > player->skill_serial) {
         player->skill_serial = *skill;
         player->skill_pending = !finished && celebration <= 0.0 && may_shoot;
@@ -134,12 +99,12 @@ void MatchSimulation::step(double dt) {
     if (!EventRules::startable(*this)) {
         return;
     }
-    if (is_split(gameplay) && event_state.isEmpty()) {
+    if ((mode() == Gameplay::SPLIT) && event_state.isEmpty()) {
         event_state = SplitRules::initial();
     }
     _tick(dt);
     EventRules::after_step(*this);
-    if (is_split(gameplay)) {
+    if ((mode() == Gameplay::SPLIT)) {
         SplitRules::after_step(*this);
     }
 }
@@ -168,7 +133,7 @@ void MatchSimulation::_tick(double dt) {
     if (kickoff_until > 0 && tick >= kickoff_until) {
         kickoff_until = 0;
     }
-    if (is_split(gameplay)) {
+    if ((mode() == Gameplay::SPLIT)) {
         SplitRules::before_step(*this);
     }
     const Vec2 ends = goal_end_widths();
@@ -187,7 +152,7 @@ void MatchSimulation::_tick(double dt) {
 
     const Vec2 travel_start = ball_body.position;
     ball_body.position += ball_body.velocity * dt;
-    ball_body.velocity *= MatchMath::pow(GameConfig::mode_ball_damping(gameplay),
+    ball_body.velocity *= MatchMath::pow(GameConfig::mode_ball_damping(mode()),
                                          dt * static_cast<double>(GameConfig::TICK_RATE));
 
     _contact_pass(ball_body);
@@ -203,12 +168,12 @@ void MatchSimulation::_tick(double dt) {
         }
     }
 
-    const double wall_bounce = GameConfig::mode_wall_bounce(gameplay);
-    if (GameConfig::event_bumpers(ball_body, travel_start, field, GameConfig::BALL_RADIUS, wall_bounce, gameplay)) {
+    const double wall_bounce = GameConfig::mode_wall_bounce(mode());
+    if (GameConfig::event_bumpers(ball_body, travel_start, field, GameConfig::BALL_RADIUS, wall_bounce, mode())) {
         emit_effect(EffectKind::WALL, ball_body.position);
     }
     if (DiscPhysics::goal_posts(ball_body, travel_start, field, goal_width, GameConfig::BALL_RADIUS, wall_bounce,
-                                CLASSIC, ends)) {
+                                Gameplay::CLASSIC, ends)) {
         emit_effect(EffectKind::WALL, ball_body.position,
                     std::clamp(ball_body.velocity.length() / GameConfig::KICK_SPEED, 0.25, 1.0));
     }
@@ -217,14 +182,14 @@ void MatchSimulation::_tick(double dt) {
 
     // Goal test: the whole ball inside an open lane, and wholly across the line for a goal.
     const double aperture = DiscPhysics::side_width(goal_width, ends, ball.x);
-    const bool open = EventRules::arena_open(*this, ball) && gameplay != QLatin1String("dodgeball") &&
-                      (gameplay != QLatin1String("penalty") || ball.x > 0.0f) &&
-                      std::fabs(ball.y - GameConfig::nearest_goal_y(ball, gameplay, field)) <
-                          GameConfig::goal_width_at(ball, gameplay, field, aperture) / 2.0 - GameConfig::BALL_RADIUS;
+    const bool open = EventRules::arena_open(*this, ball) && mode() != Gameplay::DODGEBALL &&
+                      (mode() != Gameplay::PENALTY || ball.x > 0.0f) &&
+                      std::fabs(ball.y - GameConfig::nearest_goal_y(ball, mode(), field)) <
+                          GameConfig::goal_width_at(ball, mode(), field, aperture) / 2.0 - GameConfig::BALL_RADIUS;
     if (open && std::fabs(ball.x) > field.x / 2.0 + GameConfig::BALL_RADIUS) {
-        if (gameplay == QLatin1String("arena")) {
+        if (mode() == Gameplay::ARENA) {
             EventRules::arena_goal(*this, ball);
-        } else if (gameplay == QLatin1String("penalty")) {
+        } else if (mode() == Gameplay::PENALTY) {
             EventRules::penalty_attempt(*this, true);
         } else {
             _score_goal();
@@ -236,8 +201,8 @@ void MatchSimulation::_tick(double dt) {
         emit_effect(EffectKind::WALL, ball_body.position, ball_body.velocity.length() / GameConfig::KICK_SPEED);
     }
     ball = ball_body.position;
-    ball_velocity = gameplay == CLASSIC ? ball_body.velocity
-                                        : ball_body.velocity.limit_length(GameConfig::mode_ball_limit(gameplay));
+    ball_velocity = mode() == Gameplay::CLASSIC ? ball_body.velocity
+                                              : ball_body.velocity.limit_length(GameConfig::mode_ball_limit(mode()));
     settle_player_contacts(true);
 }
 
@@ -250,7 +215,7 @@ std::optional<PlayerInput> MatchSimulation::_live_input(const PlayerState &playe
 
 void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
     for (PlayerMap::Entry &entry : players) {
-        if (!EventRules::active(*this, entry.id)) {
+        if (!EventRules::active(*this, entry)) {
             continue;
         }
         PlayerState &player = entry.state;
@@ -263,27 +228,29 @@ void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
         const Vec2 right(-forward.y, forward.x);
         const Vec2 desired = (right * move.x - forward * move.y) * GameConfig::PLAYER_SPEED;
         const bool down = input && input->down;
-        if (is_split(gameplay)) {
+        if ((mode() == Gameplay::SPLIT)) {
             player.velocity = SplitRules::velocity(event_state, entry.id, tick, player.velocity, desired, dt, down);
         } else if (practice && !practice_tuning.isEmpty()) {
-            player.velocity = GameConfig::practice_velocity(player.velocity, desired, dt, down, practice_tuning);
+            player.velocity = GameConfig::practice_velocity(player.velocity, desired, dt, down, _tuning());
         } else {
-            player.velocity = GameConfig::mode_velocity(player.velocity, desired, dt, down, gameplay);
+            player.velocity = GameConfig::mode_velocity(player.velocity, desired, dt, down, mode());
         }
         const Vec2 previous = player.position;
         player.position += player.velocity * dt;
-        GameConfig::event_bumpers(player, previous, field, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE, gameplay);
-        DiscPhysics::player_walls(player, previous, field, goal_width, GameConfig::DISC_BOUNCE, gameplay, ends);
+        GameConfig::event_bumpers(player, previous, field, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE, mode());
+        DiscPhysics::player_walls(player, previous, field, goal_width, GameConfig::DISC_BOUNCE, mode(), ends);
         DiscPhysics::goal_posts(player, previous, field, goal_width, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE,
-                                CLASSIC, ends);
+                                Gameplay::CLASSIC, ends);
     }
 }
 
 void MatchSimulation::_collision_pass() {
-    const QStringList ids = active_players();
-    QList<PlayerState *> discs;
-    discs.reserve(ids.size());
-    for (const QString &id : ids) discs.append(players.find(id));
+    QVarLengthArray<PlayerState *, DISC_BUFFER> discs;
+    for (PlayerMap::Entry &entry : players) {
+        if (EventRules::active(*this, entry)) {
+            discs.append(&entry.state);
+        }
+    }
     for (qsizetype a = 0; a < discs.size(); ++a) {
         for (qsizetype b = a + 1; b < discs.size(); ++b) {
             PlayerState &first = *discs[a];
@@ -301,10 +268,10 @@ void MatchSimulation::_collision_pass() {
 }
 
 void MatchSimulation::_constrain_player(PlayerState &player) {
-    if (gameplay == QLatin1String("sniper")) {
+    if (mode() == Gameplay::SNIPER) {
         GameConfig::sniper_barrier(player, player.team);
     }
-    EventRules::constrain(player, player.team, gameplay, event_state, field, goal_width);
+    EventRules::constrain(player, player.team, mode(), event_state, field, goal_width);
     EventRules::arena_player_wall(*this, player);
     if (kickoff_active()) {
         if (player.team != kickoff_team) {
@@ -316,25 +283,42 @@ void MatchSimulation::_constrain_player(PlayerState &player) {
 }
 
 void MatchSimulation::settle_player_contacts(bool avoid_ball) {
-    const QStringList ids = PlayerMap::sorted(active_players());
-    const bool kickoff_on = kickoff_active();
-    QList<Vec2> positions;
-    QList<qint64> teams;
-    QList<qint64> blocked;
-    for (const QString &id : ids) {
-        const PlayerState *player = players.find(id);
-        positions.append(player->position);
-        teams.append(player->team);
-        blocked.append(kickoff_on ? player->team : -1);
+    // The active discs in ascending id order, in fixed buffers: the tick settles twice.
+    QVarLengthArray<PlayerMap::Entry *, DISC_BUFFER> order;
+    for (PlayerMap::Entry &entry : players) {
+        if (EventRules::active(*this, entry)) {
+            order.append(&entry);
+        }
     }
-    const QList<Vec2> settled =
-        DiscPhysics::settle_positions(positions, field, goal_width, blocked, avoid_ball ? ball : DiscPhysics::NO_BALL,
-                                      kickoff_team, -1, gameplay, teams, goal_end_widths());
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        PlayerState &player = *players.find(ids.at(i));
-        player.position = settled.at(i);
+    std::sort(order.begin(), order.end(), [](const PlayerMap::Entry *a, const PlayerMap::Entry *b) {
+        return PlayerMap::code_point_less(a->id, b->id);
+    });
+    const qsizetype count = order.size();
+    const bool kickoff_on = kickoff_active();
+    QVarLengthArray<Vec2, DISC_BUFFER> positions(count);
+    QVarLengthArray<qint64, DISC_BUFFER> teams(count);
+    QVarLengthArray<qint64, DISC_BUFFER> blocked(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const PlayerState &player = order[i]->state;
+        positions[i] = player.position;
+        teams[i] = player.team;
+        blocked[i] = kickoff_on ? player.team : -1;
+    }
+    DiscPhysics::SettleInput input;
+    input.field = field;
+    input.goal_width = goal_width;
+    input.blocked = blocked.data();
+    input.teams = teams.data();
+    input.ball = avoid_ball ? ball : DiscPhysics::NO_BALL;
+    input.kickoff_taker = kickoff_team;
+    input.gameplay = mode();
+    input.ends = goal_end_widths();
+    DiscPhysics::settle(positions.data(), count, input);
+    for (qsizetype i = 0; i < count; ++i) {
+        PlayerState &player = order[i]->state;
+        player.position = positions[i];
         // A disc left inside a bumper is pushed out without bounce.
-        GameConfig::event_bumpers(player, player.position, field, GameConfig::PLAYER_RADIUS, 0.0, gameplay);
+        GameConfig::event_bumpers(player, player.position, field, GameConfig::PLAYER_RADIUS, 0.0, mode());
         _constrain_player(player);
         if (!kickoff_on && avoid_ball && player.position.distance_to(ball) <= GameConfig::PLAYER_RADIUS +
                                                                          GameConfig::BALL_RADIUS +
@@ -355,7 +339,7 @@ double MatchSimulation::elapsed_seconds() const {
 QStringList MatchSimulation::active_players() const {
     QStringList result;
     for (const PlayerMap::Entry &entry : players) {
-        if (EventRules::active(*this, entry.id)) result.append(entry.id);
+        if (EventRules::active(*this, entry)) result.append(entry.id);
     }
     return result;
 }
@@ -382,14 +366,34 @@ void MatchSimulation::emit_effect(EffectKind kind, Vec2 at, double gain, const Q
 // Kicks, touches, goals and kickoff.
 
 bool MatchSimulation::in_kickoff_window(const QString &gameplay, qint64 team, qint64 tick, qint64 until) {
-    static const QStringList without{QStringLiteral("sniper"), QStringLiteral("dodgeball"), QStringLiteral("penalty"),
-                                     QStringLiteral("arena")};
-    return !without.contains(gameplay) && (team == 0 || team == 1) && tick < until;
+    return in_kickoff_window(gameplay_from_name(gameplay), team, tick, until);
+}
+
+bool MatchSimulation::in_kickoff_window(Gameplay gameplay, qint64 team, qint64 tick, qint64 until) {
+    const bool without = gameplay == Gameplay::SNIPER || gameplay == Gameplay::DODGEBALL ||
+                         gameplay == Gameplay::PENALTY || gameplay == Gameplay::ARENA;
+    return !without && (team == 0 || team == 1) && tick < until;
+}
+
+const PracticeTuning &MatchSimulation::_tuning() const {
+    if (!_tuning_known || !practice_tuning.isSharedWith(_tuning_record)) {
+        _tuning_record = practice_tuning;
+        _tuning_value = PracticeTuning::from_record(practice_tuning);
+        _tuning_known = true;
+    }
+    return _tuning_value;
+}
+
+Gameplay MatchSimulation::_read_mode() const {
+    _mode_name = gameplay;
+    _mode = gameplay_from_name(gameplay);
+    _mode_known = true;
+    return _mode;
 }
 
 bool MatchSimulation::kickoff_active() const {
     return !practice && !finished && celebration <= 0.0 &&
-           in_kickoff_window(gameplay, kickoff_team, tick, kickoff_until);
+           in_kickoff_window(mode(), kickoff_team, tick, kickoff_until);
 }
 
 bool MatchSimulation::kickoff_blocked(const PlayerState &player) const {
@@ -397,7 +401,7 @@ bool MatchSimulation::kickoff_blocked(const PlayerState &player) const {
 }
 
 Vec2 MatchSimulation::goal_end_widths() const {
-    if (is_split(gameplay)) {
+    if ((mode() == Gameplay::SPLIT)) {
         return SplitRules::goal_widths(goal_width, event_state);
     }
     return {};
@@ -407,8 +411,8 @@ void MatchSimulation::_contact_pass(DiscBody &ball_body) {
     for (PlayerMap::Entry &entry : players) {
         PlayerState &player = entry.state;
         // A knocked-out disc is never touched by the ball.
-        if (!EventRules::active(*this, entry.id) || kickoff_blocked(player) ||
-            !EventRules::contact(*this, entry.id, ball_body)) {
+        if (!EventRules::active(*this, entry) || kickoff_blocked(player) ||
+            !EventRules::contact(*this, entry, ball_body)) {
             continue;
         }
         if (player.position.distance_to(ball_body.position) <= TOUCH_REACH) {
@@ -422,8 +426,9 @@ void MatchSimulation::_contact_pass(DiscBody &ball_body) {
 }
 
 void MatchSimulation::_kick_pass(DiscBody &ball_body, double dt) {
-    for (const QString &id : players.ids()) {
-        if (try_player_kick(id, ball_body, dt)) {
+    // The kick hooks add and remove no player, so the entries stand through the pass.
+    for (PlayerMap::Entry &entry : players) {
+        if (_try_kick(entry.id, &entry.state, ball_body, dt)) {
             _kicked = true;
         }
     }
@@ -431,10 +436,14 @@ void MatchSimulation::_kick_pass(DiscBody &ball_body, double dt) {
 
 bool MatchSimulation::try_player_kick(const QString &id, DiscBody &ball_body, double dt) {
     PlayerState *player = players.find(id);
-    if (!player || !EventRules::active(*this, id) || !EventRules::can_kick(*this, id)) {
+    return player && _try_kick(id, player, ball_body, dt);
+}
+
+bool MatchSimulation::_try_kick(const QString &id, PlayerState *player, DiscBody &ball_body, double dt) {
+    if (!EventRules::not_out(*this, id) || !EventRules::can_kick(*this, id)) {
         return false;
     }
-    if (is_split(gameplay) && SplitRules::frozen(event_state, id, tick)) {
+    if ((mode() == Gameplay::SPLIT) && SplitRules::frozen(event_state, id, tick)) {
         return false;
     }
     const std::optional<PlayerInput> input = _live_input(*player);
@@ -463,11 +472,11 @@ bool MatchSimulation::try_player_kick(const QString &id, DiscBody &ball_body, do
     record_ball_touch(id, player->team);
     last_shot = LastShot{id, ball_body.position, tick};
     double shot_scale = EventRules::kick_scale(*this, id);
-    if (is_split(gameplay) && SplitRules::time_left(event_state, id, tick, SplitRules::SHOT) > 0) {
+    if ((mode() == Gameplay::SPLIT) && SplitRules::time_left(event_state, id, tick, SplitRules::SHOT) > 0) {
         shot_scale = GameConfig::SPLIT_SHOT_SCALE;
     }
     const Vec2 direction = (ball_body.position - player->position).normalized();
-    ball_body.velocity += direction * (GameConfig::KICK_SPEED * GameConfig::mode_kick_scale(gameplay) * shot_scale *
+    ball_body.velocity += direction * (GameConfig::KICK_SPEED * GameConfig::mode_kick_scale(mode()) * shot_scale *
                                        GameConfig::BALL_INV_MASS);
     EventRules::kicked(*this, id);
     // The kick hooks may not add or remove players, so `player` still stands.
@@ -557,14 +566,14 @@ void MatchSimulation::_score_goal() {
 void MatchSimulation::reset_positions() {
     // Readers only look for a change of the counter. It wraps inside the range snapshots may carry, so that a
     // long practice or a match without a goal limit never makes its own snapshots invalid after 200 kickoffs.
-    kickoff = kickoff >= MatchSnapshot::MAX_KICKOFF ? 1 : kickoff + 1;
+    kickoff = kickoff >= MAX_KICKOFF ? 1 : kickoff + 1;
     last_ball_touch.reset();
     assist_touch.reset();
     last_shot.reset();
     kickoff_team = (last_goal == 0 || last_goal == 1) && !practice ? 1 - last_goal : -1;
     kickoff_until = kickoff_team >= 0 ? tick + GameConfig::KICKOFF_TICKS : 0;
     ball = Vec2();
-    if (gameplay == QLatin1String("sniper")) {
+    if (mode() == Gameplay::SNIPER) {
         ball = Vec2(kickoff_team == 1 ? 4.0f : -4.0f, 0.0f);
     }
     ball_velocity = Vec2();
@@ -581,31 +590,15 @@ void MatchSimulation::reset_positions() {
         player.input.reset();
         player.press_pending = false;
         player.press_until = -1;
-        if (is_split(gameplay)) {
+        if ((mode() == Gameplay::SPLIT)) {
             player.skill_pending = false;
         }
         player.last_input = tick;
     }
     EventRules::reset(*this);
-    if (is_split(gameplay)) {
+    if ((mode() == Gameplay::SPLIT)) {
         SplitRules::clear_live(event_state, true);
     }
-}
-
-// Snapshots.
-
-QVariantMap MatchSimulation::snapshot() const { return MatchSnapshot::take(*this); }
-
-bool MatchSimulation::valid_snapshot(const QVariantMap &snapshot) { return MatchSnapshot::parse(snapshot).has_value(); }
-
-bool MatchSimulation::restore(const QVariantMap &snapshot) {
-    const std::optional<MatchSnapshot> parsed = MatchSnapshot::parse(snapshot);
-    if (!parsed || parsed->room != room_id || parsed->epoch < epoch ||
-        (parsed->epoch == epoch && parsed->tick <= tick)) {
-        return false;
-    }
-    parsed->apply(*this);
-    return true;
 }
 
 }  // namespace kovrat

@@ -4,12 +4,14 @@
 #include "core/sim/effect_event.h"
 #include "core/sim/event_state.h"
 #include "core/sim/game_config.h"
+#include "core/sim/gameplay.h"
 #include "core/sim/goal_record.h"
 #include "core/sim/goal_show.h"
 #include "core/sim/input_command.h"
 #include "core/sim/last_shot.h"
 #include "core/sim/match_stats.h"
 #include "core/sim/player_map.h"
+#include "core/sim/practice_tuning.h"
 #include "core/sim/vec2.h"
 
 #include <QList>
@@ -33,6 +35,8 @@ public:
     static constexpr qsizetype MAX_EFFECTS = 8;
     // A player whose commands stop coasts after this many ticks without one.
     static constexpr qint64 INPUT_TIMEOUT_TICKS = 30;
+    // The kickoff counter wraps back to 1 past this value.
+    static constexpr qint64 MAX_KICKOFF = 200;
 
     PlayerMap players;  // insertion order is the processing order
     Vec2 ball;
@@ -73,10 +77,17 @@ public:
 
     // Adds a disc at its team's start spot. Callers add only new ids; team is 0 or 1.
     void add_player(const QString &id, qint64 team);
-    // Takes one InputCommand; false (nothing changed) when refused.
-    bool command(const QString &id, const QVariantMap &data);
+    // Takes one decoded command; false (nothing changed) when refused.
+    bool apply(const QString &id, const InputCommand &command);
     // One outer step: variant set-up, the tick proper and the variants' after-step rules.
     void step(double dt = GameConfig::DT);
+    // The gameplay as the rules read it: `gameplay` by its enum, looked up again only when `gameplay` changes.
+    Gameplay mode() const {
+        if (_mode_known && gameplay.constData() == _mode_name.constData() && gameplay.size() == _mode_name.size()) {
+            return _mode;
+        }
+        return _read_mode();
+    }
     // The match clock: (tick - stoppage_ticks) × DT.
     double elapsed_seconds() const;
     // Ids in insertion order for which EventRules::active holds.
@@ -89,6 +100,7 @@ public:
     bool kickoff_active() const;
     bool kickoff_blocked(const PlayerState &player) const;
     static bool in_kickoff_window(const QString &gameplay, qint64 team, qint64 tick, qint64 until);
+    static bool in_kickoff_window(Gameplay gameplay, qint64 team, qint64 tick, qint64 until);
     // Per-end goal widths in split, otherwise (0, 0), which stands for goal_width at both ends.
     Vec2 goal_end_widths() const;
     void reset_positions();
@@ -99,6 +111,10 @@ public:
     static Vec2 start_spot(qint64 team, qint64 index);
     static double start_yaw(qint64 team);
 
+    // Records at the boundary, defined by the wire library (core/wire), the one place that reads dictionaries
+    // into the model: the match links them only where it also links the wire.
+    // Takes one InputCommand record; false (nothing changed) when refused.
+    bool command(const QString &id, const QVariantMap &data);
     // Snapshots (MatchSnapshot).
     QVariantMap snapshot() const;
     bool restore(const QVariantMap &snapshot);
@@ -111,9 +127,22 @@ private:
     void _constrain_player(PlayerState &player);
     void _contact_pass(DiscBody &ball_body);
     void _kick_pass(DiscBody &ball_body, double dt);
+    // try_player_kick for a player already found.
+    bool _try_kick(const QString &id, PlayerState *player, DiscBody &ball_body, double dt);
     void _score_goal();
     std::optional<PlayerInput> _live_input(const PlayerState &player) const;
 
+    // The gameplay `_mode_name` (a copy sharing `gameplay`'s text, so an unchanged text keeps its address) is.
+    Gameplay _read_mode() const;
+    mutable QString _mode_name;
+    mutable Gameplay _mode = Gameplay::CLASSIC;
+    mutable bool _mode_known = false;
+    // practice_tuning as the tick reads it, read again only when the dictionary changes (it then no longer
+    // shares its data with `_tuning_record`).
+    const PracticeTuning &_tuning() const;
+    mutable QVariantMap _tuning_record;
+    mutable PracticeTuning _tuning_value;
+    mutable bool _tuning_known = false;
     double _contact_strength = 0.0;  // strongest ball contact of the tick
     bool _kicked = false;            // a kick happened in this tick
 };

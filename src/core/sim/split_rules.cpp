@@ -5,7 +5,6 @@
 #include "core/base/string_hash.h"
 #include "core/sim/match_math.h"
 #include "core/sim/match_simulation.h"
-#include "core/wire/match_snapshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +22,6 @@ const QString GOALS = QStringLiteral("goals");
 const QString PENDING = QStringLiteral("pending");
 const QString SPLIT = QStringLiteral("split");
 
-static_assert(SplitRules::MAX_ENTRIES == MatchSnapshot::MAX_ACTORS, "a state entry per actor a snapshot may carry");
 constexpr qint64 GOAL_CHANGE_TICKS = 300;
 constexpr int WAVE_ATTEMPTS = 8;
 constexpr double SPAWN_CLEARANCE_SQUARED = 4.0;

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/sim/match_math.h"
+
 #include <QMetaType>
 #include <QVariant>
 
+#include <cmath>
 #include <optional>
 
 namespace kovrat {
 
-// A 2D vector of the match model: two 32-bit floats, every operation done in 32-bit precision. A real that
+// A 2D vector of the match model (the small operations are inline: the settling loop runs them thousands of
+// times a tick): two 32-bit floats, every operation done in 32-bit precision. A real that
 // scales a vector (multiplication or division) is rounded to 32 bits first; where a vector is scaled by a
 // product of reals, the callers multiply the reals in 64 bits and scale the vector once.
 //
@@ -40,21 +44,29 @@ struct Vec2 {
 
     float dot(Vec2 other) const { return x * other.x + y * other.y; }
     float length_squared() const { return x * x + y * y; }
-    float length() const;
+    float length() const { return std::sqrt(x * x + y * y); }
     float distance_to(Vec2 other) const { return (other - *this).length(); }
     // The unit vector; the unit vector of the zero vector is the zero vector.
-    Vec2 normalized() const;
+    Vec2 normalized() const {
+        const float l = length();
+        if (l == 0.0f) {
+            return {};
+        }
+        return {x / l, y / l};
+    }
     // Scaled down to `max_length` only when longer.
     Vec2 limit_length(double max_length) const;
     // Toward `target` by at most `step`; the target itself when it lies within the step or within 0.00001.
     Vec2 move_toward(Vec2 target, double step) const;
     // The point `weight` of the way toward `target` (0: this vector, 1: the target).
     Vec2 lerp(Vec2 target, double weight) const { return *this + (target - *this) * weight; }
-    Vec2 abs() const;
-    bool is_finite() const;
+    Vec2 abs() const { return {std::fabs(x), std::fabs(y)}; }
+    bool is_finite() const { return std::isfinite(x) && std::isfinite(y); }
     // Component by component, as MatchMath::is_equal_approx.
-    bool is_equal_approx(Vec2 other) const;
-    bool is_zero_approx() const;
+    bool is_equal_approx(Vec2 other) const {
+        return MatchMath::is_equal_approx(x, other.x) && MatchMath::is_equal_approx(y, other.y);
+    }
+    bool is_zero_approx() const { return MatchMath::is_zero_approx(x) && MatchMath::is_zero_approx(y); }
 
     QVariant to_variant() const { return QVariant::fromValue(*this); }
     // The vector held by a record value; nothing for any other type.

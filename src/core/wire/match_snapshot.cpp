@@ -15,6 +15,8 @@
 
 namespace kovrat {
 
+static_assert(SplitRules::MAX_ENTRIES == MatchSnapshot::MAX_ACTORS, "a state entry per actor a snapshot may carry");
+
 namespace {
 
 QString key(const char *name) { return QString::fromLatin1(name); }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/base/strict.h"
 #include "core/sim/ball_touch.h"
 #include "core/sim/effect_event.h"
 #include "core/sim/event_state.h"
 #include "core/sim/goal_record.h"
 #include "core/sim/goal_show.h"
 #include "core/sim/last_shot.h"
+#include "core/sim/match_simulation.h"
 #include "core/sim/match_stats.h"
 #include "core/sim/vec2.h"
 #include "core/wire/snapshot_actor.h"
@@ -22,8 +24,6 @@
 
 namespace kovrat {
 
-class MatchSimulation;
-
 // The whole state of a MatchSimulation as one dictionary with the wire key names that peers and the game
 // server exchange, and its strict reading. Every snapshot from outside is parsed in full before anything is
 // taken from it; parse() is that validation, apply() takes a parsed one.
@@ -33,11 +33,9 @@ class MatchSimulation;
 // Other dictionaries may arrive as OrderedRecord too (read from ordered JSON text); they are taken as plain ones.
 class MatchSnapshot {
 public:
-    // The largest whole number a double holds exactly: the bound of ticks, epochs and sequence numbers, so that
-    // no value from outside is converted out of range.
-    static constexpr qint64 MAX_WHOLE = 9007199254740992;
+    static constexpr qint64 MAX_WHOLE = Strict::MAX_WHOLE;
     static constexpr qsizetype MAX_ACTORS = 10;
-    static constexpr qint64 MAX_KICKOFF = 200;
+    static constexpr qint64 MAX_KICKOFF = MatchSimulation::MAX_KICKOFF;
     // Longest match clock and goal limit a snapshot may carry (a day of play; the score bound).
     static constexpr double MAX_DURATION = 86400.0;
     static constexpr qint64 MAX_GOAL_LIMIT = 99;

@@ -8,6 +8,7 @@
 #include "kit/ui/packaged_image.h"
 #include "kit/ui/room_screen.h"
 #include "kit/ui/ui_tree.h"
+#include "core/catalog/match_palette.h"
 
 #include <QPainter>
 
@@ -46,7 +47,7 @@ void RoomFieldPreview::_background(Canvas &canvas, QSizeF size) const {
 void RoomFieldPreview::_turf(Canvas &canvas, const Frame &frame) const {
     const QString arena_id = arena ? arena() : QStringLiteral("classic");
     const QList<QColor> palette =
-        GameConfig::gameplay_palette(CosmeticCatalog::arena_palette(arena_id, true), frame.mode);
+        MatchPalette::gameplay_palette(CosmeticCatalog::arena_palette(arena_id, true), frame.mode);
     const QColor c0 = palette.value(0, hex("2f7a46"));
     const QColor c1 = palette.value(1, c0);
     const QRectF &pitch = frame.pitch;

@@ -11,6 +11,7 @@
 #include "kit/ui/app_style.h"
 #include "match/hud/touch_hud.h"
 #include "match/stadium/split_visuals.h"
+#include "core/catalog/match_palette.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -298,7 +299,7 @@ void HudPainter::_players(Canvas &canvas, const TouchHUD &hud, const QRectF &rec
         QColor color = player->team == 0 ? QColor(0xff, 0x72, 0x7e) : QColor(0x73, 0xca, 0xff);
         if (sim.gameplay == QLatin1String("arena")) {
             const qsizetype slot = slot_list.indexOf(QVariant(id));
-            color = GameConfig::arena_player_color(std::max<qsizetype>(0, slot));
+            color = MatchPalette::arena_player_color(std::max<qsizetype>(0, slot));
         }
         if (id == hud.actor) {
             const Vec2 forward = GameConfig::aim(hud.yaw);

@@ -7,6 +7,7 @@
 #include "kit/ui/app_style.h"
 #include "kit/ui/room_screen.h"
 #include "kit/ui/widget_look.h"
+#include "core/records/match_labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,7 +111,7 @@ ScoreboardTexts MatchScoreboard::texts(const MatchSimulation &sim, const QString
     if (sim.finished) {
         t.caption = QStringLiteral("MAÇ TAMAMLANDI");
     } else {
-        t.caption = sim.gameplay == QLatin1String("classic") ? arena_label : GameConfig::gameplay_label(sim.gameplay);
+        t.caption = sim.gameplay == QLatin1String("classic") ? arena_label : MatchLabels::gameplay_label(sim.gameplay);
     }
     const QString last = GoalNotice::scorer_text(sim, names);
     t.scorer_visible = !last.isEmpty();

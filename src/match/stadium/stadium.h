@@ -2,6 +2,7 @@
 
 #include "core/sim/game_config.h"
 #include "core/sim/pose_map.h"
+#include "core/view/goal_cinematic.h"
 #include "core/view/snapshot_interpolation.h"
 #include "core/sim/vec2.h"
 #include "core/view/visual_frame.h"
@@ -25,6 +26,7 @@
 namespace kovrat {
 
 class Camera3D;
+class MatchCosmeticFX;
 class MatchMoments;
 class MatchSimulation;
 class Material;
@@ -85,11 +87,15 @@ public:
     QVariantMap actor_names;   // actor id -> display name
     QVariantMap actor_skins;   // actor id -> disc skin id
     QVariantMap actor_styles;  // actor id -> {kind: style id}
+    // The local player's goal celebration, as the controller hands it in; it stands for the local actor's own
+    // "celebration" style when its flair names none.
+    QString celebration_style;
     SnapshotInterpolation *interpolation = nullptr;  // online: the authority's render buffer
     VisualPrediction *prediction = nullptr;          // online: the authority's prediction
     QString predicted_actor;
-    // The reduced-motion setting, which damps the goal-net ripple and stills the split bubbles.
-    bool reduce_motion = false;
+    // The reduced-motion setting at the time the stadium is made (the global flag of the interface kit); it damps
+    // the goal-net ripple, the crowd's motion and stills the split bubbles.
+    bool reduce_motion;
 
     // --- Products of the build ---
     Camera3D *camera = nullptr;
@@ -148,6 +154,8 @@ public:
     QVector3D net_ball_from;
     QVector3D net_ball_to;
     MeshNode *power_ring = nullptr;
+    // The cosmetic particles and the kick's contact ring, made on the first presented frame.
+    MatchCosmeticFX *cosmetic_fx = nullptr;
 
     // --- Operations other parts call ---
     // The tick now on screen; kick sounds and effects fire when it reaches their tick.
@@ -225,11 +233,16 @@ private:
 
     // Goal effects.
     void _apply_goal_cinematic(double dt);
+    std::optional<ReplayFrame> _replay_frame(qint64 goal_tick, double t);
+    void _pose_film_discs(const std::optional<ReplayFrame> &frame, const QString &lead, const CelebrationPose &pose,
+                          qint64 team, double t);
+    void _aim_film_camera(const std::optional<ReplayFrame> &frame, const QVector3D &focus, double t);
     void _update_celebration(double dt);
     void _update_goal_net(double dt, bool respawned);
     void _start_goal_net_contact(Vec2 goal_at);
     void _update_power_indicator();
     void _update_split_ends();
+    void _update_cosmetic_fx(double dt);
 
     std::shared_ptr<Mesh> _ring_mesh;
     std::shared_ptr<StandardMaterial> _ring_material;

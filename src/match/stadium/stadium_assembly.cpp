@@ -20,8 +20,10 @@
 #include "kit/stadium/stadium_color.h"
 #include "kit/stadium/stadium_decor.h"
 #include "kit/stadium/static_box_batch.h"
+#include "kit/ui/ui_motion.h"
 #include "match/stadium/split_visuals.h"
 #include "match/stadium/sponsor_ribbon.h"
+#include "core/catalog/match_palette.h"
 
 #include <cmath>
 
@@ -49,7 +51,7 @@ MeshNode *flat_node(Node3D *parent, const QString &name, std::shared_ptr<Mesh> m
 
 }  // namespace
 
-Stadium::Stadium() : Node3D(QStringLiteral("Stadium")) {
+Stadium::Stadium() : Node3D(QStringLiteral("Stadium")), reduce_motion(UiMotion::reduced) {
     local_interpolation.delay_ticks = 0;
     local_interpolation.continue_motion = false;
 }
@@ -93,6 +95,8 @@ void Stadium::ready() {
 
 void Stadium::process(double delta_seconds) { present(delta_seconds); }
 
+// The build order is part of the picture: later builders read what earlier ones made (the decor's recorded
+// boxes, the batching that must come after every box), and node names carry child counts.
 void Stadium::_build() {
     for (auto it = actor_names.cbegin(); it != actor_names.cend(); ++it) {
         if (!scorer_names.contains(it.key())) {
@@ -113,8 +117,12 @@ void Stadium::_build() {
         ->set_name(QStringLiteral("StadiumConcourse"));
     _build_pitch(field, wall);
     _build_goal_ends(field, wall);
-    _build_variant_props(field);
+    if (sim->gameplay == QLatin1String("split")) {
+        split_effects = add_new<SplitVisuals>();
+        split_effects->reduce_motion = reduce_motion;
+    }
     _build_corners(field, wall);
+    _build_variant_props(field);
     decor = add_new<StadiumDecor>();
     decor->reduced_motion = reduce_motion;
     decor->build(size);
@@ -135,7 +143,7 @@ void Stadium::_build() {
 
 void Stadium::_build_pitch(Vec2 field, const QColor &wall) {
     const QList<QColor> colours =
-        GameConfig::gameplay_palette(CosmeticCatalog::arena_palette(arena_theme, shared_visuals), sim->gameplay);
+        MatchPalette::gameplay_palette(CosmeticCatalog::arena_palette(arena_theme, shared_visuals), sim->gameplay);
     add_child(ArenaPresentation::floor_node(QVector2D(field.x, field.y), colours, arena_theme, sim->gameplay));
     pitch_paint = ArenaGeometry::marking_material(StadiumColor::hex(QString::fromLatin1(ArenaGeometry::LINE_COLOR)));
     for (const float z : {-field.y / 2.0f, field.y / 2.0f}) {
@@ -261,10 +269,6 @@ void Stadium::_build_sniper_end(Vec2 field, int side, const QColor &wall) {
 
 void Stadium::_build_variant_props(Vec2 field) {
     const QString &gameplay = sim->gameplay;
-    if (gameplay == QLatin1String("split")) {
-        split_effects = add_new<SplitVisuals>();
-        split_effects->reduce_motion = reduce_motion;
-    }
     if (gameplay == QLatin1String("sniper") || gameplay == QLatin1String("dodgeball")) {
         for (const int side : {-1, 1}) {
             auto *limit = pitch_line(Vec2(float(side * GameConfig::SNIPER_LINE), 0),
@@ -287,7 +291,7 @@ void Stadium::_build_variant_props(Vec2 field) {
     if (gameplay == QLatin1String("arena")) {
         for (qint64 slot = 0; slot < 4; ++slot) {
             const Vec2 g = EventRules::arena_goal_position(slot, field);
-            const QColor colour = GameConfig::arena_player_color(slot);
+            const QColor colour = MatchPalette::arena_player_color(slot);
             auto *label = add_new<TextLabel3D>(QStringLiteral("ArenaGoalLabel%1").arg(slot));
             label->billboard = true;
             label->set_font_size(64);

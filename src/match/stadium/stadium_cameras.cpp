@@ -8,6 +8,7 @@
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/viewport3d.h"
+#include "core/view/view_settings.h"
 
 #include <cmath>
 
@@ -15,12 +16,12 @@ namespace kovrat {
 
 QVector3D Stadium::overview_mount() const {
     const Vec2 field = sim ? sim->field : GameConfig::FIELD;
-    const CameraMount standard = GameConfig::overview_camera_mount(field);
+    const CameraMount standard = ViewSettings::overview_camera_mount(field);
     if (!(overview_angle >= 0.0)) {
         return QVector3D(float(standard.x), float(standard.height), float(standard.distance));
     }
     const double r = std::hypot(standard.height, standard.distance);
-    const double a = GameConfig::valid_overview_angle(overview_angle) * M_PI / 180.0;
+    const double a = ViewSettings::valid_overview_angle(overview_angle) * M_PI / 180.0;
     return QVector3D(float(standard.x), float(r * std::sin(a)), float(r * std::cos(a)));
 }
 

@@ -2,6 +2,8 @@
 // kick rings, and the small operations the HUD, audio and controller call between frames.
 #include "match/stadium/stadium.h"
 
+#include "match/fx/match_cosmetic_fx.h"
+
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/sim/disc_physics.h"
 #include "core/sim/event_rules.h"
@@ -21,7 +23,9 @@
 #include "core/base/display_name.h"
 #include "kit/stadium/disc_cosmetics.h"
 #include "kit/stadium/stadium_decor.h"
+#include "match/fx/match_cosmetic_fx.h"
 #include "match/stadium/split_visuals.h"
+#include "core/catalog/match_palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +71,12 @@ Vec2 Stadium::visual_position(const QString &actor, Vec2 fallback) const {
 }
 
 QString Stadium::actor_style(const QString &actor, const QString &kind) const {
-    return CosmeticCatalog::style(kind, actor_styles.value(actor).toMap().value(kind));
+    QVariant chosen = actor_styles.value(actor).toMap().value(kind);
+    if (!chosen.isValid() && kind == QLatin1String("celebration") && actor == local_actor &&
+        !celebration_style.isEmpty()) {
+        chosen = celebration_style;
+    }
+    return CosmeticCatalog::style(kind, chosen);
 }
 
 QString Stadium::clean_name(const QString &value) {
@@ -157,6 +166,7 @@ void Stadium::present(double dt) {
     _update_goal_net(dt, respawn);
     _update_power_indicator();
     _update_celebration(dt);
+    _update_cosmetic_fx(dt);
     if (ball_contact_shadow) {
         const QVector3D at = ball_mesh->position();
         ball_contact_shadow->set_position(QVector3D(at.x(), 0.018f, at.z()));
@@ -218,9 +228,9 @@ bool Stadium::_sample_frame(bool respawn) {
         visual_frame = interpolation->sample(now);
     }
     if (respawn) {
+        // Nothing buffered belongs to the new stretch of play: the frame holds only the simulation's ball, and
+        // the discs stand where the simulation puts them.
         visual_frame = VisualFrame();
-        visual_frame.valid = true;
-        visual_frame.tick = double(sim->tick);
         visual_frame.ball = sim->ball;
     }
     return buffered;
@@ -352,7 +362,7 @@ QColor Stadium::_disc_color(const QString &id, qint64 team) const {
     if (sim->gameplay == QLatin1String("arena")) {
         const QVariantList slot_ids = sim->event_state.value(QStringLiteral("slots")).toList();
         const qsizetype slot = std::max<qsizetype>(0, slot_ids.indexOf(QVariant(id)));
-        return GameConfig::arena_player_color(slot);
+        return MatchPalette::arena_player_color(slot);
     }
     return team == 0 ? RED_DISC : BLUE_DISC;
 }
@@ -487,6 +497,21 @@ void Stadium::_update_nameplates() {
                                       std::clamp(double(depth), GameConfig::NAMEPLATE_SCALE_NEAR,
                                                  GameConfig::NAMEPLATE_SCALE_FAR));
         }
+    }
+}
+
+// The cosmetic effects follow the presented tick; the kick's squash shows only in open play.
+void Stadium::_update_cosmetic_fx(double dt) {
+    if (!cosmetic_fx) {
+        cosmetic_fx = add_new<MatchCosmeticFX>();
+    }
+    cosmetic_fx->step(dt, *this);
+    if (!cinematic_phase.isEmpty() || sim->celebration > 0.0 || sim->finished || cosmetic_fx->hit_time <= 0.0) {
+        return;
+    }
+    ball_mesh->set_basis(ball_mesh->basis().scaled(cosmetic_fx->ball_squash()));
+    if (MeshNode *kicker = discs.value(cosmetic_fx->hit_actor)) {
+        kicker->set_scale(cosmetic_fx->disc_squash());
     }
 }
 

@@ -12,6 +12,8 @@
 #include "engine/scene/primitive_meshes.h"
 #include "engine/scene/shader_material.h"
 #include "engine/scene/standard_material.h"
+#include "kit/ui/app_style.h"
+#include "core/view/view_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +22,6 @@ namespace kovrat {
 
 namespace {
 
-const QColor GOLD(0xdd, 0xbf, 0x82);  // the app kit's gold
 const QColor POWER_EMPTY(0x74, 0xc9, 0xcf);
 const QColor POWER_FULL(0xff, 0xe3, 0x5c);
 const QColor POWER_RING(0xff, 0xd2, 0x69);
@@ -100,56 +101,58 @@ void Stadium::_apply_goal_cinematic(double dt) {
     const qint64 team = sim->goal_record ? sim->goal_record->team : 0;
     const CelebrationPose pose = GoalCinematic::pose(origin, std::min(t, GoalCinematic::POSE_SECONDS), sim->field,
                                                      team, actor_style(lead, QStringLiteral("celebration")));
-    const QVector3D focus(pose.at.x, float(pose.height), pose.at.y);
-    std::optional<ReplayFrame> frame;
-    if (phase == QLatin1String("replay") && moments) {
-        for (qsizetype i = 0; i < qsizetype(moments->clips.size()); ++i) {
-            if (moments->clips[size_t(i)].tick == goal_tick) {
-                cinematic_clip = i;
-                break;
-            }
-        }
-        if (cinematic_clip >= 0 && cinematic_clip < qsizetype(moments->clips.size())) {
-            frame = GoalCinematic::replay_frame(moments->clips[size_t(cinematic_clip)],
-                                                (t - GameConfig::GOAL_CELEBRATION_SECONDS) /
-                                                    GameConfig::GOAL_REPLAY_SECONDS);
-        }
-    }
-    if (phase == QLatin1String("replay") && !frame) {
-        phase = QStringLiteral("celebration");
-    }
-    cinematic_phase = phase;
+    const std::optional<ReplayFrame> frame = phase == QLatin1String("replay") ? _replay_frame(goal_tick, t) : std::nullopt;
+    cinematic_phase = frame || phase != QLatin1String("replay") ? phase : QStringLiteral("celebration");
     _cinematic_was_running = true;
+    _pose_film_discs(frame, lead, pose, team, t);
+    _aim_film_camera(frame, QVector3D(pose.at.x, float(pose.height), pose.at.y), t);
+    if (self_marker) {
+        self_marker->hide();
+    }
+    set_rear_visible(false);
+}
+
+// The replay's moment of the goal's clip, found once per goal; nothing without a store or a usable clip.
+std::optional<ReplayFrame> Stadium::_replay_frame(qint64 goal_tick, double t) {
+    if (!moments) {
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < qsizetype(moments->clips.size()); ++i) {
+        if (moments->clips[size_t(i)].tick == goal_tick) {
+            cinematic_clip = i;
+            break;
+        }
+    }
+    if (cinematic_clip < 0 || cinematic_clip >= qsizetype(moments->clips.size())) {
+        return std::nullopt;
+    }
+    return GoalCinematic::replay_frame(moments->clips[size_t(cinematic_clip)],
+                                       (t - GameConfig::GOAL_CELEBRATION_SECONDS) / GameConfig::GOAL_REPLAY_SECONDS);
+}
+
+// The replay's poses, else the lead's celebration move and the scoring teammates' hops; then every disc is
+// settled so none overlaps another or leaves the pitch (the lead keeps its place during the celebration).
+void Stadium::_pose_film_discs(const std::optional<ReplayFrame> &frame, const QString &lead,
+                               const CelebrationPose &pose, qint64 team, double t) {
     PoseMap ground;
-    for (auto it = discs.begin(); it != discs.end(); ++it) {
-        MeshNode *disc = it.value();
-        const QString &id = it.key();
+    for (const auto &[id, player] : sim->players) {
+        MeshNode *disc = discs.value(id);
+        if (!disc) {
+            continue;
+        }
         disc->set_rotation(QVector3D(0, 0, 0));
-        const PlayerState *player = sim->players.find(id);
         if (frame && frame->poses.contains(id)) {
             const Vec2 at = frame->poses.value(id);
             disc->set_position(QVector3D(at.x, float(DISC_HEIGHT), at.y));
-        } else if (id == lead && !frame) {
-            disc->set_position(focus);
+        } else if (id == lead) {
+            disc->set_position(QVector3D(pose.at.x, float(pose.height), pose.at.y));
             disc->set_rotation(to3(pose.rotation));
-        } else if (player && player->team == team) {
+        } else if (player.team == team) {
             QVector3D at = disc->position();
             at.setY(float(DISC_HEIGHT + std::abs(std::sin(7.0 * t)) * 0.35));
             disc->set_position(at);
         }
         ground.append(id, Vec2(disc->position().x(), disc->position().z()));
-    }
-    ball_mesh->set_scale(QVector3D(1, 1, 1));
-    if (frame) {
-        ball_mesh->set_position(QVector3D(frame->ball.x, float(GameConfig::BALL_RADIUS), frame->ball.y));
-        const CameraMount mount = GameConfig::overview_camera_mount(sim->field);
-        camera->fov = CAMERA_FOV;
-        camera->look_at_from_position(QVector3D(float(mount.x), float(mount.height), float(mount.distance)),
-                                      QVector3D(0, 0, 0));
-    } else {
-        camera->fov = CELEBRATION_FOV;
-        camera->look_at_from_position(to3(GoalCinematic::celebration_camera({focus.x(), focus.y(), focus.z()}, t, sim->field)),
-                                      focus);
     }
     const PoseMap settled =
         VisualPrediction::contact_safe_poses(ground, sim->field, sim->goal_width, frame ? QString() : lead);
@@ -158,10 +161,23 @@ void Stadium::_apply_goal_cinematic(double dt) {
         disc->set_position(QVector3D(at.x, disc->position().y(), at.y));
         smooth_positions.insert(id, disc->position());
     }
-    if (self_marker) {
-        self_marker->hide();
+}
+
+// The replay is seen from the standard overview mount whatever the angle setting; the celebration from the
+// orbiting camera around the lead.
+void Stadium::_aim_film_camera(const std::optional<ReplayFrame> &frame, const QVector3D &focus, double t) {
+    ball_mesh->set_scale(QVector3D(1, 1, 1));
+    if (frame) {
+        ball_mesh->set_position(QVector3D(frame->ball.x, float(GameConfig::BALL_RADIUS), frame->ball.y));
+        const CameraMount mount = ViewSettings::overview_camera_mount(sim->field);
+        camera->fov = CAMERA_FOV;
+        camera->look_at_from_position(QVector3D(float(mount.x), float(mount.height), float(mount.distance)),
+                                      QVector3D(0, 0, 0));
+        return;
     }
-    set_rear_visible(false);
+    camera->fov = CELEBRATION_FOV;
+    const CinematicVector eye = GoalCinematic::celebration_camera({focus.x(), focus.y(), focus.z()}, t, sim->field);
+    camera->look_at_from_position(to3(eye), focus);
 }
 
 void Stadium::_update_celebration(double dt) {
@@ -175,7 +191,7 @@ void Stadium::_update_celebration(double dt) {
         if (team >= 0) {
             if (!_ring_mesh) {
                 _ring_mesh = PrimitiveMeshes::torus(0.75f, 0.81f, 28, 4);
-                _ring_material = material(GOLD, true);
+                _ring_material = material(AppStyle::GOLD, true);
                 _ring_material->set_blend(Material::Blend::ALPHA);
             }
             for (const auto &[id, player] : sim->players) {
@@ -198,7 +214,7 @@ void Stadium::_update_celebration(double dt) {
     }
     const double a = std::clamp(celebration_time / RING_SECONDS, 0.0, 1.0);
     const float scale = float(0.72 + (3.5 - 0.72) * (1.0 - std::pow(1.0 - a, 3.0)));
-    QColor gold = GOLD;
+    QColor gold = AppStyle::GOLD;
     gold.setAlphaF(float(1.0 - GoalCinematic::smoothstep(0.35, 1.0, a)));
     _ring_material->albedo_color = gold;
     for (int i = 0; i < celebration_fx->child_count(); ++i) {

@@ -9,6 +9,7 @@
 #include "engine/scene/standard_material.h"
 #include "kit/stadium/arena_presentation.h"
 #include "kit/stadium/stadium_decor.h"
+#include "core/view/view_settings.h"
 
 #include <cmath>
 
@@ -69,9 +70,9 @@ MeshNode *Stadium::_camera_lens(Node3D *parent, float front, float rear, float d
 
 void Stadium::_build_observation_tower() {
     observation_tower = add_new<Node3D>(QStringLiteral("PressStand"));
-    const CameraMount mount = GameConfig::press_stand_camera_mount(sim->field);
+    const CameraMount mount = ViewSettings::press_stand_camera_mount(sim->field);
     const QVector3D L(float(mount.x), float(mount.height), float(mount.distance));
-    const float D = float(GameConfig::overview_platform_height(sim->field));
+    const float D = float(ViewSettings::overview_platform_height(sim->field));
     const float z0 = L.z();
     auto at = [&](float x, float y, float z) { return QVector3D(x, y, z0 + z); };
     for (const float x : {-3.8f, 3.8f}) {

@@ -3,6 +3,8 @@
 #include "core/sim/game_config.h"
 #include "core/records/match_journal.h"
 #include "core/records/match_rewards.h"
+#include "core/records/match_labels.h"
+#include "match/replay/moment_replay.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -101,7 +103,7 @@ void ResultPage::_hero(QBoxLayout *page) {
     auto *lines = new QVBoxLayout(details);
     panel->addWidget(details);
     const qint64 seconds = entry.value(QStringLiteral("seconds")).toLongLong();
-    const QString format = GameConfig::room_format(arena ? QStringLiteral("arena") : QString(),
+    const QString format = MatchLabels::room_format(arena ? QStringLiteral("arena") : QString(),
                                                    entry.value(QStringLiteral("size")).toLongLong());
     add(hero, lines,
         QStringLiteral("%1 · %2:%3 · %4")
@@ -163,6 +165,10 @@ void ResultPage::_highlights(QBoxLayout *column) {
     }
     QLabel *caption = PageKit::label(column, QString(), 20, QColor(0xf2, 0xf6, 0xff));
     caption->setObjectName(QStringLiteral("GoalReplayCaption"));
+    moment_replay = new MomentReplay;
+    moment_replay->setObjectName(QStringLiteral("GoalMomentReplay"));
+    column->addWidget(moment_replay);
+    MomentReplay *replay = moment_replay;
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     QHBoxLayout *buttons = PageKit::row(column);
@@ -176,12 +182,16 @@ void ResultPage::_highlights(QBoxLayout *column) {
             full += QStringLiteral("  ·  %1 m").arg(clip.distance, 0, 'f', 1);
         }
         captions.append(text);
-        QPushButton *button = kit.button(buttons, text, [caption, full] { caption->setText(full); });
+        QPushButton *button = kit.button(buttons, text, [caption, full, replay, clip] {
+            caption->setText(full);
+            replay->select(clip);
+        });
         button->setCheckable(true);
         group->addButton(button);
         if (group->buttons().size() == 1) {
             button->setChecked(true);
             caption->setText(full);
+            replay->select(clip);
         }
     }
 }
@@ -194,6 +204,10 @@ void ResultPage::select_tab(const QString &tab) {
     }
     if (details) {
         details->setVisible(current_tab != QLatin1String("highlights"));
+    }
+    if (moment_replay) {
+        // The replay runs only while its tab is shown; elsewhere it holds its picture.
+        moment_replay->set_processing(current_tab == QLatin1String("highlights"));
     }
     emit tab_selected(current_tab);
 }

@@ -1,0 +1,211 @@
+// The 5v5 classic step side by side with a general physics engine (Box2D 2.4, from Debian's libbox2d-dev)
+// stepping the same eleven discs on a walled pitch of the same size at 60 Hz. Both run interleaved in one
+// process, so machine load weighs on them alike; the figures of interest are the means and their ratio.
+#include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_math.h"
+#include "core/sim/match_simulation.h"
+#include "core/wire/match_snapshot.h"
+
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+using kovrat::GameConfig;
+using kovrat::InputCommand;
+using kovrat::MatchMath;
+using kovrat::MatchSimulation;
+using kovrat::MatchSnapshot;
+using kovrat::Vec2;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Scripted players, as in the match benchmark: behind the ball toward the rival goal, a press every 20 ticks.
+void feed(MatchSimulation &sim, qint64 *presses) {
+    qint64 index = 0;
+    for (const kovrat::PlayerMap::Entry &entry : sim.players) {
+        const kovrat::PlayerState &player = entry.state;
+        const double side = player.team == 0 ? 1.0 : -1.0;
+        Vec2 target = sim.ball - Vec2(static_cast<float>(side * 0.9), static_cast<float>(0.2 * (index % 3 - 1)));
+        if ((sim.tick + index * 13) % 97 < 20) target = Vec2(static_cast<float>(index % 7 - 3), 0.0f);
+        const Vec2 to_ball = sim.ball - player.position;
+        const double yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
+        const Vec2 forward = GameConfig::aim(yaw);
+        const Vec2 right(-forward.y, forward.x);
+        const Vec2 heading = (target - player.position).limit_length(1.0);
+        if ((sim.tick + index) % 20 == 0) ++presses[index];
+        sim.command(entry.id, InputCommand::make(sim.tick, Vec2(heading.dot(right), -heading.dot(forward)), yaw,
+                                                 false, presses[index]));
+        ++index;
+    }
+}
+
+MatchSimulation five_a_side() {
+    MatchSimulation sim;
+    sim.goal_limit = 0;
+    sim.duration = MatchSnapshot::MAX_DURATION;
+    for (int i = 0; i < 5; ++i) {
+        sim.add_player(QStringLiteral("r%1").arg(i), 0);
+        sim.add_player(QStringLiteral("b%1").arg(i), 1);
+    }
+    return sim;
+}
+
+// Ten player discs and a ball in a closed box of the pitch's size, with the match's radii, inverse masses,
+// damping and bounces; the players are pushed toward the ball with the match's acceleration, so they crowd
+// and collide as in play.
+class PeerWorld {
+public:
+    PeerWorld() : _world(b2Vec2(0.0f, 0.0f)) {
+        const float half_x = GameConfig::FIELD.x / 2.0f;
+        const float half_y = GameConfig::FIELD.y / 2.0f;
+        b2BodyDef wall_def;
+        b2Body *walls = _world.CreateBody(&wall_def);
+        const b2Vec2 corners[4] = {{-half_x, -half_y}, {half_x, -half_y}, {half_x, half_y}, {-half_x, half_y}};
+        b2ChainShape loop;
+        loop.CreateLoop(corners, 4);
+        b2FixtureDef wall_fixture;
+        wall_fixture.shape = &loop;
+        wall_fixture.restitution = static_cast<float>(GameConfig::WALL_BOUNCE);
+        walls->CreateFixture(&wall_fixture);
+        for (int i = 0; i < 10; ++i) {
+            const float x = i % 2 == 0 ? -7.0f : 7.0f;
+            const float y = static_cast<float>(2 * (i / 2 - 1));
+            _players.push_back(_disc({x, y}, GameConfig::PLAYER_RADIUS, GameConfig::PLAYER_INV_MASS,
+                                     GameConfig::DISC_BOUNCE, 1.0 - GameConfig::PLAYER_DAMPING));
+        }
+        _ball = _disc({0.0f, 0.0f}, GameConfig::BALL_RADIUS, GameConfig::BALL_INV_MASS, GameConfig::BALL_PLAYER_BOUNCE,
+                      1.0 - GameConfig::BALL_DAMPING);
+    }
+
+    void step() {
+        const b2Vec2 ball = _ball->GetPosition();
+        for (b2Body *player : _players) {
+            b2Vec2 toward = ball - player->GetPosition();
+            toward.Normalize();
+            player->ApplyForceToCenter(player->GetMass() * static_cast<float>(GameConfig::ACCELERATION) * toward, true);
+        }
+        _world.Step(static_cast<float>(GameConfig::DT), 8, 3);
+    }
+
+    b2Vec2 ball() const { return _ball->GetPosition(); }
+
+private:
+    b2Body *_disc(b2Vec2 at, double radius, double inverse_mass, double restitution, double damping_per_tick) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = at;
+        def.bullet = false;
+        def.linearDamping = static_cast<float>(damping_per_tick * GameConfig::TICK_RATE);
+        b2Body *body = _world.CreateBody(&def);
+        b2CircleShape circle;
+        circle.m_radius = static_cast<float>(radius);
+        b2FixtureDef fixture;
+        fixture.shape = &circle;
+        const double area = MatchMath::PI * radius * radius;
+        fixture.density = static_cast<float>(1.0 / inverse_mass / area);
+        fixture.restitution = static_cast<float>(restitution);
+        fixture.friction = 0.0f;
+        body->CreateFixture(&fixture);
+        return body;
+    }
+
+    b2World _world;
+    std::vector<b2Body *> _players;
+    b2Body *_ball = nullptr;
+};
+
+struct Figures {
+    double mean = 0.0;
+    double p99 = 0.0;
+};
+
+Figures figures(std::vector<double> &micros) {
+    if (micros.empty()) return {};
+    std::sort(micros.begin(), micros.end());
+    const double mean = std::accumulate(micros.begin(), micros.end(), 0.0) / static_cast<double>(micros.size());
+    return {mean, micros[std::min(micros.size() - 1, micros.size() * 99 / 100)]};
+}
+
+// Each iteration times one match step and one Box2D step. Counters: the means and p99s in microseconds, and
+// kovrat_per_box2d, our mean over Box2D's (the target is at most 0.8).
+void BM_StepBesideBox2D(benchmark::State &state) {
+    MatchSimulation sim = five_a_side();
+    qint64 presses[10] = {};
+    PeerWorld peer;
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    ours.reserve(1 << 20);
+    theirs.reserve(1 << 20);
+    for (auto _ : state) {
+        feed(sim, presses);
+        const bool in_play = sim.celebration <= 0.0;
+        const auto a = Clock::now();
+        sim.step();
+        const auto b = Clock::now();
+        peer.step();
+        const auto c = Clock::now();
+        if (in_play) ours.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+        theirs.push_back(std::chrono::duration<double, std::micro>(c - b).count());
+        benchmark::DoNotOptimize(sim.ball);
+        benchmark::DoNotOptimize(peer.ball());
+    }
+    const Figures mine = figures(ours);
+    const Figures box2d = figures(theirs);
+    state.counters["kovrat_mean_us"] = mine.mean;
+    state.counters["kovrat_p99_us"] = mine.p99;
+    state.counters["box2d_mean_us"] = box2d.mean;
+    state.counters["box2d_p99_us"] = box2d.p99;
+    state.counters["kovrat_per_box2d"] = box2d.mean > 0.0 ? mine.mean / box2d.mean : 0.0;
+    // Google Benchmark runs the function several times with rising iteration counts; the last run is printed.
+    static char line[256];
+    std::snprintf(line, sizeof line,
+                  "KOVRAT bench step_5v5_us=%.2f p99_us=%.2f (p99/mean %.2f, target <= 2) box2d_11_discs_us=%.2f "
+                  "ratio=%.2f (target <= 0.8)\n",
+                  mine.mean, mine.p99, mine.mean > 0.0 ? mine.p99 / mine.mean : 0.0, box2d.mean,
+                  box2d.mean > 0.0 ? mine.mean / box2d.mean : 0.0);
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit([] { std::fputs(line, stdout); });
+    }
+}
+BENCHMARK(BM_StepBesideBox2D)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+// Command intake: the ten InputCommand records of one tick taken by MatchSimulation::command (decoded at the
+// wire, then applied). The records are built outside the timed part, as they arrive from the network.
+void BM_CommandIntake(benchmark::State &state) {
+    MatchSimulation sim = five_a_side();
+    std::vector<QVariantMap> commands(10);
+    std::vector<QString> ids;
+    for (const kovrat::PlayerMap::Entry &entry : sim.players) ids.push_back(entry.id);
+    qint64 sequence = 0;
+    qint64 accepted = 0;
+    for (auto _ : state) {
+        ++sequence;
+        for (size_t i = 0; i < commands.size(); ++i) {
+            commands[i] = InputCommand::make(sequence, Vec2(0.3f, -0.8f), 0.25 * static_cast<double>(i), i % 3 == 0,
+                                             sequence / 20);
+        }
+        const auto start = Clock::now();
+        for (size_t i = 0; i < commands.size(); ++i) {
+            accepted += sim.command(ids[i], commands[i]) ? 1 : 0;
+        }
+        const auto stop = Clock::now();
+        // The next tick: each player may send two commands a tick.
+        sim.tick += 1;
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    state.counters["accepted_per_tick"] = static_cast<double>(accepted) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CommandIntake)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "controller_fixture.h"
+
+#include "core/base/config_document.h"
+#include "core/records/practice_record.h"
+#include "core/records/profile_store.h"
+
+#include <QLabel>
+
+namespace kovrat {
+namespace {
+
+using testing::ControllerTest;
+
+class PracticeTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        start();
+    }
+    PlainStage *stage() const { return static_cast<PlainStage *>(controller->stadium.get()); }
+    ConfigDocument stored() const {
+        ConfigDocument cfg;
+        ProfileStore::load_cfg(cfg, path("settings.cfg"));
+        return cfg;
+    }
+};
+
+TEST_F(PracticeTest, DrillsShowTheirGateAndRestartOnReset) {
+    controller->start_practice(false, QStringLiteral("dribble"));
+    settle();
+    ASSERT_TRUE(controller->free_practice);
+    ASSERT_NE(controller->practice_record, nullptr);
+    EXPECT_EQ(hud()->reset_text, "Yeniden dene");
+    EXPECT_EQ(stage()->gates, PracticeRecord::GATES.value("dribble"));
+    EXPECT_EQ(stage()->visible_gate, 0);
+    EXPECT_FALSE(stage()->ghost.has_value());  // no best attempt yet
+    EXPECT_TRUE(controller->training_bots.empty());
+    EXPECT_TRUE(controller->match_record.isEmpty());
+    controller->match_tick(GameConfig::DT);
+    EXPECT_EQ(controller->practice_record->ticks, 0);  // the drill's clock waits for the first move
+    hud()->set_move(Vec2(0.0f, -1.0f));
+    for (int i = 0; i < 30; ++i) {
+        controller->match_tick(GameConfig::DT);
+    }
+    EXPECT_GT(controller->practice_record->ticks, 20);
+    emit controller->hud->rematch_requested();
+    settle();
+    ASSERT_NE(controller->practice_record, nullptr);
+    EXPECT_EQ(controller->practice_record->mode, "dribble");
+    EXPECT_EQ(controller->practice_record->ticks, 0);
+    // Leaving a drill goes back to the drill records.
+    emit controller->hud->leave_requested();
+    settle();
+    EXPECT_EQ(controller->screen, "practice-records");
+    // An unknown drill is plain free practice.
+    controller->start_practice(false, QStringLiteral("juggle"));
+    settle();
+    EXPECT_EQ(controller->practice_record, nullptr);
+    EXPECT_EQ(controller->hud->note(), "SERBEST ANTRENMAN · Ayarları sahada dene");
+}
+
+TEST_F(PracticeTest, ResettingFreePracticeEndsTheCelebrationAndPutsThePlayerBack) {
+    controller->start_practice();
+    settle();
+    PlayerState *player = controller->sim->players.find(QStringLiteral("local"));
+    const Vec2 start = player->position;
+    player->position = Vec2(5.0f, 5.0f);
+    controller->sim->celebration = 1.0;
+    emit controller->hud->rematch_requested();
+    EXPECT_EQ(player->position, start);
+    EXPECT_DOUBLE_EQ(controller->sim->celebration, 0.0);
+}
+
+TEST_F(PracticeTest, TheTutorialEndQueuesTheChestOnceAndGoesHome) {
+    controller->start_practice(true);
+    settle();
+    EXPECT_TRUE(controller->guided_training);
+    controller->handle_back(false);  // ignored in the tutorial
+    EXPECT_FALSE(hud()->menu_visible());
+    EXPECT_EQ(controller->screen, "game");
+    emit controller->hud->tutorial_finished();
+    settle();
+    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_FALSE(controller->playing);
+    EXPECT_EQ(stored().value("onboarding", "chest_pending"), QVariant(true));
+    EXPECT_EQ(stored().value("onboarding", "chest_account"), QVariant(QString()));
+    EXPECT_EQ(controller->status->text(), "Rehber tamamlandı. Sandığın Envanter’de.");
+    // Another owner's chest still waiting: nothing is queued over it and no reward is announced.
+    ConfigDocument cfg = stored();
+    cfg.set_value("onboarding", "chest_account", QString(32, QLatin1Char('a')));
+    ASSERT_EQ(ProfileStore::save(cfg, path("settings.cfg")), ConfigDocument::Error::OK);
+    controller->start_practice(true);
+    settle();
+    emit controller->hud->tutorial_finished();
+    settle();
+    EXPECT_EQ(stored().value("onboarding", "chest_account"), QVariant(QString(32, QLatin1Char('a'))));
+    EXPECT_FALSE(controller->status->isVisibleTo(controller.get()));
+}
+
+}  // namespace
+}  // namespace kovrat

@@ -1,0 +1,175 @@
+#include "controller_fixture.h"
+
+#include "core/base/config_document.h"
+#include "core/records/profile_store.h"
+#include "match/hud/touch_preview.h"
+#include "menu/main_menu.h"
+#include "menu/settings_screen.h"
+#include "core/base/build_identity.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+namespace kovrat {
+namespace {
+
+using testing::ControllerTest;
+
+class SettingsPagesTest : public ControllerTest {
+protected:
+    ConfigDocument stored() const {
+        ConfigDocument cfg;
+        ProfileStore::load_cfg(cfg, path("settings.cfg"));
+        return cfg;
+    }
+    QVariant stored(const char *key) const { return stored().value("settings", key); }
+};
+
+TEST_F(SettingsPagesTest, ASaveClampsConvertsStoresAndReadsBack) {
+    start();
+    QVariantMap values = controller->settings_values();
+    EXPECT_DOUBLE_EQ(values.value("sensitivity").toDouble(), 4.0);  // display units
+    EXPECT_DOUBLE_EQ(values.value("music").toDouble(), 60.0);
+    values.insert("sensitivity", 20);
+    values.insert("music", 150);
+    values.insert("rear_opacity", 10);
+    values.insert("bot_level", 3);
+    values.insert("camera_view", "field");
+    values.insert("server_url", "https://elsewhere.example");
+    ASSERT_TRUE(controller->apply_settings(values));
+    EXPECT_DOUBLE_EQ(stored("sensitivity").toDouble(), 0.012);
+    EXPECT_DOUBLE_EQ(stored("music").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(stored("rear_opacity").toDouble(), 0.25);
+    EXPECT_EQ(stored("server_url").toString(), BuildIdentity::DEFAULT_SERVER_URL);
+    EXPECT_EQ(stored("practice_tuning_revision").toLongLong(), 1);
+    EXPECT_TRUE(stored().has_value("settings", "stick_scale"));
+    EXPECT_EQ(stored("name").toString(), controller->prefs.nickname);
+    EXPECT_DOUBLE_EQ(controller->prefs.sensitivity, 0.012);
+    EXPECT_EQ(controller->bot_level, 3);
+    EXPECT_EQ(controller->prefs.camera_view, "field");
+}
+
+TEST_F(SettingsPagesTest, SavesRefuseAFileThatCannotBeReadAndLeaveItAsItIs) {
+    start();
+    write("settings.cfg", "[settings\nbot_level=2");
+    write("settings.cfg.bak", "[broken");
+    const QByteArray before = read("settings.cfg");
+    EXPECT_FALSE(controller->apply_settings(controller->settings_values()));
+    EXPECT_EQ(controller->status->text(), "Ayarlar kaydedilemedi. Yeniden deneyin.");
+    EXPECT_FALSE(controller->accept_display_name(QStringLiteral("Deniz")));
+    EXPECT_EQ(read("settings.cfg"), before);
+}
+
+TEST_F(SettingsPagesTest, InMatchSettingsPauseTheOfflineMatchAndResumeWithTheNewBotLevel) {
+    start();
+    controller->bot_level = 0;
+    controller->start_training();
+    settle();
+    controller->match_tick(GameConfig::DT);
+    emit controller->hud->settings_requested();
+    settle();
+    EXPECT_EQ(controller->screen, "settings");
+    EXPECT_TRUE(controller->practice_paused);
+    EXPECT_FALSE(hud()->is_active);
+    const qint64 ticks = controller->sim->tick;
+    const qint64 sequence = controller->sim_sequence;
+    for (int i = 0; i < 5; ++i) {
+        controller->match_tick(GameConfig::DT);
+    }
+    EXPECT_EQ(controller->sim->tick, ticks);
+    EXPECT_EQ(controller->sim_sequence, sequence);
+    QVariantMap values = controller->settings_values();
+    values.insert("bot_level", 2);
+    auto *page = controller->findChild<SettingsScreen *>();
+    ASSERT_NE(page, nullptr);
+    emit page->save_requested(values);
+    settle();
+    EXPECT_EQ(controller->screen, "game");
+    EXPECT_FALSE(controller->practice_paused);
+    EXPECT_TRUE(hud()->is_active);
+    for (const auto &[id, bot] : controller->training_bots) {
+        EXPECT_EQ(bot.difficulty, 2);
+        EXPECT_EQ(bot.last_decision, -1000);
+    }
+    controller->match_tick(GameConfig::DT);
+    EXPECT_EQ(controller->sim->tick, ticks + 1);
+    // The back key inside the match's settings returns to the match (nothing changed, so nothing is asked).
+    emit controller->hud->settings_requested();
+    settle();
+    ASSERT_EQ(controller->screen, "settings");
+    controller->handle_back(false);
+    settle();
+    EXPECT_EQ(controller->screen, "game");
+    EXPECT_FALSE(controller->match_settings_open);
+}
+
+TEST_F(SettingsPagesTest, TouchLayoutSaveWritesMissingKeysInFileUnitsAndBackDiscards) {
+    start();
+    controller->touch_settings_page();
+    settle();
+    auto *side = controller->findChild<QComboBox *>(QStringLiteral("JoystickSide"));
+    ASSERT_NE(side, nullptr);
+    side->setCurrentIndex(1);
+    click("TouchBack");
+    EXPECT_EQ(controller->screen, "settings");
+    EXPECT_FALSE(stored().has_value("settings", "stick_right"));
+    EXPECT_FALSE(controller->prefs.stick_right);
+
+    controller->touch_settings_page();
+    settle();
+    auto *stick = controller->findChild<QSlider *>(QStringLiteral("stick_scale"));
+    ASSERT_NE(stick, nullptr);
+    stick->setValue(11);  // 0.7 + 11 x 0.05
+    controller->findChild<QComboBox *>(QStringLiteral("JoystickSide"))->setCurrentIndex(1);
+    click("SaveTouchLayout");
+    EXPECT_EQ(controller->screen, "settings");
+    EXPECT_DOUBLE_EQ(stored("stick_scale").toDouble(), 1.25);
+    EXPECT_EQ(stored("stick_right"), QVariant(true));
+    EXPECT_DOUBLE_EQ(stored("music").toDouble(), 0.6);  // a missing key, in the file's units
+    EXPECT_DOUBLE_EQ(stored("sensitivity").toDouble(), 0.004);
+    EXPECT_DOUBLE_EQ(controller->prefs.stick_scale, 1.25);
+
+    controller->touch_settings_page();
+    settle();
+    click("DefaultTouchLayout");
+    click("SaveTouchLayout");
+    EXPECT_EQ(stored("stick_right"), QVariant(false));
+    EXPECT_DOUBLE_EQ(stored("stick_scale").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(stored("touch_horizontal").toDouble(), 0.0);
+}
+
+TEST_F(SettingsPagesTest, TheUpdatesPageReturnsWhereItWasOpenedFrom) {
+    start();
+    auto *home = controller->findChild<MainMenu *>();
+    ASSERT_NE(home, nullptr);
+    emit home->updates_requested();
+    settle();
+    ASSERT_EQ(controller->screen, "updates");
+    EXPECT_FALSE(controller->update_note->text().isEmpty());
+    EXPECT_FALSE(controller->update_download->isVisibleTo(controller->root));  // nothing offered: no download
+    click("LeaveUpdates");
+    EXPECT_EQ(controller->screen, "menu");
+
+    // From the settings page it goes back there, with the edits not yet saved.
+    controller->settings_page();
+    settle();
+    auto *page = controller->findChild<SettingsScreen *>();
+    ASSERT_NE(page, nullptr);
+    QVariantMap edited = controller->settings_values();
+    edited.insert("bot_level", 3);
+    emit page->updates_requested(edited);
+    settle();
+    ASSERT_EQ(controller->screen, "updates");
+    controller->handle_back(false);
+    settle();
+    ASSERT_EQ(controller->screen, "settings");
+    page = controller->findChild<SettingsScreen *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->draft.value("bot_level").toLongLong(), 3);
+    EXPECT_EQ(page->baseline.value("bot_level").toLongLong(), 1);  // still compared against what is stored
+}
+
+}  // namespace
+}  // namespace kovrat
