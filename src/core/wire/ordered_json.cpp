@@ -191,7 +191,9 @@ private:
 
     bool _literal(const char *word) {
         const qsizetype length = static_cast<qsizetype>(std::strlen(word));
-        if (_text.mid(_at, length) != QByteArray(word)) return false;
+        if (_text.size() - _at < length || std::memcmp(_text.constData() + _at, word, size_t(length)) != 0) {
+            return false;
+        }
         _at += length;
         return true;
     }
