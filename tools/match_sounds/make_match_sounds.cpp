@@ -4,6 +4,7 @@
 // at 48 kHz, and the crowd bed as Ogg Vorbis.
 
 #include "ogg_vorbis/ogg_vorbis_encoder.h"
+#include "support/atomic_file.h"
 
 #include <algorithm>
 #include <array>
@@ -325,20 +326,6 @@ std::vector<unsigned char> wav(const Buffer &samples) {
     return bytes;
 }
 
-// Through a temporary file and a rename, so an interrupted run never leaves a cut sample that looks finished.
-bool write_file(const std::string &path, const std::vector<unsigned char> &bytes) {
-    const std::string temporary = path + ".tmp";
-    std::FILE *file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -354,7 +341,7 @@ int main(int argc, char **argv) {
         // The drum loop keeps its ends as they are: fading them would put a dip at every loop point.
         if (std::string(clip.name) != "crowd-drum-loop") fade(samples, 0.002, 0.02);
         normalise(samples, 0.9);
-        if (!write_file(folder + "/" + clip.name + ".wav", wav(samples))) {
+        if (!tool_support::write_file_atomically(folder + "/" + clip.name + ".wav", wav(samples))) {
             std::fprintf(stderr, "make_match_sounds: cannot write %s\n", clip.name);
             return 1;
         }
@@ -365,7 +352,7 @@ int main(int argc, char **argv) {
     normalise(left, 0.7);
     normalise(right, 0.7);
     const std::vector<unsigned char> bed = ogg_vorbis::encode({&left, &right}, RATE, 0.1f, 0x4b4f5643);
-    if (bed.empty() || !write_file(folder + "/crowd-bed.ogg", bed)) {
+    if (bed.empty() || !tool_support::write_file_atomically(folder + "/crowd-bed.ogg", bed)) {
         std::fprintf(stderr, "make_match_sounds: cannot write crowd-bed.ogg\n");
         return 1;
     }
@@ -374,7 +361,7 @@ int main(int argc, char **argv) {
     Buffer ceremony = cup_ceremony(ceremony_rng);
     fade(ceremony, 0.01, 0.4);
     normalise(ceremony, 0.85);
-    if (!write_file(folder + "/cup-ceremony.wav", wav(ceremony))) {
+    if (!tool_support::write_file_atomically(folder + "/cup-ceremony.wav", wav(ceremony))) {
         std::fprintf(stderr, "make_match_sounds: cannot write cup-ceremony.wav\n");
         return 1;
     }
