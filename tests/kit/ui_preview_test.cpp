@@ -10,6 +10,7 @@
 #include "kit/ui/skin_preview.h"
 #include "kit/ui/tifo_card.h"
 #include "kit/ui/ui_motion.h"
+#include "stadium_test_support.h"
 
 #include <QVBoxLayout>
 
@@ -201,6 +202,24 @@ TEST_F(PreviewTest, BurstsAndCelebration) {
     celebration.style_id = QStringLiteral("pulse");
     EXPECT_EQ(commands(celebration, Op::FillCircle).size(), 1u);
     EXPECT_EQ(commands(celebration, Op::StrokeArc)[0].radius, 0.88 * 64);
+}
+
+TEST_F(PreviewTest, MarketCelebrationIsDrawnMovingLikeItsTemplate) {
+    testing::MarketProducts market;
+    market.add(QStringLiteral("celebration"), QStringLiteral("golden_spin"),
+               {{QStringLiteral("template"), QStringLiteral("tornado")}, {QStringLiteral("speed"), 1.0}});
+    market.add(QStringLiteral("celebration"), QStringLiteral("rapid_spin"),
+               {{QStringLiteral("template"), QStringLiteral("tornado")}, {QStringLiteral("speed"), 2.0}});
+    const auto scorer_at = [&market](const char *style) {
+        SkinPreview preview(market);
+        preview.resize(200, 200);
+        preview.style_category = QStringLiteral("celebration");
+        preview.style_id = QString::fromLatin1(style);
+        return commands(preview, Op::FillCircle)[0].center;
+    };
+    EXPECT_EQ(scorer_at("golden_spin"), scorer_at("tornado"));
+    EXPECT_NE(scorer_at("rapid_spin"), scorer_at("tornado"));
+    EXPECT_NE(scorer_at("pulse"), scorer_at("tornado"));
 }
 
 TEST_F(PreviewTest, BodyFinishesAreMadeOncePerColour) {
