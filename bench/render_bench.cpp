@@ -7,6 +7,7 @@
 #include "engine/scene/instanced_mesh_node.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/primitive_meshes.h"
+#include "engine/scene/shader_material.h"
 #include "engine/scene/standard_material.h"
 #include "engine/scene/world_environment.h"
 
@@ -132,5 +133,56 @@ void BM_HundredBoxes(benchmark::State &state) {
     renderer.release();
 }
 BENCHMARK(BM_HundredBoxes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The renderer's own work per draw item (gathering, culling, program choice, sorting, state changes): two
+// thousand small boxes under twelve materials, a third of them shader materials, drawn into a picture so small
+// that rasterising costs next to nothing. The time is mostly the renderer's, not the GPU's.
+void BM_ManyItemsSmallPicture(benchmark::State &state) {
+    GlHarness &gl = harness();
+    if (!gl.ok) {
+        state.SkipWithError("needs a display with GL (run under xvfb-run -a)");
+        return;
+    }
+    Node3D world(QStringLiteral("World"));
+    auto *sun = world.add_new<DirectionalLight>(QStringLiteral("Sun"));
+    sun->look_at(QVector3D(-0.9f, -0.35f, -0.2f));
+    std::vector<std::shared_ptr<Material>> materials;
+    for (int i = 0; i < 12; ++i) {
+        if (i % 3 == 2) {
+            materials.push_back(ShaderMaterial::create(QStringLiteral("goal-net")));
+        } else {
+            materials.push_back(StandardMaterial::create(QColor::fromHsv(i * 30, 200, 200)));
+        }
+    }
+    const auto box = PrimitiveMeshes::box(QVector3D(0.2f, 0.2f, 0.2f));
+    for (int i = 0; i < 2000; ++i) {
+        world.add_new<MeshNode>(QStringLiteral("Box"), box, materials[size_t(i % 12)])
+            ->set_position(
+                QVector3D(float(i % 50) * 0.4f - 10.0f, float(i / 50 % 4) * 0.4f, float(i / 200) * 0.4f - 2.0f));
+    }
+    auto *camera = world.add_new<Camera3D>(QStringLiteral("Camera"));
+    camera->look_at_from_position(QVector3D(0, 12, 14), QVector3D(0, 0, 0));
+    camera->make_current();
+    Renderer renderer;
+    RenderTarget target;
+    RenderSettings settings;
+    settings.msaa = false;
+    const QSize size(32, 18);
+    renderer.render(&world, camera, target, std::nullopt, size, settings);  // uploads once
+    QOpenGLFunctions *f = gl.context->functions();
+    double cpu_total = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        renderer.render(&world, camera, target, std::nullopt, size, settings);
+        f->glFinish();
+        cpu_total += renderer.stats().cpu_ms;
+        ++frames;
+    }
+    state.counters["draw_calls"] = renderer.stats().draw_calls;
+    state.counters["cpu_ms"] = frames ? cpu_total / frames : 0.0;
+    target.release(*gl.context->extraFunctions());
+    renderer.release();
+}
+BENCHMARK(BM_ManyItemsSmallPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "server/game_server.h"
 
 #include "core/base/log.h"
+#include "server/faces/admission_face.h"
 #include "server/faces/content_face.h"
 #include "server/faces/health_face.h"
 #include "server/faces/market_face.h"
 #include "server/faces/release_face.h"
+#include "server/faces/room_face.h"
+#include "server/faces/setup_face.h"
+#include "server/faces/socket_face.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -46,11 +50,16 @@ bool GameServer::start(const Settings &settings, QString *error) {
     content = std::make_unique<ContentFace>(*context);
     market = std::make_unique<MarketFace>(*context);
     release = std::make_unique<ReleaseFace>(*context);
-    if (!content->seed() || !market->seed() || !release->seed()) {
+    admission = std::make_unique<AdmissionFace>(tickets);
+    setup = std::make_unique<SetupFace>(*context);
+    sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
+    rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()));
+    if (!content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         if (error) *error = QStringLiteral("first documents cannot be stored");
         return false;
     }
-    for (ServerRoute &route : health->routes() + content->routes() + market->routes()) game_routes.add(route);
+    for (ServerRoute &route : health->routes() + content->routes() + market->routes() + admission->routes() +
+                                 setup->routes()) game_routes.add(route);
     for (ServerRoute &route : release->routes()) release_routes.add(route);
 
     game_port = game_http_server->listen(QHostAddress::LocalHost, settings.port);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/admission_tickets.h"
 #include "server/document_signer.h"
 #include "server/face_context.h"
 #include "server/request_gate.h"
@@ -14,10 +15,14 @@ class QHttpServer;
 
 namespace kovrat::server {
 
+class AdmissionFace;
 class ContentFace;
 class HealthFace;
 class MarketFace;
 class ReleaseFace;
+class RoomFace;
+class SetupFace;
+class SocketFace;
 
 // kovrat-server: plain HTTP on 127.0.0.1 only. The game server origin carries /healthz, /content/channel.json
 // and /market (and the faces of later concerns); the release origin, on a port of its own, carries
@@ -54,6 +59,11 @@ public:
     const DocumentSigner &signer() const { return document_signer; }
     // What the faces use; valid once start() has opened the database.
     FaceContext &face_context() { return *context; }
+    // The admission tickets of POST /auth, the set-up face and the socket face /ws; valid once start() ran.
+    AdmissionTickets &admission_tickets() { return tickets; }
+    SetupFace &setup_face() { return *setup; }
+    SocketFace &socket_face() { return *sockets; }
+    RoomFace &room_face() { return *rooms; }
 
 private:
     ServerDatabase storage;
@@ -67,6 +77,11 @@ private:
     std::unique_ptr<ContentFace> content;
     std::unique_ptr<MarketFace> market;
     std::unique_ptr<ReleaseFace> release;
+    AdmissionTickets tickets;
+    std::unique_ptr<AdmissionFace> admission;
+    std::unique_ptr<SetupFace> setup;
+    std::unique_ptr<SocketFace> sockets;
+    std::unique_ptr<RoomFace> rooms;
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
 };

@@ -27,6 +27,17 @@ const QList<Migration> &migrations() {
                          "version_code BIGINT NOT NULL PRIMARY KEY, version VARCHAR(16) NOT NULL, "
                          "build VARCHAR(64) NOT NULL, minimum_version_code BIGINT NOT NULL, "
                          "game_protocol BIGINT NOT NULL, published_at BIGINT NOT NULL)")}},
+        {2,
+         {QStringLiteral("CREATE TABLE social_names (account VARCHAR(32) NOT NULL PRIMARY KEY, "
+                         "name VARCHAR(64) NOT NULL, updated_at BIGINT NOT NULL)"),
+          QStringLiteral("CREATE TABLE social_friends (account VARCHAR(32) NOT NULL, friend VARCHAR(32) NOT NULL, "
+                         "since BIGINT NOT NULL, PRIMARY KEY (account, friend))"),
+          QStringLiteral("CREATE TABLE social_requests (sender VARCHAR(32) NOT NULL, target VARCHAR(32) NOT NULL, "
+                         "created BIGINT NOT NULL, PRIMARY KEY (sender, target))"),
+          QStringLiteral("CREATE TABLE social_blocks (account VARCHAR(32) NOT NULL, blocked VARCHAR(32) NOT NULL, "
+                         "created BIGINT NOT NULL, PRIMARY KEY (account, blocked))"),
+          QStringLiteral("CREATE TABLE social_reports (reporter VARCHAR(32) NOT NULL, target VARCHAR(32) NOT NULL, "
+                         "reason VARCHAR(16) NOT NULL, created BIGINT NOT NULL)")}},
     };
     return list;
 }

@@ -8,7 +8,8 @@
 namespace kovrat {
 
 // The one acceptance check for the player's own name, whoever sets it (the settings file, the account's username, the
-// nickname page): trimmed, 2 to 24 characters, and free of control and bidirectional-format characters.
+// nickname page): trimmed, line feeds, carriage returns and tabs made spaces, then 2 to 24 characters free of
+// control and bidirectional-format characters.
 class PlayerName {
 public:
     static constexpr qsizetype MIN_LENGTH = 2;

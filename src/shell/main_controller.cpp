@@ -6,6 +6,9 @@
 #include "core/records/play_modes.h"
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
+#include "engine/render/scene_view.h"
+#include "match/audit/match_render_audit.h"
+#include "match/perf/adaptive_render_scale.h"
 #include "menu/main_menu.h"
 #include "menu/mode_selection_screen.h"
 #include "menu/settings_screen.h"
@@ -66,6 +69,7 @@ MainController::MainController(RemoteMarket &remote_market, FrameLoop *frame_loo
     stack = new QGridLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     quit_handler = [] { QCoreApplication::quit(); };
+    _start_render_governor();
 }
 
 MainController::~MainController() = default;
@@ -91,6 +95,7 @@ void MainController::start_up(const QStringList &arguments) {
         return;
     }
     started = true;
+    _attach_render_audit();
     journal.load_history();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     parts = create_match_parts();
@@ -103,6 +108,7 @@ void MainController::start_up(const QStringList &arguments) {
     if (loop) {
         loop->set_max_fps(int(prefs.fps_limit));
     }
+    render_governor->setup();
     // Onboarding is a phone's first run; elsewhere a completed mark only turns the placeholder into the guest.
     welcome_required = false;
     const QString trimmed = prefs.nickname.trimmed();
@@ -147,6 +153,63 @@ void MainController::watch(ApplicationNotices *notices) {
     connect(notices, &ApplicationNotices::back_requested, this, [this] { handle_back(false); });
     connect(notices, &ApplicationNotices::close_requested, this, [this] { handle_back(true); });
     notices->watch_window(window());
+    if (render_governor) {
+        render_governor->follow(notices);
+    }
+}
+
+// Debug builds with the switch file in the user data folder audit the match view's rendering.
+void MainController::_attach_render_audit() {
+    MatchRenderAudit::Host host;
+    host.stadium = [this]() -> Stadium * { return stadium ? stadium->scene_stadium() : nullptr; };
+    host.view = [this]() -> SceneView * { return stadium ? qobject_cast<SceneView *>(stadium->widget()) : nullptr; };
+    host.set_hud_processing = [this](bool enabled) {
+        if (hud) {
+            hud->set_active(enabled);
+        }
+    };
+    host.hud_processing = [this] { return !match_settings_open; };
+    host.health_source = [] { return QVariantMap(); };  // offline matches have no link to describe
+    host.last_snapshot_ms = [] { return qint64(-1); };
+    MatchRenderAudit::attach(this, std::move(host), loop);
+}
+
+// The governor reads the controller's settings and match state every frame; it scales only the match view's
+// 3D picture (the stage's view, when it has a 3D one) and sets the loop's frame-rate cap.
+void MainController::_start_render_governor() {
+    render_governor = new AdaptiveRenderScale(this);
+    render_governor->app = [this] {
+        AdaptiveRenderScale::AppState state;
+        state.render_scale = prefs.render_scale;
+        state.fps_limit = int(prefs.fps_limit);
+        state.playing = playing;
+        state.screen = screen;
+        state.backgrounded_ms = backgrounded_ms;
+        state.auto_render = prefs.auto_render;
+        return state;
+    };
+    const auto view = [this]() -> SceneView * {
+        return stadium ? qobject_cast<SceneView *>(stadium->widget()) : nullptr;
+    };
+    render_governor->view_scale = [this, view] {
+        SceneView *scene = view();
+        return scene ? double(scene->render_scale()) : prefs.render_scale;
+    };
+    render_governor->set_view_scale = [view](double scale) {
+        if (SceneView *scene = view()) {
+            scene->set_render_scale(float(scale));
+        }
+    };
+    render_governor->max_fps = [this] { return loop ? loop->max_fps() : 0; };
+    render_governor->set_max_fps = [this](int fps) {
+        if (loop) {
+            loop->set_max_fps(fps);
+        }
+    };
+    if (loop) {
+        loop->add_frame_callback(
+            this, 0, [this](const FrameInfo &frame) { render_governor->frame(frame.now_ms); }, ProcessMode::Always);
+    }
 }
 
 void MainController::closeEvent(QCloseEvent *event) {

@@ -26,6 +26,7 @@ class QPushButton;
 
 namespace kovrat {
 
+class AdaptiveRenderScale;
 class ApplicationNotices;
 class FrameLoop;
 class MatchHud;
@@ -185,6 +186,9 @@ public:
     MatchMoments moments;
     SettingsFile settings_file;
 
+    // Lowers the match view's 3D render scale when frames drop and caps the frame rate on a hot phone.
+    AdaptiveRenderScale *render_governor = nullptr;
+
     QWidget *root = nullptr;  // the current page's root
     QPointer<QWidget> settings_screen;  // the settings screen while it is the page
     QPointer<ReleaseCheck> release_check;
@@ -204,6 +208,8 @@ protected:
 
 private:
     void _read_settings();
+    void _start_render_governor();
+    void _attach_render_audit();
     void _show_page(QWidget *page, QLabel *page_status, const QString &id);
     PageKit::Frame _setup_page(const QString &title, const QString &subtitle, std::function<void()> back = {});
     void _drop_root();

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace kovrat {
 
+class Stadium;
+
 // What the main controller uses of a match's 3D stadium: the camera's facing and view (player or overview),
 // the stick turned into the player's frame, and the tick its hit effects show (for match audio). The match
 // screen's Stadium stands behind it in the program; the headless run has no picture and uses a plain stage.
@@ -32,6 +34,8 @@ public:
     // The view the stadium is drawn in; nullptr without one. The view outlives the stage (the program keeps
     // its one 3D view): the controller shows it while the match runs and hides it when the match stops.
     virtual QWidget *widget() = 0;
+    // The 3D stadium behind the stage, read by the debug render audit; null for a stage without one.
+    virtual Stadium *scene_stadium() const { return nullptr; }
 };
 
 }  // namespace kovrat

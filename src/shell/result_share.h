@@ -16,7 +16,7 @@ public:
 
     // The four-line share text of a LastResult; empty for an empty result.
     static QString text(const QVariantMap &last_result);
-    // The 1080 x 600 card of a JournalEntry.
+    // The 1080 x 600 card of a JournalEntry, drawn by the match screen's ResultShareCard.
     static QImage render(const QVariantMap &entry);
     // Writes the picture as PNG crash-safely; false when it cannot be written.
     static bool save(const QImage &picture, const QString &path);

@@ -1,5 +1,7 @@
 #include "shell/settings_file.h"
 
+#include "menu/player_name.h"
+
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/base/data_folder.h"
 #include "core/records/match_rewards.h"
@@ -200,20 +202,7 @@ ShellPreferences SettingsFile::read(const CosmeticCatalog &catalog, const Config
 }
 
 std::optional<QString> SettingsFile::clean_name(const QVariant &value) {
-    if (value.typeId() != QMetaType::QString) {
-        return std::nullopt;
-    }
-    QString text = value.toString().trimmed();
-    for (QChar &c : text) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) {
-            c = QLatin1Char(' ');
-        }
-    }
-    const std::optional<QString> name = Strict::characters(text, MAX_NAME, MIN_NAME);
-    if (!name || Strict::has_unsafe_characters(*name)) {
-        return std::nullopt;
-    }
-    return name;
+    return PlayerName::accepted(value);
 }
 
 bool SettingsFile::needs_welcome(const ConfigDocument &cfg) {

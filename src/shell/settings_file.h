@@ -27,8 +27,6 @@ public:
     static constexpr const char *SETTINGS = "settings";
     static constexpr const char *ONBOARDING = "onboarding";
     static constexpr qsizetype MAX_VOICE_LEVELS = 128;
-    static constexpr qsizetype MIN_NAME = 2;
-    static constexpr qsizetype MAX_NAME = 24;
     static constexpr qint64 OFFERED_FPS[] = {30, 60, 90, 120};
     static constexpr const char *COSMETIC_KINDS[] = {"arena", "celebration", "badge", "tifo",
                                                       "trail", "impact", "goal"};
@@ -50,8 +48,9 @@ public:
     static ShellPreferences read(const CosmeticCatalog &catalog, const ConfigDocument &cfg,
                                  const QVariantList &history = {});
 
-    // A display name cleaned for storing: trimmed, line breaks and tabs turned into spaces; nothing when the
-    // result is shorter than 2 or longer than 24 characters.
+    // A display name cleaned for storing, by the one own-name check (PlayerName): trimmed, line breaks and tabs
+    // turned into spaces; nothing when the result is shorter than 2 or longer than 24 characters or holds
+    // control or bidirectional-format characters.
     static std::optional<QString> clean_name(const QVariant &value);
     // Whether a loaded file calls for the welcome page: onboarding not completed and no chosen name.
     static bool needs_welcome(const ConfigDocument &cfg);

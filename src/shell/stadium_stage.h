@@ -39,6 +39,7 @@ public:
     void set_drill_markers(const QList<Vec2> &gates, int visible_gate, std::optional<Vec2> ghost) override;
     void set_active(bool active) override;
     QWidget *widget() override;
+    Stadium *scene_stadium() const override { return built; }
 
     // HudStadium
     QVariantMap scorer_names() const override;

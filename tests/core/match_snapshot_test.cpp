@@ -1,3 +1,4 @@
+#include "core/base/ordered_record.h"
 #include "core/sim/game_config.h"
 #include "core/sim/match_simulation.h"
 #include "core/sim/split_rules.h"
@@ -72,6 +73,11 @@ QVariantMap edited(const QVariantMap &snapshot, const QStringList &path, const Q
             QVariantMap map = node.toMap();
             map.insert(step, edit(map.value(step), depth + 1));
             return map;
+        }
+        if (node.metaType() == QMetaType::fromType<kovrat::OrderedRecord>()) {
+            kovrat::OrderedRecord record = node.value<kovrat::OrderedRecord>();
+            record.insert(step, edit(record.value(step), depth + 1));
+            return QVariant::fromValue(record);
         }
         QVariantList list = node.toList();
         const qsizetype index = step.toLongLong();

@@ -3,8 +3,10 @@
 // each target's seeds go to <folder>/<target>/.
 #include "core/base/config_document.h"
 #include "core/records/room_invite.h"
+#include "online/dedicated_wire.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
+#include "core/wire/ordered_json.h"
 #include "ogg_vorbis/ogg_vorbis_encoder.h"
 
 #include <QDir>
@@ -49,7 +51,8 @@ void match_seeds() {
         }
         simulation.step();
         if (tick % 300 == 0) {
-            seed("snapshot", QStringLiteral("tick-%1.json").arg(tick), json(simulation.snapshot()));
+            // Snapshots travel as ordered JSON text, which keeps the actors' order and carries vectors.
+            seed("snapshot", QStringLiteral("tick-%1.json").arg(tick), OrderedJson::write(simulation.snapshot()).value());
         }
     }
     seed("input_command", QStringLiteral("commands.json"), json(commands));
@@ -114,6 +117,19 @@ void sound_seeds() {
     seed("wav", QStringLiteral("tone.wav"), wav);
 }
 
+void wire_seeds() {
+    seed("server_wire", QStringLiteral("welcome.json"),
+         R"({"type":"welcome","actor":"0123456789abcdef0123456789abcdef","authority":"@server","protocol":1,"snapshot_codec":"deflate-v1","split":true})");
+    seed("server_wire", QStringLiteral("pong.json"), R"({"type":"pong","at":1234.0})");
+    seed("server_wire", QStringLiteral("vectors.json"),
+         R"({"type":"room","list":[{"$v2":[1.5,-2]},[[[1]]],null,true,"\u00e7"]})");
+    MatchSimulation simulation;
+    const QByteArray snapshot = DedicatedWire::encode({{QStringLiteral("type"), QStringLiteral("snapshot")},
+                                                       {QStringLiteral("state"), simulation.snapshot()}});
+    seed("server_wire", QStringLiteral("snapshot.json"), snapshot);
+    seed("server_wire", QStringLiteral("snapshot.kvs1"), DedicatedWire::compact_snapshot(snapshot));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -125,5 +141,6 @@ int main(int argc, char **argv) {
     match_seeds();
     record_seeds();
     sound_seeds();
+    wire_seeds();
     return 0;
 }

@@ -1,9 +1,10 @@
 // Writes the match sound samples into one folder: make_match_sounds <output folder>.
 // Every sample is synthesised here from plain arithmetic and a seeded generator, so the same binary always
-// writes the same bytes: 13 cues, three footsteps and the drum loop as 16-bit mono WAV at 48 kHz, and the
-// crowd bed as Ogg Vorbis.
+// writes the same bytes: 13 cues, three footsteps, the drum loop and the cup ceremony's music as 16-bit mono WAV
+// at 48 kHz, and the crowd bed as Ogg Vorbis.
 
 #include "ogg_vorbis/ogg_vorbis_encoder.h"
+#include "support/atomic_file.h"
 
 #include <algorithm>
 #include <array>
@@ -269,6 +270,22 @@ Buffer drum_loop(Rng &rng) {
     return b;
 }
 
+// The cup's opening music, 12 s: a drum march under a rising fanfare that lands on a held chord for the
+// lineup and closes with a roll as the match begins.
+Buffer cup_ceremony(Rng &rng) {
+    Buffer b = make(12.0);
+    const double beat = 0.5;
+    for (int i = 0; i < 22; ++i) {
+        thump(b, i * beat, 120.0, 58.0, 0.18, 0.3, i % 4 == 0 ? 1.0 : 0.7, rng);
+    }
+    for (int i = 0; i < 12; ++i) thump(b, 11.0 + i * 0.08, 150.0, 70.0, 0.1, 0.4, 0.5, rng);
+    const double melody[] = {60, 64, 67, 72, 71, 67, 64, 67, 69, 72, 74, 76};
+    for (int i = 0; i < 12; ++i) note(b, 0.4 + i * 0.5, 0.42, midi(melody[i]), 0.34);
+    for (double n : {60.0, 64.0, 67.0, 72.0}) note(b, 6.4, 3.2, midi(n), 0.22);
+    for (double n : {62.0, 67.0, 71.0, 74.0}) note(b, 9.7, 2.0, midi(n), 0.22);
+    return b;
+}
+
 std::vector<Clip> clips() {
     return {{"kick", kick},       {"touch", touch},     {"dribble", dribble},
             {"wall", wall},       {"post", post},       {"goal", goal},
@@ -309,20 +326,6 @@ std::vector<unsigned char> wav(const Buffer &samples) {
     return bytes;
 }
 
-// Through a temporary file and a rename, so an interrupted run never leaves a cut sample that looks finished.
-bool write_file(const std::string &path, const std::vector<unsigned char> &bytes) {
-    const std::string temporary = path + ".tmp";
-    std::FILE *file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -338,7 +341,7 @@ int main(int argc, char **argv) {
         // The drum loop keeps its ends as they are: fading them would put a dip at every loop point.
         if (std::string(clip.name) != "crowd-drum-loop") fade(samples, 0.002, 0.02);
         normalise(samples, 0.9);
-        if (!write_file(folder + "/" + clip.name + ".wav", wav(samples))) {
+        if (!tool_support::write_file_atomically(folder + "/" + clip.name + ".wav", wav(samples))) {
             std::fprintf(stderr, "make_match_sounds: cannot write %s\n", clip.name);
             return 1;
         }
@@ -349,8 +352,17 @@ int main(int argc, char **argv) {
     normalise(left, 0.7);
     normalise(right, 0.7);
     const std::vector<unsigned char> bed = ogg_vorbis::encode({&left, &right}, RATE, 0.1f, 0x4b4f5643);
-    if (bed.empty() || !write_file(folder + "/crowd-bed.ogg", bed)) {
+    if (bed.empty() || !tool_support::write_file_atomically(folder + "/crowd-bed.ogg", bed)) {
         std::fprintf(stderr, "make_match_sounds: cannot write crowd-bed.ogg\n");
+        return 1;
+    }
+    // Made after the bed with a seed of its own, so the other samples keep their bytes.
+    Rng ceremony_rng(0x4b4f56435550ull);
+    Buffer ceremony = cup_ceremony(ceremony_rng);
+    fade(ceremony, 0.01, 0.4);
+    normalise(ceremony, 0.85);
+    if (!tool_support::write_file_atomically(folder + "/cup-ceremony.wav", wav(ceremony))) {
+        std::fprintf(stderr, "make_match_sounds: cannot write cup-ceremony.wav\n");
         return 1;
     }
     return 0;

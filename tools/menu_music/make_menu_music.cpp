@@ -4,6 +4,7 @@
 #include "tracks.h"
 
 #include "ogg_vorbis/ogg_vorbis_encoder.h"
+#include "support/atomic_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,20 +15,6 @@
 namespace {
 
 constexpr float QUALITY = 0.3f;  // about 110 kbit/s for 48 kHz stereo
-
-// Through a temporary file and a rename, so an interrupted run never leaves a cut track that looks finished.
-bool write_file(const std::string &path, const std::vector<unsigned char> &bytes) {
-    const std::string temporary = path + ".tmp";
-    std::FILE *file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -48,7 +35,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "make_menu_music: the Vorbis encoder refused the settings\n");
         return 1;
     }
-    if (!write_file(argv[2], bytes)) {
+    if (!tool_support::write_file_atomically(argv[2], bytes)) {
         std::fprintf(stderr, "make_menu_music: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -220,10 +220,23 @@ std::optional<QString> Strict::hex(const QVariant &value, qsizetype length, bool
 }
 
 std::optional<QVariantMap> Strict::map(const QVariant &value) {
+    if (value.metaType() == QMetaType::fromType<OrderedRecord>()) {
+        return value.value<OrderedRecord>().to_map();
+    }
     if (value.typeId() != QMetaType::QVariantMap) {
         return std::nullopt;
     }
     return value.toMap();
+}
+
+std::optional<OrderedRecord> Strict::record(const QVariant &value) {
+    if (value.metaType() == QMetaType::fromType<OrderedRecord>()) {
+        return value.value<OrderedRecord>();
+    }
+    if (value.typeId() != QMetaType::QVariantMap) {
+        return std::nullopt;
+    }
+    return OrderedRecord::from_map(value.toMap());
 }
 
 std::optional<QVariantList> Strict::list(const QVariant &value, qsizetype min_count, qsizetype max_count) {

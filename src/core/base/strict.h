@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/ordered_record.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -53,7 +55,10 @@ public:
     // with at most two "=" at its end.
     static std::optional<QString> base64(const QVariant &value);
 
+    // A dictionary: a QVariantMap, or an OrderedRecord taken as one (its order dropped).
     static std::optional<QVariantMap> map(const QVariant &value);
+    // A dictionary whose order is kept: an OrderedRecord as it stands, or a QVariantMap in its key order.
+    static std::optional<OrderedRecord> record(const QVariant &value);
     static std::optional<QVariantList> list(const QVariant &value, qsizetype min_count, qsizetype max_count);
 
     // True when the text holds a control character or a bidirectional-format character (overrides, embeddings,

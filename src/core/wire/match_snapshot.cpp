@@ -1,5 +1,6 @@
 #include "core/wire/match_snapshot.h"
 
+#include "core/base/ordered_record.h"
 #include "core/base/strict.h"
 #include "core/sim/event_rules.h"
 #include "core/sim/game_config.h"
@@ -77,8 +78,10 @@ void encode(QByteArray &out, const QVariant &value) {
         append_tagged(out, 'V', bits, sizeof bits);
         return;
     }
-    switch (value.typeId()) {
+    const bool record = value.metaType() == QMetaType::fromType<OrderedRecord>();
+    switch (record ? QMetaType::QVariantMap : value.typeId()) {
     case QMetaType::QVariantMap: {
+        // A record's order is not part of the canonical form: it encodes as the same dictionary would.
         const QVariantMap map = value.toMap();
         append_length(out, 'M', map.size());
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
@@ -128,7 +131,7 @@ void encode(QByteArray &out, const QVariant &value) {
 }  // namespace
 
 QVariantMap MatchSnapshot::take(const MatchSimulation &sim) {
-    QVariantMap actors;
+    OrderedRecord actors;
     for (const PlayerMap::Entry &entry : sim.players) {
         const PlayerState &player = entry.state;
         actors.insert(entry.id, SnapshotActor{player.position, player.velocity, player.team, player.yaw,
@@ -145,7 +148,7 @@ QVariantMap MatchSnapshot::take(const MatchSimulation &sim) {
     snapshot.insert(key("ball"), sim.ball.to_variant());
     snapshot.insert(key("velocity"), sim.ball_velocity.to_variant());
     snapshot.insert(key("score"), QVariantList{sim.score[0], sim.score[1]});
-    snapshot.insert(key("actors"), actors);
+    snapshot.insert(key("actors"), QVariant::fromValue(actors));
     snapshot.insert(key("duration"), sim.duration);
     snapshot.insert(key("limit"), sim.goal_limit);
     snapshot.insert(key("event_state"), EventRules::snapshot_state(sim));
@@ -174,7 +177,16 @@ QVariantMap MatchSnapshot::take(const MatchSimulation &sim) {
     return snapshot;
 }
 
-std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &map) {
+std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
+    // Records read from ordered text (OrderedJson) reach the rules below as plain dictionaries; only the
+    // actors keep their order.
+    QVariantMap map = snapshot;
+    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
+        if (it.key() != key("actors") && OrderedRecord::holds_record(it.value())) {
+            map.insert(it.key(), OrderedRecord::plain(it.value()));
+        }
+    }
+
     for (const char *required : {"room", "epoch", "tick", "ball", "velocity", "score", "actors", "duration", "limit",
                                  "finished", "celebration", "field", "goal_width"}) {
         if (!map.contains(key(required))) return std::nullopt;
@@ -308,14 +320,16 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &map) {
         if (!s.match_stats) return std::nullopt;
     }
 
-    const std::optional<QVariantMap> actors = Strict::map(map.value(key("actors")));
-    if (!actors || actors->size() > MAX_ACTORS) return std::nullopt;
-    for (auto it = actors->constBegin(); it != actors->constEnd(); ++it) {
-        if (!Strict::characters(it.key(), PlayerMap::MAX_ID_LENGTH)) return std::nullopt;
-        const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(it.value());
+    // In the sender's order when it came as a record; a plain dictionary gives its key order.
+    const std::optional<OrderedRecord> ordered_actors = Strict::record(map.value(key("actors")));
+    if (!ordered_actors || ordered_actors->size() > MAX_ACTORS) return std::nullopt;
+    for (const auto &[id, value] : *ordered_actors) {
+        if (!Strict::characters(id, PlayerMap::MAX_ID_LENGTH)) return std::nullopt;
+        const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(OrderedRecord::plain(value));
         if (!actor) return std::nullopt;
-        s.actors.append({it.key(), *actor});
+        s.actors.append({id, *actor});
     }
+    const std::optional<QVariantMap> actors = Strict::map(map.value(key("actors")));
 
     // The variant state, judged by the variant's own rules against the actors and the tick.
     const QVariant state = value_or(map, "event_state", QVariantMap());

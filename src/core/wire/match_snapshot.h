@@ -28,8 +28,9 @@ namespace kovrat {
 // server exchange, and its strict reading. Every snapshot from outside is parsed in full before anything is
 // taken from it; parse() is that validation, apply() takes a parsed one.
 //
-// "actors" is a dictionary; like every QVariantMap it keeps its keys sorted, so a restore adds new actors in
-// ascending id order.
+// "actors" is an OrderedRecord in the simulation's player order, so a restore adds new actors in the sender's
+// order and steps as the sender does; a snapshot whose actors are a plain QVariantMap restores them in key order.
+// Other dictionaries may arrive as OrderedRecord too (read from ordered JSON text); they are taken as plain ones.
 class MatchSnapshot {
 public:
     static constexpr qint64 MAX_WHOLE = Strict::MAX_WHOLE;

@@ -159,12 +159,23 @@ struct Renderer::ProgramEntry {
     bool tried[4] = {false, false, false, false};
 };
 
+// What the renderer knows of a material: its kind, found once, and its programs, built once per pass. Held
+// by identity; `source` keeps the material's control block, so no later material can take its place unseen.
+struct Renderer::MaterialEntry {
+    std::weak_ptr<Material> source;
+    const StandardMaterial *standard = nullptr;
+    const ShaderMaterial *shader = nullptr;
+    GlProgram *programs[PASS_SKY + 1] = {};
+    bool resolved[PASS_SKY + 1] = {};
+};
+
 struct Renderer::DrawItem {
     std::shared_ptr<Mesh> mesh;
     int surface = 0;
     std::shared_ptr<InstancedMesh> instances;
     const Material *material = nullptr;
-    GlProgram *program = nullptr;
+    MaterialEntry *entry = nullptr;  // none for labels and images
+    GlProgram *program = nullptr;    // the surface program, set for visible items
     Transform3D world;
     Aabb bounds;
     float depth = 0;
@@ -183,16 +194,37 @@ struct Renderer::DrawItem {
     float max_distance = 0;  // 0: no limit
 };
 
+// One frame's gathered scene. Its lists are cleared, not freed, between frames.
 struct Renderer::Scene {
     std::vector<DrawItem> items;
     const DirectionalLight *sun = nullptr;
     Transform3D sun_world;
     struct Local {
-        const Light3D *light;
+        const Light3D *light = nullptr;
+        const SpotLight *spot = nullptr;
+        const PointLight *point = nullptr;
         Transform3D world;
     };
     std::vector<Local> locals;
     const Environment *environment = nullptr;
+    // Filled by the passes: what the view sees, then its opaque and transparent parts in drawing order.
+    std::vector<DrawItem *> visible;
+    std::vector<DrawItem *> opaque;
+    std::vector<DrawItem *> transparent;
+    std::vector<ShadowCascades::Cascade> cascades;
+    QVector3D eye;
+    QMatrix4x4 view_projection;
+
+    void clear() {
+        items.clear();
+        sun = nullptr;
+        locals.clear();
+        environment = nullptr;
+        visible.clear();
+        opaque.clear();
+        transparent.clear();
+        cascades.clear();
+    }
 };
 
 Renderer::Renderer() = default;
@@ -279,6 +311,9 @@ void Renderer::release() {
     instance_buffers.clear();
     textures.clear();
     programs.clear();
+    material_entries.clear();
+    label_program = present_program = nullptr;
+    label_program_resolved = present_program_resolved = false;
     viewport_targets.clear();
     frame_buffer = empty_vao = shadow_fbo = shadow_map = 0;
     current_program = nullptr;
@@ -325,6 +360,29 @@ GlProgram *Renderer::_program(const QString &name, int pass) {
     }
     GlProgram &program = entry->passes[pass];
     return program.is_valid() ? &program : nullptr;
+}
+
+Renderer::MaterialEntry *Renderer::_material_entry(const std::shared_ptr<Material> &material) {
+    std::unique_ptr<MaterialEntry> &entry = material_entries[material.get()];
+    // A dead material's address taken by a new one: a different owner, so the entry starts again.
+    if (entry && (entry->source.owner_before(material) || material.owner_before(entry->source))) {
+        entry.reset();
+    }
+    if (!entry) {
+        entry = std::make_unique<MaterialEntry>();
+        entry->source = material;
+        entry->standard = dynamic_cast<const StandardMaterial *>(material.get());
+        entry->shader = dynamic_cast<const ShaderMaterial *>(material.get());
+    }
+    return entry.get();
+}
+
+GlProgram *Renderer::_material_program(MaterialEntry &entry, int pass) {
+    if (!entry.resolved[pass]) {
+        entry.resolved[pass] = true;
+        entry.programs[pass] = _program(entry.shader ? entry.shader->shader() : STANDARD_SHADER, pass);
+    }
+    return entry.programs[pass];
 }
 
 Renderer::GpuMesh *Renderer::_mesh(const std::shared_ptr<Mesh> &mesh) {
@@ -481,8 +539,10 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
             item.mesh = mesh;
             item.surface = i;
             item.instances = instances;
-            std::shared_ptr<Material> material = material_of(i);
-            item.material = material ? material.get() : default_material.get();
+            const std::shared_ptr<Material> material = material_of(i);
+            const std::shared_ptr<Material> &drawn = material ? material : default_material;
+            item.material = drawn.get();
+            item.entry = _material_entry(drawn);
             item.world = world;
             item.bounds = bounds;
             item.blend = item.material->blend();
@@ -535,7 +595,9 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
         }
     } else if (auto *light = dynamic_cast<Light3D *>(node)) {
         if (light->energy > 0 && int(scene.locals.size()) < MAX_LOCAL_LIGHTS) {
-            scene.locals.push_back({light, world});
+            // Its kind is found here, once per frame; the light packing reads it.
+            auto *spot = dynamic_cast<const SpotLight *>(light);
+            scene.locals.push_back({light, spot, spot ? nullptr : dynamic_cast<const PointLight *>(light), world});
         }
     } else if (auto *environment = dynamic_cast<WorldEnvironment *>(node)) {
         if (!scene.environment && environment->environment()) {
@@ -554,13 +616,13 @@ void Renderer::_upload_frame(const FrameBlock &block) {
 }
 
 void Renderer::_apply_standard(GlProgram &program, const StandardMaterial &m) {
-    auto set1 = [&](const char *name, float v) {
-        if (auto *u = program.uniform(QLatin1String(name))) {
+    auto set1 = [&](const QString &name, float v) {
+        if (auto *u = program.uniform(name)) {
             gl->glUniform1f(u->location, v);
         }
     };
-    auto seti = [&](const char *name, int v) {
-        if (auto *u = program.uniform(QLatin1String(name))) {
+    auto seti = [&](const QString &name, int v) {
+        if (auto *u = program.uniform(name)) {
             gl->glUniform1i(u->location, v);
         }
     };
@@ -570,21 +632,21 @@ void Renderer::_apply_standard(GlProgram &program, const StandardMaterial &m) {
     }
     gl->glActiveTexture(GL_TEXTURE1);
     gl->glBindTexture(GL_TEXTURE_2D, _texture(m.albedo_texture.get(), m.albedo_texture));
-    seti("albedo_texture", 1);
-    seti("use_texture", m.albedo_texture ? 1 : 0);
-    seti("triplanar", m.triplanar ? 1 : 0);
+    seti(QStringLiteral("albedo_texture"), 1);
+    seti(QStringLiteral("use_texture"), m.albedo_texture ? 1 : 0);
+    seti(QStringLiteral("triplanar"), m.triplanar ? 1 : 0);
     if (auto *u = program.uniform(QStringLiteral("uv_scale"))) {
         gl->glUniform3f(u->location, m.uv_scale.x(), m.uv_scale.y(), m.uv_scale.z());
     }
-    set1("roughness", m.roughness);
-    set1("metallic", m.metallic);
-    set1("specular", m.specular);
+    set1(QStringLiteral("roughness"), m.roughness);
+    set1(QStringLiteral("metallic"), m.metallic);
+    set1(QStringLiteral("specular"), m.specular);
     const QVector4D emission = linear(m.emission) * m.emission_energy;
     if (auto *u = program.uniform(QStringLiteral("emission"))) {
         gl->glUniform3f(u->location, emission.x(), emission.y(), emission.z());
     }
-    seti("unshaded", m.unshaded ? 1 : 0);
-    seti("vertex_color_albedo", m.albedo_from_vertex_color ? 1 : 0);
+    seti(QStringLiteral("unshaded"), m.unshaded ? 1 : 0);
+    seti(QStringLiteral("vertex_color_albedo"), m.albedo_from_vertex_color ? 1 : 0);
 }
 
 void Renderer::_apply_shader(GlProgram &program, const ShaderMaterial &material) {
@@ -693,20 +755,19 @@ void Renderer::_apply_material(GlProgram &program, const DrawItem &item) {
         return;  // same material on the same program: its uniforms are already set
     }
     current_material = item.material;
-    if (auto *standard = dynamic_cast<const StandardMaterial *>(item.material)) {
-        _apply_standard(program, *standard);
-    } else if (auto *shader = dynamic_cast<const ShaderMaterial *>(item.material)) {
-        _apply_shader(program, *shader);
+    if (item.entry->standard) {
+        _apply_standard(program, *item.entry->standard);
+    } else if (item.entry->shader) {
+        _apply_shader(program, *item.entry->shader);
     }
 }
 
-void Renderer::_draw(DrawItem &item, bool depth_pass) {
+void Renderer::_draw(const DrawItem &item, GlProgram *program, bool depth_pass) {
     GpuMesh *mesh = _mesh(item.mesh);
     if (item.surface >= int(mesh->surfaces.size())) {
         return;
     }
     const GpuSurface &surface = mesh->surfaces[size_t(item.surface)];
-    GlProgram *program = item.program;
     if (!program) {
         return;
     }
@@ -720,11 +781,11 @@ void Renderer::_draw(DrawItem &item, bool depth_pass) {
     }
     if (!depth_pass || item.label) {
         _apply_material(*program, item);
-    } else if (auto *shader = dynamic_cast<const ShaderMaterial *>(item.material)) {
+    } else if (item.entry->shader) {
         // The depth pass runs the material's vertex stage, which may read its parameters.
         if (current_material != item.material) {
             current_material = item.material;
-            _apply_shader(*program, *shader);
+            _apply_shader(*program, *item.entry->shader);
         }
     }
     if (!depth_pass && program->receive_shadow_location() >= 0) {
@@ -803,13 +864,14 @@ void Renderer::_draw(DrawItem &item, bool depth_pass) {
     running.primitives += qint64(surface.triangles) * instance_count;
 }
 
-void Renderer::_render_shadows(Scene &scene, FrameBlock &block, const Camera3D &camera, float aspect) {
+void Renderer::_shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &camera, float aspect) {
     const DirectionalLight &sun = *scene.sun;
     Transform3D light_world = scene.sun_world;
     const QVector3D direction = -light_world.basis.column(2).normalized();
     const bool two = sun.shadow_mode == DirectionalLight::ShadowMode::PARALLEL_2_SPLITS;
-    const auto cascades = ShadowCascades::compute(camera, aspect, direction, sun.shadow_max_distance, sun.shadow_split,
-                                                  two, SHADOW_RESOLUTION);
+    ShadowCascades::compute(scene.cascades, camera, aspect, direction, sun.shadow_max_distance, sun.shadow_split, two,
+                            SHADOW_RESOLUTION);
+    const std::vector<ShadowCascades::Cascade> &cascades = scene.cascades;
     if (cascades.empty()) {
         return;
     }
@@ -830,17 +892,12 @@ void Renderer::_render_shadows(Scene &scene, FrameBlock &block, const Camera3D &
         put(pass.view_projection, cascades[c].view_projection);
         _upload_frame(pass);
         const Frustum frustum(cascades[c].view_projection);
-        for (DrawItem &item : scene.items) {
+        // Every caster of the scene, seen or not: a stand behind the camera still shadows the pitch.
+        for (const DrawItem &item : scene.items) {
             if (!item.casts_shadow || !frustum.intersects(item.bounds)) {
                 continue;
             }
-            // The depth program, looked up once for all cascades. These items are not the ones drawn
-            // afterwards (those are the culled copies, given their surface programs), so it can be kept here.
-            if (!item.program) {
-                auto *shader = dynamic_cast<const ShaderMaterial *>(item.material);
-                item.program = _program(shader ? shader->shader() : STANDARD_SHADER, PASS_DEPTH);
-            }
-            _draw(item, true);
+            _draw(item, _material_program(*item.entry, PASS_DEPTH), true);
         }
         // Texture space of the atlas: x into the cascade's half, y and depth from [-1, 1] to [0, 1].
         QMatrix4x4 bias;
@@ -862,7 +919,7 @@ void Renderer::_render_shadows(Scene &scene, FrameBlock &block, const Camera3D &
 }
 
 void Renderer::_draw_sky(const Environment &environment) {
-    GlProgram *program = _program(environment.sky->shader(), PASS_SKY);
+    GlProgram *program = _material_program(*_material_entry(environment.sky), PASS_SKY);
     if (!program) {
         return;
     }
@@ -882,7 +939,11 @@ void Renderer::_draw_sky(const Environment &environment) {
 }
 
 void Renderer::_present(const RenderTarget &target, GLuint destination, QSize size) {
-    GlProgram *program = _program(PRESENT_SHADER, PASS_PRESENT);
+    if (!present_program_resolved) {
+        present_program_resolved = true;
+        present_program = _program(PRESENT_SHADER, PASS_PRESENT);
+    }
+    GlProgram *program = present_program;
     gl->glBindFramebuffer(GL_FRAMEBUFFER, destination);
     gl->glViewport(0, 0, size.width(), size.height());
     if (!program) {
@@ -902,6 +963,178 @@ void Renderer::_present(const RenderTarget &target, GLuint destination, QSize si
     gl->glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
+// Graphics-time measurement (desktop GL): reads the query of an earlier frame when it is ready and starts one
+// for this frame when none is in flight. True when this frame is measured.
+bool Renderer::_begin_gpu_timer() {
+    if (!time_query) {
+        return false;
+    }
+    if (time_query_pending) {
+        GLuint available = 0;
+        gl->glGetQueryObjectuiv(time_query, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (available) {
+            GLuint nanoseconds = 0;
+            gl->glGetQueryObjectuiv(time_query, GL_QUERY_RESULT, &nanoseconds);
+            last_gpu_ms = double(nanoseconds) / 1e6;
+            time_query_pending = false;
+        }
+    }
+    if (time_query_pending) {
+        return false;
+    }
+    gl->glBeginQuery(GL_TIME_ELAPSED, time_query);
+    return true;
+}
+
+// The camera, the sun and the local lights into the frame block.
+void Renderer::_pack_view(Scene &scene, const Camera3D &camera, QSize size, FrameBlock &block) const {
+    const float aspect = float(size.width()) / float(size.height());
+    const QMatrix4x4 projection = camera.projection(aspect);
+    const QMatrix4x4 view = camera.view();
+    scene.view_projection = projection * view;
+    put(block.view, view);
+    put(block.projection, projection);
+    put(block.view_projection, scene.view_projection);
+    put(block.inverse_view, view.inverted());
+    put(block.inverse_projection, projection.inverted());
+    scene.eye = camera.global_position();
+    put(block.camera_position, QVector4D(scene.eye, 1));
+    put(block.viewport, QVector4D(float(size.width()), float(size.height()), 1.0f / float(size.width()),
+                                  1.0f / float(size.height())));
+    if (scene.sun) {
+        const QVector3D toward = scene.sun_world.basis.column(2).normalized();
+        put(block.sun_direction, QVector4D(toward, 1));
+        put(block.sun_color,
+            QVector4D((linear(scene.sun->color) * scene.sun->energy).toVector3D(), scene.sun->specular));
+    }
+    int n = 0;
+    for (const Scene::Local &local : scene.locals) {
+        const QVector3D p = local.world.origin;
+        const QVector3D d = -local.world.basis.column(2).normalized();
+        float range = 0, cone = -2, angular = 1, distance = 1;
+        if (local.spot) {
+            range = local.spot->range;
+            cone = std::cos(std::clamp(local.spot->cone_angle, 0.0f, 180.0f) * float(M_PI) / 180.0f);
+            angular = local.spot->angular_attenuation;
+            distance = local.spot->distance_attenuation;
+        } else if (local.point) {
+            range = local.point->range;
+            distance = local.point->distance_attenuation;
+        }
+        put(block.light_position[n], QVector4D(p, range));
+        put(block.light_direction[n], QVector4D(d, cone));
+        put(block.light_color[n],
+            QVector4D((linear(local.light->color) * local.light->energy).toVector3D(), local.light->specular));
+        put(block.light_falloff[n], QVector4D(angular, distance, 0, 0));
+        ++n;
+    }
+    block.counts[0] = float(n);
+}
+
+// What the view sees: items inside the frustum, labels also within their visibility distance, with their
+// depth along the view for the back-to-front order.
+void Renderer::_cull(Scene &scene, const Camera3D &camera) {
+    const Frustum frustum(scene.view_projection);
+    const QVector3D forward = -camera.global_transform().basis.column(2).normalized();
+    for (DrawItem &item : scene.items) {
+        if (!frustum.intersects(item.bounds)) {
+            continue;
+        }
+        if (item.max_distance > 0 && (item.world.origin - scene.eye).length() > item.max_distance) {
+            continue;
+        }
+        item.depth = QVector3D::dotProduct(item.bounds.center() - scene.eye, forward);
+        scene.visible.push_back(&item);
+    }
+}
+
+// The surface program of every visible item, and the two drawing orders. Opaque items are grouped by program
+// and material, so each is set once; transparent ones go far to near. Ties keep the gathering order (the
+// items lie in one array, so their addresses are that order), as a stable sort would, without its buffer.
+void Renderer::_sort_passes(Scene &scene) {
+    if (!label_program_resolved) {
+        label_program_resolved = true;
+        label_program = _program(LABEL_SHADER, PASS_SURFACE);
+    }
+    for (DrawItem *item : scene.visible) {
+        item->program = item->label ? label_program : _material_program(*item->entry, PASS_SURFACE);
+        if (item->program) {
+            (item->transparent ? scene.transparent : scene.opaque).push_back(item);
+        }
+    }
+    std::sort(scene.opaque.begin(), scene.opaque.end(), [](const DrawItem *a, const DrawItem *b) {
+        if (a->program != b->program) return a->program < b->program;
+        if (a->material != b->material) return a->material < b->material;
+        return a < b;
+    });
+    std::sort(scene.transparent.begin(), scene.transparent.end(), [](const DrawItem *a, const DrawItem *b) {
+        if (a->depth != b->depth) return a->depth > b->depth;
+        return a < b;
+    });
+}
+
+void Renderer::_clear(const RenderTarget &target, QSize scene_size, const RenderSettings &settings,
+                      const Scene &scene) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, target.draw_fbo());
+    gl->glViewport(0, 0, scene_size.width(), scene_size.height());
+    if (!gles) {
+        gl->glEnable(GL_FRAMEBUFFER_SRGB);
+    }
+    gl->glFrontFace(GL_CW);
+    gl->glDepthMask(GL_TRUE);
+    gl->glDepthFunc(GL_LEQUAL);
+    const QColor background = scene.environment ? scene.environment->background_color : QColor(Qt::black);
+    // A transparent background is cleared to nothing at all: the picture is read back with premultiplied
+    // alpha, where a colour under zero alpha would be added to whatever the picture is later drawn over.
+    const QVector4D clear =
+        settings.transparent_background ? QVector4D(0, 0, 0, 0) : QVector4D(linear(background).toVector3D(), 1);
+    gl->glClearColor(clear.x(), clear.y(), clear.z(), clear.w());
+    gl->glClearDepthf(1.0f);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Renderer::_opaque_pass(Scene &scene) {
+    for (const DrawItem *item : scene.opaque) {
+        _draw(*item, item->program, false);
+    }
+}
+
+void Renderer::_transparent_pass(Scene &scene) {
+    for (const DrawItem *item : scene.transparent) {
+        _draw(*item, item->program, false);
+    }
+}
+
+// The multisampled picture into the single-sampled one that presenting reads.
+void Renderer::_resolve(const RenderTarget &target, int samples, QSize scene_size) {
+    if (samples > 0) {
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, target.msaa_fbo);
+        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.scene_fbo);
+        gl->glBlitFramebuffer(0, 0, scene_size.width(), scene_size.height(), 0, 0, scene_size.width(),
+                              scene_size.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (!gles) {
+        gl->glDisable(GL_FRAMEBUFFER_SRGB);
+    }
+}
+
+void Renderer::_end_frame(bool measuring, const QElapsedTimer &timer) {
+    if (measuring) {
+        gl->glEndQuery(GL_TIME_ELAPSED);
+        time_query_pending = true;
+    }
+    running.gpu_ms = last_gpu_ms;
+    gl->glBindVertexArray(0);
+    gl->glUseProgram(0);
+    current_program = nullptr;
+    gl->glActiveTexture(GL_TEXTURE0);
+    if (++frame_counter % 600 == 0) {
+        _prune();
+    }
+    running.cpu_ms = double(timer.nsecsElapsed()) / 1e6;
+    last_stats = running;
+}
+
 bool Renderer::render(Node3D *world, Camera3D *camera, RenderTarget &target, std::optional<GLuint> destination,
                       QSize size, const RenderSettings &settings) {
     QElapsedTimer timer;
@@ -918,181 +1151,58 @@ bool Renderer::render(Node3D *world, Camera3D *camera, RenderTarget &target, std
         return false;
     }
     const GLuint final_fbo = destination ? *destination : target.output_fbo;
-    if (time_query) {
-        if (time_query_pending) {
-            GLuint available = 0;
-            gl->glGetQueryObjectuiv(time_query, GL_QUERY_RESULT_AVAILABLE, &available);
-            if (available) {
-                GLuint nanoseconds = 0;
-                gl->glGetQueryObjectuiv(time_query, GL_QUERY_RESULT, &nanoseconds);
-                last_gpu_ms = double(nanoseconds) / 1e6;
-                time_query_pending = false;
-            }
-        }
-        if (!time_query_pending) {
-            gl->glBeginQuery(GL_TIME_ELAPSED, time_query);
-        }
-    }
-    const bool measuring = time_query && !time_query_pending;
+    const bool measuring = _begin_gpu_timer();
 
-    Scene scene;
+    std::unique_ptr<Scene> nested;
+    if (!frame) {
+        frame = std::make_unique<Scene>();
+    }
+    Scene &scene = in_frame ? *(nested = std::make_unique<Scene>()) : *frame;
+    const bool outer = !in_frame;
+    in_frame = true;
+    scene.clear();
     _gather(world, world->parent() ? world->parent()->global_transform() : Transform3D(), scene, true);
-    const float aspect = float(size.width()) / float(size.height());
 
     FrameBlock block{};
-    QColor background = Qt::black;
     if (scene.environment) {
-        background = scene.environment->background_color;
         put(block.ambient, linear(scene.environment->ambient_color) * scene.environment->ambient_energy);
     }
-    const bool sky = settings.enabled_3d && scene.environment && camera &&
+    const bool drawing_3d = camera && settings.enabled_3d;
+    const bool sky = drawing_3d && scene.environment &&
                      scene.environment->background == Environment::Background::SKY && scene.environment->sky;
-
-    if (camera && settings.enabled_3d) {
-        const QMatrix4x4 projection = camera->projection(aspect);
-        const QMatrix4x4 view = camera->view();
-        const QMatrix4x4 view_projection = projection * view;
-        put(block.view, view);
-        put(block.projection, projection);
-        put(block.view_projection, view_projection);
-        put(block.inverse_view, view.inverted());
-        put(block.inverse_projection, projection.inverted());
-        const QVector3D eye = camera->global_position();
-        put(block.camera_position, QVector4D(eye, 1));
-        put(block.viewport, QVector4D(float(size.width()), float(size.height()), 1.0f / float(size.width()),
-                                      1.0f / float(size.height())));
-        if (scene.sun) {
-            const QVector3D toward = scene.sun_world.basis.column(2).normalized();
-            put(block.sun_direction, QVector4D(toward, 1));
-            put(block.sun_color, QVector4D((linear(scene.sun->color) * scene.sun->energy).toVector3D(),
-                                           scene.sun->specular));
-        }
-        int n = 0;
-        for (const auto &local : scene.locals) {
-            const QVector3D p = local.world.origin;
-            const QVector3D d = -local.world.basis.column(2).normalized();
-            float range = 0, cone = -2, angular = 1, distance = 1;
-            if (auto *spot = dynamic_cast<const SpotLight *>(local.light)) {
-                range = spot->range;
-                cone = std::cos(std::clamp(spot->cone_angle, 0.0f, 180.0f) * float(M_PI) / 180.0f);
-                angular = spot->angular_attenuation;
-                distance = spot->distance_attenuation;
-            } else if (auto *point = dynamic_cast<const PointLight *>(local.light)) {
-                range = point->range;
-                distance = point->distance_attenuation;
-            }
-            put(block.light_position[n], QVector4D(p, range));
-            put(block.light_direction[n], QVector4D(d, cone));
-            put(block.light_color[n],
-                QVector4D((linear(local.light->color) * local.light->energy).toVector3D(), local.light->specular));
-            put(block.light_falloff[n], QVector4D(angular, distance, 0, 0));
-            ++n;
-        }
-        block.counts[0] = float(n);
-
-        // Cull against the view; labels also against their visibility distance.
-        const Frustum frustum(view_projection);
-        const QVector3D forward = -camera->global_transform().basis.column(2).normalized();
-        std::vector<DrawItem> visible;
-        visible.reserve(scene.items.size());
-        for (DrawItem &item : scene.items) {
-            if (!frustum.intersects(item.bounds)) {
-                continue;
-            }
-            if (item.max_distance > 0 && (item.world.origin - eye).length() > item.max_distance) {
-                continue;
-            }
-            item.depth = QVector3D::dotProduct(item.bounds.center() - eye, forward);
-            visible.push_back(item);
-        }
+    if (drawing_3d) {
+        _pack_view(scene, *camera, size, block);
+        _cull(scene, *camera);
         if (scene.sun && scene.sun->shadow_enabled) {
-            _render_shadows(scene, block, *camera, aspect);
+            _shadow_pass(scene, block, *camera, float(size.width()) / float(size.height()));
         }
-        for (DrawItem &item : visible) {
-            if (item.label) {
-                item.program = _program(LABEL_SHADER, PASS_SURFACE);
-            } else if (auto *shader = dynamic_cast<const ShaderMaterial *>(item.material)) {
-                item.program = _program(shader->shader(), PASS_SURFACE);
-            } else {
-                item.program = _program(STANDARD_SHADER, PASS_SURFACE);
-            }
-        }
-        scene.items = std::move(visible);
+        _sort_passes(scene);
     }
-
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, target.draw_fbo());
-    gl->glViewport(0, 0, scene_size.width(), scene_size.height());
-    if (!gles) {
-        gl->glEnable(GL_FRAMEBUFFER_SRGB);
-    }
-    gl->glFrontFace(GL_CW);
-    gl->glDepthMask(GL_TRUE);
-    gl->glDepthFunc(GL_LEQUAL);
-    // A transparent background is cleared to nothing at all: the picture is read back with premultiplied
-    // alpha, where a colour under zero alpha would be added to whatever the picture is later drawn over.
-    const QVector4D clear =
-        settings.transparent_background ? QVector4D(0, 0, 0, 0) : QVector4D(linear(background).toVector3D(), 1);
-    gl->glClearColor(clear.x(), clear.y(), clear.z(), clear.w());
-    gl->glClearDepthf(1.0f);
-    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    if (camera && settings.enabled_3d) {
+    _clear(target, scene_size, settings, scene);
+    if (drawing_3d) {
         _upload_frame(block);
         gl->glActiveTexture(GL_TEXTURE0);
         gl->glBindTexture(GL_TEXTURE_2D, shadow_map);
         current_program = nullptr;
         current_material = nullptr;
-        std::vector<DrawItem *> opaque, transparent;
-        for (DrawItem &item : scene.items) {
-            if (item.program) {
-                (item.transparent ? transparent : opaque).push_back(&item);
-            }
-        }
-        // Opaque: grouped by program and material, so each is set once. Transparent: far to near.
-        std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem *a, const DrawItem *b) {
-            return a->program != b->program ? a->program < b->program : a->material < b->material;
-        });
-        std::stable_sort(transparent.begin(), transparent.end(),
-                         [](const DrawItem *a, const DrawItem *b) { return a->depth > b->depth; });
-        for (DrawItem *item : opaque) {
-            _draw(*item, false);
-        }
+        _opaque_pass(scene);
         if (sky) {
             _draw_sky(*scene.environment);
         }
-        for (DrawItem *item : transparent) {
-            _draw(*item, false);
-        }
+        _transparent_pass(scene);
         gl->glDepthMask(GL_TRUE);
         gl->glDisable(GL_BLEND);
         gl->glEnable(GL_DEPTH_TEST);
         gl->glBindVertexArray(0);
     }
-    if (samples > 0) {
-        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, target.msaa_fbo);
-        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.scene_fbo);
-        gl->glBlitFramebuffer(0, 0, scene_size.width(), scene_size.height(), 0, 0, scene_size.width(),
-                              scene_size.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
-    if (!gles) {
-        gl->glDisable(GL_FRAMEBUFFER_SRGB);
-    }
+    _resolve(target, samples, scene_size);
     _present(target, final_fbo, size);
-    if (measuring) {
-        gl->glEndQuery(GL_TIME_ELAPSED);
-        time_query_pending = true;
+    // The lists keep their capacity but let go of the meshes, materials and textures they point to.
+    scene.clear();
+    if (outer) {
+        in_frame = false;
     }
-    running.gpu_ms = last_gpu_ms;
-    gl->glBindVertexArray(0);
-    gl->glUseProgram(0);
-    current_program = nullptr;
-    gl->glActiveTexture(GL_TEXTURE0);
-
-    if (++frame_counter % 600 == 0) {
-        _prune();
-    }
-    running.cpu_ms = double(timer.nsecsElapsed()) / 1e6;
-    last_stats = running;
+    _end_frame(measuring, timer);
     return true;
 }
 
@@ -1163,6 +1273,13 @@ void Renderer::_prune() {
         if (it->second->source.expired()) {
             gl->glDeleteTextures(1, &it->second->texture);
             it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = material_entries.begin(); it != material_entries.end();) {
+        if (it->second->source.expired()) {
+            it = material_entries.erase(it);
         } else {
             ++it;
         }

@@ -6,6 +6,7 @@
 #include "engine/render/render_target.h"
 #include "engine/scene/transform3d.h"
 
+#include <QElapsedTimer>
 #include <QOpenGLExtraFunctions>
 #include <QSize>
 #include <QString>
@@ -66,26 +67,41 @@ private:
     struct GpuInstances;
     struct GpuTexture;
     struct ProgramEntry;
+    struct MaterialEntry;
     struct DrawItem;
     struct Scene;
 
     bool _initialize();
+    // Passes of a frame, in the order render() runs them.
+    bool _begin_gpu_timer();
     void _gather(Node3D *node, const Transform3D &parent, Scene &scene, bool is_root);
+    void _pack_view(Scene &scene, const Camera3D &camera, QSize size, FrameBlock &block) const;
+    void _cull(Scene &scene, const Camera3D &camera);
+    void _shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &camera, float aspect);
+    void _sort_passes(Scene &scene);
+    void _clear(const RenderTarget &target, QSize scene_size, const RenderSettings &settings, const Scene &scene);
+    void _opaque_pass(Scene &scene);
+    void _transparent_pass(Scene &scene);
+    void _resolve(const RenderTarget &target, int samples, QSize scene_size);
+    void _present(const RenderTarget &target, GLuint destination, QSize size);
+    void _end_frame(bool measuring, const QElapsedTimer &timer);
+
     GpuMesh *_mesh(const std::shared_ptr<Mesh> &mesh);
     GpuInstances *_instances(const std::shared_ptr<InstancedMesh> &instances, GpuMesh &mesh);
     GLuint _texture(const Texture *texture, const std::shared_ptr<Texture> &owner);
     GlProgram *_program(const QString &name, int pass);
+    // The cached entry of a material (its kind and programs), made on first sight.
+    MaterialEntry *_material_entry(const std::shared_ptr<Material> &material);
+    GlProgram *_material_program(MaterialEntry &entry, int pass);
     // Deletes the GL objects of a mesh's surfaces or of an instance buffer and its vertex arrays.
     void _free(GpuMesh &mesh);
     void _free(GpuInstances &instances);
     void _upload_frame(const FrameBlock &block);
-    void _render_shadows(Scene &scene, FrameBlock &block, const Camera3D &camera, float aspect);
-    void _draw(DrawItem &item, bool depth_pass);
+    void _draw(const DrawItem &item, GlProgram *program, bool depth_pass);
     void _apply_material(GlProgram &program, const DrawItem &item);
     void _apply_standard(GlProgram &program, const StandardMaterial &material);
     void _apply_shader(GlProgram &program, const ShaderMaterial &material);
     void _draw_sky(const Environment &environment);
-    void _present(const RenderTarget &target, GLuint destination, QSize size);
     void _prune();
 
     QOpenGLExtraFunctions *gl = nullptr;
@@ -104,6 +120,12 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<GpuInstances>> instance_buffers;
     std::unordered_map<uint64_t, std::unique_ptr<GpuTexture>> textures;
     std::unordered_map<QString, std::unique_ptr<ProgramEntry>> programs;
+    std::unordered_map<const Material *, std::unique_ptr<MaterialEntry>> material_entries;
+    // The label and present programs, resolved once (reset by `release`).
+    GlProgram *label_program = nullptr;
+    GlProgram *present_program = nullptr;
+    bool label_program_resolved = false;
+    bool present_program_resolved = false;
     std::unordered_map<const Viewport3D *, std::unique_ptr<RenderTarget>> viewport_targets;
     std::shared_ptr<Mesh> label_quad;
     std::shared_ptr<StandardMaterial> default_material;
@@ -111,6 +133,10 @@ private:
     GlProgram *current_program = nullptr;
     const void *current_material = nullptr;
     int frame_counter = 0;
+    // The frame's gathered scene, kept between frames so that its lists keep their capacity: after the first
+    // frames of a scene, drawing it allocates nothing. A render started from within a render uses its own.
+    std::unique_ptr<Scene> frame;
+    bool in_frame = false;
     FrameStats last_stats;
     FrameStats running;
 };

@@ -11,10 +11,18 @@ std::vector<ShadowCascades::Cascade> ShadowCascades::compute(const Camera3D &cam
                                                              const QVector3D &light_direction, float max_distance,
                                                              float split, bool two_splits, int resolution) {
     std::vector<Cascade> cascades;
+    compute(cascades, camera, aspect, light_direction, max_distance, split, two_splits, resolution);
+    return cascades;
+}
+
+void ShadowCascades::compute(std::vector<Cascade> &cascades, const Camera3D &camera, float aspect,
+                             const QVector3D &light_direction, float max_distance, float split, bool two_splits,
+                             int resolution) {
+    cascades.clear();
     const float near_depth = camera.near_plane;
     const float far_depth = std::min(max_distance, camera.far_plane);
     if (far_depth <= near_depth || resolution <= 0 || light_direction.isNull()) {
-        return cascades;
+        return;
     }
     Transform3D eye = camera.global_transform();
     eye.basis = eye.basis.orthonormalized();
@@ -25,14 +33,14 @@ std::vector<ShadowCascades::Cascade> ShadowCascades::compute(const Camera3D &cam
     const Basis light = Basis::looking_at(dir, std::fabs(dir.y()) > 0.99f ? QVector3D(0, 0, 1) : QVector3D(0, 1, 0));
     const QVector3D light_right = light.column(0), light_up = light.column(1);
 
-    std::vector<std::pair<float, float>> ranges;
+    std::pair<float, float> ranges[2] = {{near_depth, far_depth}, {far_depth, far_depth}};
     if (two_splits) {
         const float middle = near_depth + (far_depth - near_depth) * std::clamp(split, 0.01f, 0.99f);
-        ranges = {{near_depth, middle}, {middle, far_depth}};
-    } else {
-        ranges = {{near_depth, far_depth}};
+        ranges[0] = {near_depth, middle};
+        ranges[1] = {middle, far_depth};
     }
-    for (const auto &[from, to] : ranges) {
+    for (int r = 0; r < (two_splits ? 2 : 1); ++r) {
+        const auto [from, to] = ranges[r];
         QVector3D corners[8];
         int k = 0;
         for (float d : {from, to}) {
@@ -66,7 +74,6 @@ std::vector<ShadowCascades::Cascade> ShadowCascades::compute(const Camera3D &cam
         projection.ortho(-radius, radius, -radius, radius, 0.0f, 2.0f * radius + CASTER_REACH);
         cascades.push_back(Cascade{projection * view, to, texel});
     }
-    return cascades;
 }
 
 }  // namespace kovrat

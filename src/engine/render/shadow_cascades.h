@@ -25,6 +25,10 @@ public:
 
     static std::vector<Cascade> compute(const Camera3D &camera, float aspect, const QVector3D &light_direction,
                                         float max_distance, float split, bool two_splits, int resolution);
+    // The same into `cascades` (cleared first), which keeps its capacity from frame to frame.
+    static void compute(std::vector<Cascade> &cascades, const Camera3D &camera, float aspect,
+                        const QVector3D &light_direction, float max_distance, float split, bool two_splits,
+                        int resolution);
 };
 
 }  // namespace kovrat

@@ -26,6 +26,7 @@
 namespace kovrat {
 
 class Camera3D;
+class MatchCosmeticFX;
 class MatchMoments;
 class MatchSimulation;
 class Material;
@@ -157,6 +158,8 @@ public:
     QVector3D net_ball_from;
     QVector3D net_ball_to;
     MeshNode *power_ring = nullptr;
+    // The cosmetic particles and the kick's contact ring, made on the first presented frame.
+    MatchCosmeticFX *cosmetic_fx = nullptr;
 
     // --- Operations other parts call ---
     // The tick now on screen; kick sounds and effects fire when it reaches their tick.
@@ -243,6 +246,7 @@ private:
     void _start_goal_net_contact(Vec2 goal_at);
     void _update_power_indicator();
     void _update_split_ends();
+    void _update_cosmetic_fx(double dt);
 
     std::shared_ptr<Mesh> _ring_mesh;
     std::shared_ptr<StandardMaterial> _ring_material;

@@ -2,6 +2,8 @@
 // kick rings, and the small operations the HUD, audio and controller call between frames.
 #include "match/stadium/stadium.h"
 
+#include "match/fx/match_cosmetic_fx.h"
+
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/sim/disc_physics.h"
 #include "core/sim/event_rules.h"
@@ -21,6 +23,7 @@
 #include "core/base/display_name.h"
 #include "kit/stadium/disc_cosmetics.h"
 #include "kit/stadium/stadium_decor.h"
+#include "match/fx/match_cosmetic_fx.h"
 #include "match/stadium/split_visuals.h"
 #include "core/catalog/match_palette.h"
 
@@ -164,6 +167,7 @@ void Stadium::present(double dt) {
     _update_goal_net(dt, respawn);
     _update_power_indicator();
     _update_celebration(dt);
+    _update_cosmetic_fx(dt);
     if (ball_contact_shadow) {
         const QVector3D at = ball_mesh->position();
         ball_contact_shadow->set_position(QVector3D(at.x(), 0.018f, at.z()));
@@ -494,6 +498,21 @@ void Stadium::_update_nameplates() {
                                       std::clamp(double(depth), GameConfig::NAMEPLATE_SCALE_NEAR,
                                                  GameConfig::NAMEPLATE_SCALE_FAR));
         }
+    }
+}
+
+// The cosmetic effects follow the presented tick; the kick's squash shows only in open play.
+void Stadium::_update_cosmetic_fx(double dt) {
+    if (!cosmetic_fx) {
+        cosmetic_fx = add_new<MatchCosmeticFX>();
+    }
+    cosmetic_fx->step(dt, *this);
+    if (!cinematic_phase.isEmpty() || sim->celebration > 0.0 || sim->finished || cosmetic_fx->hit_time <= 0.0) {
+        return;
+    }
+    ball_mesh->set_basis(ball_mesh->basis().scaled(cosmetic_fx->ball_squash()));
+    if (MeshNode *kicker = discs.value(cosmetic_fx->hit_actor)) {
+        kicker->set_scale(cosmetic_fx->disc_squash());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/records/match_journal.h"
 #include "core/records/match_rewards.h"
 #include "core/records/match_labels.h"
+#include "match/replay/moment_replay.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -164,6 +165,10 @@ void ResultPage::_highlights(QBoxLayout *column) {
     }
     QLabel *caption = PageKit::label(column, QString(), 20, QColor(0xf2, 0xf6, 0xff));
     caption->setObjectName(QStringLiteral("GoalReplayCaption"));
+    moment_replay = new MomentReplay;
+    moment_replay->setObjectName(QStringLiteral("GoalMomentReplay"));
+    column->addWidget(moment_replay);
+    MomentReplay *replay = moment_replay;
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     QHBoxLayout *buttons = PageKit::row(column);
@@ -177,12 +182,16 @@ void ResultPage::_highlights(QBoxLayout *column) {
             full += QStringLiteral("  ·  %1 m").arg(clip.distance, 0, 'f', 1);
         }
         captions.append(text);
-        QPushButton *button = kit.button(buttons, text, [caption, full] { caption->setText(full); });
+        QPushButton *button = kit.button(buttons, text, [caption, full, replay, clip] {
+            caption->setText(full);
+            replay->select(clip);
+        });
         button->setCheckable(true);
         group->addButton(button);
         if (group->buttons().size() == 1) {
             button->setChecked(true);
             caption->setText(full);
+            replay->select(clip);
         }
     }
 }
@@ -195,6 +204,10 @@ void ResultPage::select_tab(const QString &tab) {
     }
     if (details) {
         details->setVisible(current_tab != QLatin1String("highlights"));
+    }
+    if (moment_replay) {
+        // The replay runs only while its tab is shown; elsewhere it holds its picture.
+        moment_replay->set_processing(current_tab == QLatin1String("highlights"));
     }
     emit tab_selected(current_tab);
 }

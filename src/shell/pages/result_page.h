@@ -15,6 +15,8 @@ class QWidget;
 
 namespace kovrat {
 
+class MomentReplay;
+
 // The page after a match ("match-result"): the outcome and score with the match's format, time and the
 // player's contribution; tabs for the badge progress, the co-players and the goal moments; and a footer to
 // share the result card and to go back. It is built into a page-kit frame and lives with it.
@@ -39,6 +41,8 @@ public:
     QStringList hero_lines() const;
     QStringList summary_lines() const;
     QStringList highlight_captions() const;
+    // The goal replay of the highlights tab; null without clips.
+    MomentReplay *replay() const { return moment_replay; }
 
 signals:
     void tab_selected(const QString &tab);
@@ -60,6 +64,7 @@ private:
     QStringList hero;
     QStringList summary;
     QStringList captions;
+    MomentReplay *moment_replay = nullptr;
 };
 
 }  // namespace kovrat

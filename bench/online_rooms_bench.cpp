@@ -1,0 +1,168 @@
+#include "core/base/monotonic_clock.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_math.h"
+#include "online/dedicated_authority.h"
+#include "online/dedicated_wire.h"
+#include "online/simulated_transport.h"
+#include "server/rooms/room_hub.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace kovrat;
+using kovrat::server::RoomHub;
+
+namespace {
+
+QString actor_id(int index) { return QStringLiteral("%1").arg(index + 1, 32, 16, QLatin1Char('0')); }
+
+// One started server room of `per_team` a side whose members all send one scripted command per tick; what the
+// hub sends is encoded for the wire as the socket face does it (compact snapshot frames), and its bytes counted.
+class BenchRoom {
+public:
+    explicit BenchRoom(int per_team)
+        : hub([this](const QString &actor, const QVariantMap &message) { _sink(actor, message); }) {
+        const int players = per_team * 2;
+        for (int i = 0; i < players; ++i) actors.append(actor_id(i));
+        hub.receive(actors[0], {{"type", "create"}, {"options", QVariantMap{{"size", per_team}, {"seconds", 1800},
+                                                                            {"goals", 99}}}});
+        room = hub.room_of(actors[0]);
+        for (int i = 1; i < players; ++i) {
+            hub.receive(actors[i], {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "P"}, {"disk_skin", "plain"}});
+        }
+        for (const QString &a : actors) hub.receive(a, {{"type", "ready"}, {"ready", true}});
+        hub.receive(actors[0], {{"type", "start"}});
+        epoch = hub.room(room)->state.epoch;
+        bytes_down = 0;
+    }
+
+    // One second of play in 60 ticks: every member's command, then the loop's step.
+    void play_second() {
+        for (int t = 0; t < 60; ++t) {
+            seq += 1;
+            const MatchSimulation &sim = *hub.room(room)->match;
+            for (const QString &a : actors) {
+                const PlayerState *p = const_cast<MatchSimulation &>(sim).players.find(a);
+                const Vec2 to_ball = p ? sim.ball - p->position : Vec2();
+                const double yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
+                hub.receive(a, {{"type", "input"}, {"room", room}, {"epoch", epoch},
+                                {"input", InputCommand::make(seq, to_ball.normalized(), yaw, false, seq / 20)}});
+            }
+            now_ms += (seq % 3 == 0) ? 17 : 16;
+            hub.advance_to(now_ms);
+        }
+    }
+
+    RoomHub hub;
+    QStringList actors;
+    QString room;
+    qint64 epoch = 0;
+    qint64 seq = 0;
+    qint64 now_ms = 0;
+    qint64 bytes_down = 0;  // to the first member
+    std::vector<QByteArray> frames;  // what the first member received, when recording
+    bool recording = false;
+
+private:
+    void _sink(const QString &actor, const QVariantMap &message) {
+        QByteArray bytes = DedicatedWire::encode(message);
+        if (message.value("type") == QVariant("snapshot")) bytes = DedicatedWire::compact_snapshot(bytes);
+        if (!actors.isEmpty() && actor == actors[0]) {
+            bytes_down += bytes.size();
+            if (recording) frames.push_back(bytes);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+};
+
+// Server cost of one room for one second of a 3 v 3 or 5 v 5 match (inputs, steps, snapshots encoded for
+// every member). rooms_per_core = how many such rooms one core keeps at 60 Hz; target: 1000 for 3 v 3.
+void BM_ServerRoomSecond(benchmark::State &state) {
+    BenchRoom bench(int(state.range(0)));
+    for (auto _ : state) bench.play_second();
+    state.counters["rooms_per_core"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["target_rooms_3v3"] = 1000;
+}
+BENCHMARK(BM_ServerRoomSecond)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// The peer run: the bare core simulation of the same match, one second, no room, no wire. The ratio of the
+// two rows is what the server adds on top of the model.
+void BM_BareMatchSecond(benchmark::State &state) {
+    MatchSimulation sim;
+    const int players = int(state.range(0)) * 2;
+    QStringList ids;
+    for (int i = 0; i < players; ++i) {
+        ids.append(actor_id(i));
+        sim.add_player(ids.last(), i % 2);
+    }
+    sim.goal_limit = 0;
+    sim.duration = 1e9;
+    qint64 seq = 0;
+    for (auto _ : state) {
+        for (int t = 0; t < 60; ++t) {
+            seq += 1;
+            for (const QString &id : ids) {
+                const PlayerState *p = sim.players.find(id);
+                const Vec2 to_ball = sim.ball - p->position;
+                sim.command(id, InputCommand::make(seq, to_ball.normalized(), 0.0, false, seq / 20));
+            }
+            sim.step();
+        }
+    }
+    state.counters["matches_per_core"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareMatchSecond)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// Bytes per second down to one client of a 5 v 5 match, compact frames; target: at most 100 kbit/s.
+void BM_DownlinkPerClient(benchmark::State &state) {
+    BenchRoom bench(5);
+    qint64 seconds = 0;
+    for (auto _ : state) {
+        bench.play_second();
+        seconds += 1;
+    }
+    state.counters["kbit_per_s"] = double(bench.bytes_down) * 8.0 / 1000.0 / double(std::max<qint64>(1, seconds));
+    state.counters["target_kbit_max"] = 100;
+}
+BENCHMARK(BM_DownlinkPerClient)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// Client cost per received snapshot of a 5 v 5 match: decode the compact frame, check and restore it, push it
+// into the render buffer and reconcile the prediction, as the authority does on the main thread.
+void BM_ClientSnapshot(benchmark::State &state) {
+    BenchRoom bench(5);
+    bench.recording = true;
+    for (int s = 0; s < 10; ++s) bench.play_second();
+    std::vector<QByteArray> frames;
+    for (const QByteArray &f : bench.frames) {
+        if (DedicatedWire::decode_from_server(f, true).value("type") == QVariant("snapshot")) frames.push_back(f);
+    }
+    ManualClock clock(1000);
+    size_t next = 0;
+    std::unique_ptr<SimulatedTransport> link;
+    std::unique_ptr<DedicatedAuthority> authority;
+    auto fresh = [&] {
+        link = std::make_unique<SimulatedTransport>();
+        authority = std::make_unique<DedicatedAuthority>();
+        authority->setup(link.get(), bench.actors[0], RoomHub::view_of(*bench.hub.room(bench.room)));
+        next = 0;
+    };
+    fresh();
+    for (auto _ : state) {
+        if (next == frames.size()) {
+            state.PauseTiming();
+            fresh();
+            state.ResumeTiming();
+        }
+        const QVariantMap message = DedicatedWire::decode_from_server(frames[next++], true);
+        clock.advance(50);
+        emit link->packet_received(QStringLiteral("@server"), message);
+    }
+    state.counters["snapshots"] = double(frames.size());
+}
+BENCHMARK(BM_ClientSnapshot)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The server wire: encode + decode of a 10-player snapshot message and inflate + validate of its compact frame
+// (target: at most 30 us per snapshot, printed beside the figure with the ratio to a bare JSON parse of the same
+// text run side by side), and messages per second through the transport and kovrat-server on loopback.
+#include "core/sim/match_simulation.h"
+#include "online/dedicated_session.h"
+#include "online/dedicated_transport.h"
+#include "online/dedicated_wire.h"
+#include "online/eos_identity.h"
+#include "online/eos_setup.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kovrat;
+
+constexpr double SNAPSHOT_TARGET_US = 30.0;
+
+QByteArray ten_player_snapshot() {
+    MatchSimulation simulation;
+    for (int i = 0; i < 10; ++i) simulation.add_player(QStringLiteral("player-%1").arg(i), i % 2);
+    for (int tick = 0; tick < 240; ++tick) simulation.step();
+    return DedicatedWire::encode({{QStringLiteral("type"), QStringLiteral("snapshot")},
+                                  {QStringLiteral("state"), simulation.snapshot()}});
+}
+
+// The peer figure: parsing the same text into a QVariantMap with no limits checked.
+double bare_parse_us(const QByteArray &text) {
+    constexpr int ROUNDS = 2000;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < ROUNDS; ++i) benchmark::DoNotOptimize(QJsonDocument::fromJson(text).object().toVariantMap());
+    return double(timer.nsecsElapsed()) / 1000.0 / ROUNDS;
+}
+
+// The figure beside its target and its peer: microseconds per snapshot, the 30 us target, the bare parse.
+void report(benchmark::State &state, const QByteArray &text, const QElapsedTimer &timer) {
+    const double us = double(timer.nsecsElapsed()) / 1000.0 / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double peer = bare_parse_us(text);
+    state.counters["us_per_snapshot"] = us;
+    state.counters["target_us"] = SNAPSHOT_TARGET_US;
+    state.counters["of_target"] = us / SNAPSHOT_TARGET_US;
+    state.counters["bare_parse_us"] = peer;
+    state.counters["ratio_to_bare_parse"] = us / peer;
+    state.counters["bytes"] = double(text.size());
+}
+
+void BM_SnapshotEncodeDecode(benchmark::State &state) {
+    const QByteArray text = ten_player_snapshot();
+    const QVariantMap message = DedicatedWire::decode(text);
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        const QByteArray bytes = DedicatedWire::encode(message);
+        benchmark::DoNotOptimize(DedicatedWire::decode_from_server(bytes, false));
+    }
+    report(state, text, timer);
+}
+BENCHMARK(BM_SnapshotEncodeDecode)->Unit(benchmark::kMicrosecond);
+
+void BM_CompactFrameInflateValidate(benchmark::State &state) {
+    const QByteArray text = ten_player_snapshot();
+    const QByteArray frame = DedicatedWire::compact_snapshot(text);
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) benchmark::DoNotOptimize(DedicatedWire::decode_from_server(frame, true));
+    report(state, text, timer);
+    state.counters["frame_bytes"] = double(frame.size());
+}
+BENCHMARK(BM_CompactFrameInflateValidate)->Unit(benchmark::kMicrosecond);
+
+// kovrat-server of this build on a free loopback port with a fresh data folder.
+class WireBenchServer {
+public:
+    bool start() {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(KOVRAT_SERVER_EXECUTABLE),
+                      {"--port", "0", "--release-port", "0", "--data", folder.path()});
+        static const QRegularExpression listening(QStringLiteral("port=(\\d+) release_port"));
+        QString printed;
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(100);
+            printed += QString::fromUtf8(process.readAll());
+            const auto match = listening.match(printed);
+            if (match.hasMatch()) {
+                origin = QStringLiteral("http://127.0.0.1:") + match.captured(1);
+                return true;
+            }
+        }
+        output = printed + process.errorString();
+        return false;
+    }
+    ~WireBenchServer() {
+        process.terminate();
+        process.waitForFinished(3000);
+    }
+    QTemporaryDir folder;
+    QProcess process;
+    QString origin;
+    QString output;
+};
+
+// Round trips of a small message through the transport, the socket and the server, as many in flight as the pump queues, the
+// transport's update run as the frame loop would run it (here: as fast as the loop turns).
+void BM_TransportMessagesPerSecond(benchmark::State &state) {
+    WireBenchServer server;
+    QTemporaryDir data;
+    qputenv("KOVRAT_DATA_DIR", QFile::encodeName(data.path()));
+    if (!server.start()) {
+        state.SkipWithError(("kovrat-server did not start: " + server.output).toStdString().c_str());
+        return;
+    }
+    EOSSetup setup;
+    QVariantMap configuration;
+    QObject::connect(&setup, &EOSSetup::completed, &setup, [&configuration](const QVariantMap &values) { configuration = values; });
+    EOSIdentity identity;
+    DedicatedSession session;
+    bool connected = false;
+    QObject::connect(&session, &DedicatedSession::connected, &session, [&connected] { connected = true; });
+    const bool asked = setup.start_automatic(server.origin);
+    const QDeadlineTimer set_up_deadline(5000);
+    while (asked && setup.busy && !set_up_deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (configuration.isEmpty() || !identity.import_values(configuration)) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    identity.login(QStringLiteral("Bench"));
+    if (!session.open(server.origin, &identity)) {
+        state.SkipWithError("admission did not start");
+        return;
+    }
+    const QDeadlineTimer admitted(5000);
+    while (!connected && !admitted.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (session.transport) session.transport->update();
+    }
+    if (!connected) {
+        state.SkipWithError("not admitted");
+        return;
+    }
+    DedicatedTransport *transport = session.transport;
+    qint64 answered = 0;
+    QObject::connect(transport, &ITransport::packet_received, transport,
+                     [&answered](const QString &, const QVariantMap &) { ++answered; });
+    const QVariantMap message{{QStringLiteral("type"), QStringLiteral("bench_echo")}};
+    constexpr int IN_FLIGHT = SocketPump::MAX_PENDING_PACKETS;
+    qint64 sent = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        while (sent - answered < IN_FLIGHT && transport->send_packet(QStringLiteral("@server"), message) == NetError::OK) ++sent;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        transport->update();
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    state.counters["messages_per_s"] = double(answered) / seconds;
+    state.counters["rtt_ms"] = transport->get_ping(QStringLiteral("@server"));
+    qunsetenv("KOVRAT_DATA_DIR");
+}
+BENCHMARK(BM_TransportMessagesPerSecond)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

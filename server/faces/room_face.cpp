@@ -1,0 +1,43 @@
+#include "server/faces/room_face.h"
+
+#include "core/base/monotonic_clock.h"
+#include "server/faces/socket_face.h"
+
+#include <QTimer>
+
+namespace kovrat::server {
+
+RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
+    : QObject(parent), sockets(socket_face),
+      rooms([this](const QString &actor, const QVariantMap &message) {
+          if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
+      }),
+      social(std::move(store), rooms,
+             [this](const QString &actor, const QVariantMap &message) {
+                 SocketClient *client = sockets.client_of(actor);
+                 return client && sockets.send(*client, message);
+             }),
+      loop(new QTimer(this)) {
+    for (const QString &type : SocialFace::message_types()) {
+        sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
+            rooms.advance_to(MonotonicClock::msec());
+            social.receive(client.actor, message, MonotonicClock::msec());
+        });
+    }
+    for (const QString &type : rooms.message_types()) {
+        sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
+            rooms.advance_to(MonotonicClock::msec());
+            rooms.receive(client.actor, message);
+        });
+    }
+    connect(&sockets, &SocketFace::departed, this, [this](const QString &actor) {
+        rooms.advance_to(MonotonicClock::msec());
+        rooms.disconnected(actor);
+    });
+    // The loop steps on the 60 Hz grid of the monotonic clock; the timer only has to wake up often enough.
+    loop->setTimerType(Qt::PreciseTimer);
+    connect(loop, &QTimer::timeout, this, [this] { rooms.advance_to(MonotonicClock::msec()); });
+    loop->start(LOOP_INTERVAL_MS);
+}
+
+}  // namespace kovrat::server

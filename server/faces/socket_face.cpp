@@ -1,0 +1,170 @@
+#include "server/faces/socket_face.h"
+
+#include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
+#include "online/dedicated_wire.h"
+#include "server/admission_tickets.h"
+
+#include <QHttpServer>
+#include <QHttpServerResponder>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace kovrat::server {
+
+SocketFace::SocketFace(QHttpServer &http, AdmissionTickets &tickets, QObject *parent)
+    : QObject(parent), http(http), tickets(tickets), hello_deadline(new QTimer(this)) {
+    // The upgrade request needs a route to be taken up; the socket itself arrives as a pending connection.
+    http.route(QStringLiteral("/ws"), [](const QHttpServerRequest &, QHttpServerResponder &&) {});
+    connect(&http, &QAbstractHttpServer::newWebSocketConnection, this, &SocketFace::_accept);
+    hello_deadline->setInterval(1000);
+    connect(hello_deadline, &QTimer::timeout, this, &SocketFace::_expire_silent);
+    hello_deadline->start();
+}
+
+SocketFace::~SocketFace() {
+    for (QWebSocket *socket : clients.keys()) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
+}
+
+void SocketFace::set_handler(const QString &type, Handler handler) {
+    handlers.insert(type, std::move(handler));
+}
+
+void SocketFace::_accept() {
+    while (http.hasPendingWebSocketConnections()) {
+        QWebSocket *socket = http.nextPendingWebSocketConnection().release();
+        if (!socket) continue;
+        socket->setParent(this);
+        socket->setMaxAllowedIncomingMessageSize(DedicatedWire::MAX_BYTES);
+        const qint64 now = MonotonicClock::msec();
+        clients.insert(socket, SocketClient{socket, QString(), false, false, now, now});
+        connect(socket, &QWebSocket::binaryMessageReceived, this,
+                [this, socket](const QByteArray &bytes) { _receive(socket, bytes); });
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString &text) { _receive(socket, text.toUtf8()); });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] { _gone(socket); });
+    }
+}
+
+void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
+    auto found = clients.find(socket);
+    if (found == clients.end()) return;
+    SocketClient &client = found.value();
+    client.last_received_ms = MonotonicClock::msec();
+    const QVariantMap message = DedicatedWire::decode(bytes);
+    if (message.isEmpty()) {
+        socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("INVALID_PACKET"));
+        return;
+    }
+    const QString type = message.value(QStringLiteral("type")).toString();
+    if (client.actor.isEmpty()) {
+        if (type == QLatin1String("hello")) {
+            _hello(client, message);
+        } else {
+            _refuse(client, QStringLiteral("HELLO_REQUIRED"));
+        }
+        return;
+    }
+    if (type == QLatin1String("ping")) {
+        send(client, {{QStringLiteral("type"), QStringLiteral("pong")}, {QStringLiteral("at"), message.value(QStringLiteral("at"))}});
+    } else if (type == QLatin1String("snapshot_codec")) {
+        client.compact_snapshots =
+            message.value(QStringLiteral("codec")).toString() == QLatin1String(DedicatedWire::SNAPSHOT_CODEC);
+    } else if (type == QLatin1String("split_support")) {
+        client.split = true;
+    } else if (const auto handler = handlers.find(type); handler != handlers.end()) {
+        handler.value()(client, message);
+    } else {
+        send(client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), QStringLiteral("UNKNOWN_TYPE")}});
+    }
+}
+
+void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
+    const QVariant protocol = message.value(QStringLiteral("protocol"));
+    const QVariant ticket = message.value(QStringLiteral("ticket"));
+    if (protocol.typeId() != QMetaType::Int || protocol.toInt() != DedicatedWire::VERSION ||
+        ticket.typeId() != QMetaType::QString) {
+        _refuse(client, QStringLiteral("PROTOCOL_MISMATCH"));
+        return;
+    }
+    const std::optional<QString> actor = tickets.redeem(ticket.toString());
+    if (!actor) {
+        _refuse(client, QStringLiteral("TICKET_REJECTED"));
+        return;
+    }
+    if (client_of(*actor)) {
+        // The socket already open keeps the actor; the newcomer is told why it cannot join.
+        _refuse(client, QStringLiteral("ACCOUNT_IN_USE"));
+        return;
+    }
+    client.actor = *actor;
+    send(client, {{QStringLiteral("type"), QStringLiteral("welcome")},
+                  {QStringLiteral("actor"), client.actor},
+                  {QStringLiteral("authority"), QStringLiteral("@server")},
+                  {QStringLiteral("protocol"), DedicatedWire::VERSION},
+                  {QStringLiteral("snapshot_codec"), QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)},
+                  {QStringLiteral("split"), true},
+                  {QStringLiteral("voice_available"), false},
+                  {QStringLiteral("voice_mode"), QStringLiteral("direct")},
+                  {QStringLiteral("quick_match"), false},
+                  {QStringLiteral("weekly_cup"), false},
+                  {QStringLiteral("ranked_available"), false}});
+    Log::event(QStringLiteral("socket_admitted"), {{QStringLiteral("actor"), client.actor}});
+    emit admitted(client.actor);
+}
+
+void SocketFace::_refuse(SocketClient &client, const QString &code) {
+    Log::event(QStringLiteral("socket_refused"), {{QStringLiteral("code"), code}});
+    send(client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), code}});
+    client.socket->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), code);
+}
+
+bool SocketFace::send(SocketClient &client, const QVariantMap &message) {
+    QByteArray bytes = DedicatedWire::encode(message);
+    if (bytes.isEmpty() || !client.socket) return false;
+    if (client.compact_snapshots && message.value(QStringLiteral("type")) == QStringLiteral("snapshot")) {
+        bytes = DedicatedWire::compact_snapshot(bytes);
+    }
+    return client.socket->sendBinaryMessage(bytes) == bytes.size();
+}
+
+SocketClient *SocketFace::client_of(const QString &actor) {
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+        if (it.value().actor == actor && it.key()->state() == QAbstractSocket::ConnectedState) return &it.value();
+    }
+    return nullptr;
+}
+
+void SocketFace::end_actor(const QString &actor, const QString &code) {
+    if (SocketClient *client = client_of(actor)) {
+        send(*client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), code}});
+        client->socket->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), code);
+    }
+}
+
+void SocketFace::_gone(QWebSocket *socket) {
+    const auto found = clients.find(socket);
+    if (found == clients.end()) return;
+    const QString actor = found.value().actor;
+    clients.erase(found);
+    socket->deleteLater();
+    if (!actor.isEmpty()) emit departed(actor);
+}
+
+void SocketFace::_expire_silent() {
+    const qint64 now = MonotonicClock::msec();
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+        if (it.key()->state() != QAbstractSocket::ConnectedState) continue;
+        if (it.value().actor.isEmpty() && now - it.value().opened_ms > HELLO_TIMEOUT_MS) {
+            it.key()->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), QStringLiteral("HELLO_TIMEOUT"));
+        } else if (now - it.value().last_received_ms > SILENCE_TIMEOUT_MS) {
+            it.key()->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("SILENT"));
+        }
+    }
+}
+
+}  // namespace kovrat::server

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QHttpServer;
+class QTimer;
+class QWebSocket;
+
+namespace kovrat::server {
+
+class AdmissionTickets;
+
+// One connected socket as the server sees it.
+struct SocketClient {
+    QWebSocket *socket = nullptr;
+    QString actor;  // empty until a hello with a valid ticket
+    bool compact_snapshots = false;
+    bool split = false;
+    qint64 opened_ms = 0;
+    qint64 last_received_ms = 0;
+};
+
+// The socket face, /ws on the game origin: the first message must be a hello with an unused, unexpired
+// admission ticket, answered by the welcome (the actor and the server's features); after it ping gets pong and
+// the snapshot codec and split support can be agreed. An actor has one socket at a time: a second hello for an
+// actor already online is refused with ACCOUNT_IN_USE (error message, then close 1008 with that reason).
+// Other messages go to the handler registered for their type (the rooms and the match); a message without one
+// gets {"type": "error", "code": "UNKNOWN_TYPE"}. A message that breaks the wire's limits closes the socket, and
+// so does SILENCE_TIMEOUT_MS without any message.
+class SocketFace : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 HELLO_TIMEOUT_MS = 10000;
+    // A client pings every 2 s; a socket silent for this long is gone, so its actor may connect again.
+    static constexpr qint64 SILENCE_TIMEOUT_MS = 15000;
+    static constexpr int CLOSE_POLICY = 1008;
+    using Handler = std::function<void(SocketClient &client, const QVariantMap &message)>;
+
+    SocketFace(QHttpServer &http, AdmissionTickets &tickets, QObject *parent = nullptr);
+    ~SocketFace() override;
+
+    void set_handler(const QString &type, Handler handler);
+    // Sends one message; a snapshot goes as a compact frame where that was agreed and pays.
+    bool send(SocketClient &client, const QVariantMap &message);
+    // Ends an actor's socket: the error with `code`, then close 1008 with `code` as the reason.
+    void end_actor(const QString &actor, const QString &code);
+    SocketClient *client_of(const QString &actor);
+    int client_count() const { return int(clients.size()); }
+
+signals:
+    void admitted(const QString &actor);
+    void departed(const QString &actor);
+
+private:
+    void _accept();
+    void _receive(QWebSocket *socket, const QByteArray &bytes);
+    void _hello(SocketClient &client, const QVariantMap &message);
+    void _refuse(SocketClient &client, const QString &code);
+    void _gone(QWebSocket *socket);
+    void _expire_silent();
+
+    QHttpServer &http;
+    AdmissionTickets &tickets;
+    QHash<QWebSocket *, SocketClient> clients;
+    QHash<QString, Handler> handlers;
+    QTimer *hello_deadline;
+};
+
+}  // namespace kovrat::server

@@ -1,0 +1,537 @@
+#include "server/rooms/room_hub.h"
+
+#include "core/base/display_name.h"
+#include "core/base/log.h"
+#include "core/base/seeded_random.h"
+#include "core/base/strict.h"
+#include "core/bots/bot_profiles.h"
+#include "core/sim/game_config.h"
+
+#include <QRegularExpression>
+
+namespace kovrat::server {
+
+namespace {
+
+const QString KEY_TYPE = QStringLiteral("type");
+const QString KEY_ACTOR = QStringLiteral("actor");
+const QString KEY_TEAM = QStringLiteral("team");
+
+QVariantMap message_of(const char *type, QVariantMap fields = {}) {
+    fields.insert(KEY_TYPE, QString::fromLatin1(type));
+    return fields;
+}
+
+std::optional<QString> room_id(const QVariant &value) { return Strict::hex(value, 24, true); }
+
+// Target actor ids of room actions: the server's 32-digit actor ids, or the ids it gave to bots.
+std::optional<QString> actor_id(const QVariant &value) {
+    static const QRegularExpression form(QStringLiteral("^(bot-)?[0-9a-f]{32}$"));
+    return Strict::matching(value, form);
+}
+
+std::optional<int> team_of(const QVariant &value, int highest) {
+    const std::optional<qint64> team = Strict::whole(value, 0, highest);
+    return team ? std::optional<int>(int(*team)) : std::nullopt;
+}
+
+// What the client shows for a refused join, by the room's own join code.
+QString join_error(const QString &code) {
+    if (code == QLatin1String("PASSWORD_INVALID")) return QStringLiteral("BAD_PASSWORD");
+    if (code == QLatin1String("SKIN_INVALID") || code == QLatin1String("RESERVATION_EXPIRED")) {
+        return QStringLiteral("JOIN_REJECTED");
+    }
+    return code;  // FULL, BANNED, INVITE_REQUIRED, RATE_LIMIT
+}
+
+}  // namespace
+
+RoomHub::RoomHub(Sender sender, QObject *parent) : QObject(parent), send(std::move(sender)) {
+    handlers = {
+        {QStringLiteral("list"), &RoomHub::_list},
+        {QStringLiteral("create"), &RoomHub::_create},
+        {QStringLiteral("join"), &RoomHub::_join},
+        {QStringLiteral("leave"), &RoomHub::_leave},
+        {QStringLiteral("resume"), &RoomHub::_resume},
+        {QStringLiteral("input"), &RoomHub::_input},
+        {QStringLiteral("ready"), &RoomHub::_ready},
+        {QStringLiteral("start"), &RoomHub::_start},
+        {QStringLiteral("team"), &RoomHub::_team},
+        {QStringLiteral("skin"), &RoomHub::_skin},
+        {QStringLiteral("cosmetics"), &RoomHub::_cosmetics},
+        {QStringLiteral("chat"), &RoomHub::_chat},
+        {QStringLiteral("invite"), &RoomHub::_invite},
+        {QStringLiteral("add_bot"), &RoomHub::_add_bot},
+        {QStringLiteral("admin"), &RoomHub::_admin},
+        {QStringLiteral("kick"), &RoomHub::_kick},
+        {QStringLiteral("ban"), &RoomHub::_ban},
+        {QStringLiteral("unban"), &RoomHub::_unban},
+        {QStringLiteral("pause"), &RoomHub::_pause},
+        {QStringLiteral("restore_spectator"), &RoomHub::_restore_spectator},
+        {QStringLiteral("replacement_vote"), &RoomHub::_replacement_vote},
+        {QStringLiteral("reset"), &RoomHub::_reset},
+        {QStringLiteral("share_invite"), &RoomHub::_share_invite},
+    };
+}
+
+RoomHub::~RoomHub() = default;
+
+void RoomHub::receive(const QString &actor, const QVariantMap &message) {
+    const auto handler = handlers.constFind(message.value(KEY_TYPE).toString());
+    if (handler == handlers.cend()) return;
+    (this->*handler.value())(actor, message);
+}
+
+const RoomHub::Room *RoomHub::room(const QString &id) const {
+    const auto found = rooms.constFind(id);
+    return found == rooms.cend() ? nullptr : found.value().get();
+}
+
+RoomHub::Room *RoomHub::room(const QString &id) {
+    const auto found = rooms.find(id);
+    return found == rooms.end() ? nullptr : found.value().get();
+}
+
+RoomHub::Room *RoomHub::_own_room(const QString &actor) {
+    Room *found = room(actor_rooms.value(actor));
+    return found && found->state.members.contains(actor) ? found : nullptr;
+}
+
+void RoomHub::_error(const QString &actor, const QString &code) {
+    send(actor, message_of("error", {{QStringLiteral("code"), code}}));
+}
+
+QVariantMap RoomHub::view_of(const Room &room) {
+    QVariantMap view = room.state.public_data();
+    view.insert(QStringLiteral("host"), SERVER);
+    view.insert(QStringLiteral("matchmaking"), room.matchmaking);
+    view.insert(QStringLiteral("ranked"), false);
+    view.insert(QStringLiteral("cup"), QVariantMap{});
+    view.insert(QStringLiteral("result_id"), QString());
+    view.insert(QStringLiteral("party_voice"), QString());
+    return view;
+}
+
+QVariantMap RoomHub::row_of(const Room &room) {
+    const RoomState &state = room.state;
+    return {{QStringLiteral("id"), state.id},
+            {QStringLiteral("name"), state.name},
+            {QStringLiteral("visibility"), state.visibility},
+            {QStringLiteral("size"), state.size},
+            {QStringLiteral("count"), int(state.members.size())},
+            {QStringLiteral("capacity"), state.capacity()},
+            {QStringLiteral("gameplay"), state.gameplay},
+            {QStringLiteral("arena_theme"), state.arena_theme}};
+}
+
+void RoomHub::_broadcast_view(Room &room) {
+    const QVariantMap message = message_of("room", {{QStringLiteral("view"), view_of(room)}});
+    for (const QString &member : room.state.members.keys()) {
+        if (!member.startsWith(QLatin1String("bot-"))) send(member, message);
+    }
+}
+
+void RoomHub::_send_management(Room &room) {
+    send(room.state.admin_id, message_of("management", {{QStringLiteral("room"), room.state.id},
+                                                        {QStringLiteral("bans"), room.state.banned_members()}}));
+}
+
+void RoomHub::_list(const QString &actor, const QVariantMap &) {
+    QVariantList rows;
+    for (const auto &entry : std::as_const(rooms)) {
+        if (entry->state.visibility != QLatin1String("private") && !entry->matchmaking &&
+            !entry->state.members.isEmpty()) {
+            rows.append(row_of(*entry));
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const QVariant &a, const QVariant &b) {
+        return a.toMap().value(QStringLiteral("id")).toString() < b.toMap().value(QStringLiteral("id")).toString();
+    });
+    send(actor, message_of("rooms", {{QStringLiteral("rooms"), rows}}));
+}
+
+void RoomHub::_create(const QString &actor, const QVariantMap &message) {
+    const std::optional<QVariantMap> options = Strict::map(message.value(QStringLiteral("options")));
+    if (!options) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    if (!_within_rate(join_log, actor, JOIN_BURST, JOIN_WINDOW_MS)) return _error(actor, QStringLiteral("RATE_LIMIT"));
+    if (!actor_rooms.value(actor).isEmpty()) _depart(actor, QStringLiteral("left"));
+
+    QVariantMap settings = *options;
+    QString id;
+    do {
+        id = RoomState::secure_hex(12);
+    } while (id.isEmpty() || rooms.contains(id));
+    settings.insert(QStringLiteral("id"), id);
+    // Names other players see are cleaned of control and reordering characters before anything keeps them.
+    settings.insert(QStringLiteral("name"), DisplayName::clean(settings.value(QStringLiteral("name")).toString(), 40));
+    settings.insert(QStringLiteral("player_name"),
+                    DisplayName::clean(settings.value(QStringLiteral("player_name")).toString()));
+    auto created = std::make_shared<Room>();
+    created->state.configure(actor, settings);
+    if (created->state.name.isEmpty()) created->state.name = QStringLiteral("Kovrat room");
+    // The server runs the room and its match: no member is its host, so every member may keep a place.
+    created->state.host_id = SERVER;
+    rooms.insert(id, created);
+    actor_rooms.insert(actor, id);
+    Log::event(QStringLiteral("room_created"), {{QStringLiteral("room"), id}, {QStringLiteral("gameplay"), created->state.gameplay}});
+    _broadcast_view(*created);
+    _send_management(*created);
+}
+
+void RoomHub::_join(const QString &actor, const QVariantMap &message) {
+    const std::optional<QString> id = room_id(message.value(QStringLiteral("room")));
+    Room *target = id ? room(*id) : nullptr;
+    if (!target || target->matchmaking) return _error(actor, QStringLiteral("JOIN_REJECTED"));
+    if (target->state.members.contains(actor)) return _broadcast_view(*target);
+    if (!_within_rate(join_log, actor, JOIN_BURST, JOIN_WINDOW_MS)) return _error(actor, QStringLiteral("RATE_LIMIT"));
+    if (target->state.started && !target->state.reservations.contains(actor)) {
+        return _error(actor, QStringLiteral("MATCH_LOCKED"));
+    }
+    const QVariant token = message.value(QStringLiteral("invite_token"));
+    const QVariant password = message.value(QStringLiteral("password"));
+    const QString name = DisplayName::clean(message.value(QStringLiteral("name")).toString());
+    const QString code = target->state.join(actor, name.isEmpty() ? QStringLiteral("Oyuncu") : name,
+                                            password.typeId() == QMetaType::QString ? password.toString() : QString(),
+                                            _seconds(),
+                                            message.value(QStringLiteral("disk_skin")).toString(),
+                                            token.typeId() == QMetaType::QString ? token.toString() : QString());
+    if (code != QLatin1String("OK")) return _error(actor, join_error(code));
+    if (!actor_rooms.value(actor).isEmpty() && actor_rooms.value(actor) != *id) _depart(actor, QStringLiteral("left"));
+    actor_rooms.insert(actor, *id);
+    _broadcast_view(*target);
+}
+
+void RoomHub::_leave(const QString &actor, const QVariantMap &) {
+    if (actor_rooms.value(actor).isEmpty()) return send(actor, message_of("left"));
+    _depart(actor, QStringLiteral("left"));
+}
+
+// The actor leaves its room (and gives up a kept place); `reply` ("left", or none) goes to it.
+void RoomHub::_depart(const QString &actor, const QString &reply) {
+    const QString id = actor_rooms.take(actor);
+    if (Room *left = room(id)) {
+        const QString admin = left->state.admin_id;
+        left->state.leave(actor);
+        if (left->match) left->match->players.remove(actor);
+        if (!left->state.members.isEmpty()) {
+            _broadcast_view(*left);
+            if (left->state.admin_id != admin) _send_management(*left);
+        }
+        _drop_if_empty(id);
+    }
+    if (!reply.isEmpty()) send(actor, {{KEY_TYPE, reply}});
+}
+
+void RoomHub::_drop_if_empty(const QString &id) {
+    Room *found = room(id);
+    if (!found) return;
+    for (const QString &member : found->state.members.keys()) {
+        if (!member.startsWith(QLatin1String("bot-"))) return;
+    }
+    if (!found->state.reservations.isEmpty()) return;
+    for (const QString &member : found->state.members.keys()) actor_rooms.remove(member);
+    rooms.remove(id);
+    Log::event(QStringLiteral("room_closed"), {{QStringLiteral("room"), id}});
+}
+
+void RoomHub::disconnected(const QString &actor) {
+    Room *held = room(actor_rooms.value(actor));
+    if (!held) return;
+    if (held->state.started && held->state.members.contains(actor) && held->state.disconnected(actor, _seconds())) {
+        // The disc stays in the match and coasts; the member comes back through "resume".
+        _broadcast_view(*held);
+        _drop_if_empty(held->state.id);
+        return;
+    }
+    _depart(actor, QStringLiteral("left"));
+}
+
+void RoomHub::_resume(const QString &actor, const QVariantMap &message) {
+    const std::optional<QString> id = room_id(message.value(QStringLiteral("room")));
+    Room *target = id ? room(*id) : nullptr;
+    if (!target) return _error(actor, QStringLiteral("ROOM_EXPIRED"));
+    if (target->state.bans.contains(actor)) return _error(actor, QStringLiteral("BANNED"));
+    const std::optional<qint64> epoch = Strict::whole(message.value(QStringLiteral("epoch")), 0, 1LL << 40);
+    if (!epoch || *epoch != target->state.epoch) return _error(actor, QStringLiteral("MATCH_CHANGED"));
+    const QString code = target->state.resume_member(actor, _seconds());
+    if (code != QLatin1String("OK")) return _error(actor, code);
+    // A member of another room leaves it first: an actor is in one room at a time.
+    // Quietly: the client is resuming this room and takes its view next.
+    if (!actor_rooms.value(actor).isEmpty() && actor_rooms.value(actor) != *id) _depart(actor, QString());
+    actor_rooms.insert(actor, *id);
+    _broadcast_view(*target);
+    if (target->match) send(actor, message_of("snapshot", {{QStringLiteral("state"), target->match->snapshot()}}));
+}
+
+void RoomHub::_input(const QString &actor, const QVariantMap &message) {
+    // An input moves only the sender's own disc, in the room it belongs to, in that room's current match.
+    Room *own = _own_room(actor);
+    if (!own || !own->match || own->state.paused || own->match->finished) return;
+    if (message.value(QStringLiteral("room")) != QVariant(own->state.id)) return;
+    const std::optional<qint64> epoch = Strict::whole(message.value(QStringLiteral("epoch")), 0, 1LL << 40);
+    if (!epoch || *epoch != own->state.epoch || !own->match->players.contains(actor)) return;
+    const std::optional<QVariantMap> input = Strict::map(message.value(QStringLiteral("input")));
+    if (input && own->match->command(actor, *input)) own->inputs_applied += 1;
+}
+
+void RoomHub::_ready(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    const std::optional<bool> ready = Strict::boolean(message.value(QStringLiteral("ready")));
+    if (!own || !ready) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    if (own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
+    if (!own->state.set_ready(actor, *ready)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    _broadcast_view(*own);
+}
+
+void RoomHub::_start(const QString &actor, const QVariantMap &) {
+    Room *own = _own_room(actor);
+    if (!own || !own->state.start(actor)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    _start_match(*own);
+    _broadcast_view(*own);
+}
+
+void RoomHub::_team(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
+    const std::optional<int> team = team_of(message.value(KEY_TEAM), 2);
+    if (!own || !target || !team) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    if (own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
+    if (!own->state.set_team(actor, *target, *team)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    _broadcast_view(*own);
+}
+
+void RoomHub::_skin(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    if (own && own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
+    if (!own || !own->state.set_skin(actor, message.value(QStringLiteral("disk_skin")))) {
+        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    }
+    _broadcast_view(*own);
+}
+
+void RoomHub::_cosmetics(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    if (!own || !own->state.set_cosmetics(actor, message.value(QStringLiteral("styles")))) {
+        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    }
+    _broadcast_view(*own);
+}
+
+void RoomHub::_chat(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    const QVariant raw = message.value(QStringLiteral("text"));
+    if (!own || raw.typeId() != QMetaType::QString) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    const QString text = DisplayName::clean(raw.toString(), CHAT_LIMIT);
+    if (text.isEmpty()) return;
+    if (!_within_rate(chat_log, actor, CHAT_BURST, CHAT_WINDOW_MS)) return _error(actor, QStringLiteral("RATE_LIMIT"));
+    const QString name = own->state.members.value(actor).toMap().value(QStringLiteral("name")).toString();
+    const QVariantMap line = message_of("chat", {{QStringLiteral("text"), name + QStringLiteral(": ") + text}});
+    for (const QString &member : own->state.members.keys()) {
+        if (!member.startsWith(QLatin1String("bot-"))) send(member, line);
+    }
+}
+
+void RoomHub::_invite(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
+    if (!own || !target || own->state.admin_id != actor || !own->state.add_invite(*target)) {
+        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    }
+}
+
+void RoomHub::_add_bot(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    const std::optional<int> team = team_of(message.value(KEY_TEAM), 1);
+    if (!own || !team) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    if (own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
+    QStringList taken;
+    for (const QVariant &member : std::as_const(own->state.members)) {
+        taken.append(member.toMap().value(QStringLiteral("account")).toString());
+    }
+    SeededRandom rng(quint64(GameConfig::SEED) + quint64(own->state.members.size()));
+    const QVariantMap profile = BotProfiles::choose(rng, taken);
+    const QString bot = QStringLiteral("bot-") + RoomState::secure_hex(16);
+    if (!own->state.add_bot(actor, bot, profile, *team)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    actor_rooms.insert(bot, own->state.id);
+    _broadcast_view(*own);
+}
+
+void RoomHub::_admin(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
+    if (!own || !target || !own->state.transfer_admin(actor, *target)) {
+        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    }
+    send(actor, message_of("management", {{QStringLiteral("room"), own->state.id}, {QStringLiteral("bans"), QVariantList{}}}));
+    _send_management(*own);
+    _broadcast_view(*own);
+}
+
+void RoomHub::_kick(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
+    const bool ban = message.value(KEY_TYPE).toString() == QLatin1String("ban");
+    if (!own || !target || !own->state.remove(actor, *target, ban)) {
+        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    }
+    // The room already let the member go; the hub's own records and the match follow.
+    actor_rooms.remove(*target);
+    if (own->match) own->match->players.remove(*target);
+    if (!target->startsWith(QLatin1String("bot-"))) send(*target, message_of("removed"));
+    if (ban) _send_management(*own);
+    _broadcast_view(*own);
+}
+
+void RoomHub::_ban(const QString &actor, const QVariantMap &message) { _kick(actor, message); }
+
+void RoomHub::_unban(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
+    if (!own || !target || !own->state.unban(actor, *target)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    _send_management(*own);
+}
+
+void RoomHub::_pause(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    const std::optional<bool> paused = Strict::boolean(message.value(QStringLiteral("paused")));
+    if (!own || !paused || own->state.admin_id != actor || !own->state.started || !own->match ||
+        own->match->finished) {
+        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    }
+    if (own->state.paused == *paused) return;
+    own->state.paused = *paused;
+    // Paused time is not caught up afterwards: the loop's origin moves on by the pause.
+    if (*paused) {
+        own->paused_at_ms = now_ms;
+    } else {
+        own->loop_origin_ms += now_ms - own->paused_at_ms;
+    }
+    _broadcast_view(*own);
+}
+
+void RoomHub::_restore_spectator(const QString &actor, const QVariantMap &message) {
+    Room *own = _own_room(actor);
+    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
+    const std::optional<int> team = team_of(message.value(KEY_TEAM), 1);
+    if (!own || !target || !team || !own->state.restore_spectator(actor, *target, *team)) {
+        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    }
+    if (own->match && !own->match->players.contains(*target)) own->match->add_player(*target, *team);
+    _broadcast_view(*own);
+}
+
+void RoomHub::_replacement_vote(const QString &actor, const QVariantMap &) {
+    // Replacement votes open only in queue rooms, which this server does not make yet: there is never an
+    // open vote to answer.
+    _error(actor, QStringLiteral("ACTION_REJECTED"));
+}
+
+void RoomHub::_reset(const QString &actor, const QVariantMap &) {
+    Room *own = _own_room(actor);
+    if (!own || !own->state.started || !own->match || !own->match->finished) {
+        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    }
+    own->state.started = false;
+    own->state.paused = false;
+    own->match.reset();
+    for (const QString &member : own->state.members.keys()) own->state.set_ready(member, false);
+    _broadcast_view(*own);
+}
+
+void RoomHub::_share_invite(const QString &actor, const QVariantMap &) {
+    Room *own = _own_room(actor);
+    const QString token = own ? own->state.issue_share(actor, _seconds()) : QString();
+    if (token.isEmpty()) return _error(actor, QStringLiteral("INVITE_REJECTED"));
+    send(actor, message_of("invite_link", {{QStringLiteral("room"), own->state.id}, {QStringLiteral("token"), token}}));
+}
+
+void RoomHub::_start_match(Room &room) {
+    const RoomState &state = room.state;
+    room.match = std::make_unique<MatchSimulation>();
+    MatchSimulation &match = *room.match;
+    match.gameplay = state.gameplay;
+    match.room_id = state.id;
+    match.epoch = state.epoch;
+    match.duration = state.seconds;
+    match.goal_limit = state.goals;
+    match.field = state.field;
+    match.goal_width = state.goal_width;
+    for (const QString &actor : state.arrival) {
+        const int team = state.members.value(actor).toMap().value(KEY_TEAM).toInt();
+        if (team < 2) match.add_player(actor, team);
+    }
+    room.steps = 0;
+    room.loop_origin_ms = now_ms;
+    Log::event(QStringLiteral("match_started"), {{QStringLiteral("room"), state.id}, {QStringLiteral("epoch"), state.epoch}});
+}
+
+void RoomHub::advance_to(qint64 now) {
+    now_ms = std::max(now_ms, now);
+    const QList<std::shared_ptr<Room>> running = rooms.values();
+    for (const std::shared_ptr<Room> &entry : running) {
+        const qsizetype reserved = entry->state.reservations.size();
+        entry->state.expire_reservations(_seconds());
+        if (entry->state.reservations.size() != reserved) {
+            for (auto it = actor_rooms.begin(); it != actor_rooms.end();) {
+                const bool gone = it.value() == entry->state.id && !entry->state.members.contains(it.key()) &&
+                                  !entry->state.reservations.contains(it.key());
+                it = gone ? actor_rooms.erase(it) : std::next(it);
+            }
+            _broadcast_view(*entry);
+            _drop_if_empty(entry->state.id);
+            if (!room(entry->state.id)) continue;
+        }
+        if (entry->match && !entry->state.paused && !entry->match->finished) _step_match(*entry, now_ms);
+    }
+}
+
+void RoomHub::_step_match(Room &room, qint64 now) {
+    // Steps on the 60 Hz grid from the loop's origin, in whole milliseconds so that no rounding drifts; a
+    // stalled server does not run away catching up: the origin moves on instead.
+    qint64 due = (now - room.loop_origin_ms) * GameConfig::TICK_RATE / 1000 - room.steps;
+    if (due > MAX_STEPS_PER_ADVANCE) {
+        room.loop_origin_ms = now - (room.steps + MAX_STEPS_PER_ADVANCE) * 1000 / GameConfig::TICK_RATE;
+        due = MAX_STEPS_PER_ADVANCE;
+    }
+    bool snapshot_due = false;
+    for (qint64 i = 0; i < due && !room.match->finished; ++i) {
+        room.match->step(GameConfig::DT);
+        room.steps += 1;
+        snapshot_due = snapshot_due || room.steps % SNAPSHOT_EVERY_STEPS == 0;
+    }
+    if (room.match->finished) {
+        _finish_match(room);
+    } else if (snapshot_due) {
+        const QVariantMap message = message_of("snapshot", {{QStringLiteral("state"), room.match->snapshot()}});
+        for (const QString &member : room.state.members.keys()) {
+            if (!member.startsWith(QLatin1String("bot-"))) send(member, message);
+        }
+    }
+}
+
+void RoomHub::_finish_match(Room &room) {
+    const QVariantMap message = message_of("snapshot", {{QStringLiteral("state"), room.match->snapshot()}});
+    for (const QString &member : room.state.members.keys()) {
+        if (!member.startsWith(QLatin1String("bot-"))) send(member, message);
+    }
+    Log::event(QStringLiteral("match_finished"), {{QStringLiteral("room"), room.state.id},
+                                                  {QStringLiteral("red"), room.match->score[0]},
+                                                  {QStringLiteral("blue"), room.match->score[1]}});
+    if (!room.matchmaking) return;
+    // A queue's room lives for one match only.
+    for (const QString &member : room.state.members.keys()) {
+        actor_rooms.remove(member);
+        if (!member.startsWith(QLatin1String("bot-"))) send(member, message_of("left"));
+    }
+    rooms.remove(room.state.id);
+}
+
+bool RoomHub::_within_rate(QHash<QString, QList<qint64>> &log, const QString &actor, int burst, qint64 window_ms) {
+    QList<qint64> &times = log[actor];
+    times.removeIf([&](qint64 at) { return at <= now_ms - window_ms; });
+    if (times.size() >= burst) return false;
+    times.append(now_ms);
+    return true;
+}
+
+}  // namespace kovrat::server

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/sim/match_simulation.h"
+#include "online/room_state.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kovrat::server {
+
+// The game server's rooms and their matches. Room rules are the shared RoomState's; the hub adds what only the
+// server decides: who may send what (members of that room only, admin-only actions, inputs only for the
+// sender's own disc in its room and epoch), rate limits on joins and chat, the room views and list rows, and a
+// match loop per started room that steps the core simulation at 60 Hz with the inputs received and sends
+// snapshots to the members every third step. A refused request answers {"type": "error", "code": CODE} and
+// changes nothing.
+//
+// Time comes in through advance_to(), in monotonic milliseconds, so tests and benchmarks drive the loop
+// themselves; the game server calls it from a timer.
+class RoomHub : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString SERVER = QStringLiteral("@server");
+    static constexpr int SNAPSHOT_EVERY_STEPS = 3;
+    static constexpr int CHAT_LIMIT = 180;
+    static constexpr int CHAT_BURST = 5;
+    static constexpr qint64 CHAT_WINDOW_MS = 5000;
+    static constexpr int JOIN_BURST = 8;
+    static constexpr qint64 JOIN_WINDOW_MS = 10000;
+    static constexpr qint64 MAX_STEPS_PER_ADVANCE = 30;
+
+    using Sender = std::function<void(const QString &actor, const QVariantMap &message)>;
+
+    struct Room {
+        RoomState state;
+        std::unique_ptr<MatchSimulation> match;
+        qint64 steps = 0;
+        qint64 inputs_applied = 0;  // commands the match took; a repeated or stale one is not counted
+        qint64 loop_origin_ms = 0;  // where step 0 lies on the clock; moved on by pauses and stalls
+        qint64 paused_at_ms = 0;
+        bool matchmaking = false;
+    };
+
+    explicit RoomHub(Sender sender, QObject *parent = nullptr);
+    ~RoomHub() override;
+
+    // One message from an admitted actor.
+    void receive(const QString &actor, const QVariantMap &message);
+    // The message types receive() takes; the socket face routes these here.
+    QStringList message_types() const { return handlers.keys(); }
+    // The actor's socket closed: in a running match its place is kept for the rejoin window; otherwise it
+    // leaves its room.
+    void disconnected(const QString &actor);
+    // Steps every running, unpaused match up to `now_ms` and expires reservations.
+    void advance_to(qint64 now_ms);
+
+    const Room *room(const QString &room_id) const;
+    Room *room(const QString &room_id);
+    QString room_of(const QString &actor) const { return actor_rooms.value(actor); }
+    int room_count() const { return int(rooms.size()); }
+
+    // The view sent to members in "room" messages: the RoomView with the server's own keys.
+    static QVariantMap view_of(const Room &room);
+    // The row of the "rooms" list.
+    static QVariantMap row_of(const Room &room);
+
+    qint64 now_ms = 0;
+
+private:
+    using Handler = void (RoomHub::*)(const QString &actor, const QVariantMap &message);
+
+    void _list(const QString &actor, const QVariantMap &message);
+    void _create(const QString &actor, const QVariantMap &message);
+    void _join(const QString &actor, const QVariantMap &message);
+    void _leave(const QString &actor, const QVariantMap &message);
+    void _resume(const QString &actor, const QVariantMap &message);
+    void _input(const QString &actor, const QVariantMap &message);
+    void _ready(const QString &actor, const QVariantMap &message);
+    void _start(const QString &actor, const QVariantMap &message);
+    void _team(const QString &actor, const QVariantMap &message);
+    void _skin(const QString &actor, const QVariantMap &message);
+    void _cosmetics(const QString &actor, const QVariantMap &message);
+    void _chat(const QString &actor, const QVariantMap &message);
+    void _invite(const QString &actor, const QVariantMap &message);
+    void _add_bot(const QString &actor, const QVariantMap &message);
+    void _admin(const QString &actor, const QVariantMap &message);
+    void _kick(const QString &actor, const QVariantMap &message);
+    void _ban(const QString &actor, const QVariantMap &message);
+    void _unban(const QString &actor, const QVariantMap &message);
+    void _pause(const QString &actor, const QVariantMap &message);
+    void _restore_spectator(const QString &actor, const QVariantMap &message);
+    void _replacement_vote(const QString &actor, const QVariantMap &message);
+    void _reset(const QString &actor, const QVariantMap &message);
+    void _share_invite(const QString &actor, const QVariantMap &message);
+
+    Room *_own_room(const QString &actor);
+    void _error(const QString &actor, const QString &code);
+    void _broadcast_view(Room &room);
+    void _send_management(Room &room);
+    void _depart(const QString &actor, const QString &reply);
+    void _drop_if_empty(const QString &room_id);
+    void _start_match(Room &room);
+    void _step_match(Room &room, qint64 now_ms);
+    void _finish_match(Room &room);
+    bool _within_rate(QHash<QString, QList<qint64>> &log, const QString &actor, int burst, qint64 window_ms);
+    double _seconds() const { return double(now_ms) / 1000.0; }
+
+    Sender send;
+    QHash<QString, Handler> handlers;
+    QHash<QString, std::shared_ptr<Room>> rooms;
+    QHash<QString, QString> actor_rooms;  // actor -> room id, members and reserved places alike
+    QHash<QString, QList<qint64>> chat_log;
+    QHash<QString, QList<qint64>> join_log;
+};
+
+}  // namespace kovrat::server

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace kovrat::server {
+
+// Each account's friends, friend requests (incoming and sent), blocks and reports, in the server database.
+// Accounts are the 32-digit account codes; a name is remembered for each from its latest request. Every
+// change answers an empty code when done or the error code the client maps ("SOCIAL_REJECTED"), and a refused
+// change leaves the tables as they were.
+class SocialStore {
+public:
+    static constexpr int MAX_LIST = 64;
+    static inline const QString REJECTED = QStringLiteral("SOCIAL_REJECTED");
+
+    explicit SocialStore(QSqlDatabase database);
+
+    void remember_name(const QString &account, const QString &name, qint64 now);
+    QString request(const QString &sender, const QString &target, qint64 now);
+    QString accept(const QString &account, const QString &sender, qint64 now);
+    QString remove(const QString &account, const QString &other);
+    QString block(const QString &account, const QString &other, qint64 now);
+    QString unblock(const QString &account, const QString &other);
+    QString report(const QString &reporter, const QString &target, const QString &reason, qint64 now);
+
+    bool friends(const QString &a, const QString &b) const;
+    bool blocked_either(const QString &a, const QString &b) const;
+    // {"code", "friends", "requests", "sent", "blocked"} of SocialContact rows {"account", "name"}.
+    QVariantMap view(const QString &account) const;
+
+private:
+    bool _exec(const QString &sql, const QVariantList &values) const;
+    qint64 _count(const QString &sql, const QVariantList &values) const;
+    QVariantList _contacts(const QString &sql, const QString &account) const;
+
+    QSqlDatabase db;
+};
+
+}  // namespace kovrat::server

@@ -1,0 +1,221 @@
+#include "online/dedicated_wire.h"
+
+#include "core/base/ordered_record.h"
+#include "core/sim/vec2.h"
+#include "online/wire_json_reader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QLocale>
+#include <QVariantList>
+
+#include <zlib.h>
+
+#include <cmath>
+
+namespace kovrat {
+
+namespace {
+
+
+void write_value(QByteArray &out, const QVariant &value);
+
+void write_string(QByteArray &out, const QString &text) {
+    static const char HEX[] = "0123456789abcdef";
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    const char *run = utf8.constData();
+    const char *const stop = run + utf8.size();
+    // Runs of bytes that need no escape go in one append.
+    for (const char *cursor = run; cursor < stop; ++cursor) {
+        const auto byte = static_cast<unsigned char>(*cursor);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        out.append(run, cursor - run);
+        if (byte < 0x20) {
+            out.append("\\u00").append(HEX[byte >> 4]).append(HEX[byte & 0xf]);
+        } else {
+            out.append('\\').append(char(byte));
+        }
+        run = cursor + 1;
+    }
+    out.append(run, stop - run);
+    out.append('"');
+}
+
+void write_real(QByteArray &out, double real) {
+    // JSON has no infinities or NaN.
+    if (!std::isfinite(real)) {
+        out.append("null");
+        return;
+    }
+    out.append(QByteArray::number(real, 'g', QLocale::FloatingPointShortest));
+}
+
+void write_map(QByteArray &out, const QVariantMap &map) {
+    out.append('{');
+    bool first = true;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!first) out.append(',');
+        first = false;
+        write_string(out, it.key());
+        out.append(':');
+        write_value(out, it.value());
+    }
+    out.append('}');
+}
+
+// Compact JSON text straight from the variant, the order of members carrying no meaning.
+void write_value(QByteArray &out, const QVariant &value) {
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap:
+        write_map(out, value.toMap());
+        return;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        const QVariantList list = value.toList();
+        out.append('[');
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i) out.append(',');
+            write_value(out, list.at(i));
+        }
+        out.append(']');
+        return;
+    }
+    case QMetaType::Bool:
+        out.append(value.toBool() ? "true" : "false");
+        return;
+    case QMetaType::QString:
+        write_string(out, value.toString());
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        out.append(QByteArray::number(value.toLongLong()));
+        return;
+    case QMetaType::ULongLong:
+        out.append(QByteArray::number(value.toULongLong()));
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        write_real(out, value.toDouble());
+        return;
+    case QMetaType::Nullptr:
+    case QMetaType::UnknownType:
+        out.append("null");
+        return;
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<OrderedRecord>()) {
+        // A record whose order is meaning (a snapshot's actors) goes out in its own order.
+        const OrderedRecord record = value.value<OrderedRecord>();
+        out.append('{');
+        bool first = true;
+        for (const auto &entry : record) {
+            if (!first) out.append(',');
+            first = false;
+            write_string(out, entry.first);
+            out.append(':');
+            write_value(out, entry.second);
+        }
+        out.append('}');
+        return;
+    }
+    if (value.metaType() == QMetaType::fromType<Vec2>()) {
+        const Vec2 v = value.value<Vec2>();
+        out.append("{\"$v2\":[");
+        write_real(out, double(v.x));
+        out.append(',');
+        write_real(out, double(v.y));
+        out.append("]}");
+        return;
+    }
+    // Anything else travels as Qt's JSON form of it.
+    out.append(QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+}
+
+quint32 read_u32(const QByteArray &bytes, int offset) {
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData()) + offset;
+    return quint32(data[0]) | (quint32(data[1]) << 8) | (quint32(data[2]) << 16) | (quint32(data[3]) << 24);
+}
+
+void write_u32(QByteArray &bytes, quint32 value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.append(char((value >> shift) & 0xff));
+}
+
+// Inflates at most `expected` bytes; empty unless the stream yields exactly that many and ends.
+QByteArray inflate_exactly(const char *data, qsizetype size, quint32 expected) {
+    QByteArray out(qsizetype(expected) + 1, Qt::Uninitialized);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return {};
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    stream.avail_in = uInt(size);
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    // One byte of room past the announcement tells a longer stream apart from an exact one.
+    stream.avail_out = uInt(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    const uLong produced = stream.total_out;
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END || produced != expected) return {};
+    out.truncate(qsizetype(expected));
+    return out;
+}
+
+}  // namespace
+
+QByteArray DedicatedWire::encode(const QVariantMap &data) {
+    QByteArray text;
+    text.reserve(1024);
+    write_map(text, data);
+    if (text.size() > MAX_BYTES) return {};
+    return text;
+}
+
+QVariantMap DedicatedWire::decode(const QByteArray &bytes) {
+    if (bytes.isEmpty() || bytes.size() > MAX_BYTES) return {};
+    QVariant root;
+    if (!WireJsonReader::read(bytes, root) || root.typeId() != QMetaType::QVariantMap) return {};
+    QVariantMap message = root.toMap();
+    if (message.value(QStringLiteral("type")).typeId() != QMetaType::QString) return {};
+    return message;
+}
+
+QVariantMap DedicatedWire::decode_from_server(const QByteArray &bytes, bool compact_enabled) {
+    if (bytes.size() < 4 || read_u32(bytes, 0) != SNAPSHOT_MAGIC) return decode(bytes);
+    if (!compact_enabled || bytes.size() <= 14 || bytes.size() > MAX_BYTES) return {};
+    const quint32 announced = read_u32(bytes, 4);
+    if (announced < quint32(MIN_SNAPSHOT_BYTES) || announced > quint32(MAX_BYTES)) return {};
+    const QByteArray text =
+        inflate_exactly(bytes.constData() + SNAPSHOT_HEADER, bytes.size() - SNAPSHOT_HEADER, announced);
+    if (text.isEmpty()) return {};
+    QVariantMap message = decode(text);
+    if (message.value(QStringLiteral("type")).toString() != QLatin1String("snapshot") ||
+        message.value(QStringLiteral("state")).typeId() != QMetaType::QVariantMap) {
+        return {};
+    }
+    return message;
+}
+
+QByteArray DedicatedWire::compact_snapshot(const QByteArray &text) {
+    if (text.size() < MIN_SNAPSHOT_BYTES || text.size() > MAX_BYTES) return text;
+    uLongf bound = compressBound(uLong(text.size()));
+    QByteArray frame(qsizetype(SNAPSHOT_HEADER) + qsizetype(bound), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(frame.data()) + SNAPSHOT_HEADER, &bound,
+                  reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), Z_BEST_SPEED) != Z_OK) {
+        return text;
+    }
+    if (qsizetype(bound) + SNAPSHOT_HEADER + 64 >= text.size()) return text;
+    QByteArray header;
+    write_u32(header, SNAPSHOT_MAGIC);
+    write_u32(header, quint32(text.size()));
+    frame.replace(0, SNAPSHOT_HEADER, header);
+    frame.truncate(SNAPSHOT_HEADER + qsizetype(bound));
+    return frame;
+}
+
+}  // namespace kovrat

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/device_key.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace kovrat {
+
+// Our stand-in for the online-services binding: the operations the online identity calls, in its order. The
+// device ID is the device key pair in the user data folder (made on first use, written crash-safe); the product
+// user id is the actor id of that key; the Connect ID token is a ConnectToken signed with it. Every operation
+// answers at once with the binding's result code. Subclasses in tests script refusals.
+class OnlineServicesBinding : public QObject {
+    Q_OBJECT
+
+public:
+    enum Result {
+        SUCCESS = 0,
+        NOT_CONFIGURED = 1,
+        INVALID_PARAMETERS = 2,
+        DUPLICATE_NOT_ALLOWED = 3,
+        INVALID_USER = 4,
+        UNEXPECTED_ERROR = 5,
+    };
+    static constexpr const char *KEY_FILE = "device_identity.pem";
+
+    explicit OnlineServicesBinding(QObject *parent = nullptr);
+
+    static QString result_name(int result);
+
+    // Logging off and the network time-out of asynchronous tasks, in seconds.
+    virtual void configure(bool logging, double network_timeout_seconds);
+    // Sets the platform up with the product's credentials (product name and version and the five values).
+    virtual bool platform_create(const QVariantMap &credentials);
+    // SUCCESS for a new device ID, DUPLICATE_NOT_ALLOWED when this device already has one.
+    virtual int create_device_id(const QString &device_model);
+    virtual bool connect_login(const QString &display_name);
+    virtual QString product_user_id() const;
+    // {"result": int, "product_user_id": String, "json_web_token": String}.
+    virtual QVariantMap copy_id_token();
+    virtual void set_relay_allowed(bool allowed);
+    virtual int platform_release_and_shutdown();
+
+    bool active() const { return platform_up; }
+    bool relay_allowed() const { return relays; }
+    QString connect_display_name() const { return display; }
+    // Unix seconds of the token's "iat" (tests move it).
+    std::function<qint64()> wall_clock;
+
+protected:
+    QString key_path() const;
+
+    DeviceKey key;
+    bool platform_up = false;
+    bool relays = false;
+    QString user;
+    QString display;
+};
+
+}  // namespace kovrat

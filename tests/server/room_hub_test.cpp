@@ -1,0 +1,304 @@
+#include "core/sim/input_command.h"
+#include "server/rooms/room_hub.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kovrat::server {
+namespace {
+
+QString id_of(char digit) { return QString(32, QLatin1Char(digit)); }
+
+const QString ADMIN = id_of('a');
+const QString GUEST = id_of('b');
+const QString THIRD = id_of('c');
+const QString OUTSIDER = id_of('d');
+
+class RoomHubTest : public ::testing::Test {
+protected:
+    RoomHubTest()
+        : hub([this](const QString &actor, const QVariantMap &message) { inbox[actor].append(message); }) {}
+
+    void send(const QString &actor, QVariantMap message) { hub.receive(actor, message); }
+
+    QList<QVariantMap> take(const QString &actor, const QString &type = QString()) {
+        QList<QVariantMap> out;
+        for (const QVariantMap &m : std::as_const(inbox[actor])) {
+            if (type.isEmpty() || m.value("type").toString() == type) out.append(m);
+        }
+        inbox[actor].clear();
+        return out;
+    }
+    QString last_error(const QString &actor) {
+        const QList<QVariantMap> errors = take(actor, "error");
+        return errors.isEmpty() ? QString() : errors.last().value("code").toString();
+    }
+
+    // A room of ADMIN with GUEST on the other team, both ready.
+    QString make_room(const QVariantMap &options = {{"size", 1}}) {
+        send(ADMIN, {{"type", "create"}, {"options", options}});
+        const QString room = hub.room_of(ADMIN);
+        send(GUEST, {{"type", "join"}, {"room", room}, {"password", options.value("password")}, {"name", "Misafir"},
+                     {"disk_skin", "plain"}});
+        inbox.clear();
+        return room;
+    }
+    void start_match(const QString &room) {
+        send(ADMIN, {{"type", "ready"}, {"ready", true}});
+        send(GUEST, {{"type", "ready"}, {"ready", true}});
+        send(ADMIN, {{"type", "start"}});
+        ASSERT_TRUE(hub.room(room)->match) << last_error(ADMIN).toStdString();
+        inbox.clear();
+    }
+    QVariantMap view(const QString &room) { return RoomHub::view_of(*hub.room(room)); }
+    QVariantMap input(const QString &room, qint64 seq, qint64 epoch = -1) {
+        return {{"type", "input"}, {"room", room},
+                {"epoch", epoch < 0 ? hub.room(room)->state.epoch : epoch},
+                {"input", InputCommand::make(seq, Vec2{1.0f, 0.0f}, 0.0, false)}};
+    }
+
+    QHash<QString, QList<QVariantMap>> inbox;
+    RoomHub hub;
+};
+
+TEST_F(RoomHubTest, CreateJoinListAndViewsAsTheClientReadsThem) {
+    send(ADMIN, {{"type", "create"}, {"options", QVariantMap{{"name", "Akşam\u202e maçı"}, {"size", 9}, {"player_name", "Yönetici"}}}});
+    const QString room = hub.room_of(ADMIN);
+    ASSERT_EQ(room.size(), 24);
+    const QList<QVariantMap> views = take(ADMIN, "room");
+    ASSERT_EQ(views.size(), 1);
+    const QVariantMap v = views.first().value("view").toMap();
+    EXPECT_EQ(v.value("host").toString(), RoomHub::SERVER);
+    EXPECT_EQ(v.value("admin").toString(), ADMIN);
+    EXPECT_EQ(v.value("size").toInt(), 1);
+    EXPECT_EQ(v.value("name").toString(), QStringLiteral("Akşam maçı")) << "reordering marks are dropped";
+    EXPECT_TRUE(v.value("members").toMap().contains(ADMIN));
+
+    send(GUEST, {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Misafir"}, {"disk_skin", "plain"}});
+    EXPECT_EQ(take(ADMIN, "room").size(), 1) << "members see the newcomer";
+    EXPECT_EQ(take(GUEST, "room").last().value("view").toMap().value("members").toMap().size(), 2);
+
+    send(THIRD, {{"type", "create"}, {"options", QVariantMap{{"visibility", "private"}}}});
+    send(OUTSIDER, {{"type", "list"}});
+    const QVariantList rows = take(OUTSIDER, "rooms").first().value("rooms").toList();
+    ASSERT_EQ(rows.size(), 1) << "private rooms stay off the list";
+    const QVariantMap row = rows.first().toMap();
+    EXPECT_EQ(row.keys(), (QStringList{"arena_theme", "capacity", "count", "gameplay", "id", "name", "size", "visibility"}));
+    EXPECT_EQ(row.value("count").toInt(), 2);
+    EXPECT_EQ(row.value("capacity").toInt(), 4);
+}
+
+TEST_F(RoomHubTest, JoinErrorCodes) {
+    struct Case {
+        const char *label;
+        std::function<QVariantMap(const QString &room)> message;
+        std::function<void(const QString &room)> prepare;
+        const char *code;
+    };
+    auto join = [](const QString &room, const QString &password = QString()) {
+        return QVariantMap{{"type", "join"}, {"room", room}, {"password", password}, {"name", "x"}, {"disk_skin", "plain"}};
+    };
+    const QList<Case> cases{
+        {"unknown room", [&](const QString &) { return join(QString(24, QLatin1Char('0'))); }, nullptr, "JOIN_REJECTED"},
+        {"malformed id", [&](const QString &) { return join("../etc"); }, nullptr, "JOIN_REJECTED"},
+        {"wrong password", [&](const QString &r) { return join(r, "yanlis"); }, nullptr, "BAD_PASSWORD"},
+        {"wait after wrong", [&](const QString &r) { return join(r, "gizli"); },
+         [&](const QString &r) { send(THIRD, join(r, "yanlis")); take(THIRD); }, "RATE_LIMIT"},
+        {"full", [&](const QString &r) { return join(r, "gizli"); },
+         [&](const QString &r) { send(OUTSIDER, join(r, "gizli")); send(id_of('e'), join(r, "gizli")); }, "FULL"},
+        {"banned", [&](const QString &r) { return join(r, "gizli"); },
+         [&](const QString &r) { send(THIRD, join(r, "gizli")); send(ADMIN, {{"type", "ban"}, {"actor", THIRD}}); take(THIRD); },
+         "BANNED"},
+        {"match running", [&](const QString &r) { return join(r, "gizli"); },
+         [&](const QString &r) { start_match(r); }, "MATCH_LOCKED"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        inbox.clear();
+        hub.advance_to(hub.now_ms + RoomHub::JOIN_WINDOW_MS);
+        const QString room = make_room({{"size", 1}, {"visibility", "password"}, {"password", "gizli"}});
+        if (c.prepare) c.prepare(room);
+        const QVariantMap before = view(room);
+        send(THIRD, c.message(room));
+        EXPECT_EQ(last_error(THIRD), QString::fromLatin1(c.code));
+        EXPECT_EQ(view(room), before) << "a refused join changes nothing";
+        send(ADMIN, {{"type", "leave"}});
+        send(GUEST, {{"type", "leave"}});
+        send(OUTSIDER, {{"type", "leave"}});
+        send(id_of('e'), {{"type", "leave"}});
+        EXPECT_EQ(hub.room_count(), 0);
+    }
+    send(ADMIN, {{"type", "create"}, {"options", QVariantMap{{"visibility", "private"}}}});
+    send(THIRD, join(hub.room_of(ADMIN)));
+    EXPECT_EQ(last_error(THIRD), QStringLiteral("INVITE_REQUIRED"));
+}
+
+TEST_F(RoomHubTest, RightsAreTheServersAndRefusalsChangeNothing) {
+    const QString room = make_room({{"size", 2}});
+    send(THIRD, {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Uc"}, {"disk_skin", "plain"}});
+    struct Case { const char *label; QString sender; QVariantMap message; const char *code; };
+    const QList<Case> lobby_cases{
+        {"guest starts", GUEST, {{"type", "start"}}, "ACTION_REJECTED"},
+        {"guest kicks", GUEST, {{"type", "kick"}, {"actor", THIRD}}, "ACTION_REJECTED"},
+        {"guest bans", GUEST, {{"type", "ban"}, {"actor", THIRD}}, "ACTION_REJECTED"},
+        {"guest moves another", GUEST, {{"type", "team"}, {"actor", THIRD}, {"team", 2}}, "ACTION_REJECTED"},
+        {"guest hands admin", GUEST, {{"type", "admin"}, {"actor", GUEST}}, "ACTION_REJECTED"},
+        {"guest adds bot", GUEST, {{"type", "add_bot"}, {"team", 1}}, "ACTION_REJECTED"},
+        {"guest invites", GUEST, {{"type", "invite"}, {"actor", OUTSIDER}}, "ACTION_REJECTED"},
+        {"guest share link", GUEST, {{"type", "share_invite"}}, "INVITE_REJECTED"},
+        {"admin kicks outsider", ADMIN, {{"type", "kick"}, {"actor", OUTSIDER}}, "ACTION_REJECTED"},
+        {"admin kicks self", ADMIN, {{"type", "kick"}, {"actor", ADMIN}}, "ACTION_REJECTED"},
+        {"outsider chats", OUTSIDER, {{"type", "chat"}, {"text", "merhaba"}}, "ACTION_REJECTED"},
+        {"outsider readies", OUTSIDER, {{"type", "ready"}, {"ready", true}}, "ACTION_REJECTED"},
+        {"outsider votes", OUTSIDER, {{"type", "replacement_vote"}, {"id", id_of('e')}, {"accept", true}}, "ACTION_REJECTED"},
+        {"vote with none open", GUEST, {{"type", "replacement_vote"}, {"id", id_of('e')}, {"accept", true}}, "ACTION_REJECTED"},
+        {"team out of range", ADMIN, {{"type", "team"}, {"actor", GUEST}, {"team", 5}}, "ACTION_REJECTED"},
+        {"pause before start", ADMIN, {{"type", "pause"}, {"paused", true}}, "ACTION_REJECTED"},
+        {"reset before match", ADMIN, {{"type", "reset"}}, "ACTION_REJECTED"},
+    };
+    for (const Case &c : lobby_cases) {
+        SCOPED_TRACE(c.label);
+        const QVariantMap before = view(room);
+        send(c.sender, c.message);
+        EXPECT_EQ(last_error(c.sender), QString::fromLatin1(c.code));
+        EXPECT_EQ(view(room), before);
+    }
+    send(THIRD, {{"type", "leave"}});
+    send(ADMIN, {{"type", "team"}, {"actor", GUEST}, {"team", 1}});
+    start_match(room);
+    const QList<Case> match_cases{
+        {"guest pauses", GUEST, {{"type", "pause"}, {"paused", true}}, "ACTION_REJECTED"},
+        {"guest restores", GUEST, {{"type", "restore_spectator"}, {"actor", GUEST}, {"team", 0}}, "ACTION_REJECTED"},
+        {"team change locked", GUEST, {{"type", "team"}, {"actor", GUEST}, {"team", 0}}, "MATCH_LOCKED"},
+        {"skin locked", GUEST, {{"type", "skin"}, {"disk_skin", "plain"}}, "MATCH_LOCKED"},
+        {"outsider pauses", OUTSIDER, {{"type", "pause"}, {"paused", true}}, "ACTION_REJECTED"},
+    };
+    for (const Case &c : match_cases) {
+        SCOPED_TRACE(c.label);
+        const QVariantMap before = view(room);
+        send(c.sender, c.message);
+        EXPECT_EQ(last_error(c.sender), QString::fromLatin1(c.code));
+        EXPECT_EQ(view(room), before);
+    }
+    send(ADMIN, {{"type", "pause"}, {"paused", true}});
+    EXPECT_EQ(last_error(ADMIN), QString());
+    EXPECT_TRUE(view(room).value("paused").toBool());
+}
+
+TEST_F(RoomHubTest, MatchLoopStepsAtSixtyHertzAndSendsEveryThirdStep) {
+    const QString room = make_room();
+    start_match(room);
+    for (qint64 at = 4; at <= 1000; at += 4) hub.advance_to(at);
+    const RoomHub::Room *running = hub.room(room);
+    EXPECT_EQ(running->steps, 60);
+    EXPECT_EQ(running->match->tick, 60);
+    const QList<QVariantMap> snapshots = take(GUEST, "snapshot");
+    EXPECT_EQ(snapshots.size(), 20);
+    const QVariantMap state = snapshots.last().value("state").toMap();
+    EXPECT_EQ(state.value("room").toString(), room);
+    EXPECT_EQ(state.value("epoch").toLongLong(), running->state.epoch);
+
+    send(ADMIN, {{"type", "pause"}, {"paused", true}});
+    hub.advance_to(5000);
+    EXPECT_EQ(running->steps, 60) << "a paused match does not step";
+    send(ADMIN, {{"type", "pause"}, {"paused", false}});
+    for (qint64 at = 5004; at <= 5500; at += 4) hub.advance_to(at);
+    EXPECT_EQ(running->steps, 90) << "and does not catch up the paused time";
+}
+
+TEST_F(RoomHubTest, InputsMoveOnlyTheSendersDiscInItsRoomAndEpoch) {
+    const QString room = make_room();
+    send(THIRD, {{"type", "create"}, {"options", QVariantMap{}}});
+    start_match(room);
+    auto sequence = [&](const QString &actor) { return hub.room(room)->match->players.find(actor)->sequence; };
+
+    send(GUEST, input(room, 1, hub.room(room)->state.epoch + 1));
+    EXPECT_EQ(sequence(GUEST), -1) << "another epoch";
+    QVariantMap elsewhere = input(room, 1);
+    elsewhere.insert("room", QString(24, QLatin1Char('f')));
+    send(GUEST, elsewhere);
+    EXPECT_EQ(sequence(GUEST), -1) << "another room";
+    QVariantMap foreign = input(room, 1);
+    send(THIRD, foreign);
+    EXPECT_EQ(sequence(GUEST), -1);
+    EXPECT_EQ(sequence(ADMIN), -1) << "an outsider moves nobody";
+
+    send(GUEST, input(room, 1));
+    EXPECT_EQ(sequence(GUEST), 1);
+    EXPECT_EQ(sequence(ADMIN), -1);
+    send(GUEST, input(room, 1));
+    send(GUEST, input(room, 0));
+    EXPECT_EQ(sequence(GUEST), 1) << "a repeated or older command is not applied again";
+}
+
+TEST_F(RoomHubTest, DroppedMemberResumesIntoTheSameMatchWithinTheWindow) {
+    const QString room = make_room();
+    start_match(room);
+    hub.advance_to(500);
+    const qint64 epoch = hub.room(room)->state.epoch;
+    hub.disconnected(GUEST);
+    EXPECT_FALSE(hub.room(room)->state.members.contains(GUEST));
+    EXPECT_TRUE(hub.room(room)->match->players.contains(GUEST)) << "the disc stays in the match";
+
+    struct Case { const char *label; QVariantMap message; const char *code; };
+    const QList<Case> refusals{
+        {"unknown room", {{"type", "resume"}, {"room", QString(24, QLatin1Char('0'))}, {"epoch", epoch}}, "ROOM_EXPIRED"},
+        {"old epoch", {{"type", "resume"}, {"room", room}, {"epoch", epoch - 1}}, "MATCH_CHANGED"},
+    };
+    for (const Case &c : refusals) {
+        SCOPED_TRACE(c.label);
+        send(GUEST, c.message);
+        EXPECT_EQ(last_error(GUEST), QString::fromLatin1(c.code));
+    }
+    send(OUTSIDER, {{"type", "resume"}, {"room", room}, {"epoch", epoch}});
+    EXPECT_EQ(last_error(OUTSIDER), QStringLiteral("RESERVATION_EXPIRED")) << "no place was kept for an outsider";
+
+    hub.advance_to(59000);
+    send(GUEST, {{"type", "resume"}, {"room", room}, {"epoch", epoch}});
+    QStringList answer;
+    for (const QVariantMap &m : take(GUEST)) answer.append(m.value("type").toString());
+    EXPECT_EQ(answer, (QStringList{"room", "snapshot"})) << "the view, then the state at once";
+    EXPECT_TRUE(hub.room(room)->state.members.contains(GUEST));
+    send(GUEST, input(room, 5));
+    EXPECT_EQ(hub.room(room)->match->players.find(GUEST)->sequence, 5);
+
+    hub.disconnected(GUEST);
+    hub.advance_to(59000 + 60000);
+    send(GUEST, {{"type", "resume"}, {"room", room}, {"epoch", epoch}});
+    EXPECT_EQ(last_error(GUEST), QStringLiteral("RESERVATION_EXPIRED"));
+}
+
+TEST_F(RoomHubTest, ChatIsCappedCleanedAndRateLimited) {
+    make_room();
+    send(GUEST, {{"type", "chat"}, {"text", QString(300, QLatin1Char('x')) + "\u202e"}});
+    const QList<QVariantMap> lines = take(ADMIN, "chat");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first().value("text").toString(), QStringLiteral("Misafir: ") + QString(180, QLatin1Char('x')));
+    for (int i = 0; i < RoomHub::CHAT_BURST; ++i) send(GUEST, {{"type", "chat"}, {"text", "a"}});
+    EXPECT_EQ(last_error(GUEST), QStringLiteral("RATE_LIMIT"));
+    hub.advance_to(RoomHub::CHAT_WINDOW_MS + 1);
+    send(GUEST, {{"type", "chat"}, {"text", "b"}});
+    EXPECT_EQ(last_error(GUEST), QString());
+}
+
+TEST_F(RoomHubTest, KickBanShareAndLeave) {
+    const QString room = make_room({{"size", 2}});
+    send(ADMIN, {{"type", "share_invite"}});
+    const QList<QVariantMap> links = take(ADMIN, "invite_link");
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links.first().value("token").toString().size(), 48);
+
+    send(ADMIN, {{"type", "ban"}, {"actor", GUEST}});
+    EXPECT_EQ(take(GUEST, "removed").size(), 1);
+    EXPECT_EQ(hub.room_of(GUEST), QString());
+    const QList<QVariantMap> management = take(ADMIN, "management");
+    ASSERT_FALSE(management.isEmpty());
+    EXPECT_EQ(management.last().value("bans").toList().size(), 1);
+    send(ADMIN, {{"type", "leave"}});
+    EXPECT_EQ(take(ADMIN, "left").size(), 1);
+    EXPECT_EQ(hub.room(room), nullptr) << "an empty room closes";
+}
+
+}  // namespace
+}  // namespace kovrat::server
