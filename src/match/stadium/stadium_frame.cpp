@@ -504,7 +504,7 @@ void Stadium::_update_nameplates() {
 // The cosmetic effects follow the presented tick; the kick's squash shows only in open play.
 void Stadium::_update_cosmetic_fx(double dt) {
     if (!cosmetic_fx) {
-        cosmetic_fx = add_new<MatchCosmeticFX>();
+        cosmetic_fx = add_new<MatchCosmeticFX>(market);
     }
     cosmetic_fx->step(dt, *this);
     if (!cinematic_phase.isEmpty() || sim->celebration > 0.0 || sim->finished || cosmetic_fx->hit_time <= 0.0) {
