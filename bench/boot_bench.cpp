@@ -89,7 +89,7 @@ public:
         fraction = 1.0;
         return LoadStatus::LOADED;
     }
-    QObject *create_warmup(QObject *parent) override { return new QObject(parent); }
+    QObject *create_warmup(const RemoteMarket &, QObject *parent) override { return new QObject(parent); }
     void prepare_warmup(QObject *, std::function<void(bool)> done) override { done(false); }
     QWidget *instantiate(const HandOver &hand_over) override {
         main = std::make_unique<QWidget>();
@@ -113,17 +113,20 @@ public:
 };
 class PointedMarket : public MarketUpdate {
 public:
-    explicit PointedMarket(QString url) : url(std::move(url)) {}
+    PointedMarket(RemoteMarket &market, QString url) : MarketUpdate(market), url(std::move(url)) {}
     QUrl endpoint() const override { return QUrl(url); }
     QString url;
 };
 
 class BenchBoot : public BootLoading {
 public:
-    BenchBoot(BootSceneLoader *loader, const Server &server) : BootLoading(loader), server(server) {}
+    BenchBoot(RemoteMarket &market, BootSceneLoader *loader, const Server &server)
+        : BootLoading(market, loader), server(server) {}
     ReleaseCheck *create_release_check() override { return new PointedRelease(server.release_origin + "/release.json"); }
     ContentUpdate *create_content_update() override { return new PointedContent(server.origin + "/content/channel.json"); }
-    MarketUpdate *create_market_update() override { return new PointedMarket(server.origin + "/market"); }
+    MarketUpdate *create_market_update() override {
+        return new PointedMarket(remote_market(), server.origin + "/market");
+    }
     QString guard_origin() const override { return server.origin; }
     const Server &server;
 };
@@ -153,11 +156,11 @@ void BM_BootToMenuReady(benchmark::State &state, bool phone) {
         if (settings.open(QIODevice::WriteOnly)) settings.write("[settings]\nreduce_motion=true\n");
         settings.close();
         ContentCatalog::active.clear();
-        RemoteMarket::reset();
+        RemoteMarket market;
         InstantScene scene;
         reported.clear();
         state.ResumeTiming();
-        QPointer<BenchBoot> boot = new BenchBoot(&scene, server);
+        QPointer<BenchBoot> boot = new BenchBoot(market, &scene, server);
         boot->begin();
         const QDeadlineTimer deadline(10000);
         while (boot && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

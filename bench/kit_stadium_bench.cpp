@@ -126,8 +126,9 @@ BENCHMARK(BM_StadiumFrameBatching)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_CrowdUpdate(benchmark::State &state) {
     ensure_application();
     const bool jumping = state.range(0) != 0;
+    const RemoteMarket market;
     Node3D world;
-    auto *decor = world.add_new<StadiumDecor>();
+    auto *decor = world.add_new<StadiumDecor>(market);
     decor->build(QVector2D(48, 30));
     MatchSimulation sim;
     decor->last_scores = sim.score;

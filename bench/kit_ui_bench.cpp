@@ -38,11 +38,11 @@ constexpr int PREVIEWS = 48;
 constexpr double FRAME_BUDGET_MS = 1000.0 / 60.0;
 
 // What a market shelf holds: discs of every skin, balls, and styles of every drawn category.
-void fill_shelf(QWidget &shelf) {
+void fill_shelf(const kovrat::RemoteMarket &market, QWidget &shelf) {
     auto *grid = new QGridLayout(&shelf);
     const QStringList categories{"", "ball", "arena", "badge", "trail", "impact", "goal", "celebration"};
     for (int i = 0; i < PREVIEWS; ++i) {
-        auto *art = new kovrat::ProductArt;
+        auto *art = new kovrat::ProductArt(market);
         art->setFixedSize(120, 120);
         const QString category = categories[i % categories.size()];
         if (category.isEmpty()) {
@@ -67,8 +67,9 @@ int textures_made() {
 }
 
 void BM_PreviewShelf48Redraw(benchmark::State &state) {
+    const kovrat::RemoteMarket market;
     QWidget shelf;
-    fill_shelf(shelf);
+    fill_shelf(market, shelf);
     QImage target(shelf.size(), QImage::Format_ARGB32_Premultiplied);
     shelf.render(&target);  // the first paint makes what the shelf needs
     const int after_first_paint = textures_made();

@@ -2,6 +2,7 @@
 // kicks and a goal burst in flight (the pool near full), and one frame of the render-scale governor. Each prints
 // its share of a 60 Hz frame (16.7 ms) beside the time.
 
+#include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
 #include "engine/scene/mesh_node.h"
 #include "match/fx/match_cosmetic_fx.h"
@@ -26,6 +27,7 @@ void fx_frame_share(benchmark::State &state, double timed_seconds) {
 
 // Ten discs running in circles, each with a trail and impact style, and a goal burst every two seconds.
 struct FxMatch {
+    kovrat::RemoteMarket market;
     kovrat::Node3D root{QStringLiteral("Root")};
     kovrat::MatchCosmeticFX *fx = nullptr;
     kovrat::MatchSimulation sim;
@@ -35,7 +37,7 @@ struct FxMatch {
 
     FxMatch() {
         root.make_tree_root();
-        fx = root.add_new<kovrat::MatchCosmeticFX>();
+        fx = root.add_new<kovrat::MatchCosmeticFX>(market);
         for (int i = 0; i < 10; ++i) {
             const QString id = QStringLiteral("p%1").arg(i);
             sim.add_player(id, i % 2);

@@ -2,6 +2,7 @@
 // building a stadium takes per variant, and the draw submissions and triangles of a built default stadium.
 
 #include "core/bots/training_bot.h"
+#include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
 #include "engine/render/offscreen_renderer.h"
 #include "engine/scene/viewport3d.h"
@@ -41,14 +42,14 @@ struct BotMatch {
     Stadium *stadium = nullptr;
     qint64 seq = 0;
 
-    BotMatch(Node3D &root, const QString &gameplay, int per_team) : world(root) {
+    BotMatch(const RemoteMarket &market, Node3D &root, const QString &gameplay, int per_team) : world(root) {
         sim.gameplay = gameplay;
         for (int i = 0; i < 2 * per_team; ++i) {
             const QString id = i == 0 ? QStringLiteral("local") : QStringLiteral("bot%1").arg(i);
             sim.add_player(id, i % 2);
             bots.emplace_back(id, TrainingBot(2));
         }
-        auto built = std::make_unique<Stadium>();
+        auto built = std::make_unique<Stadium>(market);
         built->sim = &sim;
         built->local_actor = QStringLiteral("local");
         built->overview = true;
@@ -68,10 +69,11 @@ struct BotMatch {
 // One presented frame at 60 Hz with the match ticking once per frame; only the presentation is timed.
 void BM_MatchStadiumPresentFrame(benchmark::State &state) {
     ensure_application();
+    const RemoteMarket market;
     Node3D root;
     root.make_tree_root();
     const QString gameplay = QString::fromLatin1(state.range(0) == 0 ? "classic" : "split");
-    BotMatch match(root, gameplay, 5);
+    BotMatch match(market, root, gameplay, 5);
     match.stadium->overview = state.range(1) != 0;
     for (int i = 0; i < 120; ++i) match.tick();
     for (auto _ : state) {
@@ -90,10 +92,11 @@ BENCHMARK(BM_MatchStadiumPresentFrame)->Args({0, 1})->Args({0, 0})->Args({1, 1})
 void BM_MatchStadiumBuild(benchmark::State &state) {
     ensure_application();
     const QString gameplay = QString::fromLatin1(VARIANTS[state.range(0)]);
+    const RemoteMarket market;
     for (auto _ : state) {
         Node3D root;
         root.make_tree_root();
-        BotMatch match(root, gameplay, 5);
+        BotMatch match(market, root, gameplay, 5);
         benchmark::DoNotOptimize(match.stadium);
     }
     state.SetLabel(gameplay.toStdString());
@@ -109,9 +112,10 @@ void BM_MatchStadiumDrawCalls(benchmark::State &state) {
         state.SkipWithError("needs a display with GL (run under xvfb-run -a)");
         return;
     }
+    const RemoteMarket market;
     Viewport3D viewport(QStringLiteral("World"), QSize(1280, 720), true);
     viewport.make_tree_root();
-    BotMatch match(viewport, QStringLiteral("classic"), 5);
+    BotMatch match(market, viewport, QStringLiteral("classic"), 5);
     match.stadium->overview = state.range(0) != 0;
     match.stadium->followed = QStringLiteral("local");
     match.stadium->present(0.0);

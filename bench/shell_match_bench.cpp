@@ -1,4 +1,5 @@
 #include "core/base/config_document.h"
+#include "core/catalog/cosmetic_catalog.h"
 #include "core/records/profile_store.h"
 #include "core/bots/training_bot.h"
 #include "core/base/monotonic_clock.h"
@@ -45,7 +46,8 @@ void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
     application();
     QTemporaryDir data;
     qputenv("KOVRAT_DATA_DIR", data.path().toUtf8());
-    MainController controller(nullptr);
+    kovrat::RemoteMarket market;
+    MainController controller(market, nullptr);
     controller.quit_handler = [] {};
     controller.start_up({QStringLiteral("kovrat")});
     auto open = [&] {
@@ -164,10 +166,12 @@ void BM_SettingsLoadAndRead(benchmark::State &state) {
     const QString path = dir.filePath("settings.cfg");
     kovrat::ProfileStore::save(full_settings(), path);
     const kovrat::SettingsFile file(path);
+    const kovrat::RemoteMarket market;
+    const kovrat::CosmeticCatalog catalog(market);
     for (auto _ : state) {
         kovrat::ConfigDocument cfg;
         file.load(cfg);
-        benchmark::DoNotOptimize(kovrat::SettingsFile::read(cfg));
+        benchmark::DoNotOptimize(kovrat::SettingsFile::read(catalog, cfg));
     }
 }
 BENCHMARK(BM_SettingsLoadAndRead)->Unit(benchmark::kMicrosecond);

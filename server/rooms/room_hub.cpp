@@ -167,7 +167,7 @@ void RoomHub::_create(const QString &actor, const QVariantMap &message) {
     settings.insert(QStringLiteral("player_name"),
                     DisplayName::clean(settings.value(QStringLiteral("player_name")).toString()));
     auto created = std::make_shared<Room>();
-    created->state.configure(actor, settings);
+    created->state.configure(catalog, actor, settings);
     if (created->state.name.isEmpty()) created->state.name = QStringLiteral("Kovrat room");
     // The server runs the room and its match: no member is its host, so every member may keep a place.
     created->state.host_id = SERVER;
@@ -190,7 +190,7 @@ void RoomHub::_join(const QString &actor, const QVariantMap &message) {
     const QVariant token = message.value(QStringLiteral("invite_token"));
     const QVariant password = message.value(QStringLiteral("password"));
     const QString name = DisplayName::clean(message.value(QStringLiteral("name")).toString());
-    const QString code = target->state.join(actor, name.isEmpty() ? QStringLiteral("Oyuncu") : name,
+    const QString code = target->state.join(catalog, actor, name.isEmpty() ? QStringLiteral("Oyuncu") : name,
                                             password.typeId() == QMetaType::QString ? password.toString() : QString(),
                                             _seconds(),
                                             message.value(QStringLiteral("disk_skin")).toString(),
@@ -303,7 +303,7 @@ void RoomHub::_team(const QString &actor, const QVariantMap &message) {
 void RoomHub::_skin(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
     if (own && own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
-    if (!own || !own->state.set_skin(actor, message.value(QStringLiteral("disk_skin")))) {
+    if (!own || !own->state.set_skin(catalog, actor, message.value(QStringLiteral("disk_skin")))) {
         return _error(actor, QStringLiteral("ACTION_REJECTED"));
     }
     _broadcast_view(*own);
@@ -311,7 +311,7 @@ void RoomHub::_skin(const QString &actor, const QVariantMap &message) {
 
 void RoomHub::_cosmetics(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    if (!own || !own->state.set_cosmetics(actor, message.value(QStringLiteral("styles")))) {
+    if (!own || !own->state.set_cosmetics(catalog, actor, message.value(QStringLiteral("styles")))) {
         return _error(actor, QStringLiteral("ACTION_REJECTED"));
     }
     _broadcast_view(*own);
@@ -351,7 +351,9 @@ void RoomHub::_add_bot(const QString &actor, const QVariantMap &message) {
     SeededRandom rng(quint64(GameConfig::SEED) + quint64(own->state.members.size()));
     const QVariantMap profile = BotProfiles::choose(rng, taken);
     const QString bot = QStringLiteral("bot-") + RoomState::secure_hex(16);
-    if (!own->state.add_bot(actor, bot, profile, *team)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    if (!own->state.add_bot(catalog, actor, bot, profile, *team)) {
+        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    }
     actor_rooms.insert(bot, own->state.id);
     _broadcast_view(*own);
 }

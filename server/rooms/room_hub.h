@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
 #include "online/room_state.h"
 
@@ -119,6 +121,10 @@ private:
     QHash<QString, QString> actor_rooms;  // actor -> room id, members and reserved places alike
     QHash<QString, QList<qint64>> chat_log;
     QHash<QString, QList<qint64>> join_log;
+    // Rooms are checked against the built-in cosmetics only: the server installs no market catalogue, so a
+    // skin is one every client knows.
+    const RemoteMarket market;
+    const CosmeticCatalog catalog{market};
 };
 
 }  // namespace kovrat::server

@@ -70,6 +70,8 @@ int main(int argc, char **argv) {
     kovrat::FrameLoop loop;
     kovrat::InputRouter input;
     kovrat::ApplicationNotices notices;
+    // The program's one signed market: the boot screen fills it, the main controller and all it builds read it.
+    kovrat::RemoteMarket market;
     if (!headless) {
         // On a display the boot screen comes first and hands over to the main controller in the same window.
         QWidget window;
@@ -77,11 +79,11 @@ int main(int argc, char **argv) {
         window.resize(1280, 720);
         auto *pages = new QStackedLayout(&window);
         kovrat::ShellSceneLoader loader(&window, pages, [&] {
-            auto *controller = new kovrat::MainController(&loop, &menu_music, &mixer, &window);
+            auto *controller = new kovrat::MainController(market, &loop, &menu_music, &mixer, &window);
             controller->watch(&notices);
             return controller;
         }, QApplication::arguments());
-        auto *boot = new kovrat::BootLoading(&loader, &window);
+        auto *boot = new kovrat::BootLoading(market, &loader, &window);
         pages->addWidget(boot);
         loop.start();
         window.show();
@@ -90,7 +92,7 @@ int main(int argc, char **argv) {
     }
 
     // Headless: no boot screen and no network; the smoke run ends on the result page.
-    kovrat::MainController controller(&loop, &menu_music, &mixer);
+    kovrat::MainController controller(market, &loop, &menu_music, &mixer);
     controller.watch(&notices);
     QTimer stepper;
     if (stepped_clock) {

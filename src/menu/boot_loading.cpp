@@ -43,8 +43,8 @@ QString megabytes(const QVariantMap &release) {
 
 }  // namespace
 
-BootLoading::BootLoading(BootSceneLoader *loader, QWidget *parent)
-    : QWidget(parent), loader(loader), frame_timer(new QTimer(this)) {
+BootLoading::BootLoading(RemoteMarket &market, BootSceneLoader *loader, QWidget *parent)
+    : QWidget(parent), loader(loader), frame_timer(new QTimer(this)), _remote_market(market) {
     setObjectName(QStringLiteral("BootLoading"));
     setAutoFillBackground(true);
     QPalette light = palette();
@@ -130,7 +130,7 @@ ContentUpdate *BootLoading::create_content_update() {
 }
 
 MarketUpdate *BootLoading::create_market_update() {
-    return new MarketUpdate(this);
+    return new MarketUpdate(_remote_market, this);
 }
 
 QString BootLoading::guard_origin() const {
@@ -302,7 +302,7 @@ void BootLoading::_check_content_offers() {
         return;
     }
     content->load_cached();
-    RemoteMarket::load_cached();
+    _remote_market.load_cached();
     checked_content = true;
     _content_step_done();
 }
@@ -319,7 +319,7 @@ void BootLoading::_apply_pending_content() {
         content->clear_pending();
     }
     if (market && !market->pending_envelope().isEmpty()) {
-        RemoteMarket::install(market->pending_envelope(), true);
+        _remote_market.install(market->pending_envelope(), true);
         market->clear_pending();
     }
 }
@@ -416,7 +416,7 @@ void BootLoading::_open_game() {
 }
 
 void BootLoading::_open_after_frames() {
-    warmup = loader->create_warmup(this);
+    warmup = loader->create_warmup(_remote_market, this);
     if (fast_road || !warmup) {
         _open_after_warmup(false);
         return;

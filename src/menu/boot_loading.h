@@ -18,6 +18,7 @@ namespace kovrat {
 class ContentUpdate;
 class InternetGuard;
 class MarketUpdate;
+class RemoteMarket;
 
 // The first screen: waits for the connectivity decision, on the phone runs the release gate and the content
 // and market downloads (elsewhere it installs their cached copies), offers an optional update, loads the main
@@ -33,7 +34,8 @@ public:
     static constexpr double MINIMUM_SECONDS = 0.0;
     static constexpr int FRAME_MS = 16;
 
-    explicit BootLoading(BootSceneLoader *loader, QWidget *parent = nullptr);
+    // Installs the cached or downloaded market catalogue into `market` (which must outlive it).
+    explicit BootLoading(RemoteMarket &market, BootSceneLoader *loader, QWidget *parent = nullptr);
     ~BootLoading() override;
 
     // The screen enters the application: reads the settings, starts the guard and, on the next idle moment,
@@ -72,6 +74,8 @@ public:
     InternetGuard *internet() const { return guard; }
     ReleaseCheck *release_check() const { return check; }
     QPushButton *button(const QString &name) const;
+    // The market the boot fills (the creator of a market update hands it on).
+    RemoteMarket &remote_market() const { return _remote_market; }
 
 public slots:
     // Application notifications from the platform.
@@ -128,6 +132,7 @@ private:
     bool loaded = false;
     bool done = false;
     double elapsed = 0.0;
+    RemoteMarket &_remote_market;
 };
 
 }  // namespace kovrat

@@ -4,8 +4,8 @@
 
 namespace kovrat {
 
-QObject *BootSceneLoader::create_warmup(QObject *parent) {
-    auto *warmup = new StadiumWarmup;
+QObject *BootSceneLoader::create_warmup(const RemoteMarket &market, QObject *parent) {
+    auto *warmup = new StadiumWarmup(market);
     warmup->setObjectName(QStringLiteral("StadiumWarmup"));
     warmup->setParent(parent);
     return warmup;

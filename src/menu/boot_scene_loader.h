@@ -7,11 +7,13 @@
 
 namespace kovrat {
 
+class RemoteMarket;
+
 // What the boot screen needs of the main scene, filled by the application shell: a background load with a
 // progress fraction, the stadium warm-up, and the instantiation that hands control over. The boot screen only
 // polls and calls these from the main thread.
 //
-// The shell's side of the boot: make a BootLoading(loader) the window's first page, connect the application
+// The shell's side of the boot: make a BootLoading(market, loader) the window's first page, connect the application
 // notices (paused, resumed, focus lost) to its slots and call begin(); instantiate() puts the main scene in its
 // place, and the boot screen then frees itself.
 class BootSceneLoader {
@@ -31,9 +33,9 @@ public:
     virtual bool request() = 0;
     // Called once per frame while loading; `fraction` is 0 to 1. A failed or empty load reports FAILED.
     virtual LoadStatus poll(double &fraction) = 0;
-    // The off-screen stadium warm-up object, created as a child of `parent` and named "StadiumWarmup": by
-    // default the match screen's StadiumWarmup.
-    virtual QObject *create_warmup(QObject *parent);
+    // The off-screen stadium warm-up object over `market`, created as a child of `parent` and named
+    // "StadiumWarmup": by default the match screen's StadiumWarmup.
+    virtual QObject *create_warmup(const RemoteMarket &market, QObject *parent);
     // Builds and renders the warm-up once; `done` receives whether an image was read back. By default it runs
     // StadiumWarmup::prepare (which renders nothing on a headless display).
     virtual void prepare_warmup(QObject *warmup, std::function<void(bool rendered)> done);

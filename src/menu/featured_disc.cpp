@@ -45,8 +45,9 @@ QImage radial_shadow() {
 
 }  // namespace
 
-FeaturedDisc::FeaturedDisc(QWidget *screen) : QObject(screen), screen(screen) {
-    auto *preview = new ProductArt(screen);
+FeaturedDisc::FeaturedDisc(const RemoteMarket &market, QWidget *screen)
+    : QObject(screen), screen(screen), _market(market) {
+    auto *preview = new ProductArt(market, screen);
     preview->setObjectName(QStringLiteral("FeaturedSkin"));
     preview->on_platform = true;
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -112,7 +113,7 @@ void FeaturedDisc::build_featured_disk() {
 }
 
 QString FeaturedDisc::set_skin(const QString &skin) {
-    const QString appearance = CosmeticCatalog::disk(skin);
+    const QString appearance = CosmeticCatalog(_market).disk(skin);
     if (featured_view && (!featured_face || featured_skin->disk_skin != appearance)) _rebuild_face(appearance);
     featured_skin->disk_skin = appearance;
     featured_skin->update();
@@ -123,7 +124,7 @@ void FeaturedDisc::_rebuild_face(const QString &appearance) {
     if (featured_face) featured_mesh->free_child(featured_face);
     // The plain appearance shows the "nova" face on the showcase.
     const QString face = appearance == QLatin1String("plain") ? QStringLiteral("nova") : appearance;
-    featured_face = featured_mesh->add_child(DiscCosmetics::build(face));
+    featured_face = featured_mesh->add_child(DiscCosmetics::build(_market, face));
     featured_face->set_meta(QStringLiteral("skin"), face);
     ++requested;
     featured_view->render_once();

@@ -15,6 +15,7 @@ namespace kovrat {
 class MeshNode;
 class Node3D;
 class ProductArt;
+class RemoteMarket;
 class Viewport3D;
 
 // The home screen's showcase disc, in the player's chosen skin, standing on the platform painted into the
@@ -34,7 +35,8 @@ public:
     static constexpr double FOOT = 0.87;
 
     // Builds the 2D preview into `screen`; the 3D pieces come with build_featured_disk.
-    explicit FeaturedDisc(QWidget *screen);
+    // Reads the skins from `market` (which must outlive it).
+    FeaturedDisc(const RemoteMarket &market, QWidget *screen);
     ~FeaturedDisc() override;
 
     // The off-screen 3D showcase; only on a display (see headless()).
@@ -63,6 +65,7 @@ private:
 
     QWidget *screen;
     int requested = 0;
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

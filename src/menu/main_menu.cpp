@@ -121,7 +121,9 @@ std::optional<QVariantMap> experience_of(const QVariant &value) {
 
 }  // namespace
 
-MainMenu::MainMenu(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("MainMenu")); }
+MainMenu::MainMenu(const RemoteMarket &market, QWidget *parent) : QWidget(parent), _market(market) {
+    setObjectName(QStringLiteral("MainMenu"));
+}
 
 MainMenu::~MainMenu() { freeing = true; }
 
@@ -132,7 +134,7 @@ void MainMenu::configure(const QString &player_name, int, int) {
     backdrop = new ArenaBackdrop(this);
     new Scrim(this, QPointF(0, 0), QPointF(0.64, 0), QColor(3, 8, 16, 200), QColor(3, 8, 16, 0));
     new Scrim(this, QPointF(0, 1), QPointF(0, 0.68), QColor(3, 8, 16, 220), QColor(3, 8, 16, 0));
-    featured = new FeaturedDisc(this);
+    featured = new FeaturedDisc(_market, this);
     if (!FeaturedDisc::headless()) featured->build_featured_disk();
 
     auto *margin = new SafeMargin(this);
@@ -184,7 +186,7 @@ void MainMenu::_build_profile(QWidget *header) {
     profile_avatar_button->setToolTip(QStringLiteral("Profili aç"));
     profile_avatar_button->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     connect(profile_avatar_button, &QPushButton::clicked, this, &MainMenu::profile_requested);
-    profile_avatar = new ProfilePortrait(profile_avatar_button);
+    profile_avatar = new ProfilePortrait(_market, profile_avatar_button);
     profile_avatar->setObjectName(QStringLiteral("HomeProfileAvatar"));
     profile_avatar->integrated = true;
     profile_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -14,6 +14,7 @@ namespace kovrat {
 class ArenaBackdrop;
 class FeaturedDisc;
 class ProfilePortrait;
+class RemoteMarket;
 
 // The home screen: the player's header (level, avatar, name, experience, balances, account, notifications and
 // settings), the release notice, the nickname prompt, the title with the announcement and two shortcut tiles, the
@@ -28,7 +29,8 @@ public:
     static constexpr QPointF PLATFORM_SURFACE{1065.0, 577.0};
     static constexpr qsizetype NAME_LENGTH = 24;
 
-    explicit MainMenu(QWidget *parent = nullptr);
+    // Shows the player's cosmetics as `market` (which must outlive it) describes them.
+    explicit MainMenu(const RemoteMarket &market, QWidget *parent = nullptr);
     ~MainMenu() override;
 
     // Builds the whole screen; the name field starts with `player_name` when it passes the display-name check.
@@ -119,6 +121,7 @@ private:
     QWidget *play_slot = nullptr;
     double factor = 1.0;
     bool freeing = false;
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

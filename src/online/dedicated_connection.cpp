@@ -31,7 +31,8 @@ const QString TEXT_ADMISSION_TIMEOUT = QStringLiteral("Oda geri dönüşü zaman
 
 }  // namespace
 
-DedicatedConnection::DedicatedConnection(QObject *parent) : QObject(parent) {}
+DedicatedConnection::DedicatedConnection(const RemoteMarket &market, QObject *parent)
+    : QObject(parent), _market(market) {}
 
 DedicatedConnection::~DedicatedConnection() = default;
 
@@ -40,7 +41,7 @@ DedicatedSession *DedicatedConnection::create_session() { return new DedicatedSe
 void DedicatedConnection::enter_tree() {
     if (session) return;
     session = create_session();
-    lobby = new DedicatedLobbyService(this);
+    lobby = new DedicatedLobbyService(_market, this);
     connect(session, &DedicatedSession::connected, this, &DedicatedConnection::_connected);
     connect(session, &DedicatedSession::failed, this, &DedicatedConnection::_failure);
     connect(lobby, &ILobbyService::resumed, this, &DedicatedConnection::_resumed);

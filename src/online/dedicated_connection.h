@@ -11,6 +11,7 @@ class ConfigDocument;
 class DedicatedLobbyService;
 class DedicatedSession;
 class EOSIdentity;
+class RemoteMarket;
 
 // Keeps the device connected to the game server: the first connection, recovery after a loss inside a
 // 45-second window with attempts 1, 2, 4 and then 8 s apart (warm resume of the held room or match), a cold
@@ -25,7 +26,8 @@ public:
     static constexpr qint64 WARM_ADMISSION_MS = 8000;
     static constexpr qint64 COLD_ADMISSION_MS = 2000;
 
-    explicit DedicatedConnection(QObject *parent = nullptr);
+    // Hands `market` (which must outlive it) to the room service it makes.
+    explicit DedicatedConnection(const RemoteMarket &market, QObject *parent = nullptr);
     ~DedicatedConnection() override;
 
     // Makes the two children, the session and the room service; called once before use.
@@ -66,6 +68,8 @@ private:
     void _room_error(const QString &code);
     void _failure(const QString &reason);
     void _give_up(const QString &text, bool close_session);
+
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

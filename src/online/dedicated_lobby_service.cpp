@@ -72,7 +72,8 @@ bool notification(const QVariantMap &row) {
 
 }  // namespace
 
-DedicatedLobbyService::DedicatedLobbyService(QObject *parent) : ILobbyService(parent) {}
+DedicatedLobbyService::DedicatedLobbyService(const RemoteMarket &market, QObject *parent)
+    : ILobbyService(parent), _market(market) {}
 
 DedicatedLobbyService::~DedicatedLobbyService() {
     disconnect(packet_callback);
@@ -103,7 +104,7 @@ void DedicatedLobbyService::refresh() { _send({{KEY_TYPE, QStringLiteral("list")
 void DedicatedLobbyService::create(const QVariantMap &options) {
     QVariantMap copy = options;
     copy.insert(QStringLiteral("player_name"), display_name);
-    copy.insert(QStringLiteral("disk_skin"), CosmeticCatalog::disk(disk_skin));
+    copy.insert(QStringLiteral("disk_skin"), CosmeticCatalog(_market).disk(disk_skin));
     _request_join({{KEY_TYPE, QStringLiteral("create")}, {QStringLiteral("options"), copy}});
 }
 
@@ -112,7 +113,7 @@ void DedicatedLobbyService::join(const QString &room_id, const QString &password
                    {QStringLiteral("room"), room_id},
                    {QStringLiteral("password"), password},
                    {QStringLiteral("name"), display_name},
-                   {QStringLiteral("disk_skin"), CosmeticCatalog::disk(disk_skin)}});
+                   {QStringLiteral("disk_skin"), CosmeticCatalog(_market).disk(disk_skin)}});
 }
 
 void DedicatedLobbyService::join_invite(const QString &room_id, const QString &token) {
@@ -121,7 +122,7 @@ void DedicatedLobbyService::join_invite(const QString &room_id, const QString &t
                    {QStringLiteral("room"), room_id},
                    {QStringLiteral("password"), QString()},
                    {QStringLiteral("name"), display_name},
-                   {QStringLiteral("disk_skin"), CosmeticCatalog::disk(disk_skin)},
+                   {QStringLiteral("disk_skin"), CosmeticCatalog(_market).disk(disk_skin)},
                    {QStringLiteral("invite_token"), token}});
 }
 
@@ -170,10 +171,13 @@ void DedicatedLobbyService::report_player(const QString &target, const QString &
            {QStringLiteral("reason"), reason}, {QStringLiteral("name"), display_name}});
 }
 
-bool DedicatedLobbyService::valid_social(const QVariant &value) {
+bool DedicatedLobbyService::valid_social(const RemoteMarket &market, const QVariant &value) {
     const std::optional<QVariantMap> view = Strict::map(value);
     if (!view || !Strict::hex(view->value(QStringLiteral("code")), 32, true)) return false;
-    const auto known_skin = [](const QVariantMap &row) { return CosmeticCatalog::valid_disk(row.value(QStringLiteral("skin"))); };
+    const CosmeticCatalog catalog(market);
+    const auto known_skin = [&](const QVariantMap &row) {
+        return catalog.valid_disk(row.value(QStringLiteral("skin")));
+    };
     return list_within(*view, "blocked", 64, contact) &&
            list_within(*view, "recent", 20, [&](const QVariantMap &row) {
                return contact(row) && known_skin(row) && unix_seconds(row.value(QStringLiteral("played_at")));
@@ -252,7 +256,7 @@ void DedicatedLobbyService::_received(const QString &sender, const QVariantMap &
     } else if (type == QLatin1String("error")) {
         _error(data);
     } else if (type == QLatin1String("social")) {
-        if (!valid_social(data.value(QStringLiteral("view")))) return;
+        if (!valid_social(_market, data.value(QStringLiteral("view")))) return;
         social_view = data.value(QStringLiteral("view")).toMap();
         emit social_changed();
     } else if (type == QLatin1String("social_notice")) {
@@ -268,7 +272,7 @@ void DedicatedLobbyService::_received(const QString &sender, const QVariantMap &
 void DedicatedLobbyService::_room(const QVariantMap &data) {
     const QVariant received = data.value(QStringLiteral("view"));
     const QString own = transport ? transport->actor : QString();
-    if (!valid_room_view(received, own)) return;
+    if (!valid_room_view(_market, received, own)) return;
     const QVariantMap next = received.toMap();
     join_deadline_ms = 0;
     const bool was_resuming = resuming;
@@ -341,13 +345,15 @@ bool DedicatedLobbyService::valid_replacement_vote(const QVariantMap &data) {
            Strict::boolean(data.value(QStringLiteral("closed"))) && Strict::boolean(data.value(QStringLiteral("added")));
 }
 
-bool DedicatedLobbyService::valid_room_view(const QVariant &value, const QString &own_actor) {
+bool DedicatedLobbyService::valid_room_view(const RemoteMarket &market, const QVariant &value,
+                                            const QString &own_actor) {
     const std::optional<QVariantMap> view = Strict::map(value);
     if (!view || own_actor.isEmpty()) return false;
     const std::optional<QVariantMap> members = Strict::map(view->value(QStringLiteral("members")));
     if (!members || members->size() > 12 || !members->contains(own_actor)) return false;
+    const CosmeticCatalog catalog(market);
     for (auto it = members->cbegin(); it != members->cend(); ++it) {
-        if (it.key().size() > 64 || !RoomMember::valid(it.value(), true)) return false;
+        if (it.key().size() > 64 || !RoomMember::valid(catalog, it.value(), true)) return false;
     }
     auto get = [&](const char *key) { return view->value(QString::fromLatin1(key)); };
     const std::optional<Vec2> field = Vec2::from_variant(get("field"));

@@ -8,6 +8,7 @@
 namespace kovrat {
 
 class DedicatedTransport;
+class RemoteMarket;
 
 // The room service of the game server: room list, create, join (with password or invite pass), leave, room
 // actions and the one current room with the admin's ban list, chat and the open bot-replacement vote. Every
@@ -27,7 +28,8 @@ public:
     static inline const QString SERVER = QStringLiteral("@server");
     static inline const QString NOT_READY = QStringLiteral("Sunucu bağlantısı hazır değil.");
 
-    explicit DedicatedLobbyService(QObject *parent = nullptr);
+    // Checks skins against the products of `market` (which must outlive it).
+    explicit DedicatedLobbyService(const RemoteMarket &market, QObject *parent = nullptr);
     ~DedicatedLobbyService() override;
 
     void setup(DedicatedTransport *provider);
@@ -51,10 +53,10 @@ public:
     static QString error_text(const QString &code);
     static bool valid_replacement_vote(const QVariantMap &data);
     // The strict checks of the server's records.
-    static bool valid_room_view(const QVariant &value, const QString &own_actor);
+    static bool valid_room_view(const RemoteMarket &market, const QVariant &value, const QString &own_actor);
     static bool valid_room_row(const QVariant &value);
     // The strict check of the server's social view; the first failing row rejects it whole.
-    static bool valid_social(const QVariant &value);
+    static bool valid_social(const RemoteMarket &market, const QVariant &value);
 
     QVariantMap replacement_vote;
     QVariantMap social_view;  // the last accepted view; kept across losses and rooms
@@ -77,6 +79,7 @@ private:
     void _lost(const QString &reason);
     void _request_join(QVariantMap message);
 
+    const RemoteMarket &_market;
     QMetaObject::Connection packet_callback;
     QMetaObject::Connection lost_callback;
 };

@@ -12,7 +12,7 @@ QVariantMap RoomMember::make(const QString &name, int team, bool ready, const QS
             {QStringLiteral("disk_skin"), disk_skin}};
 }
 
-bool RoomMember::valid(const QVariant &value, bool server_view) {
+bool RoomMember::valid(const CosmeticCatalog &catalog, const QVariant &value, bool server_view) {
     const auto member = Strict::map(value);
     if (!member) return false;
     if (!server_view && !Strict::keys_within(*member, {"name", "team", "ready", "disk_skin"},
@@ -22,11 +22,11 @@ bool RoomMember::valid(const QVariant &value, bool server_view) {
     if (!Strict::display_text(member->value(QStringLiteral("name")), MAX_NAME) ||
         !Strict::whole(member->value(QStringLiteral("team")), 0, SPECTATOR) ||
         !Strict::boolean(member->value(QStringLiteral("ready"))) ||
-        !CosmeticCatalog::valid_disk(member->value(QStringLiteral("disk_skin")))) {
+        !catalog.valid_disk(member->value(QStringLiteral("disk_skin")))) {
         return false;
     }
     if (member->contains(QStringLiteral("styles")) &&
-        !CosmeticCatalog::valid_flair(member->value(QStringLiteral("styles")))) {
+        !catalog.valid_flair(member->value(QStringLiteral("styles")))) {
         return false;
     }
     // "account" and "bot" come together, and only for bots.

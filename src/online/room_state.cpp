@@ -56,14 +56,14 @@ bool same_field(const Vec2 &field, const Vec2 &expected) {
     return near(field.x, expected.x) && near(field.y, expected.y);
 }
 
-bool known_stadium(const QVariant &value) {
+bool known_stadium(const CosmeticCatalog &catalog, const QVariant &value) {
     return value.typeId() == QMetaType::QString &&
-           CosmeticCatalog::style_ids(QStringLiteral("arena")).contains(value.toString());
+           catalog.style_ids(QStringLiteral("arena")).contains(value.toString());
 }
 
-bool known_ball(const QVariant &value) {
+bool known_ball(const CosmeticCatalog &catalog, const QVariant &value) {
     return value.typeId() == QMetaType::QString &&
-           CosmeticCatalog::style_ids(QStringLiteral("ball")).contains(value.toString());
+           catalog.style_ids(QStringLiteral("ball")).contains(value.toString());
 }
 
 // The gameplay's fixed shapes hold for a record that claims the gameplay.
@@ -79,7 +79,7 @@ bool gameplay_shape_holds(const QString &gameplay, int size, const Vec2 &field, 
     return true;
 }
 
-std::optional<QVariantMap> transfer_member(const QVariant &value) {
+std::optional<QVariantMap> transfer_member(const CosmeticCatalog &catalog, const QVariant &value) {
     const std::optional<QVariantMap> member = Strict::map(value);
     if (!member || !member->contains(KEY_NAME) || !member->contains(KEY_READY) || !member->contains(KEY_TEAM)) {
         return std::nullopt;
@@ -89,11 +89,11 @@ std::optional<QVariantMap> transfer_member(const QVariant &value) {
         return std::nullopt;
     }
     if (member->contains(QStringLiteral("styles")) &&
-        !CosmeticCatalog::valid_flair(member->value(QStringLiteral("styles")))) {
+        !catalog.valid_flair(member->value(QStringLiteral("styles")))) {
         return std::nullopt;
     }
     const QVariant skin = member->value(KEY_SKIN, QStringLiteral("plain"));
-    if (!CosmeticCatalog::valid_disk(skin)) return std::nullopt;
+    if (!catalog.valid_disk(skin)) return std::nullopt;
     if (member->contains(KEY_BOT) && !Strict::boolean(member->value(KEY_BOT))) return std::nullopt;
     QVariantMap clean = *member;
     clean.insert(KEY_TEAM, *Strict::whole(member->value(KEY_TEAM), 0, 2));
@@ -126,7 +126,7 @@ QString RoomState::secure_hex(int count) {
     return QString::fromLatin1(bytes.toHex());
 }
 
-void RoomState::configure(const QString &owner, const QVariantMap &options) {
+void RoomState::configure(const CosmeticCatalog &catalog, const QString &owner, const QVariantMap &options) {
     id = text_or(options, "id", QStringLiteral("simulation"));
     name = cut(text_or(options, "name", QStringLiteral("Kovrat room")).trimmed(), NAME_LIMIT);
 
@@ -165,9 +165,9 @@ void RoomState::configure(const QString &owner, const QVariantMap &options) {
         goal_width = 4.0;
     }
 
-    arena_theme = CosmeticCatalog::style(QStringLiteral("arena"), options.value(QStringLiteral("arena_theme")));
+    arena_theme = catalog.style(QStringLiteral("arena"), options.value(QStringLiteral("arena_theme")));
     if (arena_theme.isEmpty()) arena_theme = QStringLiteral("classic");
-    ball_skin = CosmeticCatalog::ball(options.value(QStringLiteral("ball_skin")));
+    ball_skin = catalog.ball(options.value(QStringLiteral("ball_skin")));
 
     salt = secure_hex(16);
     password_hash = visibility == QLatin1String("password")
@@ -181,12 +181,13 @@ void RoomState::configure(const QString &owner, const QVariantMap &options) {
     _add_member(owner, {{KEY_NAME, cut(text_or(options, "player_name", QStringLiteral("Host")), MEMBER_NAME_LIMIT)},
                         {KEY_TEAM, 0},
                         {KEY_READY, false},
-                        {KEY_SKIN, CosmeticCatalog::disk(options.value(QStringLiteral("disk_skin")))}});
+                        {KEY_SKIN, catalog.disk(options.value(QStringLiteral("disk_skin")))}});
 }
 
-QString RoomState::join(const QString &actor, const QString &display_name, const QString &password, double now,
-                        const QString &disk_skin, const QString &invite_token) {
-    if (!CosmeticCatalog::valid_disk(disk_skin)) return QStringLiteral("SKIN_INVALID");
+QString RoomState::join(const CosmeticCatalog &catalog, const QString &actor, const QString &display_name,
+                        const QString &password, double now, const QString &disk_skin,
+                        const QString &invite_token) {
+    if (!catalog.valid_disk(disk_skin)) return QStringLiteral("SKIN_INVALID");
     expire_reservations(now);
     if (bans.contains(actor)) return QStringLiteral("BANNED");
     if (members.contains(actor)) return QStringLiteral("OK");
@@ -288,12 +289,13 @@ bool RoomState::set_team(const QString &sender, const QString &actor, int team) 
     return true;
 }
 
-bool RoomState::add_bot(const QString &sender, const QString &actor, const QVariantMap &profile, int team) {
+bool RoomState::add_bot(const CosmeticCatalog &catalog, const QString &sender, const QString &actor,
+                        const QVariantMap &profile, int team) {
     if (sender != admin_id || started || (team != 0 && team != 1)) return false;
     if (actor.isEmpty() || members.contains(actor) || reservations.contains(actor)) return false;
     if (_team_full(team) || members.size() + reservations.size() >= capacity()) return false;
     const QVariant skin = profile.value(QStringLiteral("skin"), QStringLiteral("plain"));
-    if (!CosmeticCatalog::valid_disk(skin)) return false;
+    if (!catalog.valid_disk(skin)) return false;
     _add_member(actor, {{KEY_NAME, cut(text_or(profile, "name", QStringLiteral("Bot")), MEMBER_NAME_LIMIT)},
                         {QStringLiteral("account"), text_or(profile, "account", QString())},
                         {KEY_TEAM, team},
@@ -312,14 +314,14 @@ bool RoomState::restore_spectator(const QString &sender, const QString &actor, i
     return true;
 }
 
-bool RoomState::set_cosmetics(const QString &sender, const QVariant &styles) {
-    if (!members.contains(sender) || !CosmeticCatalog::valid_flair(styles)) return false;
+bool RoomState::set_cosmetics(const CosmeticCatalog &catalog, const QString &sender, const QVariant &styles) {
+    if (!members.contains(sender) || !catalog.valid_flair(styles)) return false;
     _set_member_key(sender, QStringLiteral("styles"), styles.toMap());
     return true;
 }
 
-bool RoomState::set_skin(const QString &sender, const QVariant &value) {
-    if (!members.contains(sender) || started || !CosmeticCatalog::valid_disk(value)) return false;
+bool RoomState::set_skin(const CosmeticCatalog &catalog, const QString &sender, const QVariant &value) {
+    if (!members.contains(sender) || started || !catalog.valid_disk(value)) return false;
     _set_member_key(sender, KEY_SKIN, value.toString());
     return true;
 }
@@ -435,7 +437,7 @@ QVariantMap RoomState::transfer_data() const {
     return data;
 }
 
-std::optional<RoomState> RoomState::from_transfer(const QVariantMap &data) {
+std::optional<RoomState> RoomState::from_transfer(const CosmeticCatalog &catalog, const QVariantMap &data) {
     for (const char *key : {"id", "name", "visibility", "size", "members", "admin", "host", "epoch", "started",
                             "seconds", "goals", "field", "goal_width", "bans", "invites", "salt", "password_hash"}) {
         if (!data.contains(QString::fromLatin1(key))) return std::nullopt;
@@ -472,7 +474,7 @@ std::optional<RoomState> RoomState::from_transfer(const QVariantMap &data) {
     const QVariant ball = data.value(QStringLiteral("ball_skin"), QStringLiteral("classic"));
     if (gameplay.typeId() != QMetaType::QString || !GameConfig::GAMEPLAY_MODES.contains(gameplay.toString()) ||
         !gameplay_shape_holds(gameplay.toString(), static_cast<int>(*size), *field, *goal_width) ||
-        !known_stadium(theme) || !known_ball(ball)) {
+        !known_stadium(catalog, theme) || !known_ball(catalog, ball)) {
         return std::nullopt;
     }
 
@@ -485,7 +487,7 @@ std::optional<RoomState> RoomState::from_transfer(const QVariantMap &data) {
         return std::nullopt;
     }
     for (auto it = members->cbegin(); it != members->cend(); ++it) {
-        const std::optional<QVariantMap> member = transfer_member(it.value());
+        const std::optional<QVariantMap> member = transfer_member(catalog, it.value());
         if (it.key().isEmpty() || it.key().size() > 64 || !member) return std::nullopt;
         room._add_member(it.key(), *member);
     }

@@ -13,13 +13,16 @@
 
 namespace kovrat {
 
+class CosmeticCatalog;
+
 // The authoritative record of one room: admission (capacity, bans, invitations, password with a wait after
 // failures, places kept for dropped members), teams, the admin and the host, the epoch, the start, and the two
 // records that leave the hosting side (the public RoomView and the RoomTransfer a member can rebuild the room
 // from). The peer host, the simulated lobby and the game server all keep their rooms with it.
 //
 // Plain calls only: no signals, no timers; every time is passed in by the caller as seconds on its own
-// monotonic clock. A refused operation answers false, "", nothing or a join code and changes nothing.
+// monotonic clock. A refused operation answers false, "", nothing or a join code and changes nothing. Skins, styles,
+// stadiums and balls are checked against the catalogue the caller passes in.
 class RoomState {
 public:
     static constexpr int MAX_BANS = 128;
@@ -77,20 +80,21 @@ public:
 
     int capacity() const { return size * 2 + 2; }
 
-    void configure(const QString &owner, const QVariantMap &options);
-    QString join(const QString &actor, const QString &display_name, const QString &password = QString(),
-                 double now = 0.0, const QString &disk_skin = QStringLiteral("plain"),
-                 const QString &invite_token = QString());
+    void configure(const CosmeticCatalog &catalog, const QString &owner, const QVariantMap &options);
+    QString join(const CosmeticCatalog &catalog, const QString &actor, const QString &display_name,
+                 const QString &password = QString(), double now = 0.0,
+                 const QString &disk_skin = QStringLiteral("plain"), const QString &invite_token = QString());
     QString resume_member(const QString &actor, double now);
     bool disconnected(const QString &actor, double now);
     void expire_reservations(double now);
     void leave(const QString &actor, bool preserve_reservation = false);
     int count_team(int team) const;
     bool set_team(const QString &sender, const QString &actor, int team);
-    bool add_bot(const QString &sender, const QString &actor, const QVariantMap &profile, int team);
+    bool add_bot(const CosmeticCatalog &catalog, const QString &sender, const QString &actor,
+                 const QVariantMap &profile, int team);
     bool restore_spectator(const QString &sender, const QString &actor, int team);
-    bool set_cosmetics(const QString &sender, const QVariant &styles);
-    bool set_skin(const QString &sender, const QVariant &value);
+    bool set_cosmetics(const CosmeticCatalog &catalog, const QString &sender, const QVariant &styles);
+    bool set_skin(const CosmeticCatalog &catalog, const QString &sender, const QVariant &value);
     bool set_ready(const QString &sender, bool ready);
     bool transfer_admin(const QString &sender, const QString &target);
     bool remove(const QString &sender, const QString &actor, bool ban = false);
@@ -102,7 +106,7 @@ public:
     bool start(const QString &sender);
     QVariantMap public_data() const;
     QVariantMap transfer_data() const;
-    static std::optional<RoomState> from_transfer(const QVariantMap &data);
+    static std::optional<RoomState> from_transfer(const CosmeticCatalog &catalog, const QVariantMap &data);
     bool migrate_to_provider_owner(const QString &owner, const QStringList &provider_members);
 
     // SHA-256 of `salt` followed by `password`, lower-case hex: the stored form of a room password.

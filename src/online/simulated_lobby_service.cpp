@@ -1,10 +1,12 @@
 #include "online/simulated_lobby_service.h"
 
+#include "core/catalog/cosmetic_catalog.h"
+
 namespace kovrat {
 
 RoomState &SimulatedLobbyService::create(const QString &owner, const QVariantMap &options) {
     RoomState state;
-    state.configure(owner, options);
+    state.configure(CosmeticCatalog(_market), owner, options);
     for (auto &entry : rooms) {
         if (entry.first == state.id) {
             entry.second = state;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalog/remote_market.h"
 #include "online/room_state.h"
 
 #include <QList>
@@ -13,6 +14,9 @@ namespace kovrat {
 // An in-memory registry of host-side rooms, in registration order, for running room logic without a service.
 class SimulatedLobbyService {
 public:
+    // Checks skins and styles against the products of `market` (which must outlive it).
+    explicit SimulatedLobbyService(const RemoteMarket &market) : _market(market) {}
+
     // A room configured with the owner and options, registered under its id (replacing one of the same id).
     RoomState &create(const QString &owner, const QVariantMap &options);
     // The public views of the rooms that are not private and have members, in registration order.
@@ -24,6 +28,9 @@ public:
     qsizetype count() const { return rooms.size(); }
 
     QList<QPair<QString, RoomState>> rooms;
+
+private:
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

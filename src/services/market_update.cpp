@@ -7,7 +7,8 @@
 
 namespace kovrat {
 
-MarketUpdate::MarketUpdate(QObject *parent) : QObject(parent), request(new HttpRequest(this)) {}
+MarketUpdate::MarketUpdate(RemoteMarket &market, QObject *parent)
+    : QObject(parent), _market(market), request(new HttpRequest(this)) {}
 
 MarketUpdate::~MarketUpdate() {
     ++current_generation;
@@ -20,7 +21,7 @@ QUrl MarketUpdate::endpoint() const {
 void MarketUpdate::start(bool preview_only) {
     if (fetching) return;
     held.clear();
-    RemoteMarket::load_cached();
+    _market.load_cached();
     preview = preview_only;
     fetching = true;
     ended = false;
@@ -40,13 +41,13 @@ void MarketUpdate::_answered(quint64 bound_generation, const HttpReply &reply) {
         const auto value = RemoteMarket::parse_body(reply.body);
         if (value && value->typeId() == QMetaType::QVariantMap) {
             if (preview) {
-                const QVariantMap catalog = RemoteMarket::decode(*value);
-                if (!catalog.isEmpty() && catalog.value(QStringLiteral("revision")).toLongLong() > RemoteMarket::revision() &&
-                    RemoteMarket::compatible(catalog)) {
+                const QVariantMap catalog = _market.decode(*value);
+                if (!catalog.isEmpty() && catalog.value(QStringLiteral("revision")).toLongLong() > _market.revision() &&
+                    _market.compatible(catalog)) {
                     held = value->toMap();
                 }
             } else {
-                RemoteMarket::install(*value, true);
+                _market.install(*value, true);
             }
         }
     }

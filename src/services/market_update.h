@@ -7,10 +7,11 @@
 namespace kovrat {
 
 class HttpRequest;
+class RemoteMarket;
 struct HttpReply;
 
-// Fetches the signed market catalogue and hands it to RemoteMarket, which verifies, stores and activates it.
-// An apply fetch installs a newer compatible catalogue at once; a preview fetch only holds it in
+// Fetches the signed market catalogue and hands it to the RemoteMarket it is given, which verifies, stores and
+// activates it. An apply fetch installs a newer compatible catalogue at once; a preview fetch only holds it in
 // pending_envelope() for its caller. Every failure is silent and keeps the cached catalogue.
 class MarketUpdate : public QObject {
     Q_OBJECT
@@ -19,7 +20,8 @@ public:
     static constexpr int PREVIEW_TIMEOUT_MS = 4000;
     static constexpr int APPLY_TIMEOUT_MS = 8000;
 
-    explicit MarketUpdate(QObject *parent = nullptr);
+    // Fills `market` (which must outlive it).
+    explicit MarketUpdate(RemoteMarket &market, QObject *parent = nullptr);
     ~MarketUpdate() override;
 
     void start(bool preview_only = false);
@@ -44,6 +46,7 @@ private:
     void _answered(quint64 bound_generation, const HttpReply &reply);
     void _finish();
 
+    RemoteMarket &_market;
     HttpRequest *request;
     bool fetching = false;
     bool ended = false;

@@ -12,8 +12,8 @@
 
 namespace kovrat {
 
-LiveMatchParts::LiveMatchParts(VoiceBackend *backend, QWidget *host_widget)
-    : audio(std::make_unique<GameAudio>(backend)), host(host_widget) {}
+LiveMatchParts::LiveMatchParts(const RemoteMarket &market, VoiceBackend *backend, QWidget *host_widget)
+    : audio(std::make_unique<GameAudio>(backend)), host(host_widget), _market(market) {}
 
 LiveMatchParts::~LiveMatchParts() = default;
 
@@ -22,7 +22,7 @@ std::unique_ptr<MatchStage> LiveMatchParts::create_stage(const MatchSetup &setup
         view = new SceneView(host);
         view->hide();
     }
-    return std::make_unique<StadiumStage>(view, setup);
+    return std::make_unique<StadiumStage>(_market, view, setup);
 }
 
 MatchHud *LiveMatchParts::create_hud(const MatchSetup &setup, MatchStage *stage, QWidget *parent) {

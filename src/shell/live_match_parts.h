@@ -7,6 +7,7 @@
 namespace kovrat {
 
 class GameAudio;
+class RemoteMarket;
 class SceneView;
 class VoiceBackend;
 
@@ -15,7 +16,8 @@ class VoiceBackend;
 // application's mixer.
 class LiveMatchParts : public MatchParts {
 public:
-    LiveMatchParts(VoiceBackend *backend, QWidget *host);
+    // Builds its stages over `market` (which must outlive it).
+    LiveMatchParts(const RemoteMarket &market, VoiceBackend *backend, QWidget *host);
     ~LiveMatchParts() override;
 
     std::unique_ptr<MatchStage> create_stage(const MatchSetup &setup) override;
@@ -32,6 +34,7 @@ private:
     std::unique_ptr<GameAudio> audio;
     QPointer<QWidget> host;
     QPointer<SceneView> view;
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

@@ -54,9 +54,9 @@ const QStringList PROGRESS_TEXTS{
 // ---------------------------------------------------------------------------------------------------------
 // Start-up
 
-MainController::MainController(FrameLoop *frame_loop, MenuMusicController *menu_music, VoiceBackend *backend,
-                               QWidget *parent)
-    : QWidget(parent), server_url(BuildIdentity::DEFAULT_SERVER_URL),
+MainController::MainController(RemoteMarket &remote_market, FrameLoop *frame_loop, MenuMusicController *menu_music,
+                               VoiceBackend *backend, QWidget *parent)
+    : QWidget(parent), market(remote_market), server_url(BuildIdentity::DEFAULT_SERVER_URL),
       loop(frame_loop ? frame_loop : FrameLoop::instance()), music(menu_music), audio_backend(backend),
       kit([this](const QString &cue) {
           if (parts) {
@@ -85,7 +85,7 @@ bool MainController::launch_update_url(const QString &url) { return QDesktopServ
 
 std::unique_ptr<MatchParts> MainController::create_match_parts() {
     if (audio_backend && release_checks_allowed()) {
-        return std::make_unique<LiveMatchParts>(audio_backend, this);
+        return std::make_unique<LiveMatchParts>(market, audio_backend, this);
     }
     return std::make_unique<HeadlessMatchParts>();
 }
@@ -130,7 +130,7 @@ void MainController::start_up(const QStringList &arguments) {
 void MainController::_read_settings() {
     ConfigDocument cfg;
     if (settings_file.load(cfg)) {
-        prefs = SettingsFile::read(cfg, journal.entries);
+        prefs = SettingsFile::read(catalog, cfg, journal.entries);
     } else {
         prefs = ShellPreferences();
         prefs.practice_tuning = SettingsFile::default_practice_tuning();
@@ -291,7 +291,7 @@ PageKit::Frame MainController::_setup_page(const QString &title, const QString &
 
 void MainController::menu() {
     login_destination = QStringLiteral("rooms");
-    auto *home = new MainMenu;
+    auto *home = new MainMenu(market);
     home->configure(prefs.nickname, int(team_size), int(bot_level));
     _show_page(home, home->status_label, QStringLiteral("menu"));
     name_input = home->name_field;

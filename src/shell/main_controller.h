@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalog/cosmetic_catalog.h"
 #include "core/view/ball_camera_policy.h"
 #include "core/records/match_journal.h"
 #include "core/view/match_moments.h"
@@ -61,7 +62,9 @@ public:
 
     // `loop` drives the match (the application's loop when null); `music` and `audio_backend` (the mixer that
     // plays match sounds) may be null.
-    explicit MainController(FrameLoop *loop = nullptr, MenuMusicController *music = nullptr,
+    // `market` is the program's one signed market, kept by the caller for the controller's life (the boot screen
+    // fills it before the controller exists); the controller hands it to what it builds (menu, stadium, HUD).
+    explicit MainController(RemoteMarket &market, FrameLoop *loop = nullptr, MenuMusicController *music = nullptr,
                             VoiceBackend *audio_backend = nullptr, QWidget *parent = nullptr);
     ~MainController() override;
 
@@ -138,6 +141,8 @@ public:
     QString selected_play_mode = QStringLiteral("quick");
     QString selected_fun_mode = QStringLiteral("sniper");
     bool exiting = false;
+    RemoteMarket &market;
+    const CosmeticCatalog catalog{market};
     ShellPreferences prefs;
     qint64 team_size = 1;
     qint64 bot_level = 1;

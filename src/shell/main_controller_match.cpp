@@ -183,7 +183,7 @@ void MainController::_open_presentation(const QString &actor) {
             setup.celebration_style = style;
         }
     }
-    setup.flair = CosmeticCatalog::flair(styles);
+    setup.flair = catalog.flair(styles);
     for (const PlayerMap::Entry &entry : sim->players) {
         setup.actor_names.insert(entry.id, _display_name(entry.id));
     }

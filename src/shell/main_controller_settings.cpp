@@ -137,7 +137,7 @@ bool MainController::apply_settings(const QVariantMap &given) {
 void MainController::_read_back_settings(const ConfigDocument &cfg) {
     const QString name = prefs.nickname;
     const QString last_mode = prefs.last_played_mode;
-    prefs = SettingsFile::read(cfg, journal.entries);
+    prefs = SettingsFile::read(catalog, cfg, journal.entries);
     prefs.nickname = name;
     prefs.last_played_mode = last_mode;
     bot_level = prefs.bot_level;

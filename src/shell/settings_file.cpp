@@ -126,7 +126,8 @@ void read_practice(const SectionReader &in, ShellPreferences &out) {
     }
 }
 
-void read_modes_and_looks(const SectionReader &in, const QVariantList &history, ShellPreferences &out) {
+void read_modes_and_looks(const CosmeticCatalog &catalog, const SectionReader &in, const QVariantList &history,
+                          ShellPreferences &out) {
     const QVariant mode = in.raw("last_played_mode");
     if (mode.typeId() == QMetaType::QString && PlayModes::valid_last_mode(mode.toString())) {
         out.last_played_mode = mode.toString();
@@ -135,13 +136,13 @@ void read_modes_and_looks(const SectionReader &in, const QVariantList &history, 
     if (quick) {
         out.quick_team_size = *quick;
     }
-    out.disk_skin = CosmeticCatalog::disk(in.raw("disk_skin"));
-    out.ball_skin = CosmeticCatalog::ball(in.raw("ball_skin"));
+    out.disk_skin = catalog.disk(in.raw("disk_skin"));
+    out.ball_skin = catalog.ball(in.raw("ball_skin"));
     out.cosmetic_styles.clear();
     for (const char *kind : SettingsFile::COSMETIC_KINDS) {
         const QString name = QString::fromLatin1(kind);
         const QByteArray key = QByteArray("cosmetic_") + kind;
-        QString style = CosmeticCatalog::style(name, in.raw(key.constData()));
+        QString style = catalog.style(name, in.raw(key.constData()));
         if (name == QLatin1String("badge") && !MatchRewards::unlocked(style, history)) {
             style = QStringLiteral("starter");
         }
@@ -176,7 +177,8 @@ bool SettingsFile::update(const std::function<void(ConfigDocument &)> &change) c
     return ProfileStore::save(cfg, file_path) == ConfigDocument::Error::OK;
 }
 
-ShellPreferences SettingsFile::read(const ConfigDocument &cfg, const QVariantList &history) {
+ShellPreferences SettingsFile::read(const CosmeticCatalog &catalog, const ConfigDocument &cfg,
+                                    const QVariantList &history) {
     ShellPreferences out;
     const SectionReader in(cfg);
     out.practice_tuning = default_practice_tuning();
@@ -192,7 +194,7 @@ ShellPreferences SettingsFile::read(const ConfigDocument &cfg, const QVariantLis
     out.voice_levels = read_voice_levels(in.raw("voice_levels"));
     read_audio_and_camera(in, out);
     read_practice(in, out);
-    read_modes_and_looks(in, history, out);
+    read_modes_and_looks(catalog, in, history, out);
     read_touch_layout(in, out);
     out.onboarding_completed =
         cfg.value(QString::fromLatin1(ONBOARDING), QStringLiteral("completed")) == QVariant(true);

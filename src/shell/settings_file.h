@@ -11,6 +11,8 @@
 
 namespace kovrat {
 
+class CosmeticCatalog;
+
 // "settings.cfg" in the user data folder: the preferences, the onboarding marks, the match-recovery pointer and
 // the drill records, one sectioned configuration file shared by several writers.
 //
@@ -43,7 +45,8 @@ public:
 
     // Every preference of a loaded file, repaired; `history` (the match journal's entries) decides whether the
     // stored badge is unlocked. A key that is absent keeps its default.
-    static ShellPreferences read(const ConfigDocument &cfg, const QVariantList &history = {});
+    static ShellPreferences read(const CosmeticCatalog &catalog, const ConfigDocument &cfg,
+                                 const QVariantList &history = {});
 
     // A display name cleaned for storing, by the one own-name check (PlayerName): trimmed, line breaks and tabs
     // turned into spaces; nothing when the result is shorter than 2 or longer than 24 characters or holds

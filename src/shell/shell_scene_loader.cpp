@@ -21,8 +21,8 @@ BootSceneLoader::LoadStatus ShellSceneLoader::poll(double &fraction) {
     return requested ? LoadStatus::LOADED : LoadStatus::IN_PROGRESS;
 }
 
-QObject *ShellSceneLoader::create_warmup(QObject *parent) {
-    auto *warmup = new StadiumWarmup;
+QObject *ShellSceneLoader::create_warmup(const RemoteMarket &market, QObject *parent) {
+    auto *warmup = new StadiumWarmup(market);
     warmup->setObjectName(QStringLiteral("StadiumWarmup"));
     warmup->setParent(parent);
     return warmup;

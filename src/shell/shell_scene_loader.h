@@ -24,7 +24,7 @@ public:
 
     bool request() override;
     LoadStatus poll(double &fraction) override;
-    QObject *create_warmup(QObject *parent) override;
+    QObject *create_warmup(const RemoteMarket &market, QObject *parent) override;
     void prepare_warmup(QObject *warmup, std::function<void(bool rendered)> done) override;
     QWidget *instantiate(const HandOver &hand_over) override;
 

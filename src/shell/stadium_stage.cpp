@@ -35,10 +35,10 @@ std::unique_ptr<MeshNode> marker(const QString &name, double radius, float heigh
 
 }  // namespace
 
-StadiumStage::StadiumStage(SceneView *scene_view, const MatchSetup &setup)
+StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, const MatchSetup &setup)
     : view(scene_view), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
     world->make_tree_root();
-    auto stadium = std::make_unique<Stadium>();
+    auto stadium = std::make_unique<Stadium>(market);
     stadium->sim = setup.sim;
     stadium->moments = setup.moments;
     stadium->ball_skin = setup.ball_skin;
@@ -131,8 +131,9 @@ std::optional<QPointF> StadiumStage::project(Vec2 field_point, double height, QS
 }
 
 QString StadiumStage::arena_label() const {
-    const QStringList ids = CosmeticCatalog::style_ids(QStringLiteral("arena"));
-    const QStringList labels = CosmeticCatalog::style_labels(QStringLiteral("arena"));
+    const CosmeticCatalog catalog(built->market);
+    const QStringList ids = catalog.style_ids(QStringLiteral("arena"));
+    const QStringList labels = catalog.style_labels(QStringLiteral("arena"));
     const qsizetype index = ids.indexOf(built->arena_theme);
     return index >= 0 ? labels.value(index) : built->arena_theme;
 }

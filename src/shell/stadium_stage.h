@@ -11,6 +11,7 @@
 
 namespace kovrat {
 
+class RemoteMarket;
 class SceneView;
 class Stadium;
 
@@ -23,7 +24,7 @@ public:
     // Runs its per-frame presentation after the HUD's input and before match audio.
     static constexpr int FRAME_PRIORITY = 5;
 
-    StadiumStage(SceneView *view, const MatchSetup &setup);
+    StadiumStage(const RemoteMarket &market, SceneView *view, const MatchSetup &setup);
     ~StadiumStage() override;
 
     Stadium *stadium() const { return built; }

@@ -32,33 +32,33 @@ TEST_F(CosmeticCatalogTest, BuiltInTables) {
         EXPECT_EQ(CosmeticCatalog::builtin_labels(category).size(), count) << category;
     }
     EXPECT_TRUE(CosmeticCatalog::builtin_ids("hat").isEmpty());
-    EXPECT_EQ(CosmeticCatalog::style("hat", "x"), QString());
-    EXPECT_EQ(CosmeticCatalog::style("celebration", 7), "pulse");
-    EXPECT_EQ(CosmeticCatalog::style("badge", "champion"), "champion");
-    EXPECT_EQ(CosmeticCatalog::style_labels("disk").at(12), "Güneş Hanedanı");
-    EXPECT_EQ(CosmeticCatalog::disk("nope"), "plain");
-    EXPECT_EQ(CosmeticCatalog::ball(3), "classic");
+    EXPECT_EQ(catalogue.style("hat", "x"), QString());
+    EXPECT_EQ(catalogue.style("celebration", 7), "pulse");
+    EXPECT_EQ(catalogue.style("badge", "champion"), "champion");
+    EXPECT_EQ(catalogue.style_labels("disk").at(12), "Güneş Hanedanı");
+    EXPECT_EQ(catalogue.disk("nope"), "plain");
+    EXPECT_EQ(catalogue.ball(3), "classic");
     EXPECT_TRUE(CosmeticCatalog::is_flag_disk("japan"));
     EXPECT_FALSE(CosmeticCatalog::is_flag_disk("nova"));
 }
 
 TEST_F(CosmeticCatalogTest, MarketProductsJoinTheirCategories) {
-    ASSERT_TRUE(RemoteMarket::install(envelope(catalog(
+    ASSERT_TRUE(market.install(envelope(catalog(
         1, {product("disk:flag_peru", "turkey", {}, "Peru"), product("trail:glow", "comet", {}, "Işıltı"),
             product("trail:neon_tail", "comet", {"00ff88"}, "Neon")}))));
-    const QStringList disks = CosmeticCatalog::style_ids("disk");
+    const QStringList disks = catalogue.style_ids("disk");
     EXPECT_EQ(disks.size(), 21);
     EXPECT_EQ(disks.last(), "flag_peru");
     EXPECT_TRUE(CosmeticCatalog::is_flag_disk("flag_peru"));
-    EXPECT_EQ(CosmeticCatalog::disk("flag_peru"), "flag_peru");
-    EXPECT_TRUE(CosmeticCatalog::valid_disk("flag_peru"));
-    EXPECT_EQ(CosmeticCatalog::style_labels("disk").last(), "Peru");
-    EXPECT_EQ(CosmeticCatalog::style_labels("trail").at(6), "Işıltı");
+    EXPECT_EQ(catalogue.disk("flag_peru"), "flag_peru");
+    EXPECT_TRUE(catalogue.valid_disk("flag_peru"));
+    EXPECT_EQ(catalogue.style_labels("disk").last(), "Peru");
+    EXPECT_EQ(catalogue.style_labels("trail").at(6), "Işıltı");
 
-    EXPECT_EQ(ColorHex::format(CosmeticCatalog::fx_color("glow", "trail")), CosmeticCatalog::DEFAULT_FX_COLOR);
-    EXPECT_EQ(ColorHex::format(CosmeticCatalog::fx_color("neon_tail")), "00ff88");
-    EXPECT_EQ(ColorHex::format(CosmeticCatalog::fx_color("comet")), "66e7ff");
-    EXPECT_EQ(ColorHex::format(CosmeticCatalog::fx_color("unknown")), "e4c77e");
+    EXPECT_EQ(ColorHex::format(catalogue.fx_color("glow", "trail")), CosmeticCatalog::DEFAULT_FX_COLOR);
+    EXPECT_EQ(ColorHex::format(catalogue.fx_color("neon_tail")), "00ff88");
+    EXPECT_EQ(ColorHex::format(catalogue.fx_color("comet")), "66e7ff");
+    EXPECT_EQ(ColorHex::format(catalogue.fx_color("unknown")), "e4c77e");
 }
 
 TEST_F(CosmeticCatalogTest, ClassicStadiumNameShowsTheTurkishLabel) {
@@ -69,27 +69,27 @@ TEST_F(CosmeticCatalogTest, ClassicStadiumNameShowsTheTurkishLabel) {
         if (map.value("id") == "arena:desert") map.insert("name", "Sahra");
         p = map;
     }
-    ASSERT_TRUE(RemoteMarket::install(envelope(catalog(1, products, offers_for(products)))));
-    const QStringList labels = CosmeticCatalog::style_labels("arena");
+    ASSERT_TRUE(market.install(envelope(catalog(1, products, offers_for(products)))));
+    const QStringList labels = catalogue.style_labels("arena");
     EXPECT_EQ(labels.at(0), "Klasik Stadyum");
     EXPECT_EQ(labels.at(2), "Sahra");
 }
 
 TEST_F(CosmeticCatalogTest, PalettesFollowMarketContentAndBuiltInInThatOrder) {
-    ASSERT_TRUE(RemoteMarket::install(envelope(catalog(
+    ASSERT_TRUE(market.install(envelope(catalog(
         1, {product("arena:dune", "desert", {}, "Kumul"), product("arena:ruby", "desert", {"aa0000", "bb0000", "cc0000", "dd0000"}),
             product("ball:glow", "neon", {}, "Işık")}))));
     ContentCatalog::active = {{"revision", 4},
                               {"arena_palettes", QVariantMap{{"desert", QVariantList{"010101", "020202", "030303", "040404"}}}},
                               {"ball_palettes", QVariantMap{{"neon", QVariantList{"0a0a0a", "0b0b0b"}}}}};
 
-    EXPECT_EQ(hex(CosmeticCatalog::arena_palette("ruby")), (QStringList{"aa0000", "bb0000", "cc0000", "dd0000"}));
-    EXPECT_EQ(hex(CosmeticCatalog::arena_palette("dune")), (QStringList{"010101", "020202", "030303", "040404"}));
-    EXPECT_EQ(hex(CosmeticCatalog::arena_palette("dune", true)), (QStringList{"997247", "aa8050", "694c39", "343240"}));
-    EXPECT_EQ(hex(CosmeticCatalog::arena_palette("nowhere")), (QStringList{"216c58", "277b62", "23465b", "102235"}));
-    EXPECT_EQ(hex(CosmeticCatalog::palette("glow")), (QStringList{"0a0a0a", "0b0b0b"}));
-    EXPECT_EQ(hex(CosmeticCatalog::palette("glow", true)), (QStringList{"162a3b", "a4ff40"}));
-    EXPECT_EQ(hex(CosmeticCatalog::palette("unknown")), (QStringList{"131b25", "f8f8ef"}));
+    EXPECT_EQ(hex(catalogue.arena_palette("ruby")), (QStringList{"aa0000", "bb0000", "cc0000", "dd0000"}));
+    EXPECT_EQ(hex(catalogue.arena_palette("dune")), (QStringList{"010101", "020202", "030303", "040404"}));
+    EXPECT_EQ(hex(catalogue.arena_palette("dune", true)), (QStringList{"997247", "aa8050", "694c39", "343240"}));
+    EXPECT_EQ(hex(catalogue.arena_palette("nowhere")), (QStringList{"216c58", "277b62", "23465b", "102235"}));
+    EXPECT_EQ(hex(catalogue.palette("glow")), (QStringList{"0a0a0a", "0b0b0b"}));
+    EXPECT_EQ(hex(catalogue.palette("glow", true)), (QStringList{"162a3b", "a4ff40"}));
+    EXPECT_EQ(hex(catalogue.palette("unknown")), (QStringList{"131b25", "f8f8ef"}));
     EXPECT_EQ(ContentCatalog::revision(), 4);
 }
 
@@ -107,17 +107,17 @@ TEST_F(CosmeticCatalogTest, FlairValidationAndNormalisation) {
     QVariantMap wrong_type = four;
     wrong_type.insert("impact", 1);
 
-    EXPECT_TRUE(CosmeticCatalog::valid_flair(four));
-    EXPECT_TRUE(CosmeticCatalog::valid_flair(five));
+    EXPECT_TRUE(catalogue.valid_flair(four));
+    EXPECT_TRUE(catalogue.valid_flair(five));
     for (const QVariantMap &bad : {four_with_tifo, five_without_tifo, unknown_style, wrong_type}) {
-        EXPECT_FALSE(CosmeticCatalog::valid_flair(bad));
+        EXPECT_FALSE(catalogue.valid_flair(bad));
     }
-    EXPECT_FALSE(CosmeticCatalog::valid_flair(QVariantList{}));
+    EXPECT_FALSE(catalogue.valid_flair(QVariantList{}));
 
-    const QVariantMap normal = CosmeticCatalog::flair(unknown_style);
+    const QVariantMap normal = catalogue.flair(unknown_style);
     EXPECT_EQ(normal, (QVariantMap{{"celebration", "rays"}, {"trail", "none"}, {"impact", "spark"},
                                    {"goal", "vortex"}, {"tifo", "none"}}));
-    EXPECT_EQ(CosmeticCatalog::flair(QVariant()), (QVariantMap{{"celebration", "pulse"}, {"trail", "none"},
+    EXPECT_EQ(catalogue.flair(QVariant()), (QVariantMap{{"celebration", "pulse"}, {"trail", "none"},
                                                                {"impact", "none"}, {"goal", "none"}, {"tifo", "none"}}));
 }
 

@@ -207,16 +207,18 @@ class GoalCinematicMarketTest : public kovrat::testing::MarketFixture {};
 TEST_F(GoalCinematicMarketTest, MarketCelebrationMovesLikeItsTemplateAtItsOwnSpeed) {
     QVariantMap spin = product("celebration:golden_spin", "tornado");
     spin["speed"] = 1.5;
-    ASSERT_TRUE(kovrat::RemoteMarket::install(envelope(catalog(2, {spin}))));
+    ASSERT_TRUE(market.install(envelope(catalog(2, {spin}))));
     const Vec2 origin(2.0f, 1.0f);
     // At speed 1.5 the product reaches the template's end pose after 3.5 / 1.5 = 2.33 s.
-    EXPECT_EQ(GoalCinematic::pose(origin, 1.0, GameConfig::FIELD, 0, "golden_spin"),
+    EXPECT_EQ(GoalCinematic::pose(origin, 1.0, GameConfig::FIELD, 0, market.celebration_motion("golden_spin")),
               GoalCinematic::pose(origin, 1.5, GameConfig::FIELD, 0, "tornado"));
-    EXPECT_EQ(GoalCinematic::pose(origin, 3.5 / 1.5, GameConfig::FIELD, 1, "golden_spin"),
+    EXPECT_EQ(GoalCinematic::pose(origin, 3.5 / 1.5, GameConfig::FIELD, 1, market.celebration_motion("golden_spin")),
               GoalCinematic::pose(origin, 3.5, GameConfig::FIELD, 1, "tornado"));
-    EXPECT_EQ(GoalCinematic::pose(origin, 2.4, GameConfig::FIELD, 1, "golden_spin"),
+    EXPECT_EQ(GoalCinematic::pose(origin, 2.4, GameConfig::FIELD, 1, market.celebration_motion("golden_spin")),
               GoalCinematic::pose(origin, 3.5, GameConfig::FIELD, 1, "tornado"));
-    // A built-in style keeps its own clock.
+    // A built-in style keeps its own clock, through the market or by name.
+    EXPECT_EQ(GoalCinematic::pose(origin, 1.0, GameConfig::FIELD, 0, market.celebration_motion("tornado")),
+              GoalCinematic::pose(origin, 1.0, GameConfig::FIELD, 0, "tornado"));
     EXPECT_NE(GoalCinematic::pose(origin, 1.0, GameConfig::FIELD, 0, "tornado"),
               GoalCinematic::pose(origin, 1.5, GameConfig::FIELD, 0, "tornado"));
 }

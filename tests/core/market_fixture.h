@@ -15,14 +15,12 @@ class MarketFixture : public TempDataDir {
 protected:
     void SetUp() override {
         TempDataDir::SetUp();
-        RemoteMarket::reset();
-        RemoteMarket::use_public_key(TestSigningKey::shared().public_pem());
+        market.use_public_key(TestSigningKey::shared().public_pem());
     }
-    void TearDown() override {
-        RemoteMarket::reset();
-        RemoteMarket::use_public_key({});
-        TempDataDir::TearDown();
-    }
+
+    // The market under test and a catalogue that reads it.
+    RemoteMarket market;
+    CosmeticCatalog catalogue{market};
 
     static QVariantMap product(const QString &key, const QString &base, const QVariantList &colors = {},
                                const QString &name = QStringLiteral("Ürün"), const QString &texture = QString()) {

@@ -29,15 +29,15 @@ protected:
 
 TEST_F(RemoteMarketTest, ValidCatalogueInstallsAndIsCached) {
     const QVariantMap env = envelope(catalog(3, {product("disk:flag_peru", "turkey")}));
-    ASSERT_FALSE(RemoteMarket::decode(env).isEmpty());
-    ASSERT_TRUE(RemoteMarket::install(env));
-    EXPECT_EQ(RemoteMarket::revision(), 3);
-    EXPECT_EQ(RemoteMarket::envelope, env);
-    EXPECT_EQ(RemoteMarket::product_keys.size(), 74);
-    EXPECT_EQ(RemoteMarket::product_keys.last(), "disk:flag_peru");
-    EXPECT_EQ(RemoteMarket::offers.value("disk:flag_peru").value("price").toLongLong(), 250);
-    EXPECT_EQ(RemoteMarket::template_of("disk", "flag_peru"), "turkey");
-    EXPECT_EQ(RemoteMarket::template_of("disk", "unknown"), "unknown");
+    ASSERT_FALSE(market.decode(env).isEmpty());
+    ASSERT_TRUE(market.install(env));
+    EXPECT_EQ(market.revision(), 3);
+    EXPECT_EQ(market.envelope, env);
+    EXPECT_EQ(market.product_keys.size(), 74);
+    EXPECT_EQ(market.product_keys.last(), "disk:flag_peru");
+    EXPECT_EQ(market.offers.value("disk:flag_peru").value("price").toLongLong(), 250);
+    EXPECT_EQ(market.template_of("disk", "flag_peru"), "turkey");
+    EXPECT_EQ(market.template_of("disk", "unknown"), "unknown");
     EXPECT_TRUE(QFile::exists(cache("current.json")));
     EXPECT_FALSE(QFile::exists(cache("previous.json")));
     EXPECT_FALSE(QFile::exists(cache("incoming.tmp")));
@@ -132,96 +132,96 @@ TEST_F(RemoteMarketTest, ForgedOrInvalidCataloguesAreRefused) {
     };
     for (const auto &[name, env] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(RemoteMarket::decode(env).isEmpty());
-        EXPECT_FALSE(RemoteMarket::install(env));
-        EXPECT_EQ(RemoteMarket::revision(), 0);
+        EXPECT_TRUE(market.decode(env).isEmpty());
+        EXPECT_FALSE(market.install(env));
+        EXPECT_EQ(market.revision(), 0);
     }
     EXPECT_FALSE(QFile::exists(cache("current.json")));
     // The unchanged catalogue itself passes, with and without tifos.
-    EXPECT_TRUE(RemoteMarket::install(good_env));
-    EXPECT_FALSE(RemoteMarket::decode(with_products(products)).isEmpty());
+    EXPECT_TRUE(market.install(good_env));
+    EXPECT_FALSE(market.decode(with_products(products)).isEmpty());
 }
 
 TEST_F(RemoteMarketTest, RevisionAndLookRules) {
     const QVariantMap first = envelope(catalog(5, {product("ball:duo", "neon", {"112233", "445566"}, "İkili")}));
-    ASSERT_TRUE(RemoteMarket::install(first));
+    ASSERT_TRUE(market.install(first));
 
     // Re-installing the installed envelope succeeds and touches no file.
     QFile::remove(cache("current.json"));
-    EXPECT_TRUE(RemoteMarket::install(first));
+    EXPECT_TRUE(market.install(first));
     EXPECT_FALSE(QFile::exists(cache("current.json")));
 
     const QVariantMap same_revision = envelope(catalog(5, {product("ball:duo", "neon", {"112233", "445566"}, "Yeni")}));
-    EXPECT_FALSE(RemoteMarket::install(same_revision));
+    EXPECT_FALSE(market.install(same_revision));
     const QVariantMap older = envelope(catalog(4, {product("ball:duo", "neon", {"112233", "445566"})}));
-    EXPECT_FALSE(RemoteMarket::compatible(RemoteMarket::decode(older)));
-    EXPECT_FALSE(RemoteMarket::install(older));
+    EXPECT_FALSE(market.compatible(market.decode(older)));
+    EXPECT_FALSE(market.install(older));
     const QVariantMap recoloured = envelope(catalog(6, {product("ball:duo", "neon", {"112233", "445567"})}));
-    EXPECT_FALSE(RemoteMarket::install(recoloured));
+    EXPECT_FALSE(market.install(recoloured));
     const QVariantMap dropped = envelope(catalog(6));
-    EXPECT_FALSE(RemoteMarket::install(dropped));
-    EXPECT_EQ(RemoteMarket::revision(), 5);
+    EXPECT_FALSE(market.install(dropped));
+    EXPECT_EQ(market.revision(), 5);
 
     const QVariantMap renamed = envelope(catalog(6, {product("ball:duo", "neon", {"112233", "445566"}, "Yeniden")}));
-    ASSERT_TRUE(RemoteMarket::install(renamed));
-    EXPECT_EQ(RemoteMarket::recipe("ball", "duo").value("name"), "Yeniden");
+    ASSERT_TRUE(market.install(renamed));
+    EXPECT_EQ(market.recipe("ball", "duo").value("name"), "Yeniden");
     EXPECT_TRUE(QFile::exists(cache("current.json")));
 }
 
 TEST_F(RemoteMarketTest, DamagedCurrentFallsBackToPreviousAndIsDeletedOnTheNextInstall) {
     const QVariantMap one = envelope(catalog(1));
     const QVariantMap two = envelope(catalog(2));
-    ASSERT_TRUE(RemoteMarket::install(one));
-    ASSERT_TRUE(RemoteMarket::install(two));
+    ASSERT_TRUE(market.install(one));
+    ASSERT_TRUE(market.install(two));
     ASSERT_EQ(RemoteMarket::read_envelope(cache("previous.json"))->toMap(), one);
     write("market/current.json", "{\"payload\":\"AAAA\",\"signature\":\"broken\"}");
 
-    RemoteMarket::reset();
-    RemoteMarket::load_cached();
-    EXPECT_EQ(RemoteMarket::revision(), 1);
+    market.reset();
+    market.load_cached();
+    EXPECT_EQ(market.revision(), 1);
 
     const QVariantMap three = envelope(catalog(3));
-    ASSERT_TRUE(RemoteMarket::install(three));
+    ASSERT_TRUE(market.install(three));
     EXPECT_EQ(RemoteMarket::read_envelope(cache("current.json"))->toMap(), three);
     EXPECT_EQ(RemoteMarket::read_envelope(cache("previous.json"))->toMap(), one);
 }
 
 TEST_F(RemoteMarketTest, NewestOfTheTwoCachedEnvelopesWins) {
-    ASSERT_TRUE(RemoteMarket::install(envelope(catalog(1))));
-    ASSERT_TRUE(RemoteMarket::install(envelope(catalog(2))));
-    RemoteMarket::reset();
-    RemoteMarket::load_cached();
-    EXPECT_EQ(RemoteMarket::revision(), 2);
+    ASSERT_TRUE(market.install(envelope(catalog(1))));
+    ASSERT_TRUE(market.install(envelope(catalog(2))));
+    market.reset();
+    market.load_cached();
+    EXPECT_EQ(market.revision(), 2);
     // Loading writes nothing.
     EXPECT_FALSE(QFile::exists(cache("incoming.tmp")));
 }
 
 TEST_F(RemoteMarketTest, CrashBetweenTheCacheStepsLeavesALoadablePreviousEnvelope) {
-    ASSERT_TRUE(RemoteMarket::install(envelope(catalog(1))));
+    ASSERT_TRUE(market.install(envelope(catalog(1))));
     // The rename of current.json to previous.json succeeds, the one of incoming.tmp to current.json fails.
     SafeFile::fail_move(2);
-    EXPECT_FALSE(RemoteMarket::install(envelope(catalog(2))));
-    EXPECT_EQ(RemoteMarket::revision(), 1);  // nothing changed in memory
+    EXPECT_FALSE(market.install(envelope(catalog(2))));
+    EXPECT_EQ(market.revision(), 1);  // nothing changed in memory
     EXPECT_FALSE(QFile::exists(cache("current.json")));
     EXPECT_TRUE(QFile::exists(cache("previous.json")));
     EXPECT_TRUE(QFile::exists(cache("incoming.tmp")));
 
-    RemoteMarket::reset();
-    RemoteMarket::load_cached();
-    EXPECT_EQ(RemoteMarket::revision(), 1);
+    market.reset();
+    market.load_cached();
+    EXPECT_EQ(market.revision(), 1);
     // The next install overwrites the leftover staging file.
-    ASSERT_TRUE(RemoteMarket::install(envelope(catalog(2))));
-    EXPECT_EQ(RemoteMarket::revision(), 2);
+    ASSERT_TRUE(market.install(envelope(catalog(2))));
+    EXPECT_EQ(market.revision(), 2);
     EXPECT_FALSE(QFile::exists(cache("incoming.tmp")));
 }
 
 TEST_F(RemoteMarketTest, FailedStagingWriteRefusesAndKeepsTheCache) {
-    ASSERT_TRUE(RemoteMarket::install(envelope(catalog(1))));
+    ASSERT_TRUE(market.install(envelope(catalog(1))));
     const QByteArray current = read("market/current.json");
     SafeFile::fail_next_write_after(100);
-    EXPECT_FALSE(RemoteMarket::install(envelope(catalog(2))));
+    EXPECT_FALSE(market.install(envelope(catalog(2))));
     EXPECT_EQ(read("market/current.json"), current);
-    EXPECT_EQ(RemoteMarket::revision(), 1);
+    EXPECT_EQ(market.revision(), 1);
 }
 
 TEST_F(RemoteMarketTest, TexturesAreCheckedAndFlagDiscsDecodeLazily) {
@@ -231,13 +231,13 @@ TEST_F(RemoteMarketTest, TexturesAreCheckedAndFlagDiscsDecodeLazily) {
     for (qsizetype i = 40; i < broken.size(); ++i) broken[i] = 'x';
     bad_pixels.insert("texture", QString::fromLatin1(broken.toBase64()));
     const QVariantMap env_bad = envelope(catalog(1, {bad_pixels}));
-    EXPECT_FALSE(RemoteMarket::decode(env_bad).isEmpty());  // the header passes validation...
-    EXPECT_FALSE(RemoteMarket::install(env_bad));           // ...but the image does not decode
+    EXPECT_FALSE(market.decode(env_bad).isEmpty());  // the header passes validation...
+    EXPECT_FALSE(market.install(env_bad));           // ...but the image does not decode
 
-    ASSERT_TRUE(RemoteMarket::install(envelope(catalog(1, {product("disk:flag_peru", "turkey", {}, "Peru", png_base64(16, 8))}))));
+    ASSERT_TRUE(market.install(envelope(catalog(1, {product("disk:flag_peru", "turkey", {}, "Peru", png_base64(16, 8))}))));
     // Headless (the tests run offscreen): no texture is kept or decoded.
-    EXPECT_TRUE(RemoteMarket::disk_texture("flag_peru").isNull());
-    EXPECT_TRUE(RemoteMarket::disk_texture("plain").isNull());
+    EXPECT_TRUE(market.disk_texture("flag_peru").isNull());
+    EXPECT_TRUE(market.disk_texture("plain").isNull());
 }
 
 TEST(RemoteMarketRules, ValueTests) {

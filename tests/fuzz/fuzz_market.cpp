@@ -7,13 +7,14 @@
 using namespace kovrat;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const RemoteMarket market;
     const QByteArray bytes = fuzz::bytes(data, size);
     if (const std::optional<QVariant> envelope = RemoteMarket::parse_body(bytes)) {
-        RemoteMarket::decode(*envelope);
+        market.decode(*envelope);
     }
     const QVariant payload = fuzz::json(data, size);
     if (RemoteMarket::valid_payload(payload)) {
-        RemoteMarket::decode(payload);
+        market.decode(payload);
     }
     return 0;
 }

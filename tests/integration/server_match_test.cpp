@@ -1,3 +1,4 @@
+#include "core/catalog/remote_market.h"
 #include "core/sim/input_command.h"
 #include "online/dedicated_authority.h"
 #include "online/dedicated_lobby_service.h"
@@ -31,7 +32,8 @@ struct Client {
     QTemporaryDir folder;
     DeviceKey key;
     DedicatedTransport transport;
-    DedicatedLobbyService lobby;
+    RemoteMarket market;
+    DedicatedLobbyService lobby{market};
     std::unique_ptr<DedicatedAuthority> authority;
     QStringList failures;
     QList<QVariantMap> snapshots;

@@ -22,16 +22,17 @@ TEST(ArenaLightingTest, NightArenasByTemplate) {
     market.add(QStringLiteral("arena"), QStringLiteral("green_hall"),
                {{QStringLiteral("template"), QStringLiteral("jade")}});
     for (const char *night : {"midnight", "royalnight", "volcano", "lava_bowl"}) {
-        EXPECT_TRUE(ArenaLighting::is_night(QString::fromLatin1(night))) << night;
+        EXPECT_TRUE(ArenaLighting::is_night(market, QString::fromLatin1(night))) << night;
     }
     for (const char *day : {"classic", "desert", "frost", "jade", "green_hall", "unlisted"}) {
-        EXPECT_FALSE(ArenaLighting::is_night(QString::fromLatin1(day))) << day;
+        EXPECT_FALSE(ArenaLighting::is_night(market, QString::fromLatin1(day))) << day;
     }
 }
 
 TEST(ArenaLightingTest, DayArenaHasAShadowedSunAndDarkMasts) {
+    RemoteMarket market;
     Node3D root;
-    ArenaLighting::build(&root, QVector2D(32, 20), QStringLiteral("classic"));
+    ArenaLighting::build(market, &root, QVector2D(32, 20), QStringLiteral("classic"));
     Node3D *group = root.find(u"ArenaLighting");
     ASSERT_TRUE(group);
     EXPECT_EQ(group->meta(QStringLiteral("night")), QVariant(false));
@@ -62,9 +63,10 @@ TEST(ArenaLightingTest, DayArenaHasAShadowedSunAndDarkMasts) {
 }
 
 TEST(ArenaLightingTest, NightArenaGlowsWithBeamsAimedAtThePitch) {
+    RemoteMarket market;
     Node3D root;
     const QVector2D field(32, 20);
-    ArenaLighting::build(&root, field, QStringLiteral("midnight"));
+    ArenaLighting::build(market, &root, field, QStringLiteral("midnight"));
     Node3D *group = root.find(u"ArenaLighting");
     auto *moon = group->find_as<DirectionalLight>(u"Moon");
     ASSERT_TRUE(moon);
@@ -100,6 +102,7 @@ TEST(ArenaLightingTest, NightArenaGlowsWithBeamsAimedAtThePitch) {
 }
 
 TEST(ArenaLightingTest, FrostAndPitchSizeChangeTheSun) {
+    RemoteMarket market;
     struct Case {
         QVector2D field;
         bool frosted;
@@ -114,7 +117,7 @@ TEST(ArenaLightingTest, FrostAndPitchSizeChangeTheSun) {
     };
     for (const Case &c : cases) {
         Node3D root;
-        ArenaLighting::build(&root, c.field, QString::fromLatin1(c.theme), c.frosted);
+        ArenaLighting::build(market, &root, c.field, QString::fromLatin1(c.theme), c.frosted);
         auto *light = dynamic_cast<DirectionalLight *>(root.find(u"ArenaLighting")->child(1));
         ASSERT_TRUE(light);
         EXPECT_NEAR(light->energy, c.energy, 1e-6f) << c.theme;

@@ -28,9 +28,10 @@ TEST(ArenaPresentationTest, FinishAndAccentByGameplayAndTemplate) {
         {"royalnight", "power", 6, "cbb27d"}, {"nowhere", "classic", 0, "adcddd"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(ArenaPresentation::finish(QString::fromLatin1(c.theme), QString::fromLatin1(c.gameplay)), c.finish)
+        EXPECT_EQ(ArenaPresentation::finish(market, QString::fromLatin1(c.theme), QString::fromLatin1(c.gameplay)),
+                  c.finish)
             << c.theme << " " << c.gameplay;
-        EXPECT_TRUE(testing::same_color(ArenaPresentation::accent(QString::fromLatin1(c.theme)),
+        EXPECT_TRUE(testing::same_color(ArenaPresentation::accent(market, QString::fromLatin1(c.theme)),
                                         StadiumColor::hex(QString::fromLatin1(c.accent)), 0))
             << c.theme;
     }
@@ -43,9 +44,10 @@ TEST(ArenaPresentationTest, PanelCountFollowsThePitchLength) {
 }
 
 TEST(ArenaPresentationTest, PitchSurfaceIsThePitchUnderTheLines) {
+    RemoteMarket market;
     const QList<QColor> colors = {QColor(1, 2, 3), QColor(4, 5, 6)};
-    auto node =
-        ArenaPresentation::floor_node(QVector2D(32, 20), colors, QStringLiteral("desert"), QStringLiteral("classic"));
+    auto node = ArenaPresentation::floor_node(market, QVector2D(32, 20), colors, QStringLiteral("desert"),
+                                              QStringLiteral("classic"));
     EXPECT_EQ(node->name(), u"PitchSurface");
     EXPECT_FALSE(node->casts_shadow());
     EXPECT_FLOAT_EQ(node->position().y(), 0.003f);
@@ -64,9 +66,10 @@ TEST(ArenaPresentationTest, PitchSurfaceIsThePitchUnderTheLines) {
 }
 
 TEST(ArenaPresentationTest, SurroundRecordsItsTrimBoxesUnderArenaFinish) {
+    RemoteMarket market;
     Node3D stadium;
-    StadiumDecor decor;
-    ArenaPresentation::surround(&stadium, QVector2D(32, 20), QStringLiteral("classic"), &decor);
+    StadiumDecor decor(market);
+    ArenaPresentation::surround(market, &stadium, QVector2D(32, 20), QStringLiteral("classic"), &decor);
     Node3D *finish = stadium.find(u"ArenaFinish");
     ASSERT_TRUE(finish);
     ASSERT_EQ(decor.static_boxes.size(), 32u);

@@ -17,8 +17,9 @@ namespace {
 QString known_tifo(int i) { return CosmeticCatalog::builtin_ids(QStringLiteral("tifo")).value(i); }
 
 struct TifoFixture : ::testing::Test {
+    RemoteMarket market;
     Node3D root;
-    CrowdTifo *tifo = root.add_new<CrowdTifo>();
+    CrowdTifo *tifo = root.add_new<CrowdTifo>(market);
     MatchSimulation sim;
     QVariantMap styles;
 
@@ -46,15 +47,16 @@ TEST(CrowdTifoStaticTest, PatternTintAndFlagColour) {
                {{QStringLiteral("template"), QStringLiteral("galaxy")},
                 {QStringLiteral("colors"), QVariantList{QStringLiteral("123456")}},
                 {QStringLiteral("scale"), 2.5}});
-    EXPECT_EQ(CrowdTifo::pattern(QStringLiteral("phoenix")), 4);
-    EXPECT_EQ(CrowdTifo::pattern(QStringLiteral("stars")), 3);
-    EXPECT_EQ(CrowdTifo::pattern(QStringLiteral("none")), 0);
-    EXPECT_EQ(CrowdTifo::pattern(QStringLiteral("unlisted")), 0);
-    const QColor flag = CrowdTifo::flag_color(QStringLiteral("crest"), 0, 1);
+    EXPECT_EQ(CrowdTifo::pattern(market, QStringLiteral("phoenix")), 4);
+    EXPECT_EQ(CrowdTifo::pattern(market, QStringLiteral("stars")), 3);
+    EXPECT_EQ(CrowdTifo::pattern(market, QStringLiteral("none")), 0);
+    EXPECT_EQ(CrowdTifo::pattern(market, QStringLiteral("unlisted")), 0);
+    const QColor flag = CrowdTifo::flag_color(market, QStringLiteral("crest"), 0, 1);
     EXPECT_TRUE(testing::same_color(flag, StadiumColor::hex(u"d83b53"), 0));
     EXPECT_NEAR(flag.alphaF(), 7.0f / 64.0f, 1e-4f);
-    EXPECT_TRUE(testing::same_color(CrowdTifo::tint(QStringLiteral("stars"), 1), StadiumColor::hex(u"123456"), 0));
-    auto paint = CrowdTifo::paint(QStringLiteral("stars"), 1);
+    EXPECT_TRUE(
+        testing::same_color(CrowdTifo::tint(market, QStringLiteral("stars"), 1), StadiumColor::hex(u"123456"), 0));
+    auto paint = CrowdTifo::paint(market, QStringLiteral("stars"), 1);
     EXPECT_EQ(paint->parameter_as<int>(QStringLiteral("pattern")), 3);
     EXPECT_EQ(paint->parameter_as<float>(QStringLiteral("style_scale")), 2.5f);
     EXPECT_EQ(paint->parameter_as<float>(QStringLiteral("speed")), 1.0f);

@@ -13,16 +13,17 @@ namespace kovrat {
 namespace {
 
 TEST(DiscCosmeticsTest, EveryBuiltInFaceIsPackagedAndPlainHasNone) {
+    RemoteMarket market;
     EXPECT_EQ(DiscCosmetics::TEXTURES.size(), 19);
     for (const QString &id : DiscCosmetics::TEXTURES) {
-        auto face = DiscCosmetics::texture(id);
+        auto face = DiscCosmetics::texture(market, id);
         ASSERT_TRUE(face) << id.toStdString();
         EXPECT_EQ(face->size(), QSize(256, 256)) << id.toStdString();
     }
-    auto plain = DiscCosmetics::build(QStringLiteral("plain"));
+    auto plain = DiscCosmetics::build(market, QStringLiteral("plain"));
     EXPECT_EQ(plain->name(), u"DiskSkin");
     EXPECT_FALSE(plain->mesh()) << "an empty node callers can still replace by name";
-    auto face = DiscCosmetics::build(QStringLiteral("japan"));
+    auto face = DiscCosmetics::build(market, QStringLiteral("japan"));
     ASSERT_TRUE(face->mesh());
     EXPECT_FLOAT_EQ(face->position().y(), 0.091f);
     EXPECT_FALSE(face->casts_shadow());
@@ -38,18 +39,19 @@ TEST(DiscCosmeticsTest, MarketSkinUsesItsOwnTextureElseItsTemplatesFaceWithItsTi
                {{QStringLiteral("template"), QStringLiteral("nova")}});
     QImage own(8, 8, QImage::Format_RGBA8888);
     own.fill(Qt::green);
-    RemoteMarket::textures.insert(QStringLiteral("disk:nova_own"), own);
-    EXPECT_EQ(DiscCosmetics::texture(QStringLiteral("nova_own"))->size(), QSize(8, 8));
-    EXPECT_EQ(DiscCosmetics::texture(QStringLiteral("nova_red")), DiscCosmetics::texture(QStringLiteral("nova")));
-    auto node = DiscCosmetics::build(QStringLiteral("nova_red"));
+    market.textures.insert(QStringLiteral("disk:nova_own"), own);
+    EXPECT_EQ(DiscCosmetics::texture(market, QStringLiteral("nova_own"))->size(), QSize(8, 8));
+    EXPECT_EQ(DiscCosmetics::texture(market, QStringLiteral("nova_red")),
+              DiscCosmetics::texture(market, QStringLiteral("nova")));
+    auto node = DiscCosmetics::build(market, QStringLiteral("nova_red"));
     auto material = std::dynamic_pointer_cast<ShaderMaterial>(node->material_override());
     ASSERT_TRUE(material);
     EXPECT_EQ(material->shader(), u"materials/disc-face");
     EXPECT_EQ(material->parameter_as<QColor>(QStringLiteral("tint")), QColor(255, 0, 0));
-    EXPECT_EQ(
-        std::dynamic_pointer_cast<ShaderMaterial>(DiscCosmetics::build(QStringLiteral("nova"))->material_override())
-            ->parameter_as<QColor>(QStringLiteral("tint")),
-        QColor(Qt::white));
+    auto plain_nova = DiscCosmetics::build(market, QStringLiteral("nova"));
+    EXPECT_EQ(std::dynamic_pointer_cast<ShaderMaterial>(plain_nova->material_override())
+                  ->parameter_as<QColor>(QStringLiteral("tint")),
+              QColor(Qt::white));
 }
 
 TEST(DiscCosmeticsTest, ShellIsSharedBevelledAndShaded) {
@@ -68,8 +70,9 @@ TEST(DiscCosmeticsTest, ShellIsSharedBevelledAndShaded) {
 }
 
 TEST(FootballGeometryTest, PanelsOnASphereWithCentreWeights) {
+    RemoteMarket market;
     const float radius = float(GameConfig::BALL_RADIUS);
-    auto ball = FootballGeometry::build(radius);
+    auto ball = FootballGeometry::build(market, radius);
     ASSERT_EQ(ball->surface_count(), 2);
     EXPECT_EQ(ball->surface(0).triangle_count(), 960);
     EXPECT_EQ(ball->surface(1).triangle_count(), 1920);
@@ -97,7 +100,7 @@ TEST(FootballGeometryTest, FinishFollowsTheBallTemplate) {
     };
     for (const Case &c : {Case{"gilded", 0.33f, 0.38f}, Case{"graphite", 0.58f, 0.38f}, Case{"pearl", 0.33f, 0.0f},
                           Case{"classic", 0.58f, 0.0f}}) {
-        auto ball = FootballGeometry::build(1.0f, QString::fromLatin1(c.skin), true, 0.67f);
+        auto ball = FootballGeometry::build(market, 1.0f, QString::fromLatin1(c.skin), true, 0.67f);
         for (int s = 0; s < 2; ++s) {
             auto m = std::dynamic_pointer_cast<ShaderMaterial>(ball->surface(s).material);
             ASSERT_TRUE(m);

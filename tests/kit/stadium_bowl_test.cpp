@@ -24,9 +24,10 @@ TEST(StadiumBowlTest, PlanCrossesTheAxesOffsetBeyondThePitch) {
 }
 
 TEST(StadiumBowlTest, ThreeSubmissionsWithoutShadowAnd1440Supporters) {
+    RemoteMarket market;
     for (const QVector2D field : {QVector2D(32, 20), QVector2D(48, 30)}) {
         Node3D root;
-        StadiumBowl::build(&root, field, QStringLiteral("classic"));
+        StadiumBowl::build(market, &root, field, QStringLiteral("classic"));
         Node3D *bowl = root.find(u"StadiumBowl");
         ASSERT_TRUE(bowl);
         EXPECT_EQ(bowl->child_count(), 3);
@@ -44,9 +45,10 @@ TEST(StadiumBowlTest, ThreeSubmissionsWithoutShadowAnd1440Supporters) {
 }
 
 TEST(StadiumBowlTest, SupportersSitMidTreadAndTakeTheirSideAsTeam) {
+    RemoteMarket market;
     Node3D root;
     const QVector2D field(32, 20);
-    StadiumBowl::build(&root, field, QStringLiteral("classic"));
+    StadiumBowl::build(market, &root, field, QStringLiteral("classic"));
     const InstancedMesh &crowd = *root.find_as<InstancedMeshNode>(u"StadiumBowl/UpperSupporters")->instances();
     const double angle0 = 0.045 * 3.5 * 2 * std::numbers::pi / 160;
     EXPECT_LT((crowd.instance_transform(0).origin - StadiumBowl::ring_point(angle0, field, 8.4f, 3.0f)).length(),

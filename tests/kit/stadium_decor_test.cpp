@@ -40,8 +40,9 @@ TEST(StadiumDecorBlocksTest, SupporterColoursPosesAndSeats) {
 }
 
 TEST(StadiumDecorBlocksTest, RecordedBoxesShareMaterialsByColourAndKind) {
+    RemoteMarket market;
     Node3D root;
-    StadiumDecor decor;
+    StadiumDecor decor(market);
     const QColor c(10, 20, 30);
     MeshNode *a = decor.add_box(&root, {}, {1, 1, 1}, c);
     MeshNode *b = decor.add_box(&root, {}, {2, 2, 2}, c);
@@ -58,8 +59,9 @@ TEST(StadiumDecorBlocksTest, RecordedBoxesShareMaterialsByColourAndKind) {
 
 // A decor built on a pitch, with a simulation to feed it.
 struct DecorFixture : ::testing::Test {
+    testing::MarketProducts market;
     Node3D root;
-    StadiumDecor *decor = root.add_new<StadiumDecor>();
+    StadiumDecor *decor = root.add_new<StadiumDecor>(market);
     MatchSimulation sim;
 
     void SetUp() override {
@@ -81,6 +83,7 @@ struct DecorFixture : ::testing::Test {
 };
 
 TEST(StadiumDecorBuildTest, SeatAndFlagCountsByPitch) {
+    RemoteMarket market;
     struct Case {
         QVector2D field;
         int seats, flags, banners, drums, chanting;
@@ -88,7 +91,7 @@ TEST(StadiumDecorBuildTest, SeatAndFlagCountsByPitch) {
     for (const Case &c : {Case{{32, 20}, 474, 39, 21, 15, 120}, Case{{24, 16}, 384, 32, 17, 11, 98},
                           Case{{48, 30}, 672, 56, 30, 20, 171}}) {
         Node3D root;
-        auto *decor = root.add_new<StadiumDecor>();
+        auto *decor = root.add_new<StadiumDecor>(market);
         decor->build(c.field);
         EXPECT_EQ(decor->crowd_count, c.seats);
         EXPECT_EQ(int(decor->flag_indices.size()), c.flags);
@@ -194,7 +197,6 @@ TEST_F(DecorFixture, FlagsSwayAboutTheirPoleWithTheCrowdClock) {
 }
 
 TEST_F(DecorFixture, FlagColoursFollowTheFirstStyledPlayerOfEachTeam) {
-    testing::MarketProducts market;
     market.add(QStringLiteral("tifo"), QStringLiteral("sun"),
                {{QStringLiteral("colors"), QVariantList{QStringLiteral("ffcc00")}}});
     market.add(QStringLiteral("tifo"), QStringLiteral("sea"),

@@ -42,6 +42,7 @@ void collect(const Node3D *node, std::set<std::shared_ptr<ShaderMaterial>> &out)
 // A parameter that its shader does not declare is silently dropped by the renderer: a misspelt name draws
 // nothing wrong enough to notice. Every parameter the builders pass must be a uniform of its shader.
 TEST(StadiumShaderParametersTest, EveryPassedParameterIsDeclaredByItsShader) {
+    RemoteMarket market;
     Node3D world;
     for (const char *theme : {"classic", "volcano"}) {
         testing::DefaultStadium stadium;
@@ -52,9 +53,9 @@ TEST(StadiumShaderParametersTest, EveryPassedParameterIsDeclaredByItsShader) {
         const QString tifo = CosmeticCatalog::builtin_ids(QStringLiteral("tifo")).value(1);
         stadium.decor->update_match(sim, 0.1, {}, {{QStringLiteral("a"), QVariantMap{{QStringLiteral("tifo"), tifo}}}});
     }
-    world.add_child(DiscCosmetics::build(QStringLiteral("nova")));
+    world.add_child(DiscCosmetics::build(market, QStringLiteral("nova")));
     world.add_new<MeshNode>(QString(), DiscCosmetics::body_mesh(), DiscCosmetics::body_material(Qt::red));
-    world.add_new<MeshNode>(QString(), FootballGeometry::build(1.0f));
+    world.add_new<MeshNode>(QString(), FootballGeometry::build(market, 1.0f));
     std::set<std::shared_ptr<ShaderMaterial>> materials;
     collect(&world, materials);
     std::set<QString> shaders;

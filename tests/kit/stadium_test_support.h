@@ -10,17 +10,14 @@
 
 namespace kovrat::testing {
 
-// The market's process-wide products for one test: added as the signed catalogue would list them, emptied
-// again afterwards.
-class MarketProducts {
+// A market of the test's own, its products added as the signed catalogue would list them.
+class MarketProducts : public RemoteMarket {
 public:
-    MarketProducts() { RemoteMarket::reset(); }
-    ~MarketProducts() { RemoteMarket::reset(); }
     void add(const QString &category, const QString &id, const QVariantMap &fields) {
         QVariantMap product = fields;
         product.insert(QStringLiteral("id"), id);
         product.insert(QStringLiteral("category"), category);
-        RemoteMarket::products.insert(category + u':' + id, product);
+        products.insert(category + u':' + id, product);
     }
 };
 

@@ -16,9 +16,10 @@ namespace {
 // One property over every mesh the stadium builders make: each triangle runs clockwise seen from the side its
 // normals point to, the renderer's front face, so no face is culled that should show.
 TEST(StadiumWindingTest, EveryBuiltTriangleFacesAlongItsNormal) {
+    RemoteMarket market;
     const QVector2D field(32, 20);
     Node3D bowl_root;
-    StadiumBowl::build(&bowl_root, field, QStringLiteral("classic"));
+    StadiumBowl::build(market, &bowl_root, field, QStringLiteral("classic"));
     Node3D goal_root;
     struct Named {
         std::string name;
@@ -37,7 +38,7 @@ TEST(StadiumWindingTest, EveryBuiltTriangleFacesAlongItsNormal) {
         {"mallets", CrowdSupport::hands(true)},
         {"raised hands", CrowdSupport::hands(false)},
         {"disc shell", DiscCosmetics::body_mesh()},
-        {"football", FootballGeometry::build(0.4f)},
+        {"football", FootballGeometry::build(market, 0.4f)},
     };
     for (int sx : {-1, 1}) {
         for (int sz : {-1, 1}) {
@@ -56,6 +57,7 @@ TEST(StadiumWindingTest, EveryBuiltTriangleFacesAlongItsNormal) {
 
 // The outer faces of closed shapes point away from their centres; inward-facing walls point toward the pitch.
 TEST(StadiumWindingTest, NormalsPointOutOfClosedShapesAndTowardThePitch) {
+    RemoteMarket market;
     auto outward_share = [](const Mesh &mesh, const QVector3D &centre) {
         int out = 0, all = 0;
         for (const Vertex &v : mesh.surface(0).vertices) {
@@ -64,12 +66,12 @@ TEST(StadiumWindingTest, NormalsPointOutOfClosedShapesAndTowardThePitch) {
         }
         return double(out) / all;
     };
-    EXPECT_EQ(outward_share(*FootballGeometry::build(1.0f), QVector3D()), 1.0);
+    EXPECT_EQ(outward_share(*FootballGeometry::build(market, 1.0f), QVector3D()), 1.0);
     EXPECT_EQ(outward_share(*DiscCosmetics::body_mesh(), QVector3D()), 1.0);
     EXPECT_EQ(outward_share(*StadiumDecor::supporter_body(), QVector3D()), 1.0);
     // Riser faces of the bowl point toward the pitch: toward the origin in the ground plane.
     Node3D root;
-    StadiumBowl::build(&root, QVector2D(32, 20), QStringLiteral("classic"));
+    StadiumBowl::build(market, &root, QVector2D(32, 20), QStringLiteral("classic"));
     const Mesh &stands = *root.find_as<MeshNode>(u"StadiumBowl/ContinuousUpperStands")->mesh();
     int risers = 0;
     for (const Vertex &v : stands.surface(0).vertices) {

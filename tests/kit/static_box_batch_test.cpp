@@ -1,5 +1,6 @@
 #include "kit/stadium/static_box_batch.h"
 
+#include "core/catalog/remote_market.h"
 #include "engine/scene/instanced_mesh.h"
 #include "engine/scene/instanced_mesh_node.h"
 #include "engine/scene/mesh_node.h"
@@ -16,8 +17,9 @@ namespace {
 
 // A small stadium of recorded boxes: the decor's own, the two trim groups and a scoreboard-like group.
 struct BatchFixture : ::testing::Test {
+    RemoteMarket market;
     Node3D stadium;
-    StadiumDecor *decor = stadium.add_new<StadiumDecor>();
+    StadiumDecor *decor = stadium.add_new<StadiumDecor>(market);
     Node3D *finish = stadium.add_new<Node3D>(QStringLiteral("ArenaFinish"));
     Node3D *identity = stadium.add_new<Node3D>(QStringLiteral("ArenaIdentity"));
     Node3D *board = stadium.add_new<Node3D>(QStringLiteral("CornerScoreboard11"));
@@ -68,7 +70,7 @@ TEST_F(BatchFixture, GeneralPassGroupsByParentMaterialAndCell) {
     };
     for (const Case &c : {Case{11.9f, 12.1f, false}, Case{-0.5f, 0.5f, false}, Case{0.5f, 11.5f, true}}) {
         Node3D root;
-        StadiumDecor d;
+        StadiumDecor d(market);
         MeshNode *first = d.add_box(&root, {c.x1, 0, 0}, {1, 1, 1}, grey);
         d.add_box(&root, {c.x2, 0, 0}, {1, 1, 1}, grey);
         const StaticBatchStats stats = StaticBoxBatch::build(d.static_boxes);

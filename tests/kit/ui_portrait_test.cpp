@@ -1,3 +1,4 @@
+#include "core/catalog/remote_market.h"
 #include "engine/canvas/recording_canvas.h"
 #include "kit/stadium/disc_cosmetics.h"
 #include "kit/ui/profile_avatars.h"
@@ -14,6 +15,7 @@ namespace {
 using Op = CanvasCommand::Op;
 
 TEST(ProfileAvatarsTest, ChoicesValidityAndLabels) {
+    RemoteMarket market;
     const QStringList choices = ProfileAvatars::choices();
     ASSERT_EQ(choices.size(), 17);
     EXPECT_EQ(choices.first(), QStringLiteral("avatar_lion"));
@@ -35,8 +37,8 @@ TEST(ProfileAvatarsTest, ChoicesValidityAndLabels) {
         SCOPED_TRACE(c.id);
         const QString id = QString::fromUtf8(c.id);
         EXPECT_EQ(ProfileAvatars::valid(id), c.valid);
-        EXPECT_EQ(ProfileAvatars::label_for(id), QString::fromUtf8(c.label));
-        EXPECT_EQ(!ProfileAvatars::texture_for(id).isNull(), c.image);
+        EXPECT_EQ(ProfileAvatars::label_for(market, id), QString::fromUtf8(c.label));
+        EXPECT_EQ(!ProfileAvatars::texture_for(market, id).isNull(), c.image);
     }
     EXPECT_FALSE(choices.contains(QStringLiteral("germany")));
     for (const QString &id : DiscCosmetics::TEXTURES) {
@@ -69,7 +71,8 @@ struct Drawing {
 };
 
 Drawing draw(QSize size, const QString &avatar, const QString &frame, bool integrated = false) {
-    ProfilePortrait portrait;
+    RemoteMarket market;
+    ProfilePortrait portrait(market);
     portrait.resize(size);
     portrait.disk_skin = avatar;
     portrait.set_frame_id(frame);
@@ -109,7 +112,8 @@ TEST(ProfilePortraitTest, MountOnlyOnLargePortraits) {
 }
 
 TEST(ProfilePortraitTest, UnknownAvatarShowsAnEmptyRing) {
-    ProfilePortrait portrait;
+    RemoteMarket market;
+    ProfilePortrait portrait(market);
     portrait.resize(100, 100);
     portrait.disk_skin = QStringLiteral("no-such-avatar");
     portrait.set_frame_id(QStringLiteral("rising"));
@@ -133,7 +137,8 @@ public:
 };
 
 TEST(ProfilePortraitTest, ChangingTheFrameRedraws) {
-    ProfilePortrait portrait;
+    RemoteMarket market;
+    ProfilePortrait portrait(market);
     portrait.resize(120, 120);
     PaintCounter counter;
     portrait.installEventFilter(&counter);

@@ -10,6 +10,7 @@
 #include "kit/ui/skin_preview.h"
 #include "kit/ui/tifo_card.h"
 #include "kit/ui/ui_motion.h"
+#include "stadium_test_support.h"
 
 #include <QVBoxLayout>
 
@@ -39,6 +40,7 @@ protected:
 
 // A 200 x 200 preview: centre (100, 104), r = 64.
 TEST_F(PreviewTest, BadgeColourAndDotsByRank) {
+    RemoteMarket market;
     struct Case {
         const char *id;
         QColor color;
@@ -50,7 +52,7 @@ TEST_F(PreviewTest, BadgeColourAndDotsByRank) {
                           {"no-such-badge", QColor(0x82, 0xa5, 0xb8), 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
-        SkinPreview preview;
+        SkinPreview preview(market);
         preview.resize(200, 200);
         preview.style_category = QStringLiteral("badge");
         preview.style_id = QString::fromLatin1(c.id);
@@ -64,7 +66,8 @@ TEST_F(PreviewTest, BadgeColourAndDotsByRank) {
 }
 
 TEST_F(PreviewTest, TifoBannerOnlyForARealTifo) {
-    SkinPreview preview;
+    RemoteMarket market;
+    SkinPreview preview(market);
     preview.resize(200, 200);
     preview.style_category = QStringLiteral("tifo");
     preview.style_id = QStringLiteral("none");
@@ -87,7 +90,8 @@ TEST_F(PreviewTest, TifoBannerOnlyForARealTifo) {
 }
 
 TEST_F(PreviewTest, DiscFaceFromTheSkinTexture) {
-    SkinPreview plain;
+    RemoteMarket market;
+    SkinPreview plain(market);
     plain.resize(200, 200);
     const auto plain_circles = commands(plain, Op::FillCircle);
     // Shadow, body, then the plain darker face at 0.76 r.
@@ -96,7 +100,7 @@ TEST_F(PreviewTest, DiscFaceFromTheSkinTexture) {
     EXPECT_EQ(plain_circles[2].paint.color, ColorShade::darkened(SkinPreview::DEFAULT_DISK_COLOR, 0.22));
     EXPECT_TRUE(commands(plain, Op::FillTexturedPolygon).empty());
 
-    SkinPreview nova;
+    SkinPreview nova(market);
     nova.resize(200, 200);
     nova.disk_skin = QStringLiteral("nova");
     const auto faces = commands(nova, Op::FillTexturedPolygon);
@@ -109,10 +113,11 @@ TEST_F(PreviewTest, DiscFaceFromTheSkinTexture) {
 }
 
 TEST_F(PreviewTest, BallDrawsPanelsAndRim) {
-    SkinPreview ball;
+    RemoteMarket market;
+    SkinPreview ball(market);
     ball.resize(200, 200);
     ball.is_ball = true;
-    const QList<QColor> palette = CosmeticCatalog::palette(QStringLiteral("classic"));
+    const QList<QColor> palette = CosmeticCatalog(market).palette(QStringLiteral("classic"));
     const auto circles = commands(ball, Op::FillCircle);
     ASSERT_EQ(circles.size(), 7u);  // shadow, ball, five dots
     EXPECT_EQ(circles[1].paint.color, palette[1]);
@@ -123,9 +128,10 @@ TEST_F(PreviewTest, BallDrawsPanelsAndRim) {
 }
 
 TEST_F(PreviewTest, EffectClockStillAnimatedAndReduced) {
+    RemoteMarket market;
     // Trail particle 0 sits at x = c + (0.7 - a) 2 r with a = ((3 t) mod 2.4) / 2.4.
     const auto first_x = [](const SkinPreview &preview) { return commands(preview, Op::FillCircle)[0].center.x(); };
-    SkinPreview still;
+    SkinPreview still(market);
     still.resize(200, 200);
     still.style_category = QStringLiteral("trail");
     still.style_id = CosmeticCatalog::TRAILS.value(1);
@@ -134,7 +140,7 @@ TEST_F(PreviewTest, EffectClockStillAnimatedAndReduced) {
     ManualClock clock{1000};
     FrameLoop loop;
     UiMotion::reduced = true;
-    SkinPreview reduced;
+    SkinPreview reduced(market);
     reduced.resize(200, 200);
     reduced.animated = true;
     reduced.style_category = QStringLiteral("trail");
@@ -148,7 +154,7 @@ TEST_F(PreviewTest, EffectClockStillAnimatedAndReduced) {
     EXPECT_NEAR(first_x(reduced), 100 + 0.7 * 128, 1e-6);
 
     UiMotion::reduced = false;
-    SkinPreview moving;
+    SkinPreview moving(market);
     moving.animated = true;
     moving.show();
     loop.run_frame();
@@ -163,8 +169,9 @@ TEST_F(PreviewTest, EffectClockStillAnimatedAndReduced) {
 }
 
 TEST_F(PreviewTest, NoneEffectIsAGreyRing) {
+    RemoteMarket market;
     for (const char *category : {"trail", "impact", "goal", "celebration"}) {
-        SkinPreview preview;
+        SkinPreview preview(market);
         preview.resize(200, 200);
         preview.style_category = QString::fromLatin1(category);
         preview.style_id = QStringLiteral("none");
@@ -176,11 +183,12 @@ TEST_F(PreviewTest, NoneEffectIsAGreyRing) {
 }
 
 TEST_F(PreviewTest, BurstsAndCelebration) {
-    SkinPreview impact;
+    RemoteMarket market;
+    SkinPreview impact(market);
     impact.resize(200, 200);
     impact.style_category = QStringLiteral("impact");
     impact.style_id = CosmeticCatalog::IMPACTS.value(1);
-    SkinPreview goal;
+    SkinPreview goal(market);
     goal.resize(200, 200);
     goal.style_category = QStringLiteral("goal");
     goal.style_id = CosmeticCatalog::GOALS.value(1);
@@ -188,12 +196,30 @@ TEST_F(PreviewTest, BurstsAndCelebration) {
     const int goal_shapes = int(record(goal).size());
     EXPECT_EQ(impact_shapes, 8);
     EXPECT_EQ(goal_shapes, 17);  // 16 particles and the ring
-    SkinPreview celebration;
+    SkinPreview celebration(market);
     celebration.resize(200, 200);
     celebration.style_category = QStringLiteral("celebration");
     celebration.style_id = QStringLiteral("pulse");
     EXPECT_EQ(commands(celebration, Op::FillCircle).size(), 1u);
     EXPECT_EQ(commands(celebration, Op::StrokeArc)[0].radius, 0.88 * 64);
+}
+
+TEST_F(PreviewTest, MarketCelebrationIsDrawnMovingLikeItsTemplate) {
+    testing::MarketProducts market;
+    market.add(QStringLiteral("celebration"), QStringLiteral("golden_spin"),
+               {{QStringLiteral("template"), QStringLiteral("tornado")}, {QStringLiteral("speed"), 1.0}});
+    market.add(QStringLiteral("celebration"), QStringLiteral("rapid_spin"),
+               {{QStringLiteral("template"), QStringLiteral("tornado")}, {QStringLiteral("speed"), 2.0}});
+    const auto scorer_at = [&market](const char *style) {
+        SkinPreview preview(market);
+        preview.resize(200, 200);
+        preview.style_category = QStringLiteral("celebration");
+        preview.style_id = QString::fromLatin1(style);
+        return commands(preview, Op::FillCircle)[0].center;
+    };
+    EXPECT_EQ(scorer_at("golden_spin"), scorer_at("tornado"));
+    EXPECT_NE(scorer_at("rapid_spin"), scorer_at("tornado"));
+    EXPECT_NE(scorer_at("pulse"), scorer_at("tornado"));
 }
 
 TEST_F(PreviewTest, BodyFinishesAreMadeOncePerColour) {
@@ -209,7 +235,8 @@ TEST_F(PreviewTest, BodyFinishesAreMadeOncePerColour) {
 }
 
 TEST_F(PreviewTest, ProductArtPictureAndPlaceholder) {
-    ProductArt art;
+    RemoteMarket market;
+    ProductArt art(market);
     art.resize(200, 160);
     art.render_art = QImage(400, 200, QImage::Format_RGB32);
     art.style_category = QStringLiteral("badge");
@@ -230,12 +257,13 @@ TEST_F(PreviewTest, ProductArtPictureAndPlaceholder) {
 }
 
 TEST_F(PreviewTest, FlagDiscsGetNoGlowNorPedestal) {
+    RemoteMarket market;
     for (const QString &flag : {QStringLiteral("turkey"), QStringLiteral("italy")}) {
         ASSERT_TRUE(CosmeticCatalog::is_flag_disk(flag));
-        ProductArt art;
+        ProductArt art(market);
         art.resize(200, 200);
         art.disk_skin = flag;
-        SkinPreview plain;
+        SkinPreview plain(market);
         plain.resize(200, 200);
         plain.disk_skin = flag;
         EXPECT_EQ(record(art), record(plain)) << flag.toStdString();
@@ -244,7 +272,8 @@ TEST_F(PreviewTest, FlagDiscsGetNoGlowNorPedestal) {
 }
 
 TEST_F(PreviewTest, FramedProductsGlowAndStand) {
-    ProductArt art;
+    RemoteMarket market;
+    ProductArt art(market);
     art.resize(200, 200);
     art.disk_skin = QStringLiteral("nova");
     RecordingCanvas canvas;
@@ -283,9 +312,10 @@ TEST_F(PreviewTest, FramedProductsGlowAndStand) {
 }
 
 TEST_F(PreviewTest, ArenaMiniatureHairlinesOnlyOnFinishedPitches) {
+    RemoteMarket market;
     for (const QString &theme : CosmeticCatalog::ARENAS) {
         RecordingCanvas canvas;
-        ArenaPreviewPainter::paint(canvas, QPointF(100, 100), 50, theme);
+        ArenaPreviewPainter::paint(market, canvas, QPointF(100, 100), 50, theme);
         const auto rects = canvas.commands_of(Op::FillRect);
         EXPECT_EQ(rects.size(), 13u) << theme.toStdString();  // surround and twelve stripes
         EXPECT_EQ(rects[0].rect, QRectF(30 - 7, 56.25 - 7, 140 + 14, 87.5 + 14));
@@ -293,21 +323,22 @@ TEST_F(PreviewTest, ArenaMiniatureHairlinesOnlyOnFinishedPitches) {
         for (const CanvasCommand &line : canvas.commands_of(Op::StrokePolyline)) {
             hairlines += line.color.alpha() < 20 ? 1 : 0;
         }
-        const int finish = ArenaPresentation::finish(theme, QStringLiteral("classic"));
+        const int finish = ArenaPresentation::finish(market, theme, QStringLiteral("classic"));
         EXPECT_EQ(hairlines, finish >= 2 && finish <= 6 ? 12 : 0) << theme.toStdString();
-        EXPECT_EQ(canvas.commands_of(Op::StrokeRect)[0].color, ArenaPresentation::accent(theme));
+        EXPECT_EQ(canvas.commands_of(Op::StrokeRect)[0].color, ArenaPresentation::accent(market, theme));
     }
 }
 
 TEST_F(PreviewTest, PersonPreviewFallsBackToThePlainDisc) {
+    RemoteMarket market;
     QWidget parent;
     new QVBoxLayout(&parent);
-    ProductArt *art = BoutiqueStyle::person_preview(&parent, QStringLiteral("no-such-skin"));
+    ProductArt *art = BoutiqueStyle::person_preview(market, &parent, QStringLiteral("no-such-skin"));
     EXPECT_EQ(art->objectName(), QStringLiteral("PlayerDiskArt"));
     EXPECT_EQ(art->disk_skin, QStringLiteral("plain"));
     EXPECT_EQ(art->disk_color, BoutiqueStyle::GOLD);
     EXPECT_EQ(art->minimumSize(), QSize(64, 64));
-    EXPECT_EQ(BoutiqueStyle::person_preview(&parent, QStringLiteral("nova"), Qt::red)->disk_skin,
+    EXPECT_EQ(BoutiqueStyle::person_preview(market, &parent, QStringLiteral("nova"), Qt::red)->disk_skin,
               QStringLiteral("nova"));
 }
 

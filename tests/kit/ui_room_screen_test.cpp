@@ -1,4 +1,5 @@
 #include "core/base/color_hex.h"
+#include "core/catalog/remote_market.h"
 #include "core/sim/game_config.h"
 #include "engine/canvas/recording_canvas.h"
 #include "kit/ui/app_style.h"
@@ -192,7 +193,8 @@ struct PreviewCount {
 };
 
 PreviewCount count_preview(const QString &mode, QSizeF size = QSizeF(420, 300)) {
-    RoomFieldPreview preview([] { return Vec2(32.0f, 20.0f); }, {}, [mode] { return mode; });
+    RemoteMarket market;
+    RoomFieldPreview preview(market, [] { return Vec2(32.0f, 20.0f); }, {}, [mode] { return mode; });
     RecordingCanvas canvas;
     preview.draw(canvas, size);
     PreviewCount count;
@@ -246,22 +248,24 @@ TEST(RoomScreenTest, PitchPreviewPerVariant) {
 }
 
 TEST(RoomScreenTest, TinyPreviewDrawsNothing) {
+    RemoteMarket market;
     for (const QSizeF size : {QSizeF(42, 300), QSizeF(300, 34), QSizeF(0, 0)}) {
-        RoomFieldPreview preview([] { return Vec2(32.0f, 20.0f); });
+        RoomFieldPreview preview(market, [] { return Vec2(32.0f, 20.0f); });
         RecordingCanvas canvas;
         preview.draw(canvas, size);
         EXPECT_TRUE(canvas.commands().empty()) << size.width() << "x" << size.height();
     }
-    RoomFieldPreview preview([] { return Vec2(32.0f, 20.0f); });
+    RoomFieldPreview preview(market, [] { return Vec2(32.0f, 20.0f); });
     RecordingCanvas canvas;
     preview.draw(canvas, QSizeF(43, 35));
     EXPECT_FALSE(canvas.commands().empty());
 }
 
 TEST(RoomScreenTest, PreviewReadsItsCallablesAtEveryRedraw) {
+    RemoteMarket market;
     Vec2 field(32.0f, 20.0f);
     QWidget parent;
-    RoomFieldPreview *preview = RoomScreen::field_preview(&parent, [&field] { return field; });
+    RoomFieldPreview *preview = RoomScreen::field_preview(market, &parent, [&field] { return field; });
     EXPECT_EQ(preview->objectName(), QStringLiteral("RoomFieldPreview"));
     EXPECT_EQ(preview->minimumSize(), QSize(264, 182));
     auto pitch_width = [&] {

@@ -1,5 +1,6 @@
 #include "match/cards/match_player_card.h"
 
+#include "core/catalog/remote_market.h"
 #include "kit/ui/box_style.h"
 #include "kit/ui/product_art.h"
 #include "kit/ui/profile_portrait.h"
@@ -19,6 +20,7 @@ T *part(const MatchPlayerCard &card, const char *name) {
 }
 
 TEST(MatchPlayerCardTest, ShowsTeamStatusAndACleanOneLineName) {
+    const RemoteMarket market;
     struct Case {
         const char *name;
         qint64 team;
@@ -37,7 +39,7 @@ TEST(MatchPlayerCardTest, ShowsTeamStatusAndACleanOneLineName) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shown);
-        MatchPlayerCard card;
+        MatchPlayerCard card(market);
         card.configure(QString::fromUtf8(c.name), QStringLiteral("plain"), c.team, c.local);
         card.resize(400, 260);
         QLabel *name = part<QLabel>(card, "RosterName");
@@ -52,13 +54,14 @@ TEST(MatchPlayerCardTest, ShowsTeamStatusAndACleanOneLineName) {
 }
 
 TEST(MatchPlayerCardTest, PortraitOnlyForAKnownFrameAndAvatarOnlyWhenValid) {
+    const RemoteMarket market;
     const QString frame = ProfilePortrait::FRAME_IDS.value(0);
     ASSERT_FALSE(frame.isEmpty());
-    MatchPlayerCard unknown;
+    MatchPlayerCard unknown(market);
     unknown.configure(QStringLiteral("a"), QStringLiteral("plain"), 0, false, QStringLiteral("no_such_frame"));
     EXPECT_NE(dynamic_cast<ProductArt *>(unknown.preview()), nullptr);
 
-    MatchPlayerCard framed;
+    MatchPlayerCard framed(market);
     framed.configure(QStringLiteral("a"), QStringLiteral("not_an_avatar"), 0, false, frame);
     auto *portrait = dynamic_cast<ProfilePortrait *>(framed.preview());
     ASSERT_NE(portrait, nullptr);
@@ -67,9 +70,10 @@ TEST(MatchPlayerCardTest, PortraitOnlyForAKnownFrameAndAvatarOnlyWhenValid) {
 }
 
 TEST(MatchPlayerCardTest, CompactAndDenseCards) {
+    const RemoteMarket market;
     for (bool dense : {false, true}) {
         SCOPED_TRACE(dense);
-        MatchPlayerCard card;
+        MatchPlayerCard card(market);
         card.configure(QStringLiteral("a"), QStringLiteral("plain"), 1);
         card.set_compact(dense);
         EXPECT_EQ(card.minimumHeight(), dense ? 108 : 140);

@@ -1,6 +1,7 @@
 #include "match/ceremony/cup_ceremony.h"
 
 #include "core/base/monotonic_clock.h"
+#include "core/catalog/remote_market.h"
 #include "engine/audio/recording_voice_backend.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/shader_material.h"
@@ -60,13 +61,14 @@ TEST(CupCeremonyTest, TimelineTable) {
 }
 
 TEST(CupCeremonyTest, LineupLanesSlotsAndNameTags) {
+    const RemoteMarket market;
     EXPECT_NEAR(CupCeremony::lane(Vec2(24, 16)), 6.24, 1e-6);
     EXPECT_DOUBLE_EQ(CupCeremony::lane(Vec2(32, 20)), 7.5);
     EXPECT_DOUBLE_EQ(CupCeremony::lane(Vec2(40, 26)), 7.5);
     const QVariantList members{member(0, QStringLiteral("a")), member(2, QStringLiteral("watcher")),
                                member(1, QStringLiteral("b")), member(0, QStringLiteral("c")),
                                member(0, QStringLiteral("d"))};
-    const auto lineup = CupCeremony::lineup(members, Vec2(32, 20));
+    const auto lineup = CupCeremony::lineup(market, members, Vec2(32, 20));
     ASSERT_EQ(lineup.size(), 4u);  // the spectator does not march
     EXPECT_FLOAT_EQ(lineup[3].start.x(), -(0.36f * 32 + 3.5f));
     EXPECT_FLOAT_EQ(lineup[3].lineup.x(), -8.5f);
@@ -78,9 +80,10 @@ TEST(CupCeremonyTest, LineupLanesSlotsAndNameTags) {
 }
 
 TEST(CupCeremonyTest, ALateJoinerOpensInShotThreeWithTheMusicAtItsEighthSecond) {
+    const RemoteMarket market;
     ManualClock clock(100000);
     RecordingVoiceBackend mixer;
-    CupCeremony ceremony;
+    CupCeremony ceremony(market);
     ceremony.music_backend = &mixer;
     ceremony.resize(640, 360);
     ceremony.configure(room(4000, {member(0, QStringLiteral("Ayşe")), member(1, QStringLiteral("Bora"))}), 0.5);
@@ -107,9 +110,10 @@ TEST(CupCeremonyTest, ALateJoinerOpensInShotThreeWithTheMusicAtItsEighthSecond) 
 }
 
 TEST(CupCeremonyTest, NothingLeftMeansNoMusicAndTheBlackFrame) {
+    const RemoteMarket market;
     ManualClock clock(5000);
     RecordingVoiceBackend mixer;
-    CupCeremony ceremony;
+    CupCeremony ceremony(market);
     ceremony.music_backend = &mixer;
     ceremony.configure(room(0), 1.0);
     EXPECT_TRUE(mixer.starts().isEmpty());

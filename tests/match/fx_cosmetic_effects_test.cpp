@@ -1,5 +1,6 @@
 #include "match/fx/match_cosmetic_fx.h"
 
+#include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
 #include "engine/scene/instanced_mesh.h"
 #include "engine/scene/instanced_mesh_node.h"
@@ -16,6 +17,7 @@ namespace {
 
 // A live effects node over a real simulation with two disc nodes; styles come from a table.
 struct FxScene {
+    RemoteMarket market;
     Node3D root{QStringLiteral("Root")};
     MatchCosmeticFX *fx = nullptr;
     MatchSimulation sim;
@@ -27,7 +29,7 @@ struct FxScene {
 
     FxScene() {
         root.make_tree_root();
-        fx = root.add_new<MatchCosmeticFX>();
+        fx = root.add_new<MatchCosmeticFX>(market);
         sim.add_player(QStringLiteral("red"), 0);
         sim.add_player(QStringLiteral("blue"), 1);
         discs.insert(QStringLiteral("red"), &red);

@@ -144,13 +144,14 @@ TEST(StadiumAssemblyTest, FirstFrameIsPresentedBeforeRendering) {
 }
 
 TEST(StadiumAssemblyTest, ScoreAndEffectsAtBuildAreNotReplayed) {
+    RemoteMarket market;
     MatchSimulation sim;
     sim.add_player(QStringLiteral("local"), 0);
     sim.score = {2, 1};
     sim.emit_effect(EffectKind::GOAL, Vec2(16.4f, 0.0f));
     Node3D root;
     root.make_tree_root();
-    auto built = std::make_unique<Stadium>();
+    auto built = std::make_unique<Stadium>(market);
     built->sim = &sim;
     built->actor_names.insert(QStringLiteral("local"), QStringLiteral("Ayşe"));
     Stadium *stadium = root.add_child(std::move(built));

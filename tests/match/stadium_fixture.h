@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/node3d.h"
@@ -15,6 +16,7 @@ namespace kovrat::testing {
 // A live scene root holding one stadium over a real simulation. The stadium builds itself when it is added, as
 // in the program; configure() runs on it before that.
 struct StadiumScene {
+    RemoteMarket market;
     MatchSimulation sim;
     Node3D root{QStringLiteral("Root")};
     Stadium *stadium = nullptr;
@@ -30,7 +32,7 @@ struct StadiumScene {
             sim.add_player(QStringLiteral("blue%1").arg(i), 1);
         }
         root.make_tree_root();
-        auto built = std::make_unique<Stadium>();
+        auto built = std::make_unique<Stadium>(market);
         built->sim = &sim;
         built->local_actor = QStringLiteral("local");
         if (configure) {

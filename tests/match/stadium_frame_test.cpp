@@ -138,11 +138,12 @@ TEST(StadiumFrameTest, DepartedPlayersLoseTheirDiscAndSkinChangesReplaceTheFace)
     StadiumScene scene(QStringLiteral("classic"), 2);
     MeshNode *disc = scene.stadium->discs.value(QStringLiteral("local"));
     const QString other_skin = CosmeticCatalog::DISKS.value(1);
-    ASSERT_NE(CosmeticCatalog::disk(other_skin), CosmeticCatalog::disk(QStringLiteral("plain")));
+    const CosmeticCatalog catalog(scene.market);
+    ASSERT_NE(catalog.disk(other_skin), catalog.disk(QStringLiteral("plain")));
     scene.stadium->actor_skins.insert(QStringLiteral("local"), other_skin);
     scene.stadium->present(0.0);
-    EXPECT_EQ(disc->find(u"DiskSkin")->meta(QStringLiteral("skin")).toString(), CosmeticCatalog::disk(other_skin));
-    EXPECT_EQ(scene.stadium->applied_skins.value(QStringLiteral("local")), CosmeticCatalog::disk(other_skin));
+    EXPECT_EQ(disc->find(u"DiskSkin")->meta(QStringLiteral("skin")).toString(), catalog.disk(other_skin));
+    EXPECT_EQ(scene.stadium->applied_skins.value(QStringLiteral("local")), catalog.disk(other_skin));
     scene.sim.players.remove(QStringLiteral("blue1"));
     scene.stadium->present(0.0);
     EXPECT_FALSE(scene.stadium->discs.contains(QStringLiteral("blue1")));
@@ -200,14 +201,14 @@ TEST(StadiumFrameTest, ActorStyleFallsBackToTheCatalogueDefault) {
                                           {QStringLiteral("trail"), QStringLiteral("no-such-trail")}});
     });
     const Stadium &stadium = *scene.stadium;
-    const QString first_trail = CosmeticCatalog::style_ids(QStringLiteral("trail")).first();
+    const QString first_trail = CosmeticCatalog(scene.market).style_ids(QStringLiteral("trail")).first();
     EXPECT_EQ(stadium.actor_style(QStringLiteral("blue0"), QStringLiteral("celebration")), QStringLiteral("tornado"));
     EXPECT_EQ(stadium.actor_style(QStringLiteral("blue0"), QStringLiteral("trail")), first_trail);
     EXPECT_EQ(stadium.actor_style(QStringLiteral("nobody"), QStringLiteral("trail")), first_trail);
     // The local player's own celebration comes from the controller when its flair names none.
     EXPECT_EQ(stadium.actor_style(QStringLiteral("local"), QStringLiteral("celebration")), QStringLiteral("moonwalk"));
     EXPECT_EQ(stadium.actor_style(QStringLiteral("blue1"), QStringLiteral("celebration")),
-              CosmeticCatalog::style_ids(QStringLiteral("celebration")).first());
+              CosmeticCatalog(scene.market).style_ids(QStringLiteral("celebration")).first());
 }
 
 // Each arena goal names its owner and lives; the goal closes once its owner is out.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace kovrat {
 namespace {
@@ -178,6 +179,35 @@ TEST(StadiumGoalEffectsTest, CelebrationFilmMovesTheLeadAndTheCameraThenResets) 
         EXPECT_TRUE(disc->rotation().isNull());
     }
     EXPECT_FLOAT_EQ(scene.stadium->camera->fov, 82.0f);
+}
+
+// The scorer's celebration as the film shows it after `frames` frames: a market product ("golden_spin", drawn
+// from the tornado at `speed`) when `speed` is given, else the style as it stands.
+QVector3D film_lead(const QString &style, std::optional<double> speed, int frames) {
+    StadiumScene scene(QStringLiteral("classic"), 1, [&style](Stadium &s) {
+        s.actor_styles.insert(QStringLiteral("local"), QVariantMap{{QStringLiteral("celebration"), style}});
+    });
+    if (speed) {
+        const QString key = QStringLiteral("celebration:golden_spin");
+        scene.market.product_keys.append(key);
+        scene.market.products.insert(key, {{"id", "golden_spin"}, {"category", "celebration"},
+                                           {"template", "tornado"}, {"speed", *speed}});
+    }
+    score_goal(scene.sim, 3.4);
+    for (int i = 0; i < frames; ++i) scene.stadium->present(0.05);
+    return scene.stadium->discs.value(QStringLiteral("local"))->position();
+}
+
+TEST(StadiumGoalEffectsTest, MarketCelebrationMovesLikeItsTemplateAtItsOwnSpeed) {
+    // The film starts where the simulation is (0.1 s in) and runs 0.05 s a frame: 1.1 s after 21 frames, 0.55 s
+    // after 10.
+    const QVector3D tornado = film_lead(QStringLiteral("tornado"), std::nullopt, 21);
+    EXPECT_EQ(film_lead(QStringLiteral("golden_spin"), 1.0, 21), tornado);
+    const QVector3D doubled = film_lead(QStringLiteral("golden_spin"), 2.0, 10);
+    EXPECT_NEAR((doubled - tornado).length(), 0.0f, 1e-4f) << "twice as fast: there in half the time";
+    EXPECT_NE(film_lead(QStringLiteral("golden_spin"), 2.0, 21), tornado);
+    // Unknown to this market, the style is the catalogue's default celebration, not the tornado.
+    EXPECT_NE(film_lead(QStringLiteral("golden_spin"), std::nullopt, 21), tornado);
 }
 
 TEST(StadiumGoalEffectsTest, LongGoalReplaysFromTheOverviewOnlyWithAClip) {

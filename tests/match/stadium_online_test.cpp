@@ -1,3 +1,4 @@
+#include "core/catalog/remote_market.h"
 #include "loopback_authority.h"
 
 #include "core/base/monotonic_clock.h"
@@ -31,7 +32,7 @@ protected:
         authority.server.players.find(QStringLiteral("local"))->position = Vec2(-12, -5);
         authority.start();
         root.make_tree_root();
-        auto built = std::make_unique<Stadium>();
+        auto built = std::make_unique<Stadium>(market);
         built->sim = authority.simulation.get();
         built->interpolation = &authority.render_buffer;
         built->prediction = &authority.prediction;
@@ -56,6 +57,7 @@ protected:
 
     ManualClock clock;
     LoopbackAuthority authority;
+    RemoteMarket market;
     Node3D root;
     Stadium *stadium = nullptr;
     qint64 seq = 0;

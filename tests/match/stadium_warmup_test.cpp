@@ -1,4 +1,5 @@
 #include "core/base/log.h"
+#include "core/catalog/remote_market.h"
 #include "match/stadium/stadium.h"
 #include "match/stadium/stadium_warmup.h"
 
@@ -12,9 +13,10 @@ namespace {
 
 // Without a display the warm-up builds its sample stadium, renders nothing and still reports both timings.
 TEST(StadiumWarmupTest, HeadlessRunCompletesUnrenderedOnceAndLogs) {
+    RemoteMarket market;
     QStringList lines;
     Log::set_sink([&](const QString &line) { lines.append(line); });
-    StadiumWarmup warmup;
+    StadiumWarmup warmup(market);
     QSignalSpy prepared(&warmup, &StadiumWarmup::prepared);
     warmup.prepare();
     Stadium *stadium = warmup.stadium;

@@ -48,7 +48,7 @@ public:
         statuses.pop_front();
         return next;
     }
-    QObject *create_warmup(QObject *parent) override {
+    QObject *create_warmup(const RemoteMarket &, QObject *parent) override {
         auto *warmup = new QObject(parent);
         warmup->setObjectName("StadiumWarmup");
         last_warmup = warmup;
@@ -91,7 +91,7 @@ public:
 };
 class PointedMarketUpdate : public MarketUpdate {
 public:
-    explicit PointedMarketUpdate(QUrl url) : address(std::move(url)) {}
+    PointedMarketUpdate(RemoteMarket &market, QUrl url) : MarketUpdate(market), address(std::move(url)) {}
     QUrl endpoint() const override { return address; }
     QUrl address;
 };
@@ -99,11 +99,13 @@ public:
 // The boot screen pointed at the test servers, with the browser and the display under test control.
 class TestBoot : public BootLoading {
 public:
-    TestBoot(FakeSceneLoader *loader, QString origin, QUrl release)
-        : BootLoading(loader), origin(std::move(origin)), release(std::move(release)) {}
+    TestBoot(RemoteMarket &market, FakeSceneLoader *loader, QString origin, QUrl release)
+        : BootLoading(market, loader), origin(std::move(origin)), release(std::move(release)) {}
     ReleaseCheck *create_release_check() override { return new PointedReleaseCheck(release); }
     ContentUpdate *create_content_update() override { return new PointedContentUpdate(QUrl(origin + "/content/channel.json")); }
-    MarketUpdate *create_market_update() override { return new PointedMarketUpdate(QUrl(origin + "/market")); }
+    MarketUpdate *create_market_update() override {
+        return new PointedMarketUpdate(remote_market(), QUrl(origin + "/market"));
+    }
     QString guard_origin() const override { return origin; }
     bool headless() const override { return headless_display; }
     bool open_url(const QUrl &url) override {
@@ -138,7 +140,6 @@ protected:
     void SetUp() override {
         TempDataDir::SetUp();
         ContentCatalog::active.clear();
-        RemoteMarket::reset();
         ASSERT_TRUE(server.start()) << server.output().toStdString();
         ASSERT_TRUE(releases.listen());
         Log::set_sink([this](const QString &line) { lines.append(line); });
@@ -149,7 +150,6 @@ protected:
         KovratGoogle::register_singleton(nullptr);
         PhoneOs::force(std::nullopt);
         ContentCatalog::active.clear();
-        RemoteMarket::reset();
         TempDataDir::TearDown();
     }
 
@@ -163,7 +163,7 @@ protected:
 
     // Creates and begins the boot screen, then runs the event loop until it has handed over or settled.
     void run() {
-        boot = new TestBoot(&loader, server.origin(), releases.url("/release.json"));
+        boot = new TestBoot(market, &loader, server.origin(), releases.url("/release.json"));
         configure(*boot);
         boot->begin();
         settle();
@@ -199,6 +199,7 @@ protected:
     ScriptedHttpServer releases;
     FakeKovratGoogle plugin;
     FakeSceneLoader loader;
+    RemoteMarket market;
     QPointer<TestBoot> boot;
     QStringList lines;
 };
@@ -256,7 +257,7 @@ TEST_F(BootLoadingTest, CurrentGoesStraightToTheMenuWithTheNewContentAndMarket) 
     ASSERT_TRUE(handed_over());
     EXPECT_TRUE(loader.handed->online_allowed);
     EXPECT_EQ(ContentCatalog::revision(), 1);  // the preview was activated before loading
-    EXPECT_EQ(RemoteMarket::revision(), 1);
+    EXPECT_EQ(market.revision(), 1);
     EXPECT_TRUE(QFile::exists(path("content/current.json")));
     EXPECT_EQ(releases.requests().size(), 1);
 }
@@ -320,7 +321,7 @@ TEST_F(BootLoadingTest, OfflinePlayStaysReachable) {
     // The release check is cancelled (the app lost focus): the same choice.
     releases.never_answer();
     loader.handed.reset();
-    boot = new TestBoot(&loader, server.origin(), releases.url("/release.json"));
+    boot = new TestBoot(market, &loader, server.origin(), releases.url("/release.json"));
     boot->begin();
     (void)QTest::qWaitFor([this] { return boot->release_check() && boot->release_check()->busy(); }, 5000);
     boot->on_focus_lost();
@@ -387,7 +388,7 @@ TEST_F(BootLoadingTest, ConnectivityLostAfterLoadingOpensTheGameForOfflinePlay) 
     phone(true);
     releases.answer(200, release_body(224, 224));
     loader.statuses.assign(40, LoadStatus::IN_PROGRESS);
-    boot = new TestBoot(&loader, server.origin(), releases.url("/release.json"));
+    boot = new TestBoot(market, &loader, server.origin(), releases.url("/release.json"));
     boot->begin();
     ASSERT_TRUE(QTest::qWaitFor([this] { return loader.requests == 1; }, 5000));
     boot->internet()->on_paused();          // no further checks of its own during the test
@@ -406,7 +407,9 @@ namespace {
 // The shell's loader fills only the load and the instantiation; the warm-up is the match screen's own.
 class DefaultWarmupLoader : public FakeSceneLoader {
 public:
-    QObject *create_warmup(QObject *parent) override { return BootSceneLoader::create_warmup(parent); }
+    QObject *create_warmup(const RemoteMarket &market, QObject *parent) override {
+        return BootSceneLoader::create_warmup(market, parent);
+    }
     void prepare_warmup(QObject *warmup, std::function<void(bool)> done) override {
         BootSceneLoader::prepare_warmup(warmup, std::move(done));
     }
@@ -415,7 +418,7 @@ public:
 TEST_F(BootLoadingTest, TheDefaultWarmUpIsTheStadiumWarmUpAndLivesOnUnderTheMainScene) {
     PhoneOs::force(false);
     DefaultWarmupLoader stadium_loader;
-    boot = new TestBoot(&stadium_loader, server.origin(), releases.url("/release.json"));
+    boot = new TestBoot(market, &stadium_loader, server.origin(), releases.url("/release.json"));
     boot->begin();
     settle();
     ASSERT_FALSE(boot);

@@ -1,5 +1,6 @@
 #include "menu/main_menu.h"
 
+#include "core/catalog/remote_market.h"
 #include "kit/ui/product_art.h"
 #include "kit/ui/profile_portrait.h"
 #include "menu/featured_disc.h"
@@ -30,7 +31,7 @@ class MainMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.resize(1280, 720);
-        menu = new MainMenu(&window);
+        menu = new MainMenu(market, &window);
         menu->configure(QStringLiteral("Deniz"), 2, 1);
         menu->set_account({}, QStringLiteral("plain"));
         window.show();
@@ -46,6 +47,7 @@ protected:
         return menu->findChild<T *>(QString::fromUtf8(name));
     }
 
+    RemoteMarket market;
     QWidget window;
     MainMenu *menu = nullptr;
 };
@@ -271,7 +273,7 @@ TEST_F(MainMenuTest, ANameFailingTheCheckIsNotShown) {
     for (const QString &bad : {QStringLiteral("A"), QStringLiteral("Ada\u0007"), QString(30, QLatin1Char('x'))}) {
         QWidget holder;
         holder.resize(1280, 720);
-        auto *other = new MainMenu(&holder);
+        auto *other = new MainMenu(market, &holder);
         other->configure(bad);
         EXPECT_TRUE(other->name_field->text().isEmpty()) << bad.toStdString();
     }

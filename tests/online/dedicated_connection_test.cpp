@@ -1,5 +1,6 @@
 #include "core/base/config_document.h"
 #include "core/base/monotonic_clock.h"
+#include "core/catalog/remote_market.h"
 #include "online/dedicated_connection.h"
 #include "online/dedicated_lobby_service.h"
 #include "online/dedicated_session.h"
@@ -27,6 +28,7 @@ public:
 
 class ScriptedConnection : public DedicatedConnection {
 public:
+    using DedicatedConnection::DedicatedConnection;
     FailingSession *fake = nullptr;
 
 protected:
@@ -55,7 +57,8 @@ protected:
 
     ManualClock clock{10000};
     qint64 start = 10000;
-    ScriptedConnection connection;
+    RemoteMarket market;
+    ScriptedConnection connection{market};
     EOSIdentity identity;
     QStringList failures;
 };

@@ -1,4 +1,5 @@
 #include "core/base/monotonic_clock.h"
+#include "core/catalog/remote_market.h"
 #include "core/sim/vec2.h"
 #include "online/dedicated_lobby_service.h"
 #include "online/dedicated_transport.h"
@@ -88,7 +89,8 @@ public:
     ManualClock clock{1000};
     std::shared_ptr<FakeServerSocket::Script> script = std::make_shared<FakeServerSocket::Script>();
     DedicatedTransport transport;
-    DedicatedLobbyService lobby;
+    RemoteMarket market;
+    DedicatedLobbyService lobby{market};
     QStringList signals_seen;
 };
 
@@ -256,6 +258,7 @@ QVariantList rows(int count, const QVariantMap &row) {
 }
 
 TEST(DedicatedSocialViewTest, ViewIsCheckedWhole) {
+    const RemoteMarket market;
     const QString code(32, QLatin1Char('a'));
     const QVariantMap player = contact_row({{"actor", QString(32, QLatin1Char('d'))}, {"team", 1}, {"skin", "plain"}});
     const QVariantMap recent = contact_row({{"skin", "plain"}, {"played_at", 1700000000}});
@@ -288,11 +291,12 @@ TEST(DedicatedSocialViewTest, ViewIsCheckedWhole) {
         SCOPED_TRACE(c.label);
         QVariantMap view = c.extra;
         view.insert("code", code);
-        EXPECT_EQ(DedicatedLobbyService::valid_social(view), c.valid);
+        EXPECT_EQ(DedicatedLobbyService::valid_social(market, view), c.valid);
     }
     QVariantMap valid_invite = invite_note;
     valid_invite.insert("token", QString(48, QLatin1Char('a')));
-    EXPECT_TRUE(DedicatedLobbyService::valid_social(QVariantMap{{"code", code}, {"notifications", QVariantList{valid_invite}}}));
+    EXPECT_TRUE(DedicatedLobbyService::valid_social(market, QVariantMap{{"code", code},
+                                                                 {"notifications", QVariantList{valid_invite}}}));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/catalog/remote_market.h"
 #include "online/banned_member.h"
 #include "online/room_member.h"
 
@@ -31,9 +33,11 @@ TEST(RoomMemberRecords, MemberTable) {
         {"bot without account", with("bot", true), false, false},
         {"server's own key", with("ping_ms", 40), false, true},
     };
+    const RemoteMarket market;
+    const CosmeticCatalog catalog(market);
     for (const Case &c : cases) {
-        EXPECT_EQ(RoomMember::valid(c.member), c.valid) << c.name;
-        EXPECT_EQ(RoomMember::valid(c.member, true), c.valid_from_server) << c.name;
+        EXPECT_EQ(RoomMember::valid(catalog, c.member), c.valid) << c.name;
+        EXPECT_EQ(RoomMember::valid(catalog, c.member, true), c.valid_from_server) << c.name;
     }
     EXPECT_EQ(RoomMember::make(QString(30, 'x'), 0, false, "plain").value("name").toString().size(), 24);
 }

@@ -1,4 +1,6 @@
 #include "core/base/seeded_random.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/catalog/remote_market.h"
 #include "online/room_state.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +11,13 @@ namespace kovrat {
 namespace {
 
 const QString OWNER = QStringLiteral("a0");
+// The built-in cosmetics only: nothing is installed in this market.
+const RemoteMarket MARKET;
+const CosmeticCatalog CATALOG(MARKET);
 
 RoomState room_with(const QVariantMap &options) {
     RoomState room;
-    room.configure(OWNER, options);
+    room.configure(CATALOG, OWNER, options);
     return room;
 }
 
@@ -92,7 +97,7 @@ TEST(RoomStateTest, PasswordIsKeptOnlyAsSaltedDigest) {
     EXPECT_EQ(room.password_hash, RoomState::password_digest(room.salt, QStringLiteral("gizli")));
     EXPECT_FALSE(room.transfer_data().values().contains(QStringLiteral("gizli")));
     RoomState empty = room_with({{"visibility", "password"}});
-    EXPECT_EQ(empty.join(actor(1), "b", ""), QStringLiteral("OK"));
+    EXPECT_EQ(empty.join(CATALOG, actor(1), "b", ""), QStringLiteral("OK"));
 }
 
 TEST(RoomStateTest, AdmissionOrderFirstRuleDecides) {
@@ -103,7 +108,7 @@ TEST(RoomStateTest, AdmissionOrderFirstRuleDecides) {
     };
     const QString joiner = actor(1);
     auto fill = [](RoomState &room) {
-        for (int i = 10; room.members.size() < room.capacity(); ++i) ASSERT_EQ(room.join(actor(i), "x"), "OK");
+        for (int i = 10; room.members.size() < room.capacity(); ++i) ASSERT_EQ(room.join(CATALOG, actor(i), "x"), "OK");
     };
     const QList<Case> cases{
         {"bad skin before ban", [&](RoomState &r) { r.bans.append(joiner); }, "", "nope", "SKIN_INVALID"},
@@ -117,13 +122,13 @@ TEST(RoomStateTest, AdmissionOrderFirstRuleDecides) {
          "PASSWORD_INVALID"},
         {"right password", [](RoomState &r) { r.visibility = "password"; r.password_hash =
                                                   RoomState::password_digest(r.salt, "pw"); }, "pw", "plain", "OK"},
-        {"already member", [&](RoomState &r) { r.join(joiner, "x"); fill(r); }, "", "plain", "OK"},
+        {"already member", [&](RoomState &r) { r.join(CATALOG, joiner, "x"); fill(r); }, "", "plain", "OK"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         RoomState room = room_with({{"size", 1}});
         c.prepare(room);
-        EXPECT_EQ(room.join(joiner, "Joiner", c.password, 0.0, c.skin), c.expected);
+        EXPECT_EQ(room.join(CATALOG, joiner, "Joiner", c.password, 0.0, c.skin), c.expected);
     }
 }
 
@@ -134,8 +139,8 @@ TEST(RoomStateTest, SharePassOpensPrivateAndPasswordRooms) {
         EXPECT_EQ(room.issue_share(actor(5), 0.0), QString()) << "only the admin issues passes";
         const QString pass = room.issue_share(OWNER, 0.0);
         ASSERT_EQ(pass.size(), 48);
-        EXPECT_EQ(room.join(actor(1), "b", "", 1.0, "plain", pass), QStringLiteral("OK"));
-        EXPECT_NE(room.join(actor(2), "c", "", 600.0, "plain", pass), QStringLiteral("OK")) << "expired";
+        EXPECT_EQ(room.join(CATALOG, actor(1), "b", "", 1.0, "plain", pass), QStringLiteral("OK"));
+        EXPECT_NE(room.join(CATALOG, actor(2), "c", "", 600.0, "plain", pass), QStringLiteral("OK")) << "expired";
         EXPECT_FALSE(room.valid_share(pass.toUpper().left(47), 1.0));
     }
     RoomState room = room_with({});
@@ -157,7 +162,7 @@ TEST(RoomStateTest, WrongPasswordWaitsGrowAndRightOneClears) {
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.now);
-        EXPECT_EQ(room.join(p, "b", s.password, s.now), QString::fromLatin1(s.expected));
+        EXPECT_EQ(room.join(CATALOG, p, "b", s.password, s.now), QString::fromLatin1(s.expected));
     }
     EXPECT_FALSE(room.attempts.contains(p));
     EXPECT_EQ(room.attempts.size(), 0);
@@ -165,8 +170,8 @@ TEST(RoomStateTest, WrongPasswordWaitsGrowAndRightOneClears) {
 
 TEST(RoomStateTest, TeamsFillRedThenBlueThenTwoSpectators) {
     RoomState room = room_with({{"size", 2}});
-    for (int i = 1; i <= 5; ++i) ASSERT_EQ(room.join(actor(i), "x"), QStringLiteral("OK"));
-    EXPECT_EQ(room.join(actor(6), "x"), QStringLiteral("FULL"));
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(room.join(CATALOG, actor(i), "x"), QStringLiteral("OK"));
+    EXPECT_EQ(room.join(CATALOG, actor(6), "x"), QStringLiteral("FULL"));
     EXPECT_EQ(room.count_team(0), 2);
     EXPECT_EQ(room.count_team(1), 2);
     EXPECT_EQ(room.count_team(2), 2);
@@ -177,8 +182,8 @@ TEST(RoomStateTest, TeamsFillRedThenBlueThenTwoSpectators) {
 
 TEST(RoomStateTest, SetTeamRights) {
     RoomState room = room_with({{"size", 2}});
-    room.join(actor(1), "x");  // red
-    room.join(actor(2), "x");  // blue
+    room.join(CATALOG, actor(1), "x");  // red
+    room.join(CATALOG, actor(2), "x");  // blue
     room.set_ready(actor(2), true);
     EXPECT_FALSE(room.set_team(actor(1), actor(2), 0)) << "a member moves only itself";
     EXPECT_FALSE(room.set_team(OWNER, actor(9), 1)) << "target not in the room";
@@ -193,7 +198,7 @@ TEST(RoomStateTest, SetTeamRights) {
 
 TEST(RoomStateTest, ReservationsHoldPlaceBlockStartAndExpire) {
     RoomState room = room_with({{"size", 1}});
-    room.join(actor(1), "Blue");
+    room.join(CATALOG, actor(1), "Blue");
     room.set_ready(OWNER, true);
     room.set_ready(actor(1), true);
     EXPECT_FALSE(room.disconnected(OWNER, 0.0)) << "the host keeps no reservation";
@@ -201,10 +206,12 @@ TEST(RoomStateTest, ReservationsHoldPlaceBlockStartAndExpire) {
     EXPECT_FALSE(room.members.contains(actor(1)));
     EXPECT_EQ(room.count_team(1), 1) << "the place still counts toward its team";
     EXPECT_FALSE(room.start(OWNER)) << "a reservation blocks the start";
-    room.join(actor(2), "x");
-    room.join(actor(3), "x");
-    EXPECT_EQ(room.join(actor(4), "x", "", 11.0), QStringLiteral("FULL")) << "the place counts toward capacity";
-    EXPECT_EQ(room.join(actor(1), "Blue", "", 69.0), QStringLiteral("OK")) << "a full room still takes it back";
+    room.join(CATALOG, actor(2), "x");
+    room.join(CATALOG, actor(3), "x");
+    EXPECT_EQ(room.join(CATALOG, actor(4), "x", "", 11.0), QStringLiteral("FULL"))
+        << "the place counts toward capacity";
+    EXPECT_EQ(room.join(CATALOG, actor(1), "Blue", "", 69.0), QStringLiteral("OK"))
+        << "a full room still takes it back";
     EXPECT_EQ(team_of(room, actor(1)), 1);
     EXPECT_FALSE(room.members.value(actor(1)).toMap().value("ready").toBool());
 
@@ -216,9 +223,9 @@ TEST(RoomStateTest, ReservationsHoldPlaceBlockStartAndExpire) {
 
 TEST(RoomStateTest, SuccessorsAndEpoch) {
     RoomState room = room_with({{"size", 3}});
-    room.join(QStringLiteral("c"), "x");
-    room.join(QStringLiteral("b"), "x");
-    room.add_bot(OWNER, QStringLiteral("0bot"), {}, 1);
+    room.join(CATALOG, QStringLiteral("c"), "x");
+    room.join(CATALOG, QStringLiteral("b"), "x");
+    room.add_bot(CATALOG, OWNER, QStringLiteral("0bot"), {}, 1);
     room.leave(OWNER);
     EXPECT_EQ(room.admin_id, QStringLiteral("b")) << "smallest non-bot id, not the bot";
     EXPECT_EQ(room.host_id, QStringLiteral("b"));
@@ -242,18 +249,18 @@ TEST(RoomStateTest, StartRefusals) {
         QString sender;
         bool expected;
     };
-    auto two = [](RoomState &r) { r.join(actor(1), "x"); make_ready(r); };
+    auto two = [](RoomState &r) { r.join(CATALOG, actor(1), "x"); make_ready(r); };
     const QList<Case> cases{
         {"ready 1v1", {}, two, OWNER, true},
         {"not admin", {}, two, actor(1), false},
         {"empty blue", {}, [](RoomState &r) { make_ready(r); }, OWNER, false},
-        {"not ready", {}, [](RoomState &r) { r.join(actor(1), "x"); r.set_ready(OWNER, true); }, OWNER, false},
-        {"spectator need not be ready", {}, [](RoomState &r) { r.join(actor(1), "x"); make_ready(r);
-                                                               r.join(actor(2), "x"); }, OWNER, true},
+        {"not ready", {}, [](RoomState &r) { r.join(CATALOG, actor(1), "x"); r.set_ready(OWNER, true); }, OWNER, false},
+        {"spectator need not be ready", {}, [](RoomState &r) { r.join(CATALOG, actor(1), "x"); make_ready(r);
+                                                               r.join(CATALOG, actor(2), "x"); }, OWNER, true},
         {"already started", {}, [&](RoomState &r) { two(r); r.started = true; }, OWNER, false},
         {"arena with two", {{"gameplay", "arena"}}, two, OWNER, false},
         {"arena with four", {{"gameplay", "arena"}}, [](RoomState &r) {
-             for (int i = 1; i <= 3; ++i) r.join(actor(i), "x");
+             for (int i = 1; i <= 3; ++i) r.join(CATALOG, actor(i), "x");
              make_ready(r); }, OWNER, true},
     };
     for (const Case &c : cases) {
@@ -270,14 +277,14 @@ TEST(RoomStateTest, StartRefusals) {
 
 TEST(RoomStateTest, RemovalBansAndTheirLimit) {
     RoomState room = room_with({{"size", 2}});
-    room.join(actor(1), QString(30, QLatin1Char('n')));
+    room.join(CATALOG, actor(1), QString(30, QLatin1Char('n')));
     EXPECT_FALSE(room.remove(actor(1), OWNER)) << "not the admin";
     EXPECT_FALSE(room.remove(OWNER, OWNER));
     ASSERT_TRUE(room.remove(OWNER, actor(1), true));
-    EXPECT_EQ(room.join(actor(1), "x"), QStringLiteral("BANNED"));
+    EXPECT_EQ(room.join(CATALOG, actor(1), "x"), QStringLiteral("BANNED"));
     EXPECT_EQ(room.banned_members().first().toMap().value("name").toString().size(), 24);
     for (int i = 0; room.bans.size() < RoomState::MAX_BANS; ++i) room.bans.append(QStringLiteral("b%1").arg(i));
-    room.join(actor(2), "x");
+    room.join(CATALOG, actor(2), "x");
     EXPECT_FALSE(room.remove(OWNER, actor(2), true)) << "a 129th ban";
     EXPECT_TRUE(room.members.contains(actor(2)));
     EXPECT_TRUE(room.unban(OWNER, actor(1)));
@@ -286,14 +293,14 @@ TEST(RoomStateTest, RemovalBansAndTheirLimit) {
 
 TEST(RoomStateTest, BotsAndSpectatorReturn) {
     RoomState room = room_with({{"size", 1}});
-    EXPECT_FALSE(room.add_bot(actor(1), QStringLiteral("bot1"), {}, 1)) << "admin only";
-    EXPECT_FALSE(room.add_bot(OWNER, QString(), {}, 1));
-    EXPECT_FALSE(room.add_bot(OWNER, QStringLiteral("bot1"), {{"skin", "nope"}}, 1));
-    EXPECT_FALSE(room.add_bot(OWNER, QStringLiteral("bot1"), {}, 0)) << "red is full";
-    ASSERT_TRUE(room.add_bot(OWNER, QStringLiteral("bot1"), {{"name", "Robo"}}, 1));
+    EXPECT_FALSE(room.add_bot(CATALOG, actor(1), QStringLiteral("bot1"), {}, 1)) << "admin only";
+    EXPECT_FALSE(room.add_bot(CATALOG, OWNER, QString(), {}, 1));
+    EXPECT_FALSE(room.add_bot(CATALOG, OWNER, QStringLiteral("bot1"), {{"skin", "nope"}}, 1));
+    EXPECT_FALSE(room.add_bot(CATALOG, OWNER, QStringLiteral("bot1"), {}, 0)) << "red is full";
+    ASSERT_TRUE(room.add_bot(CATALOG, OWNER, QStringLiteral("bot1"), {{"name", "Robo"}}, 1));
     EXPECT_TRUE(room.members.value("bot1").toMap().value("ready").toBool());
     EXPECT_FALSE(room.transfer_admin(OWNER, QStringLiteral("bot1")));
-    room.join(actor(2), "watcher");
+    room.join(CATALOG, actor(2), "watcher");
     room.set_ready(OWNER, true);
     ASSERT_TRUE(room.start(OWNER));
     EXPECT_FALSE(room.restore_spectator(OWNER, actor(2), 1)) << "not paused";
@@ -319,14 +326,14 @@ TEST(RoomStateTest, ViewsHoldExactlyTheirKeys) {
 TEST(RoomStateTest, TransferRoundTripsAndRefusesBadRecordsWhole) {
     RoomState room = room_with({{"visibility", "password"}, {"password", "pw"}, {"size", 2},
                                 {"gameplay", "futsal"}});
-    room.join(actor(1), "Bir");
-    room.join(actor(2), "Iki");
+    room.join(CATALOG, actor(1), "Bir");
+    room.join(CATALOG, actor(2), "Iki");
     room.remove(OWNER, actor(2), true);
     const QVariantMap good = room.transfer_data();
-    std::optional<RoomState> rebuilt = RoomState::from_transfer(good);
+    std::optional<RoomState> rebuilt = RoomState::from_transfer(CATALOG, good);
     ASSERT_TRUE(rebuilt);
     EXPECT_EQ(rebuilt->transfer_data(), good);
-    EXPECT_EQ(rebuilt->join(actor(3), "x", "pw", 0.0), QStringLiteral("OK")) << "the password still works";
+    EXPECT_EQ(rebuilt->join(CATALOG, actor(3), "x", "pw", 0.0), QStringLiteral("OK")) << "the password still works";
 
     QVariantMap many_members;
     for (int i = 0; i < 13; ++i) {
@@ -371,17 +378,17 @@ TEST(RoomStateTest, TransferRoundTripsAndRefusesBadRecordsWhole) {
         SCOPED_TRACE(c.label);
         QVariantMap bad = good;
         bad.insert(QString::fromLatin1(c.key), c.value);
-        EXPECT_FALSE(RoomState::from_transfer(bad));
+        EXPECT_FALSE(RoomState::from_transfer(CATALOG, bad));
     }
     QVariantMap missing = good;
     missing.remove("salt");
-    EXPECT_FALSE(RoomState::from_transfer(missing));
+    EXPECT_FALSE(RoomState::from_transfer(CATALOG, missing));
 }
 
 TEST(RoomStateTest, MigrateToProviderOwner) {
     RoomState room = room_with({{"size", 2}});
-    room.join(QStringLiteral("b"), "x");
-    room.join(QStringLiteral("c"), "x");
+    room.join(CATALOG, QStringLiteral("b"), "x");
+    room.join(CATALOG, QStringLiteral("c"), "x");
     EXPECT_FALSE(room.migrate_to_provider_owner(OWNER, {OWNER, "b"})) << "already host";
     EXPECT_FALSE(room.migrate_to_provider_owner(QStringLiteral("c"), {"b"})) << "not in the lobby";
     ASSERT_TRUE(room.migrate_to_provider_owner(QStringLiteral("c"), {"b", "c"}));
@@ -402,7 +409,7 @@ TEST(RoomStateTest, CapacityNeverExceededUnderRandomTraffic) {
             now += rng.uniform_real(0.0, 5.0);
             const QString who = actor(static_cast<int>(rng.uniform_int(1, 20)));
             switch (rng.uniform_int(0, 4)) {
-            case 0: room.join(who, "x", "", now); break;
+            case 0: room.join(CATALOG, who, "x", "", now); break;
             case 1: room.leave(who); break;
             case 2: room.disconnected(who, now); break;
             case 3: room.resume_member(who, now); break;

@@ -1,3 +1,5 @@
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/catalog/remote_market.h"
 #include "online/simulated_lobby_service.h"
 #include "online/simulated_transport.h"
 
@@ -87,18 +89,20 @@ TEST_F(SimulatedTransportTest, DuplicationDeliversCopiesDeterministically) {
 }
 
 TEST(SimulatedLobbyServiceTest, DiscoverAndLeave) {
-    SimulatedLobbyService lobby;
+    const RemoteMarket market;
+    const CosmeticCatalog catalog(market);
+    SimulatedLobbyService lobby(market);
     lobby.create("a", {{"id", "r1"}, {"name", "Bir"}});
     lobby.create("b", {{"id", "r2"}, {"visibility", "private"}});
     RoomState &third = lobby.create("c", {{"id", "r3"}});
-    third.join("d", "Dort");
+    third.join(catalog, "d", "Dort");
     third.leave("c");
     third.leave("d");
     const QVariantList rooms = lobby.discover();
     ASSERT_EQ(rooms.size(), 1) << "private and empty rooms are left out";
     EXPECT_EQ(rooms.first().toMap().value("id").toString(), QStringLiteral("r1"));
 
-    lobby.room("r1")->join("e", "Bes");
+    lobby.room("r1")->join(catalog, "e", "Bes");
     lobby.room("r1")->disconnected("e", 0.0);
     lobby.leave("r1", "e");
     EXPECT_TRUE(lobby.room("r1")->reservations.isEmpty()) << "leaving drops the reservation";

@@ -125,7 +125,8 @@ TEST_F(GameServerTest, MarketIsASignedCatalogueTheClientAccepts) {
     const auto envelope = RemoteMarket::parse_body(reply.body);
     ASSERT_TRUE(envelope);
     // The build's client verifies with the public half of the key this server signs with.
-    const QVariantMap catalog = RemoteMarket::decode(*envelope);
+    const RemoteMarket client;
+    const QVariantMap catalog = client.decode(*envelope);
     ASSERT_FALSE(catalog.isEmpty());
     EXPECT_EQ(catalog.value("revision").toLongLong(), 1);
 
@@ -135,7 +136,7 @@ TEST_F(GameServerTest, MarketIsASignedCatalogueTheClientAccepts) {
     ASSERT_TRUE(server.database().publish_document(
         "market", {2, QJsonDocument::fromVariant(second).toJson(QJsonDocument::Compact)}));
     const QVariantMap newer =
-        RemoteMarket::decode(*RemoteMarket::parse_body(server.game_gate().answer(request("GET", "/market")).body));
+        client.decode(*RemoteMarket::parse_body(server.game_gate().answer(request("GET", "/market")).body));
     EXPECT_EQ(newer.value("revision").toLongLong(), 2);
 }
 

@@ -1,3 +1,4 @@
+#include "core/catalog/remote_market.h"
 #include "online/dedicated_lobby_service.h"
 #include "server/faces/social_face.h"
 #include "server/rooms/room_hub.h"
@@ -101,7 +102,8 @@ TEST_F(SocialFaceTest, RequestsFriendsAndBlocksKeepTheirRules) {
     EXPECT_TRUE(accounts(last_view(ANA), "blocked").isEmpty());
     social_do(ANA, "remove", BORA);
     EXPECT_TRUE(accounts(last_view(BORA), "friends").isEmpty());
-    EXPECT_TRUE(DedicatedLobbyService::valid_social(last_view(ANA))) << "the client takes the server's view";
+    const RemoteMarket market;
+    EXPECT_TRUE(DedicatedLobbyService::valid_social(market, last_view(ANA))) << "the client takes the server's view";
 }
 
 TEST_F(SocialFaceTest, ReportsAreCheckedAndRateLimited) {

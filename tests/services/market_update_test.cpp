@@ -13,7 +13,7 @@ namespace {
 
 class PointedMarketUpdate : public MarketUpdate {
 public:
-    explicit PointedMarketUpdate(QUrl url) : address(std::move(url)) {}
+    PointedMarketUpdate(RemoteMarket &market, QUrl url) : MarketUpdate(market), address(std::move(url)) {}
     QUrl endpoint() const override { return address; }
     QUrl address;
 };
@@ -53,11 +53,11 @@ protected:
 };
 
 TEST_F(MarketUpdateTest, ApplyInstallsANewerCatalogueAndRotatesTheCache) {
-    PointedMarketUpdate update(market.url("/market"));
+    PointedMarketUpdate update(remote_market, market.url("/market"));
     ASSERT_TRUE(fetch(update, envelope(catalog(1)), false));
-    EXPECT_EQ(RemoteMarket::revision(), 1);
+    EXPECT_EQ(remote_market.revision(), 1);
     ASSERT_TRUE(fetch(update, envelope(catalog(2)), false));  // the same object fetches again
-    EXPECT_EQ(RemoteMarket::revision(), 2);
+    EXPECT_EQ(remote_market.revision(), 2);
     const QDir cache(RemoteMarket::directory());
     EXPECT_TRUE(QFile::exists(cache.filePath("current.json")));
     EXPECT_TRUE(QFile::exists(cache.filePath("previous.json")));
@@ -65,7 +65,7 @@ TEST_F(MarketUpdateTest, ApplyInstallsANewerCatalogueAndRotatesTheCache) {
 }
 
 TEST_F(MarketUpdateTest, PreviewHoldsOnlyANewerCompatibleCatalogue) {
-    PointedMarketUpdate update(market.url("/market"));
+    PointedMarketUpdate update(remote_market, market.url("/market"));
     ASSERT_TRUE(fetch(update, envelope(catalog(1)), false));
 
     QVariantMap forged = QJsonDocument::fromJson(envelope(catalog(3))).toVariant().toMap();
@@ -80,18 +80,18 @@ TEST_F(MarketUpdateTest, PreviewHoldsOnlyANewerCompatibleCatalogue) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fetch(update, body, true));
         EXPECT_TRUE(update.pending_envelope().isEmpty());
-        EXPECT_EQ(RemoteMarket::revision(), 1);
+        EXPECT_EQ(remote_market.revision(), 1);
     }
     ASSERT_TRUE(fetch(update, envelope(catalog(3)), true));
     EXPECT_FALSE(update.pending_envelope().isEmpty());
-    EXPECT_EQ(RemoteMarket::revision(), 1);  // held, not installed
-    EXPECT_TRUE(RemoteMarket::install(update.pending_envelope()));
-    EXPECT_EQ(RemoteMarket::revision(), 3);
+    EXPECT_EQ(remote_market.revision(), 1);  // held, not installed
+    EXPECT_TRUE(remote_market.install(update.pending_envelope()));
+    EXPECT_EQ(remote_market.revision(), 3);
 }
 
 TEST_F(MarketUpdateTest, PauseEndsTheFetchAtOnceWithNothingHeld) {
     market.never_answer();
-    PointedMarketUpdate update(market.url("/market"));
+    PointedMarketUpdate update(remote_market, market.url("/market"));
     QSignalSpy finished(&update, &MarketUpdate::finished);
     update.start(true);
     ASSERT_TRUE(update.busy());
@@ -109,12 +109,12 @@ TEST_F(MarketUpdateTest, TheRealServerCatalogueInstalls) {
     server::GameServer::Settings settings;
     settings.data_folder = folder.path();
     ASSERT_TRUE(real.start(settings));
-    PointedMarketUpdate update(QUrl(real.origin() + "/market"));
+    PointedMarketUpdate update(remote_market, QUrl(real.origin() + "/market"));
     QSignalSpy finished(&update, &MarketUpdate::finished);
     update.start(false);
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_EQ(RemoteMarket::revision(), 1);
-    EXPECT_TRUE(RemoteMarket::products.contains("disk:plain"));
+    EXPECT_EQ(remote_market.revision(), 1);
+    EXPECT_TRUE(remote_market.products.contains("disk:plain"));
 }
 
 }  // namespace

@@ -14,22 +14,20 @@
 
 namespace kovrat::testing {
 
-// A fresh data folder, no content or market installed, and the build tree's signing key, the pair of the key
-// the client verifies with.
+// A fresh data folder, no content installed, an empty market of the test's own, and the build tree's signing
+// key, the pair of the key the client verifies with.
 class SignedDocumentTest : public TempDataDir {
 protected:
     void SetUp() override {
         TempDataDir::SetUp();
         ContentCatalog::active.clear();
         ContentCatalog::last_result = QString::fromUtf8(ContentCatalog::NOT_CHECKED);
-        RemoteMarket::reset();
         if (!signer.load(server::DocumentSigner::default_key_file())) {
             GTEST_SKIP() << "no development signing key in this build tree";
         }
     }
     void TearDown() override {
         ContentCatalog::active.clear();
-        RemoteMarket::reset();
         PhoneOs::force(std::nullopt);
         TempDataDir::TearDown();
     }
@@ -48,6 +46,7 @@ protected:
     QByteArray envelope(const QVariantMap &payload) const { return signer.envelope(compact(payload)); }
 
     server::DocumentSigner signer;
+    RemoteMarket remote_market;
 };
 
 }  // namespace kovrat::testing

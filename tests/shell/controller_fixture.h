@@ -25,7 +25,7 @@ protected:
         clock = std::make_unique<ManualClock>(1000);
         loop = std::make_unique<FrameLoop>();
         loop->set_max_catch_up_ticks(4);
-        controller = std::make_unique<MainController>(loop.get());
+        controller = std::make_unique<MainController>(market, loop.get());
         controller->quit_handler = [this] { ++quits; };
     }
     void TearDown() override {
@@ -70,6 +70,7 @@ protected:
 
     std::unique_ptr<ManualClock> clock;
     std::unique_ptr<FrameLoop> loop;
+    RemoteMarket market;
     std::unique_ptr<MainController> controller;
     int quits = 0;
 };

@@ -1,4 +1,5 @@
 #include "core/base/config_document.h"
+#include "core/catalog/cosmetic_catalog.h"
 #include "core/sim/game_config.h"
 #include "core/records/profile_store.h"
 #include "shell/settings_file.h"
@@ -16,6 +17,9 @@ using testing::TempDataDir;
 
 class SettingsFileTest : public TempDataDir {
 protected:
+    RemoteMarket market;
+    const CosmeticCatalog catalog{market};
+
     QString file() const { return path(QString::fromLatin1(SettingsFile::FILE_NAME)); }
     void store(const QString &section, const QString &key, const QVariant &value) const {
         ConfigDocument cfg;
@@ -26,7 +30,7 @@ protected:
     ShellPreferences read_back() const {
         ConfigDocument cfg;
         SettingsFile(file()).load(cfg);
-        return SettingsFile::read(cfg);
+        return SettingsFile::read(catalog, cfg);
     }
 };
 
@@ -39,7 +43,7 @@ struct ReadCase {
 };
 
 TEST_F(SettingsFileTest, EveryKeyHasItsDefaultAndIsRepairedOnRead) {
-    const ShellPreferences defaults = SettingsFile::read(ConfigDocument());
+    const ShellPreferences defaults = SettingsFile::read(catalog, ConfigDocument());
     EXPECT_EQ(defaults.nickname, "Oyuncu");
     EXPECT_DOUBLE_EQ(defaults.sensitivity, 0.004);
     EXPECT_EQ(defaults.fps_limit, 60);

@@ -13,6 +13,7 @@ class ShellSceneLoaderTest : public testing::TempDataDir {};
 
 TEST_F(ShellSceneLoaderTest, TheHandOverPutsTheStartedControllerInTheWindow) {
     FrameLoop loop;
+    RemoteMarket market;
     QWidget window;
     auto *pages = new QStackedLayout(&window);
     auto *boot = new QWidget;
@@ -20,7 +21,7 @@ TEST_F(ShellSceneLoaderTest, TheHandOverPutsTheStartedControllerInTheWindow) {
     int made = 0;
     ShellSceneLoader loader(&window, pages, [&] {
         ++made;
-        auto *controller = new MainController(&loop, nullptr, nullptr, &window);
+        auto *controller = new MainController(market, &loop, nullptr, nullptr, &window);
         controller->quit_handler = [] {};
         return controller;
     }, {QStringLiteral("kovrat")});
@@ -29,7 +30,7 @@ TEST_F(ShellSceneLoaderTest, TheHandOverPutsTheStartedControllerInTheWindow) {
     ASSERT_TRUE(loader.request());
     EXPECT_EQ(loader.poll(fraction), BootSceneLoader::LoadStatus::LOADED);
     EXPECT_DOUBLE_EQ(fraction, 1.0);
-    QObject *warmup = loader.create_warmup(boot);
+    QObject *warmup = loader.create_warmup(market, boot);
     ASSERT_NE(warmup, nullptr);
     EXPECT_EQ(warmup->objectName(), "StadiumWarmup");
 

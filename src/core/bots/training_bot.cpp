@@ -23,16 +23,6 @@ constexpr double CONTACT = GC::PLAYER_RADIUS + GC::BALL_RADIUS;
 // Costs closer than this count as equal; the lower id wins them.
 constexpr double COST_TOLERANCE = 0.000001;
 
-const QString CLASSIC = QStringLiteral("classic");
-const QString FUTSAL = QStringLiteral("futsal");
-const QString SNIPER = QStringLiteral("sniper");
-const QString DODGEBALL = QStringLiteral("dodgeball");
-const QString PENALTY = QStringLiteral("penalty");
-const QString ARENA = QStringLiteral("arena");
-const QString POWER = QStringLiteral("power");
-const QString SPLIT = QStringLiteral("split");
-const QString SPACEBOUNCE = QStringLiteral("spacebounce");
-
 const QString ATTACK = QStringLiteral("attack");
 const QString COVER = QStringLiteral("cover");
 const QString SUPPORT = QStringLiteral("support");
@@ -83,12 +73,12 @@ Vec2 nearest_on_segment(Vec2 p, Vec2 a, Vec2 b) {
     return a + ab * t;
 }
 
-Vec2 project(const MatchSimulation &sim, Vec2 point, const QString &gameplay) {
+Vec2 project(const MatchSimulation &sim, Vec2 point, Gameplay gameplay) {
     return DiscPhysics::project_player_position(point, sim.field, sim.goal_width, gameplay);
 }
 
 Vec2 project(const MatchSimulation &sim, Vec2 point) {
-    return project(sim, point, sim.gameplay);
+    return project(sim, point, sim.mode());
 }
 
 // The ids of a team's discs, sorted ascending by code point.
@@ -160,7 +150,7 @@ QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &acto
         return {};
     }
     // The event variants set up their state on the first step; until then stand still.
-    if ((sim.gameplay == ARENA || sim.gameplay == PENALTY || sim.gameplay == DODGEBALL) &&
+    if ((sim.mode() == Gameplay::ARENA || sim.mode() == Gameplay::PENALTY || sim.mode() == Gameplay::DODGEBALL) &&
         sim.event_state.isEmpty()) {
         return InputCommand::make(sequence, Vec2(), self->yaw, false, self->charge.serial);
     }
@@ -169,7 +159,7 @@ QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &acto
     const bool previous_lead = protecting_lead;
     active_difficulty = difficulty;
     protecting_lead = false;
-    if (adaptive && sim.gameplay != ARENA && (self->team == 0 || self->team == 1)) {
+    if (adaptive && sim.mode() != Gameplay::ARENA && (self->team == 0 || self->team == 1)) {
         const qint64 margin = sim.score[self->team] - sim.score[1 - self->team];
         protecting_lead = margin > 0;
         const qint64 step = margin > 0 ? 1 : (margin < 0 ? -1 : 0);
@@ -185,7 +175,7 @@ QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &acto
     const bool down = _press(sim, actor, *self);
     const qint64 kick = self->charge.serial + (down ? 1 : 0);
     std::optional<qint64> skill;
-    if (sim.gameplay == SPLIT && _use_ability(sim, actor)) {
+    if (sim.mode() == Gameplay::SPLIT && _use_ability(sim, actor)) {
         skill = sequence;
     }
     return InputCommand::make(sequence, move, yaw, down, kick, skill);
@@ -196,13 +186,13 @@ void TrainingBot::_decide(const MatchSimulation &sim, const QString &actor, cons
     intention = APPROACH;
 
     Vec2 target;
-    if (sim.gameplay == ARENA) {
+    if (sim.mode() == Gameplay::ARENA) {
         target = arena_target(sim, actor);
-    } else if (sim.gameplay == PENALTY) {
+    } else if (sim.mode() == Gameplay::PENALTY) {
         target = penalty_target(sim, actor);
-    } else if (sim.gameplay == DODGEBALL) {
+    } else if (sim.mode() == Gameplay::DODGEBALL) {
         target = dodge_target(sim, actor);
-    } else if (sim.gameplay == SNIPER) {
+    } else if (sim.mode() == Gameplay::SNIPER) {
         target = sniper_target(sim, actor);
     } else {
         target = target_position(sim, actor);
@@ -212,7 +202,7 @@ void TrainingBot::_decide(const MatchSimulation &sim, const QString &actor, cons
     const float ball_distance = position.distance_to(sim.ball);
 
     // A bubble on the way is worth a detour when the bot carries no ability yet.
-    if (sim.gameplay == SPLIT && !sim.kickoff_active() && role != KEEPER &&
+    if (sim.mode() == Gameplay::SPLIT && !sim.kickoff_active() && role != KEEPER &&
         !sim.event_state.value(QStringLiteral("held")).toMap().contains(actor)) {
         double best = 6.0;
         std::optional<Vec2> bubble;
@@ -258,7 +248,7 @@ void TrainingBot::_decide(const MatchSimulation &sim, const QString &actor, cons
     }
 
     // Steer round the bumpers instead of into them.
-    if (sim.gameplay == SPACEBOUNCE) {
+    if (sim.mode() == Gameplay::SPACEBOUNCE) {
         for (const Vec2 centre : GC::bumper_centers(sim.field)) {
             const Vec2 to_centre = centre - position;
             if (to_centre.length() < 3.0f && to_centre.dot(steering) > 0.0f) {
@@ -287,15 +277,15 @@ bool TrainingBot::_press(const MatchSimulation &sim, const QString &actor, const
     const Vec2 forward = GC::aim(yaw);
     const Vec2 right(-forward.y, forward.x);
     const Vec2 desired = (right * move.x - forward * move.y) * GC::PLAYER_SPEED;
-    const Vec2 next = sim.gameplay == SPLIT
+    const Vec2 next = sim.mode() == Gameplay::SPLIT
                           ? SplitRules::velocity(sim.event_state, actor, sim.tick, self.velocity, desired, GC::DT, true)
-                          : GC::mode_velocity(self.velocity, desired, GC::DT, true, sim.gameplay);
+                          : GC::mode_velocity(self.velocity, desired, GC::DT, true, sim.mode());
 
     // Where the disc will stand after this tick's movement.
     DiscBody probe{self.position + next * GC::DT, next};
-    DiscPhysics::player_walls(probe, self.position, sim.field, sim.goal_width, GC::DISC_BOUNCE, sim.gameplay,
+    DiscPhysics::player_walls(probe, self.position, sim.field, sim.goal_width, GC::DISC_BOUNCE, sim.mode(),
                               sim.goal_end_widths());
-    if (sim.gameplay == SNIPER) {
+    if (sim.mode() == Gameplay::SNIPER) {
         GC::sniper_barrier(probe, self.team);
     }
     const Vec2 offset = sim.ball - probe.position;
@@ -312,7 +302,7 @@ bool TrainingBot::_press(const MatchSimulation &sim, const QString &actor, const
     // `was_down` holds the button of the previous tick, so two presses are never on consecutive ticks. A
     // frozen split disc skips the kick pass, which leaves `was_down` unchanged: it must not press at all, or
     // it would press on every tick of the freeze.
-    const bool frozen = sim.gameplay == SPLIT && SplitRules::frozen(sim.event_state, actor, sim.tick);
+    const bool frozen = sim.mode() == Gameplay::SPLIT && SplitRules::frozen(sim.event_state, actor, sim.tick);
     return in_range && aligned && intention != FEINT && intention != DRIBBLE && legal && !frozen &&
            self.charge.cooldown <= 0.0 && !self.charge.was_down && !sim.finished && sim.celebration <= 0.0;
 }
@@ -350,7 +340,7 @@ bool TrainingBot::safe_kick(const MatchSimulation &sim, const QString &actor, Ve
     const double attack = attack_of(self->team);
     const Vec2 ball = sim.ball;
 
-    if (sim.gameplay == ARENA) {
+    if (sim.mode() == Gameplay::ARENA) {
         const qsizetype slot = arena_slots(sim).indexOf(actor);
         if (slot < 0) {
             return true;
@@ -358,7 +348,7 @@ bool TrainingBot::safe_kick(const MatchSimulation &sim, const QString &actor, Ve
         const Vec2 own = EventRules::arena_goal_position(slot, sim.field);
         return radial.dot((own - ball).normalized()) < 0.1f;
     }
-    if (sim.gameplay == PENALTY) {
+    if (sim.mode() == Gameplay::PENALTY) {
         if (!EventRules::can_kick(sim, actor) || radial.x <= 0.25f) {
             return false;
         }
@@ -366,7 +356,7 @@ bool TrainingBot::safe_kick(const MatchSimulation &sim, const QString &actor, Ve
         const double y = ball.y + static_cast<double>(radial.y) * (line - ball.x) / radial.x;
         return std::abs(y) < sim.goal_width / 2.0 - GC::BALL_RADIUS - GC::GOAL_POST_RADIUS;
     }
-    if (sim.gameplay == POWER) {
+    if (sim.mode() == Gameplay::POWER) {
         // Wait for the charged shot unless a rival is close enough to take the ball away.
         const QString owner = state_text(sim, "owner");
         if (state_int(sim, "charge") < GC::POWER_CHARGE_TICKS && (owner.isEmpty() || owner == actor) &&
@@ -374,7 +364,7 @@ bool TrainingBot::safe_kick(const MatchSimulation &sim, const QString &actor, Ve
             return false;
         }
     }
-    if (sim.gameplay == SNIPER || sim.gameplay == DODGEBALL) {
+    if (sim.mode() == Gameplay::SNIPER || sim.mode() == Gameplay::DODGEBALL) {
         return radial.x * attack > 0.15;
     }
     if (radial.x * attack > 0.25) {
@@ -388,7 +378,7 @@ bool TrainingBot::safe_kick(const MatchSimulation &sim, const QString &actor, Ve
 
 Vec2 TrainingBot::forecast(const MatchSimulation &sim, double seconds) {
     const qint64 ticks = std::clamp<qint64>(std::llround(seconds * GC::TICK_RATE), 0, 30);
-    const QString &gameplay = sim.gameplay;
+    const Gameplay gameplay = sim.mode();
     const double damping = GC::mode_ball_damping(gameplay);
     const double bounce = GC::mode_wall_bounce(gameplay);
     const Vec2 ends = sim.goal_end_widths();
@@ -401,7 +391,7 @@ Vec2 TrainingBot::forecast(const MatchSimulation &sim, double seconds) {
         DiscPhysics::goal_posts(body, previous, sim.field, sim.goal_width, GC::BALL_RADIUS, bounce, gameplay, ends);
         // Dodgeball has no goals: its end walls are closed everywhere.
         bool open = false;
-        if (gameplay != DODGEBALL) {
+        if (gameplay != Gameplay::DODGEBALL) {
             const double centre = GC::nearest_goal_y(body.position, gameplay, sim.field);
             const double width = GC::goal_lane_width(
                 gameplay, DiscPhysics::side_width(sim.goal_width, ends, body.position.x), centre);
@@ -500,7 +490,7 @@ Vec2 TrainingBot::plan_shot(const MatchSimulation &sim, const QString &actor) {
 }
 
 bool TrainingBot::is_opening(const MatchSimulation &sim, qint64 team) const {
-    if ((sim.gameplay != CLASSIC && sim.gameplay != FUTSAL) || sim.practice || sim.finished ||
+    if ((sim.mode() != Gameplay::CLASSIC && sim.mode() != Gameplay::FUTSAL) || sim.practice || sim.finished ||
         sim.celebration > 0.0) {
         return false;
     }
@@ -594,7 +584,7 @@ Vec2 TrainingBot::plan_kickoff(const MatchSimulation &sim, const QString &actor,
 
 bool TrainingBot::try_dribble(const MatchSimulation &sim, const PlayerState &player, double attack) {
     const Vec2 ball = sim.ball;
-    if ((sim.gameplay != CLASSIC && sim.gameplay != FUTSAL) || active_difficulty < 1 || sim.kickoff_active() ||
+    if ((sim.mode() != Gameplay::CLASSIC && sim.mode() != Gameplay::FUTSAL) || active_difficulty < 1 || sim.kickoff_active() ||
         sim.finished || sim.celebration > 0.0) {
         dribble_until = -1;
         return false;
@@ -708,11 +698,11 @@ Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &act
         // The ball in a goal pocket: come in along the lane instead of pinning it against a post.
         const double end_line = sim.field.x / 2.0;
         if (std::abs(ball.x) > end_line && self.position.x * sign_of(ball.x) <= end_line + 0.35) {
-            const double lane = GC::nearest_goal_y(ball, sim.gameplay, sim.field);
+            const double lane = GC::nearest_goal_y(ball, sim.mode(), sim.field);
             const float end = static_cast<float>(sign_of(ball.x));
             const Vec2 pocket = project(sim, Vec2(static_cast<float>(end * (end_line + GC::GOAL_DEPTH)), static_cast<float>(lane)));
             const double lane_width = GC::goal_lane_width(
-                sim.gameplay, DiscPhysics::side_width(sim.goal_width, sim.goal_end_widths(), ball.x), lane);
+                sim.mode(), DiscPhysics::side_width(sim.goal_width, sim.goal_end_widths(), ball.x), lane);
             if (std::abs(pocket.x) > end_line && std::abs(ball.y - lane) < lane_width / 2.0) {
                 if (std::abs(self.position.y - lane) > 0.5) {
                     return project(sim, Vec2(static_cast<float>(end * (end_line - GC::PLAYER_RADIUS)), static_cast<float>(lane)));
@@ -814,7 +804,7 @@ Vec2 TrainingBot::sniper_target(const MatchSimulation &sim, const QString &actor
         body.position = Vec2(static_cast<float>(x), forecast(sim, std::clamp(horizon, 0.0, 0.5)).y);
     }
     GC::sniper_barrier(body, team);
-    return project(sim, body.position, SNIPER);
+    return project(sim, body.position, Gameplay::SNIPER);
 }
 
 Vec2 TrainingBot::dodge_target(const MatchSimulation &sim, const QString &actor) {
@@ -850,7 +840,7 @@ Vec2 TrainingBot::dodge_target(const MatchSimulation &sim, const QString &actor)
             body.position.y += self->position.y >= ball.y ? 2.5f : -2.5f;
         }
     }
-    EventRules::constrain(body, team, DODGEBALL, sim.event_state, sim.field, sim.goal_width);
+    EventRules::constrain(body, team, Gameplay::DODGEBALL, sim.event_state, sim.field, sim.goal_width);
     return body.position;
 }
 

@@ -63,75 +63,13 @@ const QHash<QString, QString> &builtin_fx_colors() {
 
 }  // namespace
 
-const QStringList CosmeticCatalog::DISKS{"plain", "turkey", "germany", "brazil", "japan", "argentina", "france",
-                                         "italy", "aurora", "nova", "carbon", "royal", "solar", "circuit",
-                                         "glacier", "obsidian", "phoenix", "orbit", "lotus", "storm"};
-const QStringList CosmeticCatalog::DISK_LABELS{
-    "Takım rengi", "Türkiye", "Almanya",     "Brezilya",       "Japonya",    "Arjantin",        "Fransa",
-    "İtalya",      "Aurora",  "Nova",        "Karbon",         "Kraliyet",   "Güneş Hanedanı", "Siber Devre",
-    "Buzul Muhafızı", "Obsidyen", "Anka",    "Yörünge",        "Lotus",      "Fırtına"};
-const QStringList CosmeticCatalog::BALLS{"classic", "neon",  "sunset", "ice",      "gold", "mint",  "ember",
-                                         "violet",  "ocean", "rose",   "sapphire", "lava", "pearl", "graphite"};
-const QStringList CosmeticCatalog::BALL_LABELS{"Klasik", "Neon",    "Gün batımı", "Buz",  "Altın", "Nane", "Kor",
-                                               "Ametist", "Okyanus", "Gül",       "Safir", "Lav",  "İnci", "Grafit"};
-const QStringList CosmeticCatalog::ARENAS{"classic", "midnight", "desert", "frost", "jade", "volcano", "royalnight"};
-const QStringList CosmeticCatalog::ARENA_LABELS{"Klasik Stadyum", "Gece Arenası",    "Çöl Kupası",     "Buz Işığı",
-                                                "Yeşim Bahçesi",  "Volkan Arenası", "Kraliyet Gecesi"};
-const QStringList CosmeticCatalog::CELEBRATIONS{"pulse",  "rays",      "confetti",   "tornado", "moonwalk",
-                                                "slalom", "somersault", "victorylap", "dance"};
-const QStringList CosmeticCatalog::CELEBRATION_LABELS{"Zafer halkası",   "Yıldız patlaması", "Konfeti",
-                                                      "Kasırga dönüşü",  "Ay yürüyüşü",      "Slalom yıldızı",
-                                                      "Takla şöleni",    "Zafer turu",       "Ritim ustası"};
-const QStringList CosmeticCatalog::TRAILS{"none", "comet", "ember", "frost", "ion", "petals"};
-const QStringList CosmeticCatalog::TRAIL_LABELS{"İzsiz",           "Kuyruklu yıldız", "Kor adımlar",
-                                                "Buz kristalleri", "İyon akışı",      "Kiraz yaprakları"};
-const QStringList CosmeticCatalog::IMPACTS{"none", "spark", "lightning", "star", "shatter"};
-const QStringList CosmeticCatalog::IMPACT_LABELS{"Doğal vuruş", "Kıvılcım", "Şimşek çarpması", "Yıldız vuruşu",
-                                                 "Kristal kırılması"};
-const QStringList CosmeticCatalog::GOALS{"none", "supernova", "fireworks", "blizzard", "lotusbloom", "vortex"};
-const QStringList CosmeticCatalog::GOAL_LABELS{"Klasik gol",    "Süpernova",    "Havai fişek",
-                                               "Kar fırtınası", "Lotus çiçeği", "Girdap"};
-const QStringList CosmeticCatalog::TIFOS{"none", "crest", "stripes", "thunder", "galaxy", "phoenix"};
-const QStringList CosmeticCatalog::TIFO_LABELS{"Koreografi yok",  "Tribün Arması",   "Zafer Şeritleri",
-                                               "Gök Gürültüsü",   "Galaksi Tribünü", "Anka Kanatları"};
-const QStringList CosmeticCatalog::BADGES{"starter", "debut", "victor", "regular", "champion"};
-const QStringList CosmeticCatalog::BADGE_LABELS{"Kulüp arması", "İlk düdük", "Zafer", "Müdavim", "Şampiyon"};
+CosmeticCatalog::CosmeticCatalog(const RemoteMarket &market) : _market(market) {}
 
-const QStringList CosmeticCatalog::MARKET_CATEGORIES{"disk",  "ball",   "arena", "celebration",
-                                                     "trail", "impact", "goal",  "tifo"};
-const QStringList CosmeticCatalog::BUILTIN_FLAG_DISKS{"turkey", "germany", "brazil", "japan",
-                                                      "argentina", "france", "italy"};
-const QStringList CosmeticCatalog::FLAIR_KINDS{"celebration", "trail", "impact", "goal", "tifo"};
-const QStringList CosmeticCatalog::FREE{"disk:plain", "ball:classic", "arena:classic", "celebration:pulse",
-                                        "trail:none", "impact:none", "goal:none", "tifo:none"};
-
-QStringList CosmeticCatalog::builtin_ids(const QString &category) {
-    static const QHash<QString, QStringList> ids{
-        {QStringLiteral("disk"), DISKS},     {QStringLiteral("ball"), BALLS},
-        {QStringLiteral("arena"), ARENAS},   {QStringLiteral("celebration"), CELEBRATIONS},
-        {QStringLiteral("trail"), TRAILS},   {QStringLiteral("impact"), IMPACTS},
-        {QStringLiteral("goal"), GOALS},     {QStringLiteral("tifo"), TIFOS},
-        {QStringLiteral("badge"), BADGES},
-    };
-    return ids.value(category);
-}
-
-QStringList CosmeticCatalog::builtin_labels(const QString &category) {
-    static const QHash<QString, QStringList> labels{
-        {QStringLiteral("disk"), DISK_LABELS},     {QStringLiteral("ball"), BALL_LABELS},
-        {QStringLiteral("arena"), ARENA_LABELS},   {QStringLiteral("celebration"), CELEBRATION_LABELS},
-        {QStringLiteral("trail"), TRAIL_LABELS},   {QStringLiteral("impact"), IMPACT_LABELS},
-        {QStringLiteral("goal"), GOAL_LABELS},     {QStringLiteral("tifo"), TIFO_LABELS},
-        {QStringLiteral("badge"), BADGE_LABELS},
-    };
-    return labels.value(category);
-}
-
-QStringList CosmeticCatalog::style_ids(const QString &category) {
+QStringList CosmeticCatalog::style_ids(const QString &category) const {
     QStringList ids = builtin_ids(category);
     if (!MARKET_CATEGORIES.contains(category)) return ids;
     const QString prefix = category + u':';
-    for (const QString &key : RemoteMarket::product_keys) {
+    for (const QString &key : _market.product_keys) {
         if (!key.startsWith(prefix)) continue;
         const QString id = key.mid(prefix.size());
         if (!ids.contains(id)) ids.append(id);
@@ -139,13 +77,13 @@ QStringList CosmeticCatalog::style_ids(const QString &category) {
     return ids;
 }
 
-QStringList CosmeticCatalog::style_labels(const QString &category) {
+QStringList CosmeticCatalog::style_labels(const QString &category) const {
     const QStringList ids = style_ids(category);
     const QStringList builtin = builtin_ids(category);
     const QStringList labels = builtin_labels(category);
     QStringList out;
     for (const QString &id : ids) {
-        const QVariantMap product = RemoteMarket::recipe(category, id);
+        const QVariantMap product = _market.recipe(category, id);
         if (!product.isEmpty()) {
             const QString name = product.value(QStringLiteral("name")).toString();
             if (category == QLatin1String("arena") && id == QLatin1String("classic") &&
@@ -162,34 +100,30 @@ QStringList CosmeticCatalog::style_labels(const QString &category) {
     return out;
 }
 
-QString CosmeticCatalog::style(const QString &category, const QVariant &value) {
+QString CosmeticCatalog::style(const QString &category, const QVariant &value) const {
     const QStringList ids = style_ids(category);
     if (value.typeId() == QMetaType::QString && ids.contains(value.toString())) return value.toString();
     return ids.isEmpty() ? QString() : ids.first();
 }
 
-bool CosmeticCatalog::valid_disk(const QVariant &value) {
+bool CosmeticCatalog::valid_disk(const QVariant &value) const {
     return value.typeId() == QMetaType::QString && style_ids(QStringLiteral("disk")).contains(value.toString());
 }
 
 // The first built-in id of each category is its default ("plain", "classic"), so style() gives the fallback.
-QString CosmeticCatalog::disk(const QVariant &value) {
+QString CosmeticCatalog::disk(const QVariant &value) const {
     return style(QStringLiteral("disk"), value);
 }
 
-QString CosmeticCatalog::ball(const QVariant &value) {
+QString CosmeticCatalog::ball(const QVariant &value) const {
     return style(QStringLiteral("ball"), value);
 }
 
-bool CosmeticCatalog::is_flag_disk(const QString &id) {
-    return BUILTIN_FLAG_DISKS.contains(id) || id.startsWith(QLatin1String("flag_"));
-}
-
-QList<QColor> CosmeticCatalog::arena_palette(const QString &value, bool shared) {
+QList<QColor> CosmeticCatalog::arena_palette(const QString &value, bool shared) const {
     const QString category = QStringLiteral("arena");
-    const QList<QColor> own = RemoteMarket::colors(category, value);
+    const QList<QColor> own = _market.colors(category, value);
     if (!own.isEmpty()) return own;
-    const QString base = RemoteMarket::template_of(category, value);
+    const QString base = _market.template_of(category, value);
     if (!shared) {
         const QList<QColor> downloaded = ContentCatalog::colors(QStringLiteral("arena_palettes"), base);
         if (downloaded.size() == 4) return downloaded;
@@ -197,11 +131,11 @@ QList<QColor> CosmeticCatalog::arena_palette(const QString &value, bool shared) 
     return builtin_arena_palette(base);
 }
 
-QList<QColor> CosmeticCatalog::palette(const QString &value, bool shared) {
+QList<QColor> CosmeticCatalog::palette(const QString &value, bool shared) const {
     const QString category = QStringLiteral("ball");
-    const QList<QColor> own = RemoteMarket::colors(category, value);
+    const QList<QColor> own = _market.colors(category, value);
     if (!own.isEmpty()) return own;
-    const QString base = ball(RemoteMarket::template_of(category, value));
+    const QString base = ball(_market.template_of(category, value));
     if (!shared) {
         const QList<QColor> downloaded = ContentCatalog::colors(QStringLiteral("ball_palettes"), base);
         if (downloaded.size() == 2) return downloaded;
@@ -209,7 +143,7 @@ QList<QColor> CosmeticCatalog::palette(const QString &value, bool shared) {
     return builtin_ball_palette(base);
 }
 
-bool CosmeticCatalog::valid_flair(const QVariant &value) {
+bool CosmeticCatalog::valid_flair(const QVariant &value) const {
     if (value.typeId() != QMetaType::QVariantMap) return false;
     const QVariantMap styles = value.toMap();
     const bool four = styles.size() == 4 && !styles.contains(QStringLiteral("tifo"));
@@ -226,7 +160,7 @@ bool CosmeticCatalog::valid_flair(const QVariant &value) {
     return true;
 }
 
-QVariantMap CosmeticCatalog::flair(const QVariant &value) {
+QVariantMap CosmeticCatalog::flair(const QVariant &value) const {
     const QVariantMap styles = value.toMap();
     QVariantMap out;
     for (const QString &kind : FLAIR_KINDS) {
@@ -235,10 +169,10 @@ QVariantMap CosmeticCatalog::flair(const QVariant &value) {
     return out;
 }
 
-QColor CosmeticCatalog::fx_color(const QString &id, const QString &kind) {
+QColor CosmeticCatalog::fx_color(const QString &id, const QString &kind) const {
     const QStringList kinds = kind.isEmpty() ? FLAIR_KINDS : QStringList{kind};
     for (const QString &category : kinds) {
-        const QList<QColor> own = RemoteMarket::colors(category, id);
+        const QList<QColor> own = _market.colors(category, id);
         if (!own.isEmpty()) return own.first();
     }
     return ColorHex::color(builtin_fx_colors().value(id, QString::fromLatin1(DEFAULT_FX_COLOR)));

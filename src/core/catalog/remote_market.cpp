@@ -5,7 +5,7 @@
 #include "core/base/safe_file.h"
 #include "core/base/signature_verifier.h"
 #include "core/base/strict.h"
-#include "core/catalog/cosmetic_catalog.h"
+#include "core/catalog/builtin_cosmetics.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +18,6 @@
 
 namespace kovrat {
 namespace {
-
-QByteArray key_override;
 
 const QByteArray PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
 
@@ -54,10 +52,6 @@ bool png_header(const QByteArray &bytes) {
            height <= RemoteMarket::MAX_TEXTURE_SIDE;
 }
 
-QByteArray public_key() {
-    return key_override.isEmpty() ? RemoteMarket::PUBLIC_KEY : key_override;
-}
-
 // The members of a validated catalogue list ("products" or "offers") by their "id", and the ids in list order.
 QHash<QString, QVariantMap> by_id(const QVariant &items, QStringList *order = nullptr) {
     QHash<QString, QVariantMap> out;
@@ -78,31 +72,27 @@ QString cache_file(const char *name) {
 }  // namespace
 
 // References, so they never depend on the order in which the files' constants are initialised.
-const QStringList &RemoteMarket::FREE = CosmeticCatalog::FREE;
+const QStringList &RemoteMarket::FREE = BuiltinCosmetics::FREE;
 const QByteArray RemoteMarket::PUBLIC_KEY = SignatureVerifier::built_in_key();
 const QStringList RemoteMarket::EXTRA_PRICING_IDS{"chest",    "chest_field", "chest_fx",   "disk",
                                                   "victory",  "ranked",      "disk_pro",   "victory_pro",
                                                   "ranked_pro", "rename_card"};
-
-QVariantMap RemoteMarket::data;
-QStringList RemoteMarket::product_keys;
-QHash<QString, QVariantMap> RemoteMarket::products;
-QStringList RemoteMarket::offer_keys;
-QHash<QString, QVariantMap> RemoteMarket::offers;
-QHash<QString, QImage> RemoteMarket::textures;
-QVariantMap RemoteMarket::envelope;
 
 QString RemoteMarket::directory() {
     return DataFolder::file(QStringLiteral("market"));
 }
 
 QStringList RemoteMarket::templates(const QString &category) {
-    return CosmeticCatalog::MARKET_CATEGORIES.contains(category) ? CosmeticCatalog::builtin_ids(category)
+    return BuiltinCosmetics::MARKET_CATEGORIES.contains(category) ? BuiltinCosmetics::builtin_ids(category)
                                                                  : QStringList();
 }
 
 void RemoteMarket::use_public_key(const QByteArray &pem) {
-    key_override = pem;
+    _key_override = pem;
+}
+
+QByteArray RemoteMarket::_public_key() const {
+    return _key_override.isEmpty() ? PUBLIC_KEY : _key_override;
 }
 
 void RemoteMarket::reset() {
@@ -131,7 +121,7 @@ bool RemoteMarket::valid_key(const QVariant &value) {
     const std::optional<QString> key = Strict::text(value, 48);
     if (!key || key->count(u':') != 1) return false;
     const qsizetype colon = key->indexOf(u':');
-    if (!CosmeticCatalog::MARKET_CATEGORIES.contains(key->left(colon))) return false;
+    if (!BuiltinCosmetics::MARKET_CATEGORIES.contains(key->left(colon))) return false;
     const QString id = key->mid(colon + 1);
     if (id.isEmpty() || id.size() > 32 || id[0] < u'a' || id[0] > u'z') return false;
     for (const QChar c : id) {
@@ -184,7 +174,7 @@ bool RemoteMarket::_valid_product(const QVariant &value, QHash<QString, QVariant
     if (!speed || !scale) return false;
 
     // A built-in item in the catalogue is that item as it is: no new looks under its id.
-    if (CosmeticCatalog::builtin_ids(category).contains(id) &&
+    if (BuiltinCosmetics::builtin_ids(category).contains(id) &&
         (*base != id || !colors->isEmpty() || !texture->isEmpty() || *speed != 1.0 || *scale != 1.0)) {
         return false;
     }
@@ -243,9 +233,9 @@ bool RemoteMarket::valid_payload(const QVariant &value) {
     for (auto it = by_key.constBegin(); it != by_key.constEnd() && !has_tifo; ++it) {
         has_tifo = it.key().startsWith(QLatin1String("tifo:"));
     }
-    for (const QString &category : CosmeticCatalog::MARKET_CATEGORIES) {
+    for (const QString &category : BuiltinCosmetics::MARKET_CATEGORIES) {
         if (category == QLatin1String("tifo") && !has_tifo) continue;
-        for (const QString &id : CosmeticCatalog::builtin_ids(category)) {
+        for (const QString &id : BuiltinCosmetics::builtin_ids(category)) {
             if (!by_key.contains(category + u':' + id)) return false;
         }
     }
@@ -304,7 +294,7 @@ std::optional<QVariant> RemoteMarket::read_envelope(const QString &path) {
 
 // ---- verification and installation -------------------------------------------------------------------------
 
-QVariantMap RemoteMarket::decode(const QVariant &value) {
+QVariantMap RemoteMarket::decode(const QVariant &value) const {
     const std::optional<QVariantMap> map = Strict::map(value);
     if (!map || !Strict::exact_keys(*map, {"payload", "signature"})) return {};
     const std::optional<QString> payload = Strict::text(map->value(QStringLiteral("payload")), MAX_PAYLOAD_CHARS);
@@ -314,7 +304,7 @@ QVariantMap RemoteMarket::decode(const QVariant &value) {
     const QByteArray payload_bytes = QByteArray::fromBase64(payload->toLatin1());
     const QByteArray signature_bytes = QByteArray::fromBase64(signature->toLatin1());
     if (payload_bytes.isEmpty() || signature_bytes.size() != SignatureVerifier::SIGNATURE_BYTES) return {};
-    if (!SignatureVerifier::verify(public_key(), payload_bytes, signature_bytes)) return {};
+    if (!SignatureVerifier::verify(_public_key(), payload_bytes, signature_bytes)) return {};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(payload_bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return {};
@@ -322,7 +312,7 @@ QVariantMap RemoteMarket::decode(const QVariant &value) {
     return valid_payload(catalog) ? catalog : QVariantMap();
 }
 
-bool RemoteMarket::compatible(const QVariantMap &catalog) {
+bool RemoteMarket::compatible(const QVariantMap &catalog) const {
     if (data.isEmpty()) return true;
     if (catalog.value(QStringLiteral("revision")).toLongLong() < revision()) return false;
     const QHash<QString, QVariantMap> next = by_id(catalog.value(QStringLiteral("products")));
@@ -412,16 +402,16 @@ void RemoteMarket::load_cached() {
 
 // ---- lookups -----------------------------------------------------------------------------------------------
 
-QVariantMap RemoteMarket::recipe(const QString &category, const QString &id) {
+QVariantMap RemoteMarket::recipe(const QString &category, const QString &id) const {
     return products.value(category + u':' + id);
 }
 
-QString RemoteMarket::template_of(const QString &category, const QString &id) {
+QString RemoteMarket::template_of(const QString &category, const QString &id) const {
     const auto found = products.constFind(category + u':' + id);
     return found == products.constEnd() ? id : found->value(QStringLiteral("template")).toString();
 }
 
-QList<QColor> RemoteMarket::colors(const QString &category, const QString &id) {
+QList<QColor> RemoteMarket::colors(const QString &category, const QString &id) const {
     QList<QColor> out;
     const auto found = products.constFind(category + u':' + id);
     if (found == products.constEnd()) return out;
@@ -431,13 +421,13 @@ QList<QColor> RemoteMarket::colors(const QString &category, const QString &id) {
     return out;
 }
 
-QString RemoteMarket::choreography_base(const QString &id) {
+QString RemoteMarket::choreography_base(const QString &id) const {
     const auto found = products.constFind(QStringLiteral("tifo:") + id);
     if (found == products.constEnd() || found->value(QStringLiteral("colors")).toList().isEmpty()) return QString();
     return found->value(QStringLiteral("template")).toString();
 }
 
-QImage RemoteMarket::disk_texture(const QString &id) {
+QImage RemoteMarket::disk_texture(const QString &id) const {
     const QString key = QStringLiteral("disk:") + id;
     const auto known = textures.constFind(key);
     if (known != textures.constEnd()) return *known;
@@ -450,7 +440,14 @@ QImage RemoteMarket::disk_texture(const QString &id) {
     return *image;
 }
 
-qint64 RemoteMarket::revision() {
+CelebrationMotion RemoteMarket::celebration_motion(const QString &style) const {
+    const QString category = QStringLiteral("celebration");
+    const QVariantMap product = recipe(category, style);
+    const double speed = product.isEmpty() ? 1.0 : product.value(QStringLiteral("speed"), 1.0).toDouble();
+    return {template_of(category, style), speed};
+}
+
+qint64 RemoteMarket::revision() const {
     return data.value(QStringLiteral("revision")).toLongLong();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sim/celebration_motion.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QHash>
@@ -21,8 +23,9 @@ namespace kovrat {
 // installed process-wide and kept, with the one before it, in the cache folder "market" ("current.json",
 // "previous.json", staged through "incoming.tmp") so the next start has it before any network access.
 //
-// Static only; main thread only. Every failure is silent: install returns false, decode an empty
-// dictionary, the parsers nothing, and the previous catalogue stays active.
+// One object per process, owned by the application and passed to its readers (CosmeticCatalog, the match
+// screen); main thread only. Every failure is silent: install returns false, decode an empty dictionary, the
+// parsers nothing, and the previous catalogue stays active.
 class RemoteMarket {
 public:
     static constexpr qint64 MAX_BYTES = 2097152;
@@ -36,29 +39,29 @@ public:
     static constexpr qint64 MAX_PRICE = 100000;
     static constexpr qint64 LATEST_TIME = 4102444800;
 
-    static const QStringList &FREE;  // CosmeticCatalog::FREE
+    static const QStringList &FREE;  // BuiltinCosmetics::FREE
     // The built-in verification key (the build setting; see SignatureVerifier::built_in_key).
     static const QByteArray PUBLIC_KEY;
     static const QStringList EXTRA_PRICING_IDS;
 
-    // Process-wide state, empty until something is installed.
-    static QVariantMap data;                     // the installed MarketCatalog
-    static QStringList product_keys;             // product keys in catalogue order
-    static QHash<QString, QVariantMap> products; // product key to MarketProduct
-    static QStringList offer_keys;               // product keys in offer order
-    static QHash<QString, QVariantMap> offers;   // product key to MarketOffer
-    static QHash<QString, QImage> textures;      // decoded disc textures, never removed
-    static QVariantMap envelope;                 // the installed MarketEnvelope
+    // The installed catalogue, empty until something is installed.
+    QVariantMap data;                             // the installed MarketCatalog
+    QStringList product_keys;                     // product keys in catalogue order
+    QHash<QString, QVariantMap> products;         // product key to MarketProduct
+    QStringList offer_keys;                       // product keys in offer order
+    QHash<QString, QVariantMap> offers;           // product key to MarketOffer
+    mutable QHash<QString, QImage> textures;      // decoded disc textures, never removed
+    QVariantMap envelope;                         // the installed MarketEnvelope
 
     // The cache folder: "market" in the user data folder.
     static QString directory();
     // The built-in templates a product of the category may be drawn from (the category's built-in ids).
     static QStringList templates(const QString &category);
 
-    static bool install(const QVariant &value, bool persist = true);
-    static void load_cached();
-    static QVariantMap decode(const QVariant &value);
-    static bool compatible(const QVariantMap &catalog);
+    bool install(const QVariant &value, bool persist = true);
+    void load_cached();
+    QVariantMap decode(const QVariant &value) const;
+    bool compatible(const QVariantMap &catalog) const;
 
     static std::optional<QVariant> parse_body(const QByteArray &bytes);
     static std::optional<QVariant> parse_text(const QString &text);
@@ -72,28 +75,34 @@ public:
     static bool valid_b64(const QString &text);
     static bool valid_payload(const QVariant &value);
 
-    static QVariantMap recipe(const QString &category, const QString &id);
-    static QString template_of(const QString &category, const QString &id);
-    static QList<QColor> colors(const QString &category, const QString &id);
-    static QString choreography_base(const QString &id);
+    QVariantMap recipe(const QString &category, const QString &id) const;
+    QString template_of(const QString &category, const QString &id) const;
+    QList<QColor> colors(const QString &category, const QString &id) const;
+    QString choreography_base(const QString &id) const;
+    // How the celebration `style` moves: a market product like its template at its own speed, any other id as
+    // itself at speed 1.
+    CelebrationMotion celebration_motion(const QString &style) const;
     // The texture of the disc product; a null image when it has none, the display is headless or decoding
     // fails. Flag discs ("flag_" ids) are decoded on first request.
-    static QImage disk_texture(const QString &id);
-    static qint64 revision();
+    QImage disk_texture(const QString &id) const;
+    qint64 revision() const;
 
     // The sale banner of a PricingRule {coins, hearts, discount} at the current prices {coins, hearts}.
     static QString campaign_text(const QVariantMap &rule, const QVariantMap &current);
 
     // Replaces the verification key (tests sign with a key pair of their own); an empty key restores the
     // built-in one.
-    static void use_public_key(const QByteArray &pem);
-    // Empties the process-wide state, as at process start.
-    static void reset();
+    void use_public_key(const QByteArray &pem);
+    // Empties the installed catalogue, as at process start.
+    void reset();
 
 private:
     static bool _valid_product(const QVariant &value, QHash<QString, QVariantMap> &seen);
     static bool _valid_offer(const QVariant &value, const QHash<QString, QVariantMap> &products, QSet<QString> &seen);
     static std::optional<QImage> _decode_texture(const QString &base64);
+    QByteArray _public_key() const;
+
+    QByteArray _key_override;  // empty: the built-in key
 };
 
 }  // namespace kovrat

@@ -1,6 +1,5 @@
 #include "core/view/goal_cinematic.h"
 
-#include "core/catalog/remote_market.h"
 #include "core/sim/game_config.h"
 #include "core/sim/match_math.h"
 #include "core/sim/match_simulation.h"
@@ -10,21 +9,6 @@
 namespace kovrat {
 
 namespace {
-
-// A celebration style as a motion: the built-in template it moves like and the speed of its clock.
-struct CelebrationMotion {
-    QString template_id;
-    double speed = 1.0;
-};
-
-// A market celebration product moves like its template at its own speed; any other id is its own template
-// at speed 1.
-CelebrationMotion celebration_motion(const QString &style) {
-    const QString category = QStringLiteral("celebration");
-    const QVariantMap product = RemoteMarket::recipe(category, style);
-    const double speed = product.isEmpty() ? 1.0 : product.value(QStringLiteral("speed"), 1.0).toDouble();
-    return {RemoteMarket::template_of(category, style), speed};
-}
 
 }  // namespace
 
@@ -76,7 +60,11 @@ CinematicVector GoalCinematic::celebration_camera(const CinematicVector &focus, 
 }
 
 CelebrationPose GoalCinematic::pose(Vec2 origin, double time, Vec2 field, qint64 team, const QString &style) {
-    const CelebrationMotion motion = celebration_motion(style);
+    return pose(origin, time, field, team, CelebrationMotion{style, 1.0});
+}
+
+CelebrationPose GoalCinematic::pose(Vec2 origin, double time, Vec2 field, qint64 team,
+                                    const CelebrationMotion &motion) {
     const QString &kind = motion.template_id;
     const double side = team == 0 ? 1.0 : -1.0;
     const double t = std::clamp(time * motion.speed, 0.0, POSE_SECONDS);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sim/celebration_motion.h"
 #include "core/sim/celebration_pose.h"
 #include "core/sim/pose_map.h"
 #include "core/sim/vec2.h"
@@ -35,8 +36,10 @@ public:
     static double elapsed(const MatchSimulation &simulation);
     // Camera position (x along the length, y up, z across) orbiting a 3D focus point.
     static CinematicVector celebration_camera(const CinematicVector &focus, double time, Vec2 field);
-    // The scorer disc's pose `time` seconds into the celebration of `style` (a built-in style or a market
-    // celebration product, which moves like its template at its own speed).
+    // The scorer disc's pose `time` seconds into the celebration `motion` (a market product moves like its
+    // template at its own speed: RemoteMarket::celebration_motion).
+    static CelebrationPose pose(Vec2 origin, double time, Vec2 field, qint64 team, const CelebrationMotion &motion);
+    // The same for a built-in style, which moves as itself at speed 1.
     static CelebrationPose pose(Vec2 origin, double time, Vec2 field, qint64 team,
                                 const QString &style = QStringLiteral("pulse"));
     // The clip at `fraction` (0 start, 1 end) of its ticks; nothing for a clip of fewer than two frames.

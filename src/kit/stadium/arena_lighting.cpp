@@ -114,8 +114,8 @@ void add_mast(Node3D *group, const SharedPieces &shared, QVector2D field, int sx
 
 }  // namespace
 
-bool ArenaLighting::is_night(const QString &theme) {
-    const QString base = RemoteMarket::template_of(QStringLiteral("arena"), theme);
+bool ArenaLighting::is_night(const RemoteMarket &market, const QString &theme) {
+    const QString base = market.template_of(QStringLiteral("arena"), theme);
     return base == u"midnight" || base == u"royalnight" || base == u"volcano";
 }
 
@@ -125,8 +125,9 @@ QVector3D ArenaLighting::celestial_direction(bool night, bool frosted) {
 
 float ArenaLighting::shadow_distance(QVector2D field) { return std::clamp(field.length() * 1.6f + 8.0f, 60.0f, 90.0f); }
 
-void ArenaLighting::build(Node3D *parent, QVector2D field, const QString &theme, bool frosted) {
-    const bool night = is_night(theme);
+void ArenaLighting::build(const RemoteMarket &market, Node3D *parent, QVector2D field, const QString &theme,
+                          bool frosted) {
+    const bool night = is_night(market, theme);
     auto *group = parent->add_new<Node3D>(QStringLiteral("ArenaLighting"));
     group->set_meta(QStringLiteral("night"), night);
     add_environment(group, night, frosted);

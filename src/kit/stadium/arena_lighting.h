@@ -6,6 +6,7 @@
 
 namespace kovrat {
 
+class RemoteMarket;
 class Node3D;
 
 // Lights a stadium by its arena theme: sky and ambient light, one sun (day, shadowed) or moon (night, no
@@ -22,9 +23,10 @@ public:
     ArenaLighting() = delete;
 
     // True when the arena's template is "midnight", "royalnight" or "volcano".
-    static bool is_night(const QString &theme);
+    static bool is_night(const RemoteMarket &market, const QString &theme);
     // Adds the group ArenaLighting (environment Atmosphere, Sun or Moon, four Floodlight masts) to `parent`.
-    static void build(Node3D *parent, QVector2D field, const QString &theme, bool frosted = false);
+    static void build(const RemoteMarket &market, Node3D *parent, QVector2D field, const QString &theme,
+                      bool frosted = false);
     // The direction toward the sun or moon.
     static QVector3D celestial_direction(bool night, bool frosted);
     // How far the directional light's shadows reach for a pitch size.

@@ -17,7 +17,9 @@
 namespace kovrat {
 namespace {
 
-QString arena_template(const QString &theme) { return RemoteMarket::template_of(QStringLiteral("arena"), theme); }
+QString arena_template(const RemoteMarket &market, const QString &theme) {
+    return market.template_of(QStringLiteral("arena"), theme);
+}
 
 std::shared_ptr<Texture> turf_normal() {
     static const std::shared_ptr<Texture> texture = [] {
@@ -28,8 +30,9 @@ std::shared_ptr<Texture> turf_normal() {
     return texture;
 }
 
-std::shared_ptr<ShaderMaterial> panel_material(QVector2D field, const QString &theme, const QColor &trim) {
-    const QList<QColor> palette = CosmeticCatalog::arena_palette(theme, true);
+std::shared_ptr<ShaderMaterial> panel_material(const RemoteMarket &market, QVector2D field, const QString &theme,
+                                               const QColor &trim) {
+    const QList<QColor> palette = CosmeticCatalog(market).arena_palette(theme, true);
     const QColor third = palette.size() > 2 ? palette[2] : StadiumColor::hex(u"23465b");
     auto m = ShaderMaterial::create(QString::fromLatin1(ArenaPresentation::PANEL_SHADER));
     m->set_parameter(QStringLiteral("base_color"), StadiumColor::blended(third, StadiumColor::hex(u"20323c"), 0.38));
@@ -69,7 +72,7 @@ void add_stand_front(StadiumDecor *decor, Node3D *group, QVector2D field, float 
 
 }  // namespace
 
-int ArenaPresentation::finish(const QString &theme, const QString &gameplay) {
+int ArenaPresentation::finish(const RemoteMarket &market, const QString &theme, const QString &gameplay) {
     if (gameplay == u"futsal") return 1;
     if (gameplay == u"ice") return 2;
     static const QHash<QString, int> by_template{{QStringLiteral("frost"), 2},
@@ -77,27 +80,28 @@ int ArenaPresentation::finish(const QString &theme, const QString &gameplay) {
                                                  {QStringLiteral("jade"), 4},
                                                  {QStringLiteral("volcano"), 5},
                                                  {QStringLiteral("royalnight"), 6}};
-    return by_template.value(arena_template(theme), 0);
+    return by_template.value(arena_template(market, theme), 0);
 }
 
-QColor ArenaPresentation::accent(const QString &theme) {
+QColor ArenaPresentation::accent(const RemoteMarket &market, const QString &theme) {
     static const QHash<QString, QString> by_template{
         {QStringLiteral("classic"), QStringLiteral("d4bd88")},   {QStringLiteral("midnight"), QStringLiteral("7ecddd")},
         {QStringLiteral("desert"), QStringLiteral("e0b978")},    {QStringLiteral("frost"), QStringLiteral("9cdeea")},
         {QStringLiteral("jade"), QStringLiteral("8fc5a5")},      {QStringLiteral("volcano"), QStringLiteral("e19b72")},
         {QStringLiteral("royalnight"), QStringLiteral("cbb27d")}};
-    return StadiumColor::hex(by_template.value(arena_template(theme), QStringLiteral("adcddd")));
+    return StadiumColor::hex(by_template.value(arena_template(market, theme), QStringLiteral("adcddd")));
 }
 
 int ArenaPresentation::panel_count(QVector2D field) { return std::max(4, int(std::lround(double(field.x()) / 2.8))); }
 
-std::unique_ptr<MeshNode> ArenaPresentation::floor_node(QVector2D field, const QList<QColor> &colors,
-                                                        const QString &theme, const QString &gameplay) {
+std::unique_ptr<MeshNode> ArenaPresentation::floor_node(const RemoteMarket &market, QVector2D field,
+                                                        const QList<QColor> &colors, const QString &theme,
+                                                        const QString &gameplay) {
     auto m = ShaderMaterial::create(QString::fromLatin1(SHADER));
     m->set_parameter(QStringLiteral("color_a"), colors.value(0, StadiumColor::hex(u"216c58")));
     m->set_parameter(QStringLiteral("color_b"), colors.value(1, StadiumColor::hex(u"277b62")));
     m->set_parameter(QStringLiteral("field_size"), field);
-    m->set_parameter(QStringLiteral("finish"), finish(theme, gameplay));
+    m->set_parameter(QStringLiteral("finish"), finish(market, theme, gameplay));
     m->set_parameter(QStringLiteral("turf"), Texture::load(QString::fromLatin1(TURF)));
     m->set_parameter(QStringLiteral("fiber_normal"), turf_normal());
     auto node = std::make_unique<MeshNode>(QStringLiteral("PitchSurface"), PrimitiveMeshes::plane(field), m);
@@ -106,11 +110,12 @@ std::unique_ptr<MeshNode> ArenaPresentation::floor_node(QVector2D field, const Q
     return node;
 }
 
-void ArenaPresentation::surround(Node3D *stadium, QVector2D field, const QString &theme, StadiumDecor *decor) {
+void ArenaPresentation::surround(const RemoteMarket &market, Node3D *stadium, QVector2D field, const QString &theme,
+                                 StadiumDecor *decor) {
     const float length = field.x() - 2.0f * float(GameConfig::CORNER_RADIUS);
-    const QColor trim = accent(theme);
+    const QColor trim = accent(market, theme);
     auto *group = stadium->add_new<Node3D>(QStringLiteral("ArenaFinish"));
-    const auto panels = panel_material(field, theme, trim);
+    const auto panels = panel_material(market, field, theme, trim);
     const auto panel_quad = PrimitiveMeshes::quad(QVector2D(length, 1.17f));
     for (float side : {-1.0f, 1.0f}) {
         auto *padding = group->add_new<MeshNode>(QStringLiteral("PitchsidePadding"), panel_quad, panels);

@@ -10,6 +10,7 @@ namespace kovrat {
 
 class MeshNode;
 class Node3D;
+class RemoteMarket;
 class StadiumDecor;
 
 // Each arena theme's own pitch and pitchside look: the pitch finish index, the accent colour of the stadium's
@@ -24,13 +25,15 @@ public:
 
     ArenaPresentation() = delete;
 
-    static int finish(const QString &theme, const QString &gameplay);
-    static QColor accent(const QString &theme);
+    static int finish(const RemoteMarket &market, const QString &theme, const QString &gameplay);
+    static QColor accent(const RemoteMarket &market, const QString &theme);
     // The pitch surface PitchSurface, not attached; `colors` holds at least the two stripe colours.
-    static std::unique_ptr<MeshNode> floor_node(QVector2D field, const QList<QColor> &colors, const QString &theme,
+    static std::unique_ptr<MeshNode> floor_node(const RemoteMarket &market, QVector2D field,
+                                                const QList<QColor> &colors, const QString &theme,
                                                 const QString &gameplay);
     // Adds the group ArenaFinish to `stadium`; its boxes are recorded by `decor`.
-    static void surround(Node3D *stadium, QVector2D field, const QString &theme, StadiumDecor *decor);
+    static void surround(const RemoteMarket &market, Node3D *stadium, QVector2D field, const QString &theme,
+                         StadiumDecor *decor);
     // The number of padded panels along a long wall.
     static int panel_count(QVector2D field);
 };

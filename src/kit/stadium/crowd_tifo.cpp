@@ -62,32 +62,32 @@ struct FlagPose {
 const QStringList CrowdTifo::PATTERNS = {QStringLiteral("crest"), QStringLiteral("stripes"), QStringLiteral("thunder"),
                                          QStringLiteral("galaxy"), QStringLiteral("phoenix")};
 
-CrowdTifo::CrowdTifo(QString name) : Node3D(std::move(name)) {}
+CrowdTifo::CrowdTifo(const RemoteMarket &market, QString name) : Node3D(std::move(name)), _market(market) {}
 
-int CrowdTifo::pattern(const QString &id) {
-    return std::max<int>(0, int(PATTERNS.indexOf(RemoteMarket::template_of(TIFO, id))));
+int CrowdTifo::pattern(const RemoteMarket &market, const QString &id) {
+    return std::max<int>(0, int(PATTERNS.indexOf(market.template_of(TIFO, id))));
 }
 
-QColor CrowdTifo::tint(const QString &id, int team) {
-    const QList<QColor> colors = RemoteMarket::colors(TIFO, id);
+QColor CrowdTifo::tint(const RemoteMarket &market, const QString &id, int team) {
+    const QList<QColor> colors = market.colors(TIFO, id);
     if (!colors.isEmpty()) return colors.first();
     return StadiumColor::hex(team == 0 ? u"d83b53" : u"297dc9");
 }
 
-QColor CrowdTifo::flag_color(const QString &style, int team, int index) {
-    QColor color = tint(style, team);
-    color.setAlphaF(float((9 * pattern(style) + 7 * index) % 64) / 64.0f);
+QColor CrowdTifo::flag_color(const RemoteMarket &market, const QString &style, int team, int index) {
+    QColor color = tint(market, style, team);
+    color.setAlphaF(float((9 * pattern(market, style) + 7 * index) % 64) / 64.0f);
     return color;
 }
 
-std::shared_ptr<ShaderMaterial> CrowdTifo::paint(const QString &id, int team) {
-    const QVariantMap recipe = RemoteMarket::recipe(TIFO, id);
+std::shared_ptr<ShaderMaterial> CrowdTifo::paint(const RemoteMarket &market, const QString &id, int team) {
+    const QVariantMap recipe = market.recipe(TIFO, id);
     auto m = ShaderMaterial::create(QString::fromLatin1(SHADER));
-    m->set_parameter(QStringLiteral("pattern"), pattern(id));
+    m->set_parameter(QStringLiteral("pattern"), pattern(market, id));
     m->set_parameter(QStringLiteral("style_scale"), recipe.value(QStringLiteral("scale"), 1.0).toDouble());
     m->set_parameter(QStringLiteral("speed"), recipe.value(QStringLiteral("speed"), 1.0).toDouble());
     m->set_parameter(QStringLiteral("textile"), ArenaGeometry::grain());
-    m->set_parameter(QStringLiteral("team_color"), tint(id, team));
+    m->set_parameter(QStringLiteral("team_color"), tint(market, id, team));
     m->set_parameter(QStringLiteral("unfold"), 0.0f);
     m->set_parameter(QStringLiteral("match_time"), 0.0f);
     return m;
@@ -128,7 +128,7 @@ void CrowdTifo::_select_players(const MatchSimulation &sim, const QVariantMap &s
     QJsonArray key;
     for (const QString &id : sim.players.sorted_ids()) {
         const QVariant chosen = styles.value(id).toMap().value(TIFO, QStringLiteral("none"));
-        const QString tifo = CosmeticCatalog::style(TIFO, chosen);
+        const QString tifo = CosmeticCatalog(_market).style(TIFO, chosen);
         if (tifo == u"none") continue;
         const qint64 team = sim.players.find(id)->team;
         rows.push_back({id, team, tifo});
@@ -156,7 +156,7 @@ void CrowdTifo::_build_banners(const std::vector<Row> &rows) {
             const Row &row = *mine[size_t(k)];
             const float w = field_size.y() * 0.86f / float(n);
             const float z = -field_size.y() * 0.43f + w * (float(k) + 0.5f);
-            auto material = paint(row.tifo, team);
+            auto material = paint(_market, row.tifo, team);
             auto *banner =
                 add_new<MeshNode>(QStringLiteral("Tifo_%1_%2").arg(k).arg(team), banner_mesh(w, side), material);
             banner->set_position(QVector3D(side * (field_size.x() / 2 + 3.1f), 3.25f, z));
@@ -170,7 +170,7 @@ void CrowdTifo::_build_banners(const std::vector<Row> &rows) {
             for (int i = 0; i < count; ++i) {
                 const float along = (float(i) + 0.5f) / float(count) - 0.5f;
                 const QVector3D at(side * (field_size.x() * 0.5f + 3.65f), 1.65f + 0.12f * float(i % 2), z + along * w);
-                poses.push_back({Transform3D(facing, at), flag_color(row.tifo, team, i)});
+                poses.push_back({Transform3D(facing, at), flag_color(_market, row.tifo, team, i)});
             }
         }
     }

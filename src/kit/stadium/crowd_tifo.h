@@ -12,6 +12,7 @@ namespace kovrat {
 
 class InstancedMeshNode;
 class MatchSimulation;
+class RemoteMarket;
 class ShaderMaterial;
 
 // The opening choreography: during the first ten seconds of a match, one large banner per tifo-wearing player
@@ -22,12 +23,13 @@ public:
     static constexpr const char *SHADER = "assets/materials/crowd-tifo";
     static const QStringList PATTERNS;
 
-    explicit CrowdTifo(QString name = QStringLiteral("OpeningChoreography"));
+    // Reads the players' tifos from `market` (which must outlive it).
+    explicit CrowdTifo(const RemoteMarket &market, QString name = QStringLiteral("OpeningChoreography"));
 
-    static int pattern(const QString &id);
-    static QColor tint(const QString &id, int team);
-    static QColor flag_color(const QString &style, int team, int index);
-    static std::shared_ptr<ShaderMaterial> paint(const QString &id, int team);
+    static int pattern(const RemoteMarket &market, const QString &id);
+    static QColor tint(const RemoteMarket &market, const QString &id, int team);
+    static QColor flag_color(const RemoteMarket &market, const QString &style, int team, int index);
+    static std::shared_ptr<ShaderMaterial> paint(const RemoteMarket &market, const QString &id, int team);
     // The banners' opening from 0 (folded) to 1 (open) at a match time in seconds.
     static double spread(double seconds);
 
@@ -48,6 +50,8 @@ private:
     };
     void _select_players(const MatchSimulation &sim, const QVariantMap &styles);
     void _build_banners(const std::vector<Row> &rows);
+
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

@@ -33,26 +33,26 @@ const QStringList DiscCosmetics::TEXTURES = {
     QStringLiteral("circuit"),   QStringLiteral("glacier"), QStringLiteral("obsidian"), QStringLiteral("phoenix"),
     QStringLiteral("orbit"),     QStringLiteral("lotus"),   QStringLiteral("storm")};
 
-std::shared_ptr<Texture> DiscCosmetics::texture(const QString &skin) {
-    const QImage own = RemoteMarket::disk_texture(skin);
+std::shared_ptr<Texture> DiscCosmetics::texture(const RemoteMarket &market, const QString &skin) {
+    const QImage own = market.disk_texture(skin);
     if (!own.isNull()) {
-        static QHash<QString, std::pair<qint64, std::shared_ptr<Texture>>> market;
-        auto &cached = market[skin];
+        static QHash<QString, std::pair<qint64, std::shared_ptr<Texture>>> uploaded;
+        auto &cached = uploaded[skin];
         if (!cached.second || cached.first != own.cacheKey()) cached = {own.cacheKey(), std::make_shared<Texture>(own)};
         return cached.second;
     }
-    const QString base = RemoteMarket::template_of(QStringLiteral("disk"), skin);
+    const QString base = market.template_of(QStringLiteral("disk"), skin);
     if (!TEXTURES.contains(base)) return nullptr;
     return Texture::load(QStringLiteral("assets/skins/%1.svg").arg(base), QSize(FACE_PIXELS, FACE_PIXELS));
 }
 
-std::unique_ptr<MeshNode> DiscCosmetics::build(const QString &skin) {
+std::unique_ptr<MeshNode> DiscCosmetics::build(const RemoteMarket &market, const QString &skin) {
     auto node = std::make_unique<MeshNode>(QStringLiteral("DiskSkin"));
     node->set_position(QVector3D(0, DECAL_HEIGHT, 0));
     node->set_casts_shadow(false);
-    const std::shared_ptr<Texture> face = texture(skin);
+    const std::shared_ptr<Texture> face = texture(market, skin);
     if (!face) return node;
-    const QList<QColor> colors = RemoteMarket::colors(QStringLiteral("disk"), skin);
+    const QList<QColor> colors = market.colors(QStringLiteral("disk"), skin);
     auto material = ShaderMaterial::create(QStringLiteral("assets/materials/disc-face"));
     material->set_parameter(QStringLiteral("face"), face);
     material->set_parameter(QStringLiteral("tint"), colors.isEmpty() ? QColor(Qt::white) : colors.first());

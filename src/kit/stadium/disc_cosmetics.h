@@ -9,6 +9,7 @@ namespace kovrat {
 
 class Mesh;
 class MeshNode;
+class RemoteMarket;
 class ShaderMaterial;
 class Texture;
 
@@ -25,9 +26,9 @@ public:
     DiscCosmetics() = delete;
 
     // The market's own texture of the skin, else the built-in face of its template, else nothing.
-    static std::shared_ptr<Texture> texture(const QString &skin);
+    static std::shared_ptr<Texture> texture(const RemoteMarket &market, const QString &skin);
     // A new decal node DiskSkin: empty for a skin without a face.
-    static std::unique_ptr<MeshNode> build(const QString &skin);
+    static std::unique_ptr<MeshNode> build(const RemoteMarket &market, const QString &skin);
     static std::shared_ptr<Mesh> body_mesh();
     static std::shared_ptr<ShaderMaterial> body_material(const QColor &team_color);
 };

@@ -102,11 +102,12 @@ void FootballGeometry::triangle(QVector3D a, QVector3D b, QVector3D c, float rad
     triangle(ab, bc, ca, radius, depth - 1, {wab, wbc, wca}, positions, normals, uvs);
 }
 
-std::shared_ptr<Mesh> FootballGeometry::build(float radius, const QString &skin, bool shared, float floodlight_gain) {
+std::shared_ptr<Mesh> FootballGeometry::build(const RemoteMarket &market, float radius, const QString &skin, bool shared,
+                                              float floodlight_gain) {
     std::vector<Polygon> pentagons, hexagons;
     panels(icosahedron(), pentagons, hexagons);
-    const QList<QColor> palette = CosmeticCatalog::palette(skin, shared);
-    const QString base = RemoteMarket::template_of(QStringLiteral("ball"), skin);
+    const QList<QColor> palette = CosmeticCatalog(market).palette(skin, shared);
+    const QString base = market.template_of(QStringLiteral("ball"), skin);
     auto mesh = Mesh::create();
     int surface = 0;
     for (std::vector<Polygon> *set : {&pentagons, &hexagons}) {

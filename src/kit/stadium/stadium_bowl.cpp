@@ -104,8 +104,8 @@ QVector3D StadiumBowl::ring_point(double angle, QVector2D field, float offset, f
     return QVector3D(float(curve(c) * (field.x() / 2 + offset)), y, float(curve(s) * (field.y() / 2 + offset)));
 }
 
-void StadiumBowl::build(Node3D *parent, QVector2D field, const QString &theme) {
-    const QColor accent = ArenaPresentation::accent(theme);
+void StadiumBowl::build(const RemoteMarket &market, Node3D *parent, QVector2D field, const QString &theme) {
+    const QColor accent = ArenaPresentation::accent(market, theme);
     auto *bowl = parent->add_new<Node3D>(QStringLiteral("StadiumBowl"));
 
     MeshBuilder stands;

@@ -7,6 +7,7 @@
 namespace kovrat {
 
 class Node3D;
+class RemoteMarket;
 
 // The upper bowl closing the stadium all around: ten stepped tiers on a rounded-rectangle plan, 1440 seated
 // supporters, the outer wall with its accent band, the crown with its rail and the ground out to 64 beyond the
@@ -20,7 +21,7 @@ public:
 
     StadiumBowl() = delete;
 
-    static void build(Node3D *parent, QVector2D field, const QString &theme);
+    static void build(const RemoteMarket &market, Node3D *parent, QVector2D field, const QString &theme);
     // The plan point at `angle`, `offset` beyond the pitch edge on the axes, at height `y`.
     static QVector3D ring_point(double angle, QVector2D field, float offset, float y);
 };

@@ -46,7 +46,7 @@ const std::array<QColor, 4> StadiumDecor::RED = {StadiumColor::hex(u"dc526a"), S
 const std::array<QColor, 4> StadiumDecor::BLUE = {StadiumColor::hex(u"53a9de"), StadiumColor::hex(u"3e78aa"),
                                                   StadiumColor::hex(u"7ac5ed"), StadiumColor::hex(u"31577e")};
 
-StadiumDecor::StadiumDecor(QString name) : Node3D(std::move(name)) {}
+StadiumDecor::StadiumDecor(const RemoteMarket &market, QString name) : Node3D(std::move(name)), _market(market) {}
 StadiumDecor::~StadiumDecor() = default;
 
 // --- Building blocks ---
@@ -176,7 +176,7 @@ std::unique_ptr<MeshNode> StadiumDecor::led_panel(const QVector2D &dimensions, c
 
 void StadiumDecor::build(QVector2D field) {
     field_size = field;
-    opening_tifo = add_new<CrowdTifo>();
+    opening_tifo = add_new<CrowdTifo>(_market);
     opening_tifo->build(field);
     _build_stands();
     _build_crowd_layers();
@@ -314,14 +314,14 @@ void StadiumDecor::_detect_goal(const MatchSimulation &sim) {
 }
 
 void StadiumDecor::_update_flag_colors(const MatchSimulation &sim, const QVariantMap &styles) {
-    std::array<QColor, 2> colors = {CrowdTifo::tint(QString(), 0), CrowdTifo::tint(QString(), 1)};
+    std::array<QColor, 2> colors = {CrowdTifo::tint(_market, QString(), 0), CrowdTifo::tint(_market, QString(), 1)};
     std::array<bool, 2> taken = {false, false};
     for (const QString &id : sim.players.sorted_ids()) {
         const qint64 team = sim.players.find(id)->team;
         if (team != 0 && team != 1) continue;
         if (taken[size_t(team)]) continue;
         const QString style = styles.value(id).toMap().value(QStringLiteral("tifo"), QStringLiteral("none")).toString();
-        const QList<QColor> listed = RemoteMarket::colors(QStringLiteral("tifo"), style);
+        const QList<QColor> listed = _market.colors(QStringLiteral("tifo"), style);
         if (listed.isEmpty()) continue;
         colors[size_t(team)] = listed.first();
         taken[size_t(team)] = true;

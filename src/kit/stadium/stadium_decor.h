@@ -22,6 +22,7 @@ class Material;
 class MatchSimulation;
 class Mesh;
 class MeshNode;
+class RemoteMarket;
 class ShaderMaterial;
 class TextLabel3D;
 
@@ -40,7 +41,8 @@ public:
     static const std::array<QColor, 4> RED;
     static const std::array<QColor, 4> BLUE;
 
-    explicit StadiumDecor(QString name = QStringLiteral("StadiumDecor"));
+    // Reads the tifo colours from `market` (which must outlive it).
+    explicit StadiumDecor(const RemoteMarket &market, QString name = QStringLiteral("StadiumDecor"));
     ~StadiumDecor() override;
 
     // --- Building blocks ---
@@ -117,6 +119,8 @@ private:
     bool _reduced() const;
     int _layer_size(int layer) const;
     int _layer_seat(int layer, int instance) const;
+
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

@@ -49,8 +49,9 @@ void ends_and_stands(Canvas &canvas, const QRectF &pitch, double r, const QColor
 
 }  // namespace
 
-void ArenaPreviewPainter::paint(Canvas &canvas, QPointF center, double r, const QString &theme) {
-    const QList<QColor> palette = CosmeticCatalog::arena_palette(theme);
+void ArenaPreviewPainter::paint(const RemoteMarket &market, Canvas &canvas, QPointF center, double r,
+                                const QString &theme) {
+    const QList<QColor> palette = CosmeticCatalog(market).arena_palette(theme);
     const QColor turf_a = palette.value(0, QColor(0x2f, 0x7a, 0x46));
     const QColor turf_b = palette.value(1, turf_a);
     const QColor stands = palette.value(2, QColor(0x33, 0x3d, 0x48));
@@ -59,13 +60,13 @@ void ArenaPreviewPainter::paint(Canvas &canvas, QPointF center, double r, const 
     const QRectF pitch(center - QPointF(size.width() / 2, size.height() / 2), size);
     const QRectF outer = pitch.adjusted(-0.14 * r, -0.14 * r, 0.14 * r, 0.14 * r);
     canvas.fill_rect(outer, surround);
-    canvas.stroke_rect(outer, ArenaPresentation::accent(theme), 1.0);
+    canvas.stroke_rect(outer, ArenaPresentation::accent(market, theme), 1.0);
     const double stripe = pitch.width() / STRIPES;
     for (int i = 0; i < STRIPES; ++i) {
         canvas.fill_rect(QRectF(pitch.left() + i * stripe, pitch.top(), stripe + 0.5, pitch.height()),
                          i % 2 == 0 ? turf_a : turf_b);
     }
-    const int finish = ArenaPresentation::finish(theme, QStringLiteral("classic"));
+    const int finish = ArenaPresentation::finish(market, theme, QStringLiteral("classic"));
     if (finish >= FIRST_FINISHED && finish <= LAST_FINISHED) {
         const QColor hairline = ColorShade::with_alpha(Qt::white, 0.055);
         for (int i = 0; i < STRIPES; ++i) {

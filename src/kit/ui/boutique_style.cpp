@@ -154,10 +154,11 @@ UiTheme *BoutiqueStyle::make_theme() {
     return theme;
 }
 
-ProductArt *BoutiqueStyle::person_preview(QWidget *parent, const QString &skin, const QColor &accent) {
-    auto *art = new ProductArt;
+ProductArt *BoutiqueStyle::person_preview(const RemoteMarket &market, QWidget *parent, const QString &skin,
+                                          const QColor &accent) {
+    auto *art = new ProductArt(market);
     art->setObjectName(QStringLiteral("PlayerDiskArt"));
-    art->disk_skin = CosmeticCatalog::disk(skin);
+    art->disk_skin = CosmeticCatalog(market).disk(skin);
     art->disk_color = accent;
     art->setMinimumSize(64, 64);
     UiTree::ignore_pointer(art);

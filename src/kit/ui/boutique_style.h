@@ -13,6 +13,7 @@ class QWidget;
 namespace kovrat {
 
 class ProductArt;
+class RemoteMarket;
 class UiTheme;
 
 // The darker boutique kit on top of AppStyle: square plates, nine-patch buttons, side navigation, the
@@ -45,7 +46,8 @@ public:
     static UiTheme *make_theme();
     // A small drawn disc of the skin ("plain" for an id that is not a disc) in `accent`, named PlayerDiskArt,
     // added to `parent`.
-    static ProductArt *person_preview(QWidget *parent, const QString &skin, const QColor &accent = GOLD);
+    static ProductArt *person_preview(const RemoteMarket &market, QWidget *parent, const QString &skin,
+                                      const QColor &accent = GOLD);
 };
 
 }  // namespace kovrat

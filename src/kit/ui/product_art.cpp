@@ -33,7 +33,7 @@ void squashed_disc(Canvas &canvas, QPointF centre, double radius, double factor,
 
 }  // namespace
 
-ProductArt::ProductArt(QWidget *parent) : SkinPreview(parent) {
+ProductArt::ProductArt(const RemoteMarket &market, QWidget *parent) : SkinPreview(market, parent) {
     setObjectName(QStringLiteral("ProductArt"));
 }
 
@@ -43,7 +43,7 @@ QColor ProductArt::accent() const {
         return violet ? QColor(0xbb, 0x9c, 0xde) : QColor(0x7c, 0xcc, 0xb2);
     }
     if (!is_ball) {
-        const QList<QColor> colors = RemoteMarket::colors(QStringLiteral("disk"), disk_skin);
+        const QList<QColor> colors = _market.colors(QStringLiteral("disk"), disk_skin);
         if (!colors.isEmpty()) {
             return colors.first();
         }

@@ -13,7 +13,7 @@ class ProductArt : public SkinPreview {
 public:
     static inline const QColor DEFAULT_ACCENT{0x7c, 0xc9, 0xdd};
 
-    explicit ProductArt(QWidget *parent = nullptr);
+    explicit ProductArt(const RemoteMarket &market, QWidget *parent = nullptr);
 
     bool hero = false;
     bool on_platform = false;

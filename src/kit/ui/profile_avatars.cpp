@@ -25,13 +25,14 @@ bool ProfileAvatars::valid(const QString &id) {
     return ORIGINALS.contains(id) || DiscCosmetics::TEXTURES.contains(id);
 }
 
-QString ProfileAvatars::label_for(const QString &id) {
+QString ProfileAvatars::label_for(const RemoteMarket &market, const QString &id) {
     const qsizetype portrait = ORIGINALS.indexOf(id);
     if (portrait >= 0) {
         return ORIGINAL_LABELS[portrait];
     }
-    const QStringList ids = CosmeticCatalog::style_ids(QStringLiteral("disk"));
-    const QStringList labels = CosmeticCatalog::style_labels(QStringLiteral("disk"));
+    const CosmeticCatalog catalog(market);
+    const QStringList ids = catalog.style_ids(QStringLiteral("disk"));
+    const QStringList labels = catalog.style_labels(QStringLiteral("disk"));
     const qsizetype disc = ids.indexOf(id);
     if (disc >= 0 && disc < labels.size()) {
         return labels[disc];
@@ -39,13 +40,13 @@ QString ProfileAvatars::label_for(const QString &id) {
     return QStringLiteral("Nova");
 }
 
-QImage ProfileAvatars::texture_for(const QString &id) {
+QImage ProfileAvatars::texture_for(const RemoteMarket &market, const QString &id) {
     const qsizetype portrait = ORIGINALS.indexOf(id);
     if (portrait >= 0) {
         return PackagedImage::load(QStringLiteral("assets/ui/profile-avatars/") + ORIGINAL_FILES[portrait]);
     }
     if (DiscCosmetics::TEXTURES.contains(id)) {
-        const std::shared_ptr<Texture> face = DiscCosmetics::texture(id);
+        const std::shared_ptr<Texture> face = DiscCosmetics::texture(market, id);
         return face != nullptr ? face->image() : QImage();
     }
     return {};

@@ -6,6 +6,8 @@
 
 namespace kovrat {
 
+class RemoteMarket;
+
 // The avatars a profile picture can show: nine painted portraits, and the faces of the built-in disc skins.
 // Stateless.
 class ProfileAvatars {
@@ -20,9 +22,9 @@ public:
     // A portrait, or any built-in disc face (so "germany" is valid though it is not offered).
     static bool valid(const QString &id);
     // The portrait's label, else the disc's display label, else "Nova".
-    static QString label_for(const QString &id);
+    static QString label_for(const RemoteMarket &market, const QString &id);
     // The portrait image, else the built-in disc face, else a null image.
-    static QImage texture_for(const QString &id);
+    static QImage texture_for(const RemoteMarket &market, const QString &id);
 };
 
 }  // namespace kovrat

@@ -24,7 +24,7 @@ const QList<QColor> ProfilePortrait::FRAME_METALS{QColor(0xab, 0xcb, 0xd8), QCol
                                                   QColor(0x62, 0xd4, 0xae), QColor(0x79, 0xba, 0xfa),
                                                   QColor(0xc4, 0xa4, 0xef), QColor(0xf1, 0xcf, 0x83)};
 
-ProfilePortrait::ProfilePortrait(QWidget *parent) : SkinPreview(parent) {
+ProfilePortrait::ProfilePortrait(const RemoteMarket &market, QWidget *parent) : SkinPreview(market, parent) {
     setObjectName(QStringLiteral("ProfilePortrait"));
 }
 
@@ -93,7 +93,7 @@ void ProfilePortrait::_draw_ring(Canvas &canvas, QPointF c, double r, const QCol
 
 void ProfilePortrait::_draw_avatar(Canvas &canvas, QPointF c, double r, const QColor &m) const {
     const double inner = 0.79 * r;
-    const QImage image = ProfileAvatars::texture_for(disk_skin);
+    const QImage image = ProfileAvatars::texture_for(_market, disk_skin);
     if (image.isNull()) {
         canvas.stroke_ring(c, 0.73 * inner, 64, m, std::max(1.0, 0.05 * inner));
         return;

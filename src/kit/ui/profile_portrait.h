@@ -21,7 +21,7 @@ public:
     // Below this ring radius only the ring is drawn.
     static constexpr double MOUNT_MIN_RADIUS = 22.0;
 
-    explicit ProfilePortrait(QWidget *parent = nullptr);
+    explicit ProfilePortrait(const RemoteMarket &market, QWidget *parent = nullptr);
 
     QString frame_id() const { return frame; }
     void set_frame_id(const QString &id);

@@ -24,13 +24,14 @@ constexpr int STRIPES = 10;
 
 }  // namespace
 
-RoomFieldPreview::RoomFieldPreview(Dimensions dimensions_source, Text arena_source, Text gameplay_source,
-                                   Number goal_width_source, QWidget *parent)
+RoomFieldPreview::RoomFieldPreview(const RemoteMarket &market, Dimensions dimensions_source, Text arena_source,
+                                   Text gameplay_source, Number goal_width_source, QWidget *parent)
     : QWidget(parent),
       dimensions(std::move(dimensions_source)),
       arena(std::move(arena_source)),
       gameplay(std::move(gameplay_source)),
-      goal_width(std::move(goal_width_source)) {
+      goal_width(std::move(goal_width_source)),
+      _market(market) {
     setObjectName(QStringLiteral("RoomFieldPreview"));
     setMinimumSize(264, 182);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -47,7 +48,7 @@ void RoomFieldPreview::_background(Canvas &canvas, QSizeF size) const {
 void RoomFieldPreview::_turf(Canvas &canvas, const Frame &frame) const {
     const QString arena_id = arena ? arena() : QStringLiteral("classic");
     const QList<QColor> palette =
-        MatchPalette::gameplay_palette(CosmeticCatalog::arena_palette(arena_id, true), frame.mode);
+        MatchPalette::gameplay_palette(CosmeticCatalog(_market).arena_palette(arena_id, true), frame.mode);
     const QColor c0 = palette.value(0, hex("2f7a46"));
     const QColor c1 = palette.value(1, c0);
     const QRectF &pitch = frame.pitch;

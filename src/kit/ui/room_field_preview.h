@@ -10,6 +10,7 @@
 namespace kovrat {
 
 class Canvas;
+class RemoteMarket;
 
 // The drawn preview of a room's pitch: arena artwork behind, the turf in the stadium's two colours with the
 // gameplay's markings, bumpers and goals. Its inputs are callables read anew at every redraw, so it follows
@@ -26,8 +27,9 @@ public:
     static inline const QColor RED{0xf4, 0x77, 0x80};
     static inline const QColor BLUE{0x72, 0xbf, 0xff};
 
-    explicit RoomFieldPreview(Dimensions dimensions, Text arena = {}, Text gameplay = {}, Number goal_width = {},
-                              QWidget *parent = nullptr);
+    // Reads the stadium palettes from `market` (which must outlive it).
+    explicit RoomFieldPreview(const RemoteMarket &market, Dimensions dimensions, Text arena = {}, Text gameplay = {},
+                              Number goal_width = {}, QWidget *parent = nullptr);
 
     void draw(Canvas &canvas, QSizeF size) const;
 
@@ -52,6 +54,7 @@ private:
     Text arena;
     Text gameplay;
     Number goal_width;
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

@@ -215,11 +215,11 @@ QWidget *RoomScreen::foldout(QWidget *parent, const QString &title) {
     return content;
 }
 
-RoomFieldPreview *RoomScreen::field_preview(QWidget *parent, RoomFieldPreview::Dimensions dimensions,
-                                            RoomFieldPreview::Text arena, RoomFieldPreview::Text gameplay,
-                                            RoomFieldPreview::Number goal_width) {
-    auto *preview =
-        new RoomFieldPreview(std::move(dimensions), std::move(arena), std::move(gameplay), std::move(goal_width));
+RoomFieldPreview *RoomScreen::field_preview(const RemoteMarket &market, QWidget *parent,
+                                            RoomFieldPreview::Dimensions dimensions, RoomFieldPreview::Text arena,
+                                            RoomFieldPreview::Text gameplay, RoomFieldPreview::Number goal_width) {
+    auto *preview = new RoomFieldPreview(market, std::move(dimensions), std::move(arena), std::move(gameplay),
+                                         std::move(goal_width));
     UiTree::add(parent, preview);
     return preview;
 }

@@ -61,8 +61,9 @@ public:
     static QLabel *text(const QString &value, QWidget *parent, int font_size = 18, const QColor &color = TEXT_COLOR);
     static QWidget *section(QWidget *parent, const QString &title, const QColor &accent = SECTION_ACCENT);
     static QWidget *foldout(QWidget *parent, const QString &title);
-    static RoomFieldPreview *field_preview(QWidget *parent, RoomFieldPreview::Dimensions dimensions,
-                                           RoomFieldPreview::Text arena = {}, RoomFieldPreview::Text gameplay = {},
+    static RoomFieldPreview *field_preview(const RemoteMarket &market, QWidget *parent,
+                                           RoomFieldPreview::Dimensions dimensions, RoomFieldPreview::Text arena = {},
+                                           RoomFieldPreview::Text gameplay = {},
                                            RoomFieldPreview::Number goal_width = {});
     static double preview_goal_width(const QString &mode);
     // The closed outline of a rectangle with rounded corners: 9 points per corner from top-right clockwise,

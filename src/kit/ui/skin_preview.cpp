@@ -85,7 +85,7 @@ QImage tinted_face(const QImage &face, const QColor &tint) {
 
 }  // namespace
 
-SkinPreview::SkinPreview(QWidget *parent) : QWidget(parent) {
+SkinPreview::SkinPreview(const RemoteMarket &market, QWidget *parent) : QWidget(parent), _market(market) {
     setObjectName(QStringLiteral("SkinPreview"));
     UiTree::ignore_pointer(this);
     tifo_card = new TifoCard(this);
@@ -167,10 +167,10 @@ void SkinPreview::update_banner() {
     const QPointF c = _centre();
     const double r = _radius();
     tifo_card->setGeometry(QRectF(c - QPointF(1.25 * r, 0.64 * r), QSizeF(2.5 * r, 1.28 * r)).toRect());
-    tifo_card->pattern = CrowdTifo::pattern(style_id);
-    const QVariant scale = RemoteMarket::recipe(QStringLiteral("tifo"), style_id).value(QStringLiteral("scale"));
+    tifo_card->pattern = CrowdTifo::pattern(_market, style_id);
+    const QVariant scale = _market.recipe(QStringLiteral("tifo"), style_id).value(QStringLiteral("scale"));
     tifo_card->style_scale = scale.isValid() ? scale.toDouble() : 1.0;
-    const QList<QColor> colors = RemoteMarket::colors(QStringLiteral("tifo"), style_id);
+    const QList<QColor> colors = _market.colors(QStringLiteral("tifo"), style_id);
     tifo_card->team_color = colors.isEmpty() ? DEFAULT_TIFO : colors.first();
     tifo_card->update();
 }
@@ -201,7 +201,7 @@ void SkinPreview::_draw_category(Canvas &canvas, QPointF c, double r) const {
             canvas.stroke_ring(c, 0.65 * r, 64, NONE_RING, 2.0);
         }
     } else if (category == QLatin1String("arena")) {
-        ArenaPreviewPainter::paint(canvas, c, r, style_id);
+        ArenaPreviewPainter::paint(_market, canvas, c, r, style_id);
     } else if (category == QLatin1String("badge")) {
         _draw_badge(canvas, c, r);
     } else if (category == QLatin1String("trail") || category == QLatin1String("impact") ||
@@ -244,7 +244,7 @@ void SkinPreview::_draw_effect(Canvas &canvas, QPointF c, double r) const {
         canvas.stroke_ring(c, 0.75 * r, 64, NONE_RING, 2.0);
         return;
     }
-    const QColor color = CosmeticCatalog::fx_color(style_id);
+    const QColor color = CosmeticCatalog(_market).fx_color(style_id);
     const double t = animated ? preview_time : STILL_TIME_S;
     if (style_category == QLatin1String("trail")) {
         _draw_trail(canvas, c, r, color, t);
@@ -266,7 +266,8 @@ void SkinPreview::_draw_trail(Canvas &canvas, QPointF c, double r, const QColor 
 
 void SkinPreview::_draw_celebration(Canvas &canvas, QPointF c, double r, const QColor &color, double t) const {
     const CelebrationPose pose =
-        GoalCinematic::pose(Vec2(0.0f, 0.0f), std::fmod(t, 3.4), Vec2(30.0f, 20.0f), 0, style_id);
+        GoalCinematic::pose(Vec2(0.0f, 0.0f), std::fmod(t, 3.4), Vec2(30.0f, 20.0f), 0,
+                            _market.celebration_motion(style_id));
     canvas.stroke_ring(c, 0.88 * r, 64, ColorShade::darkened(color, 0.5), 2.0);
     const QPointF at = c + QPointF(pose.at.x, pose.at.y) * (0.2 * r);
     canvas.fill_circle(at, 0.28 * r, color);
@@ -299,7 +300,7 @@ void SkinPreview::_draw_burst(Canvas &canvas, QPointF c, double r, const QColor 
 }
 
 void SkinPreview::_draw_ball(Canvas &canvas, QPointF c, double r) const {
-    const QList<QColor> palette = CosmeticCatalog::palette(ball_skin);
+    const QList<QColor> palette = CosmeticCatalog(_market).palette(ball_skin);
     const QColor dark = palette.value(0, QColor(0x1b, 0x22, 0x2a));
     const QColor light = palette.value(1, Qt::white);
     canvas.fill_circle(c, r, light);
@@ -318,9 +319,9 @@ void SkinPreview::_draw_disc(Canvas &canvas, QPointF c, double r) const {
     canvas.fill_circle(c, r, ColorShade::darkened(disk_color, 0.18));
     canvas.draw_image(QRectF(c - QPointF(r, r), QSizeF(2 * r, 2 * r)), body_finish(disk_color));
     const double face_radius = r * DiscCosmetics::RADIUS_RATIO;
-    const std::shared_ptr<Texture> face = DiscCosmetics::texture(disk_skin);
+    const std::shared_ptr<Texture> face = DiscCosmetics::texture(_market, disk_skin);
     if (face != nullptr && !face->image().isNull()) {
-        const QList<QColor> tint = RemoteMarket::colors(QStringLiteral("disk"), disk_skin);
+        const QList<QColor> tint = _market.colors(QStringLiteral("disk"), disk_skin);
         QList<QPointF> uvs;
         for (int i = 0; i < 64; ++i) {
             const double angle = i * 2.0 * PI / 64;

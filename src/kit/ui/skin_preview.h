@@ -8,6 +8,7 @@
 namespace kovrat {
 
 class Canvas;
+class RemoteMarket;
 class TifoCard;
 
 // A flat drawing of one cosmetic: a disc skin, a ball, or one style of a category (tifo, arena, badge,
@@ -25,7 +26,8 @@ public:
     // The clock of a still effect preview: one fixed moment of the animation.
     static constexpr double STILL_TIME_S = 0.65;
 
-    explicit SkinPreview(QWidget *parent = nullptr);
+    // Reads the market products from `market` (which must outlive it).
+    explicit SkinPreview(const RemoteMarket &market, QWidget *parent = nullptr);
 
     QString disk_skin = QStringLiteral("plain");
     QColor disk_color = DEFAULT_DISK_COLOR;
@@ -59,6 +61,8 @@ protected:
     QPointF _centre() const;
     double _radius() const;
     void _draw_preview(Canvas &canvas) const;
+
+    const RemoteMarket &_market;
 
 private:
     void _draw_category(Canvas &canvas, QPointF c, double r) const;

@@ -26,7 +26,7 @@ constexpr double FADE_SECONDS = 0.35;
 
 }  // namespace
 
-MatchPlayerCard::MatchPlayerCard(QWidget *parent) : QFrame(parent) {}
+MatchPlayerCard::MatchPlayerCard(const RemoteMarket &market, QWidget *parent) : QFrame(parent), _market(market) {}
 
 QColor MatchPlayerCard::side_color(qint64 team) { return team == 0 ? RED_SIDE : BLUE_SIDE; }
 
@@ -79,15 +79,15 @@ void MatchPlayerCard::configure(const QString &player_name, const QString &skin,
 }
 
 void MatchPlayerCard::_build_preview(const QString &skin, const QString &frame) {
-    const QString disc = CosmeticCatalog::disk(skin);
+    const QString disc = CosmeticCatalog(_market).disk(skin);
     if (ProfilePortrait::FRAME_IDS.contains(frame)) {
-        auto *portrait = new ProfilePortrait;
+        auto *portrait = new ProfilePortrait(_market);
         portrait->set_frame_id(frame);
         portrait->integrated = true;
         portrait->disk_skin = ProfileAvatars::valid(skin) ? skin : disc;
         disk = portrait;
     } else {
-        auto *art = new ProductArt;
+        auto *art = new ProductArt(_market);
         art->disk_skin = disc;
         disk = art;
     }

@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace kovrat {
 
+class RemoteMarket;
 class SkinPreview;
 
 // The small portrait card of one player before a match: the player's framed portrait or disc art, name, team
@@ -25,7 +26,8 @@ public:
     static constexpr const char *BACKGROUND_ART = "assets/ui/boutique/player-card.svg";
     static constexpr int NAME_CHARS = 24;
 
-    explicit MatchPlayerCard(QWidget *parent = nullptr);
+    // Draws the disc skins from `market` (which must outlive it).
+    explicit MatchPlayerCard(const RemoteMarket &market, QWidget *parent = nullptr);
 
     void configure(const QString &player_name, const QString &skin, qint64 team, bool local = false,
                    const QString &frame = QString());
@@ -56,6 +58,7 @@ private:
     QColor side;
     bool local_player = false;
     QImage art;
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

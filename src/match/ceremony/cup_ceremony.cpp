@@ -67,7 +67,7 @@ Vec2 field_of(const QVariantMap &view) {
 
 }  // namespace
 
-CupCeremony::CupCeremony(QWidget *parent) : QWidget(parent) {}
+CupCeremony::CupCeremony(const RemoteMarket &market, QWidget *parent) : QWidget(parent), _market(market) {}
 
 CupCeremony::~CupCeremony() {
     if (FrameLoop *loop = FrameLoop::instance(); loop && frame_id > 0 && loop->contains(frame_id)) {
@@ -143,7 +143,9 @@ QString CupCeremony::tag_text(const QVariant &name) {
     return text;
 }
 
-std::vector<CupCeremony::Marcher> CupCeremony::lineup(const QVariant &members, Vec2 field) {
+std::vector<CupCeremony::Marcher> CupCeremony::lineup(const RemoteMarket &market, const QVariant &members,
+                                                      Vec2 field) {
+    const CosmeticCatalog catalog(market);
     std::vector<Marcher> out;
     std::array<int, 2> counts{0, 0};
     const double z = lane(field);
@@ -158,7 +160,7 @@ std::vector<CupCeremony::Marcher> CupCeremony::lineup(const QVariant &members, V
         const double side = team == 0 ? -1.0 : 1.0;
         Marcher marcher;
         marcher.name = tag_text(member.value(QStringLiteral("name")));
-        marcher.skin = CosmeticCatalog::disk(member.value(QStringLiteral("disk_skin"), QStringLiteral("plain")));
+        marcher.skin = catalog.disk(member.value(QStringLiteral("disk_skin"), QStringLiteral("plain")));
         marcher.team = team;
         marcher.start = QVector3D(float(side * (field.x * 0.36 + slot * 1.75)), 0.0f, float(z));
         marcher.lineup = QVector3D(float(side * (3.8 + slot * 2.35)), 0.0f, float(z));
@@ -210,11 +212,12 @@ void CupCeremony::_build_world(const QVariantMap &view) {
     description->goal_width = view.value(QStringLiteral("goal_width"), GameConfig::GOAL_WIDTH).toDouble();
     description->duration = view.value(QStringLiteral("seconds"), 120).toDouble();
     description->gameplay = view.value(QStringLiteral("gameplay"), QStringLiteral("classic")).toString();
-    auto built = std::make_unique<Stadium>();
+    auto built = std::make_unique<Stadium>(_market);
     built->set_name(QStringLiteral("CeremonyStadium"));
     built->sim = description.get();
-    built->arena_theme = CosmeticCatalog::style(QStringLiteral("arena"), view.value(QStringLiteral("arena_theme")));
-    built->ball_skin = CosmeticCatalog::ball(view.value(QStringLiteral("ball_skin"), QStringLiteral("classic")));
+    const CosmeticCatalog catalog(_market);
+    built->arena_theme = catalog.style(QStringLiteral("arena"), view.value(QStringLiteral("arena_theme")));
+    built->ball_skin = catalog.ball(view.value(QStringLiteral("ball_skin"), QStringLiteral("classic")));
     built->shared_visuals = true;
     built->overview = true;
     stadium = world->add_child(std::move(built));
@@ -240,7 +243,7 @@ Node3D *CupCeremony::_disk(Node3D *parent, const QVector3D &at, double radius, c
                                            ArenaGeometry::trim_material(color));
     face->set_position(at + QVector3D(0, 0.21f * r, 0));
     if (!skin.isEmpty()) {
-        if (std::shared_ptr<Texture> texture = DiscCosmetics::texture(skin)) {
+        if (std::shared_ptr<Texture> texture = DiscCosmetics::texture(_market, skin)) {
             auto decal_material = ArenaGeometry::trim_material(Qt::white);
             decal_material->albedo_texture = texture;
             decal_material->triplanar = false;
@@ -272,7 +275,7 @@ void CupCeremony::_build_flag() {
 }
 
 void CupCeremony::_build_lineup(const QVariantMap &view) {
-    for (const Marcher &marcher : lineup(view.value(QStringLiteral("members")), pitch_size)) {
+    for (const Marcher &marcher : lineup(_market, view.value(QStringLiteral("members")), pitch_size)) {
         auto *node = world->add_new<Node3D>(QStringLiteral("CeremonyPlayer"));
         _disk(node, QVector3D(0, 0.19f, 0), 0.84, TEAM_COLORS[size_t(marcher.team)], marcher.skin);
         auto *marker = node->add_new<MeshNode>(QStringLiteral("FrontMarker"),

@@ -20,6 +20,7 @@ namespace kovrat {
 class Camera3D;
 class MatchSimulation;
 class Node3D;
+class RemoteMarket;
 class ShaderMaterial;
 class Stadium;
 class TextLabel3D;
@@ -59,7 +60,8 @@ public:
         QVector3D lineup;
     };
 
-    explicit CupCeremony(QWidget *parent = nullptr);
+    // Dresses the stadium and the marchers from `market` (which must outlive it).
+    explicit CupCeremony(const RemoteMarket &market, QWidget *parent = nullptr);
     ~CupCeremony() override;
 
     QString room_id;
@@ -96,7 +98,7 @@ public:
     static qint64 start_of(qint64 now_ms, qint64 ceremony_ms, qint64 remaining_ms);
     static double lane(Vec2 field);
     // The teams' marchers in the view's member order (spectators and other teams left out).
-    static std::vector<Marcher> lineup(const QVariant &members, Vec2 field);
+    static std::vector<Marcher> lineup(const RemoteMarket &market, const QVariant &members, Vec2 field);
     // A name tag: cleaned, "Oyuncu" when empty, the first 10 characters and "…" when longer than 11.
     static QString tag_text(const QVariant &name);
 
@@ -118,6 +120,7 @@ private:
     QLabel *bottom_bar = nullptr;
     int frame_id = 0;
     bool running = false;
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

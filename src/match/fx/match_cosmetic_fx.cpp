@@ -75,7 +75,8 @@ Basis particle_basis(const QVector3D &velocity) {
 
 }  // namespace
 
-MatchCosmeticFX::MatchCosmeticFX() : Node3D(QStringLiteral("MatchCosmeticFX")) {
+MatchCosmeticFX::MatchCosmeticFX(const RemoteMarket &market)
+    : Node3D(QStringLiteral("MatchCosmeticFX")), _market(market) {
     particles.reserve(CAPACITY);
 }
 
@@ -105,12 +106,12 @@ void MatchCosmeticFX::_build() {
     hit_wave->hide();
 }
 
-QString MatchCosmeticFX::style_template(const QString &kind, const QString &id) {
-    return RemoteMarket::template_of(kind, id);
+QString MatchCosmeticFX::style_template(const QString &kind, const QString &id) const {
+    return _market.template_of(kind, id);
 }
 
-double MatchCosmeticFX::style_scale(const QString &kind, const QString &id) {
-    const QVariant scale = RemoteMarket::recipe(kind, id).value(QStringLiteral("scale"));
+double MatchCosmeticFX::style_scale(const QString &kind, const QString &id) const {
+    const QVariant scale = _market.recipe(kind, id).value(QStringLiteral("scale"));
     bool ok = false;
     const double value = scale.toDouble(&ok);
     return scale.isValid() && ok && std::isfinite(value) ? value : 1.0;
@@ -129,7 +130,7 @@ void MatchCosmeticFX::burst(const QVector3D &at, const QString &style, int count
         return;
     }
     const QString kind = goal ? QStringLiteral("goal") : QStringLiteral("impact");
-    const QColor color = CosmeticCatalog::fx_color(style, kind);
+    const QColor color = CosmeticCatalog(_market).fx_color(style, kind);
     const float scale = float(style_scale(kind, style));
     const QString shape_template = style_template(kind, style);
     for (int i = 0; i < count; ++i) {
@@ -264,7 +265,7 @@ void MatchCosmeticFX::_trails(double dt, const MatchSimulation &sim, const View 
 
 void MatchCosmeticFX::_trail_sample(const QVector3D &at, const QString &style, qint64 tick) {
     const QString kind = QStringLiteral("trail");
-    const QColor color = CosmeticCatalog::fx_color(style, kind);
+    const QColor color = CosmeticCatalog(_market).fx_color(style, kind);
     const float scale = float(style_scale(kind, style));
     const QString shape_template = style_template(kind, style);
     QVector3D shape(0.8f, 0.7f, 0.8f);

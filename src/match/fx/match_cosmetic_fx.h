@@ -18,6 +18,7 @@ class InstancedMesh;
 class InstancedMeshNode;
 class MatchSimulation;
 class MeshNode;
+class RemoteMarket;
 class ShaderMaterial;
 class Stadium;
 struct Vec2;
@@ -56,7 +57,8 @@ public:
         double presented_tick = 0.0;
     };
 
-    MatchCosmeticFX();
+    // Reads the styles' colours, templates and scales from `market` (which must outlive it).
+    explicit MatchCosmeticFX(const RemoteMarket &market);
     ~MatchCosmeticFX() override;
 
     // Live particles in spawn order (oldest first); never more than CAPACITY.
@@ -85,8 +87,8 @@ public:
     QVector3D disc_squash() const;
 
     // The pieces of a style that the shapes are picked by.
-    static QString style_template(const QString &kind, const QString &id);
-    static double style_scale(const QString &kind, const QString &id);
+    QString style_template(const QString &kind, const QString &id) const;
+    double style_scale(const QString &kind, const QString &id) const;
 
 protected:
     void ready() override;
@@ -102,6 +104,8 @@ private:
     double _squash_strength() const;
 
     std::shared_ptr<InstancedMesh> _instances;
+
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

@@ -33,9 +33,10 @@ std::optional<QPointF> StadiumHudView::project(Vec2 field_point, double height, 
 }
 
 QString StadiumHudView::arena_label() const {
-    const QString style = CosmeticCatalog::style(QStringLiteral("arena"), target->arena_theme);
-    const qsizetype index = CosmeticCatalog::style_ids(QStringLiteral("arena")).indexOf(style);
-    const QStringList labels = CosmeticCatalog::style_labels(QStringLiteral("arena"));
+    const CosmeticCatalog catalog(target->market);
+    const QString style = catalog.style(QStringLiteral("arena"), target->arena_theme);
+    const qsizetype index = catalog.style_ids(QStringLiteral("arena")).indexOf(style);
+    const QStringList labels = catalog.style_labels(QStringLiteral("arena"));
     return index >= 0 && index < labels.size() ? labels.at(index) : QString();
 }
 

@@ -32,6 +32,7 @@ class MatchSimulation;
 class Material;
 class Mesh;
 class MeshNode;
+class RemoteMarket;
 class ShaderMaterial;
 class SplitVisuals;
 class SponsorRibbon;
@@ -70,8 +71,11 @@ public:
     // Surface finishes of the arena kit's textured boxes.
     enum class Finish { CONCRETE = 0, METAL = 1, FABRIC = 2, PAVING = 3, BOWL = 4 };
 
-    Stadium();
+    // Reads the cosmetics and the market products from `market` (which must outlive it).
+    explicit Stadium(const RemoteMarket &market);
     ~Stadium() override;
+
+    const RemoteMarket &market;
 
     // --- Configuration, set before the node enters the tree ---
     MatchSimulation *sim = nullptr;

@@ -51,7 +51,8 @@ MeshNode *flat_node(Node3D *parent, const QString &name, std::shared_ptr<Mesh> m
 
 }  // namespace
 
-Stadium::Stadium() : Node3D(QStringLiteral("Stadium")), reduce_motion(UiMotion::reduced) {
+Stadium::Stadium(const RemoteMarket &market)
+    : Node3D(QStringLiteral("Stadium")), market(market), reduce_motion(UiMotion::reduced) {
     local_interpolation.delay_ticks = 0;
     local_interpolation.continue_motion = false;
 }
@@ -108,10 +109,11 @@ void Stadium::_build() {
         arena_theme = QStringLiteral("midnight");
     }
     const Vec2 field = sim->field;
-    const QList<QColor> palette = CosmeticCatalog::arena_palette(arena_theme, shared_visuals);
+    const QList<QColor> palette = CosmeticCatalog(market).arena_palette(arena_theme, shared_visuals);
     const QColor wall = palette.value(2, QColor(0x2f, 0x4a, 0x5e));
     const QVector2D size(field.x, field.y);
-    ArenaLighting::build(this, size, arena_theme, ArenaPresentation::finish(arena_theme, sim->gameplay) == 2);
+    ArenaLighting::build(market, this, size, arena_theme,
+                         ArenaPresentation::finish(market, arena_theme, sim->gameplay) == 2);
     box(QVector3D(0, -0.18f, 0), QVector3D(field.x + 16, 0.3f, field.y + 16), StadiumColor::darkened(wall, 0.18),
         Finish::PAVING)
         ->set_name(QStringLiteral("StadiumConcourse"));
@@ -123,14 +125,14 @@ void Stadium::_build() {
     }
     _build_corners(field, wall);
     _build_variant_props(field);
-    decor = add_new<StadiumDecor>();
+    decor = add_new<StadiumDecor>(market);
     decor->reduced_motion = reduce_motion;
     decor->build(size);
     _build_arena_identity(field, wall);
-    ArenaPresentation::surround(this, size, arena_theme, decor);
+    ArenaPresentation::surround(market, this, size, arena_theme, decor);
     sponsors = add_new<SponsorRibbon>();
     sponsors->build(*sim);
-    StadiumBowl::build(this, size, arena_theme);
+    StadiumBowl::build(market, this, size, arena_theme);
     decor->last_scores = sim->score;
     decor->update_match(*sim, 0.0, scorer_names, actor_styles);
     _build_observation_tower();
@@ -142,9 +144,9 @@ void Stadium::_build() {
 }
 
 void Stadium::_build_pitch(Vec2 field, const QColor &wall) {
-    const QList<QColor> colours =
-        MatchPalette::gameplay_palette(CosmeticCatalog::arena_palette(arena_theme, shared_visuals), sim->gameplay);
-    add_child(ArenaPresentation::floor_node(QVector2D(field.x, field.y), colours, arena_theme, sim->gameplay));
+    const QList<QColor> colours = MatchPalette::gameplay_palette(
+        CosmeticCatalog(market).arena_palette(arena_theme, shared_visuals), sim->gameplay);
+    add_child(ArenaPresentation::floor_node(market, QVector2D(field.x, field.y), colours, arena_theme, sim->gameplay));
     pitch_paint = ArenaGeometry::marking_material(StadiumColor::hex(QString::fromLatin1(ArenaGeometry::LINE_COLOR)));
     for (const float z : {-field.y / 2.0f, field.y / 2.0f}) {
         const float s = z < 0 ? -1.0f : 1.0f;
@@ -332,10 +334,10 @@ void Stadium::_batch_static_boxes() {
 
 void Stadium::_build_ball_and_camera() {
     const float radius = float(GameConfig::BALL_RADIUS);
-    const bool night = ArenaLighting::is_night(arena_theme);
+    const bool night = ArenaLighting::is_night(market, arena_theme);
     const double gain = night ? 0.67 : 1.0;
     ball_mesh = add_new<MeshNode>(QStringLiteral("Ball"),
-                                  FootballGeometry::build(radius, ball_skin, shared_visuals, float(gain)));
+                                  FootballGeometry::build(market, radius, ball_skin, shared_visuals, float(gain)));
     ball_mesh->set_meta(QStringLiteral("gain"), gain);
     if (night) {
         auto shadow = ShaderMaterial::create(QString::fromLatin1(CONTACT_SHADOW_SHADER));

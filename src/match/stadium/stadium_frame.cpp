@@ -76,7 +76,7 @@ QString Stadium::actor_style(const QString &actor, const QString &kind) const {
         !celebration_style.isEmpty()) {
         chosen = celebration_style;
     }
-    return CosmeticCatalog::style(kind, chosen);
+    return CosmeticCatalog(market).style(kind, chosen);
 }
 
 QString Stadium::clean_name(const QString &value) {
@@ -89,11 +89,12 @@ void Stadium::set_roster_names(const QVariantMap &members) {
     actor_skins.clear();
     actor_styles.clear();
     const QString current_scorer = sim && sim->goal_record ? sim->goal_record->scorer : QString();
+    const CosmeticCatalog catalog(market);
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const QVariantMap member = it.value().toMap();
         const QString &id = it.key();
-        actor_styles.insert(id, CosmeticCatalog::flair(member.value(QStringLiteral("styles"), QVariantMap())));
-        actor_skins.insert(id, CosmeticCatalog::disk(member.value(QStringLiteral("disk_skin"), QStringLiteral("plain"))));
+        actor_styles.insert(id, catalog.flair(member.value(QStringLiteral("styles"), QVariantMap())));
+        actor_skins.insert(id, catalog.disk(member.value(QStringLiteral("disk_skin"), QStringLiteral("plain"))));
         const QVariant raw = member.value(QStringLiteral("name"));
         const QString name = clean_name(raw.isValid() ? raw.toString() : QStringLiteral("Oyuncu"));
         actor_names.insert(id, name);
@@ -395,14 +396,14 @@ MeshNode *Stadium::_make_disc(const QString &id, qint64 team) {
 }
 
 void Stadium::_apply_skin(MeshNode *disc, const QString &id) {
-    const QString skin = CosmeticCatalog::disk(actor_skins.value(id, QStringLiteral("plain")));
+    const QString skin = CosmeticCatalog(market).disk(actor_skins.value(id, QStringLiteral("plain")));
     if (applied_skins.contains(id) && applied_skins.value(id) == skin) {
         return;
     }
     if (Node3D *old = disc->find(u"DiskSkin")) {
         disc->free_child(old);
     }
-    Node3D *face = disc->add_child(DiscCosmetics::build(skin));
+    Node3D *face = disc->add_child(DiscCosmetics::build(market, skin));
     face->set_meta(QStringLiteral("skin"), skin);
     applied_skins.insert(id, skin);
 }
@@ -503,7 +504,7 @@ void Stadium::_update_nameplates() {
 // The cosmetic effects follow the presented tick; the kick's squash shows only in open play.
 void Stadium::_update_cosmetic_fx(double dt) {
     if (!cosmetic_fx) {
-        cosmetic_fx = add_new<MatchCosmeticFX>();
+        cosmetic_fx = add_new<MatchCosmeticFX>(market);
     }
     cosmetic_fx->step(dt, *this);
     if (!cinematic_phase.isEmpty() || sim->celebration > 0.0 || sim->finished || cosmetic_fx->hit_time <= 0.0) {

@@ -2,6 +2,7 @@
 // scoring team, the ball carried into the net that bulges, the split goal ends and the power variant's ring.
 #include "match/stadium/stadium.h"
 
+#include "core/catalog/remote_market.h"
 #include "core/sim/effect_event.h"
 #include "core/view/goal_cinematic.h"
 #include "core/view/match_moments.h"
@@ -99,8 +100,9 @@ void Stadium::_apply_goal_cinematic(double dt) {
     const QString lead = sim->goal_show ? sim->goal_show->lead : QString();
     const Vec2 origin = sim->goal_show ? sim->goal_show->position : Vec2();
     const qint64 team = sim->goal_record ? sim->goal_record->team : 0;
-    const CelebrationPose pose = GoalCinematic::pose(origin, std::min(t, GoalCinematic::POSE_SECONDS), sim->field,
-                                                     team, actor_style(lead, QStringLiteral("celebration")));
+    const CelebrationPose pose =
+        GoalCinematic::pose(origin, std::min(t, GoalCinematic::POSE_SECONDS), sim->field, team,
+                            market.celebration_motion(actor_style(lead, QStringLiteral("celebration"))));
     const std::optional<ReplayFrame> frame = phase == QLatin1String("replay") ? _replay_frame(goal_tick, t) : std::nullopt;
     cinematic_phase = frame || phase != QLatin1String("replay") ? phase : QStringLiteral("celebration");
     _cinematic_was_running = true;

@@ -31,7 +31,7 @@ QColor lightened(const QColor &color, double f) { return blended(color, QColor(Q
 
 void Stadium::_build_arena_identity(Vec2 field, const QColor &wall) {
     arena_identity = add_new<Node3D>(QStringLiteral("ArenaIdentity"));
-    const QColor trim = ArenaPresentation::accent(arena_theme);
+    const QColor trim = ArenaPresentation::accent(market, arena_theme);
     const QColor roof = blended(hex("223544"), wall, 0.2);
     const QColor strip = hex("bccfcb");
     // Unshaded trim boxes recorded by the decor, so the coloured-trim batching merges them by colour.

@@ -41,7 +41,8 @@ bool has_content(const QImage &image) {
 
 }  // namespace
 
-StadiumWarmup::StadiumWarmup() : Viewport3D(QStringLiteral("StadiumWarmup"), QSize(WIDTH, HEIGHT), true) {}
+StadiumWarmup::StadiumWarmup(const RemoteMarket &market)
+    : Viewport3D(QStringLiteral("StadiumWarmup"), QSize(WIDTH, HEIGHT), true), _market(market) {}
 
 StadiumWarmup::~StadiumWarmup() {
     // The stadium reads the simulation until it is freed with the tree.
@@ -59,8 +60,8 @@ void StadiumWarmup::prepare() {
     clock.start();
     _simulation = std::make_unique<MatchSimulation>();
     _simulation->practice = true;
-    const QStringList skins = CosmeticCatalog::style_ids(QStringLiteral("disk"));
-    auto built = std::make_unique<Stadium>();
+    const QStringList skins = CosmeticCatalog(_market).style_ids(QStringLiteral("disk"));
+    auto built = std::make_unique<Stadium>(_market);
     for (int i = 0; i < PLAYERS; ++i) {
         const QString id = QStringLiteral("warm-%1").arg(i);
         _simulation->add_player(id, i % 2);

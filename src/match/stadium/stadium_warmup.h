@@ -7,6 +7,7 @@
 namespace kovrat {
 
 class MatchSimulation;
+class RemoteMarket;
 class Stadium;
 
 // Builds and draws one sample stadium off screen at start-up, so that the first match does not pay for the
@@ -18,7 +19,8 @@ public:
     static constexpr int WIDTH = 640;
     static constexpr int HEIGHT = 360;
 
-    StadiumWarmup();
+    // Builds its sample stadium over `market` (which must outlive it).
+    explicit StadiumWarmup(const RemoteMarket &market);
     ~StadiumWarmup() override;
 
     bool complete = false;
@@ -38,6 +40,7 @@ signals:
 private:
     bool _render_both();
     std::unique_ptr<MatchSimulation> _simulation;
+    const RemoteMarket &_market;
 };
 
 }  // namespace kovrat

@@ -21,6 +21,7 @@
 namespace kovrat::testing {
 
 struct DefaultStadium {
+    RemoteMarket market;
     StadiumDecor *decor = nullptr;
     std::vector<MeshNode *> nets;
     StaticBatchStats trim_stats;
@@ -65,14 +66,15 @@ struct DefaultStadium {
 
     void build(Node3D *world, QVector2D field, const QString &theme,
                const QString &gameplay = QStringLiteral("classic"), bool batch = true) {
-        ArenaLighting::build(world, field, theme, ArenaPresentation::finish(theme, gameplay) == 2);
-        world->add_child(ArenaPresentation::floor_node(field, CosmeticCatalog::arena_palette(theme), theme, gameplay));
+        ArenaLighting::build(market, world, field, theme, ArenaPresentation::finish(market, theme, gameplay) == 2);
+        world->add_child(ArenaPresentation::floor_node(market, field, CosmeticCatalog(market).arena_palette(theme),
+                                                       theme, gameplay));
         add_lines(world, field);
         for (int side : {-1, 1}) nets.push_back(ArenaGeometry::goal(world, field, float(GameConfig::GOAL_WIDTH), side));
-        decor = world->add_new<StadiumDecor>();
+        decor = world->add_new<StadiumDecor>(market);
         decor->build(field);
-        ArenaPresentation::surround(world, field, theme, decor);
-        StadiumBowl::build(world, field, theme);
+        ArenaPresentation::surround(market, world, field, theme, decor);
+        StadiumBowl::build(market, world, field, theme);
         if (!batch) return;
         trim_stats = StaticBoxBatch::build_colored_trim(decor->static_boxes);
         box_stats = StaticBoxBatch::build(decor->static_boxes);

@@ -61,8 +61,9 @@ TEST_F(FacingScene, BothGoalNetsShowFromThePitch) {
 }
 
 TEST_F(FacingScene, TifoBannersAndFlagsOfBothEndsShowFromThePitch) {
+    RemoteMarket market;
     const QString tifo = CosmeticCatalog::builtin_ids(QStringLiteral("tifo")).value(1);
-    auto *choreography = viewport.add_new<CrowdTifo>();
+    auto *choreography = viewport.add_new<CrowdTifo>(market);
     choreography->build(QVector2D(32, 20));
     MatchSimulation sim;
     sim.tick = 120;

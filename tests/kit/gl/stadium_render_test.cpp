@@ -159,11 +159,12 @@ void render_everything(QSurfaceFormat format, bool expect_gles) {
         Node3D *world = picture.viewport.get();
         auto *disc = world->add_new<MeshNode>(QStringLiteral("Disc"), DiscCosmetics::body_mesh(),
                                               DiscCosmetics::body_material(QColor(0xf4, 0x5f, 0x65)));
-        disc->add_child(DiscCosmetics::build(QStringLiteral("turkey")));
-        world->add_new<MeshNode>(QStringLiteral("Ball"), FootballGeometry::build(0.43f))->set_position({1, 0.43f, 1});
+        disc->add_child(DiscCosmetics::build(picture.stadium.market, QStringLiteral("turkey")));
+        world->add_new<MeshNode>(QStringLiteral("Ball"), FootballGeometry::build(picture.stadium.market, 0.43f))
+            ->set_position({1, 0.43f, 1});
         world
             ->add_new<MeshNode>(QStringLiteral("Tifo"), PrimitiveMeshes::quad({4, 2}),
-                                CrowdTifo::paint(QStringLiteral("crest"), 0))
+                                CrowdTifo::paint(picture.stadium.market, QStringLiteral("crest"), 0))
             ->set_position({0, 2, 0});
         Renderer renderer;
         bool drawn = false;

@@ -1,4 +1,5 @@
 #include "engine/render/offscreen_renderer.h"
+#include "core/catalog/remote_market.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
 #include "engine/scene/environment.h"
@@ -18,6 +19,7 @@ namespace {
 // batching passes (coloured trims with a colour per instance, general boxes per material and cell, turned and
 // stretched), give the same pixels.
 TEST(StaticBoxBatchRenderTest, MergedBoxesLookExactlyAsBefore) {
+    RemoteMarket market;
     ASSERT_TRUE(OffscreenRenderer::instance().available()) << "GL tests need a display (xvfb-run -a)";
     Viewport3D viewport(QStringLiteral("Boxes"), QSize(320, 180));
     auto environment = Environment::create();
@@ -32,7 +34,7 @@ TEST(StaticBoxBatchRenderTest, MergedBoxesLookExactlyAsBefore) {
     camera->look_at_from_position(QVector3D(1, 6, 9), QVector3D(1, 0, 0));
     camera->make_current();
 
-    auto *decor = viewport.add_new<StadiumDecor>();
+    auto *decor = viewport.add_new<StadiumDecor>(market);
     Node3D *finish = viewport.add_new<Node3D>(QStringLiteral("ArenaFinish"));
     const QColor colours[] = {QColor(230, 60, 60), QColor(60, 200, 90), QColor(70, 110, 240), QColor(240, 210, 80)};
     for (int i = 0; i < 4; ++i) {

@@ -1,4 +1,5 @@
 #include "core/base/color_hex.h"
+#include "core/catalog/remote_market.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/boutique_style.h"
 #include "kit/ui/color_shade.h"
@@ -38,7 +39,7 @@ protected:
         screen->configure(QStringLiteral("MAĞAZA"), QStringLiteral("Günün ürünleri"), {});
         section = RoomScreen::section(screen->page, QStringLiteral("Öne çıkan"));
         RoomScreen::text(QStringLiteral("Nova disk"), section);
-        preview = new ProductArt;
+        preview = new ProductArt(market);
         preview->setFixedSize(200, 200);
         section->layout()->addWidget(preview);
         auto *buy = new QPushButton(QStringLiteral("SATIN AL"));
@@ -58,6 +59,7 @@ protected:
 
     QPoint in_window(const QWidget *widget, QPoint local) const { return widget->mapTo(&window, local); }
 
+    RemoteMarket market;
     QWidget window;
     RoomScreen *screen = nullptr;
     QWidget *section = nullptr;

@@ -1,4 +1,5 @@
 #include "core/base/monotonic_clock.h"
+#include "core/catalog/remote_market.h"
 #include "engine/render/offscreen_renderer.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/viewport3d.h"
@@ -24,7 +25,7 @@ protected:
         camera->fov = 50.0f;
         camera->look_at_from_position(QVector3D(0, 2.5f, 3.0f), QVector3D(0, 0, 0));
         camera->make_current();
-        fx = viewport.add_new<MatchCosmeticFX>();
+        fx = viewport.add_new<MatchCosmeticFX>(market);
     }
     QImage render() {
         EXPECT_TRUE(OffscreenRenderer::instance().render_now(viewport));
@@ -35,6 +36,7 @@ protected:
         return p ? image.pixelColor(int(p->x()), int(p->y())) : QColor();
     }
 
+    RemoteMarket market;
     Viewport3D viewport{QStringLiteral("World"), QSize(W, H), true};
     Camera3D *camera = nullptr;
     MatchCosmeticFX *fx = nullptr;
@@ -71,9 +73,10 @@ TEST_F(CosmeticFxGlTest, TheContactRingShowsOnlyWhileTheHitRuns) {
 }
 
 TEST(CupCeremonyGlTest, TheFlagAndStadiumRenderFromAbove) {
+    const RemoteMarket market;
     ASSERT_TRUE(OffscreenRenderer::instance().available()) << "GL tests need a display (xvfb-run -a)";
     ManualClock clock(50000);
-    CupCeremony ceremony;
+    CupCeremony ceremony(market);
     ceremony.resize(W, H);
     QVariantMap cup{{QStringLiteral("ceremony_ms"), 12000}, {QStringLiteral("ceremony_remaining_ms"), 7500}};
     ceremony.configure({{QStringLiteral("id"), QStringLiteral("r")}, {QStringLiteral("cup"), cup}, {QStringLiteral("size"), 1}});

@@ -1,4 +1,5 @@
 #include "match/hud/hud_overlay.h"
+#include "core/catalog/remote_market.h"
 #include "match/hud/match_scoreboard.h"
 #include "match/hud/stadium_hud_view.h"
 #include "match/hud/touch_hud.h"
@@ -35,6 +36,7 @@ QColor over(const QColor &top, const QColor &under) {
 }
 
 TEST(HudScreenshot, OverlayOverAStadiumFrame) {
+    RemoteMarket market;
     ASSERT_TRUE(OffscreenRenderer::instance().available()) << "GL tests need a display (xvfb-run -a)";
     MatchSimulation sim;
     sim.add_player(QStringLiteral("local"), 0);
@@ -42,7 +44,7 @@ TEST(HudScreenshot, OverlayOverAStadiumFrame) {
     sim.score = {2, 1};
     Viewport3D viewport{QStringLiteral("World"), QSize(W, H), true};
     viewport.make_tree_root();
-    auto built = std::make_unique<Stadium>();
+    auto built = std::make_unique<Stadium>(market);
     built->sim = &sim;
     built->local_actor = QStringLiteral("local");
     built->followed = QStringLiteral("local");

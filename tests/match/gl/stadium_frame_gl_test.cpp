@@ -1,6 +1,7 @@
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "core/bots/training_bot.h"
+#include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
 #include "engine/render/offscreen_renderer.h"
 #include "engine/scene/camera3d.h"
@@ -39,7 +40,7 @@ protected:
         place(QStringLiteral("blue0"), Vec2(3, 1));
         sim.ball = Vec2(0.5f, 3.5f);
         viewport.make_tree_root();
-        auto built = std::make_unique<Stadium>();
+        auto built = std::make_unique<Stadium>(market);
         built->sim = &sim;
         built->local_actor = QStringLiteral("local");
         built->followed = QStringLiteral("local");
@@ -74,6 +75,7 @@ protected:
 
     QVector3D top(const QString &id) { return stadium->smooth_positions.value(id) + QVector3D(0, 0.12f, 0); }
 
+    RemoteMarket market;
     MatchSimulation sim;
     Viewport3D viewport{QStringLiteral("World"), QSize(W, H), true};
     Stadium *stadium = nullptr;
@@ -181,10 +183,11 @@ TEST_F(StadiumFrameGlTest, BotMatchPlaysInTheStadium) {
 }
 
 TEST(StadiumWarmupGlTest, RendersBothCamerasAndLogsTheLine) {
+    RemoteMarket market;
     ASSERT_TRUE(OffscreenRenderer::instance().available()) << "GL tests need a display (xvfb-run -a)";
     QStringList lines;
     Log::set_sink([&](const QString &line) { lines.append(line); });
-    StadiumWarmup warmup;
+    StadiumWarmup warmup(market);
     warmup.prepare();
     Log::set_sink({});
     EXPECT_TRUE(warmup.rendered);

@@ -1,3 +1,4 @@
+#include "core/catalog/remote_market.h"
 #include "kit/ui/product_art.h"
 #include "kit/ui/ui_motion.h"
 #include "engine/scene/viewport3d.h"
@@ -60,11 +61,12 @@ protected:
 
     QString label(const char *screen) const { return QString::fromUtf8(screen); }
 
+    RemoteMarket market;
     QWidget window;
 };
 
 TEST_P(MenuScreenshotTest, HomeMenu) {
-    auto *menu = new MainMenu(&window);
+    auto *menu = new MainMenu(market, &window);
     menu->configure(QStringLiteral("Deniz"));
     menu->set_account({{"linked", true}, {"provider", "google"}}, QStringLiteral("plain"));
     menu->set_balance({{"coins", 1250}, {"hearts", 12}});
@@ -152,9 +154,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MenuScreenshotTest, ::testing::ValuesIn(SIZES),
 // The showcase disc is drawn by real GL off screen, once per change of skin, and read back.
 TEST(FeaturedDiscGlTest, RendersOncePerSkinChange) {
     ASSERT_FALSE(FeaturedDisc::headless()) << "GL tests need a display (xvfb-run -a)";
+    RemoteMarket market;
     QWidget window;
     window.resize(1280, 720);
-    auto *menu = new MainMenu(&window);
+    auto *menu = new MainMenu(market, &window);
     menu->configure(QStringLiteral("Deniz"));
     window.show();
     FeaturedDisc *disc = menu->featured;

@@ -37,7 +37,8 @@ TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
     FrameLoop loop;
     InputRouter input;
     RecordingVoiceBackend audio;
-    MainController controller(&loop, nullptr, &audio);
+    RemoteMarket market;
+    MainController controller(market, &loop, nullptr, &audio);
     controller.quit_handler = [] {};
     controller.resize(480, 270);  // small: the software rasteriser draws every frame
     controller.show();
@@ -84,7 +85,8 @@ TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
 TEST_F(BotMatchWindowTest, TheResultCardIsSavedAsAPictureWithoutThePhone) {
     ManualClock clock(1000);
     FrameLoop loop;
-    MainController controller(&loop);
+    RemoteMarket market;
+    MainController controller(market, &loop);
     controller.quit_handler = [] {};
     controller.resize(480, 270);
     controller.show();
