@@ -1,3 +1,4 @@
+#include "bench_support.h"
 #include "core/base/log.h"
 #include "core/catalog/content_catalog.h"
 #include "core/catalog/remote_market.h"
@@ -27,59 +28,6 @@
 namespace {
 
 using namespace kovrat;
-
-// The boot screen shows widgets: the application object must be a QApplication, made before any benchmark
-// makes a plainer one.
-QApplication &application() {
-    static int argc = 1;
-    static char name[] = "kovrat_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-[[maybe_unused]] const bool application_made = (application(), true);
-
-// kovrat-server of this build on free loopback ports, with a fresh data folder.
-class Server {
-public:
-    bool start() {
-        // A package to describe, so the release check finds this build current.
-        QDir(folder.path()).mkpath(QStringLiteral("release"));
-        QFile package(QDir(folder.path()).filePath(QStringLiteral("release/kovrat.apk")));
-        if (!package.open(QIODevice::WriteOnly) || package.write(QByteArray(1 << 20, 'k')) != (1 << 20)) return false;
-        package.close();
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(KOVRAT_SERVER_EXECUTABLE),
-                      {"--port", "0", "--release-port", "0", "--data", folder.path()});
-        static const QRegularExpression listening(QStringLiteral("port=(\\d+) release_port=(\\d+)"));
-        QString printed;
-        const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(100);
-            printed += QString::fromUtf8(process.readAll());
-            const auto match = listening.match(printed);
-            if (match.hasMatch()) {
-                origin = QStringLiteral("http://127.0.0.1:") + match.captured(1);
-                release_origin = QStringLiteral("http://127.0.0.1:") + match.captured(2);
-                return true;
-            }
-        }
-        return false;
-    }
-    ~Server() {
-        process.terminate();
-        process.waitForFinished(3000);
-    }
-    QTemporaryDir folder;
-    QProcess process;
-    QString origin;
-    QString release_origin;
-};
 
 // A main scene that is ready at once, so the figure is the boot's own road.
 class InstantScene : public BootSceneLoader {
@@ -120,7 +68,7 @@ public:
 
 class BenchBoot : public BootLoading {
 public:
-    BenchBoot(RemoteMarket &market, BootSceneLoader *loader, const Server &server)
+    BenchBoot(RemoteMarket &market, BootSceneLoader *loader, const kovrat::bench::BenchServer &server)
         : BootLoading(market, loader), server(server) {}
     ReleaseCheck *create_release_check() override { return new PointedRelease(server.release_origin + "/release.json"); }
     ContentUpdate *create_content_update() override { return new PointedContent(server.origin + "/content/channel.json"); }
@@ -128,15 +76,15 @@ public:
         return new PointedMarket(remote_market(), server.origin + "/market");
     }
     QString guard_origin() const override { return server.origin; }
-    const Server &server;
+    const kovrat::bench::BenchServer &server;
 };
 
 // Boot to menu-ready, as the closing log line "KOVRAT boot menu_ready_ms=" reports it: the desktop road (cached
 // content and market only) beside the phone road against kovrat-server on loopback (connectivity,
 // release check, content channel and market download, verification). Reduced motion skips the 0.5 s fade.
 void BM_BootToMenuReady(benchmark::State &state, bool phone) {
-    Server server;
-    if (!server.start()) {
+    kovrat::bench::BenchServer server;
+    if (!server.start(true)) {
         state.SkipWithError("kovrat-server did not start");
         return;
     }
@@ -185,8 +133,8 @@ BENCHMARK_CAPTURE(BM_BootToMenuReady, phone_against_server, true)->Unit(benchmar
 // Requests per second that kovrat-server answers on loopback, eight transfers in flight at a time. The peer
 // run is /healthz, the cheapest face: the ratio shows what the signed catalogue costs beyond the transport.
 void BM_ServerRequestsPerSecond(benchmark::State &state, const char *path) {
-    Server server;
-    if (!server.start()) {
+    kovrat::bench::BenchServer server;
+    if (!server.start(true)) {
         state.SkipWithError("kovrat-server did not start");
         return;
     }

@@ -1,3 +1,4 @@
+#include "bench_support.h"
 #include "engine/canvas/offscreen_canvas.h"
 
 #include <QGuiApplication>
@@ -7,21 +8,6 @@
 #include <cmath>
 
 namespace {
-
-// Fonts need a GUI application. It runs offscreen only when there is no display at all: the application is
-// shared by the whole run, and the render benchmarks after this one need the display's GL.
-void ensure_application() {
-    static int argc = 1;
-    static char name[] = "kovrat_bench";
-    static char *argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        static QGuiApplication application(argc, argv);
-    }
-}
 
 // A HUD-sized frame: 200 primitives on 1280 x 720 (discs, rings, arcs, polylines, rects, polygons, texts),
 // drawn through the QPainter backend into an image.
@@ -45,7 +31,7 @@ void draw_frame(kovrat::Canvas &canvas, const QFont &font) {
 }
 
 void BM_CanvasFrame1280x720(benchmark::State &state) {
-    ensure_application();
+    kovrat::bench::application();
     const QFont font = kovrat::Canvas::font(16);
     kovrat::OffscreenCanvas warm(QSize(1280, 720));
     draw_frame(warm.canvas(), font);

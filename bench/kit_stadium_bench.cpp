@@ -1,6 +1,7 @@
 // The stadium builders: build time of a whole stadium, what the static batching saves in draw submissions,
 // and the per-frame cost of the crowd with the goal jump running.
 
+#include "bench_support.h"
 #include "../tests/kit/gl/default_stadium.h"
 
 #include "core/sim/match_simulation.h"
@@ -21,24 +22,12 @@ namespace {
 
 using namespace kovrat;
 
-void ensure_application() {
-    if (QGuiApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "kovrat_bench";
-    static char *argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-}
-
 QVector2D field_of(const benchmark::State &state) { return QVector2D(float(state.range(0)), float(state.range(1))); }
 
 // Building every stadium piece of these builders (lighting, pitch, lines, goals, decor, surround, bowl) and
 // batching its boxes, as a match does once when it opens.
 void BM_StadiumBuild(benchmark::State &state) {
-    ensure_application();
+    kovrat::bench::application();
     const QVector2D field = field_of(state);
     for (auto _ : state) {
         Node3D world;
@@ -55,7 +44,7 @@ struct GlContext {
     std::unique_ptr<QOffscreenSurface> surface;
     bool ok = false;
     GlContext() {
-        ensure_application();
+        kovrat::bench::application();
         if (QGuiApplication::platformName() == u"offscreen") return;
         context = std::make_unique<QOpenGLContext>();
         context->setFormat(SceneView::default_format());
@@ -124,7 +113,7 @@ BENCHMARK(BM_StadiumFrameBatching)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // The decor's per-frame update on the 48 × 30 pitch: at rest (flags sway, supporters move in their shader)
 // and with the goal jump running (every crowd instance re-posed), side by side.
 void BM_CrowdUpdate(benchmark::State &state) {
-    ensure_application();
+    kovrat::bench::application();
     const bool jumping = state.range(0) != 0;
     const RemoteMarket market;
     Node3D world;

@@ -2,6 +2,7 @@
 // no texture at all: body finishes, product glows, tinted faces and packaged pictures are all cached), and one
 // frame of the animated matchmaking backdrop at 1280 x 720 beside its peer, the bare cover-cropped artwork.
 
+#include "bench_support.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "engine/canvas/offscreen_canvas.h"
 #include "kit/ui/cover_art.h"
@@ -18,21 +19,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Widgets need a QApplication, made before any benchmark runs (the canvas benchmarks would otherwise make a
-// plain GUI application first). Offscreen only when there is no display at all: the render benchmarks need GL.
-QApplication &application() {
-    static int argc = 1;
-    static char name[] = "kovrat_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static QApplication app(argc, argv);
-    return app;
-}
-[[maybe_unused]] QApplication &made_before_main = application();
 
 constexpr int PREVIEWS = 48;
 constexpr double FRAME_BUDGET_MS = 1000.0 / 60.0;

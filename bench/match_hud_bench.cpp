@@ -2,6 +2,7 @@
 // match audio (effect events to cues, footsteps, crowd) with the mixer for a 5v5 bot match. Each prints its
 // share of a 60 Hz frame (16.7 ms) beside the time.
 
+#include "bench_support.h"
 #include "core/bots/training_bot.h"
 #include "core/sim/match_simulation.h"
 #include "engine/audio/recording_voice_backend.h"
@@ -28,19 +29,6 @@ using Clock = std::chrono::steady_clock;
 void frame_share(benchmark::State &state, double timed_seconds) {
     state.counters["frame_share"] =
         state.iterations() > 0 ? timed_seconds / static_cast<double>(state.iterations()) / FRAME_SECONDS : 0.0;
-}
-
-void ensure_application() {
-    static int argc = 1;
-    static char name[] = "kovrat_bench";
-    static char *argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        static QGuiApplication application(argc, argv);
-    }
 }
 
 // A 5v5 bot match with the local player among the red team, stepped a few seconds into play.
@@ -71,7 +59,7 @@ struct BotMatch {
 };
 
 void hud_frame(benchmark::State &state, bool recording) {
-    ensure_application();
+    kovrat::bench::application();
     BotMatch match;
     kovrat::TouchHUD hud;
     hud.sim = &match.sim;
@@ -102,7 +90,7 @@ void BM_HudPaintPainter1280x720(benchmark::State &state) { hud_frame(state, fals
 // Match audio for one 60 Hz frame of a 5v5 match: observe, footsteps, crowd and the mixer rendering the
 // frame's 800 output frames. The simulation's step is outside the timed part.
 void BM_GameAudioFrame5v5(benchmark::State &state) {
-    ensure_application();
+    kovrat::bench::application();
     BotMatch match;
     kovrat::RecordingVoiceBackend backend;
     kovrat::GameAudio audio(&backend);

@@ -1,6 +1,7 @@
 // The match stadium: what one presented frame costs the processor (no GL) in a running 5v5 bot match, how long
 // building a stadium takes per variant, and the draw submissions and triangles of a built default stadium.
 
+#include "bench_support.h"
 #include "core/bots/training_bot.h"
 #include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
@@ -21,18 +22,6 @@ using namespace kovrat;
 
 const char *const VARIANTS[] = {"classic", "sniper", "turbo",  "ice",   "dodgeball", "spacebounce",
                                 "penalty", "arena",  "futsal", "power", "split"};
-
-void ensure_application() {
-    if (QGuiApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "kovrat_bench";
-    static char *argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-}
 
 // A bot match of `per_team` a side in `gameplay`, with a stadium built over it inside `world`.
 struct BotMatch {
@@ -68,7 +57,7 @@ struct BotMatch {
 
 // One presented frame at 60 Hz with the match ticking once per frame; only the presentation is timed.
 void BM_MatchStadiumPresentFrame(benchmark::State &state) {
-    ensure_application();
+    kovrat::bench::application();
     const RemoteMarket market;
     Node3D root;
     root.make_tree_root();
@@ -90,7 +79,7 @@ BENCHMARK(BM_MatchStadiumPresentFrame)->Args({0, 1})->Args({0, 0})->Args({1, 1})
 
 // Building the whole stadium for a 5v5 match of each variant, as a match does once when it opens.
 void BM_MatchStadiumBuild(benchmark::State &state) {
-    ensure_application();
+    kovrat::bench::application();
     const QString gameplay = QString::fromLatin1(VARIANTS[state.range(0)]);
     const RemoteMarket market;
     for (auto _ : state) {
@@ -106,7 +95,7 @@ BENCHMARK(BM_MatchStadiumBuild)->DenseRange(0, 10)->Unit(benchmark::kMillisecond
 // One rendered frame of a built default stadium (5v5 classic) from the overview and the player camera: the
 // draw submissions and triangles are the figures to keep low.
 void BM_MatchStadiumDrawCalls(benchmark::State &state) {
-    ensure_application();
+    kovrat::bench::application();
     OffscreenRenderer &renderer = OffscreenRenderer::instance();
     if (!renderer.available()) {
         state.SkipWithError("needs a display with GL (run under xvfb-run -a)");

@@ -1,6 +1,7 @@
 // The server wire: encode + decode of a 10-player snapshot message and inflate + validate of its compact frame
 // (target: at most 30 us per snapshot, printed beside the figure with the ratio to a bare JSON parse of the same
 // text run side by side), and messages per second through the transport and kovrat-server on loopback.
+#include "bench_support.h"
 #include "core/sim/match_simulation.h"
 #include "online/dedicated_session.h"
 #include "online/dedicated_transport.h"
@@ -79,42 +80,10 @@ void BM_CompactFrameInflateValidate(benchmark::State &state) {
 }
 BENCHMARK(BM_CompactFrameInflateValidate)->Unit(benchmark::kMicrosecond);
 
-// kovrat-server of this build on a free loopback port with a fresh data folder.
-class WireBenchServer {
-public:
-    bool start() {
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(KOVRAT_SERVER_EXECUTABLE),
-                      {"--port", "0", "--release-port", "0", "--data", folder.path()});
-        static const QRegularExpression listening(QStringLiteral("port=(\\d+) release_port"));
-        QString printed;
-        const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(100);
-            printed += QString::fromUtf8(process.readAll());
-            const auto match = listening.match(printed);
-            if (match.hasMatch()) {
-                origin = QStringLiteral("http://127.0.0.1:") + match.captured(1);
-                return true;
-            }
-        }
-        output = printed + process.errorString();
-        return false;
-    }
-    ~WireBenchServer() {
-        process.terminate();
-        process.waitForFinished(3000);
-    }
-    QTemporaryDir folder;
-    QProcess process;
-    QString origin;
-    QString output;
-};
-
 // Round trips of a small message through the transport, the socket and the server, as many in flight as the pump queues, the
 // transport's update run as the frame loop would run it (here: as fast as the loop turns).
 void BM_TransportMessagesPerSecond(benchmark::State &state) {
-    WireBenchServer server;
+    kovrat::bench::BenchServer server;
     QTemporaryDir data;
     qputenv("KOVRAT_DATA_DIR", QFile::encodeName(data.path()));
     if (!server.start()) {

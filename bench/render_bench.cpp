@@ -1,3 +1,4 @@
+#include "bench_support.h"
 #include "engine/render/render_target.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_view.h"
@@ -35,12 +36,7 @@ struct GlHarness {
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "kovrat_bench";
-            static char *argv[] = {name, nullptr};
-            new QGuiApplication(argc, argv);
-        }
+        kovrat::bench::application();
         if (QGuiApplication::platformName() == u"offscreen") {
             return;
         }

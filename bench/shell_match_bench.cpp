@@ -1,3 +1,4 @@
+#include "bench_support.h"
 #include "core/base/config_document.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/records/profile_store.h"
@@ -26,24 +27,12 @@ using kovrat::MainController;
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-// The controller needs a Qt application for its pages; one for the whole benchmark run.
-QApplication &application() {
-    static int argc = 1;
-    static char name[] = "kovrat_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 // A headless 5v5 bot match (nine level-3 bots) through the controller's whole fixed-rate loop, beside the bare
 // simulation and bots stepped by hand: the ratio is what the loop adds (command building, camera policy, goal
 // moments, end-of-match handling). The frame's CPU is split by part; the stadium's share is 0 while no 3D
 // stadium is drawn by a headless run.
 void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
-    application();
+    kovrat::bench::application();
     QTemporaryDir data;
     qputenv("KOVRAT_DATA_DIR", data.path().toUtf8());
     kovrat::RemoteMarket market;
