@@ -18,6 +18,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
                  return client && sockets.send(*client, message);
              }),
       loop(new QTimer(this)) {
+    social.online = [this](const QString &actor) { return sockets.client_of(actor) != nullptr; };
     for (const QString &type : SocialFace::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
             rooms.advance_to(MonotonicClock::msec());

@@ -458,13 +458,17 @@ void RoomHub::_start_match(Room &room) {
     match.goal_limit = state.goals;
     match.field = state.field;
     match.goal_width = state.goal_width;
+    QVariantMap players;
     for (const QString &actor : state.arrival) {
-        const int team = state.members.value(actor).toMap().value(KEY_TEAM).toInt();
+        const QVariantMap member = state.members.value(actor).toMap();
+        const int team = member.value(KEY_TEAM).toInt();
         if (team < 2) match.add_player(actor, team);
+        if (team < 2 && !member.value(QStringLiteral("bot")).toBool()) players.insert(actor, member);
     }
     room.steps = 0;
     room.loop_origin_ms = now_ms;
     Log::event(QStringLiteral("match_started"), {{QStringLiteral("room"), state.id}, {QStringLiteral("epoch"), state.epoch}});
+    emit match_started(state.id, players);
 }
 
 void RoomHub::advance_to(qint64 now) {

@@ -26,6 +26,8 @@ protected:
                                                   inbox[actor].append(message);
                                                   return true;
                                               });
+        social->online = [this](const QString &actor) { return online.contains(actor); };
+        social->wall_clock = [this] { return now_s; };
     }
     void social_do(const QString &actor, const QString &kind, const QString &target = QString(), const QVariantMap &extra = {}) {
         QVariantMap message{{"type", "social_" + kind}, {"target", target}, {"name", "Ad " + actor.left(1)}};
@@ -57,6 +59,7 @@ protected:
     QSet<QString> online{ANA, BORA, CEM};
     QHash<QString, QList<QVariantMap>> inbox;
     qint64 now_ms = 0;
+    qint64 now_s = 1'800'000'000;
 };
 
 TEST_F(SocialFaceTest, RequestsFriendsAndBlocksKeepTheirRules) {
@@ -130,8 +133,9 @@ TEST_F(SocialFaceTest, FriendInvitesIntoTheSendersRoom) {
     EXPECT_EQ(last_error(ANA), QStringLiteral("FRIEND_INVITE_REJECTED")) << "not a friend";
     inbox.clear();
     social_do(ANA, "invite", BORA);
-    ASSERT_EQ(inbox[BORA].size(), 1);
+    ASSERT_EQ(inbox[BORA].size(), 2);
     const QVariantMap invite = inbox[BORA].first();
+    EXPECT_EQ(invite.value("type").toString(), QStringLiteral("friend_invite"));
     EXPECT_EQ(invite.value("room").toString(), hub.room_of(ANA));
     hub.receive(BORA, {{"type", "join"}, {"room", invite.value("room")}, {"password", ""}, {"name", "B"},
                        {"disk_skin", "plain"}, {"invite_token", invite.value("token")}});
