@@ -428,7 +428,9 @@ TEST_F(SocialInviteTest, EveryServerViewPassesTheClientsCheck) {
         SCOPED_TRACE(state.label);
         state.arrange();
         const QVariantMap view = social->view_of(state.account);
-        if (state.filled) EXPECT_FALSE(view.value(QString::fromLatin1(state.filled)).toList().isEmpty());
+        if (state.filled) {
+            EXPECT_FALSE(view.value(QString::fromLatin1(state.filled)).toList().isEmpty());
+        }
         EXPECT_TRUE(DedicatedLobbyService::valid_social(market, view));
     }
 }
