@@ -19,14 +19,15 @@ bool RecentPlayers::record(const QList<Player> &players, qint64 now) {
                                  {player.account, player.skin, played_at}) && done;
         for (const Player &other : players) {
             if (other.account == player.account) continue;
+            const qint64 serial =
+                SocialQuery::number(db, QStringLiteral("SELECT COALESCE(MAX(serial), 0) FROM social_recent WHERE account = ?"),
+                                    {player.account}) + 1;
             done = SocialQuery::exec(db, QStringLiteral("DELETE FROM social_recent WHERE account = ? AND other = ?"),
                                      {player.account, other.account}) &&
-                   SocialQuery::exec(
-                       db,
-                       QStringLiteral("INSERT INTO social_recent (account, other, serial, name, skin, played_at) "
-                                      "SELECT ?, ?, COALESCE(MAX(serial), 0) + 1, ?, ?, ? FROM social_recent "
-                                      "WHERE account = ?"),
-                       {player.account, other.account, other.name, other.skin, played_at, player.account}) &&
+                   SocialQuery::exec(db,
+                                     QStringLiteral("INSERT INTO social_recent (account, other, serial, name, skin, played_at) "
+                                                    "VALUES (?, ?, ?, ?, ?, ?)"),
+                                     {player.account, other.account, serial, other.name, other.skin, played_at}) &&
                    done;
         }
         _prune(player.account);

@@ -23,12 +23,15 @@ QString SocialNotifications::add(const QString &account, const QString &sender, 
     if (id.isEmpty()) return QString();
     // An accepted request asks for nothing more; requests and invitations can be answered.
     const bool active = kind != ACCEPTED;
+    // The serial orders an account's notifications, newest last, also within one second.
+    const qint64 serial =
+        SocialQuery::number(db, QStringLiteral("SELECT COALESCE(MAX(serial), 0) FROM social_notifications WHERE account = ?"),
+                            {account}) + 1;
     const bool stored = SocialQuery::exec(
         db,
         QStringLiteral("INSERT INTO social_notifications (id, account, serial, sender, kind, was_read, active, created, "
-                       "expires, room) SELECT ?, ?, COALESCE(MAX(serial), 0) + 1, ?, ?, 0, ?, ?, ?, ? "
-                       "FROM social_notifications WHERE account = ?"),
-        {id, account, sender, kind, active ? 1 : 0, within_records(now), within_records(expires), room, account});
+                       "expires, room) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"),
+        {id, account, serial, sender, kind, active ? 1 : 0, within_records(now), within_records(expires), room});
     if (!stored) return QString();
     if (kind == INVITE) tokens.insert(id, token);
     _prune(account);

@@ -3,7 +3,6 @@
 #include "core/base/strict.h"
 #include "server/social/social_query.h"
 
-
 namespace kovrat::server {
 
 namespace {
