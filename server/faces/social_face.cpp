@@ -157,6 +157,8 @@ void SocialFace::_invite(const QString &actor, const QString &target, qint64 now
     send(target, {{KEY_TYPE, QStringLiteral("social")}, {QStringLiteral("view"), view_of(target)}});
 }
 
+// Recorded at the start rather than the end: the view a client asks for when its match starts already lists
+// its co-players, and a match left, abandoned or closed before its end still made them co-players.
 void SocialFace::_match_started(const QString &, const QVariantMap &players) {
     QList<RecentPlayers::Player> accounts;
     for (auto it = players.cbegin(); it != players.cend(); ++it) {
