@@ -235,8 +235,33 @@ TEST(DedicatedWireOrder, OrderedRecordsGoOutInTheirOwnOrder) {
     simulation.step();
     const QVariantMap decoded = DedicatedWire::decode(DedicatedWire::encode({{"type", "snapshot"}, {"state", simulation.snapshot()}}));
     const QVariantMap state = decoded.value(QStringLiteral("state")).toMap();
-    EXPECT_EQ(state.value(QStringLiteral("actors")).toMap().keys(), (QStringList{"blue", "red"}));
     EXPECT_TRUE(MatchSimulation::valid_snapshot(state));
+}
+
+// The decoder keeps the server's order of a snapshot's actors (its processing order), so a client that
+// restores the snapshot steps its discs as the server does; every other object is a plain dictionary.
+TEST(DedicatedWireOrder, ASnapshotsActorsDecodeInTheOrderOfTheText) {
+    MatchSimulation server;
+    server.add_player(QStringLiteral("red"), 0);
+    server.add_player(QStringLiteral("blue"), 1);
+    server.add_player(QStringLiteral("amber"), 0);
+    server.step();
+    const QByteArray text = DedicatedWire::encode({{"type", "snapshot"}, {"state", server.snapshot()}});
+    for (const bool compact : {false, true}) {
+        const QByteArray frame = compact ? DedicatedWire::compact_snapshot(text) : text;
+        const QVariantMap state = DedicatedWire::decode_from_server(frame, true).value(QStringLiteral("state")).toMap();
+        const QVariant actors = state.value(QStringLiteral("actors"));
+        ASSERT_EQ(actors.metaType(), QMetaType::fromType<OrderedRecord>()) << compact;
+        EXPECT_EQ(actors.value<OrderedRecord>().keys(), (QStringList{"red", "blue", "amber"}));
+        MatchSimulation client;
+        client.room_id = server.room_id;
+        ASSERT_TRUE(client.restore(state));
+        EXPECT_EQ(client.players.ids(), server.players.ids());
+    }
+    // The same key elsewhere is an ordinary sorted dictionary.
+    const QVariantMap other = DedicatedWire::decode(R"({"type":"x","actors":{"b":1,"a":2},"state":{"x":{"actors":{"b":1}}}})");
+    EXPECT_EQ(other.value(QStringLiteral("actors")).typeId(), QMetaType::QVariantMap);
+    EXPECT_EQ(other.value("state").toMap().value("x").toMap().value("actors").typeId(), QMetaType::QVariantMap);
 }
 
 }  // namespace
