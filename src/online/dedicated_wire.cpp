@@ -2,6 +2,7 @@
 
 #include "core/base/ordered_record.h"
 #include "core/sim/vec2.h"
+#include "online/snapshot_packer.h"
 #include "online/wire_json_reader.h"
 
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 
 #include <zlib.h>
 
+#include <charconv>
 #include <cmath>
 
 namespace kovrat {
@@ -52,6 +54,25 @@ void write_real(QByteArray &out, double real) {
         return;
     }
     out.append(QByteArray::number(real, 'g', QLocale::FloatingPointShortest));
+}
+
+// A vector component is a 32-bit real: the shortest digits that read back to that float are enough, about
+// half of what the same number printed as a double takes. The reader parses a double and narrows it; where
+// that could land on another float the double's digits go instead.
+void write_component(QByteArray &out, float component) {
+    if (!std::isfinite(component)) {
+        out.append("null");
+        return;
+    }
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, component);
+    double back = 0.0;
+    const auto read = std::from_chars(digits, written.ptr, back);
+    if (written.ec != std::errc() || read.ec != std::errc() || float(back) != component) {
+        write_real(out, double(component));
+        return;
+    }
+    out.append(digits, written.ptr - digits);
 }
 
 void write_map(QByteArray &out, const QVariantMap &map) {
@@ -129,9 +150,9 @@ void write_value(QByteArray &out, const QVariant &value) {
     if (value.metaType() == QMetaType::fromType<Vec2>()) {
         const Vec2 v = value.value<Vec2>();
         out.append("{\"$v2\":[");
-        write_real(out, double(v.x));
+        write_component(out, v.x);
         out.append(',');
-        write_real(out, double(v.y));
+        write_component(out, v.y);
         out.append("]}");
         return;
     }
@@ -142,10 +163,6 @@ void write_value(QByteArray &out, const QVariant &value) {
 quint32 read_u32(const QByteArray &bytes, int offset) {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData()) + offset;
     return quint32(data[0]) | (quint32(data[1]) << 8) | (quint32(data[2]) << 16) | (quint32(data[3]) << 24);
-}
-
-void write_u32(QByteArray &bytes, quint32 value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.append(char((value >> shift) & 0xff));
 }
 
 // Inflates at most `expected` bytes; empty unless the stream yields exactly that many and ends.
@@ -202,20 +219,9 @@ QVariantMap DedicatedWire::decode_from_server(const QByteArray &bytes, bool comp
 }
 
 QByteArray DedicatedWire::compact_snapshot(const QByteArray &text) {
-    if (text.size() < MIN_SNAPSHOT_BYTES || text.size() > MAX_BYTES) return text;
-    uLongf bound = compressBound(uLong(text.size()));
-    QByteArray frame(qsizetype(SNAPSHOT_HEADER) + qsizetype(bound), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(frame.data()) + SNAPSHOT_HEADER, &bound,
-                  reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), Z_BEST_SPEED) != Z_OK) {
-        return text;
-    }
-    if (qsizetype(bound) + SNAPSHOT_HEADER + 64 >= text.size()) return text;
-    QByteArray header;
-    write_u32(header, SNAPSHOT_MAGIC);
-    write_u32(header, quint32(text.size()));
-    frame.replace(0, SNAPSHOT_HEADER, header);
-    frame.truncate(SNAPSHOT_HEADER + qsizetype(bound));
-    return frame;
+    // One frame: a packer of its own. A sender of many keeps one SnapshotPacker instead.
+    SnapshotPacker packer;
+    return packer.pack(text);
 }
 
 }  // namespace kovrat
