@@ -6,6 +6,8 @@
 #include "online/simulated_transport.h"
 #include "server/rooms/room_hub.h"
 
+#include <QCryptographicHash>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,14 +19,22 @@ using kovrat::server::RoomHub;
 
 namespace {
 
-QString actor_id(int index) { return QStringLiteral("%1").arg(index + 1, 32, 16, QLatin1Char('0')); }
+// Actor ids as the server gives them: 32 hex digits that look random (they compress like real ones).
+QString actor_id(int index) {
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::number(index), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex().left(32));
+}
 
 // One started server room of `per_team` a side whose members all send one scripted command per tick; what the
-// hub sends is encoded for the wire as the socket face does it (compact snapshot frames), and its bytes counted.
+// hub sends is encoded for the wire as the socket face does it (snapshots once per broadcast, as compact
+// frames), and its bytes counted.
 class BenchRoom {
 public:
     explicit BenchRoom(int per_team)
         : hub([this](const QString &actor, const QVariantMap &message) { _sink(actor, message); }) {
+        hub.set_frame_sender([this](const QString &actor, const RoomHub::SnapshotFrames &frames) {
+            _take(actor, frames.compact);
+        });
         const int players = per_team * 2;
         for (int i = 0; i < players; ++i) actors.append(actor_id(i));
         hub.receive(actors[0], {{"type", "create"}, {"options", QVariantMap{{"size", per_team}, {"seconds", 1800},
@@ -70,6 +80,9 @@ private:
     void _sink(const QString &actor, const QVariantMap &message) {
         QByteArray bytes = DedicatedWire::encode(message);
         if (message.value("type") == QVariant("snapshot")) bytes = DedicatedWire::compact_snapshot(bytes);
+        _take(actor, bytes);
+    }
+    void _take(const QString &actor, const QByteArray &bytes) {
         if (!actors.isEmpty() && actor == actors[0]) {
             bytes_down += bytes.size();
             if (recording) frames.push_back(bytes);

@@ -18,6 +18,9 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
                  return client && sockets.send(*client, message);
              }),
       loop(new QTimer(this)) {
+    rooms.set_frame_sender([this](const QString &actor, const RoomHub::SnapshotFrames &frames) {
+        if (SocketClient *client = sockets.client_of(actor)) sockets.send_encoded(*client, frames.text, frames.compact);
+    });
     for (const QString &type : SocialFace::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
             rooms.advance_to(MonotonicClock::msec());
