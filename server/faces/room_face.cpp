@@ -21,6 +21,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
     rooms.set_frame_sender([this](const QString &actor, const RoomHub::SnapshotFrames &frames) {
         if (SocketClient *client = sockets.client_of(actor)) sockets.send_encoded(*client, frames.text, frames.compact);
     });
+    social.online = [this](const QString &actor) { return sockets.client_of(actor) != nullptr; };
     for (const QString &type : SocialFace::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
             rooms.advance_to(MonotonicClock::msec());

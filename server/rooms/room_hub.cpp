@@ -554,16 +554,22 @@ void RoomHub::_start_match(Room &room) {
     match.field = state.field;
     match.goal_width = state.goal_width;
     room.bots.clear();
+    QVariantMap players;
     for (const QString &actor : state.arrival) {
         const QVariantMap member = state.members.value(actor).toMap();
         const int team = member.value(KEY_TEAM).toInt();
         if (team >= 2) continue;
         match.add_player(actor, team);
-        if (member.value(QStringLiteral("bot")).toBool()) room.bots.emplace_back(actor, TrainingBot(BOT_LEVEL));
+        if (member.value(QStringLiteral("bot")).toBool()) {
+            room.bots.emplace_back(actor, TrainingBot(BOT_LEVEL));
+        } else {
+            players.insert(actor, member);
+        }
     }
     room.steps = 0;
     room.loop_origin_ms = now_ms;
     Log::event(QStringLiteral("match_started"), {{QStringLiteral("room"), state.id}, {QStringLiteral("epoch"), state.epoch}});
+    emit match_started(state.id, players);
 }
 
 void RoomHub::advance_to(qint64 now) {

@@ -116,6 +116,11 @@ public:
 
     qint64 now_ms = 0;
 
+signals:
+    // A match began: `players` maps the actor id of each human player on a team (bots and spectators are left
+    // out) to its member record.
+    void match_started(const QString &room_id, const QVariantMap &players);
+
 private:
     using Handler = void (RoomHub::*)(const QString &actor, const QVariantMap &message);
 
