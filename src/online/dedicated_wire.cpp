@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QLocale>
 #include <QVariantList>
 
 #include <zlib.h>
@@ -28,6 +27,21 @@ void write_value(QByteArray &out, const QVariant &value);
 void write_string(QByteArray &out, const QString &text) {
     static const char HEX[] = "0123456789abcdef";
     out.append('"');
+    // Keys, ids and most texts are printable ASCII: they go straight from their UTF-16 units.
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype count = text.size();
+    bool plain = true;
+    for (qsizetype i = 0; i < count && plain; ++i) {
+        plain = units[i] >= 0x20 && units[i] < 0x7f && units[i] != '"' && units[i] != '\\';
+    }
+    if (plain) {
+        const qsizetype start = out.size();
+        out.resize(start + count + 1);
+        char *to = out.data() + start;
+        for (qsizetype i = 0; i < count; ++i) to[i] = char(units[i]);
+        to[count] = '"';
+        return;
+    }
     const QByteArray utf8 = text.toUtf8();
     const char *run = utf8.constData();
     const char *const stop = run + utf8.size();
@@ -53,7 +67,16 @@ void write_real(QByteArray &out, double real) {
         out.append("null");
         return;
     }
-    out.append(QByteArray::number(real, 'g', QLocale::FloatingPointShortest));
+    // The shortest digits that read back to the same double.
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, real);
+    out.append(digits, written.ptr - digits);
+}
+
+void write_whole(QByteArray &out, qint64 whole) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, whole);
+    out.append(digits, written.ptr - digits);
 }
 
 // A vector component is a 32-bit real: the shortest digits that read back to that float are enough, about
@@ -116,7 +139,7 @@ void write_value(QByteArray &out, const QVariant &value) {
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        out.append(QByteArray::number(value.toLongLong()));
+        write_whole(out, value.toLongLong());
         return;
     case QMetaType::ULongLong:
         out.append(QByteArray::number(value.toULongLong()));
