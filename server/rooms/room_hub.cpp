@@ -480,10 +480,9 @@ void RoomHub::_open_votes(Room &room) {
 }
 
 // The vote as each voter sees it: "answered" is that voter's own.
-void RoomHub::_send_vote(const ReplacementVote &vote, bool closed, bool added, const QString &only) {
+void RoomHub::_send_vote(const ReplacementVote &vote, bool closed, bool added) {
     const qint64 remaining = closed ? 0 : std::clamp<qint64>(vote.closes_at_ms - now_ms, 0, VOTE_MS);
     for (const QString &voter : vote.voters) {
-        if (!only.isEmpty() && voter != only) continue;
         send(voter, message_of("replacement_vote", {{QStringLiteral("id"), vote.id},
                                                     {QStringLiteral("remaining_ms"), remaining},
                                                     {QStringLiteral("yes"), vote.yes()},

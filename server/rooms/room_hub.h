@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/catalog/cosmetic_catalog.h"
 #include "core/bots/training_bot.h"
+#include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
 #include "online/room_state.h"
@@ -27,8 +27,9 @@ namespace kovrat::server {
 // sender's own disc in its room and epoch), rate limits on joins and chat, the room views and list rows, and a
 // match loop per started room that steps the core simulation at 60 Hz with the inputs received and sends
 // snapshots to the members every third step. The bots seated in a room play through the core's TrainingBot,
-// one command per step, taken like a player's. A refused request answers {"type": "error", "code": CODE} and
-// changes nothing.
+// one command per step, taken like a player's; when a member of a running match drops and stays away, its
+// connected teammates vote on letting a bot play its disc. A refused request answers {"type": "error", "code":
+// CODE} and changes nothing.
 //
 // Time comes in through advance_to(), in monotonic milliseconds, so tests and benchmarks drive the loop
 // themselves; the game server calls it from a timer.
@@ -159,7 +160,7 @@ private:
     void _drive_bots(Room &room);
     static void _forget_bot(Room &room, const QString &id);
     void _open_votes(Room &room);
-    void _send_vote(const ReplacementVote &vote, bool closed, bool added, const QString &only = QString());
+    void _send_vote(const ReplacementVote &vote, bool closed, bool added);
     void _close_vote(Room &room, qsizetype index, bool added);
     void _close_votes(Room &room, bool all);
     void _finish_match(Room &room);
