@@ -6,6 +6,7 @@
 #include "online/dedicated_lobby_service.h"
 #include "online/dedicated_session.h"
 #include "online/dedicated_transport.h"
+#include "online/dedicated_wire.h"
 #include "online/eos_identity.h"
 #include "online/eos_setup.h"
 #include "platform/connect_token.h"
@@ -22,6 +23,7 @@
 #include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +332,78 @@ TEST_F(ServerMatchPlayTest, TenSecondsOfScriptedPlayWithAMidMatchReconnect) {
     EXPECT_LT(red_corrections.at(red_corrections.size() * 99 / 100), 0.5) << "red's prediction agrees with the server";
     EXPECT_LT(blue_authority->prediction.last_correction.length(), 1.0f);
     EXPECT_TRUE(states.contains(DedicatedConnection::RECOVERING)) << "the loss went through the recovery";
+}
+
+// A socket of its own, without the game's transport: until it agrees on the codec its snapshots come as JSON
+// text, after it as compact frames; both decode whole. Its room's only opponent is a seated bot, which the
+// server drives.
+TEST(ServerSnapshotCodecTest, TextUntilTheCodecIsAgreedThenCompactFramesAndTheBotPlays) {
+    ServerProcess server;
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    QTemporaryDir folder;
+    DeviceKey key;
+    key.load_or_create(folder.filePath("device.key"));
+    QNetworkAccessManager network;
+    QNetworkRequest request(server.url("/auth"));
+    request.setRawHeader("Authorization", "Bearer " + ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()).toLatin1());
+    QNetworkReply *reply = network.post(request, QByteArray());
+    QSignalSpy answered(reply, &QNetworkReply::finished);
+    ASSERT_TRUE(answered.wait(5000));
+    const QString ticket = QJsonDocument::fromJson(reply->readAll()).toVariant().toMap().value("ticket").toString();
+    reply->deleteLater();
+
+    QWebSocket socket;
+    QList<QByteArray> received;
+    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray &b) { received.append(b); });
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &t) { received.append(t.toUtf8()); });
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
+    const auto wait_for = [&](const std::function<bool()> &done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    ASSERT_TRUE(wait_for([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    const auto send = [&](const QVariantMap &message) { socket.sendBinaryMessage(DedicatedWire::encode(message)); };
+    const auto last_of = [&](const QString &type) {
+        for (qsizetype i = received.size() - 1; i >= 0; --i) {
+            const QVariantMap m = DedicatedWire::decode_from_server(received.at(i), true);
+            if (m.value("type") == QVariant(type)) return m;
+        }
+        return QVariantMap();
+    };
+    send({{"type", "hello"}, {"protocol", DedicatedWire::VERSION}, {"ticket", ticket}});
+    ASSERT_TRUE(wait_for([&] { return !last_of("welcome").isEmpty(); }));
+    send({{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    send({{"type", "add_bot"}, {"team", 1}});
+    send({{"type", "ready"}, {"ready", true}});
+    send({{"type", "start"}});
+    ASSERT_TRUE(wait_for([&] { return last_of("room").value("view").toMap().value("started").toBool(); }));
+
+    const auto snapshots = [&](bool compact) {
+        int count = 0;
+        for (const QByteArray &bytes : std::as_const(received)) {
+            const bool framed = bytes.startsWith("KVS1");
+            const QVariantMap m = DedicatedWire::decode_from_server(bytes, framed);
+            if (m.value("type") != QVariant("snapshot") || framed != compact) continue;
+            EXPECT_TRUE(MatchSimulation::valid_snapshot(m.value("state").toMap()));
+            count += 1;
+        }
+        return count;
+    };
+    ASSERT_TRUE(wait_for([&] { return snapshots(false) >= 10; }));
+    EXPECT_EQ(snapshots(true), 0) << "no frame before the codec was agreed";
+    received.clear();
+    send({{"type", "snapshot_codec"}, {"codec", QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)}});
+    ASSERT_TRUE(wait_for([&] { return snapshots(true) >= 10; }));
+
+    const QVariantMap state = last_of("snapshot").value("state").toMap();
+    const OrderedRecord actors = state.value("actors").value<OrderedRecord>();
+    ASSERT_EQ(actors.size(), 2);
+    const QString bot = actors.keys().at(1);
+    EXPECT_TRUE(bot.startsWith("bot-"));
+    EXPECT_GT(actors.value(bot).toList().value(5).toLongLong(), 30) << "the bot's commands reach its disc";
+    socket.close();
 }
 
 }  // namespace
