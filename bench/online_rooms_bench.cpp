@@ -102,6 +102,20 @@ void BM_ServerRoomSecond(benchmark::State &state) {
 }
 BENCHMARK(BM_ServerRoomSecond)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
+// What the socket face does with each input before the hub sees it: the wire text read and checked whole.
+// A 3 v 3 room takes 360 of them a second; per_room_second_3v3 is the core time they take per room and second, to add to
+// BM_ServerRoomSecond/3 (which hands the hub decoded messages).
+void BM_ServerInputDecode(benchmark::State &state) {
+    const QByteArray text = DedicatedWire::encode(
+        {{"type", "input"}, {"room", QString(24, QLatin1Char('a'))}, {"epoch", 2},
+         {"input", InputCommand::make(12345, Vec2{0.6f, -0.8f}, -2.214297, true, 17)}});
+    for (auto _ : state) benchmark::DoNotOptimize(DedicatedWire::decode(text));
+    state.counters["inputs_per_core"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["per_room_second_3v3"] =
+        benchmark::Counter(double(state.iterations()) / 360.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ServerInputDecode)->Unit(benchmark::kMicrosecond);
+
 // The peer run: the bare core simulation of the same match, one second, no room, no wire. The ratio of the
 // two rows is what the server adds on top of the model.
 void BM_BareMatchSecond(benchmark::State &state) {
