@@ -162,6 +162,18 @@ bool WireJsonReader::_array(int depth, QVariant &out) {
 
 bool WireJsonReader::_string(int max_characters, QString &out) {
     ++cursor;  // '"'
+    // Keys and most values are printable ASCII without escapes: one scan and one conversion.
+    const char *plain = cursor;
+    while (plain < end && *plain != '"' && *plain != '\\' && static_cast<unsigned char>(*plain) >= 0x20 &&
+           static_cast<unsigned char>(*plain) < 0x80) {
+        ++plain;
+    }
+    if (plain < end && *plain == '"') {
+        if (plain - cursor > max_characters) return false;
+        out = QString::fromLatin1(cursor, plain - cursor);
+        cursor = plain + 1;
+        return true;
+    }
     out.clear();
     int characters = 0;
     while (cursor < end) {
