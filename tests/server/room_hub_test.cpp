@@ -1,4 +1,5 @@
 #include "core/sim/input_command.h"
+#include "online/dedicated_lobby_service.h"
 #include "server/rooms/room_hub.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,7 @@ struct VoteRoom {
 
 // Every vote message is one the client's check takes: nine keys, id of 32 hex digits, counts within total.
 void expect_valid_vote(const QVariantMap &vote) {
+    EXPECT_TRUE(DedicatedLobbyService::valid_replacement_vote(vote));
     EXPECT_EQ(vote.keys(), (QStringList{"added", "answered", "closed", "id", "no", "remaining_ms", "total", "type", "yes"}));
     EXPECT_EQ(vote.value("id").toString().size(), 32);
     EXPECT_LE(vote.value("yes").toInt() + vote.value("no").toInt(), vote.value("total").toInt());
