@@ -37,6 +37,10 @@ std::optional<int> team_of(const QVariant &value, int highest) {
 }
 
 // What the client shows for a refused join, by the room's own join code.
+// A match is over once it is finished and the celebration of its last goal has run out: until then the loop
+// goes on stepping it, so that every member sees the celebration end as a local match plays it out.
+bool match_over(const MatchSimulation &match) { return match.finished && match.celebration <= 0.0; }
+
 QString join_error(const QString &code) {
     if (code == QLatin1String("PASSWORD_INVALID")) return QStringLiteral("BAD_PASSWORD");
     if (code == QLatin1String("SKIN_INVALID") || code == QLatin1String("RESERVATION_EXPIRED")) {
@@ -591,7 +595,7 @@ void RoomHub::advance_to(qint64 now) {
             _close_votes(*entry, false);
             _open_votes(*entry);
         }
-        if (entry->match && !entry->state.paused && !entry->match->finished) _step_match(*entry, now_ms);
+        if (entry->match && !entry->state.paused && !match_over(*entry->match)) _step_match(*entry, now_ms);
     }
 }
 
@@ -604,13 +608,13 @@ void RoomHub::_step_match(Room &room, qint64 now) {
         due = MAX_STEPS_PER_ADVANCE;
     }
     bool snapshot_due = false;
-    for (qint64 i = 0; i < due && !room.match->finished; ++i) {
+    for (qint64 i = 0; i < due && !match_over(*room.match); ++i) {
         _drive_bots(room);
         room.match->step(GameConfig::DT);
         room.steps += 1;
         snapshot_due = snapshot_due || room.steps % SNAPSHOT_EVERY_STEPS == 0;
     }
-    if (room.match->finished) {
+    if (match_over(*room.match)) {
         _finish_match(room);
     } else if (snapshot_due) {
         _send_snapshot(room);

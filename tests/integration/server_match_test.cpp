@@ -1,5 +1,7 @@
 #include "core/catalog/remote_market.h"
+#include "core/sim/game_config.h"
 #include "core/sim/input_command.h"
+#include "core/sim/match_simulation.h"
 #include "core/base/ordered_record.h"
 #include "online/dedicated_authority.h"
 #include "online/dedicated_connection.h"
@@ -27,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -34,6 +39,48 @@ namespace kovrat {
 namespace {
 
 using kovrat::testing::ServerProcess;
+
+// A scripted attacker, steered by the last state the server sent: to a spot behind the ball on the line to the
+// goal its team attacks (round the ball, wide of it, when the disc stands between ball and goal), then through
+// the ball along that line; the shot button once the ball lies straight ahead in reach and near enough to the
+// goal that its goal adds no replay to the celebration.
+struct Attacker {
+    static constexpr float DAMPING_SECONDS = 0.15f;
+    qint64 shots = 0;
+
+    QVariantMap command(const MatchSimulation &sim, const QString &actor, qint64 seq) {
+        const PlayerState *own = sim.players.find(actor);
+        if (!own) return {};
+        const float contact = float(GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS);
+        const float end = sim.field.x / 2.0f;
+        const float forward = own->team == 0 ? 1.0f : -1.0f;
+        const Vec2 goal(forward * (end + 1.0f), 0.0f);
+        // A goal shot from farther than 0.4 of the field's length adds a replay to the celebration.
+        const float shooting_range = 0.35f * sim.field.x;
+        const Vec2 ball = sim.ball;
+        const Vec2 line = (goal - ball).normalized();
+        const Vec2 to_ball = ball - own->position;
+        const float distance = to_ball.length();
+        const float alignment = distance > 0.0f ? to_ball.dot(line) / distance : 0.0f;
+        Vec2 target;
+        if (alignment > 0.92f) {
+            target = ball - line * (contact * 0.5f);
+            if (alignment > 0.97f && distance < contact + 0.25f && end - forward * ball.x < shooting_range) {
+                shots += 1;
+            }
+        } else if (to_ball.dot(line) >= 0.0f) {
+            target = ball - line * (contact + 1.5f);
+        } else {
+            // Between the ball and the goal: round the ball on the disc's own side, wide of it.
+            const Vec2 side(-line.y, line.x);
+            const float sign = (own->position - ball).dot(side) >= 0.0f ? 1.0f : -1.0f;
+            target = ball + side * (sign * (contact + 1.0f)) - line * (contact + 1.0f);
+        }
+        // Toward the target, less the disc's own speed across it, so that the disc does not swing past it.
+        const Vec2 steer = (target - own->position) - own->velocity * DAMPING_SECONDS;
+        return InputCommand::make(seq, steer.normalized(), 0.0, false, shots);
+    }
+};
 
 // One headless client of the real server: its own device key, socket transport, room service and, once the
 // match starts, the server authority.
@@ -187,7 +234,7 @@ TEST_F(ServerMatchTest, RefusalsChangeNothingAndADroppedClientResumesTheSameMatc
 // killed mid-match comes back into the same match the way a player's phone does.
 class ServerMatchPlayTest : public kovrat::testing::TempDataDir {
 protected:
-    static constexpr qint64 MATCH_TICKS = 10 * 60;
+    static constexpr qint64 SCRIPTED_TICKS = 10 * 60;
 
     void SetUp() override {
         TempDataDir::SetUp();
@@ -241,12 +288,16 @@ protected:
     qint64 blue_seq = 0;
 };
 
-// Ten seconds of scripted play: both clients see the same authoritative states tick for tick with the discs in
-// the server's order, each client's commands move its own disc and its prediction agrees with the server, and
-// blue's socket, killed mid-match, is back in the same match within the recovery window.
-TEST_F(ServerMatchPlayTest, TenSecondsOfScriptedPlayWithAMidMatchReconnect) {
-    red.lobby.create({{"name", "Gece maçı"}, {"size", 1}, {"seconds", 180}});
+// A whole match, played to its end. Ten seconds of scripted play first, in which each disc runs a square in its
+// own half and leaves the ball alone; mid-way blue's socket dies and the connection brings it back into the same
+// match. Then red attacks: it takes the ball into blue's goal while blue stands aside, and that goal, the only
+// one the room plays for, ends the match. All along both clients see the same authoritative states tick for tick
+// with the discs in the server's order, and each client's commands move its own disc; at the end both hold the
+// same finished state, the celebration of the last goal played out, and the room is free for another match.
+TEST_F(ServerMatchPlayTest, AWholeMatchWithAMidMatchReconnectPlayedToItsEnd) {
+    red.lobby.create({{"name", "Gece maçı"}, {"size", 1}, {"seconds", 180}, {"goals", 1}});
     ASSERT_TRUE(until([&] { return red.lobby.accepted; }));
+    ASSERT_EQ(red.lobby.view.value("goals").toInt(), 1);
     const QString room = red.lobby.view.value("id").toString();
     blue_lobby().join(room);
     ASSERT_TRUE(until([&] { return blue_lobby().accepted && red.lobby.view.value("members").toMap().size() == 2; }));
@@ -265,17 +316,29 @@ TEST_F(ServerMatchPlayTest, TenSecondsOfScriptedPlayWithAMidMatchReconnect) {
     blue_authority->setup(blue_transport(), identity.actor_id, blue_lobby().view);
     QObject::connect(blue_authority.get(), &IGameAuthority::state_received,
                      [this](const QVariantMap &state) { blue_snapshots.append(state); });
+    MatchSimulation &red_match = *red.authority->simulation;
+    MatchSimulation &blue_match = *blue_authority->simulation;
 
-    // The script: each side turns its stick a quarter turn every second; the shot button every 40 frames.
+    // The script: each side turns its stick a quarter turn every second, starting outwards (red to the left,
+    // blue up and then to the right); blue presses the shot button every 40 frames. In the attack, red follows
+    // the ball by its last state from the server and blue runs to the side wall nearer to it.
     int frame = 0;
+    bool attacking = false;
+    Attacker attacker;
     QList<double> red_corrections;
     qint64 red_reconciles = 0;
     bool red_was_predicting = false;
     const auto play = [&] {
         frame += 1;
+        if (attacking) {
+            red.authority->submit_input(red.actor(), attacker.command(red_match, red.actor(), ++red.seq));
+            const float wall = blue_match.players.find(identity.actor_id)->position.y >= 0.0f ? 1.0f : -1.0f;
+            blue_authority->submit_input(identity.actor_id, InputCommand::make(++blue_seq, Vec2{0.0f, wall}, 0.0, false));
+            return;
+        }
         const float angle = float(frame / 60) * 1.5707964f;
-        red.send_input(Vec2{std::cos(angle), std::sin(angle)});
-        blue_authority->submit_input(identity.actor_id, InputCommand::make(++blue_seq, Vec2{-std::sin(angle), std::cos(angle)},
+        red.send_input(Vec2{-std::cos(angle), -std::sin(angle)});
+        blue_authority->submit_input(identity.actor_id, InputCommand::make(++blue_seq, Vec2{std::sin(angle), std::cos(angle)},
                                                                            0.0, false, frame / 40));
         // Each reconcile of a prediction that was running (a fresh one snaps to the server and counts nothing).
         const VisualPrediction &prediction = red.authority->prediction;
@@ -286,7 +349,7 @@ TEST_F(ServerMatchPlayTest, TenSecondsOfScriptedPlayWithAMidMatchReconnect) {
         red_was_predicting = prediction.initialized;
     };
     const auto server_tick = [&] { return red.snapshots.isEmpty() ? 0 : red.snapshots.last().value("tick").toLongLong(); };
-    ASSERT_TRUE(until([&] { return server_tick() >= MATCH_TICKS * 4 / 10; }, 6000, play));
+    ASSERT_TRUE(until([&] { return server_tick() >= SCRIPTED_TICKS * 4 / 10; }, 6000, play));
 
     // Mid-match, blue's socket dies; the connection recovers on its own and resumes the match.
     QList<int> states;
@@ -301,11 +364,41 @@ TEST_F(ServerMatchPlayTest, TenSecondsOfScriptedPlayWithAMidMatchReconnect) {
         << blue_failures.join(" | ").toStdString();
     EXPECT_EQ(blue_lobby().view.value("epoch").toLongLong(), epoch) << "the same match";
     EXPECT_GT(blue_snapshots.last().value("tick").toLongLong(), tick_before);
-    const qint64 resumed_sequence = blue_authority->simulation->players.find(identity.actor_id)->sequence;
+    const qint64 resumed_sequence = blue_match.players.find(identity.actor_id)->sequence;
 
-    ASSERT_TRUE(until([&] { return server_tick() >= MATCH_TICKS && blue_snapshots.last().value("tick").toLongLong() >= MATCH_TICKS; },
+    ASSERT_TRUE(until([&] { return server_tick() >= SCRIPTED_TICKS && blue_snapshots.last().value("tick").toLongLong() >= SCRIPTED_TICKS; },
                       8000, play));
+    ASSERT_EQ(red_match.score, (std::array<qint64, 2>{0, 0})) << "the script left the ball alone";
+    EXPECT_LT(blue_authority->prediction.last_correction.length(), 1.0f);
+
+    // The attack, until both clients hold the match's end: finished, and the last goal's celebration over.
+    attacking = true;
+    const qint64 attack_from = server_tick();
+    const auto ended = [](const MatchSimulation &match) { return match.finished && match.celebration <= 0.0; };
+    ASSERT_TRUE(until([&] { return ended(red_match) && ended(blue_match); }, 20000, play))
+        << "score " << red_match.score[0] << ":" << red_match.score[1] << " at tick " << server_tick();
     EXPECT_TRUE(blue_failures.isEmpty()) << blue_failures.join(" | ").toStdString();
+    for (const MatchSimulation *match : {&red_match, &blue_match}) {
+        EXPECT_EQ(match->score, (std::array<qint64, 2>{1, 0}));
+        EXPECT_EQ(match->finish_reason, QStringLiteral("normal"));
+        ASSERT_TRUE(match->goal_record.has_value());
+        EXPECT_EQ(match->goal_record->scorer, red.actor());
+        EXPECT_FALSE(match->goal_record->own_goal);
+        EXPECT_GT(match->goal_record->tick, attack_from);
+        EXPECT_GE(match->tick - match->goal_record->tick, qint64(GameConfig::GOAL_CELEBRATION_SECONDS * GameConfig::TICK_RATE))
+            << "the celebration played out on the server";
+    }
+    EXPECT_EQ(red.snapshots.last().value("tick"), blue_snapshots.last().value("tick")) << "the same last state";
+    EXPECT_FALSE(red.send_input(Vec2{1, 0})) << "no command after the end";
+    EXPECT_FALSE(blue_authority->submit_input(identity.actor_id, InputCommand::make(++blue_seq, Vec2{1, 0}, 0.0, false)));
+    // The server closed the match: its admin may reset the room, and no snapshot came after the last state.
+    const qsizetype red_seen = red.snapshots.size();
+    const qsizetype blue_seen = blue_snapshots.size();
+    red.lobby.action("reset");
+    ASSERT_TRUE(until([&] { return !red.lobby.view.value("started").toBool() && !blue_lobby().view.value("started").toBool(); }))
+        << red.failures.join(" | ").toStdString();
+    EXPECT_EQ(red.snapshots.size(), red_seen);
+    EXPECT_EQ(blue_snapshots.size(), blue_seen);
 
     // Tick for tick, both clients decoded the same states, discs in the server's order (red joined first).
     QHash<qint64, QVariantMap> red_by_tick;
@@ -321,16 +414,14 @@ TEST_F(ServerMatchPlayTest, TenSecondsOfScriptedPlayWithAMidMatchReconnect) {
         EXPECT_EQ(same->value("score"), s.value("score"));
         compared += 1;
     }
-    EXPECT_GT(compared, 120) << "about ten seconds of common snapshots";
+    EXPECT_GT(compared, 240) << "the match's common snapshots, scripted play, attack and celebration";
     // Each client's commands moved its own disc all match long, and prediction stayed with the server.
-    const PlayerState *red_disc = red.authority->simulation->players.find(red.actor());
-    const PlayerState *blue_disc = blue_authority->simulation->players.find(identity.actor_id);
-    EXPECT_GT(red_disc->sequence, 300);
-    EXPECT_GT(blue_disc->sequence, resumed_sequence + 100) << "blue's commands count again after the resume";
+    EXPECT_GT(red_match.players.find(red.actor())->sequence, 300);
+    EXPECT_GT(blue_match.players.find(identity.actor_id)->sequence, resumed_sequence + 100)
+        << "blue's commands count again after the resume";
     std::sort(red_corrections.begin(), red_corrections.end());
     ASSERT_GT(red_corrections.size(), 100);
     EXPECT_LT(red_corrections.at(red_corrections.size() * 99 / 100), 0.5) << "red's prediction agrees with the server";
-    EXPECT_LT(blue_authority->prediction.last_correction.length(), 1.0f);
     EXPECT_TRUE(states.contains(DedicatedConnection::RECOVERING)) << "the loss went through the recovery";
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -418,6 +420,50 @@ TEST_F(RoomHubTest, AMatchmakingRoomClosesAfterItsMatch) {
     }
     send(ADMIN, {{"type", "create"}, {"options", QVariantMap{}}});
     EXPECT_EQ(hub.room_count(), 1) << "its members are free to go on";
+}
+
+// The goal that reaches the limit finishes the match, but its celebration still plays: members get its
+// snapshots to the end, the last one finished with no celebration left (a client waits for that to close
+// its match), and nothing after it.
+TEST_F(RoomHubTest, TheLastGoalsCelebrationPlaysOutBeforeTheMatchCloses) {
+    const QString room = make_room({{"size", 1}, {"goals", 1}});
+    start_match(room);
+    MatchSimulation &match = *hub.room(room)->match;
+    match.ball = Vec2(15.0f, 0.0f);
+    match.ball_velocity = Vec2(12.0f, 0.0f);
+    qint64 at = 0;
+    while (!match.finished && at < 1000) hub.advance_to(at += 4);
+    ASSERT_TRUE(match.finished);
+    ASSERT_EQ(match.score, (std::array<qint64, 2>{1, 0}));
+    const qint64 goal_tick = match.tick;
+    inbox.clear();
+
+    send(GUEST, input(room, 7));
+    EXPECT_EQ(match.players.find(GUEST)->sequence, -1) << "no command after the final whistle";
+    for (; at <= 10000; at += 4) hub.advance_to(at);
+    const qint64 celebration_ticks = qint64(std::ceil(GameConfig::GOAL_CELEBRATION_SECONDS * GameConfig::TICK_RATE));
+    EXPECT_NEAR(double(match.tick - goal_tick), double(celebration_ticks), 1.0);
+    for (const QString &member : {ADMIN, GUEST}) {
+        SCOPED_TRACE(member.left(1).toStdString());
+        const QList<QVariantMap> got = take(member, "snapshot");
+        ASSERT_GE(got.size(), celebration_ticks / RoomHub::SNAPSHOT_EVERY_STEPS - 1);
+        double left = GameConfig::GOAL_CELEBRATION_SECONDS;
+        for (const QVariantMap &snapshot : got) {
+            const QVariantMap state = snapshot.value("state").toMap();
+            EXPECT_TRUE(state.value("finished").toBool());
+            EXPECT_LE(state.value("celebration").toDouble(), left) << "the celebration runs down";
+            left = state.value("celebration").toDouble();
+        }
+        const QVariantMap last = got.last().value("state").toMap();
+        EXPECT_EQ(last.value("celebration").toDouble(), 0.0);
+        EXPECT_EQ(last.value("tick").toLongLong(), match.tick) << "the last state is the match's end";
+        EXPECT_EQ(last.value("score").toList().value(0).toLongLong(), 1);
+        EXPECT_EQ(last.value("score").toList().value(1).toLongLong(), 0);
+    }
+    hub.advance_to(20000);
+    EXPECT_TRUE(take(GUEST, "snapshot").isEmpty()) << "an ended match sends nothing more";
+    send(ADMIN, {{"type", "reset"}});
+    EXPECT_FALSE(view(room).value("started").toBool()) << last_error(ADMIN).toStdString();
 }
 
 TEST_F(RoomHubTest, InputsMoveOnlyTheSendersDiscInItsRoomAndEpoch) {
