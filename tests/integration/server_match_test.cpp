@@ -291,9 +291,10 @@ protected:
 // A whole match, played to its end. Ten seconds of scripted play first, in which each disc runs a square in its
 // own half and leaves the ball alone; mid-way blue's socket dies and the connection brings it back into the same
 // match. Then red attacks: it takes the ball into blue's goal while blue stands aside, and that goal, the only
-// one the room plays for, ends the match. All along both clients see the same authoritative states tick for tick
-// with the discs in the server's order, and each client's commands move its own disc; at the end both hold the
-// same finished state, the celebration of the last goal played out, and the room is free for another match.
+// one the room plays for, ends the match; blue's socket dies again at the goal and blue still gets the end.
+// All along both clients see the same authoritative states tick for tick with the discs in the server's order,
+// and each client's commands move its own disc; at the end both hold the same finished state, the celebration
+// of the last goal played out, and the room is free for another match.
 TEST_F(ServerMatchPlayTest, AWholeMatchWithAMidMatchReconnectPlayedToItsEnd) {
     red.lobby.create({{"name", "Gece maçı"}, {"size", 1}, {"seconds", 180}, {"goals", 1}});
     ASSERT_TRUE(until([&] { return red.lobby.accepted; }));
@@ -354,6 +355,8 @@ TEST_F(ServerMatchPlayTest, AWholeMatchWithAMidMatchReconnectPlayedToItsEnd) {
     // Mid-match, blue's socket dies; the connection recovers on its own and resumes the match.
     QList<int> states;
     QObject::connect(&connection, &DedicatedConnection::changed, [&] { states.append(connection.state); });
+    int blue_resumes = 0;
+    QObject::connect(&blue_lobby(), &ILobbyService::resumed, [&] { blue_resumes += 1; });
     const qint64 seen_before = blue_snapshots.size();
     const qint64 tick_before = blue_snapshots.last().value("tick").toLongLong();
     blue_transport()->_fail(QStringLiteral("SOCKET_CLOSED"));
@@ -372,11 +375,24 @@ TEST_F(ServerMatchPlayTest, AWholeMatchWithAMidMatchReconnectPlayedToItsEnd) {
     EXPECT_LT(blue_authority->prediction.last_correction.length(), 1.0f);
 
     // The attack, until both clients hold the match's end: finished, and the last goal's celebration over.
+    // Blue's socket dies once more as blue sees the goal; it comes back to the end all the same.
     attacking = true;
     const qint64 attack_from = server_tick();
+    bool dropped_at_the_goal = false;
+    const auto attack = [&] {
+        if (blue_match.finished && !dropped_at_the_goal) {
+            dropped_at_the_goal = true;
+            blue_transport()->_fail(QStringLiteral("SOCKET_CLOSED"));
+        }
+        play();
+    };
     const auto ended = [](const MatchSimulation &match) { return match.finished && match.celebration <= 0.0; };
-    ASSERT_TRUE(until([&] { return ended(red_match) && ended(blue_match); }, 20000, play))
-        << "score " << red_match.score[0] << ":" << red_match.score[1] << " at tick " << server_tick();
+    ASSERT_TRUE(until([&] { return ended(red_match) && ended(blue_match) && connection.state == DedicatedConnection::READY; },
+                      30000, attack))
+        << "score " << red_match.score[0] << ":" << red_match.score[1] << " at tick " << server_tick() << "; "
+        << blue_failures.join(" | ").toStdString();
+    EXPECT_TRUE(dropped_at_the_goal);
+    EXPECT_EQ(blue_resumes, 2) << "blue resumed the match after each loss";
     EXPECT_TRUE(blue_failures.isEmpty()) << blue_failures.join(" | ").toStdString();
     for (const MatchSimulation *match : {&red_match, &blue_match}) {
         EXPECT_EQ(match->score, (std::array<qint64, 2>{1, 0}));

@@ -424,11 +424,13 @@ TEST_F(RoomHubTest, AMatchmakingRoomClosesAfterItsMatch) {
 
 // The goal that reaches the limit finishes the match, but its celebration still plays: members get its
 // snapshots to the end, the last one finished with no celebration left (a client waits for that to close
-// its match), and nothing after it.
+// its match), and nothing after it. A member whose socket went during the celebration resumes into that
+// last state.
 TEST_F(RoomHubTest, TheLastGoalsCelebrationPlaysOutBeforeTheMatchCloses) {
     const QString room = make_room({{"size", 1}, {"goals", 1}});
     start_match(room);
     MatchSimulation &match = *hub.room(room)->match;
+    const qint64 epoch = hub.room(room)->state.epoch;
     match.ball = Vec2(15.0f, 0.0f);
     match.ball_velocity = Vec2(12.0f, 0.0f);
     qint64 at = 0;
@@ -438,30 +440,32 @@ TEST_F(RoomHubTest, TheLastGoalsCelebrationPlaysOutBeforeTheMatchCloses) {
     const qint64 goal_tick = match.tick;
     inbox.clear();
 
-    send(GUEST, input(room, 7));
-    EXPECT_EQ(match.players.find(GUEST)->sequence, -1) << "no command after the final whistle";
+    send(ADMIN, input(room, 7));
+    EXPECT_EQ(match.players.find(ADMIN)->sequence, -1) << "no command after the final whistle";
+    hub.disconnected(GUEST);
     for (; at <= 10000; at += 4) hub.advance_to(at);
     const qint64 celebration_ticks = qint64(std::ceil(GameConfig::GOAL_CELEBRATION_SECONDS * GameConfig::TICK_RATE));
     EXPECT_NEAR(double(match.tick - goal_tick), double(celebration_ticks), 1.0);
-    for (const QString &member : {ADMIN, GUEST}) {
-        SCOPED_TRACE(member.left(1).toStdString());
-        const QList<QVariantMap> got = take(member, "snapshot");
-        ASSERT_GE(got.size(), celebration_ticks / RoomHub::SNAPSHOT_EVERY_STEPS - 1);
-        double left = GameConfig::GOAL_CELEBRATION_SECONDS;
-        for (const QVariantMap &snapshot : got) {
-            const QVariantMap state = snapshot.value("state").toMap();
-            EXPECT_TRUE(state.value("finished").toBool());
-            EXPECT_LE(state.value("celebration").toDouble(), left) << "the celebration runs down";
-            left = state.value("celebration").toDouble();
-        }
-        const QVariantMap last = got.last().value("state").toMap();
-        EXPECT_EQ(last.value("celebration").toDouble(), 0.0);
-        EXPECT_EQ(last.value("tick").toLongLong(), match.tick) << "the last state is the match's end";
-        EXPECT_EQ(last.value("score").toList().value(0).toLongLong(), 1);
-        EXPECT_EQ(last.value("score").toList().value(1).toLongLong(), 0);
+    const QList<QVariantMap> got = take(ADMIN, "snapshot");
+    ASSERT_GE(got.size(), celebration_ticks / RoomHub::SNAPSHOT_EVERY_STEPS - 1);
+    double left = GameConfig::GOAL_CELEBRATION_SECONDS;
+    for (const QVariantMap &snapshot : got) {
+        const QVariantMap state = snapshot.value("state").toMap();
+        EXPECT_TRUE(state.value("finished").toBool());
+        EXPECT_LE(state.value("celebration").toDouble(), left) << "the celebration runs down";
+        left = state.value("celebration").toDouble();
     }
+    const QVariantMap last = got.last().value("state").toMap();
+    EXPECT_EQ(last.value("celebration").toDouble(), 0.0);
+    EXPECT_EQ(last.value("tick").toLongLong(), match.tick) << "the last state is the match's end";
+    EXPECT_EQ(last.value("score").toList().value(0).toLongLong(), 1);
     hub.advance_to(20000);
-    EXPECT_TRUE(take(GUEST, "snapshot").isEmpty()) << "an ended match sends nothing more";
+    EXPECT_TRUE(take(ADMIN, "snapshot").isEmpty()) << "an ended match sends nothing more";
+
+    send(GUEST, {{"type", "resume"}, {"room", room}, {"epoch", epoch}});
+    const QList<QVariantMap> resumed = take(GUEST, "snapshot");
+    ASSERT_EQ(resumed.size(), 1) << last_error(GUEST).toStdString();
+    EXPECT_EQ(resumed.first().value("state").toMap(), last);
     send(ADMIN, {{"type", "reset"}});
     EXPECT_FALSE(view(room).value("started").toBool()) << last_error(ADMIN).toStdString();
 }
