@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebSocket>
@@ -285,6 +286,9 @@ protected:
     std::unique_ptr<DedicatedAuthority> blue_authority;
     QStringList blue_failures;
     QList<QVariantMap> blue_snapshots;
+    // The indices in blue_snapshots of the states that answered a resume (the first after its view).
+    QSet<qsizetype> resume_answers;
+    bool resume_answer_due = false;
     qint64 blue_seq = 0;
 };
 
@@ -316,7 +320,11 @@ TEST_F(ServerMatchPlayTest, AWholeMatchWithAMidMatchReconnectPlayedToItsEnd) {
     blue_authority = std::make_unique<DedicatedAuthority>();
     blue_authority->setup(blue_transport(), identity.actor_id, blue_lobby().view);
     QObject::connect(blue_authority.get(), &IGameAuthority::state_received,
-                     [this](const QVariantMap &state) { blue_snapshots.append(state); });
+                     [this](const QVariantMap &state) {
+                         if (resume_answer_due) resume_answers.insert(blue_snapshots.size());
+                         resume_answer_due = false;
+                         blue_snapshots.append(state);
+                     });
     MatchSimulation &red_match = *red.authority->simulation;
     MatchSimulation &blue_match = *blue_authority->simulation;
 
@@ -356,7 +364,10 @@ TEST_F(ServerMatchPlayTest, AWholeMatchWithAMidMatchReconnectPlayedToItsEnd) {
     QList<int> states;
     QObject::connect(&connection, &DedicatedConnection::changed, [&] { states.append(connection.state); });
     int blue_resumes = 0;
-    QObject::connect(&blue_lobby(), &ILobbyService::resumed, [&] { blue_resumes += 1; });
+    QObject::connect(&blue_lobby(), &ILobbyService::resumed, [&] {
+        blue_resumes += 1;
+        resume_answer_due = true;
+    });
     const qint64 seen_before = blue_snapshots.size();
     const qint64 tick_before = blue_snapshots.last().value("tick").toLongLong();
     blue_transport()->_fail(QStringLiteral("SOCKET_CLOSED"));
@@ -416,13 +427,18 @@ TEST_F(ServerMatchPlayTest, AWholeMatchWithAMidMatchReconnectPlayedToItsEnd) {
     EXPECT_EQ(red.snapshots.size(), red_seen);
     EXPECT_EQ(blue_snapshots.size(), blue_seen);
 
-    // Tick for tick, both clients decoded the same states, discs in the server's order (red joined first).
+    // Tick for tick, both clients decoded the same states, discs in the server's order (red joined first). The
+    // answer to a resume is left out: it is the match as the server holds it when the request comes, between two
+    // steps, so it may already carry commands that came in after its tick's snapshot went out.
+    ASSERT_EQ(resume_answers.size(), 2);
     QHash<qint64, QVariantMap> red_by_tick;
     for (const QVariantMap &s : std::as_const(red.snapshots)) red_by_tick.insert(s.value("tick").toLongLong(), s);
     int compared = 0;
-    for (const QVariantMap &s : std::as_const(blue_snapshots)) {
+    for (qsizetype i = 0; i < blue_snapshots.size(); ++i) {
+        const QVariantMap &s = blue_snapshots.at(i);
         const auto same = red_by_tick.constFind(s.value("tick").toLongLong());
         if (same == red_by_tick.cend()) continue;
+        if (resume_answers.contains(i)) continue;
         ASSERT_EQ(s.value("actors").metaType(), QMetaType::fromType<OrderedRecord>());
         EXPECT_EQ(s.value("actors").value<OrderedRecord>().keys(), (QStringList{red.actor(), identity.actor_id}));
         EXPECT_EQ(same->value("actors").value<OrderedRecord>(), s.value("actors").value<OrderedRecord>());
