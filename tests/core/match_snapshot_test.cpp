@@ -167,7 +167,7 @@ TEST(MatchSnapshotTest, MutationTableRefusesEachBrokenRule) {
     QVariantMap sniper = edited(edited(base, {"gameplay"}, "sniper"), {"goal_width"}, 5.0);
     const QString long_id(65, QLatin1Char('x'));
     const QVariantMap split =
-        edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial());
+        edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial().to_map());
     struct Case {
         const char *name;
         QVariantMap snapshot;
@@ -284,7 +284,7 @@ TEST(MatchSnapshotTest, AcceptedVariations) {
         QVariantMap snapshot;
     };
     const QVariantMap split =
-        edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial());
+        edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial().to_map());
     const Case cases[] = {
         {"split", split},
         {"split tick a whole real", edited(split, {"tick"}, 1000.0)},

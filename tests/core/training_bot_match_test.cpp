@@ -15,6 +15,7 @@
 namespace {
 
 using kovrat::EventRules;
+using kovrat::EventState;
 using kovrat::GameConfig;
 using kovrat::MatchLabels;
 using kovrat::MatchSimulation;
@@ -178,11 +179,11 @@ TEST(TrainingBotMatchTest, ReplayedMatchesEndAlike) {
 TEST(TrainingBotMatchTest, KnockedOutBotsCommandIsRefused) {
     BotMatch match("dodgeball", 3, false, 2);
     match.tick();
-    ASSERT_FALSE(match.sim.event_state.isEmpty());
+    ASSERT_FALSE(match.sim.event_state.empty());
     // Knock one bot out the way a dodgeball hit does.
     QVariantList out = match.sim.event_state.value("out").toList();
     out.append(QStringLiteral("bot1"));
-    match.sim.event_state["out"] = out;
+    match.sim.event_state.insert("out", out);
     ASSERT_FALSE(EventRules::active(match.sim, "bot1"));
 
     TrainingBot &bot = match.bots[1].second;

@@ -15,6 +15,7 @@
 namespace {
 
 using kovrat::EventRules;
+using kovrat::EventState;
 using kovrat::GameConfig;
 using kovrat::MatchMath;
 using kovrat::MatchSimulation;
@@ -131,9 +132,9 @@ TEST(TrainingBotTest, ArenaKeepsTheConfiguredLevel) {
     for (qsizetype i = 0; i < ids.size(); ++i) {
         place(sim, ids[i], i % 2, EventRules::arena_goal_position(i, sim.field) * 0.5);
     }
-    sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
+    sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
                        {"slots", ids}, {"lives", QVariantMap{{"a", 3}, {"b", 3}, {"c", 3}, {"d", 3}}},
-                       {"winner", ""}};
+                       {"winner", ""}});
     sim.score = {0, 3};
     TrainingBot bot(3, true);
     bot.command(sim, "a", 1);
@@ -508,8 +509,8 @@ TEST(TrainingBotTest, FeintAndDribbleNeverPress) {
 
 TEST(TrainingBotTest, PenaltyKeeperStandsWhereTheShotCrossesHisLine) {
     MatchSimulation sim = match("penalty");
-    sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
-                       {"turn", 0}, {"attempts", QVariantList{0, 0}}, {"until", 600}};
+    sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
+                       {"turn", 0}, {"attempts", QVariantList{0, 0}}, {"until", 600}});
     const double goal_x = 16.0 - 1.1;
     place(sim, "striker", 0, {9.0f, 0.0f});
     place(sim, "keeper", 1, {static_cast<float>(goal_x), 0.0f});
@@ -549,8 +550,8 @@ TEST(TrainingBotTest, PenaltyStrikerAimsAtTheCornerAwayFromTheKeeper) {
     // Team 0 strikes on even turns; the keeper off centre decides the side, else the turn does.
     for (const Row &row : {Row{0, 0.0f, 1.0}, Row{2, 0.0f, -1.0}, Row{4, 0.5f, 1.0}, Row{0, 1.0f, -1.0},
                            Row{2, -1.0f, 1.0}}) {
-        sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
-                           {"turn", row.turn}, {"attempts", QVariantList{0, 0}}, {"until", 600}};
+        sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
+                           {"turn", row.turn}, {"attempts", QVariantList{0, 0}}, {"until", 600}});
         sim.players.clear();
         place(sim, "striker", 0, {8.0f, 0.0f});
         place(sim, "keeper", 1, {14.9f, row.keeper_y});
@@ -571,9 +572,9 @@ MatchSimulation arena_match() {
     for (qsizetype i = 0; i < ids.size(); ++i) {
         place(sim, ids[i], i % 2, EventRules::arena_goal_position(i, sim.field) * 0.7);
     }
-    sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
+    sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
                        {"slots", ids}, {"lives", QVariantMap{{"a", 3}, {"b", 3}, {"c", 3}, {"d", 3}}},
-                       {"winner", ""}};
+                       {"winner", ""}});
     return sim;
 }
 
@@ -600,8 +601,8 @@ TEST(TrainingBotTest, ArenaAimsAtTheLiveGoalNearestTheBall) {
     bot.arena_target(sim, "a");
     // Slots 1 (-16, +4.6) and 3 (+16, +4.6) are equally near; the first stays.
     expect_near(bot.shot_direction, (EventRules::arena_goal_position(1, sim.field) - sim.ball).normalized());
-    sim.event_state["out"] = QVariantList{"b"};
-    sim.event_state["lives"] = QVariantMap{{"a", 3}, {"b", 0}, {"c", 3}, {"d", 3}};
+    sim.event_state.insert("out", QVariantList{"b"});
+    sim.event_state.insert("lives", QVariantMap{{"a", 3}, {"b", 0}, {"c", 3}, {"d", 3}});
     bot.arena_target(sim, "a");
     expect_near(bot.shot_direction, (EventRules::arena_goal_position(3, sim.field) - sim.ball).normalized());
     // Never a kick toward the own goal.
@@ -642,7 +643,7 @@ TEST(TrainingBotTest, SniperCoversWhereTheBallWillArrive) {
 
 TEST(TrainingBotTest, DodgeballDefenderStaysHomeAndSidesteps) {
     MatchSimulation sim = match("dodgeball");
-    sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1}};
+    sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1}});
     place(sim, "bot", 0, {-3.0f, 1.0f});
     place(sim, "rival", 1, {6.0f, -2.0f});
     TrainingBot bot;
@@ -664,8 +665,9 @@ TEST(TrainingBotTest, DodgeballDefenderStaysHomeAndSidesteps) {
     expect_near(target, Vec2(-2.5f, 3.5f));
 }
 
-QVariantMap power_state(const QString &owner, qint64 charge) {
-    return {{"out", QVariantList{}}, {"owner", owner}, {"armed", -1}, {"round", 1}, {"charge", charge}};
+EventState power_state(const QString &owner, qint64 charge) {
+    return EventState::from_map(
+        {{"out", QVariantList{}}, {"owner", owner}, {"armed", -1}, {"round", 1}, {"charge", charge}});
 }
 
 TEST(TrainingBotTest, PowerBotWaitsForAFullCharge) {
@@ -719,7 +721,7 @@ TEST(TrainingBotTest, SafeKickTable) {
     for (const Row &row : rows) {
         MatchSimulation sim = match(row.gameplay);
         if (QLatin1String(row.gameplay) == QLatin1String("dodgeball")) {
-            sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1}};
+            sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1}});
         }
         sim.ball = row.ball;
         place(sim, "bot", row.team, row.ball - row.radial);
@@ -734,8 +736,8 @@ TEST(TrainingBotTest, PenaltyStrikerShootsOnlyInsideThePostsAfterTheWhistle) {
     sim.tick = 200;
     place(sim, "striker", 0, {8.0f, 0.0f});
     place(sim, "keeper", 1, {14.9f, 0.0f});
-    sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
-                       {"turn", 0}, {"attempts", QVariantList{0, 0}}, {"until", 200 + 400}};
+    sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
+                       {"turn", 0}, {"attempts", QVariantList{0, 0}}, {"until", 200 + 400}});
     // |y| at the line must stay below 3.5 - 0.433 - 0.12 = 2.947; the line is 7.433 m away.
     EXPECT_TRUE(TrainingBot::safe_kick(sim, "striker", Vec2(7.433f, 2.8f).normalized()));
     EXPECT_FALSE(TrainingBot::safe_kick(sim, "striker", Vec2(7.433f, 3.1f).normalized()));
@@ -743,7 +745,7 @@ TEST(TrainingBotTest, PenaltyStrikerShootsOnlyInsideThePostsAfterTheWhistle) {
     // The keeper may never kick.
     EXPECT_FALSE(TrainingBot::safe_kick(sim, "keeper", Vec2(1.0f, 0.0f)));
     // Before the whistle nobody kicks.
-    sim.event_state["until"] = 200 + 480 + 10;
+    sim.event_state.insert("until", 200 + 480 + 10);
     ASSERT_TRUE(EventRules::preparing(sim));
     EXPECT_FALSE(TrainingBot::safe_kick(sim, "striker", Vec2(1.0f, 0.0f)));
 }
@@ -829,7 +831,7 @@ TEST(TrainingBotTest, SplitAbilityUse) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.held);
         sim.event_state = SplitRules::initial();
-        sim.event_state["held"] = QVariantMap{{"bot", row.held}};
+        sim.event_state.insert("held", QVariantMap{{"bot", row.held}});
         sim.players.find("rival")->position = row.rival;
         TrainingBot bot;
         const QVariantMap command = bot.command(sim, "bot", 77);
@@ -840,12 +842,12 @@ TEST(TrainingBotTest, SplitAbilityUse) {
     }
     // A shot ability waits until the ball is within 4 m.
     sim.event_state = SplitRules::initial();
-    sim.event_state["held"] = QVariantMap{{"bot", qint64(SplitRules::SHOT)}};
+    sim.event_state.insert("held", QVariantMap{{"bot", qint64(SplitRules::SHOT)}});
     sim.ball = {0.0f, 0.0f};
     TrainingBot bot;
     EXPECT_TRUE(bot.command(sim, "bot", 78).contains("skill"));
     // Nothing while another ability runs.
-    sim.event_state["active"] = QVariantMap{{"bot", QVariantList{1, 1000}}};
+    sim.event_state.insert("active", QVariantMap{{"bot", QVariantList{1, 1000}}});
     EXPECT_FALSE(bot.command(sim, "bot", 79).contains("skill"));
 }
 
@@ -856,8 +858,8 @@ TEST(TrainingBotTest, SplitBotDetoursForANearBubble) {
     place(sim, "rival", 1, {9.0f, 0.0f});
     sim.ball = {8.0f, 0.0f};
     sim.event_state = SplitRules::initial();
-    sim.event_state["pickups"] = QVariantList{QVariantList{Vec2(-3.0f, 4.0f).to_variant(), 1, 1400},
-                                              QVariantList{Vec2(-3.0f, -3.0f).to_variant(), 2, 1400}};
+    sim.event_state.insert("pickups", QVariantList{QVariantList{Vec2(-3.0f, 4.0f).to_variant(), 1, 1400},
+                                              QVariantList{Vec2(-3.0f, -3.0f).to_variant(), 2, 1400}});
     TrainingBot bot(3);
     bot.command(sim, "bot", 1);
     // The nearer bubble (3 m below) is the target: the bot heads for -y.
@@ -867,7 +869,7 @@ TEST(TrainingBotTest, SplitBotDetoursForANearBubble) {
     EXPECT_LT(steering.y, -0.5f);
 
     // Holding an ability, it goes for the ball.
-    sim.event_state["held"] = QVariantMap{{"bot", 3}};
+    sim.event_state.insert("held", QVariantMap{{"bot", 3}});
     bot.last_decision = -1000;
     bot.command(sim, "bot", 2);
     const Vec2 f2 = GameConfig::aim(bot.yaw);
@@ -921,7 +923,7 @@ TEST(TrainingBotTest, FrozenSplitBotDoesNotPress) {
     TrainingBot free_bot(3);
     EXPECT_TRUE(free_bot.command(sim, "bot", 1).value("down").toBool());
 
-    sim.event_state["frozen"] = QVariantMap{{"bot", 950}};
+    sim.event_state.insert("frozen", QVariantMap{{"bot", 950}});
     TrainingBot frozen_bot(3);
     EXPECT_FALSE(frozen_bot.command(sim, "bot", 1).value("down").toBool());
 }

@@ -151,7 +151,7 @@ QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &acto
     }
     // The event variants set up their state on the first step; until then stand still.
     if ((sim.mode() == Gameplay::ARENA || sim.mode() == Gameplay::PENALTY || sim.mode() == Gameplay::DODGEBALL) &&
-        sim.event_state.isEmpty()) {
+        sim.event_state.empty()) {
         return InputCommand::make(sequence, Vec2(), self->yaw, false, self->charge.serial);
     }
 

@@ -99,7 +99,7 @@ void MatchSimulation::step(double dt) {
     if (!EventRules::startable(*this)) {
         return;
     }
-    if ((mode() == Gameplay::SPLIT) && event_state.isEmpty()) {
+    if ((mode() == Gameplay::SPLIT) && event_state.empty()) {
         event_state = SplitRules::initial();
     }
     _tick(dt);

@@ -61,6 +61,14 @@ bool PlayerMap::code_point_less(const QString &a, const QString &b) {
     return a.size() < b.size();
 }
 
+PlayerMap::EntryOrder PlayerMap::sorted_entries() const {
+    EntryOrder order;
+    for (const Entry &entry : _entries) order.append(&entry);
+    std::sort(order.begin(), order.end(),
+              [](const Entry *a, const Entry *b) { return code_point_less(a->id, b->id); });
+    return order;
+}
+
 QStringList PlayerMap::sorted(QStringList ids) {
     std::sort(ids.begin(), ids.end(), code_point_less);
     return ids;

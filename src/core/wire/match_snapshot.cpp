@@ -151,7 +151,7 @@ QVariantMap MatchSnapshot::take(const MatchSimulation &sim) {
     snapshot.insert(key("actors"), QVariant::fromValue(actors));
     snapshot.insert(key("duration"), sim.duration);
     snapshot.insert(key("limit"), sim.goal_limit);
-    snapshot.insert(key("event_state"), EventRules::snapshot_state(sim));
+    snapshot.insert(key("event_state"), EventRules::snapshot_state(sim).to_map());
     snapshot.insert(key("gameplay"), sim.gameplay);
     snapshot.insert(key("finish_reason"), sim.finish_reason);
     snapshot.insert(key("finished"), sim.finished);
@@ -343,7 +343,7 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     } else if (!EventRules::valid(state, s.gameplay, *actors, s.tick)) {
         return std::nullopt;
     }
-    s.event_state = state.toMap();
+    s.event_state = EventState::from_map(state.toMap());
     return s;
 }
 

@@ -196,7 +196,7 @@ bool Stadium::_respawn_check() {
 }
 
 void Stadium::_update_arena_labels() {
-    if (sim->gameplay != QLatin1String("arena") || sim->event_state.isEmpty()) {
+    if (sim->gameplay != QLatin1String("arena") || sim->event_state.empty()) {
         return;
     }
     const QVariantList slot_ids = sim->event_state.value(QStringLiteral("slots")).toList();
