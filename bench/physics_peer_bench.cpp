@@ -1,20 +1,25 @@
 // The 5v5 classic step side by side with a general physics engine (Box2D 2.4, from Debian's libbox2d-dev)
 // stepping the same eleven discs on a walled pitch of the same size at 60 Hz. Both run interleaved in one
 // process, so machine load weighs on them alike; the figures of interest are the means and their ratio.
+#include "core/base/strict.h"
+#include "core/sim/event_rules.h"
 #include "core/sim/game_config.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_math.h"
 #include "core/sim/match_simulation.h"
+#include "core/wire/input_command_codec.h"
 #include "core/wire/match_snapshot.h"
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 using kovrat::GameConfig;
@@ -180,31 +185,109 @@ void BM_StepBesideBox2D(benchmark::State &state) {
 }
 BENCHMARK(BM_StepBesideBox2D)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
-// Command intake: the ten InputCommand records of one tick taken by MatchSimulation::command (decoded at the
-// wire, then applied). The records are built outside the timed part, as they arrive from the network.
+// The intake as the tick took commands before they were decoded in one pass at the wire: the knock-out test
+// by id, then every key looked up twice in the dictionary (contains, then value). Kept only as the reference
+// the current figure is printed beside.
+std::optional<InputCommand> previous_intake(const MatchSimulation &sim, const QString &id, const QVariantMap &data) {
+    using kovrat::Strict;
+    if (!kovrat::EventRules::active(sim, id) || data.size() > InputCommand::MAX_KEYS || !sim.players.find(id)) {
+        return std::nullopt;
+    }
+    InputCommand command;
+    if (data.contains(QLatin1String(InputCommand::SEQ))) {
+        const auto value = Strict::whole(data.value(QLatin1String(InputCommand::SEQ)), -Strict::MAX_WHOLE,
+                                         Strict::MAX_WHOLE);
+        if (!value) return std::nullopt;
+        command.seq = *value;
+    }
+    if (data.contains(QLatin1String(InputCommand::MOVE))) {
+        const auto value = Vec2::from_variant(data.value(QLatin1String(InputCommand::MOVE)));
+        if (!value || !value->is_finite()) return std::nullopt;
+        command.move = *value;
+    }
+    if (data.contains(QLatin1String(InputCommand::YAW))) {
+        const auto value = Strict::finite(data.value(QLatin1String(InputCommand::YAW)));
+        if (!value) return std::nullopt;
+        command.yaw = *value;
+    }
+    if (data.contains(QLatin1String(InputCommand::DOWN))) {
+        const auto value = Strict::boolean(data.value(QLatin1String(InputCommand::DOWN)));
+        if (!value) return std::nullopt;
+        command.down = *value;
+    }
+    if (data.contains(QLatin1String(InputCommand::KICK))) {
+        command.kick = Strict::whole(data.value(QLatin1String(InputCommand::KICK)), 0, InputCommand::MAX_KICK);
+        if (!command.kick) return std::nullopt;
+    }
+    if (data.contains(QLatin1String(InputCommand::SKILL))) {
+        command.skill = Strict::whole(data.value(QLatin1String(InputCommand::SKILL)), 0, command.seq);
+        if (!command.skill) return std::nullopt;
+    }
+    return command;
+}
+
+// Command intake: the ten InputCommand records of one tick, built outside the timed part as they arrive from
+// the network, taken three ways side by side, each into its own match (a player may send two commands a tick):
+//   previous  the reference above, then MatchSimulation::apply;
+//   record    MatchSimulation::command: InputCommandCodec's one-pass decode, then apply;
+//   typed     apply alone, for commands decoded where they arrive (the bots and the touch controls of this
+//             device hand over typed commands; the network decodes each packet once).
 void BM_CommandIntake(benchmark::State &state) {
-    MatchSimulation sim = five_a_side();
+    std::array<MatchSimulation, 3> sims{five_a_side(), five_a_side(), five_a_side()};
     std::vector<QVariantMap> commands(10);
+    std::vector<InputCommand> typed(10);
     std::vector<QString> ids;
-    for (const kovrat::PlayerMap::Entry &entry : sim.players) ids.push_back(entry.id);
+    for (const kovrat::PlayerMap::Entry &entry : sims[0].players) ids.push_back(entry.id);
+    std::array<double, 3> seconds{};
+    std::array<qint64, 3> accepted{};
     qint64 sequence = 0;
-    qint64 accepted = 0;
     for (auto _ : state) {
         ++sequence;
         for (size_t i = 0; i < commands.size(); ++i) {
             commands[i] = InputCommand::make(sequence, Vec2(0.3f, -0.8f), 0.25 * static_cast<double>(i), i % 3 == 0,
                                              sequence / 20);
+            typed[i] = *kovrat::InputCommandCodec::decode(commands[i]);
         }
-        const auto start = Clock::now();
+        const auto t0 = Clock::now();
         for (size_t i = 0; i < commands.size(); ++i) {
-            accepted += sim.command(ids[i], commands[i]) ? 1 : 0;
+            const std::optional<InputCommand> command = previous_intake(sims[0], ids[i], commands[i]);
+            accepted[0] += command && sims[0].apply(ids[i], *command) ? 1 : 0;
         }
-        const auto stop = Clock::now();
-        // The next tick: each player may send two commands a tick.
-        sim.tick += 1;
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        const auto t1 = Clock::now();
+        for (size_t i = 0; i < commands.size(); ++i) {
+            accepted[1] += sims[1].command(ids[i], commands[i]) ? 1 : 0;
+        }
+        const auto t2 = Clock::now();
+        for (size_t i = 0; i < typed.size(); ++i) {
+            accepted[2] += sims[2].apply(ids[i], typed[i]) ? 1 : 0;
+        }
+        const auto t3 = Clock::now();
+        for (MatchSimulation &sim : sims) sim.tick += 1;
+        seconds[0] += std::chrono::duration<double>(t1 - t0).count();
+        seconds[1] += std::chrono::duration<double>(t2 - t1).count();
+        seconds[2] += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
-    state.counters["accepted_per_tick"] = static_cast<double>(accepted) / static_cast<double>(state.iterations());
+    const double ticks = static_cast<double>(state.iterations());
+    const double previous_us = seconds[0] * 1e6 / ticks;
+    const double record_us = seconds[1] * 1e6 / ticks;
+    const double typed_us = seconds[2] * 1e6 / ticks;
+    state.counters["previous_us"] = previous_us;
+    state.counters["record_us"] = record_us;
+    state.counters["typed_us"] = typed_us;
+    state.counters["accepted_per_tick"] = static_cast<double>(accepted[1]) / ticks;
+    if (accepted[0] != accepted[1] || accepted[1] != accepted[2]) state.SkipWithError("the paths took different commands");
+    static char line[256];
+    std::snprintf(line, sizeof line,
+                  "KOVRAT bench command_intake_10_per_tick previous_us=%.2f record_us=%.2f (%.1fx cheaper) "
+                  "typed_us=%.2f (%.1fx cheaper; target >= 5x)\n",
+                  previous_us, record_us, record_us > 0.0 ? previous_us / record_us : 0.0, typed_us,
+                  typed_us > 0.0 ? previous_us / typed_us : 0.0);
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit([] { std::fputs(line, stdout); });
+    }
 }
 BENCHMARK(BM_CommandIntake)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
