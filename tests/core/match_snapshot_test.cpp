@@ -461,3 +461,115 @@ TEST(MatchSnapshotTest, RandomMutationsAreRefusedOrApplied) {
 }
 
 }  // namespace
+
+namespace {
+
+// The typed path: a snapshot captured from the model is the record take() writes, restores alike, and its
+// field checks agree with the dictionary's reading rule for rule.
+TEST(MatchSnapshotTypedTest, CaptureIsTheRecordTakeWritesAndRestoresAlike) {
+    for (const char *gameplay : {"classic", "dodgeball", "penalty", "arena", "power", "split"}) {
+        SCOPED_TRACE(gameplay);
+        MatchSimulation played;
+        played.room_id = QStringLiteral("r");
+        played.gameplay = QString::fromLatin1(gameplay);
+        played.goal_limit = 0;
+        kovrat::testing::use_required_pitch(played);
+        kovrat::testing::add_teams(played, 2);
+        kovrat::testing::MatchScript script(played);
+        MatchSimulation typed_copy;
+        typed_copy.room_id = QStringLiteral("r");
+        for (int i = 0; i < 2400; ++i) {
+            script.step();
+            if (i % 150 != 0) continue;
+            const MatchSnapshot captured = MatchSnapshot::capture(played);
+            const QVariantMap record = played.snapshot();
+            ASSERT_EQ(captured.to_map(), record) << "tick " << played.tick;
+            ASSERT_TRUE(captured.valid()) << "tick " << played.tick;
+            ASSERT_TRUE(typed_copy.restore(captured));
+            ASSERT_EQ(MatchSnapshot::digest(typed_copy.snapshot()), MatchSnapshot::digest(record));
+            // What parse() reads from the record is the captured snapshot.
+            const std::optional<MatchSnapshot> parsed = MatchSnapshot::parse(record);
+            ASSERT_TRUE(parsed.has_value());
+            EXPECT_EQ(parsed->to_map(), record);
+        }
+        // The same snapshot again (not newer) is refused, as a record is.
+        const MatchSnapshot last = MatchSnapshot::capture(played);
+        EXPECT_EQ(typed_copy.restore(last), played.tick > typed_copy.tick);
+        EXPECT_FALSE(typed_copy.restore(last));
+    }
+}
+
+TEST(MatchSnapshotTypedTest, FieldChecksAgreeWithTheRecordRules) {
+    const MatchSnapshot base = MatchSnapshot::capture(busy_simulation());
+    ASSERT_TRUE(base.valid());
+    using Edit = std::function<void(MatchSnapshot &)>;
+    const QString long_id(65, QChar(u'x'));
+    const std::vector<std::pair<const char *, Edit>> cases{
+        {"unchanged", [](MatchSnapshot &) {}},
+        {"tick negative", [](MatchSnapshot &s) { s.tick = -1; }},
+        {"epoch 0", [](MatchSnapshot &s) { s.epoch = 0; }},
+        {"duration beyond a day", [](MatchSnapshot &s) { s.duration = MatchSnapshot::MAX_DURATION + 1.0; }},
+        {"duration nan", [](MatchSnapshot &s) { s.duration = NaN; }},
+        {"limit 100", [](MatchSnapshot &s) { s.limit = 100; }},
+        {"celebration too long", [](MatchSnapshot &s) { s.celebration = 6.6; }},
+        {"gameplay unknown", [](MatchSnapshot &s) { s.gameplay = QStringLiteral("rugby"); }},
+        {"ball far", [](MatchSnapshot &s) { s.ball = Vec2(101, 0); }},
+        {"ball infinite", [](MatchSnapshot &s) { s.ball = Vec2(static_cast<float>(INF), 0); }},
+        {"velocity too fast", [](MatchSnapshot &s) { s.velocity = Vec2(1001, 0); }},
+        {"field too narrow", [](MatchSnapshot &s) { s.field = Vec2(23, 20); }},
+        {"goal wider than the end", [](MatchSnapshot &s) { s.goal_width = 17.0; }},
+        {"futsal on the classic pitch", [](MatchSnapshot &s) { s.gameplay = QStringLiteral("futsal"); }},
+        {"finish reason", [](MatchSnapshot &s) { s.finish_reason = QStringLiteral("quit"); }},
+        {"forfeit winner without forfeit", [](MatchSnapshot &s) { s.forfeit_winner = 1; }},
+        {"kickoff 201", [](MatchSnapshot &s) { s.kickoff = 201; }},
+        {"kickoff until too late", [](MatchSnapshot &s) { s.kickoff_until = s.tick + 451; }},
+        {"kickoff until without team", [](MatchSnapshot &s) { s.kickoff_team = -1; }},
+        {"stoppage beyond tick", [](MatchSnapshot &s) { s.stoppage = s.tick + 1; }},
+        {"effect beyond effect seq", [](MatchSnapshot &s) { s.effect_seq = 1; }},
+        {"effects not rising", [](MatchSnapshot &s) { s.effects[1].sequence = s.effects[0].sequence; }},
+        {"effect gain above 1", [](MatchSnapshot &s) { s.effects[1].gain = 1.5; }},
+        {"kick far from its origin", [](MatchSnapshot &s) { s.effects[0].origin = Vec2(0, 0); }},
+        {"nine effects", [](MatchSnapshot &s) { while (s.effects.size() < 9) s.effects.append(s.effects.last()); }},
+        {"score beyond the bound", [](MatchSnapshot &s) { s.score[1] = 100; }},
+        {"goal record score disagrees", [](MatchSnapshot &s) { s.goal_record->score0 = 1; }},
+        {"last shot from the future", [](MatchSnapshot &s) { s.last_shot->tick = s.tick + 1; }},
+        {"goal show distance", [](MatchSnapshot &s) { s.goal_show->distance = 151.0; }},
+        {"touch without actor", [](MatchSnapshot &s) { s.last_ball_touch->actor.clear(); }},
+        {"assist touch team 2", [](MatchSnapshot &s) { s.assist_touch->team = 2; }},
+        {"assist is the scorer", [long_id](MatchSnapshot &s) { s.goal_assist = s.goal_record->scorer; }},
+        {"assist id too long", [long_id](MatchSnapshot &s) { s.goal_assist = long_id; }},
+        {"stats beyond the bound", [](MatchSnapshot &s) { s.match_stats->entries[QStringLiteral("a")] = {100, 0}; }},
+        {"actor id too long", [long_id](MatchSnapshot &s) { s.actors[0].first = long_id; }},
+        {"actor far", [](MatchSnapshot &s) { s.actors[0].second.position = Vec2(51, 0); }},
+        {"actor team 2", [](MatchSnapshot &s) { s.actors[0].second.team = 2; }},
+        {"actor yaw nan", [](MatchSnapshot &s) { s.actors[0].second.yaw = NaN; }},
+        {"actor cooldown too long", [](MatchSnapshot &s) { s.actors[0].second.charge.cooldown = 1.0; }},
+        {"eleven actors",
+         [](MatchSnapshot &s) {
+             for (int i = 0; s.actors.size() < 11; ++i) s.actors.append({QStringLiteral("n%1").arg(i), s.actors[0].second});
+         }},
+        {"event state in classic", [](MatchSnapshot &s) { s.event_state.insert(QStringLiteral("round"), 1); }},
+        {"split without its state", [](MatchSnapshot &s) { s.gameplay = QStringLiteral("split"); }},
+        {"split with its state",
+         [](MatchSnapshot &s) {
+             s.gameplay = QStringLiteral("split");
+             s.event_state = kovrat::SplitRules::initial();
+         }},
+        {"split ability of kind 9",
+         [](MatchSnapshot &s) {
+             s.gameplay = QStringLiteral("split");
+             s.event_state = kovrat::SplitRules::initial();
+             s.event_state.held.set(QStringLiteral("a"), 9);
+         }},
+    };
+    for (const auto &[name, edit] : cases) {
+        SCOPED_TRACE(name);
+        MatchSnapshot changed = base;
+        edit(changed);
+        const bool record_valid = MatchSnapshot::parse(changed.to_map()).has_value();
+        EXPECT_EQ(changed.valid(), record_valid);
+        EXPECT_EQ(record_valid, std::string(name) == "unchanged" || std::string(name) == "split with its state");
+    }
+}
+
+}  // namespace

@@ -24,6 +24,8 @@
 
 namespace kovrat {
 
+class MatchSnapshot;
+
 // The whole state of one match and its deterministic tick of DT = 1/60 s. Pure logic: its owner feeds input
 // commands and calls step() from a fixed-rate update. Every field is public; other subsystems read them.
 //
@@ -118,6 +120,8 @@ public:
     // Snapshots (MatchSnapshot).
     QVariantMap snapshot() const;
     bool restore(const QVariantMap &snapshot);
+    // The same for a typed snapshot taken in this process (MatchSnapshot::capture): validated on its fields.
+    bool restore(const MatchSnapshot &snapshot);
     static bool valid_snapshot(const QVariantMap &snapshot);
 
 private:
