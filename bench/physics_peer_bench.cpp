@@ -230,8 +230,8 @@ std::optional<InputCommand> previous_intake(const MatchSimulation &sim, const QS
 // the network, taken three ways side by side, each into its own match (a player may send two commands a tick):
 //   previous  the reference above, then MatchSimulation::apply;
 //   record    MatchSimulation::command: InputCommandCodec's one-pass decode, then apply;
-//   typed     apply alone, for commands decoded where they arrive (the bots and the touch controls of this
-//             device hand over typed commands; the network decodes each packet once).
+//   typed     InputCommand::valid and apply, for commands that never become records (the touch controls of
+//             this device hand over a typed command) or were decoded once where they arrived.
 void BM_CommandIntake(benchmark::State &state) {
     std::array<MatchSimulation, 3> sims{five_a_side(), five_a_side(), five_a_side()};
     std::vector<QVariantMap> commands(10);
@@ -259,7 +259,7 @@ void BM_CommandIntake(benchmark::State &state) {
         }
         const auto t2 = Clock::now();
         for (size_t i = 0; i < typed.size(); ++i) {
-            accepted[2] += sims[2].apply(ids[i], typed[i]) ? 1 : 0;
+            accepted[2] += typed[i].valid() && sims[2].apply(ids[i], typed[i]) ? 1 : 0;
         }
         const auto t3 = Clock::now();
         for (MatchSimulation &sim : sims) sim.tick += 1;
