@@ -145,15 +145,32 @@ void read_value(EventState &state, Key key, const QVariant &value) {
     }
 }
 
+
+// The key indexes in ascending order of their names, so that a record is written front to back.
+const std::array<qsizetype, EventState::KEY_COUNT> &sorted_keys() {
+    static const std::array<qsizetype, EventState::KEY_COUNT> order = [] {
+        std::array<qsizetype, EventState::KEY_COUNT> result{};
+        for (qsizetype i = 0; i < EventState::KEY_COUNT; ++i) result[static_cast<size_t>(i)] = i;
+        const auto &names = key_names();
+        std::sort(result.begin(), result.end(), [&names](qsizetype a, qsizetype b) {
+            return names[static_cast<size_t>(a)] < names[static_cast<size_t>(b)];
+        });
+        return result;
+    }();
+    return order;
+}
+
 }  // namespace
 
 QVariantMap EventState::to_map() const {
-    QVariantMap map = extra;
     const auto &names = key_names();
-    for (qsizetype i = 0; i < KEY_COUNT; ++i) {
+    QVariantMap map;
+    for (const qsizetype i : sorted_keys()) {
         const Key key = static_cast<Key>(1u << i);
-        if (has(key)) map.insert(names[static_cast<size_t>(i)], value_of(*this, key));
+        if (has(key)) map.insert(map.cend(), names[static_cast<size_t>(i)], value_of(*this, key));
     }
+    // Keys of no rule are rare (hand-built states): placed by search.
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) map.insert(it.key(), it.value());
     return map;
 }
 

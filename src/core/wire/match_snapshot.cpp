@@ -10,8 +10,10 @@
 #include <QCryptographicHash>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace kovrat {
 
@@ -69,10 +71,114 @@ QVariantList optional_list(const std::optional<Record> &record) {
 }
 
 // A key that may be absent: its value, or `fallback` when absent.
-QVariant value_or(const QVariantMap &map, const QString &name, const QVariant &fallback) {
-    const auto it = map.constFind(name);
-    return it == map.constEnd() ? fallback : it.value();
-}
+// The snapshot's fields, in the order of the Keys above.
+enum class Field {
+    ROOM,
+    EPOCH,
+    TICK,
+    BALL,
+    VELOCITY,
+    SCORE,
+    ACTORS,
+    DURATION,
+    LIMIT,
+    EVENT_STATE,
+    GAMEPLAY,
+    FINISH_REASON,
+    FINISHED,
+    CELEBRATION,
+    FIELD,
+    GOAL_WIDTH,
+    EFFECTS,
+    EFFECT_SEQ,
+    KICKOFF,
+    KICKOFF_TEAM,
+    KICKOFF_UNTIL,
+    LAST_BALL_TOUCH,
+    GOAL_RECORD,
+    LAST_SHOT,
+    GOAL_SHOW,
+    STOPPAGE,
+    ASSIST_TOUCH,
+    GOAL_ASSIST,
+    MATCH_STATS,
+    FORFEIT_WINNER,
+    COUNT
+};
+
+// The values of a snapshot dictionary by field, found in one ordered walk (the dictionary's keys and the
+// sorted wire names are both in ascending order) instead of a lookup per rule. Records read from ordered text
+// (OrderedJson) are taken as plain dictionaries, except the actors, which keep their order.
+class Fields {
+public:
+    explicit Fields(const QVariantMap &map) {
+        const auto &names = sorted_names();
+        auto name = names.begin();
+        for (auto it = map.constBegin(); it != map.constEnd() && name != names.end(); ++it) {
+            while (name != names.end() && name->first < it.key()) ++name;
+            if (name == names.end() || name->first != it.key()) continue;
+            const auto index = static_cast<size_t>(name->second);
+            if (name->second != Field::ACTORS && OrderedRecord::holds_record(it.value())) {
+                _plain[index] = OrderedRecord::plain(it.value());
+                _values[index] = &_plain[index];
+            } else {
+                _values[index] = &it.value();
+            }
+        }
+    }
+    bool has(Field field) const { return _values[static_cast<size_t>(field)] != nullptr; }
+    const QVariant &get(Field field) const {
+        static const QVariant none;
+        const QVariant *value = _values[static_cast<size_t>(field)];
+        return value ? *value : none;
+    }
+    // The value, or `fallback` for an absent key.
+    QVariant get_or(Field field, const QVariant &fallback) const { return has(field) ? get(field) : fallback; }
+
+private:
+    static const std::vector<std::pair<QString, Field>> &sorted_names() {
+        static const std::vector<std::pair<QString, Field>> names = [] {
+            const Keys &k = keys();
+            std::vector<std::pair<QString, Field>> result{
+                {k.room, Field::ROOM},
+                {k.epoch, Field::EPOCH},
+                {k.tick, Field::TICK},
+                {k.ball, Field::BALL},
+                {k.velocity, Field::VELOCITY},
+                {k.score, Field::SCORE},
+                {k.actors, Field::ACTORS},
+                {k.duration, Field::DURATION},
+                {k.limit, Field::LIMIT},
+                {k.event_state, Field::EVENT_STATE},
+                {k.gameplay, Field::GAMEPLAY},
+                {k.finish_reason, Field::FINISH_REASON},
+                {k.finished, Field::FINISHED},
+                {k.celebration, Field::CELEBRATION},
+                {k.field, Field::FIELD},
+                {k.goal_width, Field::GOAL_WIDTH},
+                {k.effects, Field::EFFECTS},
+                {k.effect_seq, Field::EFFECT_SEQ},
+                {k.kickoff, Field::KICKOFF},
+                {k.kickoff_team, Field::KICKOFF_TEAM},
+                {k.kickoff_until, Field::KICKOFF_UNTIL},
+                {k.last_ball_touch, Field::LAST_BALL_TOUCH},
+                {k.goal_record, Field::GOAL_RECORD},
+                {k.last_shot, Field::LAST_SHOT},
+                {k.goal_show, Field::GOAL_SHOW},
+                {k.stoppage, Field::STOPPAGE},
+                {k.assist_touch, Field::ASSIST_TOUCH},
+                {k.goal_assist, Field::GOAL_ASSIST},
+                {k.match_stats, Field::MATCH_STATS},
+                {k.forfeit_winner, Field::FORFEIT_WINNER}};
+            std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            return result;
+        }();
+        return names;
+    }
+
+    std::array<const QVariant *, static_cast<size_t>(Field::COUNT)> _values{};
+    std::array<QVariant, static_cast<size_t>(Field::COUNT)> _plain;
+};
 
 bool known_finish_reason(const QString &reason) {
     const Keys &k = keys();
@@ -232,70 +338,67 @@ QVariantMap MatchSnapshot::to_map() const {
     effect_list.reserve(effects.size());
     for (const EffectEvent &event : effects) effect_list.append(QVariant(event.to_list()));
 
+    // The keys in ascending order, each placed at the end without a search.
     QVariantMap snapshot;
-    snapshot.insert(k.room, room);
-    snapshot.insert(k.epoch, epoch);
-    snapshot.insert(k.tick, tick);
-    snapshot.insert(k.ball, ball.to_variant());
-    snapshot.insert(k.velocity, velocity.to_variant());
-    snapshot.insert(k.score, QVariantList{score[0], score[1]});
-    snapshot.insert(k.actors, QVariant::fromValue(actor_record));
-    snapshot.insert(k.duration, duration);
-    snapshot.insert(k.limit, limit);
-    snapshot.insert(k.event_state, event_state.to_map());
-    snapshot.insert(k.gameplay, gameplay);
-    snapshot.insert(k.finish_reason, finish_reason);
-    snapshot.insert(k.finished, finished);
-    snapshot.insert(k.celebration, celebration);
-    snapshot.insert(k.field, field.to_variant());
-    snapshot.insert(k.goal_width, goal_width);
-    snapshot.insert(k.effects, effect_list);
-    snapshot.insert(k.effect_seq, effect_seq);
-    snapshot.insert(k.kickoff, kickoff);
-    snapshot.insert(k.kickoff_team, kickoff_team);
-    snapshot.insert(k.kickoff_until, kickoff_until);
-    snapshot.insert(k.last_ball_touch, optional_list(last_ball_touch));
-    snapshot.insert(k.goal_record, optional_list(goal_record));
-    snapshot.insert(k.last_shot, optional_list(last_shot));
-    snapshot.insert(k.goal_show, optional_list(goal_show));
-    snapshot.insert(k.stoppage, stoppage);
-    snapshot.insert(k.assist_touch, optional_list(assist_touch));
-    snapshot.insert(k.goal_assist, goal_assist);
-    if (match_stats) {
-        snapshot.insert(k.match_stats, match_stats->to_map());
-    }
+    const auto put = [&snapshot](const QString &key, const QVariant &value) {
+        snapshot.insert(snapshot.cend(), key, value);
+    };
+    put(k.actors, QVariant::fromValue(actor_record));
+    put(k.assist_touch, optional_list(assist_touch));
+    put(k.ball, ball.to_variant());
+    put(k.celebration, celebration);
+    put(k.duration, duration);
+    put(k.effect_seq, effect_seq);
+    put(k.effects, effect_list);
+    put(k.epoch, epoch);
+    put(k.event_state, event_state.to_map());
+    put(k.field, field.to_variant());
+    put(k.finish_reason, finish_reason);
+    put(k.finished, finished);
     if (forfeit_winner != -1) {
-        snapshot.insert(k.forfeit_winner, forfeit_winner);
+        put(k.forfeit_winner, forfeit_winner);
     }
+    put(k.gameplay, gameplay);
+    put(k.goal_assist, goal_assist);
+    put(k.goal_record, optional_list(goal_record));
+    put(k.goal_show, optional_list(goal_show));
+    put(k.goal_width, goal_width);
+    put(k.kickoff, kickoff);
+    put(k.kickoff_team, kickoff_team);
+    put(k.kickoff_until, kickoff_until);
+    put(k.last_ball_touch, optional_list(last_ball_touch));
+    put(k.last_shot, optional_list(last_shot));
+    put(k.limit, limit);
+    if (match_stats) {
+        put(k.match_stats, match_stats->to_map());
+    }
+    put(k.room, room);
+    put(k.score, QVariantList{score[0], score[1]});
+    put(k.stoppage, stoppage);
+    put(k.tick, tick);
+    put(k.velocity, velocity.to_variant());
     return snapshot;
 }
 
 std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     const Keys &k = keys();
-    // Records read from ordered text (OrderedJson) reach the rules below as plain dictionaries; only the
-    // actors keep their order.
-    QVariantMap map = snapshot;
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
-        if (it.key() != k.actors && OrderedRecord::holds_record(it.value())) {
-            map.insert(it.key(), OrderedRecord::plain(it.value()));
-        }
-    }
-
-    for (const QString *required : {&k.room, &k.epoch, &k.tick, &k.ball, &k.velocity, &k.score, &k.actors, &k.duration,
-                                    &k.limit, &k.finished, &k.celebration, &k.field, &k.goal_width}) {
-        if (!map.contains(*required)) return std::nullopt;
+    const Fields map(snapshot);
+    for (const Field required : {Field::ROOM, Field::EPOCH, Field::TICK, Field::BALL, Field::VELOCITY, Field::SCORE,
+                                 Field::ACTORS, Field::DURATION, Field::LIMIT, Field::FINISHED, Field::CELEBRATION,
+                                 Field::FIELD, Field::GOAL_WIDTH}) {
+        if (!map.has(required)) return std::nullopt;
     }
     MatchSnapshot s;
 
     // Scalars first: the later rules are judged against tick, score bound and gameplay.
-    const std::optional<QString> room = Strict::text(map.value(k.room), std::numeric_limits<qsizetype>::max());
-    const std::optional<qint64> tick = truncated(map.value(k.tick), 0.0, static_cast<double>(MAX_WHOLE));
-    const std::optional<qint64> epoch = truncated(map.value(k.epoch), 1.0, static_cast<double>(MAX_WHOLE));
-    const std::optional<double> duration = Strict::real(map.value(k.duration), 0.0, MAX_DURATION);
-    const std::optional<double> limit = Strict::real(map.value(k.limit), 0.0, static_cast<double>(MAX_GOAL_LIMIT));
-    const std::optional<double> celebration = Strict::real(map.value(k.celebration), 0.0, MAX_CELEBRATION);
-    const std::optional<bool> finished = Strict::boolean(map.value(k.finished));
-    const std::optional<QString> gameplay = Strict::text(value_or(map, k.gameplay, k.classic), 64);
+    const std::optional<QString> room = Strict::text(map.get(Field::ROOM), std::numeric_limits<qsizetype>::max());
+    const std::optional<qint64> tick = truncated(map.get(Field::TICK), 0.0, static_cast<double>(MAX_WHOLE));
+    const std::optional<qint64> epoch = truncated(map.get(Field::EPOCH), 1.0, static_cast<double>(MAX_WHOLE));
+    const std::optional<double> duration = Strict::real(map.get(Field::DURATION), 0.0, MAX_DURATION);
+    const std::optional<double> limit = Strict::real(map.get(Field::LIMIT), 0.0, static_cast<double>(MAX_GOAL_LIMIT));
+    const std::optional<double> celebration = Strict::real(map.get(Field::CELEBRATION), 0.0, MAX_CELEBRATION);
+    const std::optional<bool> finished = Strict::boolean(map.get(Field::FINISHED));
+    const std::optional<QString> gameplay = Strict::text(map.get_or(Field::GAMEPLAY, k.classic), 64);
     if (!room || !tick || !epoch || !duration || !limit || !celebration || !finished || !gameplay ||
         !GameConfig::GAMEPLAY_MODES.contains(*gameplay)) {
         return std::nullopt;
@@ -309,9 +412,9 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     s.finished = *finished;
     s.gameplay = *gameplay;
 
-    const std::optional<Vec2> ball = finite_vector(map.value(k.ball));
-    const std::optional<Vec2> velocity = finite_vector(map.value(k.velocity));
-    const std::optional<Vec2> field = finite_vector(map.value(k.field));
+    const std::optional<Vec2> ball = finite_vector(map.get(Field::BALL));
+    const std::optional<Vec2> velocity = finite_vector(map.get(Field::VELOCITY));
+    const std::optional<Vec2> field = finite_vector(map.get(Field::FIELD));
     if (!ball || ball->length() > 100.0f || !velocity || velocity->length() > GameConfig::BALL_MAX_SPEED + 0.01 ||
         !field || field->x < 24.0f || field->x > 48.0f || field->y < 16.0f || field->y > 30.0f) {
         return std::nullopt;
@@ -321,7 +424,7 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     s.field = *field;
     // The goal must fit on the straight part of the end line.
     const std::optional<double> goal_width =
-        Strict::real(map.value(k.goal_width), MIN_GOAL_WIDTH, s.field.y - 2.0 * GameConfig::CORNER_RADIUS);
+        Strict::real(map.get(Field::GOAL_WIDTH), MIN_GOAL_WIDTH, s.field.y - 2.0 * GameConfig::CORNER_RADIUS);
     if (!goal_width) return std::nullopt;
     s.goal_width = *goal_width;
     if (s.gameplay == QLatin1String("futsal") &&
@@ -333,23 +436,23 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
         return std::nullopt;
     }
 
-    const std::optional<QString> finish_reason = Strict::text(value_or(map, k.finish_reason, k.normal), 16);
+    const std::optional<QString> finish_reason = Strict::text(map.get_or(Field::FINISH_REASON, k.normal), 16);
     if (!finish_reason || !known_finish_reason(*finish_reason)) {
         return std::nullopt;
     }
     s.finish_reason = *finish_reason;
-    const std::optional<qint64> forfeit_winner = Strict::whole(value_or(map, k.forfeit_winner, -1), -1, 1);
+    const std::optional<qint64> forfeit_winner = Strict::whole(map.get_or(Field::FORFEIT_WINNER, -1), -1, 1);
     if (!forfeit_winner ||
         (*forfeit_winner != -1 && (s.finish_reason != k.forfeit || !s.finished))) {
         return std::nullopt;
     }
     s.forfeit_winner = *forfeit_winner;
 
-    const std::optional<qint64> kickoff = Strict::whole(value_or(map, k.kickoff, 0), 0, MAX_KICKOFF);
-    const std::optional<qint64> kickoff_team = Strict::whole(value_or(map, k.kickoff_team, -1), -1, 1);
+    const std::optional<qint64> kickoff = Strict::whole(map.get_or(Field::KICKOFF, 0), 0, MAX_KICKOFF);
+    const std::optional<qint64> kickoff_team = Strict::whole(map.get_or(Field::KICKOFF_TEAM, -1), -1, 1);
     const std::optional<qint64> kickoff_until =
-        Strict::whole(value_or(map, k.kickoff_until, 0), 0, s.tick + GameConfig::KICKOFF_TICKS);
-    const std::optional<qint64> stoppage = Strict::whole(value_or(map, k.stoppage, 0), 0, s.tick);
+        Strict::whole(map.get_or(Field::KICKOFF_UNTIL, 0), 0, s.tick + GameConfig::KICKOFF_TICKS);
+    const std::optional<qint64> stoppage = Strict::whole(map.get_or(Field::STOPPAGE, 0), 0, s.tick);
     if (!kickoff || !kickoff_team || !kickoff_until || (*kickoff_until > 0 && *kickoff_team == -1) || !stoppage) {
         return std::nullopt;
     }
@@ -359,9 +462,9 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     s.stoppage = *stoppage;
 
     // Effects: at most MAX_EFFECTS, sequences strictly rising and none beyond "effect_seq".
-    const std::optional<qint64> effect_seq = Strict::whole(value_or(map, k.effect_seq, 0), 0, MAX_WHOLE);
+    const std::optional<qint64> effect_seq = Strict::whole(map.get_or(Field::EFFECT_SEQ, 0), 0, MAX_WHOLE);
     const std::optional<QVariantList> effects =
-        Strict::list(value_or(map, k.effects, QVariantList()), 0, MatchSimulation::MAX_EFFECTS);
+        Strict::list(map.get_or(Field::EFFECTS, QVariantList()), 0, MatchSimulation::MAX_EFFECTS);
     if (!effect_seq || !effects) return std::nullopt;
     s.effect_seq = *effect_seq;
     qint64 previous_sequence = -1;
@@ -373,7 +476,7 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     }
 
     // Score and the bound of every count.
-    const std::optional<QVariantList> score = Strict::list(map.value(k.score), 2, 2);
+    const std::optional<QVariantList> score = Strict::list(map.get(Field::SCORE), 2, 2);
     if (!score) return std::nullopt;
     const qint64 bound = s.limit == 0 ? s.tick : MAX_GOAL_LIMIT;
     for (int team = 0; team < 2; ++team) {
@@ -382,15 +485,15 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
         s.score[static_cast<size_t>(team)] = *goals;
     }
 
-    const auto last_shot = optional_record<LastShot>(value_or(map, k.last_shot, QVariantList()), 3,
+    const auto last_shot = optional_record<LastShot>(map.get_or(Field::LAST_SHOT, QVariantList()), 3,
                                                      [&](const QVariantList &l) { return LastShot::from_list(l, s.tick); });
-    const auto goal_show = optional_record<GoalShow>(value_or(map, k.goal_show, QVariantList()), 3,
+    const auto goal_show = optional_record<GoalShow>(map.get_or(Field::GOAL_SHOW, QVariantList()), 3,
                                                      [](const QVariantList &l) { return GoalShow::from_list(l); });
     const auto touch = [&](const QVariantList &l) { return BallTouch::from_list(l, s.tick); };
-    const auto last_ball_touch = optional_record<BallTouch>(value_or(map, k.last_ball_touch, QVariantList()), 3, touch);
-    const auto assist_touch = optional_record<BallTouch>(value_or(map, k.assist_touch, QVariantList()), 3, touch);
+    const auto last_ball_touch = optional_record<BallTouch>(map.get_or(Field::LAST_BALL_TOUCH, QVariantList()), 3, touch);
+    const auto assist_touch = optional_record<BallTouch>(map.get_or(Field::ASSIST_TOUCH, QVariantList()), 3, touch);
     const auto goal_record =
-        optional_record<GoalRecord>(value_or(map, k.goal_record, QVariantList()), 6,
+        optional_record<GoalRecord>(map.get_or(Field::GOAL_RECORD, QVariantList()), 6,
                                     [&](const QVariantList &l) { return GoalRecord::from_list(l, s.tick, s.score); });
     if (!last_shot || !goal_show || !last_ball_touch || !assist_touch || !goal_record) return std::nullopt;
     s.last_shot = *last_shot;
@@ -400,7 +503,7 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     s.goal_record = *goal_record;
 
     const std::optional<QString> goal_assist =
-        Strict::characters(value_or(map, k.goal_assist, QString()), PlayerMap::MAX_ID_LENGTH);
+        Strict::characters(map.get_or(Field::GOAL_ASSIST, QString()), PlayerMap::MAX_ID_LENGTH);
     if (!goal_assist) return std::nullopt;
     if (!goal_assist->isEmpty() && (!s.goal_record || s.goal_record->own_goal || s.goal_record->scorer.isEmpty() ||
                                     s.goal_record->scorer == *goal_assist)) {
@@ -408,30 +511,31 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     }
     s.goal_assist = *goal_assist;
 
-    if (map.contains(k.match_stats)) {
-        s.match_stats = MatchStats::from_variant(map.value(k.match_stats), bound);
+    if (map.has(Field::MATCH_STATS)) {
+        s.match_stats = MatchStats::from_variant(map.get(Field::MATCH_STATS), bound);
         if (!s.match_stats) return std::nullopt;
     }
 
     // In the sender's order when it came as a record; a plain dictionary gives its key order.
-    const std::optional<OrderedRecord> ordered_actors = Strict::record(map.value(k.actors));
+    const std::optional<OrderedRecord> ordered_actors = Strict::record(map.get(Field::ACTORS));
     if (!ordered_actors || ordered_actors->size() > MAX_ACTORS) return std::nullopt;
     for (const auto &[id, value] : *ordered_actors) {
         if (!Strict::characters(id, PlayerMap::MAX_ID_LENGTH)) return std::nullopt;
-        const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(OrderedRecord::plain(value));
+        // An actor is a list of numbers, vectors and one list: a record anywhere in it fails its reading.
+        const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(value);
         if (!actor) return std::nullopt;
         s.actors.append({id, *actor});
     }
     // The variant state, judged by the variant's own rules against the actors and the tick. Only those rules
     // read the actors as a dictionary, so it is built only for them.
-    const QVariant state = value_or(map, k.event_state, QVariantMap());
+    const QVariant state = map.get_or(Field::EVENT_STATE, QVariantMap());
     const bool split = s.gameplay == QLatin1String("split");
     const QVariantMap actors =
-        split || EventRules::enabled(s.gameplay) ? Strict::map(map.value(k.actors)).value_or(QVariantMap()) : QVariantMap();
+        split || EventRules::enabled(s.gameplay) ? Strict::map(map.get(Field::ACTORS)).value_or(QVariantMap()) : QVariantMap();
     if (split) {
         // The split rules count raw ticks, so a split snapshot's tick must be a whole number.
         const std::optional<QVariantMap> split_state = Strict::map(state);
-        if (!Strict::whole(map.value(k.tick), 0, MAX_WHOLE) || !split_state ||
+        if (!Strict::whole(map.get(Field::TICK), 0, MAX_WHOLE) || !split_state ||
             !SplitRules::valid(*split_state, actors, s.tick)) {
             return std::nullopt;
         }
