@@ -572,4 +572,126 @@ TEST(MatchSnapshotTypedTest, FieldChecksAgreeWithTheRecordRules) {
     }
 }
 
+TEST(MatchSnapshotTypedTest, VariantStateChecksAgreeWithTheRecordRules) {
+    using kovrat::EventState;
+    MatchSnapshot base = MatchSnapshot::capture(busy_simulation());
+    const auto event = [](const char *extra) {
+        QVariantMap record{{"out", QVariantList{}}, {"owner", QString()}, {"armed", qint64(-1)}, {"round", qint64(1)}};
+        if (QLatin1String(extra) == QLatin1String("power")) record.insert("charge", qint64(0));
+        if (QLatin1String(extra) == QLatin1String("penalty")) {
+            record.insert("turn", qint64(0));
+            record.insert("attempts", QVariantList{qint64(0), qint64(0)});
+            record.insert("until", qint64(0));
+        }
+        if (QLatin1String(extra) == QLatin1String("arena")) {
+            record.insert("out", QVariantList{QStringLiteral("d")});
+            record.insert("slots", QVariantList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                QStringLiteral("d")});
+            record.insert("lives", QVariantMap{{"a", qint64(3)}, {"b", qint64(2)}, {"c", qint64(1)}, {"d", qint64(0)}});
+            record.insert("winner", QString());
+        }
+        return EventState::from_map(record);
+    };
+    using Edit = std::function<void(EventState &)>;
+    struct Case {
+        const char *name;
+        const char *gameplay;
+        Edit edit;
+        bool valid;
+    };
+    const auto none = [](EventState &) {};
+    const std::vector<Case> cases{
+        {"dodgeball", "dodgeball", none, true},
+        {"dodgeball out twice", "dodgeball",
+         [](EventState &e) { e.out = {QStringLiteral("a"), QStringLiteral("a")}; }, false},
+        {"dodgeball round 6", "dodgeball", [](EventState &e) { e.round = 6; }, false},
+        {"dodgeball armed ahead", "dodgeball", [](EventState &e) { e.armed = 1001; }, false},
+        {"dodgeball without armed", "dodgeball", [](EventState &e) { e.keys &= ~quint32(EventState::ARMED); }, false},
+        {"dodgeball with a charge", "dodgeball", [](EventState &e) { e.mark(EventState::CHARGE); }, false},
+        {"dodgeball with a key of no rule", "dodgeball",
+         [](EventState &e) { e.insert(QStringLiteral("note"), 1); }, false},
+        {"power charging", "power",
+         [](EventState &e) {
+             e.owner = QStringLiteral("a");
+             e.charge = 30;
+         },
+         true},
+        {"power owner gone", "power",
+         [](EventState &e) {
+             e.owner = QStringLiteral("z");
+             e.charge = 30;
+         },
+         false},
+        {"power charge without owner", "power", [](EventState &e) { e.charge = 3; }, false},
+        {"penalty", "penalty", none, true},
+        {"penalty attempts 100", "penalty", [](EventState &e) { e.attempts[1] = 100; }, false},
+        {"penalty until too late", "penalty", [](EventState &e) { e.until = 1000 + 631; }, false},
+        {"penalty round 99", "penalty", [](EventState &e) { e.round = 99; }, true},
+        {"arena", "arena", none, true},
+        {"arena winner not a slot", "arena", [](EventState &e) { e.winner = QStringLiteral("z"); }, false},
+        {"arena lives without knock-out", "arena", [](EventState &e) { e.out.clear(); }, false},
+        {"arena slot empty", "arena", [](EventState &e) { e.slot_ids[3] = QString(); }, false},
+        {"arena five lives", "arena", [](EventState &e) { e.lives.set(QStringLiteral("e"), 3); }, false},
+        {"split", "split", [](EventState &e) { e = kovrat::SplitRules::initial(); }, true},
+        {"split in play", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.wave = 1800;
+             e.pickups.append(kovrat::SplitPickup{Vec2(5, 3), 2, 1500});
+             e.held.set(QStringLiteral("a"), 4);
+             e.active.set(QStringLiteral("b"), {1, 1240});
+             e.frozen.set(QStringLiteral("c"), 1075);
+             e.pending.set(QStringLiteral("a"), {3, 1060});
+             e.goals[1] = {3, 1300};
+         },
+         true},
+        {"split bubble far", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.pickups.append(kovrat::SplitPickup{Vec2(31, 0), 2, 1500});
+         },
+         false},
+        {"split three bubbles", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             for (int i = 0; i < 3; ++i) e.pickups.append(kovrat::SplitPickup{Vec2(1, 1), 2, 1500});
+         },
+         false},
+        {"split speed running too long", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.active.set(QStringLiteral("b"), {1, 1241});
+         },
+         false},
+        {"split goal of kind shot", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.goals[0] = {2, 1100};
+         },
+         false},
+        {"split held by an empty id", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.held.set(QString(), 1);
+         },
+         false},
+        {"split wave too late", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.wave = 1000 + 841;
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchSnapshot changed = base;
+        changed.gameplay = QString::fromLatin1(c.gameplay);
+        changed.event_state = event(c.gameplay);
+        c.edit(changed.event_state);
+        const bool record_valid = MatchSnapshot::parse(changed.to_map()).has_value();
+        EXPECT_EQ(changed.valid(), record_valid);
+        EXPECT_EQ(record_valid, c.valid);
+    }
+}
+
 }  // namespace

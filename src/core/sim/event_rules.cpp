@@ -588,6 +588,67 @@ bool EventRules::valid(const QVariant &value, const QString &mode, const QVarian
     return true;
 }
 
+bool EventRules::valid(const EventState &state, Gameplay mode, const QString *actors, qsizetype actor_count,
+                       qint64 tick) {
+    if (!enabled(mode)) {
+        return state.empty();
+    }
+    if (state.empty()) {
+        return tick == 0;
+    }
+    const bool penalty = mode == Gameplay::PENALTY;
+    const bool power = mode == Gameplay::POWER;
+    const bool arena = mode == Gameplay::ARENA;
+    quint32 expected = Key::OUT | Key::OWNER | Key::ARMED | Key::ROUND;
+    if (power) expected |= Key::CHARGE;
+    if (penalty) expected |= Key::TURN | Key::ATTEMPTS | Key::UNTIL;
+    if (arena) expected |= Key::SLOTS | Key::LIVES | Key::WINNER;
+    if (state.keys != expected || !state.extra.isEmpty() || state.out.size() > MAX_OUT ||
+        !Strict::characters_within(state.owner, PlayerMap::MAX_ID_LENGTH) || state.armed < -1 || state.armed > tick ||
+        state.round < 1 || state.round > (penalty ? MAX_PENALTY_ROUND : MAX_ROUND)) {
+        return false;
+    }
+    for (qsizetype i = 0; i < state.out.size(); ++i) {
+        if (!Strict::characters_within(state.out.at(i), PlayerMap::MAX_ID_LENGTH) ||
+            std::find(state.out.begin(), state.out.begin() + i, state.out.at(i)) != state.out.begin() + i) {
+            return false;
+        }
+    }
+    if (penalty && (state.turn < 0 || state.turn > MAX_TURN || state.until < 0 ||
+                    state.until > tick + GameConfig::PENALTY_PREPARE_TICKS + GameConfig::PENALTY_SHOT_TICKS ||
+                    state.attempts[0] < 0 || state.attempts[0] > MAX_ATTEMPTS || state.attempts[1] < 0 ||
+                    state.attempts[1] > MAX_ATTEMPTS)) {
+        return false;
+    }
+    if (power) {
+        const bool known = std::find(actors, actors + actor_count, state.owner) != actors + actor_count;
+        if (state.charge < 0 || state.charge > GameConfig::POWER_CHARGE_TICKS ||
+            (!state.owner.isEmpty() && !known) || (state.owner.isEmpty() && state.charge != 0)) {
+            return false;
+        }
+    }
+    if (arena) {
+        if (state.slot_ids.size() != ARENA_PLAYERS || state.lives.size() != ARENA_PLAYERS ||
+            !Strict::characters_within(state.winner, PlayerMap::MAX_ID_LENGTH)) {
+            return false;
+        }
+        for (qsizetype i = 0; i < state.slot_ids.size(); ++i) {
+            const QString &id = state.slot_ids.at(i);
+            const qint64 *left = state.lives.find(id);
+            if (!Strict::characters_within(id, PlayerMap::MAX_ID_LENGTH, 1) ||
+                std::find(state.slot_ids.begin(), state.slot_ids.begin() + i, id) != state.slot_ids.begin() + i ||
+                left == nullptr || *left < 0 || *left > ARENA_LIVES || (*left == 0) != state.out_has(id)) {
+                return false;
+            }
+        }
+        if (!state.winner.isEmpty() &&
+            std::find(state.slot_ids.begin(), state.slot_ids.end(), state.winner) == state.slot_ids.end()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Vec2 EventRules::arena_goal_position(qint64 slot, Vec2 field) {
     const double x = field.x / 2.0;
     const double y = ARENA_GOAL_Y * field.y;

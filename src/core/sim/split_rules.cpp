@@ -458,4 +458,62 @@ bool SplitRules::valid(const QVariantMap &state, const QVariantMap &actors, qint
     return true;
 }
 
+namespace {
+
+template <typename Value, typename Check>
+bool valid_table(const ActorTable<Value> &table, Check check) {
+    if (table.size() > SplitRules::MAX_ENTRIES) return false;
+    for (const auto &item : table) {
+        if (!Strict::characters_within(item.actor, PlayerMap::MAX_ID_LENGTH, 1) || !check(item.value)) return false;
+        for (const auto &other : table) {
+            if (&other == &item) break;
+            if (other.actor == item.actor) return false;
+        }
+    }
+    return true;
+}
+
+bool valid_kind_value(qint64 kind) { return kind >= SplitRules::SPEED && kind <= SplitRules::FREEZE; }
+
+}  // namespace
+
+bool SplitRules::valid(const EventState &state, qint64 tick) {
+    if (state.empty()) {
+        return tick == 0;
+    }
+    const quint32 expected =
+        Key::WAVE | Key::PICKUPS | Key::HELD | Key::ACTIVE | Key::FROZEN | Key::GOALS | Key::PENDING;
+    if (state.keys != expected || !state.extra.isEmpty() || state.wave < 0 || state.wave > tick + GameConfig::SPLIT_WAVE ||
+        state.pickups.size() > MAX_PICKUPS) {
+        return false;
+    }
+    for (const SplitPickup &pickup : state.pickups) {
+        if (!pickup.position.is_finite() || pickup.position.length() > MAX_PICKUP_DISTANCE || pickup.kind < 1 ||
+            pickup.kind > 5 || pickup.expiry < 0 || pickup.expiry > tick + GameConfig::SPLIT_PICKUP_LIFE) {
+            return false;
+        }
+    }
+    const bool tables =
+        valid_table(state.held, [](qint64 kind) { return valid_kind_value(kind); }) &&
+        valid_table(state.frozen, [tick](qint64 until) { return until >= 0 && until <= tick + DURATIONS[FREEZE]; }) &&
+        valid_table(state.active,
+                    [tick](const KindTick &running) {
+                        return valid_kind_value(running.kind) && running.tick >= 0 &&
+                               running.tick <= tick + DURATIONS[static_cast<size_t>(running.kind)];
+                    }) &&
+        valid_table(state.pending, [tick](const KindTick &waiting) {
+            return valid_kind_value(waiting.kind) && waiting.tick >= 0 && waiting.tick <= tick + GOAL_WAIT;
+        });
+    if (!tables) {
+        return false;
+    }
+    for (const KindTick &goal : state.goals) {
+        if (goal.kind < 0 || goal.kind > ENLARGE || goal.kind == SPEED || goal.kind == SHOT || goal.tick < 0 ||
+            goal.tick > tick + GOAL_CHANGE_TICKS) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace kovrat

@@ -8,6 +8,7 @@
 #include "core/sim/split_rules.h"
 
 #include <QCryptographicHash>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <algorithm>
@@ -616,19 +617,13 @@ bool MatchSnapshot::valid() const {
 }
 
 bool MatchSnapshot::_valid_event_state() const {
-    const bool split = gameplay == QLatin1String("split");
-    if (event_state.empty()) {
-        // The variants with own rules create their state on the first step; the others never hold one.
-        return split || EventRules::enabled(gameplay) ? tick == 0 : true;
+    const Gameplay mode = gameplay_from_name(gameplay);
+    if (mode == Gameplay::SPLIT) {
+        return SplitRules::valid(event_state, tick);
     }
-    if (!split && !EventRules::enabled(gameplay)) {
-        return false;
-    }
-    // A state in play is judged by its variant's rules in its record form, against the actor ids.
-    QVariantMap actor_ids;
-    for (const auto &[id, actor] : actors) actor_ids.insert(id, QVariant());
-    const QVariantMap state = event_state.to_map();
-    return split ? SplitRules::valid(state, actor_ids, tick) : EventRules::valid(state, gameplay, actor_ids, tick);
+    QVarLengthArray<QString, MAX_ACTORS> ids;
+    for (const auto &[id, actor] : actors) ids.append(id);
+    return EventRules::valid(event_state, mode, ids.data(), ids.size(), tick);
 }
 
 void MatchSnapshot::apply(MatchSimulation &sim) const {
