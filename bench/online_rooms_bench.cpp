@@ -6,6 +6,8 @@
 #include "online/simulated_transport.h"
 #include "server/rooms/room_hub.h"
 
+#include <QCryptographicHash>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,14 +19,22 @@ using kovrat::server::RoomHub;
 
 namespace {
 
-QString actor_id(int index) { return QStringLiteral("%1").arg(index + 1, 32, 16, QLatin1Char('0')); }
+// Actor ids as the server gives them: 32 hex digits that look random (they compress like real ones).
+QString actor_id(int index) {
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::number(index), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex().left(32));
+}
 
 // One started server room of `per_team` a side whose members all send one scripted command per tick; what the
-// hub sends is encoded for the wire as the socket face does it (compact snapshot frames), and its bytes counted.
+// hub sends is encoded for the wire as the socket face does it (snapshots once per broadcast, as compact
+// frames), and its bytes counted.
 class BenchRoom {
 public:
     explicit BenchRoom(int per_team)
         : hub([this](const QString &actor, const QVariantMap &message) { _sink(actor, message); }) {
+        hub.set_frame_sender([this](const QString &actor, const RoomHub::SnapshotFrames &frames) {
+            _take(actor, frames.compact);
+        });
         const int players = per_team * 2;
         for (int i = 0; i < players; ++i) actors.append(actor_id(i));
         hub.receive(actors[0], {{"type", "create"}, {"options", QVariantMap{{"size", per_team}, {"seconds", 1800},
@@ -70,6 +80,9 @@ private:
     void _sink(const QString &actor, const QVariantMap &message) {
         QByteArray bytes = DedicatedWire::encode(message);
         if (message.value("type") == QVariant("snapshot")) bytes = DedicatedWire::compact_snapshot(bytes);
+        _take(actor, bytes);
+    }
+    void _take(const QString &actor, const QByteArray &bytes) {
         if (!actors.isEmpty() && actor == actors[0]) {
             bytes_down += bytes.size();
             if (recording) frames.push_back(bytes);
@@ -88,6 +101,20 @@ void BM_ServerRoomSecond(benchmark::State &state) {
     state.counters["target_rooms_3v3"] = 1000;
 }
 BENCHMARK(BM_ServerRoomSecond)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// What the socket face does with each input before the hub sees it: the wire text read and checked whole.
+// A 3 v 3 room takes 360 of them a second; per_room_second_3v3 is the core time they take per room and second, to add to
+// BM_ServerRoomSecond/3 (which hands the hub decoded messages).
+void BM_ServerInputDecode(benchmark::State &state) {
+    const QByteArray text = DedicatedWire::encode(
+        {{"type", "input"}, {"room", QString(24, QLatin1Char('a'))}, {"epoch", 2},
+         {"input", InputCommand::make(12345, Vec2{0.6f, -0.8f}, -2.214297, true, 17)}});
+    for (auto _ : state) benchmark::DoNotOptimize(DedicatedWire::decode(text));
+    state.counters["inputs_per_core"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["per_room_second_3v3"] =
+        benchmark::Counter(double(state.iterations()) / 360.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ServerInputDecode)->Unit(benchmark::kMicrosecond);
 
 // The peer run: the bare core simulation of the same match, one second, no room, no wire. The ratio of the
 // two rows is what the server adds on top of the model.

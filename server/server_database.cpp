@@ -38,6 +38,19 @@ const QList<Migration> &migrations() {
                          "created BIGINT NOT NULL, PRIMARY KEY (account, blocked))"),
           QStringLiteral("CREATE TABLE social_reports (reporter VARCHAR(32) NOT NULL, target VARCHAR(32) NOT NULL, "
                          "reason VARCHAR(16) NOT NULL, created BIGINT NOT NULL)")}},
+        // Notifications (an invitation's token stays in the server's memory, never in this file), the
+        // co-players of each account's latest matches and the disc skin each account last played with.
+        {3,
+         {QStringLiteral("CREATE TABLE social_notifications (id VARCHAR(32) NOT NULL PRIMARY KEY, "
+                         "account VARCHAR(32) NOT NULL, serial BIGINT NOT NULL, sender VARCHAR(32) NOT NULL, "
+                         "kind VARCHAR(16) NOT NULL, was_read BIGINT NOT NULL, active BIGINT NOT NULL, "
+                         "created BIGINT NOT NULL, expires BIGINT NOT NULL, room VARCHAR(24) NOT NULL)"),
+          QStringLiteral("CREATE INDEX social_notifications_by_account ON social_notifications (account, serial)"),
+          QStringLiteral("CREATE TABLE social_recent (account VARCHAR(32) NOT NULL, other VARCHAR(32) NOT NULL, "
+                         "serial BIGINT NOT NULL, name VARCHAR(64) NOT NULL, skin VARCHAR(64) NOT NULL, "
+                         "played_at BIGINT NOT NULL, PRIMARY KEY (account, other))"),
+          QStringLiteral("CREATE TABLE social_skins (account VARCHAR(32) NOT NULL PRIMARY KEY, "
+                         "skin VARCHAR(64) NOT NULL, updated_at BIGINT NOT NULL)")}},
     };
     return list;
 }

@@ -5,7 +5,15 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace kovrat::server {
+
+namespace {
+
+QString type_of(const QVariantMap &message) { return message.value(QStringLiteral("type")).toString(); }
+
+}  // namespace
 
 RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
     : QObject(parent), sockets(socket_face),
@@ -18,6 +26,10 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
                  return client && sockets.send(*client, message);
              }),
       loop(new QTimer(this)) {
+    rooms.set_frame_sender([this](const QString &actor, const RoomHub::SnapshotFrames &frames) {
+        if (SocketClient *client = sockets.client_of(actor)) sockets.send_encoded(*client, frames.text, frames.compact);
+    });
+    social.online = [this](const QString &actor) { return sockets.client_of(actor) != nullptr; };
     for (const QString &type : SocialFace::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
             rooms.advance_to(MonotonicClock::msec());
@@ -26,7 +38,13 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
     }
     for (const QString &type : rooms.message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
-            rooms.advance_to(MonotonicClock::msec());
+            // Inputs are most of what arrives (one per player per tick): they only bring the hub's clock up to
+            // date, leaving the stepping of every room to the loop's timer.
+            if (type_of(message) == QLatin1String("input")) {
+                rooms.now_ms = std::max(rooms.now_ms, MonotonicClock::msec());
+            } else {
+                rooms.advance_to(MonotonicClock::msec());
+            }
             rooms.receive(client.actor, message);
         });
     }

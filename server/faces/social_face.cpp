@@ -1,20 +1,29 @@
 #include "server/faces/social_face.h"
 
 #include "core/base/display_name.h"
+#include "core/base/strict.h"
 #include "server/rooms/room_hub.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace kovrat::server {
 
 namespace {
 
 const QString KEY_TYPE = QStringLiteral("type");
+const QString KEY_SKIN = QStringLiteral("disk_skin");
+
+bool account_code(const QString &value) { return Strict::hex(value, 32, true).has_value(); }
 
 }  // namespace
 
 SocialFace::SocialFace(SocialStore social_store, RoomHub &room_hub, Sender sender, QObject *parent)
-    : QObject(parent), store(std::move(social_store)), rooms(room_hub), send(std::move(sender)) {}
+    : QObject(parent), wall_clock([] { return QDateTime::currentSecsSinceEpoch(); }), store(std::move(social_store)),
+      rooms(room_hub), send(std::move(sender)) {
+    connect(&rooms, &RoomHub::match_started, this, &SocialFace::_match_started);
+}
 
 QStringList SocialFace::message_types() {
     return {QStringLiteral("social_get"),    QStringLiteral("social_read"),   QStringLiteral("social_request"),
@@ -27,23 +36,51 @@ void SocialFace::_error(const QString &actor, const QString &code) {
     send(actor, {{KEY_TYPE, QStringLiteral("error")}, {QStringLiteral("code"), code}});
 }
 
-QVariantMap SocialFace::view_of(const QString &actor) const {
-    QVariantMap view = store.view(actor);
-    // The people in the actor's room, so that an actor id seen in a room leads to its account.
+bool SocialFace::_within_rate(QList<qint64> &times, int burst, qint64 window_ms, qint64 now_ms) {
+    times.removeIf([&](qint64 at) { return at <= now_ms - window_ms; });
+    return times.size() < burst;
+}
+
+// The people in the actor's room, so that an actor id seen in a room leads to its account.
+QVariantList SocialFace::_players(const QString &actor) const {
     QVariantList players;
-    if (const RoomHub::Room *room = rooms.room(rooms.room_of(actor))) {
-        const QVariantMap members = room->state.members;
-        for (auto it = members.cbegin(); it != members.cend() && players.size() < MAX_PLAYERS; ++it) {
-            const QVariantMap member = it.value().toMap();
-            if (it.key() == actor || member.value(QStringLiteral("bot")).toBool()) continue;
-            players.append(QVariantMap{{QStringLiteral("account"), it.key()},
-                                       {QStringLiteral("name"), member.value(QStringLiteral("name"))},
-                                       {QStringLiteral("actor"), it.key()},
-                                       {QStringLiteral("team"), member.value(QStringLiteral("team"))},
-                                       {QStringLiteral("skin"), member.value(QStringLiteral("disk_skin"))}});
-        }
+    const RoomHub::Room *room = rooms.room(rooms.room_of(actor));
+    if (!room) return players;
+    const QVariantMap members = room->state.members;
+    for (auto it = members.cbegin(); it != members.cend() && players.size() < MAX_PLAYERS; ++it) {
+        const QVariantMap member = it.value().toMap();
+        if (it.key() == actor || member.value(QStringLiteral("bot")).toBool() || !account_code(it.key())) continue;
+        players.append(QVariantMap{{QStringLiteral("account"), it.key()},
+                                   {QStringLiteral("name"), DisplayName::clean(member.value(QStringLiteral("name")).toString())},
+                                   {QStringLiteral("actor"), it.key()},
+                                   {QStringLiteral("team"), std::clamp(member.value(QStringLiteral("team")).toInt(), 0, 2)},
+                                   {QStringLiteral("skin"), catalog.disk(member.value(KEY_SKIN))}});
     }
-    view.insert(QStringLiteral("players"), players);
+    return players;
+}
+
+// Friends as their friends see them now: whether they are connected, and the disc they have in their room,
+// or else the one they last played with.
+QVariantList SocialFace::_friends(const QVariantList &rows) const {
+    QVariantList friends;
+    for (const QVariant &row : rows) {
+        QVariantMap contact = row.toMap();
+        const QString account = contact.value(QStringLiteral("account")).toString();
+        contact.insert(QStringLiteral("online"), _is_online(account));
+        const RoomHub::Room *room = rooms.room(rooms.room_of(account));
+        const QVariant skin = room && room->state.members.contains(account)
+                                  ? room->state.members.value(account).toMap().value(KEY_SKIN)
+                                  : contact.value(QStringLiteral("skin"));
+        contact.insert(QStringLiteral("skin"), catalog.disk(skin));
+        friends.append(contact);
+    }
+    return friends;
+}
+
+QVariantMap SocialFace::view_of(const QString &actor) const {
+    QVariantMap view = store.view(actor, wall_clock());
+    view.insert(QStringLiteral("friends"), _friends(view.value(QStringLiteral("friends")).toList()));
+    view.insert(QStringLiteral("players"), _players(actor));
     return view;
 }
 
@@ -51,13 +88,20 @@ void SocialFace::receive(const QString &actor, const QVariantMap &message, qint6
     const QString kind = message.value(KEY_TYPE).toString().mid(7);  // after "social_"
     const QVariant raw_target = message.value(QStringLiteral("target"));
     const QString target = raw_target.typeId() == QMetaType::QString ? raw_target.toString() : QString();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = wall_clock();
     const QString name = DisplayName::clean(message.value(QStringLiteral("name")).toString());
     store.remember_name(actor, name, now);
 
     QString code;
-    if (kind == QLatin1String("get") || kind == QLatin1String("read")) {
-        code = QString();
+    bool touches_target = true;  // the target is another account whose view changes too
+    if (kind == QLatin1String("get")) {
+        touches_target = false;
+    } else if (kind == QLatin1String("read")) {
+        code = store.mark_read(actor);
+        touches_target = false;
+    } else if (kind == QLatin1String("dismiss")) {
+        code = store.dismiss(actor, target);
+        touches_target = false;
     } else if (kind == QLatin1String("request")) {
         code = store.request(actor, target, now);
     } else if (kind == QLatin1String("accept")) {
@@ -69,38 +113,60 @@ void SocialFace::receive(const QString &actor, const QVariantMap &message, qint6
     } else if (kind == QLatin1String("unblock")) {
         code = store.unblock(actor, target);
     } else if (kind == QLatin1String("invite")) {
-        return _invite(actor, target);
+        return _invite(actor, target, now_ms);
     } else if (kind == QLatin1String("report")) {
         QList<qint64> &times = reports[actor];
-        times.removeIf([&](qint64 at) { return at <= now_ms - REPORT_WINDOW_MS; });
-        if (times.size() >= REPORT_BURST) return _error(actor, QStringLiteral("RATE_LIMIT"));
+        if (!_within_rate(times, REPORT_BURST, REPORT_WINDOW_MS, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
         code = store.report(actor, target, message.value(QStringLiteral("reason")).toString(), now);
-        if (code.isEmpty()) times.append(now_ms);
         if (!code.isEmpty()) return _error(actor, code);
+        times.append(now_ms);
         return;
     } else {
-        // Room invitations are not kept as notifications here, so there is none to dismiss.
         code = SocialStore::REJECTED;
     }
     if (!code.isEmpty()) return _error(actor, code);
     send(actor, {{KEY_TYPE, QStringLiteral("social")}, {QStringLiteral("view"), view_of(actor)}});
-    if (kind != QLatin1String("get") && kind != QLatin1String("read") && target != actor) {
+    if (touches_target && target != actor) {
         send(target, {{KEY_TYPE, QStringLiteral("social")}, {QStringLiteral("view"), view_of(target)}});
     }
 }
 
-void SocialFace::_invite(const QString &actor, const QString &target) {
+void SocialFace::_invite(const QString &actor, const QString &target, qint64 now_ms) {
+    if (!account_code(target) || target == actor || store.blocked_either(actor, target)) {
+        return _error(actor, SocialStore::REJECTED);
+    }
     RoomHub::Room *room = rooms.room(rooms.room_of(actor));
     if (!room || !room->state.members.contains(actor) || !store.friends(actor, target)) {
         return _error(actor, QStringLiteral("FRIEND_INVITE_REJECTED"));
     }
-    const QString token = room->state.issue_share(actor, double(rooms.now_ms) / 1000.0);
+    if (!_is_online(target)) return _error(actor, QStringLiteral("FRIEND_OFFLINE"));
+    QList<qint64> &times = invites[actor];
+    if (!_within_rate(times, INVITE_BURST, INVITE_WINDOW_MS, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
+    // The pass is the one the room's invite links carry, so the room's own rules decide who may hand one out.
+    const double room_now = double(rooms.now_ms) / 1000.0;
+    const QString token = room->state.issue_share(actor, room_now);
     if (token.isEmpty()) return _error(actor, QStringLiteral("FRIEND_INVITE_REJECTED"));
+    const qint64 now = wall_clock();
+    const QString code = store.invite_notice(target, actor, room->state.id, token, now,
+                                             now + qint64(RoomState::SHARE_SECONDS));
+    if (!code.isEmpty()) return _error(actor, code);
+    times.append(now_ms);
     room->state.add_invite(target);
-    if (!send(target, {{KEY_TYPE, QStringLiteral("friend_invite")}, {QStringLiteral("room"), room->state.id},
-                       {QStringLiteral("token"), token}})) {
-        _error(actor, QStringLiteral("FRIEND_OFFLINE"));
+    send(target, {{KEY_TYPE, QStringLiteral("friend_invite")}, {QStringLiteral("room"), room->state.id},
+                  {QStringLiteral("token"), token}});
+    send(target, {{KEY_TYPE, QStringLiteral("social")}, {QStringLiteral("view"), view_of(target)}});
+}
+
+// Recorded at the start rather than the end: the view a client asks for when its match starts already lists
+// its co-players, and a match left, abandoned or closed before its end still made them co-players.
+void SocialFace::_match_started(const QString &, const QVariantMap &players) {
+    QList<RecentPlayers::Player> accounts;
+    for (auto it = players.cbegin(); it != players.cend(); ++it) {
+        const QVariantMap member = it.value().toMap();
+        accounts.append({it.key(), DisplayName::clean(member.value(QStringLiteral("name")).toString()),
+                         catalog.disk(member.value(KEY_SKIN))});
     }
+    store.record_match(accounts, wall_clock());
 }
 
 }  // namespace kovrat::server

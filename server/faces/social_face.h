@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/catalog/remote_market.h"
 #include "server/social/social_store.h"
 
 #include <QHash>
@@ -14,15 +16,19 @@ namespace kovrat::server {
 class RoomHub;
 
 // The social messages on the socket: "social_get" and the other "social_" requests of admitted actors change
-// and read their friends, requests and blocks in the store, "social_report" files a report (rate-limited), and
-// "social_invite" sends a friend an invitation into the sender's room. After a change both sides get their
-// fresh view when online. A refused request answers {"type": "error", "code": CODE}.
+// and read their friends, requests, blocks and notifications in the store, "social_report" files a report,
+// and "social_invite" sends a friend (online, not blocked either way) an invitation into the sender's room,
+// with a pass of that room as its invite links carry. Reports and invitations are rate-limited. After a change
+// both sides get their fresh view when online. A refused request answers {"type": "error", "code": CODE} and
+// changes nothing. When a match starts its players become each other's recent players.
 class SocialFace : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int REPORT_BURST = 5;
     static constexpr qint64 REPORT_WINDOW_MS = 60000;
+    static constexpr int INVITE_BURST = 5;
+    static constexpr qint64 INVITE_WINDOW_MS = 60000;
     static constexpr int MAX_PLAYERS = 12;
     using Sender = std::function<bool(const QString &actor, const QVariantMap &message)>;
 
@@ -32,14 +38,28 @@ public:
     void receive(const QString &actor, const QVariantMap &message, qint64 now_ms);
     QVariantMap view_of(const QString &actor) const;
 
+    // Whether an actor is connected to this server now; none: nobody is.
+    std::function<bool(const QString &actor)> online;
+    // Unix seconds of the records (tests move it).
+    std::function<qint64()> wall_clock;
+
 private:
     void _error(const QString &actor, const QString &code);
-    void _invite(const QString &actor, const QString &target);
+    void _invite(const QString &actor, const QString &target, qint64 now_ms);
+    void _match_started(const QString &room_id, const QVariantMap &players);
+    bool _is_online(const QString &actor) const { return online && online(actor); }
+    QVariantList _players(const QString &actor) const;
+    QVariantList _friends(const QVariantList &rows) const;
+    static bool _within_rate(QList<qint64> &times, int burst, qint64 window_ms, qint64 now_ms);
 
     SocialStore store;
     RoomHub &rooms;
     Sender send;
+    // Skins are checked against the built-in ones only, like the rooms': every client knows them.
+    const RemoteMarket market;
+    const CosmeticCatalog catalog{market};
     QHash<QString, QList<qint64>> reports;
+    QHash<QString, QList<qint64>> invites;
 };
 
 }  // namespace kovrat::server

@@ -102,6 +102,7 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
         return;
     }
     client.actor = *actor;
+    actor_sockets.insert(client.actor, client.socket);
     send(client, {{QStringLiteral("type"), QStringLiteral("welcome")},
                   {QStringLiteral("actor"), client.actor},
                   {QStringLiteral("authority"), QStringLiteral("@server")},
@@ -132,11 +133,17 @@ bool SocketFace::send(SocketClient &client, const QVariantMap &message) {
     return client.socket->sendBinaryMessage(bytes) == bytes.size();
 }
 
+bool SocketFace::send_encoded(SocketClient &client, const QByteArray &text, const QByteArray &compact) {
+    const QByteArray &bytes = client.compact_snapshots ? compact : text;
+    if (bytes.isEmpty() || !client.socket) return false;
+    return client.socket->sendBinaryMessage(bytes) == bytes.size();
+}
+
 SocketClient *SocketFace::client_of(const QString &actor) {
-    for (auto it = clients.begin(); it != clients.end(); ++it) {
-        if (it.value().actor == actor && it.key()->state() == QAbstractSocket::ConnectedState) return &it.value();
-    }
-    return nullptr;
+    QWebSocket *socket = actor_sockets.value(actor);
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) return nullptr;
+    const auto found = clients.find(socket);
+    return found == clients.end() ? nullptr : &found.value();
 }
 
 void SocketFace::end_actor(const QString &actor, const QString &code) {
@@ -151,6 +158,7 @@ void SocketFace::_gone(QWebSocket *socket) {
     if (found == clients.end()) return;
     const QString actor = found.value().actor;
     clients.erase(found);
+    if (actor_sockets.value(actor) == socket) actor_sockets.remove(actor);
     socket->deleteLater();
     if (!actor.isEmpty()) emit departed(actor);
 }

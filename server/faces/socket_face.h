@@ -50,6 +50,8 @@ public:
     void set_handler(const QString &type, Handler handler);
     // Sends one message; a snapshot goes as a compact frame where that was agreed and pays.
     bool send(SocketClient &client, const QVariantMap &message);
+    // Sends a snapshot encoded beforehand: the compact frame where that was agreed, else the text.
+    bool send_encoded(SocketClient &client, const QByteArray &text, const QByteArray &compact);
     // Ends an actor's socket: the error with `code`, then close 1008 with `code` as the reason.
     void end_actor(const QString &actor, const QString &code);
     SocketClient *client_of(const QString &actor);
@@ -70,6 +72,7 @@ private:
     QHttpServer &http;
     AdmissionTickets &tickets;
     QHash<QWebSocket *, SocketClient> clients;
+    QHash<QString, QWebSocket *> actor_sockets;  // admitted actors' sockets
     QHash<QString, Handler> handlers;
     QTimer *hello_deadline;
 };

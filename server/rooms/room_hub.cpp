@@ -6,6 +6,7 @@
 #include "core/base/strict.h"
 #include "core/bots/bot_profiles.h"
 #include "core/sim/game_config.h"
+#include "online/dedicated_wire.h"
 
 #include <QRegularExpression>
 
@@ -238,7 +239,9 @@ void RoomHub::disconnected(const QString &actor) {
     Room *held = room(actor_rooms.value(actor));
     if (!held) return;
     if (held->state.started && held->state.members.contains(actor) && held->state.disconnected(actor, _seconds())) {
-        // The disc stays in the match and coasts; the member comes back through "resume".
+        // The disc stays in the match and coasts; the member comes back through "resume", or its teammates
+        // may let a bot take it over.
+        if (held->match && !held->match->finished) held->dropped_ms.insert(actor, now_ms);
         _broadcast_view(*held);
         _drop_if_empty(held->state.id);
         return;
@@ -259,6 +262,10 @@ void RoomHub::_resume(const QString &actor, const QVariantMap &message) {
     // Quietly: the client is resuming this room and takes its view next.
     if (!actor_rooms.value(actor).isEmpty() && actor_rooms.value(actor) != *id) _depart(actor, QString());
     actor_rooms.insert(actor, *id);
+    target->dropped_ms.remove(actor);
+    for (qsizetype i = target->votes.size() - 1; i >= 0; --i) {
+        if (target->votes.at(i).target == actor) _close_vote(*target, i, false);
+    }
     _broadcast_view(*target);
     if (target->match) send(actor, message_of("snapshot", {{QStringLiteral("state"), target->match->snapshot()}}));
 }
@@ -379,6 +386,7 @@ void RoomHub::_kick(const QString &actor, const QVariantMap &message) {
     // The room already let the member go; the hub's own records and the match follow.
     actor_rooms.remove(*target);
     if (own->match) own->match->players.remove(*target);
+    _forget_bot(*own, *target);
     if (!target->startsWith(QLatin1String("bot-"))) send(*target, message_of("removed"));
     if (ban) _send_management(*own);
     _broadcast_view(*own);
@@ -422,10 +430,92 @@ void RoomHub::_restore_spectator(const QString &actor, const QVariantMap &messag
     _broadcast_view(*own);
 }
 
-void RoomHub::_replacement_vote(const QString &actor, const QVariantMap &) {
-    // Replacement votes open only in queue rooms, which this server does not make yet: there is never an
-    // open vote to answer.
-    _error(actor, QStringLiteral("ACTION_REJECTED"));
+void RoomHub::_replacement_vote(const QString &actor, const QVariantMap &message) {
+    // One answer per voter, on an open vote of the voter's own room only.
+    Room *own = _own_room(actor);
+    const std::optional<QString> id = Strict::hex(message.value(QStringLiteral("id")), 32);
+    const std::optional<bool> accept = Strict::boolean(message.value(QStringLiteral("accept")));
+    if (!own || !id || !accept) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    const auto open = std::find_if(own->votes.begin(), own->votes.end(),
+                                   [&](const ReplacementVote &vote) { return vote.id == *id; });
+    if (open == own->votes.end() || !open->voters.contains(actor) || open->answers.contains(actor)) {
+        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    }
+    open->answers.insert(actor, *accept);
+    if (open->answers.size() == open->voters.size()) {
+        _close_vote(*own, open - own->votes.begin(), open->yes() > open->no());
+    } else {
+        _send_vote(*open, false, false);
+    }
+}
+
+void RoomHub::_open_votes(Room &room) {
+    for (auto it = room.dropped_ms.cbegin(); it != room.dropped_ms.cend(); ++it) {
+        const QString &target = it.key();
+        if (now_ms - it.value() < REPLACEMENT_AFTER_MS || room.vote_held.contains(target)) continue;
+        const PlayerState *disc = room.match->players.find(target);
+        if (!disc) continue;
+        const int team = int(disc->team);
+        if (std::any_of(room.votes.cbegin(), room.votes.cend(), [&](const auto &vote) { return vote.team == team; })) {
+            continue;  // a team answers one vote at a time; this one waits for the next pass
+        }
+        ReplacementVote vote;
+        vote.target = target;
+        vote.team = team;
+        for (const QString &member : room.state.arrival) {
+            if (vote.voters.size() == MAX_VOTERS) break;
+            const QVariantMap record = room.state.members.value(member).toMap();
+            if (record.isEmpty() || record.value(QStringLiteral("bot")).toBool()) continue;
+            if (record.value(KEY_TEAM).toInt() == team && room.match->players.contains(member)) vote.voters.append(member);
+        }
+        room.vote_held.append(target);
+        vote.id = RoomState::secure_hex(16);
+        if (vote.voters.isEmpty() || vote.id.isEmpty()) continue;
+        vote.closes_at_ms = now_ms + VOTE_MS;
+        room.votes.append(vote);
+        Log::event(QStringLiteral("replacement_vote_opened"), {{QStringLiteral("room"), room.state.id},
+                                                              {QStringLiteral("voters"), int(vote.voters.size())}});
+        _send_vote(vote, false, false);
+    }
+}
+
+// The vote as each voter sees it: "answered" is that voter's own.
+void RoomHub::_send_vote(const ReplacementVote &vote, bool closed, bool added) {
+    const qint64 remaining = closed ? 0 : std::clamp<qint64>(vote.closes_at_ms - now_ms, 0, VOTE_MS);
+    for (const QString &voter : vote.voters) {
+        send(voter, message_of("replacement_vote", {{QStringLiteral("id"), vote.id},
+                                                    {QStringLiteral("remaining_ms"), remaining},
+                                                    {QStringLiteral("yes"), vote.yes()},
+                                                    {QStringLiteral("no"), vote.no()},
+                                                    {QStringLiteral("total"), int(vote.voters.size())},
+                                                    {QStringLiteral("answered"), vote.answers.contains(voter)},
+                                                    {QStringLiteral("closed"), closed},
+                                                    {QStringLiteral("added"), added}}));
+    }
+}
+
+void RoomHub::_close_vote(Room &room, qsizetype index, bool added) {
+    const ReplacementVote vote = room.votes.takeAt(index);
+    _send_vote(vote, true, added);
+    Log::event(QStringLiteral("replacement_vote_closed"), {{QStringLiteral("room"), room.state.id},
+                                                          {QStringLiteral("added"), added}});
+    if (!added || !room.match || !room.match->players.contains(vote.target)) return;
+    // The bot takes the disc for the rest of the match and the place kept for the member ends with it: a
+    // member coming back could not take the disc over, its commands being behind the bot's.
+    room.dropped_ms.remove(vote.target);
+    room.state.reservations.remove(vote.target);
+    actor_rooms.remove(vote.target);
+    room.bots.emplace_back(vote.target, TrainingBot(BOT_LEVEL));
+    _broadcast_view(room);
+}
+
+// Closes the votes whose time is up, or every open one (the match ended or changed), without a bot.
+void RoomHub::_close_votes(Room &room, bool all) {
+    for (qsizetype i = room.votes.size() - 1; i >= 0; --i) {
+        const ReplacementVote &vote = room.votes.at(i);
+        if (!all && now_ms < vote.closes_at_ms) continue;
+        _close_vote(room, i, !all && vote.yes() > vote.no());
+    }
 }
 
 void RoomHub::_reset(const QString &actor, const QVariantMap &) {
@@ -435,7 +525,11 @@ void RoomHub::_reset(const QString &actor, const QVariantMap &) {
     }
     own->state.started = false;
     own->state.paused = false;
+    _close_votes(*own, true);
     own->match.reset();
+    own->bots.clear();
+    own->dropped_ms.clear();
+    own->vote_held.clear();
     for (const QString &member : own->state.members.keys()) own->state.set_ready(member, false);
     _broadcast_view(*own);
 }
@@ -458,13 +552,23 @@ void RoomHub::_start_match(Room &room) {
     match.goal_limit = state.goals;
     match.field = state.field;
     match.goal_width = state.goal_width;
+    room.bots.clear();
+    QVariantMap players;
     for (const QString &actor : state.arrival) {
-        const int team = state.members.value(actor).toMap().value(KEY_TEAM).toInt();
-        if (team < 2) match.add_player(actor, team);
+        const QVariantMap member = state.members.value(actor).toMap();
+        const int team = member.value(KEY_TEAM).toInt();
+        if (team >= 2) continue;
+        match.add_player(actor, team);
+        if (member.value(QStringLiteral("bot")).toBool()) {
+            room.bots.emplace_back(actor, TrainingBot(BOT_LEVEL));
+        } else {
+            players.insert(actor, member);
+        }
     }
     room.steps = 0;
     room.loop_origin_ms = now_ms;
     Log::event(QStringLiteral("match_started"), {{QStringLiteral("room"), state.id}, {QStringLiteral("epoch"), state.epoch}});
+    emit match_started(state.id, players);
 }
 
 void RoomHub::advance_to(qint64 now) {
@@ -483,6 +587,10 @@ void RoomHub::advance_to(qint64 now) {
             _drop_if_empty(entry->state.id);
             if (!room(entry->state.id)) continue;
         }
+        if (entry->match && !entry->match->finished) {
+            _close_votes(*entry, false);
+            _open_votes(*entry);
+        }
         if (entry->match && !entry->state.paused && !entry->match->finished) _step_match(*entry, now_ms);
     }
 }
@@ -497,6 +605,7 @@ void RoomHub::_step_match(Room &room, qint64 now) {
     }
     bool snapshot_due = false;
     for (qint64 i = 0; i < due && !room.match->finished; ++i) {
+        _drive_bots(room);
         room.match->step(GameConfig::DT);
         room.steps += 1;
         snapshot_due = snapshot_due || room.steps % SNAPSHOT_EVERY_STEPS == 0;
@@ -504,18 +613,47 @@ void RoomHub::_step_match(Room &room, qint64 now) {
     if (room.match->finished) {
         _finish_match(room);
     } else if (snapshot_due) {
-        const QVariantMap message = message_of("snapshot", {{QStringLiteral("state"), room.match->snapshot()}});
-        for (const QString &member : room.state.members.keys()) {
-            if (!member.startsWith(QLatin1String("bot-"))) send(member, message);
-        }
+        _send_snapshot(room);
     }
 }
 
-void RoomHub::_finish_match(Room &room) {
+void RoomHub::_send_snapshot(const Room &room) {
     const QVariantMap message = message_of("snapshot", {{QStringLiteral("state"), room.match->snapshot()}});
-    for (const QString &member : room.state.members.keys()) {
-        if (!member.startsWith(QLatin1String("bot-"))) send(member, message);
+    const QVariantMap &members = room.state.members;
+    if (!send_frames) {
+        for (auto it = members.cbegin(); it != members.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1String("bot-"))) send(it.key(), message);
+        }
+        return;
     }
+    SnapshotFrames frames;
+    frames.text = DedicatedWire::encode(message);
+    if (frames.text.isEmpty()) return;  // past the wire's limit: no member could take it
+    frames.compact = packer.pack(frames.text);
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("bot-"))) send_frames(it.key(), frames);
+    }
+}
+
+void RoomHub::_drive_bots(Room &room) {
+    MatchSimulation &match = *room.match;
+    for (auto &[id, bot] : room.bots) {
+        const PlayerState *disc = match.players.find(id);
+        if (!disc) continue;
+        // Each command follows the disc's last one, so a disc a bot takes over keeps a rising sequence.
+        const QVariantMap command = bot.command(match, id, disc->sequence + 1);
+        if (!command.isEmpty()) match.command(id, command);
+    }
+}
+
+void RoomHub::_forget_bot(Room &room, const QString &id) {
+    std::erase_if(room.bots, [&](const auto &entry) { return entry.first == id; });
+}
+
+void RoomHub::_finish_match(Room &room) {
+    _close_votes(room, true);
+    room.dropped_ms.clear();
+    _send_snapshot(room);
     Log::event(QStringLiteral("match_finished"), {{QStringLiteral("room"), room.state.id},
                                                   {QStringLiteral("red"), room.match->score[0]},
                                                   {QStringLiteral("blue"), room.match->score[1]}});

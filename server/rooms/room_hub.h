@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/bots/training_bot.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
 #include "online/room_state.h"
+#include "online/snapshot_packer.h"
 
 #include <QHash>
 #include <QList>
@@ -11,9 +13,12 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kovrat::server {
 
@@ -21,8 +26,10 @@ namespace kovrat::server {
 // server decides: who may send what (members of that room only, admin-only actions, inputs only for the
 // sender's own disc in its room and epoch), rate limits on joins and chat, the room views and list rows, and a
 // match loop per started room that steps the core simulation at 60 Hz with the inputs received and sends
-// snapshots to the members every third step. A refused request answers {"type": "error", "code": CODE} and
-// changes nothing.
+// snapshots to the members every third step. The bots seated in a room play through the core's TrainingBot,
+// one command per step, taken like a player's; when a member of a running match drops and stays away, its
+// connected teammates vote on letting a bot play its disc. A refused request answers {"type": "error", "code":
+// CODE} and changes nothing.
 //
 // Time comes in through advance_to(), in monotonic milliseconds, so tests and benchmarks drive the loop
 // themselves; the game server calls it from a timer.
@@ -38,8 +45,33 @@ public:
     static constexpr int JOIN_BURST = 8;
     static constexpr qint64 JOIN_WINDOW_MS = 10000;
     static constexpr qint64 MAX_STEPS_PER_ADVANCE = 30;
+    // The level of the server's bots ("Normal"), fixed: a room has no setting for it.
+    static constexpr qint64 BOT_LEVEL = 1;
+    // A member of a running match that dropped and is not back after this long: its connected teammates (at
+    // most MAX_VOTERS) vote for VOTE_MS on letting a bot play in its place.
+    static constexpr qint64 REPLACEMENT_AFTER_MS = 10000;
+    static constexpr qint64 VOTE_MS = 8000;
+    static constexpr int MAX_VOTERS = 2;
+
+    struct ReplacementVote {
+        QString id;              // 32 hexadecimal digits, echoed in the answers
+        QString target;          // the dropped member's disc
+        int team = 0;
+        QStringList voters;      // connected teammates when it opened
+        QHash<QString, bool> answers;
+        qint64 closes_at_ms = 0;
+        int yes() const { return int(std::count(answers.cbegin(), answers.cend(), true)); }
+        int no() const { return int(answers.size()) - yes(); }
+    };
 
     using Sender = std::function<void(const QString &actor, const QVariantMap &message)>;
+    // A snapshot message encoded once for every member it goes to: its JSON text and its compact frame (the
+    // text itself when compressing does not pay).
+    struct SnapshotFrames {
+        QByteArray text;
+        QByteArray compact;
+    };
+    using FrameSender = std::function<void(const QString &actor, const SnapshotFrames &frames)>;
 
     struct Room {
         RoomState state;
@@ -49,10 +81,19 @@ public:
         qint64 loop_origin_ms = 0;  // where step 0 lies on the clock; moved on by pauses and stalls
         qint64 paused_at_ms = 0;
         bool matchmaking = false;
+        // The discs the server drives, in the match's order: seated bots, and players a bot replaced.
+        std::vector<std::pair<QString, TrainingBot>> bots;
+        QHash<QString, qint64> dropped_ms;  // members of the running match whose socket went, and when
+        QStringList vote_held;              // dropped members a replacement vote was already held for
+        QList<ReplacementVote> votes;       // open votes, one a team at most
     };
 
     explicit RoomHub(Sender sender, QObject *parent = nullptr);
     ~RoomHub() override;
+
+    // Snapshots go through `frames` from now on, encoded once per broadcast; without one they go through the
+    // sender as messages.
+    void set_frame_sender(FrameSender frames) { send_frames = std::move(frames); }
 
     // One message from an admitted actor.
     void receive(const QString &actor, const QVariantMap &message);
@@ -75,6 +116,11 @@ public:
     static QVariantMap row_of(const Room &room);
 
     qint64 now_ms = 0;
+
+signals:
+    // A match began: `players` maps the actor id of each human player on a team (bots and spectators are left
+    // out) to its member record.
+    void match_started(const QString &room_id, const QVariantMap &players);
 
 private:
     using Handler = void (RoomHub::*)(const QString &actor, const QVariantMap &message);
@@ -111,11 +157,20 @@ private:
     void _drop_if_empty(const QString &room_id);
     void _start_match(Room &room);
     void _step_match(Room &room, qint64 now_ms);
+    void _drive_bots(Room &room);
+    static void _forget_bot(Room &room, const QString &id);
+    void _open_votes(Room &room);
+    void _send_vote(const ReplacementVote &vote, bool closed, bool added);
+    void _close_vote(Room &room, qsizetype index, bool added);
+    void _close_votes(Room &room, bool all);
     void _finish_match(Room &room);
+    void _send_snapshot(const Room &room);
     bool _within_rate(QHash<QString, QList<qint64>> &log, const QString &actor, int burst, qint64 window_ms);
     double _seconds() const { return double(now_ms) / 1000.0; }
 
     Sender send;
+    FrameSender send_frames;
+    SnapshotPacker packer;
     QHash<QString, Handler> handlers;
     QHash<QString, std::shared_ptr<Room>> rooms;
     QHash<QString, QString> actor_rooms;  // actor -> room id, members and reserved places alike

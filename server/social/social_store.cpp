@@ -1,8 +1,7 @@
 #include "server/social/social_store.h"
 
 #include "core/base/strict.h"
-
-#include <QSqlQuery>
+#include "server/social/social_query.h"
 
 namespace kovrat::server {
 
@@ -12,21 +11,21 @@ bool account_code(const QString &value) { return Strict::hex(value, 32, true).ha
 
 }  // namespace
 
-SocialStore::SocialStore(QSqlDatabase database) : db(std::move(database)) {}
+SocialStore::SocialStore(QSqlDatabase database) : db(database), notices(database), recent(database) {}
 
 bool SocialStore::_exec(const QString &sql, const QVariantList &values) const {
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values) query.addBindValue(value);
-    return query.exec();
+    return SocialQuery::exec(db, sql, values);
 }
 
 qint64 SocialStore::_count(const QString &sql, const QVariantList &values) const {
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values) query.addBindValue(value);
-    if (!query.exec() || !query.next()) return 0;
-    return query.value(0).toLongLong();
+    return SocialQuery::number(db, sql, values);
+}
+
+// Ends the transaction that a change opened: kept when every step was done, otherwise undone whole.
+bool SocialStore::_finish(bool done) {
+    if (done && db.commit()) return true;
+    db.rollback();
+    return false;
 }
 
 void SocialStore::remember_name(const QString &account, const QString &name, qint64 now) {
@@ -60,11 +59,16 @@ QString SocialStore::request(const QString &sender, const QString &target, qint6
         _count(QStringLiteral("SELECT COUNT(*) FROM social_requests WHERE target = ?"), {target}) >= MAX_LIST) {
         return REJECTED;
     }
-    _exec(QStringLiteral("DELETE FROM social_requests WHERE sender = ? AND target = ?"), {sender, target});
-    return _exec(QStringLiteral("INSERT INTO social_requests (sender, target, created) VALUES (?, ?, ?)"),
-                 {sender, target, now})
-               ? QString()
-               : REJECTED;
+    db.transaction();
+    // Asking again refreshes the request; its target is notified once while it stays unanswered.
+    const bool done =
+        _exec(QStringLiteral("DELETE FROM social_requests WHERE sender = ? AND target = ?"), {sender, target}) &&
+        _exec(QStringLiteral("INSERT INTO social_requests (sender, target, created) VALUES (?, ?, ?)"),
+              {sender, target, now}) &&
+        (notices.open_request(target, sender) ||
+         !notices.add(target, sender, SocialNotifications::REQUEST, now, now + SocialNotifications::NOTICE_SECONDS)
+              .isEmpty());
+    return _finish(done) ? QString() : REJECTED;
 }
 
 QString SocialStore::accept(const QString &account, const QString &sender, qint64 now) {
@@ -81,13 +85,11 @@ QString SocialStore::accept(const QString &account, const QString &sender, qint6
         _exec(QStringLiteral("DELETE FROM social_requests WHERE (sender = ? AND target = ?) OR (sender = ? AND target = ?)"),
               {sender, account, account, sender}) &&
         _exec(QStringLiteral("INSERT INTO social_friends (account, friend, since) VALUES (?, ?, ?)"), {account, sender, now}) &&
-        _exec(QStringLiteral("INSERT INTO social_friends (account, friend, since) VALUES (?, ?, ?)"), {sender, account, now});
-    if (!done) {
-        db.rollback();
-        return REJECTED;
-    }
-    db.commit();
-    return QString();
+        _exec(QStringLiteral("INSERT INTO social_friends (account, friend, since) VALUES (?, ?, ?)"), {sender, account, now}) &&
+        notices.settle_requests(account, sender) && notices.settle_requests(sender, account) &&
+        !notices.add(sender, account, SocialNotifications::ACCEPTED, now, now + SocialNotifications::NOTICE_SECONDS)
+             .isEmpty();
+    return _finish(done) ? QString() : REJECTED;
 }
 
 QString SocialStore::remove(const QString &account, const QString &other) {
@@ -97,6 +99,8 @@ QString SocialStore::remove(const QString &account, const QString &other) {
           {account, other, other, account});
     _exec(QStringLiteral("DELETE FROM social_friends WHERE (account = ? AND friend = ?) OR (account = ? AND friend = ?)"),
           {account, other, other, account});
+    notices.settle_requests(account, other);
+    notices.settle_requests(other, account);
     db.commit();
     return QString();
 }
@@ -136,27 +140,53 @@ QString SocialStore::report(const QString &reporter, const QString &target, cons
                : REJECTED;
 }
 
+QString SocialStore::mark_read(const QString &account) {
+    return account_code(account) && notices.mark_read(account) ? QString() : REJECTED;
+}
+
+QString SocialStore::dismiss(const QString &account, const QString &notification) {
+    return account_code(account) && notices.dismiss(account, notification) ? QString() : REJECTED;
+}
+
+QString SocialStore::invite_notice(const QString &account, const QString &sender, const QString &room,
+                                   const QString &token, qint64 now, qint64 expires) {
+    if (!account_code(account) || !account_code(sender)) return REJECTED;
+    return notices.add(account, sender, SocialNotifications::INVITE, now, expires, room, token).isEmpty() ? REJECTED
+                                                                                                          : QString();
+}
+
+void SocialStore::record_match(const QList<RecentPlayers::Player> &players, qint64 now) {
+    QList<RecentPlayers::Player> accounts;
+    for (const RecentPlayers::Player &player : players) {
+        if (account_code(player.account)) accounts.append(player);
+    }
+    if (accounts.isEmpty()) return;
+    db.transaction();
+    _finish(recent.record(accounts, now));
+}
+
 QVariantList SocialStore::_contacts(const QString &sql, const QString &account) const {
-    QSqlQuery query(db);
-    query.prepare(sql);
-    query.addBindValue(account);
     QVariantList rows;
-    if (!query.exec()) return rows;
-    while (query.next() && rows.size() < MAX_LIST) {
-        const QString other = query.value(0).toString();
-        const QString name = query.value(1).toString();
-        rows.append(QVariantMap{{QStringLiteral("account"), other},
-                                {QStringLiteral("name"), name.isEmpty() ? QStringLiteral("Oyuncu") : name.left(24)}});
+    for (const QVariantList &row : SocialQuery::rows(db, sql, {account}, MAX_LIST)) {
+        const QString name = row.value(1).toString();
+        QVariantMap contact{{QStringLiteral("account"), row.value(0).toString()},
+                            {QStringLiteral("name"), name.isEmpty() ? QStringLiteral("Oyuncu") : name.left(24)}};
+        if (row.size() > 2) {
+            const QString skin = row.value(2).toString();
+            contact.insert(QStringLiteral("skin"), skin.isEmpty() ? QStringLiteral("plain") : skin);
+        }
+        rows.append(contact);
     }
     return rows;
 }
 
-QVariantMap SocialStore::view(const QString &account) const {
+QVariantMap SocialStore::view(const QString &account, qint64 now) const {
     const QString names = QStringLiteral(" LEFT JOIN social_names n ON n.account = ");
     return {{QStringLiteral("code"), account},
             {QStringLiteral("friends"),
-             _contacts(QStringLiteral("SELECT f.friend, n.name FROM social_friends f") + names +
-                           QStringLiteral("f.friend WHERE f.account = ? ORDER BY f.since, f.friend"),
+             _contacts(QStringLiteral("SELECT f.friend, n.name, k.skin FROM social_friends f") + names +
+                           QStringLiteral("f.friend LEFT JOIN social_skins k ON k.account = f.friend "
+                                          "WHERE f.account = ? ORDER BY f.since, f.friend"),
                        account)},
             {QStringLiteral("requests"),
              _contacts(QStringLiteral("SELECT r.sender, n.name FROM social_requests r") + names +
@@ -169,7 +199,10 @@ QVariantMap SocialStore::view(const QString &account) const {
             {QStringLiteral("blocked"),
              _contacts(QStringLiteral("SELECT b.blocked, n.name FROM social_blocks b") + names +
                            QStringLiteral("b.blocked WHERE b.account = ? ORDER BY b.created, b.blocked"),
-                       account)}};
+                       account)},
+            {QStringLiteral("recent"), recent.rows(account)},
+            {QStringLiteral("notifications"), notices.rows(account, now)},
+            {QStringLiteral("party_invites"), QVariantList{}}};
 }
 
 }  // namespace kovrat::server

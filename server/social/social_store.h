@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/social/recent_players.h"
+#include "server/social/social_notifications.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -7,10 +10,11 @@
 
 namespace kovrat::server {
 
-// Each account's friends, friend requests (incoming and sent), blocks and reports, in the server database.
-// Accounts are the 32-digit account codes; a name is remembered for each from its latest request. Every
-// change answers an empty code when done or the error code the client maps ("SOCIAL_REJECTED"), and a refused
-// change leaves the tables as they were.
+// Each account's friends, friend requests (incoming and sent), blocks, reports, notifications and recent
+// co-players, in the server database. Accounts are the 32-digit account codes; a name is remembered for each
+// from its latest request. Every change answers an empty code when done or the error code the client maps
+// ("SOCIAL_REJECTED"), and a refused change leaves the tables as they were. A request notifies its target, an
+// acceptance the requester; accepting, refusing or withdrawing a request settles its notification.
 class SocialStore {
 public:
     static constexpr int MAX_LIST = 64;
@@ -25,18 +29,30 @@ public:
     QString block(const QString &account, const QString &other, qint64 now);
     QString unblock(const QString &account, const QString &other);
     QString report(const QString &reporter, const QString &target, const QString &reason, qint64 now);
+    QString mark_read(const QString &account);
+    QString dismiss(const QString &account, const QString &notification);
+    // The "invite" notification of a room invitation from `sender`; empty when stored.
+    QString invite_notice(const QString &account, const QString &sender, const QString &room, const QString &token,
+                          qint64 now, qint64 expires);
+    // The players of a match that starts now.
+    void record_match(const QList<RecentPlayers::Player> &players, qint64 now);
 
     bool friends(const QString &a, const QString &b) const;
     bool blocked_either(const QString &a, const QString &b) const;
-    // {"code", "friends", "requests", "sent", "blocked"} of SocialContact rows {"account", "name"}.
-    QVariantMap view(const QString &account) const;
+    // {"code", "friends", "requests", "sent", "blocked"} of SocialContact rows {"account", "name"} (friends
+    // also with the "skin" they last played with), "recent", "notifications" at `now` (Unix seconds) and
+    // "party_invites", of which there are none: parties are not kept here.
+    QVariantMap view(const QString &account, qint64 now) const;
 
 private:
     bool _exec(const QString &sql, const QVariantList &values) const;
     qint64 _count(const QString &sql, const QVariantList &values) const;
     QVariantList _contacts(const QString &sql, const QString &account) const;
+    bool _finish(bool done);
 
     QSqlDatabase db;
+    SocialNotifications notices;
+    RecentPlayers recent;
 };
 
 }  // namespace kovrat::server

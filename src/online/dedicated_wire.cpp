@@ -2,6 +2,7 @@
 
 #include "core/base/ordered_record.h"
 #include "core/sim/vec2.h"
+#include "online/snapshot_packer.h"
 #include "online/wire_json_reader.h"
 
 #include <QJsonArray>
@@ -9,11 +10,11 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QLocale>
 #include <QVariantList>
 
 #include <zlib.h>
 
+#include <charconv>
 #include <cmath>
 
 namespace kovrat {
@@ -26,6 +27,21 @@ void write_value(QByteArray &out, const QVariant &value);
 void write_string(QByteArray &out, const QString &text) {
     static const char HEX[] = "0123456789abcdef";
     out.append('"');
+    // Keys, ids and most texts are printable ASCII: they go straight from their UTF-16 units.
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype count = text.size();
+    bool plain = true;
+    for (qsizetype i = 0; i < count && plain; ++i) {
+        plain = units[i] >= 0x20 && units[i] < 0x7f && units[i] != '"' && units[i] != '\\';
+    }
+    if (plain) {
+        const qsizetype start = out.size();
+        out.resize(start + count + 1);
+        char *to = out.data() + start;
+        for (qsizetype i = 0; i < count; ++i) to[i] = char(units[i]);
+        to[count] = '"';
+        return;
+    }
     const QByteArray utf8 = text.toUtf8();
     const char *run = utf8.constData();
     const char *const stop = run + utf8.size();
@@ -51,7 +67,35 @@ void write_real(QByteArray &out, double real) {
         out.append("null");
         return;
     }
-    out.append(QByteArray::number(real, 'g', QLocale::FloatingPointShortest));
+    // The shortest digits that read back to the same double.
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, real);
+    out.append(digits, written.ptr - digits);
+}
+
+void write_whole(QByteArray &out, qint64 whole) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, whole);
+    out.append(digits, written.ptr - digits);
+}
+
+// A vector component is a 32-bit real: the shortest digits that read back to that float are enough, about
+// half of what the same number printed as a double takes. The reader parses a double and narrows it; where
+// that could land on another float the double's digits go instead.
+void write_component(QByteArray &out, float component) {
+    if (!std::isfinite(component)) {
+        out.append("null");
+        return;
+    }
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, component);
+    double back = 0.0;
+    const auto read = std::from_chars(digits, written.ptr, back);
+    if (written.ec != std::errc() || read.ec != std::errc() || float(back) != component) {
+        write_real(out, double(component));
+        return;
+    }
+    out.append(digits, written.ptr - digits);
 }
 
 void write_map(QByteArray &out, const QVariantMap &map) {
@@ -95,7 +139,7 @@ void write_value(QByteArray &out, const QVariant &value) {
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        out.append(QByteArray::number(value.toLongLong()));
+        write_whole(out, value.toLongLong());
         return;
     case QMetaType::ULongLong:
         out.append(QByteArray::number(value.toULongLong()));
@@ -129,9 +173,9 @@ void write_value(QByteArray &out, const QVariant &value) {
     if (value.metaType() == QMetaType::fromType<Vec2>()) {
         const Vec2 v = value.value<Vec2>();
         out.append("{\"$v2\":[");
-        write_real(out, double(v.x));
+        write_component(out, v.x);
         out.append(',');
-        write_real(out, double(v.y));
+        write_component(out, v.y);
         out.append("]}");
         return;
     }
@@ -142,10 +186,6 @@ void write_value(QByteArray &out, const QVariant &value) {
 quint32 read_u32(const QByteArray &bytes, int offset) {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData()) + offset;
     return quint32(data[0]) | (quint32(data[1]) << 8) | (quint32(data[2]) << 16) | (quint32(data[3]) << 24);
-}
-
-void write_u32(QByteArray &bytes, quint32 value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.append(char((value >> shift) & 0xff));
 }
 
 // Inflates at most `expected` bytes; empty unless the stream yields exactly that many and ends.
@@ -202,20 +242,9 @@ QVariantMap DedicatedWire::decode_from_server(const QByteArray &bytes, bool comp
 }
 
 QByteArray DedicatedWire::compact_snapshot(const QByteArray &text) {
-    if (text.size() < MIN_SNAPSHOT_BYTES || text.size() > MAX_BYTES) return text;
-    uLongf bound = compressBound(uLong(text.size()));
-    QByteArray frame(qsizetype(SNAPSHOT_HEADER) + qsizetype(bound), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(frame.data()) + SNAPSHOT_HEADER, &bound,
-                  reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), Z_BEST_SPEED) != Z_OK) {
-        return text;
-    }
-    if (qsizetype(bound) + SNAPSHOT_HEADER + 64 >= text.size()) return text;
-    QByteArray header;
-    write_u32(header, SNAPSHOT_MAGIC);
-    write_u32(header, quint32(text.size()));
-    frame.replace(0, SNAPSHOT_HEADER, header);
-    frame.truncate(SNAPSHOT_HEADER + qsizetype(bound));
-    return frame;
+    // One frame: a packer of its own. A sender of many keeps one SnapshotPacker instead.
+    SnapshotPacker packer;
+    return packer.pack(text);
 }
 
 }  // namespace kovrat

@@ -1,5 +1,6 @@
 #include "online/wire_json_reader.h"
 
+#include "core/base/ordered_record.h"
 #include "core/sim/vec2.h"
 #include "online/dedicated_wire.h"
 
@@ -33,7 +34,7 @@ WireJsonReader::WireJsonReader(const QByteArray &text) : cursor(text.constData()
 bool WireJsonReader::read(const QByteArray &text, QVariant &out) {
     WireJsonReader reader(text);
     reader._space();
-    if (!reader._value(0, out)) return false;
+    if (!reader._value(0, out, Scope::ROOT)) return false;
     reader._space();
     return reader.cursor == reader.end;
 }
@@ -48,11 +49,11 @@ bool WireJsonReader::_literal(const char *word, qsizetype length) {
     return true;
 }
 
-bool WireJsonReader::_value(int depth, QVariant &out) {
+bool WireJsonReader::_value(int depth, QVariant &out, Scope scope) {
     if (depth > DedicatedWire::MAX_DEPTH || cursor >= end) return false;
     switch (*cursor) {
     case '{':
-        return _object(depth, out);
+        return _object(depth, out, scope);
     case '[':
         return _array(depth, out);
     case '"': {
@@ -75,9 +76,10 @@ bool WireJsonReader::_value(int depth, QVariant &out) {
     }
 }
 
-bool WireJsonReader::_object(int depth, QVariant &out) {
+bool WireJsonReader::_object(int depth, QVariant &out, Scope scope) {
     ++cursor;  // '{'
     QVariantMap map;
+    OrderedRecord record;  // the members in the order of the text, for the ordered scope
     int members = 0;
     _space();
     if (cursor < end && *cursor == '}') {
@@ -94,9 +96,13 @@ bool WireJsonReader::_object(int depth, QVariant &out) {
         if (cursor >= end || *cursor != ':') return false;
         ++cursor;
         _space();
+        Scope inner = Scope::PLAIN;
+        if (scope == Scope::ROOT && key == QLatin1String("state")) inner = Scope::STATE;
+        if (scope == Scope::STATE && key == QLatin1String("actors")) inner = Scope::ORDERED;
         QVariant member;
-        if (!_value(depth + 1, member)) return false;
+        if (!_value(depth + 1, member, inner)) return false;
         if (++members > DedicatedWire::MAX_MEMBERS) return false;
+        if (scope == Scope::ORDERED) record.insert(key, member);
         map.insert(key, std::move(member));
         _space();
         if (cursor >= end) return false;
@@ -110,7 +116,7 @@ bool WireJsonReader::_object(int depth, QVariant &out) {
     }
     const auto vector = map.constFind(QStringLiteral("$v2"));
     if (vector == map.constEnd()) {
-        out = std::move(map);
+        out = scope == Scope::ORDERED ? QVariant::fromValue(std::move(record)) : QVariant(std::move(map));
         return true;
     }
     // A vector is an object of exactly one member: an array of two numbers. A repeated key counts as a member.
@@ -138,7 +144,7 @@ bool WireJsonReader::_array(int depth, QVariant &out) {
     for (;;) {
         _space();
         QVariant element;
-        if (!_value(depth + 1, element)) return false;
+        if (!_value(depth + 1, element, Scope::PLAIN)) return false;
         if (list.size() >= DedicatedWire::MAX_ELEMENTS) return false;
         list.append(std::move(element));
         _space();
@@ -156,6 +162,18 @@ bool WireJsonReader::_array(int depth, QVariant &out) {
 
 bool WireJsonReader::_string(int max_characters, QString &out) {
     ++cursor;  // '"'
+    // Keys and most values are printable ASCII without escapes: one scan and one conversion.
+    const char *plain = cursor;
+    while (plain < end && *plain != '"' && *plain != '\\' && static_cast<unsigned char>(*plain) >= 0x20 &&
+           static_cast<unsigned char>(*plain) < 0x80) {
+        ++plain;
+    }
+    if (plain < end && *plain == '"') {
+        if (plain - cursor > max_characters) return false;
+        out = QString::fromLatin1(cursor, plain - cursor);
+        cursor = plain + 1;
+        return true;
+    }
     out.clear();
     int characters = 0;
     while (cursor < end) {

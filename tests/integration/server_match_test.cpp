@@ -1,11 +1,18 @@
 #include "core/catalog/remote_market.h"
 #include "core/sim/input_command.h"
+#include "core/base/ordered_record.h"
 #include "online/dedicated_authority.h"
+#include "online/dedicated_connection.h"
 #include "online/dedicated_lobby_service.h"
+#include "online/dedicated_session.h"
 #include "online/dedicated_transport.h"
+#include "online/dedicated_wire.h"
+#include "online/eos_identity.h"
+#include "online/eos_setup.h"
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
 #include "support/server_process.h"
+#include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,7 +21,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -131,37 +140,6 @@ protected:
     Client outsider;
 };
 
-TEST_F(ServerMatchTest, TwoClientsPlayAndAgreeWithTheServersSnapshots) {
-    start_match();
-    ASSERT_FALSE(HasFatalFailure());
-    const auto play = [&] {
-        red.send_input(Vec2{1.0f, 0.0f});
-        blue.send_input(Vec2{0.0f, 1.0f});
-    };
-    ASSERT_TRUE(until([&] { return red.snapshots.size() >= 40 && blue.snapshots.size() >= 40; }, 8000, play));
-
-    // Both clients saw the same authoritative states tick for tick.
-    QHash<qint64, QVariantMap> red_by_tick;
-    for (const QVariantMap &s : red.snapshots) red_by_tick.insert(s.value("tick").toLongLong(), s);
-    int compared = 0;
-    for (const QVariantMap &s : blue.snapshots) {
-        const auto same = red_by_tick.constFind(s.value("tick").toLongLong());
-        if (same == red_by_tick.cend()) continue;
-        EXPECT_EQ(same->value("ball"), s.value("ball"));
-        EXPECT_EQ(same->value("players"), s.value("players"));
-        compared += 1;
-    }
-    EXPECT_GT(compared, 20);
-    // Each client's inputs moved its own disc, and its prediction agrees with the server to a small margin.
-    const PlayerState *own = red.authority->simulation->players.find(red.actor());
-    ASSERT_NE(own, nullptr);
-    EXPECT_GT(own->sequence, 20) << "the server applied red's commands";
-    EXPECT_GT(own->position.x, MatchSimulation::start_spot(0, 0).x + 1.0f);
-    EXPECT_LT(red.authority->prediction.last_correction.length(), 1.0f);
-    const PlayerState *blue_disc = blue.authority->simulation->players.find(blue.actor());
-    EXPECT_GT(blue_disc->position.y, MatchSimulation::start_spot(1, 0).y + 1.0f);
-}
-
 TEST_F(ServerMatchTest, RefusalsChangeNothingAndADroppedClientResumesTheSameMatch) {
     start_match();
     ASSERT_FALSE(HasFatalFailure());
@@ -202,6 +180,230 @@ TEST_F(ServerMatchTest, RefusalsChangeNothingAndADroppedClientResumesTheSameMatc
     EXPECT_FALSE(blue.authority->recovering());
     EXPECT_TRUE(blue.send_input(Vec2{0, 1}));
     Q_UNUSED(last);
+}
+
+// A full match through the server: red is a bare client (its own device key, socket and room service); blue is
+// the game's own connection (set-up, login, admission, socket, and its recovery of a lost link), so a socket
+// killed mid-match comes back into the same match the way a player's phone does.
+class ServerMatchPlayTest : public kovrat::testing::TempDataDir {
+protected:
+    static constexpr qint64 MATCH_TICKS = 10 * 60;
+
+    void SetUp() override {
+        TempDataDir::SetUp();
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        ASSERT_TRUE(red.connect_to(server));
+        EOSSetup setup;
+        QSignalSpy completed(&setup, &EOSSetup::completed);
+        ASSERT_TRUE(setup.start_automatic(server.origin()));
+        ASSERT_TRUE(completed.wait(5000));
+        ASSERT_TRUE(identity.import_values(completed.at(0).at(0).toMap()));
+        identity.login("Mavi");
+        ASSERT_FALSE(identity.actor_id.isEmpty());
+        connection.enter_tree();
+        QObject::connect(&connection, &DedicatedConnection::failed, [this](const QString &t) { blue_failures.append(t); });
+        ASSERT_TRUE(connection.open(server.origin(), &identity));
+        ASSERT_TRUE(until([&] { return red.transport.is_authenticated && connection.state == DedicatedConnection::READY; }))
+            << blue_failures.join(" | ").toStdString();
+    }
+    DedicatedTransport *blue_transport() const { return connection.session->transport; }
+    DedicatedLobbyService &blue_lobby() const { return *connection.lobby; }
+
+    // The clients' frames: transports first, then room services, the connection and the authorities.
+    bool until(const std::function<bool()> &done, qint64 limit_ms = 5000, const std::function<void()> &each_frame = nullptr) {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 next_frame = 0;
+        while (waited.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            red.update();
+            if (blue_transport()) blue_transport()->update();
+            blue_lobby().update();
+            connection.update();
+            if (blue_authority) blue_authority->update();
+            if (each_frame && waited.elapsed() >= next_frame) {
+                next_frame += 16;
+                each_frame();
+            }
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    ServerProcess server;
+    Client red;
+    EOSIdentity identity;
+    RemoteMarket market;
+    DedicatedConnection connection{market};
+    std::unique_ptr<DedicatedAuthority> blue_authority;
+    QStringList blue_failures;
+    QList<QVariantMap> blue_snapshots;
+    qint64 blue_seq = 0;
+};
+
+// Ten seconds of scripted play: both clients see the same authoritative states tick for tick with the discs in
+// the server's order, each client's commands move its own disc and its prediction agrees with the server, and
+// blue's socket, killed mid-match, is back in the same match within the recovery window.
+TEST_F(ServerMatchPlayTest, TenSecondsOfScriptedPlayWithAMidMatchReconnect) {
+    red.lobby.create({{"name", "Gece maçı"}, {"size", 1}, {"seconds", 180}});
+    ASSERT_TRUE(until([&] { return red.lobby.accepted; }));
+    const QString room = red.lobby.view.value("id").toString();
+    blue_lobby().join(room);
+    ASSERT_TRUE(until([&] { return blue_lobby().accepted && red.lobby.view.value("members").toMap().size() == 2; }));
+    red.lobby.action("ready");
+    blue_lobby().action("ready");
+    ASSERT_TRUE(until([&] {
+        const QVariantMap members = red.lobby.view.value("members").toMap();
+        return members.value(red.actor()).toMap().value("ready").toBool() &&
+               members.value(identity.actor_id).toMap().value("ready").toBool();
+    }));
+    red.lobby.action("start");
+    ASSERT_TRUE(until([&] { return red.lobby.view.value("started").toBool() && blue_lobby().view.value("started").toBool(); }));
+    const qint64 epoch = red.lobby.view.value("epoch").toLongLong();
+    red.open_match();
+    blue_authority = std::make_unique<DedicatedAuthority>();
+    blue_authority->setup(blue_transport(), identity.actor_id, blue_lobby().view);
+    QObject::connect(blue_authority.get(), &IGameAuthority::state_received,
+                     [this](const QVariantMap &state) { blue_snapshots.append(state); });
+
+    // The script: each side turns its stick a quarter turn every second; the shot button every 40 frames.
+    int frame = 0;
+    QList<double> red_corrections;
+    qint64 red_reconciles = 0;
+    bool red_was_predicting = false;
+    const auto play = [&] {
+        frame += 1;
+        const float angle = float(frame / 60) * 1.5707964f;
+        red.send_input(Vec2{std::cos(angle), std::sin(angle)});
+        blue_authority->submit_input(identity.actor_id, InputCommand::make(++blue_seq, Vec2{-std::sin(angle), std::cos(angle)},
+                                                                           0.0, false, frame / 40));
+        // Each reconcile of a prediction that was running (a fresh one snaps to the server and counts nothing).
+        const VisualPrediction &prediction = red.authority->prediction;
+        if (prediction.reconcile_count != red_reconciles) {
+            if (red_was_predicting) red_corrections.append(double(prediction.last_correction.length()));
+            red_reconciles = prediction.reconcile_count;
+        }
+        red_was_predicting = prediction.initialized;
+    };
+    const auto server_tick = [&] { return red.snapshots.isEmpty() ? 0 : red.snapshots.last().value("tick").toLongLong(); };
+    ASSERT_TRUE(until([&] { return server_tick() >= MATCH_TICKS * 4 / 10; }, 6000, play));
+
+    // Mid-match, blue's socket dies; the connection recovers on its own and resumes the match.
+    QList<int> states;
+    QObject::connect(&connection, &DedicatedConnection::changed, [&] { states.append(connection.state); });
+    const qint64 seen_before = blue_snapshots.size();
+    const qint64 tick_before = blue_snapshots.last().value("tick").toLongLong();
+    blue_transport()->_fail(QStringLiteral("SOCKET_CLOSED"));
+    EXPECT_EQ(connection.state, DedicatedConnection::RECOVERING);
+    ASSERT_TRUE(until([&] { return connection.state == DedicatedConnection::READY && !blue_authority->recovering() &&
+                                   blue_snapshots.size() > seen_before + 5; },
+                      DedicatedConnection::RETRY_WINDOW_MS / 4, play))
+        << blue_failures.join(" | ").toStdString();
+    EXPECT_EQ(blue_lobby().view.value("epoch").toLongLong(), epoch) << "the same match";
+    EXPECT_GT(blue_snapshots.last().value("tick").toLongLong(), tick_before);
+    const qint64 resumed_sequence = blue_authority->simulation->players.find(identity.actor_id)->sequence;
+
+    ASSERT_TRUE(until([&] { return server_tick() >= MATCH_TICKS && blue_snapshots.last().value("tick").toLongLong() >= MATCH_TICKS; },
+                      8000, play));
+    EXPECT_TRUE(blue_failures.isEmpty()) << blue_failures.join(" | ").toStdString();
+
+    // Tick for tick, both clients decoded the same states, discs in the server's order (red joined first).
+    QHash<qint64, QVariantMap> red_by_tick;
+    for (const QVariantMap &s : std::as_const(red.snapshots)) red_by_tick.insert(s.value("tick").toLongLong(), s);
+    int compared = 0;
+    for (const QVariantMap &s : std::as_const(blue_snapshots)) {
+        const auto same = red_by_tick.constFind(s.value("tick").toLongLong());
+        if (same == red_by_tick.cend()) continue;
+        ASSERT_EQ(s.value("actors").metaType(), QMetaType::fromType<OrderedRecord>());
+        EXPECT_EQ(s.value("actors").value<OrderedRecord>().keys(), (QStringList{red.actor(), identity.actor_id}));
+        EXPECT_EQ(same->value("actors").value<OrderedRecord>(), s.value("actors").value<OrderedRecord>());
+        EXPECT_EQ(same->value("ball"), s.value("ball"));
+        EXPECT_EQ(same->value("score"), s.value("score"));
+        compared += 1;
+    }
+    EXPECT_GT(compared, 120) << "about ten seconds of common snapshots";
+    // Each client's commands moved its own disc all match long, and prediction stayed with the server.
+    const PlayerState *red_disc = red.authority->simulation->players.find(red.actor());
+    const PlayerState *blue_disc = blue_authority->simulation->players.find(identity.actor_id);
+    EXPECT_GT(red_disc->sequence, 300);
+    EXPECT_GT(blue_disc->sequence, resumed_sequence + 100) << "blue's commands count again after the resume";
+    std::sort(red_corrections.begin(), red_corrections.end());
+    ASSERT_GT(red_corrections.size(), 100);
+    EXPECT_LT(red_corrections.at(red_corrections.size() * 99 / 100), 0.5) << "red's prediction agrees with the server";
+    EXPECT_LT(blue_authority->prediction.last_correction.length(), 1.0f);
+    EXPECT_TRUE(states.contains(DedicatedConnection::RECOVERING)) << "the loss went through the recovery";
+}
+
+// A socket of its own, without the game's transport: until it agrees on the codec its snapshots come as JSON
+// text, after it as compact frames; both decode whole. Its room's only opponent is a seated bot, which the
+// server drives.
+TEST(ServerSnapshotCodecTest, TextUntilTheCodecIsAgreedThenCompactFramesAndTheBotPlays) {
+    ServerProcess server;
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    QTemporaryDir folder;
+    DeviceKey key;
+    key.load_or_create(folder.filePath("device.key"));
+    QNetworkAccessManager network;
+    QNetworkRequest request(server.url("/auth"));
+    request.setRawHeader("Authorization", "Bearer " + ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()).toLatin1());
+    QNetworkReply *reply = network.post(request, QByteArray());
+    QSignalSpy answered(reply, &QNetworkReply::finished);
+    ASSERT_TRUE(answered.wait(5000));
+    const QString ticket = QJsonDocument::fromJson(reply->readAll()).toVariant().toMap().value("ticket").toString();
+    reply->deleteLater();
+
+    QWebSocket socket;
+    QList<QByteArray> received;
+    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray &b) { received.append(b); });
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &t) { received.append(t.toUtf8()); });
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
+    const auto wait_for = [&](const std::function<bool()> &done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    ASSERT_TRUE(wait_for([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    const auto send = [&](const QVariantMap &message) { socket.sendBinaryMessage(DedicatedWire::encode(message)); };
+    const auto last_of = [&](const QString &type) {
+        for (qsizetype i = received.size() - 1; i >= 0; --i) {
+            const QVariantMap m = DedicatedWire::decode_from_server(received.at(i), true);
+            if (m.value("type") == QVariant(type)) return m;
+        }
+        return QVariantMap();
+    };
+    send({{"type", "hello"}, {"protocol", DedicatedWire::VERSION}, {"ticket", ticket}});
+    ASSERT_TRUE(wait_for([&] { return !last_of("welcome").isEmpty(); }));
+    send({{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    send({{"type", "add_bot"}, {"team", 1}});
+    send({{"type", "ready"}, {"ready", true}});
+    send({{"type", "start"}});
+    ASSERT_TRUE(wait_for([&] { return last_of("room").value("view").toMap().value("started").toBool(); }));
+
+    const auto snapshots = [&](bool compact) {
+        int count = 0;
+        for (const QByteArray &bytes : std::as_const(received)) {
+            const bool framed = bytes.startsWith("KVS1");
+            const QVariantMap m = DedicatedWire::decode_from_server(bytes, framed);
+            if (m.value("type") != QVariant("snapshot") || framed != compact) continue;
+            EXPECT_TRUE(MatchSimulation::valid_snapshot(m.value("state").toMap()));
+            count += 1;
+        }
+        return count;
+    };
+    ASSERT_TRUE(wait_for([&] { return snapshots(false) >= 10; }));
+    EXPECT_EQ(snapshots(true), 0) << "no frame before the codec was agreed";
+    received.clear();
+    send({{"type", "snapshot_codec"}, {"codec", QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)}});
+    ASSERT_TRUE(wait_for([&] { return snapshots(true) >= 10; }));
+
+    const QVariantMap state = last_of("snapshot").value("state").toMap();
+    const OrderedRecord actors = state.value("actors").value<OrderedRecord>();
+    ASSERT_EQ(actors.size(), 2);
+    const QString bot = actors.keys().at(1);
+    EXPECT_TRUE(bot.startsWith("bot-"));
+    EXPECT_GT(actors.value(bot).toList().value(5).toLongLong(), 30) << "the bot's commands reach its disc";
+    socket.close();
 }
 
 }  // namespace

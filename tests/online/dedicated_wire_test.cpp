@@ -1,4 +1,5 @@
 #include "online/dedicated_wire.h"
+#include "online/snapshot_packer.h"
 
 #include "core/base/ordered_record.h"
 #include "core/sim/match_simulation.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <cmath>
+#include <cstring>
 
 using namespace kovrat;
 
@@ -220,6 +224,44 @@ TEST(DedicatedWire, CompactSnapshotPaysOrStaysText) {
 namespace kovrat {
 namespace {
 
+// Vector components go out as the shortest digits of their 32-bit value and read back bit for bit, whatever
+// the float (a sweep over bit patterns, exponents of every size included).
+TEST(DedicatedWire, VectorComponentsReadBackToTheSameFloat) {
+    EXPECT_EQ(DedicatedWire::encode({{"type", "x"}, {"v", QVariant::fromValue(Vec2(0.1f, -2.5f))}}),
+              R"({"type":"x","v":{"$v2":[0.1,-2.5]}})");
+    quint32 bits = 12345;
+    int checked = 0;
+    while (checked < 20000) {
+        bits = bits * 1664525u + 1013904223u;
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (!std::isfinite(x)) continue;
+        checked += 1;
+        const Vec2 sent(x, -x / 3.0f);
+        const QVariant back = DedicatedWire::decode(DedicatedWire::encode({{"type", "x"}, {"v", QVariant::fromValue(sent)}})).value("v");
+        ASSERT_EQ(back.metaType(), QMetaType::fromType<Vec2>()) << x;
+        const Vec2 got = back.value<Vec2>();
+        ASSERT_EQ(std::memcmp(&got.x, &sent.x, 4), 0) << x;
+        ASSERT_EQ(std::memcmp(&got.y, &sent.y, 4), 0) << sent.y;
+    }
+}
+
+// The server keeps one packer for all its frames: each frame stands alone (the compressor starts afresh), so
+// a client decodes any of them whatever came before, and the rule of when a frame pays is the codec's.
+TEST(SnapshotPackerTest, OnePackerMakesFramesThatEachDecodeAlone) {
+    SnapshotPacker packer;
+    const QList<QByteArray> texts{snapshot_text(4000), snapshot_text(900), snapshot_text(511), snapshot_text(3000),
+                                  snapshot_text(600)};
+    for (const QByteArray &text : texts) {
+        const QByteArray frame = packer.pack(text);
+        EXPECT_EQ(frame, DedicatedWire::compact_snapshot(text)) << text.size();
+        ASSERT_FALSE(DedicatedWire::decode(text).isEmpty());
+        EXPECT_EQ(DedicatedWire::decode_from_server(frame, true), DedicatedWire::decode(text)) << text.size();
+    }
+    EXPECT_EQ(packer.pack(snapshot_text(511)), snapshot_text(511));
+    EXPECT_EQ(packer.pack(QByteArray(40000, 'x')), QByteArray(40000, 'x')) << "past the frame's limit";
+}
+
 // A snapshot's actors travel as an ordered record: the text keeps their order and a real simulation's snapshot
 // goes out whole (the fault was a record written as null, so clients dropped every snapshot).
 TEST(DedicatedWireOrder, OrderedRecordsGoOutInTheirOwnOrder) {
@@ -235,8 +277,33 @@ TEST(DedicatedWireOrder, OrderedRecordsGoOutInTheirOwnOrder) {
     simulation.step();
     const QVariantMap decoded = DedicatedWire::decode(DedicatedWire::encode({{"type", "snapshot"}, {"state", simulation.snapshot()}}));
     const QVariantMap state = decoded.value(QStringLiteral("state")).toMap();
-    EXPECT_EQ(state.value(QStringLiteral("actors")).toMap().keys(), (QStringList{"blue", "red"}));
     EXPECT_TRUE(MatchSimulation::valid_snapshot(state));
+}
+
+// The decoder keeps the server's order of a snapshot's actors (its processing order), so a client that
+// restores the snapshot steps its discs as the server does; every other object is a plain dictionary.
+TEST(DedicatedWireOrder, ASnapshotsActorsDecodeInTheOrderOfTheText) {
+    MatchSimulation server;
+    server.add_player(QStringLiteral("red"), 0);
+    server.add_player(QStringLiteral("blue"), 1);
+    server.add_player(QStringLiteral("amber"), 0);
+    server.step();
+    const QByteArray text = DedicatedWire::encode({{"type", "snapshot"}, {"state", server.snapshot()}});
+    for (const bool compact : {false, true}) {
+        const QByteArray frame = compact ? DedicatedWire::compact_snapshot(text) : text;
+        const QVariantMap state = DedicatedWire::decode_from_server(frame, true).value(QStringLiteral("state")).toMap();
+        const QVariant actors = state.value(QStringLiteral("actors"));
+        ASSERT_EQ(actors.metaType(), QMetaType::fromType<OrderedRecord>()) << compact;
+        EXPECT_EQ(actors.value<OrderedRecord>().keys(), (QStringList{"red", "blue", "amber"}));
+        MatchSimulation client;
+        client.room_id = server.room_id;
+        ASSERT_TRUE(client.restore(state));
+        EXPECT_EQ(client.players.ids(), server.players.ids());
+    }
+    // The same key elsewhere is an ordinary sorted dictionary.
+    const QVariantMap other = DedicatedWire::decode(R"({"type":"x","actors":{"b":1,"a":2},"state":{"x":{"actors":{"b":1}}}})");
+    EXPECT_EQ(other.value(QStringLiteral("actors")).typeId(), QMetaType::QVariantMap);
+    EXPECT_EQ(other.value("state").toMap().value("x").toMap().value("actors").typeId(), QMetaType::QVariantMap);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "core/sim/input_command.h"
+#include "online/dedicated_lobby_service.h"
 #include "server/rooms/room_hub.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace kovrat::server {
 namespace {
@@ -205,6 +207,217 @@ TEST_F(RoomHubTest, MatchLoopStepsAtSixtyHertzAndSendsEveryThirdStep) {
     send(ADMIN, {{"type", "pause"}, {"paused", false}});
     for (qint64 at = 5004; at <= 5500; at += 4) hub.advance_to(at);
     EXPECT_EQ(running->steps, 90) << "and does not catch up the paused time";
+}
+
+// A seated bot plays through the core's TrainingBot, one command per step taken like a player's: the server's
+// match equals the same match stepped offline with the same bot.
+TEST_F(RoomHubTest, SeatedBotsPlayAsTheOfflineMatchDrivesThem) {
+    send(ADMIN, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    const QString room = hub.room_of(ADMIN);
+    send(ADMIN, {{"type", "add_bot"}, {"team", 1}});
+    send(ADMIN, {{"type", "ready"}, {"ready", true}});
+    send(ADMIN, {{"type", "start"}});
+    ASSERT_TRUE(hub.room(room)->match) << last_error(ADMIN).toStdString();
+    const RoomHub::Room &running = *hub.room(room);
+    const QStringList ids = running.match->players.ids();
+    ASSERT_EQ(ids.size(), 2);
+    const QString bot = ids.at(1);
+    ASSERT_TRUE(bot.startsWith("bot-"));
+
+    MatchSimulation offline;
+    offline.gameplay = running.match->gameplay;
+    offline.room_id = running.match->room_id;
+    offline.epoch = running.match->epoch;
+    offline.duration = running.match->duration;
+    offline.goal_limit = running.match->goal_limit;
+    offline.field = running.match->field;
+    offline.goal_width = running.match->goal_width;
+    offline.add_player(ADMIN, 0);
+    offline.add_player(bot, 1);
+    TrainingBot driver(RoomHub::BOT_LEVEL);
+    for (int i = 0; i < 120; ++i) {
+        const QVariantMap command = driver.command(offline, bot, offline.players.find(bot)->sequence + 1);
+        if (!command.isEmpty()) offline.command(bot, command);
+        offline.step();
+    }
+    for (qint64 at = 4; at <= 2000; at += 4) hub.advance_to(at);
+    ASSERT_EQ(running.match->tick, 120);
+    const PlayerState *served = running.match->players.find(bot);
+    EXPECT_GT(served->sequence, 100) << "the bot commands its disc every step";
+    EXPECT_GT((served->position - MatchSimulation::start_spot(1, 0)).length(), 0.5f) << "and moves it";
+    EXPECT_EQ(served->position, offline.players.find(bot)->position);
+    EXPECT_EQ(running.match->ball, offline.ball);
+}
+
+// A room of three on red (ADMIN, GUEST, THIRD) and one on blue (OUTSIDER), its match running; GUEST's socket
+// goes at `dropped_at` ms. Everything each actor is sent lands in `inbox`.
+struct VoteRoom {
+    QHash<QString, QList<QVariantMap>> inbox;
+    RoomHub hub{[this](const QString &actor, const QVariantMap &message) { inbox[actor].append(message); }};
+    QString room;
+    qint64 epoch = 0;
+    qint64 at = 0;
+
+    explicit VoteRoom(qint64 dropped_at = 1000) {
+        hub.receive(ADMIN, {{"type", "create"}, {"options", QVariantMap{{"size", 3}}}});
+        room = hub.room_of(ADMIN);
+        for (const QString &actor : {GUEST, THIRD, OUTSIDER}) {
+            hub.receive(actor, {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "x"}, {"disk_skin", "plain"}});
+        }
+        hub.receive(ADMIN, {{"type", "team"}, {"actor", OUTSIDER}, {"team", 1}});
+        for (const QString &actor : {ADMIN, GUEST, THIRD, OUTSIDER}) hub.receive(actor, {{"type", "ready"}, {"ready", true}});
+        hub.receive(ADMIN, {{"type", "start"}});
+        epoch = hub.room(room)->state.epoch;
+        run_to(dropped_at);
+        hub.disconnected(GUEST);
+        inbox.clear();
+    }
+    void run_to(qint64 until) {
+        while (at < until) hub.advance_to(at = std::min(until, at + 4));
+    }
+    QList<QVariantMap> votes(const QString &actor) {
+        QList<QVariantMap> out;
+        for (const QVariantMap &m : std::as_const(inbox[actor])) {
+            if (m.value("type") == QVariant("replacement_vote")) out.append(m);
+        }
+        return out;
+    }
+    QString answer(const QString &actor, const QString &id, bool accept) {
+        inbox[actor].clear();
+        hub.receive(actor, {{"type", "replacement_vote"}, {"id", id}, {"accept", accept}});
+        for (const QVariantMap &m : std::as_const(inbox[actor])) {
+            if (m.value("type") == QVariant("error")) return m.value("code").toString();
+        }
+        return QString();
+    }
+};
+
+// Every vote message is one the client's check takes: nine keys, id of 32 hex digits, counts within total.
+void expect_valid_vote(const QVariantMap &vote) {
+    EXPECT_TRUE(DedicatedLobbyService::valid_replacement_vote(vote));
+    EXPECT_EQ(vote.keys(), (QStringList{"added", "answered", "closed", "id", "no", "remaining_ms", "total", "type", "yes"}));
+    EXPECT_EQ(vote.value("id").toString().size(), 32);
+    EXPECT_LE(vote.value("yes").toInt() + vote.value("no").toInt(), vote.value("total").toInt());
+    EXPECT_LE(vote.value("total").toInt(), RoomHub::MAX_VOTERS);
+    EXPECT_GE(vote.value("remaining_ms").toInt(), 0);
+    EXPECT_LE(vote.value("remaining_ms").toInt(), RoomHub::VOTE_MS);
+}
+
+TEST(RoomHubVotes, ADroppedMembersTeammatesVoteAndAnAcceptedBotDrivesItsDisc) {
+    VoteRoom v;
+    v.run_to(1000 + RoomHub::REPLACEMENT_AFTER_MS - 8);
+    EXPECT_TRUE(v.votes(ADMIN).isEmpty()) << "no vote while the member may still come back";
+    v.run_to(1000 + RoomHub::REPLACEMENT_AFTER_MS);
+    const QList<QVariantMap> opened = v.votes(ADMIN);
+    ASSERT_EQ(opened.size(), 1);
+    expect_valid_vote(opened.first());
+    EXPECT_EQ(opened.first().value("total").toInt(), 2) << "ADMIN and THIRD, the connected teammates";
+    EXPECT_EQ(opened.first().value("remaining_ms").toInt(), RoomHub::VOTE_MS);
+    EXPECT_FALSE(opened.first().value("answered").toBool());
+    EXPECT_EQ(v.votes(THIRD).size(), 1);
+    EXPECT_TRUE(v.votes(OUTSIDER).isEmpty()) << "the other team has no say";
+    const QString id = opened.first().value("id").toString();
+
+    EXPECT_EQ(v.answer(OUTSIDER, id, true), "ACTION_REJECTED") << "not a voter";
+    EXPECT_EQ(v.answer(ADMIN, QString(32, QLatin1Char('0')), true), "ACTION_REJECTED") << "not the open vote";
+    EXPECT_EQ(v.answer(ADMIN, "kisa", true), "ACTION_REJECTED");
+    v.inbox.clear();
+    EXPECT_EQ(v.answer(ADMIN, id, true), QString());
+    EXPECT_EQ(v.answer(ADMIN, id, false), "ACTION_REJECTED") << "one answer per voter";
+    const QList<QVariantMap> tally = v.votes(THIRD);
+    ASSERT_EQ(tally.size(), 1);
+    expect_valid_vote(tally.first());
+    EXPECT_EQ(tally.first().value("yes").toInt(), 1);
+    EXPECT_FALSE(tally.first().value("answered").toBool()) << "THIRD's own answer is not in yet";
+
+    const RoomHub::Room &running = *v.hub.room(v.room);
+    const qint64 coasting = running.match->players.find(GUEST)->sequence;
+    EXPECT_EQ(v.answer(THIRD, id, true), QString());
+    const QVariantMap closed = v.votes(ADMIN).last();
+    expect_valid_vote(closed);
+    EXPECT_TRUE(closed.value("closed").toBool());
+    EXPECT_TRUE(closed.value("added").toBool());
+    EXPECT_TRUE(closed.value("answered").toBool());
+    v.run_to(v.at + 1000);
+    EXPECT_GT(running.match->players.find(GUEST)->sequence, coasting + 50) << "the bot commands the disc every step";
+    v.hub.receive(GUEST, {{"type", "resume"}, {"room", v.room}, {"epoch", v.epoch}});
+    EXPECT_EQ(v.inbox[GUEST].last().value("code").toString(), "RESERVATION_EXPIRED") << "its place went to the bot";
+    EXPECT_EQ(v.answer(ADMIN, id, true), "ACTION_REJECTED") << "a closed vote takes no answer";
+}
+
+TEST(RoomHubVotes, OutcomesByAnswersTimeAndReturn) {
+    struct Case {
+        const char *label;
+        std::optional<bool> admin, third;  // no value: that voter stays silent
+        bool comes_back;
+        bool closes_at_once;
+        bool added;
+    };
+    const QList<Case> cases{
+        {"both yes", true, true, false, true, true},
+        {"yes and no", true, false, false, true, false},
+        {"both no", false, false, false, true, false},
+        {"one yes, one silent", true, std::nullopt, false, false, true},
+        {"one no, one silent", false, std::nullopt, false, false, false},
+        {"nobody answers", std::nullopt, std::nullopt, false, false, false},
+        {"the member comes back", true, std::nullopt, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        VoteRoom v;
+        v.run_to(1000 + RoomHub::REPLACEMENT_AFTER_MS);
+        ASSERT_EQ(v.votes(ADMIN).size(), 1);
+        const QString id = v.votes(ADMIN).first().value("id").toString();
+        if (c.admin) EXPECT_EQ(v.answer(ADMIN, id, *c.admin), QString());
+        if (c.third) EXPECT_EQ(v.answer(THIRD, id, *c.third), QString());
+        if (c.comes_back) v.hub.receive(GUEST, {{"type", "resume"}, {"room", v.room}, {"epoch", v.epoch}});
+        if (!c.closes_at_once) {
+            v.run_to(v.at + RoomHub::VOTE_MS - 8);
+            EXPECT_FALSE(v.votes(ADMIN).last().value("closed").toBool()) << "open for its whole time";
+            v.run_to(v.at + 8);
+        }
+        const QVariantMap last = v.votes(ADMIN).last();
+        expect_valid_vote(last);
+        EXPECT_TRUE(last.value("closed").toBool());
+        EXPECT_EQ(last.value("added").toBool(), c.added);
+        EXPECT_EQ(v.hub.room(v.room)->bots.size(), c.added ? 1u : 0u);
+        EXPECT_TRUE(v.hub.room(v.room)->votes.isEmpty());
+        v.run_to(v.at + 20000);
+        EXPECT_EQ(v.votes(ADMIN).last(), last) << "a member gets one vote per drop";
+    }
+}
+
+TEST(RoomHubVotes, NoVoteWithoutAConnectedTeammate) {
+    VoteRoom v;
+    v.hub.disconnected(OUTSIDER);  // blue's only member: nobody to ask
+    v.run_to(1000 + RoomHub::REPLACEMENT_AFTER_MS + 100);
+    EXPECT_TRUE(v.votes(THIRD).size() == 1 && v.votes(THIRD).first().value("total").toInt() == 2)
+        << "red's vote on GUEST goes on";
+    EXPECT_EQ(v.hub.room(v.room)->votes.size(), 1) << "and none opens on blue";
+}
+
+// A matchmaking room lives for one match: at its end the members get the last state and "left", and it is gone.
+TEST_F(RoomHubTest, AMatchmakingRoomClosesAfterItsMatch) {
+    const QString room = make_room();
+    hub.room(room)->matchmaking = true;
+    send(OUTSIDER, {{"type", "list"}});
+    EXPECT_TRUE(take(OUTSIDER, "rooms").first().value("rooms").toList().isEmpty()) << "queue rooms are not listed";
+    send(THIRD, {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "x"}, {"disk_skin", "plain"}});
+    EXPECT_EQ(last_error(THIRD), "JOIN_REJECTED") << "nor joined from outside the queue";
+    start_match(room);
+    hub.room(room)->match->duration = 0.5;
+    for (qint64 at = 4; at <= 2000 && hub.room(room); at += 4) hub.advance_to(at);
+    EXPECT_EQ(hub.room(room), nullptr);
+    for (const QString &member : {ADMIN, GUEST}) {
+        SCOPED_TRACE(member.left(1).toStdString());
+        const QList<QVariantMap> got = take(member);
+        ASSERT_GE(got.size(), 2);
+        EXPECT_EQ(got.last().value("type").toString(), "left");
+        EXPECT_TRUE(got.at(got.size() - 2).value("state").toMap().value("finished").toBool());
+        EXPECT_EQ(hub.room_of(member), QString());
+    }
+    send(ADMIN, {{"type", "create"}, {"options", QVariantMap{}}});
+    EXPECT_EQ(hub.room_count(), 1) << "its members are free to go on";
 }
 
 TEST_F(RoomHubTest, InputsMoveOnlyTheSendersDiscInItsRoomAndEpoch) {

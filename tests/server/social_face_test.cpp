@@ -5,9 +5,13 @@
 #include "server/server_database.h"
 
 #include <QSqlQuery>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace kovrat::server {
 namespace {
@@ -26,6 +30,8 @@ protected:
                                                   inbox[actor].append(message);
                                                   return true;
                                               });
+        social->online = [this](const QString &actor) { return online.contains(actor); };
+        social->wall_clock = [this] { return now_s; };
     }
     void social_do(const QString &actor, const QString &kind, const QString &target = QString(), const QVariantMap &extra = {}) {
         QVariantMap message{{"type", "social_" + kind}, {"target", target}, {"name", "Ad " + actor.left(1)}};
@@ -52,11 +58,13 @@ protected:
 
     QTemporaryDir folder;
     ServerDatabase database;
-    RoomHub hub{[](const QString &, const QVariantMap &) {}};
+    QHash<QString, QList<QVariantMap>> room_inbox;
+    RoomHub hub{[this](const QString &actor, const QVariantMap &message) { room_inbox[actor].append(message); }};
     std::unique_ptr<SocialFace> social;
     QSet<QString> online{ANA, BORA, CEM};
     QHash<QString, QList<QVariantMap>> inbox;
     qint64 now_ms = 0;
+    qint64 now_s = 1'800'000'000;
 };
 
 TEST_F(SocialFaceTest, RequestsFriendsAndBlocksKeepTheirRules) {
@@ -130,8 +138,9 @@ TEST_F(SocialFaceTest, FriendInvitesIntoTheSendersRoom) {
     EXPECT_EQ(last_error(ANA), QStringLiteral("FRIEND_INVITE_REJECTED")) << "not a friend";
     inbox.clear();
     social_do(ANA, "invite", BORA);
-    ASSERT_EQ(inbox[BORA].size(), 1);
+    ASSERT_EQ(inbox[BORA].size(), 2);
     const QVariantMap invite = inbox[BORA].first();
+    EXPECT_EQ(invite.value("type").toString(), QStringLiteral("friend_invite"));
     EXPECT_EQ(invite.value("room").toString(), hub.room_of(ANA));
     hub.receive(BORA, {{"type", "join"}, {"room", invite.value("room")}, {"password", ""}, {"name", "B"},
                        {"disk_skin", "plain"}, {"invite_token", invite.value("token")}});
@@ -140,6 +149,290 @@ TEST_F(SocialFaceTest, FriendInvitesIntoTheSendersRoom) {
     hub.receive(BORA, {{"type", "leave"}});
     social_do(ANA, "invite", BORA);
     EXPECT_EQ(last_error(ANA), QStringLiteral("FRIEND_OFFLINE"));
+}
+
+// One scripted conversation through the face: who gets a fresh view after each request, or which code.
+TEST_F(SocialFaceTest, EveryRequestAnswersWithViewsOrOneErrorCode) {
+    struct Step {
+        const char *label;
+        QString actor;
+        const char *kind;
+        QString target;
+        QString code;          // empty: done
+        QStringList viewers;   // who receives a "social" view
+    };
+    const QString none;
+    const QList<Step> script{
+        {"get", ANA, "get", none, none, {ANA}},
+        {"request", ANA, "request", BORA, none, {ANA, BORA}},
+        {"request again", ANA, "request", BORA, none, {ANA, BORA}},
+        {"accept", BORA, "accept", ANA, none, {BORA, ANA}},
+        {"accept twice", BORA, "accept", ANA, SocialStore::REJECTED, {}},
+        {"read", ANA, "read", none, none, {ANA}},
+        {"request to a friend", ANA, "request", BORA, SocialStore::REJECTED, {}},
+        {"request without target", ANA, "request", none, SocialStore::REJECTED, {}},
+        {"dismiss an unknown id", ANA, "dismiss", QString(32, QLatin1Char('1')), SocialStore::REJECTED, {}},
+        {"unknown kind", ANA, "poke", BORA, SocialStore::REJECTED, {}},
+        {"request", CEM, "request", ANA, none, {CEM, ANA}},
+        {"refuse", ANA, "remove", CEM, none, {ANA, CEM}},
+        {"block", ANA, "block", CEM, none, {ANA, CEM}},
+        {"blocked asks", CEM, "request", ANA, SocialStore::REJECTED, {}},
+        {"unblock", ANA, "unblock", CEM, none, {ANA, CEM}},
+    };
+    for (const Step &step : script) {
+        SCOPED_TRACE(step.label);
+        inbox.clear();
+        social_do(step.actor, step.kind, step.target);
+        EXPECT_EQ(last_error(step.actor), step.code);
+        QStringList viewers;
+        for (const QString &who : {ANA, BORA, CEM}) {
+            if (!last_view(who).isEmpty()) viewers.append(who);
+        }
+        QStringList expected = step.viewers;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(viewers, expected);
+    }
+    // What the script left in the notifications: Bora's request answered, Ana's acceptance read by nobody yet,
+    // Cem's refused request settled.
+    social_do(ANA, "get");
+    const QVariantList ana = last_view(ANA).value("notifications").toList();
+    ASSERT_EQ(ana.size(), 2);
+    EXPECT_EQ(ana.at(0).toMap().value("kind").toString(), QStringLiteral("request"));
+    EXPECT_EQ(ana.at(0).toMap().value("sender").toString(), CEM);
+    EXPECT_EQ(ana.at(0).toMap().value("active"), QVariant(false));
+    EXPECT_EQ(ana.at(1).toMap().value("read"), QVariant(true)) << "read before Cem asked";
+    EXPECT_EQ(ana.at(1).toMap().value("kind").toString(), QStringLiteral("accepted"));
+    EXPECT_EQ(ana.at(1).toMap().value("sender").toString(), BORA);
+    social_do(BORA, "get");
+    const QVariantList bora = last_view(BORA).value("notifications").toList();
+    ASSERT_EQ(bora.size(), 1) << "asked twice, notified once";
+    EXPECT_EQ(bora.at(0).toMap().value("kind").toString(), QStringLiteral("request"));
+    EXPECT_EQ(bora.at(0).toMap().value("sender").toString(), ANA);
+    EXPECT_EQ(bora.at(0).toMap().value("active"), QVariant(false)) << "accepted";
+}
+
+class SocialInviteTest : public SocialFaceTest {
+protected:
+    void SetUp() override {
+        SocialFaceTest::SetUp();
+        befriend(ANA, BORA);
+        befriend(ANA, CEM);
+        inbox.clear();
+    }
+    void befriend(const QString &a, const QString &b) {
+        social_do(a, "request", b);
+        social_do(b, "accept", a);
+    }
+    QString create_room(const QString &admin, const QString &visibility = "private") {
+        hub.receive(admin, {{"type", "create"}, {"options", QVariantMap{{"visibility", visibility}, {"size", 2}}}});
+        return hub.room_of(admin);
+    }
+    QList<QVariantMap> of_type(const QString &actor, const char *type) {
+        QList<QVariantMap> out;
+        for (const QVariantMap &m : std::as_const(inbox[actor])) {
+            if (m.value("type") == QVariant(QString::fromLatin1(type))) out.append(m);
+        }
+        return out;
+    }
+};
+
+TEST_F(SocialInviteTest, RefusedInvitationsNameTheReasonAndChangeNothing) {
+    const QString dana = QString(32, QLatin1Char('d'));
+    online.insert(dana);
+    struct Refusal {
+        const char *label;
+        std::function<void()> arrange;
+        QString target;
+        const char *code;
+    };
+    const QList<Refusal> refusals{
+        {"not in a room", [] {}, BORA, "FRIEND_INVITE_REJECTED"},
+        {"not a friend", [&] { create_room(ANA); }, dana, "FRIEND_INVITE_REJECTED"},
+        {"friend offline", [&] { online.remove(BORA); }, BORA, "FRIEND_OFFLINE"},
+        {"blocked by the friend", [&] { social_do(CEM, "block", ANA); }, CEM, "SOCIAL_REJECTED"},
+        {"self", [] {}, ANA, "SOCIAL_REJECTED"},
+        {"not an account", [] {}, QStringLiteral("'; DELETE FROM social_friends; --"), "SOCIAL_REJECTED"},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.label);
+        r.arrange();
+        inbox.clear();
+        social_do(ANA, "invite", r.target);
+        EXPECT_EQ(last_error(ANA), QString::fromLatin1(r.code));
+        EXPECT_TRUE(of_type(r.target, "friend_invite").isEmpty());
+        EXPECT_TRUE(of_type(r.target, "social").isEmpty());
+    }
+    online.insert(BORA);
+    const RoomHub::Room *room = hub.room(hub.room_of(ANA));
+    ASSERT_TRUE(room);
+    EXPECT_TRUE(room->state.invites.isEmpty()) << "no refusal let anybody in";
+    social_do(BORA, "get");
+    EXPECT_TRUE(last_view(BORA).value("notifications").toList().first().toMap().value("kind") != QVariant("invite"));
+
+    // A member who is not the room's admin cannot hand out its passes either.
+    befriend(BORA, dana);
+    hub.receive(BORA, {{"type", "join"}, {"room", room->state.id}, {"invite_token", ""}, {"name", "B"}});
+    hub.receive(ANA, {{"type", "invite"}, {"actor", BORA}});
+    hub.receive(BORA, {{"type", "join"}, {"room", room->state.id}, {"name", "B"}, {"disk_skin", "plain"}});
+    ASSERT_EQ(hub.room_of(BORA), room->state.id);
+    inbox.clear();
+    social_do(BORA, "invite", dana);
+    EXPECT_EQ(last_error(BORA), QStringLiteral("FRIEND_INVITE_REJECTED"));
+}
+
+TEST_F(SocialInviteTest, AnInvitationCarriesAPassIntoTheRoomAndANotification) {
+    const QString room = create_room(ANA);
+    social_do(ANA, "invite", BORA);
+    EXPECT_EQ(last_error(ANA), QString());
+    const QList<QVariantMap> invites = of_type(BORA, "friend_invite");
+    ASSERT_EQ(invites.size(), 1);
+    EXPECT_EQ(invites.first().value("room").toString(), room);
+    const QString token = invites.first().value("token").toString();
+    EXPECT_TRUE(hub.room(room)->state.valid_share(token, double(hub.now_ms) / 1000.0)) << "a pass of that room";
+
+    const QVariantMap notice = last_view(BORA).value("notifications").toList().first().toMap();
+    EXPECT_EQ(notice.value("kind").toString(), QStringLiteral("invite"));
+    EXPECT_EQ(notice.value("sender").toString(), ANA);
+    EXPECT_EQ(notice.value("room").toString(), room);
+    EXPECT_EQ(notice.value("token").toString(), token);
+    EXPECT_EQ(notice.value("active"), QVariant(true));
+    EXPECT_EQ(notice.value("expires").toLongLong(), now_s + qint64(RoomState::SHARE_SECONDS));
+
+    social_do(BORA, "dismiss", notice.value("id").toString());
+    EXPECT_EQ(last_error(BORA), QString());
+    EXPECT_EQ(last_view(BORA).value("notifications").toList().first().toMap().value("active"), QVariant(false));
+
+    hub.receive(BORA, {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "B"}, {"disk_skin", "plain"},
+                       {"invite_token", token}});
+    EXPECT_EQ(hub.room_of(BORA), room) << "the pass opens the private room";
+
+    // Invitations are rate-limited per sender; the window passes.
+    inbox.clear();
+    for (int i = 1; i < SocialFace::INVITE_BURST; ++i) social_do(ANA, "invite", CEM);
+    EXPECT_EQ(of_type(CEM, "friend_invite").size(), SocialFace::INVITE_BURST - 1);
+    social_do(ANA, "invite", CEM);
+    EXPECT_EQ(last_error(ANA), QStringLiteral("RATE_LIMIT"));
+    EXPECT_EQ(of_type(CEM, "friend_invite").size(), SocialFace::INVITE_BURST - 1);
+    now_ms += SocialFace::INVITE_WINDOW_MS;
+    inbox.clear();
+    social_do(ANA, "invite", CEM);
+    EXPECT_EQ(of_type(CEM, "friend_invite").size(), 1);
+}
+
+TEST_F(SocialInviteTest, FriendsShowOnlineAndTheirDiscRoomsListPlayersMatchesListRecentPlayers) {
+    const QString room = create_room(ANA, "public");
+    hub.receive(BORA, {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Bora"}, {"disk_skin", "nova"}});
+    hub.receive(ANA, {{"type", "add_bot"}, {"team", 1}});
+    const QString dana = QString(32, QLatin1Char('d'));
+    hub.receive(dana, {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Dana"}, {"disk_skin", "royal"}});
+    ASSERT_EQ(hub.room(room)->state.members.size(), 4);
+    online.remove(CEM);
+
+    social_do(ANA, "get");
+    const QVariantMap view = last_view(ANA);
+    QHash<QString, QVariantMap> friends;
+    for (const QVariant &row : view.value("friends").toList()) friends.insert(row.toMap().value("account").toString(), row.toMap());
+    EXPECT_EQ(friends.value(BORA).value("online"), QVariant(true));
+    EXPECT_EQ(friends.value(BORA).value("skin").toString(), QStringLiteral("nova")) << "the disc in its room";
+    EXPECT_EQ(friends.value(CEM).value("online"), QVariant(false));
+    EXPECT_EQ(friends.value(CEM).value("skin").toString(), QStringLiteral("plain")) << "never played";
+    QStringList players;
+    for (const QVariant &row : view.value("players").toList()) {
+        const QVariantMap p = row.toMap();
+        EXPECT_EQ(p.value("actor"), p.value("account"));
+        players.append(p.value("account").toString());
+    }
+    std::sort(players.begin(), players.end());
+    EXPECT_EQ(players, (QStringList{BORA, dana})) << "the others in the room, without the bot";
+
+    // Ana and Bora play against the bot; Dana watches.
+    hub.receive(ANA, {{"type", "team"}, {"actor", dana}, {"team", 2}});
+    for (const QString &who : {ANA, BORA, dana}) hub.receive(who, {{"type", "ready"}, {"ready", true}});
+    hub.receive(ANA, {{"type", "start"}});
+    ASSERT_TRUE(hub.room(room)->match);
+    social_do(ANA, "get");
+    const QVariantList recent = last_view(ANA).value("recent").toList();
+    ASSERT_EQ(recent.size(), 1) << "a spectator and a bot are no co-players";
+    EXPECT_EQ(recent.first().toMap().value("account").toString(), BORA);
+    EXPECT_EQ(recent.first().toMap().value("skin").toString(), QStringLiteral("nova"));
+    EXPECT_EQ(recent.first().toMap().value("played_at").toLongLong(), now_s);
+    social_do(BORA, "get");
+    EXPECT_EQ(last_view(BORA).value("recent").toList().first().toMap().value("account").toString(), ANA);
+}
+
+// The client's own check takes every view the server builds, whatever the account's state.
+TEST_F(SocialInviteTest, EveryServerViewPassesTheClientsCheck) {
+    const RemoteMarket market;
+    struct State {
+        const char *label;
+        std::function<void()> arrange;
+        QString account;
+        const char *filled;  // a list the state must fill, so the check has rows to judge
+    };
+    const auto code_of = [](int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); };
+    const QList<State> states{
+        {"a stranger with nothing", [] {}, QString(32, QLatin1Char('f')), nullptr},
+        {"friends, one online", [] {}, ANA, "friends"},
+        {"requests both ways, with long names",
+         [&] {
+             social->receive(code_of(1), {{"type", "social_request"}, {"target", ANA},
+                                          {"name", QString(60, QChar(0x015F)) + "\u202e"}}, now_ms);
+             social_do(ANA, "request", code_of(2));
+         },
+         ANA, "requests"},
+        {"a full notification list",
+         [&] {
+             for (int i = 0; i < SocialNotifications::MAX_KEPT + 3; ++i) {
+                 social->receive(code_of(0x40 + i), {{"type", "social_request"}, {"target", CEM}, {"name", "N"}}, now_ms);
+                 social_do(CEM, "remove", code_of(0x40 + i));
+             }
+         },
+         CEM, "notifications"},
+        {"an expired invitation",
+         [&] {
+             create_room(ANA);
+             social_do(ANA, "invite", BORA);
+             now_s += 3600;
+         },
+         BORA, "notifications"},
+        {"a crowded room with bots and spectators",
+         [&] {
+             hub.receive(ANA, {{"type", "create"}, {"options", QVariantMap{{"size", 5}}}});
+             const QString room = hub.room_of(ANA);
+             for (int i = 0; i < 8; ++i) {
+                 hub.receive(code_of(0x90 + i), {{"type", "join"}, {"room", room}, {"password", ""},
+                                                 {"name", QString(30, QLatin1Char('x'))}, {"disk_skin", "aurora"}});
+             }
+             hub.receive(ANA, {{"type", "add_bot"}, {"team", 1}});
+         },
+         ANA, "players"},
+        {"more recent players than are kept",
+         [&] {
+             for (int round = 0; round < 3; ++round) {
+                 hub.receive(ANA, {{"type", "create"}, {"options", QVariantMap{{"size", 5}}}});
+                 const QString room = hub.room_of(ANA);
+                 for (int i = 0; i < 9; ++i) {
+                     const QString who = code_of(0x100 + round * 10 + i);
+                     hub.receive(who, {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "R"}, {"disk_skin", "carbon"}});
+                 }
+                 for (const QString &member : hub.room(room)->state.members.keys()) {
+                     hub.receive(member, {{"type", "ready"}, {"ready", true}});
+                 }
+                 hub.receive(ANA, {{"type", "start"}});
+                 hub.receive(ANA, {{"type", "leave"}});
+             }
+         },
+         ANA, "recent"},
+    };
+    for (const State &state : states) {
+        SCOPED_TRACE(state.label);
+        state.arrange();
+        const QVariantMap view = social->view_of(state.account);
+        if (state.filled) {
+            EXPECT_FALSE(view.value(QString::fromLatin1(state.filled)).toList().isEmpty());
+        }
+        EXPECT_TRUE(DedicatedLobbyService::valid_social(market, view));
+    }
 }
 
 }  // namespace

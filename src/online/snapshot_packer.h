@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+
+struct z_stream_s;
+
+namespace kovrat {
+
+// The server's side of compact snapshot frames (see DedicatedWire): the magic, the text's length and a zlib
+// stream of the snapshot message's JSON text, used only when it saves more than DedicatedWire::COMPACT_SAVING
+// bytes. One packer keeps its compressor from frame to frame, so a match loop that packs twenty snapshots a
+// second does not set up and tear down the compressor's tables for each.
+class SnapshotPacker {
+public:
+    SnapshotPacker();
+    ~SnapshotPacker();
+    SnapshotPacker(const SnapshotPacker &) = delete;
+    SnapshotPacker &operator=(const SnapshotPacker &) = delete;
+
+    // The compact frame for `text`, or `text` unchanged when it is out of the frame's bounds or compressing
+    // does not pay (or fails).
+    QByteArray pack(const QByteArray &text);
+
+private:
+    std::unique_ptr<z_stream_s> stream;
+    bool ready = false;
+};
+
+}  // namespace kovrat
