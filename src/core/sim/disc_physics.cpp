@@ -89,6 +89,37 @@ PostRows post_rows(Vec2 field, double width, Gameplay gameplay) {
     return rows;
 }
 
+// The projection of a disc near a goal line onto the pitch, its pocket and around the posts of the lane
+// centred at `centre` with width `lane`.
+Vec2 boundary_near_goal(Vec2 point, Vec2 field, double centre, double lane) {
+    const double mouth = lane / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS;
+    const double half_length = field.x / 2.0;
+    const double edge_x = half_length - GameConfig::PLAYER_RADIUS;
+    const double ax = std::fabs(point.x);
+    const double dy = std::fabs(point.y - centre);
+    // The pocket; a lane narrower than a disc between its posts (mouth below 0) has none.
+    if (mouth >= 0.0 && ax > edge_x &&
+        (dy <= mouth || (ax > half_length && dy <= lane / 2.0 + GameConfig::PLAYER_RADIUS))) {
+        const double depth = half_length + GameConfig::GOAL_DEPTH - GameConfig::PLAYER_RADIUS;
+        return {static_cast<float>(std::clamp<double>(point.x, -depth, depth)),
+                static_cast<float>(std::clamp<double>(point.y, centre - mouth, centre + mouth))};
+    }
+    Vec2 result = GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
+    const double clearance = GameConfig::PLAYER_RADIUS + GameConfig::GOAL_POST_RADIUS;
+    if (std::fabs(result.x) >= half_length - clearance &&
+        std::fabs(std::fabs(result.y - centre) - lane / 2.0) < clearance) {
+        const Vec2 post(static_cast<float>(MatchMath::sign(result.x) * half_length),
+                        static_cast<float>(centre + MatchMath::sign(result.y - centre) * lane / 2.0));
+        const Vec2 offset = result - post;
+        const float distance = offset.length();
+        if (distance < clearance) {
+            const Vec2 normal = distance > CONTACT_TOLERANCE ? offset / distance : Vec2(-MatchMath::sign(post.x), 0.0f);
+            result = post + normal * clearance;
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 double DiscPhysics::collide(DiscBody &a, DiscBody &b, double ar, double br, double ai, double bi,
@@ -214,33 +245,7 @@ Vec2 DiscPhysics::project_player_boundary(Vec2 point, Vec2 field, double width, 
         return GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
     }
     const double centre = GameConfig::nearest_goal_y(point, gameplay, field);
-    const double lane = GameConfig::goal_lane_width(gameplay, width, centre);
-    const double mouth = lane / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS;
-    const double half_length = field.x / 2.0;
-    const double edge_x = half_length - GameConfig::PLAYER_RADIUS;
-    const double ax = std::fabs(point.x);
-    const double dy = std::fabs(point.y - centre);
-    // The pocket; a lane narrower than a disc between its posts (mouth below 0) has none.
-    if (mouth >= 0.0 && ax > edge_x &&
-        (dy <= mouth || (ax > half_length && dy <= lane / 2.0 + GameConfig::PLAYER_RADIUS))) {
-        const double depth = half_length + GameConfig::GOAL_DEPTH - GameConfig::PLAYER_RADIUS;
-        return {static_cast<float>(std::clamp<double>(point.x, -depth, depth)),
-                static_cast<float>(std::clamp<double>(point.y, centre - mouth, centre + mouth))};
-    }
-    Vec2 result = GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
-    const double clearance = GameConfig::PLAYER_RADIUS + GameConfig::GOAL_POST_RADIUS;
-    if (std::fabs(result.x) >= half_length - clearance &&
-        std::fabs(std::fabs(result.y - centre) - lane / 2.0) < clearance) {
-        const Vec2 post(static_cast<float>(MatchMath::sign(result.x) * half_length),
-                        static_cast<float>(centre + MatchMath::sign(result.y - centre) * lane / 2.0));
-        const Vec2 offset = result - post;
-        const float distance = offset.length();
-        if (distance < clearance) {
-            const Vec2 normal = distance > CONTACT_TOLERANCE ? offset / distance : Vec2(-MatchMath::sign(post.x), 0.0f);
-            result = post + normal * clearance;
-        }
-    }
-    return result;
+    return boundary_near_goal(point, field, centre, GameConfig::goal_lane_width(gameplay, width, centre));
 }
 
 Vec2 DiscPhysics::project_player_position(Vec2 point, Vec2 field, double width, Gameplay gameplay, Vec2 ends) {
@@ -387,9 +392,9 @@ public:
         }
         _stale = false;
     }
-    // Called after disc `i` moved: past the drift the table no longer rules pairs out.
-    void moved(qsizetype i) {
-        if (!_full && !_stale && (_positions[i] - _built[static_cast<size_t>(i)]).length_squared() > PAIR_DRIFT_SQUARED) {
+    // Called after disc `i` moved to `at`: past the drift the table no longer rules pairs out.
+    void moved(qsizetype i, Vec2 at) {
+        if (!_full && !_stale && (at - _built[static_cast<size_t>(i)]).length_squared() > PAIR_DRIFT_SQUARED) {
             _stale = true;
         }
     }
@@ -438,13 +443,37 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
             result[i] = body.position;
         }
     };
+    // The boundary projection with what it looks up read once per call, the same double expressions
+    // project_player_position evaluates, so each disc gets the same bits as from the call: away from both goal
+    // lines (and without bumpers) it is the wall clamp and the rounded corners alone; near a goal line of a
+    // gameplay with one lane per end, that lane's centre and each end's width are fixed for the call.
+    const bool plain_walls = input.gameplay != Gameplay::SPACEBOUNCE;
+    const bool walls_only = input.gameplay == Gameplay::DODGEBALL;
+    const double interior = input.field.x / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS -
+                            INTERIOR_MARGIN;
+    const bool one_lane = GameConfig::goal_lane_count(input.gameplay) == 1;
+    const double lane_centre = GameConfig::goal_center(input.gameplay, input.field, 0);
+    const double low_lane = GameConfig::goal_lane_width(
+        input.gameplay, side_width(input.goal_width, input.ends, -1.0), lane_centre);
+    const double high_lane = GameConfig::goal_lane_width(
+        input.gameplay, side_width(input.goal_width, input.ends, 1.0), lane_centre);
     const auto boundary = [&](qsizetype i) {
         if (sniper) {
             DiscBody body{result[i], Vec2()};
             GameConfig::sniper_barrier(body, input.teams[i]);
             result[i] = body.position;
         }
-        result[i] = project_player_position(result[i], input.field, input.goal_width, input.gameplay, input.ends);
+        const Vec2 point = result[i];
+        if (!plain_walls) {
+            result[i] = project_player_position(point, input.field, input.goal_width, input.gameplay, input.ends);
+        } else if (walls_only || std::fabs(point.x) < interior) {
+            result[i] = GameConfig::rounded_position(clamp_rectangle(point, input.field), input.field,
+                                                     GameConfig::PLAYER_RADIUS);
+        } else if (one_lane) {
+            result[i] = boundary_near_goal(point, input.field, lane_centre, point.x < 0.0 ? low_lane : high_lane);
+        } else {
+            result[i] = project_player_position(point, input.field, input.goal_width, input.gameplay, input.ends);
+        }
     };
 
     PairTable pairs(result, count);
@@ -480,15 +509,18 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
                 }
             }
             boundary(i);
-            pairs.moved(i);
+            pairs.moved(i, result[i]);
             at_rest[i] = !pressed && same_bits(result[i], before);
         }
         // Pairs are resolved one after the other: each correction is applied at once, so later pairs of the
         // same iteration see the positions it left (the sequential reading; the golden trace pins it). Pairs
-        // the table rules out would be apart here; skipping them changes nothing.
+        // the table rules out would be apart here; skipping them changes nothing. Disc `a` of a row is held
+        // in a register through its row: only the pairs of that row read or write it before the row ends.
         for (qsizetype a = 0; a < count; ++a) {
+            Vec2 first = result[a];
+            bool first_moved = false;
             for (qsizetype b = pairs.next(a, a); b < count; b = pairs.next(a, b)) {
-                const Vec2 delta = result[b] - result[a];
+                const Vec2 delta = result[b] - first;
                 if (delta.length_squared() > apart_squared) {
                     continue;
                 }
@@ -502,16 +534,20 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
                 if (a == input.pinned) {
                     result[b] += normal * overlap;
                 } else if (b == input.pinned) {
-                    result[a] -= normal * overlap;
+                    first -= normal * overlap;
                 } else {
                     const Vec2 half = normal * (overlap * 0.5);
-                    result[a] -= half;
+                    first -= half;
                     result[b] += half;
                 }
-                pairs.moved(a);
-                pairs.moved(b);
-                at_rest[a] = false;
+                first_moved = true;
+                pairs.moved(a, first);
+                pairs.moved(b, result[b]);
                 at_rest[b] = false;
+            }
+            if (first_moved) {
+                result[a] = first;
+                at_rest[a] = false;
             }
         }
         if (penetration <= GameConfig::CONTACT_EPSILON) {
