@@ -61,12 +61,38 @@ double sweep_time(Vec2 start, Vec2 travel, Vec2 centre, double clearance) {
     return 2.0;
 }
 
-Vec2 clamp_rectangle(Vec2 point, Vec2 field) {
-    const double edge_x = field.x / 2.0 - GameConfig::PLAYER_RADIUS;
-    const double edge_y = field.y / 2.0 - GameConfig::PLAYER_RADIUS;
-    return {static_cast<float>(std::clamp<double>(point.x, -edge_x, edge_x)),
-            static_cast<float>(std::clamp<double>(point.y, -edge_y, edge_y))};
-}
+// The walls and rounded corners of a pitch for a player disc, with the bounds worked out once (the settling
+// projects discs thousands of times a tick). Every bound is the expression the plain functions evaluate, so
+// the projection has the same bits as GameConfig::rounded_position of the clamped point.
+class PlayerWalls {
+public:
+    explicit PlayerWalls(Vec2 field)
+        : _field(field), _edge_x(field.x / 2.0 - GameConfig::PLAYER_RADIUS),
+          _edge_y(field.y / 2.0 - GameConfig::PLAYER_RADIUS),
+          _inner(field / 2.0 - Vec2(static_cast<float>(GameConfig::CORNER_RADIUS),
+                                    static_cast<float>(GameConfig::CORNER_RADIUS))) {}
+
+    Vec2 clamp(Vec2 point) const {
+        return {static_cast<float>(std::clamp<double>(point.x, -_edge_x, _edge_x)),
+                static_cast<float>(std::clamp<double>(point.y, -_edge_y, _edge_y))};
+    }
+    Vec2 project(Vec2 point) const {
+        const Vec2 clamped = clamp(point);
+        // Outside a corner's square rounded_position leaves the point as it is, by this same first test.
+        const Vec2 offset = clamped.abs() - _inner;
+        if (offset.x > 0.0f && offset.y > 0.0f) {
+            return GameConfig::rounded_position(clamped, _field, GameConfig::PLAYER_RADIUS);
+        }
+        return clamped;
+    }
+
+private:
+    Vec2 _field;
+    double _edge_x;
+    double _edge_y;
+    Vec2 _inner;
+};
+
 
 // Equal to the bit (a zero keeps its sign): what tells a disc that the pass left exactly where it was.
 bool same_bits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -90,35 +116,52 @@ PostRows post_rows(Vec2 field, double width, Gameplay gameplay) {
 }
 
 // The projection of a disc near a goal line onto the pitch, its pocket and around the posts of the lane
-// centred at `centre` with width `lane`.
-Vec2 boundary_near_goal(Vec2 point, Vec2 field, double centre, double lane) {
-    const double mouth = lane / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS;
-    const double half_length = field.x / 2.0;
-    const double edge_x = half_length - GameConfig::PLAYER_RADIUS;
-    const double ax = std::fabs(point.x);
-    const double dy = std::fabs(point.y - centre);
-    // The pocket; a lane narrower than a disc between its posts (mouth below 0) has none.
-    if (mouth >= 0.0 && ax > edge_x &&
-        (dy <= mouth || (ax > half_length && dy <= lane / 2.0 + GameConfig::PLAYER_RADIUS))) {
-        const double depth = half_length + GameConfig::GOAL_DEPTH - GameConfig::PLAYER_RADIUS;
-        return {static_cast<float>(std::clamp<double>(point.x, -depth, depth)),
-                static_cast<float>(std::clamp<double>(point.y, centre - mouth, centre + mouth))};
-    }
-    Vec2 result = GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
-    const double clearance = GameConfig::PLAYER_RADIUS + GameConfig::GOAL_POST_RADIUS;
-    if (std::fabs(result.x) >= half_length - clearance &&
-        std::fabs(std::fabs(result.y - centre) - lane / 2.0) < clearance) {
-        const Vec2 post(static_cast<float>(MatchMath::sign(result.x) * half_length),
-                        static_cast<float>(centre + MatchMath::sign(result.y - centre) * lane / 2.0));
-        const Vec2 offset = result - post;
-        const float distance = offset.length();
-        if (distance < clearance) {
-            const Vec2 normal = distance > CONTACT_TOLERANCE ? offset / distance : Vec2(-MatchMath::sign(post.x), 0.0f);
-            result = post + normal * clearance;
+// centred at `centre` with width `lane`, with what depends on the lane alone worked out once (the same
+// expressions in the same order as evaluated in place).
+class GoalEnd {
+public:
+    GoalEnd(Vec2 field, double centre, double lane)
+        : _centre(centre), _lane(lane),
+          _mouth(lane / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS),
+          _half_length(field.x / 2.0), _edge_x(_half_length - GameConfig::PLAYER_RADIUS),
+          _pocket_reach(lane / 2.0 + GameConfig::PLAYER_RADIUS),
+          _depth(_half_length + GameConfig::GOAL_DEPTH - GameConfig::PLAYER_RADIUS),
+          _post_zone(_half_length - CLEARANCE) {}
+
+    Vec2 project(Vec2 point, const PlayerWalls &walls) const {
+        const double ax = std::fabs(point.x);
+        const double dy = std::fabs(point.y - _centre);
+        // The pocket; a lane narrower than a disc between its posts (mouth below 0) has none.
+        if (_mouth >= 0.0 && ax > _edge_x && (dy <= _mouth || (ax > _half_length && dy <= _pocket_reach))) {
+            return {static_cast<float>(std::clamp<double>(point.x, -_depth, _depth)),
+                    static_cast<float>(std::clamp<double>(point.y, _centre - _mouth, _centre + _mouth))};
         }
+        Vec2 result = walls.project(point);
+        if (std::fabs(result.x) >= _post_zone && std::fabs(std::fabs(result.y - _centre) - _lane / 2.0) < CLEARANCE) {
+            const Vec2 post(static_cast<float>(MatchMath::sign(result.x) * _half_length),
+                            static_cast<float>(_centre + MatchMath::sign(result.y - _centre) * _lane / 2.0));
+            const Vec2 offset = result - post;
+            const float distance = offset.length();
+            if (distance < CLEARANCE) {
+                const Vec2 normal =
+                    distance > CONTACT_TOLERANCE ? offset / distance : Vec2(-MatchMath::sign(post.x), 0.0f);
+                result = post + normal * CLEARANCE;
+            }
+        }
+        return result;
     }
-    return result;
-}
+
+private:
+    static constexpr double CLEARANCE = GameConfig::PLAYER_RADIUS + GameConfig::GOAL_POST_RADIUS;
+    double _centre;
+    double _lane;
+    double _mouth;
+    double _half_length;
+    double _edge_x;
+    double _pocket_reach;
+    double _depth;
+    double _post_zone;
+};
 
 }  // namespace
 
@@ -237,15 +280,15 @@ bool DiscPhysics::player_walls(DiscBody &body, Vec2 previous, Vec2 field, double
 
 Vec2 DiscPhysics::project_player_boundary(Vec2 point, Vec2 field, double width, Gameplay gameplay) {
     if (gameplay == Gameplay::DODGEBALL) {
-        return GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
+        return PlayerWalls(field).project(point);
     }
     // Away from both goal lines neither a pocket nor a post is within reach: only the walls and corners hold
     // the disc, and the lanes need not be looked up (the same result as the full test below).
     if (std::fabs(point.x) < field.x / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS - INTERIOR_MARGIN) {
-        return GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
+        return PlayerWalls(field).project(point);
     }
     const double centre = GameConfig::nearest_goal_y(point, gameplay, field);
-    return boundary_near_goal(point, field, centre, GameConfig::goal_lane_width(gameplay, width, centre));
+    return GoalEnd(field, centre, GameConfig::goal_lane_width(gameplay, width, centre)).project(point, PlayerWalls(field));
 }
 
 Vec2 DiscPhysics::project_player_position(Vec2 point, Vec2 field, double width, Gameplay gameplay, Vec2 ends) {
@@ -453,10 +496,13 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
                             INTERIOR_MARGIN;
     const bool one_lane = GameConfig::goal_lane_count(input.gameplay) == 1;
     const double lane_centre = GameConfig::goal_center(input.gameplay, input.field, 0);
-    const double low_lane = GameConfig::goal_lane_width(
-        input.gameplay, side_width(input.goal_width, input.ends, -1.0), lane_centre);
-    const double high_lane = GameConfig::goal_lane_width(
-        input.gameplay, side_width(input.goal_width, input.ends, 1.0), lane_centre);
+    const PlayerWalls walls(input.field);
+    const GoalEnd low_end(input.field, lane_centre,
+                          GameConfig::goal_lane_width(input.gameplay, side_width(input.goal_width, input.ends, -1.0),
+                                                      lane_centre));
+    const GoalEnd high_end(input.field, lane_centre,
+                           GameConfig::goal_lane_width(input.gameplay, side_width(input.goal_width, input.ends, 1.0),
+                                                       lane_centre));
     const auto boundary = [&](qsizetype i) {
         if (sniper) {
             DiscBody body{result[i], Vec2()};
@@ -467,10 +513,9 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
         if (!plain_walls) {
             result[i] = project_player_position(point, input.field, input.goal_width, input.gameplay, input.ends);
         } else if (walls_only || std::fabs(point.x) < interior) {
-            result[i] = GameConfig::rounded_position(clamp_rectangle(point, input.field), input.field,
-                                                     GameConfig::PLAYER_RADIUS);
+            result[i] = walls.project(point);
         } else if (one_lane) {
-            result[i] = boundary_near_goal(point, input.field, lane_centre, point.x < 0.0 ? low_lane : high_lane);
+            result[i] = (point.x < 0.0 ? low_end : high_end).project(point, walls);
         } else {
             result[i] = project_player_position(point, input.field, input.goal_width, input.gameplay, input.ends);
         }
