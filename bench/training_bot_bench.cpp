@@ -17,7 +17,8 @@ using kovrat::MatchSimulation;
 using kovrat::TrainingBot;
 
 // An offline 5v5 match as the controller runs it: the local player (idle, sending a neutral command) and
-// nine level-3 bots. Each tick every bot's command is built and fed, then the simulation steps once.
+// nine level-3 bots. Each tick every bot's command is built and fed (typed, as the controller feeds it), then
+// the simulation steps once.
 struct BotMatch {
     MatchSimulation sim;
     std::vector<std::pair<QString, TrainingBot>> bots;
@@ -37,9 +38,8 @@ struct BotMatch {
         const qint64 sequence = sim.tick + 1;
         sim.command(QStringLiteral("local"), kovrat::InputCommand::make(sequence, {}, 0.0, false, 0));
         for (auto &[id, bot] : bots) {
-            const QVariantMap command = bot.command(sim, id, sequence);
-            if (!command.isEmpty()) {
-                sim.command(id, command);
+            if (const std::optional<kovrat::InputCommand> input = bot.input(sim, id, sequence)) {
+                sim.apply(id, *input);
             }
         }
         sim.step();

@@ -1,5 +1,6 @@
 #include "core/bots/training_bot.h"
 
+#include "core/base/strict.h"
 #include "core/base/string_hash.h"
 #include "core/sim/disc_physics.h"
 #include "core/sim/event_rules.h"
@@ -114,6 +115,14 @@ QStringList arena_slots(const MatchSimulation &sim) {
     return sim.event_state.value(QStringLiteral("slots")).toStringList();
 }
 
+// Whether the command record of `command` would be read back into the same command (the value rules of the
+// wire's command decoder): a command handed over typed must be one the record road would have let through.
+bool decodable(const InputCommand &command) {
+    return command.seq >= -Strict::MAX_WHOLE && command.seq <= Strict::MAX_WHOLE && command.move.is_finite() &&
+           std::isfinite(command.yaw) && (!command.kick || (*command.kick >= 0 && *command.kick <= InputCommand::MAX_KICK)) &&
+           (!command.skill || (*command.skill >= 0 && *command.skill <= command.seq));
+}
+
 // The team whose turn it is to strike in a penalty match.
 qint64 striking_team(const MatchSimulation &sim) {
     return state_int(sim, "turn") % 2;
@@ -145,14 +154,31 @@ double TrainingBot::steering_response(qint64 reaction) {
 }
 
 QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &actor, qint64 sequence) {
+    const std::optional<InputCommand> next = _next_command(sim, actor, sequence);
+    if (!next) {
+        return {};
+    }
+    return InputCommand::make(next->seq, next->move, next->yaw, next->down, next->kick, next->skill);
+}
+
+std::optional<InputCommand> TrainingBot::input(const MatchSimulation &sim, const QString &actor, qint64 sequence) {
+    std::optional<InputCommand> next = _next_command(sim, actor, sequence);
+    if (next && !decodable(*next)) {
+        return std::nullopt;
+    }
+    return next;
+}
+
+std::optional<InputCommand> TrainingBot::_next_command(const MatchSimulation &sim, const QString &actor,
+                                                       qint64 sequence) {
     const PlayerState *self = sim.players.find(actor);
     if (self == nullptr || !EventRules::active(sim, actor)) {
-        return {};
+        return std::nullopt;
     }
     // The event variants set up their state on the first step; until then stand still.
     if ((sim.mode() == Gameplay::ARENA || sim.mode() == Gameplay::PENALTY || sim.mode() == Gameplay::DODGEBALL) &&
         sim.event_state.isEmpty()) {
-        return InputCommand::make(sequence, Vec2(), self->yaw, false, self->charge.serial);
+        return InputCommand{sequence, Vec2(), self->yaw, false, self->charge.serial, std::nullopt};
     }
 
     const qint64 previous_level = active_difficulty;
@@ -178,7 +204,7 @@ QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &acto
     if (sim.mode() == Gameplay::SPLIT && _use_ability(sim, actor)) {
         skill = sequence;
     }
-    return InputCommand::make(sequence, move, yaw, down, kick, skill);
+    return InputCommand{sequence, move, yaw, down, kick, skill};
 }
 
 void TrainingBot::_decide(const MatchSimulation &sim, const QString &actor, const PlayerState &self) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
 #include "core/sim/vec2.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace kovrat {
 
@@ -51,6 +54,9 @@ public:
     // The command of the bot's disc for this tick; empty when there is nothing to send (the disc is absent,
     // knocked out or eliminated). `sequence` is the controller's rising command counter.
     QVariantMap command(const MatchSimulation &sim, const QString &actor, qint64 sequence);
+    // The same command typed, for MatchSimulation::apply without a record in between; nothing also when the
+    // record would be refused on decoding (a stick or facing that is not finite).
+    std::optional<InputCommand> input(const MatchSimulation &sim, const QString &actor, qint64 sequence);
 
     // Per-level tuning (index = level in force, clamped to 0..3).
     static qint64 reaction_ticks(qint64 level, bool beginner = false);
@@ -81,6 +87,7 @@ public:
     Vec2 arena_target(const MatchSimulation &sim, const QString &actor);
 
 private:
+    std::optional<InputCommand> _next_command(const MatchSimulation &sim, const QString &actor, qint64 sequence);
     void _decide(const MatchSimulation &sim, const QString &actor, const PlayerState &self);
     bool _press(const MatchSimulation &sim, const QString &actor, const PlayerState &self) const;
     bool _use_ability(const MatchSimulation &sim, const QString &actor) const;
