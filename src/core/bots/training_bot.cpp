@@ -10,7 +10,9 @@
 #include "core/sim/split_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kovrat {
@@ -122,6 +124,85 @@ bool decodable(const InputCommand &command) {
            std::isfinite(command.yaw) && (!command.kick || (*command.kick >= 0 && *command.kick <= InputCommand::MAX_KICK)) &&
            (!command.skill || (*command.skill >= 0 && *command.skill <= command.seq));
 }
+
+// The ball's flight alone (no discs), tick by tick, as forecast reads it. The bots of a match ask for it several
+// times a tick from the same ball, and a forecast of k ticks is the first k steps of a longer one, so each step
+// is worked out once per state of the ball and read back after: the same operations in the same order as
+// stepping afresh. The flight is held per thread and keyed by every value the steps read.
+class BallFlight {
+public:
+    static constexpr qint64 TICKS = 30;
+
+    static BallFlight &of(const MatchSimulation &sim) {
+        thread_local BallFlight flight;
+        const Key key{sim.ball, sim.ball_velocity, sim.field, sim.goal_end_widths(), sim.goal_width, sim.mode()};
+        if (!flight._known || !flight._key.same(key)) {
+            flight._key = key;
+            flight._known = true;
+            flight._damping = GC::mode_ball_damping(key.gameplay);
+            flight._bounce = GC::mode_wall_bounce(key.gameplay);
+            flight._body = DiscBody{key.ball, key.velocity};
+            flight._positions[0] = key.ball;
+            flight._stepped = 0;
+        }
+        return flight;
+    }
+
+    // Where the ball is after `ticks` (0 .. TICKS) steps.
+    Vec2 after(qint64 ticks) {
+        while (_stepped < ticks) {
+            _step();
+            _positions[static_cast<size_t>(++_stepped)] = _body.position;
+        }
+        return _positions[static_cast<size_t>(ticks)];
+    }
+
+private:
+    struct Key {
+        Vec2 ball;
+        Vec2 velocity;
+        Vec2 field;
+        Vec2 ends;
+        double goal_width = 0.0;
+        Gameplay gameplay = Gameplay::CLASSIC;
+
+        // Equal bit for bit (a NaN equals the same NaN): the steps would read the same values.
+        bool same(const Key &other) const {
+            return bits(ball, other.ball) && bits(velocity, other.velocity) && bits(field, other.field) &&
+                   bits(ends, other.ends) && bits(goal_width, other.goal_width) && gameplay == other.gameplay;
+        }
+        template <typename T>
+        static bool bits(const T &a, const T &b) {
+            return std::memcmp(&a, &b, sizeof a) == 0;
+        }
+    };
+
+    void _step() {
+        const Vec2 previous = _body.position;
+        _body.position += _body.velocity * GC::DT;
+        _body.velocity *= _damping;
+        GC::event_bumpers(_body, previous, _key.field, GC::BALL_RADIUS, _bounce, _key.gameplay);
+        DiscPhysics::goal_posts(_body, previous, _key.field, _key.goal_width, GC::BALL_RADIUS, _bounce, _key.gameplay,
+                                _key.ends);
+        // Dodgeball has no goals: its end walls are closed everywhere.
+        bool open = false;
+        if (_key.gameplay != Gameplay::DODGEBALL) {
+            const double centre = GC::nearest_goal_y(_body.position, _key.gameplay, _key.field);
+            const double width = GC::goal_lane_width(
+                _key.gameplay, DiscPhysics::side_width(_key.goal_width, _key.ends, _body.position.x), centre);
+            open = std::abs(_body.position.y - centre) < width / 2.0 - GC::BALL_RADIUS;
+        }
+        DiscPhysics::walls(_body, _key.field, GC::BALL_RADIUS, _bounce, open);
+    }
+
+    Key _key;
+    bool _known = false;
+    double _damping = 0.0;
+    double _bounce = 0.0;
+    DiscBody _body;
+    qint64 _stepped = 0;
+    std::array<Vec2, TICKS + 1> _positions{};
+};
 
 // The team whose turn it is to strike in a penalty match.
 qint64 striking_team(const MatchSimulation &sim) {
@@ -403,29 +484,8 @@ bool TrainingBot::safe_kick(const MatchSimulation &sim, const QString &actor, Ve
 }
 
 Vec2 TrainingBot::forecast(const MatchSimulation &sim, double seconds) {
-    const qint64 ticks = std::clamp<qint64>(std::llround(seconds * GC::TICK_RATE), 0, 30);
-    const Gameplay gameplay = sim.mode();
-    const double damping = GC::mode_ball_damping(gameplay);
-    const double bounce = GC::mode_wall_bounce(gameplay);
-    const Vec2 ends = sim.goal_end_widths();
-    DiscBody body{sim.ball, sim.ball_velocity};
-    for (qint64 i = 0; i < ticks; ++i) {
-        const Vec2 previous = body.position;
-        body.position += body.velocity * GC::DT;
-        body.velocity *= damping;
-        GC::event_bumpers(body, previous, sim.field, GC::BALL_RADIUS, bounce, gameplay);
-        DiscPhysics::goal_posts(body, previous, sim.field, sim.goal_width, GC::BALL_RADIUS, bounce, gameplay, ends);
-        // Dodgeball has no goals: its end walls are closed everywhere.
-        bool open = false;
-        if (gameplay != Gameplay::DODGEBALL) {
-            const double centre = GC::nearest_goal_y(body.position, gameplay, sim.field);
-            const double width = GC::goal_lane_width(
-                gameplay, DiscPhysics::side_width(sim.goal_width, ends, body.position.x), centre);
-            open = std::abs(body.position.y - centre) < width / 2.0 - GC::BALL_RADIUS;
-        }
-        DiscPhysics::walls(body, sim.field, GC::BALL_RADIUS, bounce, open);
-    }
-    return body.position;
+    const qint64 ticks = std::clamp<qint64>(std::llround(seconds * GC::TICK_RATE), 0, BallFlight::TICKS);
+    return BallFlight::of(sim).after(ticks);
 }
 
 double TrainingBot::corridor(const MatchSimulation &sim, Vec2 start, Vec2 end, qint64 team) {
