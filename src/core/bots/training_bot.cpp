@@ -9,6 +9,8 @@
 #include "core/sim/match_simulation.h"
 #include "core/sim/split_rules.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -84,15 +86,20 @@ Vec2 project(const MatchSimulation &sim, Vec2 point) {
     return project(sim, point, sim.mode());
 }
 
-// The ids of a team's discs, sorted ascending by code point.
-QStringList team_ids(const MatchSimulation &sim, qint64 team) {
-    QStringList ids;
+// A team's discs in ascending id order (by code point, as PlayerMap::sorted), without a list on the heap.
+using TeamEntries = QVarLengthArray<const PlayerMap::Entry *, 16>;
+
+TeamEntries team_entries(const MatchSimulation &sim, qint64 team) {
+    TeamEntries entries;
     for (const auto &entry : sim.players) {
         if (entry.state.team == team) {
-            ids.append(entry.id);
+            entries.append(&entry);
         }
     }
-    return PlayerMap::sorted(ids);
+    std::sort(entries.begin(), entries.end(), [](const PlayerMap::Entry *a, const PlayerMap::Entry *b) {
+        return PlayerMap::code_point_less(a->id, b->id);
+    });
+    return entries;
 }
 
 bool rival_near_ball(const MatchSimulation &sim, qint64 team, double radius) {
@@ -343,7 +350,7 @@ void TrainingBot::_decide(const MatchSimulation &sim, const QString &actor, cons
     if (ball_distance > 2.5f) {
         constexpr double SPACING = 3.0 * GC::PLAYER_RADIUS;
         for (const auto &entry : sim.players) {
-            if (entry.id == actor || entry.state.team != self.team) {
+            if (&entry.state == &self || entry.state.team != self.team) {
                 continue;
             }
             const Vec2 away = position - entry.state.position;
@@ -540,7 +547,7 @@ Vec2 TrainingBot::plan_shot(const MatchSimulation &sim, const QString &actor) {
     if (active_difficulty >= 1 && best < 0.15) {
         double best_pass = 0.0;
         for (const auto &entry : sim.players) {
-            if (entry.id == actor || entry.state.team != team) {
+            if (&entry.state == self || entry.state.team != team) {
                 continue;
             }
             const double ahead = (entry.state.position.x - ball.x) * attack;
@@ -641,7 +648,7 @@ Vec2 TrainingBot::plan_kickoff(const MatchSimulation &sim, const QString &actor,
 
     if (active_difficulty >= 1) {
         for (const auto &entry : sim.players) {
-            if (entry.id == actor || entry.state.team != team) {
+            if (&entry.state == self || entry.state.team != team) {
                 continue;
             }
             Vec2 option = entry.state.position + entry.state.velocity * 0.25;
@@ -726,22 +733,24 @@ Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &act
 
     shot_direction = plan_shot(sim, actor);
     const double distance = self.position.distance_to(ball);
-    const QStringList teammates = team_ids(sim, team);
+    // The bot's own entry among its teammates is the one holding `self` (ids are unique).
+    const TeamEntries teammates = team_entries(sim, team);
+    const auto is_self = [&self](const PlayerMap::Entry *entry) { return entry != nullptr && &entry->state == &self; };
 
     // Protecting a lead: the teammate nearest the cover spot drops back when the ball runs at the own goal.
     if (protecting_lead && !is_opening(sim, team) && distance > 4.0 && ball.x * attack < -0.25 * sim.field.x &&
         sim.ball_velocity.x * attack < -2.0) {
         const Vec2 cover = cover_target(sim, ball, attack);
-        QString nearest;
+        const PlayerMap::Entry *nearest = nullptr;
         double best = std::numeric_limits<double>::infinity();
-        for (const QString &id : teammates) {
-            const double d = (sim.players.find(id)->position - cover).length_squared();
+        for (const PlayerMap::Entry *mate : teammates) {
+            const double d = (mate->state.position - cover).length_squared();
             if (d < best) {
                 best = d;
-                nearest = id;
+                nearest = mate;
             }
         }
-        if (nearest == actor) {
+        if (is_self(nearest)) {
             role = COVER;
             dribble_until = -1;
             return cover;
@@ -753,22 +762,22 @@ Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &act
     const Vec2 intercept = forecast(sim, look);
     const Vec2 assignment = forecast(sim, GC::BOT_LOOKAHEAD[level]);
 
-    QString chaser;
+    const PlayerMap::Entry *chaser = nullptr;
     double best_cost = std::numeric_limits<double>::infinity();
-    for (const QString &id : teammates) {
-        const PlayerState &mate = *sim.players.find(id);
+    for (const PlayerMap::Entry *entry : teammates) {
+        const PlayerState &mate = entry->state;
         double cost = mate.position.distance_to(assignment);
         if ((mate.position.x - ball.x) * attack > 0.3) {
             cost += 2.0;
         }
         if (cost < best_cost - COST_TOLERANCE) {
             best_cost = cost;
-            chaser = id;
+            chaser = entry;
         }
     }
 
     Vec2 target;
-    if (chaser == actor) {
+    if (is_self(chaser)) {
         role = ATTACK;
         if (is_opening(sim, team)) {
             dribble_until = -1;
@@ -832,27 +841,36 @@ Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &act
         return {static_cast<float>(-attack * 1.4), static_cast<float>(side * 0.28 * sim.field.y)};
     }
 
-    QString keeper;
+    const PlayerMap::Entry *keeper = nullptr;
     double deepest = std::numeric_limits<double>::infinity();
-    for (const QString &id : teammates) {
-        if (id == chaser) {
+    for (const PlayerMap::Entry *mate : teammates) {
+        if (mate == chaser) {
             continue;
         }
-        const double depth = sim.players.find(id)->position.x * attack;
+        const double depth = mate->state.position.x * attack;
         if (depth < deepest) {
             deepest = depth;
-            keeper = id;
+            keeper = mate;
         }
     }
-    if (keeper == actor) {
+    if (is_self(keeper)) {
         role = COVER;
         target = cover_target(sim, intercept, attack);
     } else {
         role = SUPPORT;
-        QStringList supports = teammates;
-        supports.removeAll(chaser);
-        supports.removeAll(keeper);
-        const qint64 slot = supports.indexOf(actor);
+        // The bot's place among the teammates that neither chase nor keep.
+        qint64 slot = -1;
+        qint64 place = 0;
+        for (const PlayerMap::Entry *mate : teammates) {
+            if (mate == chaser || mate == keeper) {
+                continue;
+            }
+            if (is_self(mate)) {
+                slot = place;
+                break;
+            }
+            ++place;
+        }
         const double lane_y = (slot % 2 == 0 ? -1.0 : 1.0) * sim.field.y * (0.22 + 0.05 * static_cast<double>(slot / 2));
         const double advance =
             !protecting_lead && slot % 2 == 0 && intercept.x * attack > -0.25 * sim.field.x ? 3.2 : -3.5;
