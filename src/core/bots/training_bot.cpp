@@ -28,21 +28,21 @@ constexpr double CONTACT = GC::PLAYER_RADIUS + GC::BALL_RADIUS;
 // Costs closer than this count as equal; the lower id wins them.
 constexpr double COST_TOLERANCE = 0.000001;
 
-const QString ATTACK = QStringLiteral("attack");
-const QString COVER = QStringLiteral("cover");
-const QString SUPPORT = QStringLiteral("support");
-const QString KEEPER = QStringLiteral("keeper");
-const QString DEFEND = QStringLiteral("defend");
+constexpr BotRole ATTACK = BotRole::ATTACK;
+constexpr BotRole COVER = BotRole::COVER;
+constexpr BotRole SUPPORT = BotRole::SUPPORT;
+constexpr BotRole KEEPER = BotRole::KEEPER;
+constexpr BotRole DEFEND = BotRole::DEFEND;
 
-const QString APPROACH = QStringLiteral("approach");
-const QString SHOOT = QStringLiteral("shoot");
-const QString PASS = QStringLiteral("pass");
-const QString SIDE_WALL_CLEAR = QStringLiteral("side-wall-clear");
-const QString OWN_WALL_CLEAR = QStringLiteral("own-wall-clear");
-const QString FEINT = QStringLiteral("feint");
-const QString DRIBBLE = QStringLiteral("dribble");
-const QString KICKOFF_LANE = QStringLiteral("kickoff-lane");
-const QString KICKOFF_PASS = QStringLiteral("kickoff-pass");
+constexpr BotIntention APPROACH = BotIntention::APPROACH;
+constexpr BotIntention SHOOT = BotIntention::SHOOT;
+constexpr BotIntention PASS = BotIntention::PASS;
+constexpr BotIntention SIDE_WALL_CLEAR = BotIntention::SIDE_WALL_CLEAR;
+constexpr BotIntention OWN_WALL_CLEAR = BotIntention::OWN_WALL_CLEAR;
+constexpr BotIntention FEINT = BotIntention::FEINT;
+constexpr BotIntention DRIBBLE = BotIntention::DRIBBLE;
+constexpr BotIntention KICKOFF_LANE = BotIntention::KICKOFF_LANE;
+constexpr BotIntention KICKOFF_PASS = BotIntention::KICKOFF_PASS;
 
 qint64 clamp_level(qint64 level) {
     return std::clamp<qint64>(level, 0, static_cast<qint64>(GC::BOT_REACTION_TICKS.size()) - 1);
@@ -220,6 +220,33 @@ qint64 striking_team(const MatchSimulation &sim) {
 
 TrainingBot::TrainingBot(qint64 level, bool adapt_to_score)
     : difficulty(clamp_level(level)), adaptive(adapt_to_score), active_difficulty(clamp_level(level)) {}
+
+QString TrainingBot::role_name(BotRole role) {
+    switch (role) {
+    case BotRole::ATTACK: return QStringLiteral("attack");
+    case BotRole::COVER: return QStringLiteral("cover");
+    case BotRole::SUPPORT: return QStringLiteral("support");
+    case BotRole::KEEPER: return QStringLiteral("keeper");
+    case BotRole::DEFEND: return QStringLiteral("defend");
+    }
+    return QString();
+}
+
+QString TrainingBot::intention_name(BotIntention intention) {
+    switch (intention) {
+    case BotIntention::NONE: return QString();
+    case BotIntention::APPROACH: return QStringLiteral("approach");
+    case BotIntention::SHOOT: return QStringLiteral("shoot");
+    case BotIntention::PASS: return QStringLiteral("pass");
+    case BotIntention::SIDE_WALL_CLEAR: return QStringLiteral("side-wall-clear");
+    case BotIntention::OWN_WALL_CLEAR: return QStringLiteral("own-wall-clear");
+    case BotIntention::FEINT: return QStringLiteral("feint");
+    case BotIntention::DRIBBLE: return QStringLiteral("dribble");
+    case BotIntention::KICKOFF_LANE: return QStringLiteral("kickoff-lane");
+    case BotIntention::KICKOFF_PASS: return QStringLiteral("kickoff-pass");
+    }
+    return QString();
+}
 
 quint32 TrainingBot::id_hash(const QString &actor) {
     return StringHash::fnv1a(actor);
