@@ -193,6 +193,11 @@ double DiscPhysics::collide(DiscBody &a, DiscBody &b, double ar, double br, doub
 }
 
 double DiscPhysics::player_ball_contact(DiscBody &player, DiscBody &ball) {
+    // collide's own first test, taken before the direction's root and division: apart, nothing happens.
+    const double reach = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_TOLERANCE;
+    if ((ball.position - player.position).length_squared() > reach * reach * APART_SQUARED_SLACK) {
+        return 0.0;
+    }
     const Vec2 radial = (ball.position - player.position).normalized();
     const float toward = player.velocity.dot(radial);
     const float away = ball.velocity.dot(radial);
