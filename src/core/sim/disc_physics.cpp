@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace kovrat {
 
@@ -93,6 +94,19 @@ private:
     Vec2 _inner;
 };
 
+
+// A 32-bit float compared with a 64-bit bound gives the same answer as against the bound's nearest float on
+// the right side, without widening the float: for every float x, x > bound exactly when x > float_below(bound)
+// (no float lies between them), x <= bound when x <= float_below(bound), x >= bound when x >=
+// float_above(bound), x < bound when x < float_above(bound). The settling compares thousands of times a tick.
+float float_below(double bound) {
+    const float near = static_cast<float>(bound);
+    return static_cast<double>(near) > bound ? std::nextafter(near, -std::numeric_limits<float>::infinity()) : near;
+}
+float float_above(double bound) {
+    const float near = static_cast<float>(bound);
+    return static_cast<double>(near) < bound ? std::nextafter(near, std::numeric_limits<float>::infinity()) : near;
+}
 
 // Equal to the bit (a zero keeps its sign): what tells a disc that the pass left exactly where it was.
 bool same_bits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -475,6 +489,12 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
     const double apart_squared = diameter * diameter * APART_SQUARED_SLACK;
     const double ball_clearance = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS;
     const double ball_apart_squared = ball_clearance * ball_clearance * APART_SQUARED_SLACK;
+    // The same tests in single precision (see float_below).
+    const float apart_squared_f = float_below(apart_squared);
+    const float diameter_f = float_above(diameter);
+    const float ball_apart_squared_f = float_below(ball_apart_squared);
+    const float ball_clearance_f = float_above(ball_clearance);
+    const float tolerance_f = float_below(CONTACT_TOLERANCE);
     const Vec2 ball = input.ball;
     const bool with_ball = ball.is_finite();
     const qint64 *blocked = input.blocked;
@@ -499,6 +519,7 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
     const bool walls_only = input.gameplay == Gameplay::DODGEBALL;
     const double interior = input.field.x / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS -
                             INTERIOR_MARGIN;
+    const float interior_f = float_above(interior);
     const bool one_lane = GameConfig::goal_lane_count(input.gameplay) == 1;
     const double lane_centre = GameConfig::goal_center(input.gameplay, input.field, 0);
     const PlayerWalls walls(input.field);
@@ -517,7 +538,7 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
         const Vec2 point = result[i];
         if (!plain_walls) {
             result[i] = project_player_position(point, input.field, input.goal_width, input.gameplay, input.ends);
-        } else if (walls_only || std::fabs(point.x) < interior) {
+        } else if (walls_only || std::fabs(point.x) < interior_f) {
             result[i] = walls.project(point);
         } else if (one_lane) {
             result[i] = (point.x < 0.0 ? low_end : high_end).project(point, walls);
@@ -548,12 +569,12 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
                 barriers(i);
             } else if (with_ball) {
                 const Vec2 offset = result[i] - ball;
-                if (offset.length_squared() <= ball_apart_squared) {
+                if (offset.length_squared() <= ball_apart_squared_f) {
                     const float distance = offset.length();
-                    if (distance < ball_clearance) {
+                    if (distance < ball_clearance_f) {
                         penetration = std::max(penetration, ball_clearance - distance);
                         pressed = true;
-                        const Vec2 normal = distance > CONTACT_TOLERANCE ? offset / distance : Vec2(1.0f, 0.0f);
+                        const Vec2 normal = distance > tolerance_f ? offset / distance : Vec2(1.0f, 0.0f);
                         result[i] = ball + normal * ball_clearance;
                     }
                 }
@@ -571,16 +592,16 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
             bool first_moved = false;
             for (qsizetype b = pairs.next(a, a); b < count; b = pairs.next(a, b)) {
                 const Vec2 delta = result[b] - first;
-                if (delta.length_squared() > apart_squared) {
+                if (delta.length_squared() > apart_squared_f) {
                     continue;
                 }
                 const float distance = delta.length();
-                if (distance >= diameter) {
+                if (distance >= diameter_f) {
                     continue;
                 }
                 const double overlap = diameter - distance;
                 penetration = std::max(penetration, overlap);
-                const Vec2 normal = distance > CONTACT_TOLERANCE ? delta / distance : Vec2(1.0f, 0.0f);
+                const Vec2 normal = distance > tolerance_f ? delta / distance : Vec2(1.0f, 0.0f);
                 if (a == input.pinned) {
                     result[b] += normal * overlap;
                 } else if (b == input.pinned) {
