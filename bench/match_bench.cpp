@@ -1,7 +1,7 @@
+#include "scripted_match.h"
+
 #include "core/sim/disc_physics.h"
 #include "core/sim/game_config.h"
-#include "core/sim/input_command.h"
-#include "core/sim/match_math.h"
 #include "core/sim/match_simulation.h"
 #include "core/wire/match_snapshot.h"
 
@@ -11,76 +11,31 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
-#include <numeric>
 #include <vector>
 
 using kovrat::DiscPhysics;
 using kovrat::GameConfig;
-using kovrat::InputCommand;
-using kovrat::MatchMath;
 using kovrat::MatchSimulation;
 using kovrat::MatchSnapshot;
 using kovrat::Vec2;
+using kovrat::bench::five_a_side;
+using kovrat::bench::ScriptedPlayers;
 
 namespace {
 
-// Scripted players: each runs behind the ball toward the rival goal, faces the ball and presses every 20
-// ticks, so the match has kicks, touches, crowding and goals.
-class Script {
-public:
-    explicit Script(MatchSimulation &sim) : _sim(sim) {}
-    void reset() { std::fill(std::begin(_presses), std::end(_presses), 0); }
-    void feed() {
-        qint64 index = 0;
-        for (const QString &id : _sim.players.ids()) {
-            const kovrat::PlayerState &player = *_sim.players.find(id);
-            const double side = player.team == 0 ? 1.0 : -1.0;
-            Vec2 target = _sim.ball - Vec2(static_cast<float>(side * 0.9), static_cast<float>(0.2 * (index % 3 - 1)));
-            if ((_sim.tick + index * 13) % 97 < 20) target = Vec2(static_cast<float>(index % 7 - 3), 0.0f);
-            const Vec2 to_ball = _sim.ball - player.position;
-            const double yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
-            const Vec2 forward = GameConfig::aim(yaw);
-            const Vec2 right(-forward.y, forward.x);
-            const Vec2 heading = (target - player.position).limit_length(1.0);
-            if ((_sim.tick + index) % 20 == 0) ++_presses[index];
-            _sim.command(id, InputCommand::make(_sim.tick, Vec2(heading.dot(right), -heading.dot(forward)), yaw,
-                                                false, _presses[index]));
-            ++index;
-        }
-    }
-
-private:
-    MatchSimulation &_sim;
-    qint64 _presses[10] = {};
-};
-
-MatchSimulation five_a_side(qint64 goal_limit, double duration) {
-    MatchSimulation sim;
-    sim.goal_limit = goal_limit;
-    sim.duration = duration;
-    for (int i = 0; i < 5; ++i) {
-        sim.add_player(QStringLiteral("r%1").arg(i), 0);
-        sim.add_player(QStringLiteral("b%1").arg(i), 1);
-    }
-    return sim;
-}
-
 void report(benchmark::State &state, std::vector<double> &micros) {
     if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    const double total = std::accumulate(micros.begin(), micros.end(), 0.0);
-    const double mean = total / static_cast<double>(micros.size());
-    state.counters["mean_us"] = mean;
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    state.counters["ticks_per_s"] = 1e6 / mean;
+    const kovrat::bench::TickFigures figures = kovrat::bench::tick_figures(micros);
+    state.counters["mean_us"] = figures.mean;
+    state.counters["p99_us"] = figures.p99;
+    state.counters["ticks_per_s"] = 1e6 / figures.mean;
 }
 
 // One `step` of a 5v5 classic match. `play_only` measures only ticks in play (a long match without a goal
 // limit, stoppage ticks left out); otherwise every tick of matches to five goals counts, pauses included.
 void step_benchmark(benchmark::State &state, bool play_only) {
     MatchSimulation sim = play_only ? five_a_side(0, MatchSnapshot::MAX_DURATION) : five_a_side(5, 180.0);
-    Script script(sim);
+    ScriptedPlayers script(sim);
     std::vector<double> micros;
     micros.reserve(1 << 20);
     for (auto _ : state) {
@@ -133,7 +88,7 @@ BENCHMARK(BM_SettlePiledPocket)->Unit(benchmark::kMicrosecond);
 void BM_SnapshotValidateRestore(benchmark::State &state) {
     constexpr double BASELINE_US = 31.0;
     MatchSimulation host = five_a_side(0, MatchSnapshot::MAX_DURATION);
-    Script script(host);
+    ScriptedPlayers script(host);
     for (int i = 0; i < 2000; ++i) {
         script.feed();
         host.step();
@@ -185,7 +140,7 @@ QString golden_hash;
 void BM_MatchGoldenHash(benchmark::State &state) {
     for (auto _ : state) {
         MatchSimulation sim = five_a_side(5, 60.0);
-        Script script(sim);
+        ScriptedPlayers script(sim);
         for (int i = 0; i < 3600; ++i) {
             script.feed();
             sim.step();

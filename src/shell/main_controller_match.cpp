@@ -385,10 +385,10 @@ void MainController::_command_tick() {
     if (command.valid()) {
         sim->apply(actor, command);
     }
+    // The bots' commands go in typed: no record is built and read back for a command that never leaves here.
     for (auto &[id, bot] : training_bots) {
-        const QVariantMap bot_command = bot.command(*sim, id, sim_sequence);
-        if (!bot_command.isEmpty()) {
-            sim->command(id, bot_command);
+        if (const std::optional<InputCommand> bot_input = bot.input(*sim, id, sim_sequence)) {
+            sim->apply(id, *bot_input);
         }
     }
     sim->step();
