@@ -121,11 +121,12 @@ void BM_SnapshotValidateRestore(benchmark::State &state) {
     state.counters["record_us"] = record_us;
     state.counters["typed_us"] = typed_us;
     static char line[256];
+    // The record round of the same run stands for the earlier path under this run's machine load.
     std::snprintf(line, sizeof line,
-                  "KOVRAT bench snapshot_round_10_players baseline_us=%.1f record_us=%.2f (%.1fx cheaper) "
-                  "typed_us=%.2f (%.1fx cheaper; target >= 5x)\n",
-                  BASELINE_US, record_us, record_us > 0.0 ? BASELINE_US / record_us : 0.0, typed_us,
-                  typed_us > 0.0 ? BASELINE_US / typed_us : 0.0);
+                  "KOVRAT bench snapshot_round_10_players baseline_us=%.1f record_us=%.2f typed_us=%.2f "
+                  "(%.1fx cheaper than the baseline, %.1fx than the record round of this run; target >= 5x)\n",
+                  BASELINE_US, record_us, typed_us, typed_us > 0.0 ? BASELINE_US / typed_us : 0.0,
+                  typed_us > 0.0 ? record_us / typed_us : 0.0);
     static bool registered = false;
     if (!registered) {
         registered = true;
