@@ -86,8 +86,6 @@ struct EventState {
     bool empty() const { return keys == 0 && extra.isEmpty(); }
     // The number of keys of the record form.
     qsizetype size() const;
-    // Back to the state of no key.
-    void clear() { *this = EventState(); }
     bool out_has(const QString &actor) const;
 
     // The record form and single keys of it (core/wire). from_map reads as the rules read: a key of the wrong
