@@ -93,7 +93,6 @@ private:
     Vec2 _inner;
 };
 
-
 // A 32-bit float compared with a 64-bit bound gives the same answer as against the bound's nearest float on
 // the right side, without widening the float: for every float x, x > bound exactly when x > float_below(bound)
 // (no float lies between them), x <= bound when x <= float_below(bound), x >= bound when x >=
@@ -206,7 +205,8 @@ double DiscPhysics::collide(DiscBody &a, DiscBody &b, double ar, double br, doub
 
 double DiscPhysics::player_ball_contact(DiscBody &player, DiscBody &ball) {
     // collide's own first test, taken before the direction's root and division: apart, nothing happens.
-    if (apart(player.position, ball.position, GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_TOLERANCE)) {
+    if (apart(player.position, ball.position,
+              GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_TOLERANCE)) {
         return 0.0;
     }
     const Vec2 radial = (ball.position - player.position).normalized();
