@@ -128,7 +128,8 @@ QStringList arena_slots(const MatchSimulation &sim) {
 // wire's command decoder): a command handed over typed must be one the record road would have let through.
 bool decodable(const InputCommand &command) {
     return command.seq >= -Strict::MAX_WHOLE && command.seq <= Strict::MAX_WHOLE && command.move.is_finite() &&
-           std::isfinite(command.yaw) && (!command.kick || (*command.kick >= 0 && *command.kick <= InputCommand::MAX_KICK)) &&
+           std::isfinite(command.yaw) &&
+           (!command.kick || (*command.kick >= 0 && *command.kick <= InputCommand::MAX_KICK)) &&
            (!command.skill || (*command.skill >= 0 && *command.skill <= command.seq));
 }
 

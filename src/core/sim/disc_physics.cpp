@@ -27,8 +27,7 @@ constexpr double INTERIOR_MARGIN = 0.01;
 // neither disc has moved by more than PAIR_DRIFT since; past that drift the table is built again.
 constexpr double PAIR_MARGIN = 0.6;
 constexpr float PAIR_DRIFT_SQUARED = static_cast<float>((0.45 * PAIR_MARGIN) * (0.45 * PAIR_MARGIN));
-// A squared distance above this has a root at or above the diameter: the pair is apart without the root.
-constexpr double APART_SQUARED_SLACK = 1.00001;
+constexpr double APART_SQUARED_SLACK = DiscPhysics::APART_SQUARED_SLACK;
 
 float component(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 void set_component(Vec2 &v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
@@ -93,7 +92,6 @@ private:
     double _edge_y;
     Vec2 _inner;
 };
-
 
 // A 32-bit float compared with a 64-bit bound gives the same answer as against the bound's nearest float on
 // the right side, without widening the float: for every float x, x > bound exactly when x > float_below(bound)
@@ -182,9 +180,8 @@ private:
 double DiscPhysics::collide(DiscBody &a, DiscBody &b, double ar, double br, double ai, double bi,
                             double restitution) {
     const Vec2 delta = b.position - a.position;
-    // Far apart is told without the root (a squared distance past this has its root beyond the reach).
-    const double reach = ar + br + CONTACT_TOLERANCE;
-    if (delta.length_squared() > reach * reach * APART_SQUARED_SLACK) {
+    // Far apart is told without the root.
+    if (apart(a.position, b.position, ar + br + CONTACT_TOLERANCE)) {
         return 0.0;
     }
     const float distance = delta.length();
@@ -208,8 +205,8 @@ double DiscPhysics::collide(DiscBody &a, DiscBody &b, double ar, double br, doub
 
 double DiscPhysics::player_ball_contact(DiscBody &player, DiscBody &ball) {
     // collide's own first test, taken before the direction's root and division: apart, nothing happens.
-    const double reach = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_TOLERANCE;
-    if ((ball.position - player.position).length_squared() > reach * reach * APART_SQUARED_SLACK) {
+    if (apart(player.position, ball.position,
+              GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_TOLERANCE)) {
         return 0.0;
     }
     const Vec2 radial = (ball.position - player.position).normalized();

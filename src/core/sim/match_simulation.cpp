@@ -16,7 +16,9 @@ namespace kovrat {
 namespace {
 
 
-constexpr double TOUCH_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.000001;
+// The tolerance DiscPhysics::collide adds to the reach of two circles.
+constexpr double CONTACT_REACH_TOLERANCE = 0.000001;
+constexpr double TOUCH_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_REACH_TOLERANCE;
 constexpr double KICK_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.0001;
 // Strongest ball contact that still counts as a dribble, and the weakest that makes a sound at all.
 constexpr double DRIBBLE_LIMIT = 1.2;
@@ -257,6 +259,11 @@ void MatchSimulation::_collision_pass() {
         for (qsizetype b = a + 1; b < discs.size(); ++b) {
             PlayerState &first = *discs[a];
             PlayerState &second = *discs[b];
+            // collide's own first test, without the call: apart, it changes nothing and closes at 0.
+            if (DiscPhysics::apart(first.position, second.position,
+                                   GameConfig::PLAYER_RADIUS + GameConfig::PLAYER_RADIUS + CONTACT_REACH_TOLERANCE)) {
+                continue;
+            }
             const double closing =
                 DiscPhysics::collide(first, second, GameConfig::PLAYER_RADIUS, GameConfig::PLAYER_RADIUS,
                                      GameConfig::PLAYER_INV_MASS, GameConfig::PLAYER_INV_MASS,
@@ -452,6 +459,10 @@ void MatchSimulation::_contact_pass(DiscBody &ball_body) {
         // A knocked-out disc is never touched by the ball.
         if (!EventRules::active(*this, entry) || kickoff_blocked(player) ||
             !EventRules::contact(*this, entry, ball_body)) {
+            continue;
+        }
+        // Beyond the reach of a touch and of the contact (the same reach): the rest leaves disc and ball alone.
+        if (DiscPhysics::apart(player.position, ball_body.position, TOUCH_REACH)) {
             continue;
         }
         if (player.position.distance_to(ball_body.position) <= TOUCH_REACH) {
