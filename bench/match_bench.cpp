@@ -1,7 +1,7 @@
+#include "scripted_match.h"
+
 #include "core/sim/disc_physics.h"
 #include "core/sim/game_config.h"
-#include "core/sim/input_command.h"
-#include "core/sim/match_math.h"
 #include "core/sim/match_simulation.h"
 #include "core/wire/match_snapshot.h"
 
@@ -11,76 +11,31 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
-#include <numeric>
 #include <vector>
 
 using kovrat::DiscPhysics;
 using kovrat::GameConfig;
-using kovrat::InputCommand;
-using kovrat::MatchMath;
 using kovrat::MatchSimulation;
 using kovrat::MatchSnapshot;
 using kovrat::Vec2;
+using kovrat::bench::five_a_side;
+using kovrat::bench::ScriptedPlayers;
 
 namespace {
 
-// Scripted players: each runs behind the ball toward the rival goal, faces the ball and presses every 20
-// ticks, so the match has kicks, touches, crowding and goals.
-class Script {
-public:
-    explicit Script(MatchSimulation &sim) : _sim(sim) {}
-    void reset() { std::fill(std::begin(_presses), std::end(_presses), 0); }
-    void feed() {
-        qint64 index = 0;
-        for (const QString &id : _sim.players.ids()) {
-            const kovrat::PlayerState &player = *_sim.players.find(id);
-            const double side = player.team == 0 ? 1.0 : -1.0;
-            Vec2 target = _sim.ball - Vec2(static_cast<float>(side * 0.9), static_cast<float>(0.2 * (index % 3 - 1)));
-            if ((_sim.tick + index * 13) % 97 < 20) target = Vec2(static_cast<float>(index % 7 - 3), 0.0f);
-            const Vec2 to_ball = _sim.ball - player.position;
-            const double yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
-            const Vec2 forward = GameConfig::aim(yaw);
-            const Vec2 right(-forward.y, forward.x);
-            const Vec2 heading = (target - player.position).limit_length(1.0);
-            if ((_sim.tick + index) % 20 == 0) ++_presses[index];
-            _sim.command(id, InputCommand::make(_sim.tick, Vec2(heading.dot(right), -heading.dot(forward)), yaw,
-                                                false, _presses[index]));
-            ++index;
-        }
-    }
-
-private:
-    MatchSimulation &_sim;
-    qint64 _presses[10] = {};
-};
-
-MatchSimulation five_a_side(qint64 goal_limit, double duration) {
-    MatchSimulation sim;
-    sim.goal_limit = goal_limit;
-    sim.duration = duration;
-    for (int i = 0; i < 5; ++i) {
-        sim.add_player(QStringLiteral("r%1").arg(i), 0);
-        sim.add_player(QStringLiteral("b%1").arg(i), 1);
-    }
-    return sim;
-}
-
 void report(benchmark::State &state, std::vector<double> &micros) {
     if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    const double total = std::accumulate(micros.begin(), micros.end(), 0.0);
-    const double mean = total / static_cast<double>(micros.size());
-    state.counters["mean_us"] = mean;
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    state.counters["ticks_per_s"] = 1e6 / mean;
+    const kovrat::bench::TickFigures figures = kovrat::bench::tick_figures(micros);
+    state.counters["mean_us"] = figures.mean;
+    state.counters["p99_us"] = figures.p99;
+    state.counters["ticks_per_s"] = 1e6 / figures.mean;
 }
 
 // One `step` of a 5v5 classic match. `play_only` measures only ticks in play (a long match without a goal
 // limit, stoppage ticks left out); otherwise every tick of matches to five goals counts, pauses included.
 void step_benchmark(benchmark::State &state, bool play_only) {
     MatchSimulation sim = play_only ? five_a_side(0, MatchSnapshot::MAX_DURATION) : five_a_side(5, 180.0);
-    Script script(sim);
+    ScriptedPlayers script(sim);
     std::vector<double> micros;
     micros.reserve(1 << 20);
     for (auto _ : state) {
@@ -125,27 +80,60 @@ void BM_SettlePiledPocket(benchmark::State &state) {
 }
 BENCHMARK(BM_SettlePiledPocket)->Unit(benchmark::kMicrosecond);
 
-// A full snapshot round: take, validate, restore into a client (which validates again).
+// A full snapshot round for ten players: take, validate, restore into a client (which validates again), two
+// ways side by side on the same host state: as records (the dictionary built, parsed twice) and typed
+// (MatchSnapshot::capture, valid(), restore of the typed record), the path of snapshots that stay in the
+// process. The host's step between rounds is left out of the times. Before the typed path the record round
+// cost about 31 us here (release build, idle machine); that figure is printed beside both.
 void BM_SnapshotValidateRestore(benchmark::State &state) {
+    constexpr double BASELINE_US = 31.0;
     MatchSimulation host = five_a_side(0, MatchSnapshot::MAX_DURATION);
-    Script script(host);
+    ScriptedPlayers script(host);
     for (int i = 0; i < 2000; ++i) {
         script.feed();
         host.step();
     }
-    MatchSimulation client;
+    MatchSimulation record_client;
+    MatchSimulation typed_client;
+    double record_seconds = 0.0;
+    double typed_seconds = 0.0;
     for (auto _ : state) {
+        script.feed();
         host.step();
+        const auto t0 = std::chrono::steady_clock::now();
         const QVariantMap snapshot = host.snapshot();
-        const bool valid = MatchSimulation::valid_snapshot(snapshot);
-        const bool restored = client.restore(snapshot);
-        if (!valid || !restored) {
+        const bool record_ok = MatchSimulation::valid_snapshot(snapshot) && record_client.restore(snapshot);
+        const auto t1 = std::chrono::steady_clock::now();
+        const MatchSnapshot captured = MatchSnapshot::capture(host);
+        const bool typed_ok = captured.valid() && typed_client.restore(captured);
+        const auto t2 = std::chrono::steady_clock::now();
+        if (!record_ok || !typed_ok) {
             state.SkipWithError("snapshot refused");
             break;
         }
+        record_seconds += std::chrono::duration<double>(t1 - t0).count();
+        typed_seconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double rounds = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double record_us = record_seconds * 1e6 / rounds;
+    const double typed_us = typed_seconds * 1e6 / rounds;
+    state.counters["record_us"] = record_us;
+    state.counters["typed_us"] = typed_us;
+    static char line[256];
+    // The record round of the same run stands for the earlier path under this run's machine load.
+    std::snprintf(line, sizeof line,
+                  "KOVRAT bench snapshot_round_10_players baseline_us=%.1f record_us=%.2f typed_us=%.2f "
+                  "(%.1fx cheaper than the baseline, %.1fx than the record round of this run; target >= 5x)\n",
+                  BASELINE_US, record_us, typed_us, typed_us > 0.0 ? BASELINE_US / typed_us : 0.0,
+                  typed_us > 0.0 ? record_us / typed_us : 0.0);
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit([] { std::fputs(line, stdout); });
     }
 }
-BENCHMARK(BM_SnapshotValidateRestore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotValidateRestore)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 QString golden_hash;
 
@@ -153,7 +141,7 @@ QString golden_hash;
 void BM_MatchGoldenHash(benchmark::State &state) {
     for (auto _ : state) {
         MatchSimulation sim = five_a_side(5, 60.0);
-        Script script(sim);
+        ScriptedPlayers script(sim);
         for (int i = 0; i < 3600; ++i) {
             script.feed();
             sim.step();

@@ -11,7 +11,7 @@ namespace {
 using kovrat::ConfigDocument;
 using kovrat::CosmeticCatalog;
 using kovrat::RemoteMarket;
-using kovrat::Vec2;
+using kovrat::ConfigPoint;
 
 // A catalogue of the largest allowed size: every built-in item plus market discs up to 384 products.
 QVariantMap largest_catalog() {
@@ -48,8 +48,8 @@ BENCHMARK(BM_MarketParseBodyOfTwoMebibytes);
 ConfigDocument settings_with_drill_bests() {
     ConfigDocument doc;
     for (int i = 0; i < 40; ++i) doc.set_value("settings", QStringLiteral("key_%1").arg(i), i * 0.37);
-    QList<Vec2> trace;
-    for (int i = 0; i <= 450; ++i) trace.append(Vec2(i * 0.031f, -i * 0.017f));
+    QList<ConfigPoint> trace;
+    for (int i = 0; i <= 450; ++i) trace.append(ConfigPoint{i * 0.031f, -i * 0.017f});
     for (const char *drill : {"shot", "dribble", "pass"}) {
         doc.set_value("practice_record_local", drill, QVariantMap{{"time", 2700}, {"trace", ConfigDocument::packed(trace)}});
     }

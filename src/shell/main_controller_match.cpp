@@ -371,16 +371,24 @@ void MainController::_command_tick() {
         }
         skill = hud->split_serial();
     }
-    const QVariantMap command = InputCommand::make(sim_sequence, stadium->command_move(hud->move(), hud->yaw()),
-                                                   hud->yaw(), hud->input_down(), hud->kick_serial(), skill);
     if (!offline) {
         return;
     }
-    sim->command(actor, command);
+    // The touch controls' command goes in typed, under the limits a command record is read with.
+    InputCommand command;
+    command.seq = sim_sequence;
+    command.move = stadium->command_move(hud->move(), hud->yaw());
+    command.yaw = hud->yaw();
+    command.down = hud->input_down();
+    command.kick = hud->kick_serial();
+    command.skill = skill;
+    if (command.valid()) {
+        sim->apply(actor, command);
+    }
+    // The bots' commands go in typed: no record is built and read back for a command that never leaves here.
     for (auto &[id, bot] : training_bots) {
-        const QVariantMap bot_command = bot.command(*sim, id, sim_sequence);
-        if (!bot_command.isEmpty()) {
-            sim->command(id, bot_command);
+        if (const std::optional<InputCommand> bot_input = bot.input(*sim, id, sim_sequence)) {
+            sim->apply(id, *bot_input);
         }
     }
     sim->step();

@@ -1,6 +1,6 @@
 #include "shell/stadium_stage.h"
 
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/records/practice_record.h"
 #include "core/sim/match_simulation.h"

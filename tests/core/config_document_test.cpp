@@ -6,7 +6,7 @@
 #include <limits>
 
 using kovrat::ConfigDocument;
-using kovrat::Vec2;
+using kovrat::ConfigPoint;
 
 namespace {
 
@@ -40,10 +40,10 @@ QVariantList sample_values() {
         QVariantList(),
         QVariantList{qint64(1), 2.5, QStringLiteral("x"), QVariantList{true}},
         nested,
-        QVariant::fromValue(Vec2(1.1f, -2.0f)),
-        QVariant::fromValue(Vec2(std::numeric_limits<float>::denorm_min(), 1e30f)),
+        QVariant::fromValue(ConfigPoint{1.1f, -2.0f}),
+        QVariant::fromValue(ConfigPoint{std::numeric_limits<float>::denorm_min(), 1e30f}),
         ConfigDocument::packed({}),
-        ConfigDocument::packed({Vec2(0, 0), Vec2(-1.1633f, 0.3f), Vec2(16.0f, -10.0f)}),
+        ConfigDocument::packed({ConfigPoint{0, 0}, ConfigPoint{-1.1633f, 0.3f}, ConfigPoint{16.0f, -10.0f}}),
         QVariant(),
     };
 }
@@ -94,8 +94,8 @@ TEST(ConfigDocumentTest, NanReadsBackAsNanWithItsSign) {
         SCOPED_TRACE(negative);
         ConfigDocument doc;
         doc.set_value(QStringLiteral("s"), QStringLiteral("k"), nan);
-        doc.set_value(QStringLiteral("s"), QStringLiteral("v"), QVariant::fromValue(Vec2(static_cast<float>(nan), 1.0f)));
-        doc.set_value(QStringLiteral("s"), QStringLiteral("p"), ConfigDocument::packed({Vec2(0, computed_f)}));
+        doc.set_value(QStringLiteral("s"), QStringLiteral("v"), QVariant::fromValue(ConfigPoint{static_cast<float>(nan), 1.0f}));
+        doc.set_value(QStringLiteral("s"), QStringLiteral("p"), ConfigDocument::packed({ConfigPoint{0, computed_f}}));
         doc.set_value(QStringLiteral("s"), QStringLiteral("l"), QVariantList{nan});
         ConfigDocument back;
         QString error;
@@ -104,10 +104,10 @@ TEST(ConfigDocumentTest, NanReadsBackAsNanWithItsSign) {
         EXPECT_EQ(v.typeId(), QMetaType::Double);
         EXPECT_TRUE(std::isnan(v.toDouble()));
         EXPECT_EQ(std::signbit(v.toDouble()), negative);
-        const Vec2 vector = back.value(QStringLiteral("s"), QStringLiteral("v")).value<Vec2>();
+        const ConfigPoint vector = back.value(QStringLiteral("s"), QStringLiteral("v")).value<ConfigPoint>();
         EXPECT_TRUE(std::isnan(vector.x));
         EXPECT_EQ(std::signbit(vector.x), negative);
-        const QList<Vec2> points = *ConfigDocument::packed_points(back.value(QStringLiteral("s"), QStringLiteral("p")));
+        const QList<ConfigPoint> points = *ConfigDocument::packed_points(back.value(QStringLiteral("s"), QStringLiteral("p")));
         ASSERT_EQ(points.size(), 1);
         EXPECT_TRUE(std::isnan(points[0].y));
         EXPECT_EQ(std::signbit(points[0].y), std::signbit(computed_f));

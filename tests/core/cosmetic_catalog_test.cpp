@@ -1,4 +1,4 @@
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "core/catalog/content_catalog.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "market_fixture.h"

@@ -351,7 +351,7 @@ TEST_F(PenaltyTest, ScoredAttemptRecordsTheGoal) {
 }
 
 TEST(EventRulesTest, PenaltyConstrainPinsTheKeeperAndBoundsTheStriker) {
-    const EventState state{{QStringLiteral("turn"), qint64(0)}};
+    const EventState state = EventState::from_map({{QStringLiteral("turn"), qint64(0)}});
     DiscBody keeper{Vec2(10.0f, 5.0f), Vec2(3.0f, 2.0f)};
     EventRules::constrain(keeper, 1, QStringLiteral("penalty"), state, Vec2(32.0f, 20.0f), 7.0);
     EXPECT_EQ(keeper.position, Vec2(14.9f, 2.85f));
@@ -395,7 +395,7 @@ TEST_F(ArenaTest, SlotsAreSortedIdsWithThreeLivesAndSpawnBeforeTheirGoals) {
     EXPECT_EQ(sim.players.find("d")->position, Vec2(13.5f, 4.6f));
     EXPECT_DOUBLE_EQ(sim.players.find("a")->yaw, -kovrat::MatchMath::PI / 2.0);
     EXPECT_DOUBLE_EQ(sim.players.find("d")->yaw, kovrat::MatchMath::PI / 2.0);
-    EXPECT_TRUE(EventRules::valid(sim.event_state, "arena", {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}, 1));
+    EXPECT_TRUE(EventRules::valid(sim.event_state.to_map(), "arena", {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}, 1));
 }
 
 TEST_F(ArenaTest, GoalSlotsAndQuadrants) {
@@ -481,7 +481,7 @@ TEST_F(ArenaTest, ALateJoinerWithoutASlotNeitherKeepsTheMatchGoingNorWins) {
     EXPECT_TRUE(sim.finished);
     EXPECT_EQ(sim.event_state.value("winner").toString(), QStringLiteral("c"));
     const QVariantMap actors{{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}};
-    EXPECT_TRUE(EventRules::valid(sim.event_state, "arena", actors, 10));
+    EXPECT_TRUE(EventRules::valid(sim.event_state.to_map(), "arena", actors, 10));
 }
 
 TEST(EventRulesTest, ArenaStartsOnlyWithFourSlotablePlayers) {
@@ -509,14 +509,14 @@ TEST(EventRulesTest, ArenaStartsOnlyWithFourSlotablePlayers) {
         }
         EXPECT_EQ(EventRules::startable(sim), c.starts);
         EventRules::ensure(sim);
-        EXPECT_EQ(sim.event_state.isEmpty(), !c.starts);
+        EXPECT_EQ(sim.event_state.empty(), !c.starts);
         EventRules::reset(sim);
         EventRules::after_step(sim);
         EXPECT_FALSE(sim.finished);
         if (c.starts) {
             QVariantMap actors;
             for (const char *id : c.ids) actors.insert(QString::fromUtf8(id), 1);
-            EXPECT_TRUE(EventRules::valid(sim.event_state, "arena", actors, 1));
+            EXPECT_TRUE(EventRules::valid(sim.event_state.to_map(), "arena", actors, 1));
         }
     }
 }
@@ -604,7 +604,7 @@ TEST(EventRulesTest, NeutralForGameplaysWithoutRules) {
         SCOPED_TRACE(gameplay);
         MatchSimulation sim = make_match(gameplay, {{"a", 0}, {"b", 1}});
         EventRules::ensure(sim);
-        EXPECT_TRUE(sim.event_state.isEmpty());
+        EXPECT_TRUE(sim.event_state.empty());
         EXPECT_TRUE(EventRules::startable(sim));
         EXPECT_TRUE(EventRules::active(sim, "a"));
         EXPECT_FALSE(EventRules::active(sim, "zz"));
@@ -617,7 +617,7 @@ TEST(EventRulesTest, NeutralForGameplaysWithoutRules) {
         EventRules::kicked(sim, "a");
         EventRules::after_step(sim);
         EventRules::reset(sim);
-        EXPECT_TRUE(sim.event_state.isEmpty() || QString::fromUtf8(gameplay) == QStringLiteral("split"));
+        EXPECT_TRUE(sim.event_state.empty() || QString::fromUtf8(gameplay) == QStringLiteral("split"));
     }
 }
 

@@ -456,7 +456,7 @@ private:
             }
             // Penalty: keepers on their line, strikers between 3 and 11 m from the goal (outside the pause
             // that follows an attempt, when the discs still stand as the attempt left them).
-            if (_sim.gameplay == QLatin1String("penalty") && !_sim.event_state.isEmpty() && _sim.celebration <= 0.0 &&
+            if (_sim.gameplay == QLatin1String("penalty") && !_sim.event_state.empty() && _sim.celebration <= 0.0 &&
                 !_sim.finished) {
                 const qint64 striking = _sim.event_state.value(QStringLiteral("turn")).toLongLong() % 2;
                 const double x = p.position.x;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 using kovrat::MatchMath;
 
@@ -78,6 +79,30 @@ TEST(MatchMathTest, SpecialValuesFollowTheUsualRules) {
     EXPECT_EQ(MatchMath::pow(-2.0, 3.0), -8.0);
     EXPECT_EQ(MatchMath::pow(-2.0, 2.0), 4.0);
     EXPECT_TRUE(std::isnan(MatchMath::pow(-2.0, 0.5)));
+}
+
+}  // namespace
+
+namespace {
+
+// sin_cos shares one range reduction between the two: each value must be the bits sin and cos give alone,
+// in every quadrant, at the reduction's edges, far out and at the special values.
+TEST(MatchMathTest, SinCosIsSinAndCosBitForBit) {
+    std::vector<double> angles{0.0, -0.0, 1e-12, -1e-12, MatchMath::PI / 4.0, -MatchMath::PI / 4.0,
+                               std::nextafter(MatchMath::PI / 4.0, 1.0), MatchMath::PI / 2.0, MatchMath::PI,
+                               -MatchMath::PI, 3.0 * MatchMath::PI / 2.0, MatchMath::TAU, 1e6, -1e9, 1e300,
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()};
+    std::mt19937_64 random(12);
+    std::uniform_real_distribution<double> wide(-40.0, 40.0);
+    for (int i = 0; i < 20000; ++i) angles.push_back(wide(random));
+    for (const double angle : angles) {
+        double sine = 1.0;
+        double cosine = 1.0;
+        MatchMath::sin_cos(angle, sine, cosine);
+        EXPECT_TRUE(same_bits(sine, MatchMath::sin(angle))) << angle;
+        EXPECT_TRUE(same_bits(cosine, MatchMath::cos(angle))) << angle;
+    }
 }
 
 }  // namespace

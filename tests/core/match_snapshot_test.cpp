@@ -167,7 +167,7 @@ TEST(MatchSnapshotTest, MutationTableRefusesEachBrokenRule) {
     QVariantMap sniper = edited(edited(base, {"gameplay"}, "sniper"), {"goal_width"}, 5.0);
     const QString long_id(65, QLatin1Char('x'));
     const QVariantMap split =
-        edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial());
+        edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial().to_map());
     struct Case {
         const char *name;
         QVariantMap snapshot;
@@ -284,7 +284,7 @@ TEST(MatchSnapshotTest, AcceptedVariations) {
         QVariantMap snapshot;
     };
     const QVariantMap split =
-        edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial());
+        edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial().to_map());
     const Case cases[] = {
         {"split", split},
         {"split tick a whole real", edited(split, {"tick"}, 1000.0)},
@@ -458,6 +458,240 @@ TEST(MatchSnapshotTest, RandomMutationsAreRefusedOrApplied) {
         }
     }
     EXPECT_GT(applied, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// The typed path: a snapshot captured from the model is the record take() writes, restores alike, and its
+// field checks agree with the dictionary's reading rule for rule.
+TEST(MatchSnapshotTypedTest, CaptureIsTheRecordTakeWritesAndRestoresAlike) {
+    for (const char *gameplay : {"classic", "dodgeball", "penalty", "arena", "power", "split"}) {
+        SCOPED_TRACE(gameplay);
+        MatchSimulation played;
+        played.room_id = QStringLiteral("r");
+        played.gameplay = QString::fromLatin1(gameplay);
+        played.goal_limit = 0;
+        kovrat::testing::use_required_pitch(played);
+        kovrat::testing::add_teams(played, 2);
+        kovrat::testing::MatchScript script(played);
+        MatchSimulation typed_copy;
+        typed_copy.room_id = QStringLiteral("r");
+        for (int i = 0; i < 2400; ++i) {
+            script.step();
+            if (i % 150 != 0) continue;
+            const MatchSnapshot captured = MatchSnapshot::capture(played);
+            const QVariantMap record = played.snapshot();
+            ASSERT_EQ(captured.to_map(), record) << "tick " << played.tick;
+            ASSERT_TRUE(captured.valid()) << "tick " << played.tick;
+            ASSERT_TRUE(typed_copy.restore(captured));
+            ASSERT_EQ(MatchSnapshot::digest(typed_copy.snapshot()), MatchSnapshot::digest(record));
+            // What parse() reads from the record is the captured snapshot.
+            const std::optional<MatchSnapshot> parsed = MatchSnapshot::parse(record);
+            ASSERT_TRUE(parsed.has_value());
+            EXPECT_EQ(parsed->to_map(), record);
+        }
+        // The same snapshot again (not newer) is refused, as a record is.
+        const MatchSnapshot last = MatchSnapshot::capture(played);
+        EXPECT_EQ(typed_copy.restore(last), played.tick > typed_copy.tick);
+        EXPECT_FALSE(typed_copy.restore(last));
+    }
+}
+
+TEST(MatchSnapshotTypedTest, FieldChecksAgreeWithTheRecordRules) {
+    const MatchSnapshot base = MatchSnapshot::capture(busy_simulation());
+    ASSERT_TRUE(base.valid());
+    using Edit = std::function<void(MatchSnapshot &)>;
+    const QString long_id(65, QChar(u'x'));
+    const std::vector<std::pair<const char *, Edit>> cases{
+        {"unchanged", [](MatchSnapshot &) {}},
+        {"tick negative", [](MatchSnapshot &s) { s.tick = -1; }},
+        {"epoch 0", [](MatchSnapshot &s) { s.epoch = 0; }},
+        {"duration beyond a day", [](MatchSnapshot &s) { s.duration = MatchSnapshot::MAX_DURATION + 1.0; }},
+        {"duration nan", [](MatchSnapshot &s) { s.duration = NaN; }},
+        {"limit 100", [](MatchSnapshot &s) { s.limit = 100; }},
+        {"celebration too long", [](MatchSnapshot &s) { s.celebration = 6.6; }},
+        {"gameplay unknown", [](MatchSnapshot &s) { s.gameplay = QStringLiteral("rugby"); }},
+        {"ball far", [](MatchSnapshot &s) { s.ball = Vec2(101, 0); }},
+        {"ball infinite", [](MatchSnapshot &s) { s.ball = Vec2(static_cast<float>(INF), 0); }},
+        {"velocity too fast", [](MatchSnapshot &s) { s.velocity = Vec2(1001, 0); }},
+        {"field too narrow", [](MatchSnapshot &s) { s.field = Vec2(23, 20); }},
+        {"goal wider than the end", [](MatchSnapshot &s) { s.goal_width = 17.0; }},
+        {"futsal on the classic pitch", [](MatchSnapshot &s) { s.gameplay = QStringLiteral("futsal"); }},
+        {"finish reason", [](MatchSnapshot &s) { s.finish_reason = QStringLiteral("quit"); }},
+        {"forfeit winner without forfeit", [](MatchSnapshot &s) { s.forfeit_winner = 1; }},
+        {"kickoff 201", [](MatchSnapshot &s) { s.kickoff = 201; }},
+        {"kickoff until too late", [](MatchSnapshot &s) { s.kickoff_until = s.tick + 451; }},
+        {"kickoff until without team", [](MatchSnapshot &s) { s.kickoff_team = -1; }},
+        {"stoppage beyond tick", [](MatchSnapshot &s) { s.stoppage = s.tick + 1; }},
+        {"effect beyond effect seq", [](MatchSnapshot &s) { s.effect_seq = 1; }},
+        {"effects not rising", [](MatchSnapshot &s) { s.effects[1].sequence = s.effects[0].sequence; }},
+        {"effect gain above 1", [](MatchSnapshot &s) { s.effects[1].gain = 1.5; }},
+        {"kick far from its origin", [](MatchSnapshot &s) { s.effects[0].origin = Vec2(0, 0); }},
+        {"nine effects", [](MatchSnapshot &s) { while (s.effects.size() < 9) s.effects.append(s.effects.last()); }},
+        {"score beyond the bound", [](MatchSnapshot &s) { s.score[1] = 100; }},
+        {"goal record score disagrees", [](MatchSnapshot &s) { s.goal_record->score0 = 1; }},
+        {"last shot from the future", [](MatchSnapshot &s) { s.last_shot->tick = s.tick + 1; }},
+        {"goal show distance", [](MatchSnapshot &s) { s.goal_show->distance = 151.0; }},
+        {"touch without actor", [](MatchSnapshot &s) { s.last_ball_touch->actor.clear(); }},
+        {"assist touch team 2", [](MatchSnapshot &s) { s.assist_touch->team = 2; }},
+        {"assist is the scorer", [long_id](MatchSnapshot &s) { s.goal_assist = s.goal_record->scorer; }},
+        {"assist id too long", [long_id](MatchSnapshot &s) { s.goal_assist = long_id; }},
+        {"stats beyond the bound", [](MatchSnapshot &s) { s.match_stats->entries[QStringLiteral("a")] = {100, 0}; }},
+        {"actor id too long", [long_id](MatchSnapshot &s) { s.actors[0].first = long_id; }},
+        {"actor far", [](MatchSnapshot &s) { s.actors[0].second.position = Vec2(51, 0); }},
+        {"actor team 2", [](MatchSnapshot &s) { s.actors[0].second.team = 2; }},
+        {"actor yaw nan", [](MatchSnapshot &s) { s.actors[0].second.yaw = NaN; }},
+        {"actor cooldown too long", [](MatchSnapshot &s) { s.actors[0].second.charge.cooldown = 1.0; }},
+        {"eleven actors",
+         [](MatchSnapshot &s) {
+             for (int i = 0; s.actors.size() < 11; ++i) s.actors.append({QStringLiteral("n%1").arg(i), s.actors[0].second});
+         }},
+        {"event state in classic", [](MatchSnapshot &s) { s.event_state.insert(QStringLiteral("round"), 1); }},
+        {"split without its state", [](MatchSnapshot &s) { s.gameplay = QStringLiteral("split"); }},
+        {"split with its state",
+         [](MatchSnapshot &s) {
+             s.gameplay = QStringLiteral("split");
+             s.event_state = kovrat::SplitRules::initial();
+         }},
+        {"split ability of kind 9",
+         [](MatchSnapshot &s) {
+             s.gameplay = QStringLiteral("split");
+             s.event_state = kovrat::SplitRules::initial();
+             s.event_state.held.set(QStringLiteral("a"), 9);
+         }},
+    };
+    for (const auto &[name, edit] : cases) {
+        SCOPED_TRACE(name);
+        MatchSnapshot changed = base;
+        edit(changed);
+        const bool record_valid = MatchSnapshot::parse(changed.to_map()).has_value();
+        EXPECT_EQ(changed.valid(), record_valid);
+        EXPECT_EQ(record_valid, std::string(name) == "unchanged" || std::string(name) == "split with its state");
+    }
+}
+
+TEST(MatchSnapshotTypedTest, VariantStateChecksAgreeWithTheRecordRules) {
+    using kovrat::EventState;
+    MatchSnapshot base = MatchSnapshot::capture(busy_simulation());
+    const auto event = [](const char *extra) {
+        QVariantMap record{{"out", QVariantList{}}, {"owner", QString()}, {"armed", qint64(-1)}, {"round", qint64(1)}};
+        if (QLatin1String(extra) == QLatin1String("power")) record.insert("charge", qint64(0));
+        if (QLatin1String(extra) == QLatin1String("penalty")) {
+            record.insert("turn", qint64(0));
+            record.insert("attempts", QVariantList{qint64(0), qint64(0)});
+            record.insert("until", qint64(0));
+        }
+        if (QLatin1String(extra) == QLatin1String("arena")) {
+            record.insert("out", QVariantList{QStringLiteral("d")});
+            record.insert("slots", QVariantList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                QStringLiteral("d")});
+            record.insert("lives", QVariantMap{{"a", qint64(3)}, {"b", qint64(2)}, {"c", qint64(1)}, {"d", qint64(0)}});
+            record.insert("winner", QString());
+        }
+        return EventState::from_map(record);
+    };
+    using Edit = std::function<void(EventState &)>;
+    struct Case {
+        const char *name;
+        const char *gameplay;
+        Edit edit;
+        bool valid;
+    };
+    const auto none = [](EventState &) {};
+    const std::vector<Case> cases{
+        {"dodgeball", "dodgeball", none, true},
+        {"dodgeball out twice", "dodgeball",
+         [](EventState &e) { e.out = {QStringLiteral("a"), QStringLiteral("a")}; }, false},
+        {"dodgeball round 6", "dodgeball", [](EventState &e) { e.round = 6; }, false},
+        {"dodgeball armed ahead", "dodgeball", [](EventState &e) { e.armed = 1001; }, false},
+        {"dodgeball without armed", "dodgeball", [](EventState &e) { e.keys &= ~quint32(EventState::ARMED); }, false},
+        {"dodgeball with a charge", "dodgeball", [](EventState &e) { e.mark(EventState::CHARGE); }, false},
+        {"dodgeball with a key of no rule", "dodgeball",
+         [](EventState &e) { e.insert(QStringLiteral("note"), 1); }, false},
+        {"power charging", "power",
+         [](EventState &e) {
+             e.owner = QStringLiteral("a");
+             e.charge = 30;
+         },
+         true},
+        {"power owner gone", "power",
+         [](EventState &e) {
+             e.owner = QStringLiteral("z");
+             e.charge = 30;
+         },
+         false},
+        {"power charge without owner", "power", [](EventState &e) { e.charge = 3; }, false},
+        {"penalty", "penalty", none, true},
+        {"penalty attempts 100", "penalty", [](EventState &e) { e.attempts[1] = 100; }, false},
+        {"penalty until too late", "penalty", [](EventState &e) { e.until = 1000 + 631; }, false},
+        {"penalty round 99", "penalty", [](EventState &e) { e.round = 99; }, true},
+        {"arena", "arena", none, true},
+        {"arena winner not a slot", "arena", [](EventState &e) { e.winner = QStringLiteral("z"); }, false},
+        {"arena lives without knock-out", "arena", [](EventState &e) { e.out.clear(); }, false},
+        {"arena slot empty", "arena", [](EventState &e) { e.slot_ids[3] = QString(); }, false},
+        {"arena five lives", "arena", [](EventState &e) { e.lives.set(QStringLiteral("e"), 3); }, false},
+        {"split", "split", [](EventState &e) { e = kovrat::SplitRules::initial(); }, true},
+        {"split in play", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.wave = 1800;
+             e.pickups.append(kovrat::SplitPickup{Vec2(5, 3), 2, 1500});
+             e.held.set(QStringLiteral("a"), 4);
+             e.active.set(QStringLiteral("b"), {1, 1240});
+             e.frozen.set(QStringLiteral("c"), 1075);
+             e.pending.set(QStringLiteral("a"), {3, 1060});
+             e.goals[1] = {3, 1300};
+         },
+         true},
+        {"split bubble far", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.pickups.append(kovrat::SplitPickup{Vec2(31, 0), 2, 1500});
+         },
+         false},
+        {"split three bubbles", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             for (int i = 0; i < 3; ++i) e.pickups.append(kovrat::SplitPickup{Vec2(1, 1), 2, 1500});
+         },
+         false},
+        {"split speed running too long", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.active.set(QStringLiteral("b"), {1, 1241});
+         },
+         false},
+        {"split goal of kind shot", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.goals[0] = {2, 1100};
+         },
+         false},
+        {"split held by an empty id", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.held.set(QString(), 1);
+         },
+         false},
+        {"split wave too late", "split",
+         [](EventState &e) {
+             e = kovrat::SplitRules::initial();
+             e.wave = 1000 + 841;
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchSnapshot changed = base;
+        changed.gameplay = QString::fromLatin1(c.gameplay);
+        changed.event_state = event(c.gameplay);
+        c.edit(changed.event_state);
+        const bool record_valid = MatchSnapshot::parse(changed.to_map()).has_value();
+        EXPECT_EQ(changed.valid(), record_valid);
+        EXPECT_EQ(record_valid, c.valid);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
+#include "core/base/strict.h"
 #include "core/sim/game_config.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_math.h"
 #include "core/sim/match_simulation.h"
+#include "core/wire/input_command_codec.h"
 
 #include "match_script.h"
 
@@ -545,6 +547,55 @@ TEST_F(MatchTickTest, SixPlainGameplaysPlayToTheEnd) {
         EXPECT_TRUE(MatchSimulation::valid_snapshot(match.snapshot())) << c.gameplay;
         for (const auto &entry : match.players) {
             EXPECT_LE(std::fabs(entry.state.position.y), c.field.y / 2.0f) << c.gameplay;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A command made on this device is checked typed and applied without a record: the typed limits must be the
+// record reading's, edge for edge.
+TEST(InputCommandLimitsTest, TypedLimitsAgreeWithTheRecordReading) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const qint64 most = kovrat::Strict::MAX_WHOLE;
+    const auto command = [](qint64 seq, Vec2 move, double yaw, std::optional<qint64> kick,
+                            std::optional<qint64> skill) {
+        kovrat::InputCommand c;
+        c.seq = seq;
+        c.move = move;
+        c.yaw = yaw;
+        c.down = true;
+        c.kick = kick;
+        c.skill = skill;
+        return c;
+    };
+    const std::pair<const char *, kovrat::InputCommand> cases[] = {
+        {"plain", command(5, Vec2(0.5f, -1.0f), 0.5, std::nullopt, std::nullopt)},
+        {"largest seq", command(most, Vec2(), 0.0, 3, most)},
+        {"seq past the exact doubles", command(most + 1, Vec2(), 0.0, std::nullopt, std::nullopt)},
+        {"lowest seq", command(-most, Vec2(), 0.0, std::nullopt, std::nullopt)},
+        {"move nan", command(5, Vec2(nan, 0.0f), 0.0, std::nullopt, std::nullopt)},
+        {"move infinite", command(5, Vec2(0.0f, inf), 0.0, std::nullopt, std::nullopt)},
+        {"yaw nan", command(5, Vec2(), static_cast<double>(nan), std::nullopt, std::nullopt)},
+        {"kick negative", command(5, Vec2(), 0.0, -1, std::nullopt)},
+        {"kick largest", command(5, Vec2(), 0.0, kovrat::InputCommand::MAX_KICK, std::nullopt)},
+        {"kick too large", command(5, Vec2(), 0.0, kovrat::InputCommand::MAX_KICK + 1, std::nullopt)},
+        {"skill negative", command(5, Vec2(), 0.0, std::nullopt, -1)},
+        {"skill at seq", command(5, Vec2(), 0.0, std::nullopt, 5)},
+        {"skill past seq", command(5, Vec2(), 0.0, std::nullopt, 6)},
+    };
+    for (const auto &[name, c] : cases) {
+        SCOPED_TRACE(name);
+        const std::optional<kovrat::InputCommand> read = kovrat::InputCommandCodec::decode(
+            kovrat::InputCommand::make(c.seq, c.move, c.yaw, c.down, c.kick, c.skill));
+        ASSERT_EQ(c.valid(), read.has_value());
+        if (read) {
+            EXPECT_EQ(read->seq, c.seq);
+            EXPECT_EQ(read->kick, c.kick);
+            EXPECT_EQ(read->skill, c.skill);
         }
     }
 }

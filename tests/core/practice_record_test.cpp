@@ -52,7 +52,7 @@ protected:
         ConfigDocument doc;
         ProfileStore::load_cfg(doc, cfg());
         doc.set_value(section, drill,
-                      QVariantMap{{"time", time}, {"trace", ConfigDocument::packed(QList<Vec2>(points, Vec2(1, 2)))}});
+                      QVariantMap{{"time", time}, {"trace", ConfigDocument::packed(QList<kovrat::ConfigPoint>(points, kovrat::ConfigPoint{1, 2}))}});
         ASSERT_EQ(ProfileStore::save(doc, cfg()), ConfigDocument::Error::OK);
     }
 };

@@ -493,7 +493,7 @@ private:
                     << local->team << " active " << _prediction.actor_active << " kickoff "
                     << _prediction.kickoff_restricted << "/" << _prediction.kickoff_center_restricted
                     << " celebration " << _client.celebration << " event "
-                    << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(_client.event_state)).toJson(QJsonDocument::Compact)).toStdString();;
+                    << QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(_client.event_state.to_map())).toJson(QJsonDocument::Compact)).toStdString();;
                 for (const PlayerMap::Entry &entry : _client.players) {
                     out << " " << entry.id.toStdString() << "=(" << entry.state.position.x << ", "
                         << entry.state.position.y << ")";

@@ -50,7 +50,7 @@ TEST_F(SplitTest, InitialStateAndClearLive) {
     EventState state = SplitRules::initial();
     EXPECT_EQ(state.size(), 7);
     EXPECT_EQ(state.value("wave").toLongLong(), 600);
-    EXPECT_TRUE(SplitRules::valid(state, {}, 1));
+    EXPECT_TRUE(SplitRules::valid(state.to_map(), {}, 1));
     state.insert("held", QVariantMap{{"a", qint64(2)}});
     state.insert("active", QVariantMap{{"a", QVariantList{qint64(1), qint64(20)}}});
     state.insert("goals", QVariantList{QVariantList{qint64(3), qint64(10)}, QVariantList{qint64(0), qint64(0)}});
@@ -62,7 +62,7 @@ TEST_F(SplitTest, InitialStateAndClearLive) {
     EXPECT_EQ(SplitRules::goal_widths(7.0, state), Vec2(7.0f, 7.0f));
     EventState empty;
     SplitRules::clear_live(empty, true);
-    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_TRUE(empty.empty());
     EXPECT_EQ(SplitRules::goal_widths(7.0, empty), Vec2(7.0f, 7.0f));
 }
 
@@ -96,7 +96,7 @@ TEST_F(SplitTest, FirstWaveBringsAMirroredPairInTheSpawnBand) {
         EXPECT_EQ(pickup.expiry, 600 + 540);
     }
     EXPECT_EQ(sim.event_state.value("wave").toLongLong(), 600 + 840);
-    EXPECT_TRUE(SplitRules::valid(sim.event_state, {}, sim.tick));
+    EXPECT_TRUE(SplitRules::valid(sim.event_state.to_map(), {}, sim.tick));
 }
 
 TEST_F(SplitTest, WavesAreTheSameForTheSameRoomAndTickAndDifferForAnother) {
@@ -194,7 +194,7 @@ TEST(SplitRulesTest, EveryDiscOfAFiveASideMatchMayHoldAnAbility) {
     sim.gameplay = QStringLiteral("split");
     for (int i = 0; i < 10; ++i) sim.add_player(QStringLiteral("bot%1").arg(i), i % 2);
     sim.step();
-    ASSERT_FALSE(sim.event_state.isEmpty());
+    ASSERT_FALSE(sim.event_state.empty());
     const QStringList ids = sim.players.ids();
     for (qsizetype i = 0; i < ids.size(); i += 2) {
         // A bubble under each of two discs, collected at the end of the next step.
@@ -465,7 +465,7 @@ QVariantMap valid_state() {
     state.insert("frozen", QVariantMap{{"c", qint64(1050)}});
     state.insert("goals", QVariantList{QVariantList{qint64(4), qint64(1200)}, QVariantList{qint64(0), qint64(0)}});
     state.insert("pending", QVariantMap{{"d", QVariantList{qint64(3), qint64(1040)}}});
-    return state;
+    return state.to_map();
 }
 
 TEST(SplitRulesValidTest, MutationsAreRefused) {

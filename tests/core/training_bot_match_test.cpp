@@ -4,17 +4,21 @@
 #include "core/sim/game_config.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
+#include "core/wire/input_command_codec.h"
 #include "match_script.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using kovrat::EventRules;
+using kovrat::EventState;
 using kovrat::GameConfig;
 using kovrat::MatchLabels;
 using kovrat::MatchSimulation;
@@ -164,6 +168,49 @@ TEST(TrainingBotMatchTest, BotsBuiltAlikeGiveIdenticalCommands) {
     }
 }
 
+// The controller feeds the bots' commands typed; every one must be what the record road would have handed
+// the simulation: the record decoded, field for field, and nothing where the record is empty.
+TEST(TrainingBotMatchTest, TypedCommandIsTheDecodedRecord) {
+    for (const QString gameplay : {"classic", "split", "arena", "dodgeball", "penalty", "power", "spacebounce"}) {
+        SCOPED_TRACE(gameplay.toStdString());
+        BotMatch match(gameplay, 3, true, team_size(gameplay));
+        std::map<QString, TrainingBot> twins;
+        for (const auto &[id, bot] : match.bots) twins.emplace(id, TrainingBot(3, true));
+        qint64 typed = 0;
+        for (int i = 0; i < 3000 && !match.sim.finished; ++i) {
+            match.tick([&](const QString &id, const QVariantMap &command) {
+                const std::optional<kovrat::InputCommand> input = twins.at(id).input(match.sim, id, match.sim.tick + 1);
+                const std::optional<kovrat::InputCommand> decoded =
+                    command.isEmpty() ? std::nullopt : kovrat::InputCommandCodec::decode(command);
+                ASSERT_EQ(input.has_value(), decoded.has_value()) << "tick " << match.sim.tick;
+                if (!input) return;
+                ++typed;
+                EXPECT_EQ(input->seq, decoded->seq);
+                EXPECT_EQ(input->move, decoded->move);
+                EXPECT_EQ(input->yaw, decoded->yaw);
+                EXPECT_EQ(input->down, decoded->down);
+                EXPECT_EQ(input->kick, decoded->kick);
+                EXPECT_EQ(input->skill, decoded->skill);
+            });
+        }
+        EXPECT_GT(typed, 0);
+    }
+}
+
+TEST(TrainingBotMatchTest, TypedCommandIsNothingWhereTheRecordWouldBeRefused) {
+    BotMatch match("classic", 3, false, 1);
+    match.tick();
+    // A ball somewhere no number describes, and a fresh decision: the bot's stick and facing come out not
+    // finite.
+    match.sim.ball = Vec2(std::numeric_limits<float>::quiet_NaN(), 0.0f);
+    match.bots[0].second.last_decision = -1000;
+    TrainingBot twin = match.bots[0].second;
+    const QVariantMap record = match.bots[0].second.command(match.sim, "bot0", match.sim.tick + 1);
+    ASSERT_FALSE(record.isEmpty());
+    EXPECT_FALSE(kovrat::InputCommandCodec::decode(record).has_value());
+    EXPECT_FALSE(twin.input(match.sim, "bot0", match.sim.tick + 1).has_value());
+}
+
 TEST(TrainingBotMatchTest, ReplayedMatchesEndAlike) {
     BotMatch first("turbo", 3, true, 2);
     BotMatch second("turbo", 3, true, 2);
@@ -178,11 +225,11 @@ TEST(TrainingBotMatchTest, ReplayedMatchesEndAlike) {
 TEST(TrainingBotMatchTest, KnockedOutBotsCommandIsRefused) {
     BotMatch match("dodgeball", 3, false, 2);
     match.tick();
-    ASSERT_FALSE(match.sim.event_state.isEmpty());
+    ASSERT_FALSE(match.sim.event_state.empty());
     // Knock one bot out the way a dodgeball hit does.
     QVariantList out = match.sim.event_state.value("out").toList();
     out.append(QStringLiteral("bot1"));
-    match.sim.event_state["out"] = out;
+    match.sim.event_state.insert("out", out);
     ASSERT_FALSE(EventRules::active(match.sim, "bot1"));
 
     TrainingBot &bot = match.bots[1].second;

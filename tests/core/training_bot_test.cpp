@@ -15,11 +15,13 @@
 namespace {
 
 using kovrat::EventRules;
+using kovrat::EventState;
 using kovrat::GameConfig;
 using kovrat::MatchMath;
 using kovrat::MatchSimulation;
 using kovrat::PlayerState;
 using kovrat::SplitRules;
+using kovrat::BotIntention;
 using kovrat::TrainingBot;
 using kovrat::Vec2;
 using kovrat::testing::use_required_pitch;
@@ -131,9 +133,9 @@ TEST(TrainingBotTest, ArenaKeepsTheConfiguredLevel) {
     for (qsizetype i = 0; i < ids.size(); ++i) {
         place(sim, ids[i], i % 2, EventRules::arena_goal_position(i, sim.field) * 0.5);
     }
-    sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
+    sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
                        {"slots", ids}, {"lives", QVariantMap{{"a", 3}, {"b", 3}, {"c", 3}, {"d", 3}}},
-                       {"winner", ""}};
+                       {"winner", ""}});
     sim.score = {0, 3};
     TrainingBot bot(3, true);
     bot.command(sim, "a", 1);
@@ -264,7 +266,7 @@ TEST(TrainingBotTest, CentreLaneWinsATie) {
         TrainingBot bot(2);
         bot.active_difficulty = 2;
         const Vec2 direction = bot.plan_shot(sim, "bot");
-        EXPECT_EQ(bot.intention, "shoot");
+        EXPECT_EQ(TrainingBot::intention_name(bot.intention), "shoot");
         const Vec2 centre(static_cast<float>(attack), 0.0f);
         expect_near(direction, rotated(centre, wobble("bot", 321, 2)), 1e-5);
     }
@@ -302,9 +304,9 @@ TEST(TrainingBotTest, PassesOnlyFromLevelOne) {
         bot.active_difficulty = level;
         const Vec2 direction = bot.plan_shot(sim, "bot");
         if (level == 0) {
-            EXPECT_EQ(bot.intention, "shoot");
+            EXPECT_EQ(TrainingBot::intention_name(bot.intention), "shoot");
         } else {
-            EXPECT_EQ(bot.intention, "pass");
+            EXPECT_EQ(TrainingBot::intention_name(bot.intention), "pass");
             const Vec2 mate = (Vec2(5.0f, 6.5f) - sim.ball).normalized();
             EXPECT_LT(angle_between(direction, mate), TrainingBot::aim_wobble(level) + 1e-5);
         }
@@ -318,13 +320,13 @@ TEST(TrainingBotTest, ClearancesNearTheWalls) {
     bot.active_difficulty = 0;
     sim.ball = {0.0f, 9.0f};
     Vec2 direction = bot.plan_shot(sim, "bot");
-    EXPECT_EQ(bot.intention, "side-wall-clear");
+    EXPECT_EQ(TrainingBot::intention_name(bot.intention), "side-wall-clear");
     EXPECT_LT(angle_between(direction, Vec2(1.0f, 0.35f).normalized()), 0.084 + 1e-5);
 
     // In the own corner the clearance goes back off the end wall, overriding the side-wall rule.
     sim.ball = {-15.0f, 9.0f};
     direction = bot.plan_shot(sim, "bot");
-    EXPECT_EQ(bot.intention, "own-wall-clear");
+    EXPECT_EQ(TrainingBot::intention_name(bot.intention), "own-wall-clear");
     EXPECT_LT(angle_between(direction, Vec2(-1.0f, 0.45f).normalized()), 0.084 + 1e-5);
 }
 
@@ -360,15 +362,15 @@ TEST(TrainingBotTest, KickoffPlansAlternateSides) {
     bot.active_difficulty = 2;
     const double first_preferred = (0 + (kovrat::StringHash::fnv1a(QStringLiteral("bot")) & 1u)) % 4 < 2 ? 1.0 : -1.0;
     Vec2 first = bot.plan_kickoff(sim, "bot", 1.0);
-    EXPECT_EQ(bot.intention, "kickoff-lane");
+    EXPECT_EQ(TrainingBot::intention_name(bot.intention), "kickoff-lane");
     EXPECT_EQ(bot.kickoff_index, 0);
     EXPECT_EQ(MatchMath::sign(first.y), first_preferred);
     expect_near(first, Vec2(0.26f * 32.0f, static_cast<float>(first_preferred * 0.3 * 20.0)).normalized());
 
     // One plan per kickoff.
-    bot.intention = "approach";
+    bot.intention = BotIntention::APPROACH;
     EXPECT_EQ(bot.plan_kickoff(sim, "bot", 1.0), first);
-    EXPECT_EQ(bot.intention, "kickoff-lane");
+    EXPECT_EQ(TrainingBot::intention_name(bot.intention), "kickoff-lane");
 
     for (qint64 kickoff = 1; kickoff <= 4; ++kickoff) {
         sim.kickoff = kickoff;
@@ -398,11 +400,11 @@ TEST(TrainingBotTest, KickoffPassNeedsLevelOneAndARunningMate) {
         bot.active_difficulty = level;
         const Vec2 direction = bot.plan_kickoff(sim, "bot", 1.0);
         if (level == 0) {
-            EXPECT_EQ(bot.intention, "kickoff-lane");
+            EXPECT_EQ(TrainingBot::intention_name(bot.intention), "kickoff-lane");
         } else {
             // The mate's option (-1.25, 7) is pushed forward into the space ahead: x = max(3.5, 0.78 × 7).
-            EXPECT_EQ(bot.intention, "kickoff-pass");
-            EXPECT_EQ(bot.kickoff_intention, "kickoff-pass");
+            EXPECT_EQ(TrainingBot::intention_name(bot.intention), "kickoff-pass");
+            EXPECT_EQ(TrainingBot::intention_name(bot.kickoff_intention), "kickoff-pass");
             const Vec2 option(static_cast<float>(0.78 * 7.0), 7.0f);
             expect_near(direction, (option - sim.ball).normalized());
         }
@@ -416,7 +418,7 @@ struct DribbleCase {
     qint64 level = 2;
     Vec2 rival{2.5f, 0.0f};
     Vec2 ball{0.0f, 0.0f};
-    QString intention = QStringLiteral("shoot");
+    BotIntention intention = BotIntention::SHOOT;
     qint64 next_dribble = 0;
     bool starts = true;
 };
@@ -425,16 +427,16 @@ TEST(TrainingBotTest, DribbleStartConditions) {
     const DribbleCase cases[] = {
         {"pressed"},
         {"futsal", "futsal"},
-        {"turbo", "turbo", 2, {2.5f, 0.0f}, {0.0f, 0.0f}, "shoot", 0, false},
-        {"level 0", "classic", 0, {2.5f, 0.0f}, {0.0f, 0.0f}, "shoot", 0, false},
-        {"rival too close", "classic", 2, {1.7f, 0.0f}, {0.0f, 0.0f}, "shoot", 0, false},
-        {"rival too far", "classic", 2, {3.6f, 0.0f}, {0.0f, 0.0f}, "shoot", 0, false},
-        {"rival off the line", "classic", 2, {2.5f, 1.7f}, {0.0f, 0.0f}, "shoot", 0, false},
-        {"rival behind", "classic", 2, {-2.5f, 0.0f}, {0.0f, 0.0f}, "shoot", 0, false},
-        {"planned a pass", "classic", 2, {2.5f, 0.0f}, {0.0f, 0.0f}, "pass", 0, false},
-        {"cooling down", "classic", 2, {2.5f, 0.0f}, {0.0f, 0.0f}, "shoot", 1001, false},
-        {"deep in own half", "classic", 2, {2.5f, 0.0f}, {-7.5f, 0.0f}, "shoot", 0, false},
-        {"near the side line", "classic", 2, {2.5f, 0.0f}, {0.0f, 7.0f}, "shoot", 0, false},
+        {"turbo", "turbo", 2, {2.5f, 0.0f}, {0.0f, 0.0f}, BotIntention::SHOOT, 0, false},
+        {"level 0", "classic", 0, {2.5f, 0.0f}, {0.0f, 0.0f}, BotIntention::SHOOT, 0, false},
+        {"rival too close", "classic", 2, {1.7f, 0.0f}, {0.0f, 0.0f}, BotIntention::SHOOT, 0, false},
+        {"rival too far", "classic", 2, {3.6f, 0.0f}, {0.0f, 0.0f}, BotIntention::SHOOT, 0, false},
+        {"rival off the line", "classic", 2, {2.5f, 1.7f}, {0.0f, 0.0f}, BotIntention::SHOOT, 0, false},
+        {"rival behind", "classic", 2, {-2.5f, 0.0f}, {0.0f, 0.0f}, BotIntention::SHOOT, 0, false},
+        {"planned a pass", "classic", 2, {2.5f, 0.0f}, {0.0f, 0.0f}, BotIntention::PASS, 0, false},
+        {"cooling down", "classic", 2, {2.5f, 0.0f}, {0.0f, 0.0f}, BotIntention::SHOOT, 1001, false},
+        {"deep in own half", "classic", 2, {2.5f, 0.0f}, {-7.5f, 0.0f}, BotIntention::SHOOT, 0, false},
+        {"near the side line", "classic", 2, {2.5f, 0.0f}, {0.0f, 7.0f}, BotIntention::SHOOT, 0, false},
     };
     for (const DribbleCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,7 +457,7 @@ TEST(TrainingBotTest, DribbleStartConditions) {
             EXPECT_EQ(bot.dribble_until, -1);
             continue;
         }
-        EXPECT_EQ(bot.intention, "feint");
+        EXPECT_EQ(TrainingBot::intention_name(bot.intention), "feint");
         EXPECT_EQ(bot.dribble_start, 1000);
         EXPECT_EQ(bot.dribble_until, 1000 + GameConfig::BOT_DRIBBLE_TICKS);
         EXPECT_EQ(bot.next_dribble, 1000 + GameConfig::BOT_DRIBBLE_COOLDOWN_TICKS);
@@ -463,14 +465,14 @@ TEST(TrainingBotTest, DribbleStartConditions) {
 
         // The feint lasts ten ticks, the dribble runs on to its end without a new start condition.
         sim.tick = 1009;
-        bot.intention = "pass";
+        bot.intention = BotIntention::PASS;
         EXPECT_TRUE(bot.try_dribble(sim, self, 1.0));
-        EXPECT_EQ(bot.intention, "feint");
+        EXPECT_EQ(TrainingBot::intention_name(bot.intention), "feint");
         sim.tick = 1010;
         EXPECT_TRUE(bot.try_dribble(sim, self, 1.0));
-        EXPECT_EQ(bot.intention, "dribble");
+        EXPECT_EQ(TrainingBot::intention_name(bot.intention), "dribble");
         sim.tick = 1000 + GameConfig::BOT_DRIBBLE_TICKS;
-        bot.intention = "shoot";
+        bot.intention = BotIntention::SHOOT;
         EXPECT_FALSE(bot.try_dribble(sim, self, 1.0));
     }
 }
@@ -483,7 +485,7 @@ TEST(TrainingBotTest, DribbleGoesToTheFreerSide) {
     const PlayerState &self = *sim.players.find("bot");
     TrainingBot bot(1);
     bot.active_difficulty = 1;
-    bot.intention = "shoot";
+    bot.intention = BotIntention::SHOOT;
     ASSERT_TRUE(bot.try_dribble(sim, self, 1.0));
     EXPECT_EQ(bot.dribble_side, -1.0);
 }
@@ -498,8 +500,8 @@ TEST(TrainingBotTest, FeintAndDribbleNeverPress) {
     for (qint64 tick = 1000; tick < 1040; ++tick) {
         sim.tick = tick;
         const QVariantMap command = bot.command(sim, "bot", tick);
-        if (bot.intention == "feint" || bot.intention == "dribble") {
-            feinted = feinted || bot.intention == "feint";
+        if (bot.intention == BotIntention::FEINT || bot.intention == BotIntention::DRIBBLE) {
+            feinted = feinted || bot.intention == BotIntention::FEINT;
             EXPECT_FALSE(command.value("down").toBool()) << tick;
         }
     }
@@ -508,8 +510,8 @@ TEST(TrainingBotTest, FeintAndDribbleNeverPress) {
 
 TEST(TrainingBotTest, PenaltyKeeperStandsWhereTheShotCrossesHisLine) {
     MatchSimulation sim = match("penalty");
-    sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
-                       {"turn", 0}, {"attempts", QVariantList{0, 0}}, {"until", 600}};
+    sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
+                       {"turn", 0}, {"attempts", QVariantList{0, 0}}, {"until", 600}});
     const double goal_x = 16.0 - 1.1;
     place(sim, "striker", 0, {9.0f, 0.0f});
     place(sim, "keeper", 1, {static_cast<float>(goal_x), 0.0f});
@@ -529,7 +531,7 @@ TEST(TrainingBotTest, PenaltyKeeperStandsWhereTheShotCrossesHisLine) {
         sim.ball = row.ball;
         sim.ball_velocity = row.velocity;
         const Vec2 target = keeper.penalty_target(sim, "keeper");
-        EXPECT_EQ(keeper.role, "keeper");
+        EXPECT_EQ(TrainingBot::role_name(keeper.role), "keeper");
         EXPECT_EQ(keeper.shot_direction, Vec2(-1.0f, 0.0f));
         EXPECT_NEAR(target.x, goal_x, 1e-5);
         EXPECT_NEAR(target.y, row.y, 1e-4);
@@ -549,14 +551,14 @@ TEST(TrainingBotTest, PenaltyStrikerAimsAtTheCornerAwayFromTheKeeper) {
     // Team 0 strikes on even turns; the keeper off centre decides the side, else the turn does.
     for (const Row &row : {Row{0, 0.0f, 1.0}, Row{2, 0.0f, -1.0}, Row{4, 0.5f, 1.0}, Row{0, 1.0f, -1.0},
                            Row{2, -1.0f, 1.0}}) {
-        sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
-                           {"turn", row.turn}, {"attempts", QVariantList{0, 0}}, {"until", 600}};
+        sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
+                           {"turn", row.turn}, {"attempts", QVariantList{0, 0}}, {"until", 600}});
         sim.players.clear();
         place(sim, "striker", 0, {8.0f, 0.0f});
         place(sim, "keeper", 1, {14.9f, row.keeper_y});
         TrainingBot bot;
         const Vec2 target = bot.penalty_target(sim, "striker");
-        EXPECT_EQ(bot.role, "attack");
+        EXPECT_EQ(TrainingBot::role_name(bot.role), "attack");
         const Vec2 direction = (Vec2(static_cast<float>(16.0 + GameConfig::BALL_RADIUS),
                                      static_cast<float>(row.side * corner)) - sim.ball).normalized();
         expect_near(bot.shot_direction, direction);
@@ -571,9 +573,9 @@ MatchSimulation arena_match() {
     for (qsizetype i = 0; i < ids.size(); ++i) {
         place(sim, ids[i], i % 2, EventRules::arena_goal_position(i, sim.field) * 0.7);
     }
-    sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
+    sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
                        {"slots", ids}, {"lives", QVariantMap{{"a", 3}, {"b", 3}, {"c", 3}, {"d", 3}}},
-                       {"winner", ""}};
+                       {"winner", ""}});
     return sim;
 }
 
@@ -584,12 +586,12 @@ TEST(TrainingBotTest, ArenaKeeperStepsOutToAThreateningBall) {
     sim.ball_velocity = {-2.0f, 0.0f};
     TrainingBot bot;
     expect_near(bot.arena_target(sim, "a"), own + Vec2(2.4f, 0.0f));
-    EXPECT_EQ(bot.role, "keeper");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "keeper");
 
     // Moving away, or slowly, the ball is attacked instead.
     sim.ball_velocity = {0.5f, 0.0f};
     const Vec2 target = bot.arena_target(sim, "a");
-    EXPECT_EQ(bot.role, "attack");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "attack");
     expect_near(target, sim.ball - bot.shot_direction * (CONTACT - 0.03));
 }
 
@@ -600,8 +602,8 @@ TEST(TrainingBotTest, ArenaAimsAtTheLiveGoalNearestTheBall) {
     bot.arena_target(sim, "a");
     // Slots 1 (-16, +4.6) and 3 (+16, +4.6) are equally near; the first stays.
     expect_near(bot.shot_direction, (EventRules::arena_goal_position(1, sim.field) - sim.ball).normalized());
-    sim.event_state["out"] = QVariantList{"b"};
-    sim.event_state["lives"] = QVariantMap{{"a", 3}, {"b", 0}, {"c", 3}, {"d", 3}};
+    sim.event_state.insert("out", QVariantList{"b"});
+    sim.event_state.insert("lives", QVariantMap{{"a", 3}, {"b", 0}, {"c", 3}, {"d", 3}});
     bot.arena_target(sim, "a");
     expect_near(bot.shot_direction, (EventRules::arena_goal_position(3, sim.field) - sim.ball).normalized());
     // Never a kick toward the own goal.
@@ -618,14 +620,14 @@ TEST(TrainingBotTest, SniperCoversWhereTheBallWillArrive) {
     // On its own side the bot attacks the ball.
     sim.ball = {-3.0f, 1.0f};
     Vec2 target = bot.sniper_target(sim, "bot");
-    EXPECT_EQ(bot.role, "attack");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "attack");
     expect_near(target, sim.ball - bot.shot_direction * (CONTACT - 0.12), 1e-4);
 
     // Beyond the line, coming back fast: cover 3 m in front of the own goal at the arrival y.
     sim.ball = {2.0f, 2.0f};
     sim.ball_velocity = {-20.0f, 4.0f};
     target = bot.sniper_target(sim, "bot");
-    EXPECT_EQ(bot.role, "cover");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "cover");
     EXPECT_NEAR(target.x, -13.0f, 1e-5);
     // (-13 - 2) / -20 = 0.75 s, clamped to 0.5 s.
     EXPECT_NEAR(target.y, TrainingBot::forecast(sim, 0.5).y, 1e-5);
@@ -642,19 +644,19 @@ TEST(TrainingBotTest, SniperCoversWhereTheBallWillArrive) {
 
 TEST(TrainingBotTest, DodgeballDefenderStaysHomeAndSidesteps) {
     MatchSimulation sim = match("dodgeball");
-    sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1}};
+    sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1}});
     place(sim, "bot", 0, {-3.0f, 1.0f});
     place(sim, "rival", 1, {6.0f, -2.0f});
     TrainingBot bot;
     sim.ball = {-2.0f, 0.0f};
     Vec2 target = bot.dodge_target(sim, "bot");
-    EXPECT_EQ(bot.role, "attack");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "attack");
     expect_near(bot.shot_direction, (Vec2(6.0f, -2.0f) - sim.ball).normalized());
     expect_near(target, sim.ball - bot.shot_direction * CONTACT);
 
     sim.ball = {4.0f, 9.0f};
     target = bot.dodge_target(sim, "bot");
-    EXPECT_EQ(bot.role, "defend");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "defend");
     expect_near(target, Vec2(-2.5f, 8.0f));
 
     // A fast ball coming over near the bot: step 2.5 m out of its line.
@@ -664,8 +666,9 @@ TEST(TrainingBotTest, DodgeballDefenderStaysHomeAndSidesteps) {
     expect_near(target, Vec2(-2.5f, 3.5f));
 }
 
-QVariantMap power_state(const QString &owner, qint64 charge) {
-    return {{"out", QVariantList{}}, {"owner", owner}, {"armed", -1}, {"round", 1}, {"charge", charge}};
+EventState power_state(const QString &owner, qint64 charge) {
+    return EventState::from_map(
+        {{"out", QVariantList{}}, {"owner", owner}, {"armed", -1}, {"round", 1}, {"charge", charge}});
 }
 
 TEST(TrainingBotTest, PowerBotWaitsForAFullCharge) {
@@ -719,7 +722,7 @@ TEST(TrainingBotTest, SafeKickTable) {
     for (const Row &row : rows) {
         MatchSimulation sim = match(row.gameplay);
         if (QLatin1String(row.gameplay) == QLatin1String("dodgeball")) {
-            sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1}};
+            sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1}});
         }
         sim.ball = row.ball;
         place(sim, "bot", row.team, row.ball - row.radial);
@@ -734,8 +737,8 @@ TEST(TrainingBotTest, PenaltyStrikerShootsOnlyInsideThePostsAfterTheWhistle) {
     sim.tick = 200;
     place(sim, "striker", 0, {8.0f, 0.0f});
     place(sim, "keeper", 1, {14.9f, 0.0f});
-    sim.event_state = {{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
-                       {"turn", 0}, {"attempts", QVariantList{0, 0}}, {"until", 200 + 400}};
+    sim.event_state = EventState::from_map({{"out", QVariantList{}}, {"owner", ""}, {"armed", -1}, {"round", 1},
+                       {"turn", 0}, {"attempts", QVariantList{0, 0}}, {"until", 200 + 400}});
     // |y| at the line must stay below 3.5 - 0.433 - 0.12 = 2.947; the line is 7.433 m away.
     EXPECT_TRUE(TrainingBot::safe_kick(sim, "striker", Vec2(7.433f, 2.8f).normalized()));
     EXPECT_FALSE(TrainingBot::safe_kick(sim, "striker", Vec2(7.433f, 3.1f).normalized()));
@@ -743,7 +746,7 @@ TEST(TrainingBotTest, PenaltyStrikerShootsOnlyInsideThePostsAfterTheWhistle) {
     // The keeper may never kick.
     EXPECT_FALSE(TrainingBot::safe_kick(sim, "keeper", Vec2(1.0f, 0.0f)));
     // Before the whistle nobody kicks.
-    sim.event_state["until"] = 200 + 480 + 10;
+    sim.event_state.insert("until", 200 + 480 + 10);
     ASSERT_TRUE(EventRules::preparing(sim));
     EXPECT_FALSE(TrainingBot::safe_kick(sim, "striker", Vec2(1.0f, 0.0f)));
 }
@@ -771,17 +774,17 @@ TEST(TrainingBotTest, LoneBotAlwaysChasesAndLowerIdWinsATie) {
     TrainingBot bot(2);
     bot.active_difficulty = 2;
     bot.target_position(sim, "bot");
-    EXPECT_EQ(bot.role, "attack");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "attack");
 
     // A human teammate at the same distance: the lower id chases.
     place(sim, "alpha", 0, {-9.0f, -5.0f});
     TrainingBot second(2);
     second.active_difficulty = 2;
     second.target_position(sim, "bot");
-    EXPECT_NE(second.role, "attack");
+    EXPECT_NE(TrainingBot::role_name(second.role), "attack");
     sim.players.find("alpha")->position = {-12.0f, -5.0f};
     second.target_position(sim, "bot");
-    EXPECT_EQ(second.role, "attack");
+    EXPECT_EQ(TrainingBot::role_name(second.role), "attack");
 }
 
 TEST(TrainingBotTest, TeamRolesChaserKeeperAndSupports) {
@@ -800,7 +803,7 @@ TEST(TrainingBotTest, TeamRolesChaserKeeperAndSupports) {
         TrainingBot bot(2);
         bot.active_difficulty = 2;
         targets[id] = bot.target_position(sim, id);
-        roles[id] = bot.role;
+        roles[id] = TrainingBot::role_name(bot.role);
     }
     EXPECT_EQ(roles["b1"], "attack");
     EXPECT_EQ(roles["b2"], "cover");
@@ -829,7 +832,7 @@ TEST(TrainingBotTest, SplitAbilityUse) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.held);
         sim.event_state = SplitRules::initial();
-        sim.event_state["held"] = QVariantMap{{"bot", row.held}};
+        sim.event_state.insert("held", QVariantMap{{"bot", row.held}});
         sim.players.find("rival")->position = row.rival;
         TrainingBot bot;
         const QVariantMap command = bot.command(sim, "bot", 77);
@@ -840,12 +843,12 @@ TEST(TrainingBotTest, SplitAbilityUse) {
     }
     // A shot ability waits until the ball is within 4 m.
     sim.event_state = SplitRules::initial();
-    sim.event_state["held"] = QVariantMap{{"bot", qint64(SplitRules::SHOT)}};
+    sim.event_state.insert("held", QVariantMap{{"bot", qint64(SplitRules::SHOT)}});
     sim.ball = {0.0f, 0.0f};
     TrainingBot bot;
     EXPECT_TRUE(bot.command(sim, "bot", 78).contains("skill"));
     // Nothing while another ability runs.
-    sim.event_state["active"] = QVariantMap{{"bot", QVariantList{1, 1000}}};
+    sim.event_state.insert("active", QVariantMap{{"bot", QVariantList{1, 1000}}});
     EXPECT_FALSE(bot.command(sim, "bot", 79).contains("skill"));
 }
 
@@ -856,8 +859,8 @@ TEST(TrainingBotTest, SplitBotDetoursForANearBubble) {
     place(sim, "rival", 1, {9.0f, 0.0f});
     sim.ball = {8.0f, 0.0f};
     sim.event_state = SplitRules::initial();
-    sim.event_state["pickups"] = QVariantList{QVariantList{Vec2(-3.0f, 4.0f).to_variant(), 1, 1400},
-                                              QVariantList{Vec2(-3.0f, -3.0f).to_variant(), 2, 1400}};
+    sim.event_state.insert("pickups", QVariantList{QVariantList{Vec2(-3.0f, 4.0f).to_variant(), 1, 1400},
+                                              QVariantList{Vec2(-3.0f, -3.0f).to_variant(), 2, 1400}});
     TrainingBot bot(3);
     bot.command(sim, "bot", 1);
     // The nearer bubble (3 m below) is the target: the bot heads for -y.
@@ -867,7 +870,7 @@ TEST(TrainingBotTest, SplitBotDetoursForANearBubble) {
     EXPECT_LT(steering.y, -0.5f);
 
     // Holding an ability, it goes for the ball.
-    sim.event_state["held"] = QVariantMap{{"bot", 3}};
+    sim.event_state.insert("held", QVariantMap{{"bot", 3}});
     bot.last_decision = -1000;
     bot.command(sim, "bot", 2);
     const Vec2 f2 = GameConfig::aim(bot.yaw);
@@ -921,7 +924,7 @@ TEST(TrainingBotTest, FrozenSplitBotDoesNotPress) {
     TrainingBot free_bot(3);
     EXPECT_TRUE(free_bot.command(sim, "bot", 1).value("down").toBool());
 
-    sim.event_state["frozen"] = QVariantMap{{"bot", 950}};
+    sim.event_state.insert("frozen", QVariantMap{{"bot", 950}});
     TrainingBot frozen_bot(3);
     EXPECT_FALSE(frozen_bot.command(sim, "bot", 1).value("down").toBool());
 }
@@ -938,7 +941,7 @@ TEST(TrainingBotTest, ChaserInFrontOfTheBallRunsRoundIt) {
     TrainingBot bot(3);
     bot.active_difficulty = 3;
     const Vec2 target = bot.target_position(sim, "bot");
-    EXPECT_EQ(bot.role, "attack");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "attack");
     // relative = (1.2, 0.2) and the shot goes +x: the cross product with -shot_direction is positive.
     EXPECT_EQ(bot.orbit_sign, 1.0);
     const Vec2 relative = Vec2(1.2f, 0.2f).normalized();
@@ -968,7 +971,7 @@ TEST(TrainingBotTest, LeadProtectionSendsTheNearestTeammateToCover) {
     bot.protecting_lead = true;
     // The arrival at the cover line is 0.68 s away, beyond 0.5 s: 55 % of the ball's y.
     expect_near(bot.target_position(sim, "bot"), Vec2(-13.4f, 1.1f));
-    EXPECT_EQ(bot.role, "cover");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "cover");
     EXPECT_EQ(bot.dribble_until, -1);
 
     // A teammate nearer to the cover spot takes it; the bot falls back to its team role (support here, as the
@@ -976,18 +979,18 @@ TEST(TrainingBotTest, LeadProtectionSendsTheNearestTeammateToCover) {
     place(sim, "mate", 0, {-14.5f, -2.0f});
     place(sim, "deep", 0, {-9.0f, -8.0f});
     bot.target_position(sim, "bot");
-    EXPECT_EQ(bot.role, "support");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "support");
     TrainingBot mate(1, true);
     mate.active_difficulty = 0;
     mate.protecting_lead = true;
     expect_near(mate.target_position(sim, "mate"), Vec2(-13.4f, 1.1f));
-    EXPECT_EQ(mate.role, "cover");
+    EXPECT_EQ(TrainingBot::role_name(mate.role), "cover");
     // Without a lead to protect nobody drops back for it.
     sim.players.remove("mate");
     sim.players.remove("deep");
     bot.protecting_lead = false;
     bot.target_position(sim, "bot");
-    EXPECT_EQ(bot.role, "attack");
+    EXPECT_EQ(TrainingBot::role_name(bot.role), "attack");
 }
 
 TEST(TrainingBotTest, OpeningKickoffPlanAndSupport) {
@@ -1003,10 +1006,10 @@ TEST(TrainingBotTest, OpeningKickoffPlanAndSupport) {
     // "b" starts at (-7, 0), nearer the ball than "a" at (-7, -2): it takes the kickoff.
     const Vec2 support = first.target_position(sim, "a");
     second.target_position(sim, "b");
-    EXPECT_EQ(second.role, "attack");
+    EXPECT_EQ(TrainingBot::role_name(second.role), "attack");
     EXPECT_EQ(second.kickoff_index, 0);
-    EXPECT_TRUE(second.intention == "kickoff-lane" || second.intention == "kickoff-pass");
-    EXPECT_EQ(first.role, "support");
+    EXPECT_TRUE(second.intention == BotIntention::KICKOFF_LANE || second.intention == BotIntention::KICKOFF_PASS);
+    EXPECT_EQ(TrainingBot::role_name(first.role), "support");
     expect_near(support, Vec2(-1.4f, -0.28f * 20.0f));
 
     // 1v1 with the rival on its start spot (7, -2) in the middle band: no opening.

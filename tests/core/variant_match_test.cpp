@@ -66,9 +66,9 @@ TEST_P(WholeMatchTest, FinishesWithEverySnapshotValidAndRoundTripping) {
     const QVariantMap last = host.snapshot();
     EXPECT_TRUE(MatchSimulation::valid_snapshot(last));
     if (EventRules::enabled(host.gameplay) || host.gameplay == QLatin1String("split")) {
-        EXPECT_FALSE(host.event_state.isEmpty());
+        EXPECT_FALSE(host.event_state.empty());
     } else {
-        EXPECT_TRUE(host.event_state.isEmpty());
+        EXPECT_TRUE(host.event_state.empty());
     }
 }
 
@@ -88,7 +88,7 @@ TEST(ArenaStartTest, WaitsAtTickZeroUntilFourPlayersAreThere) {
     MatchSimulation sim = scripted_match(QStringLiteral("arena"), 3);
     for (int i = 0; i < 30; ++i) sim.step();
     EXPECT_EQ(sim.tick, 0);
-    EXPECT_TRUE(sim.event_state.isEmpty());
+    EXPECT_TRUE(sim.event_state.empty());
     EXPECT_TRUE(MatchSimulation::valid_snapshot(sim.snapshot()));
 
     sim.add_player(QStringLiteral("p3"), 1);
@@ -397,7 +397,7 @@ TEST_P(VariantGoldenTest, ScriptedMatchIsBitForBit) {
     }
     const QString summary = QString::asprintf("%lld-%lld ", static_cast<long long>(sim.score[0]),
                                               static_cast<long long>(sim.score[1])) +
-                            describe(sim.event_state);
+                            describe(sim.event_state.to_map());
     if (qEnvironmentVariableIsSet("KOVRAT_PRINT_GOLDEN")) {
         std::printf("Golden{\"%s\", %d, {\"%s\", \"%s\", \"%s\"},\n       \"%s\"},\n", golden.gameplay,
                     golden.players, qPrintable(digests[0]), qPrintable(digests[1]), qPrintable(digests[2]),

@@ -65,7 +65,7 @@ void record_seeds() {
     settings.set_value(QStringLiteral("settings"), QStringLiteral("camera_view"), QStringLiteral("fps"));
     settings.set_value(QStringLiteral("onboarding"), QStringLiteral("completed"), true);
     settings.set_value(QStringLiteral("drill_best"), QStringLiteral("trace"),
-                       ConfigDocument::packed({Vec2(0, 0), Vec2(1.5f, -2.0f)}));
+                       ConfigDocument::packed({ConfigPoint{0, 0}, ConfigPoint{1.5f, -2.0f}}));
     seed("config_document", QStringLiteral("settings.cfg"), settings.text().toUtf8());
 
     const QVariantMap entry{{"id", QStringLiteral("%1").arg(1, 64, 16, QLatin1Char('0'))}, {"at", 1767000000},

@@ -1,4 +1,4 @@
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "core/catalog/remote_market.h"
 #include "core/sim/game_config.h"
 #include "engine/canvas/recording_canvas.h"

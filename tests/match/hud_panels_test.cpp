@@ -94,7 +94,7 @@ TEST(HudScoreboard, VariantLines) {
         sim.gameplay = QStringLiteral("arena");
         for (int i = 0; i < 4; ++i) sim.add_player(i == 0 ? QStringLiteral("local") : QStringLiteral("bot%1").arg(i), i % 2);
         sim.step();
-        ASSERT_FALSE(sim.event_state.isEmpty());
+        ASSERT_FALSE(sim.event_state.empty());
         ScoreboardTexts t = MatchScoreboard::texts(sim, "local", false, {}, "X");
         EXPECT_EQ(t.red, QStringLiteral("ARENA"));
         EXPECT_EQ(t.blue, QStringLiteral("4 OYUNCU"));

@@ -143,8 +143,8 @@ void append_value(QString &out, const QVariant &value) {
     default:
         break;
     }
-    if (value.metaType() == QMetaType::fromType<Vec2>()) {
-        const Vec2 v = value.value<Vec2>();
+    if (value.metaType() == QMetaType::fromType<ConfigPoint>()) {
+        const ConfigPoint v = value.value<ConfigPoint>();
         out += QLatin1String("Vector2(");
         append_number(out, v.x, false);
         out += QLatin1String(", ");
@@ -152,9 +152,9 @@ void append_value(QString &out, const QVariant &value) {
         out += u')';
         return;
     }
-    if (value.metaType() == QMetaType::fromType<QList<Vec2>>()) {
+    if (value.metaType() == QMetaType::fromType<QList<ConfigPoint>>()) {
         out += QLatin1String("PackedVector2Array(");
-        const QList<Vec2> points = value.value<QList<Vec2>>();
+        const QList<ConfigPoint> points = value.value<QList<ConfigPoint>>();
         for (qsizetype i = 0; i < points.size(); ++i) {
             if (i > 0) out += QLatin1String(", ");
             append_number(out, points[i].x, false);
@@ -324,7 +324,7 @@ public:
         return true;
     }
 
-    bool read_vector_list(QList<Vec2> &points, bool exactly_one) {
+    bool read_vector_list(QList<ConfigPoint> &points, bool exactly_one) {
         skip_space();
         if (peek() == u')') {
             ++at;
@@ -334,7 +334,7 @@ public:
             float x = 0;
             float y = 0;
             if (!read_real(x, true) || !expect(u',') || !read_real(y, true)) return false;
-            points.append(Vec2(x, y));
+            points.append(ConfigPoint{x, y});
             skip_space();
             if (peek() == u')') {
                 ++at;
@@ -418,14 +418,14 @@ public:
         }
         if (text.sliced(at).startsWith(QLatin1String("Vector2("))) {
             at += 8;
-            QList<Vec2> points;
+            QList<ConfigPoint> points;
             if (!read_vector_list(points, true)) return false;
             out = QVariant::fromValue(points.first());
             return true;
         }
         if (text.sliced(at).startsWith(QLatin1String("PackedVector2Array("))) {
             at += 19;
-            QList<Vec2> points;
+            QList<ConfigPoint> points;
             if (!read_vector_list(points, false)) return false;
             out = QVariant::fromValue(points);
             return true;
@@ -538,19 +538,19 @@ std::optional<QVariant> ConfigDocument::_normalised(const QVariant &value, int d
     default:
         break;
     }
-    if (value.metaType() == QMetaType::fromType<Vec2>() || value.metaType() == QMetaType::fromType<QList<Vec2>>()) {
+    if (value.metaType() == QMetaType::fromType<ConfigPoint>() || value.metaType() == QMetaType::fromType<QList<ConfigPoint>>()) {
         return value;
     }
     return std::nullopt;
 }
 
-QVariant ConfigDocument::packed(const QList<Vec2> &points) {
+QVariant ConfigDocument::packed(const QList<ConfigPoint> &points) {
     return QVariant::fromValue(points);
 }
 
-std::optional<QList<Vec2>> ConfigDocument::packed_points(const QVariant &value) {
-    if (value.metaType() != QMetaType::fromType<QList<Vec2>>()) return std::nullopt;
-    return value.value<QList<Vec2>>();
+std::optional<QList<ConfigPoint>> ConfigDocument::packed_points(const QVariant &value) {
+    if (value.metaType() != QMetaType::fromType<QList<ConfigPoint>>()) return std::nullopt;
+    return value.value<QList<ConfigPoint>>();
 }
 
 ConfigDocument::Section *ConfigDocument::_find(const QString &section) {

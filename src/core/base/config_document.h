@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include "core/sim/vec2.h"
+
+#include "core/base/config_point.h"
 
 #include <optional>
 
@@ -23,8 +24,8 @@ namespace kovrat {
 //
 // Values: null, booleans, whole numbers (64-bit), reals (64-bit, written in the shortest form that reads back
 // bit for bit, always with a "." or an exponent, or inf, -inf, nan), strings (quoted, with \" \\ \n \r \t and
-// \uXXXX escapes), arrays, string-keyed dictionaries, 2D vectors (Vec2, the match model's) and packed arrays of them
-// (QList<Vec2>). Section names and keys are written bare when they consist of letters, digits and
+// \uXXXX escapes), arrays, string-keyed dictionaries, 2D vectors (ConfigPoint) and packed arrays of them
+// (QList<ConfigPoint>). Section names and keys are written bare when they consist of letters, digits and
 // "_-./:@+", and quoted like strings otherwise. Every value stands on one line.
 //
 // Text that breaks any rule is refused as a whole: the document then stays empty, never half read.
@@ -75,8 +76,8 @@ public:
     static std::optional<QVariant> normalised(const QVariant &value);
 
     // A packed 2D vector array as a value, and back.
-    static QVariant packed(const QList<Vec2> &points);
-    static std::optional<QList<Vec2>> packed_points(const QVariant &value);
+    static QVariant packed(const QList<ConfigPoint> &points);
+    static std::optional<QList<ConfigPoint>> packed_points(const QVariant &value);
 
     friend bool operator==(const ConfigDocument &a, const ConfigDocument &b);
 
@@ -98,5 +99,3 @@ private:
 };
 
 }  // namespace kovrat
-
-Q_DECLARE_METATYPE(QList<kovrat::Vec2>)

@@ -145,17 +145,25 @@ std::optional<QString> Strict::characters(const QVariant &value, qsizetype max_l
         return std::nullopt;
     }
     QString string = value.toString();
+    if (!characters_within(string, max_length, min_length)) {
+        return std::nullopt;
+    }
+    return string;
+}
+
+bool Strict::characters_within(QStringView text, qsizetype max_length, qsizetype min_length) {
+    // Every character takes one or two units: the unit count bounds the character count from both sides.
+    if (text.size() < min_length || (text.size() + 1) / 2 > max_length) {
+        return false;
+    }
     qsizetype count = 0;
-    for (qsizetype i = 0; i < string.size(); ++i) {
-        if (string.at(i).isHighSurrogate() && i + 1 < string.size() && string.at(i + 1).isLowSurrogate()) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             ++i;
         }
         ++count;
     }
-    if (count < min_length || count > max_length) {
-        return std::nullopt;
-    }
-    return string;
+    return count >= min_length && count <= max_length;
 }
 
 std::optional<QString> Strict::display_text(const QVariant &value, qsizetype max_length, qsizetype min_length) {

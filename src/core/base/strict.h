@@ -44,6 +44,8 @@ public:
     static std::optional<QString> text(const QVariant &value, qsizetype max_length, qsizetype min_length = 0);
     // A string of `min_length` to `max_length` characters (Unicode code points; a surrogate pair counts once).
     static std::optional<QString> characters(const QVariant &value, qsizetype max_length, qsizetype min_length = 0);
+    // The same length test for a string already typed.
+    static bool characters_within(QStringView text, qsizetype max_length, qsizetype min_length = 0);
     // A string for display to players: as characters(), and free of control and bidirectional-format characters.
     static std::optional<QString> display_text(const QVariant &value, qsizetype max_length,
                                                qsizetype min_length = 0);

@@ -1,5 +1,6 @@
 #include "core/bots/training_bot.h"
 
+#include "core/base/strict.h"
 #include "core/base/string_hash.h"
 #include "core/sim/disc_physics.h"
 #include "core/sim/event_rules.h"
@@ -8,8 +9,12 @@
 #include "core/sim/match_simulation.h"
 #include "core/sim/split_rules.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kovrat {
@@ -23,21 +28,21 @@ constexpr double CONTACT = GC::PLAYER_RADIUS + GC::BALL_RADIUS;
 // Costs closer than this count as equal; the lower id wins them.
 constexpr double COST_TOLERANCE = 0.000001;
 
-const QString ATTACK = QStringLiteral("attack");
-const QString COVER = QStringLiteral("cover");
-const QString SUPPORT = QStringLiteral("support");
-const QString KEEPER = QStringLiteral("keeper");
-const QString DEFEND = QStringLiteral("defend");
+constexpr BotRole ATTACK = BotRole::ATTACK;
+constexpr BotRole COVER = BotRole::COVER;
+constexpr BotRole SUPPORT = BotRole::SUPPORT;
+constexpr BotRole KEEPER = BotRole::KEEPER;
+constexpr BotRole DEFEND = BotRole::DEFEND;
 
-const QString APPROACH = QStringLiteral("approach");
-const QString SHOOT = QStringLiteral("shoot");
-const QString PASS = QStringLiteral("pass");
-const QString SIDE_WALL_CLEAR = QStringLiteral("side-wall-clear");
-const QString OWN_WALL_CLEAR = QStringLiteral("own-wall-clear");
-const QString FEINT = QStringLiteral("feint");
-const QString DRIBBLE = QStringLiteral("dribble");
-const QString KICKOFF_LANE = QStringLiteral("kickoff-lane");
-const QString KICKOFF_PASS = QStringLiteral("kickoff-pass");
+constexpr BotIntention APPROACH = BotIntention::APPROACH;
+constexpr BotIntention SHOOT = BotIntention::SHOOT;
+constexpr BotIntention PASS = BotIntention::PASS;
+constexpr BotIntention SIDE_WALL_CLEAR = BotIntention::SIDE_WALL_CLEAR;
+constexpr BotIntention OWN_WALL_CLEAR = BotIntention::OWN_WALL_CLEAR;
+constexpr BotIntention FEINT = BotIntention::FEINT;
+constexpr BotIntention DRIBBLE = BotIntention::DRIBBLE;
+constexpr BotIntention KICKOFF_LANE = BotIntention::KICKOFF_LANE;
+constexpr BotIntention KICKOFF_PASS = BotIntention::KICKOFF_PASS;
 
 qint64 clamp_level(qint64 level) {
     return std::clamp<qint64>(level, 0, static_cast<qint64>(GC::BOT_REACTION_TICKS.size()) - 1);
@@ -81,15 +86,20 @@ Vec2 project(const MatchSimulation &sim, Vec2 point) {
     return project(sim, point, sim.mode());
 }
 
-// The ids of a team's discs, sorted ascending by code point.
-QStringList team_ids(const MatchSimulation &sim, qint64 team) {
-    QStringList ids;
+// A team's discs in ascending id order (by code point, as PlayerMap::sorted), without a list on the heap.
+using TeamEntries = QVarLengthArray<const PlayerMap::Entry *, 16>;
+
+TeamEntries team_entries(const MatchSimulation &sim, qint64 team) {
+    TeamEntries entries;
     for (const auto &entry : sim.players) {
         if (entry.state.team == team) {
-            ids.append(entry.id);
+            entries.append(&entry);
         }
     }
-    return PlayerMap::sorted(ids);
+    std::sort(entries.begin(), entries.end(), [](const PlayerMap::Entry *a, const PlayerMap::Entry *b) {
+        return PlayerMap::code_point_less(a->id, b->id);
+    });
+    return entries;
 }
 
 bool rival_near_ball(const MatchSimulation &sim, qint64 team, double radius) {
@@ -114,6 +124,94 @@ QStringList arena_slots(const MatchSimulation &sim) {
     return sim.event_state.value(QStringLiteral("slots")).toStringList();
 }
 
+// Whether the command record of `command` would be read back into the same command (the value rules of the
+// wire's command decoder): a command handed over typed must be one the record road would have let through.
+bool decodable(const InputCommand &command) {
+    return command.seq >= -Strict::MAX_WHOLE && command.seq <= Strict::MAX_WHOLE && command.move.is_finite() &&
+           std::isfinite(command.yaw) &&
+           (!command.kick || (*command.kick >= 0 && *command.kick <= InputCommand::MAX_KICK)) &&
+           (!command.skill || (*command.skill >= 0 && *command.skill <= command.seq));
+}
+
+// The ball's flight alone (no discs), tick by tick, as forecast reads it. The bots of a match ask for it several
+// times a tick from the same ball, and a forecast of k ticks is the first k steps of a longer one, so each step
+// is worked out once per state of the ball and read back after: the same operations in the same order as
+// stepping afresh. The flight is held per thread and keyed by every value the steps read.
+class BallFlight {
+public:
+    static constexpr qint64 TICKS = 30;
+
+    static BallFlight &of(const MatchSimulation &sim) {
+        thread_local BallFlight flight;
+        const Key key{sim.ball, sim.ball_velocity, sim.field, sim.goal_end_widths(), sim.goal_width, sim.mode()};
+        if (!flight._known || !flight._key.same(key)) {
+            flight._key = key;
+            flight._known = true;
+            flight._damping = GC::mode_ball_damping(key.gameplay);
+            flight._bounce = GC::mode_wall_bounce(key.gameplay);
+            flight._body = DiscBody{key.ball, key.velocity};
+            flight._positions[0] = key.ball;
+            flight._stepped = 0;
+        }
+        return flight;
+    }
+
+    // Where the ball is after `ticks` (0 .. TICKS) steps.
+    Vec2 after(qint64 ticks) {
+        while (_stepped < ticks) {
+            _step();
+            _positions[static_cast<size_t>(++_stepped)] = _body.position;
+        }
+        return _positions[static_cast<size_t>(ticks)];
+    }
+
+private:
+    struct Key {
+        Vec2 ball;
+        Vec2 velocity;
+        Vec2 field;
+        Vec2 ends;
+        double goal_width = 0.0;
+        Gameplay gameplay = Gameplay::CLASSIC;
+
+        // Equal bit for bit (a NaN equals the same NaN): the steps would read the same values.
+        bool same(const Key &other) const {
+            return bits(ball, other.ball) && bits(velocity, other.velocity) && bits(field, other.field) &&
+                   bits(ends, other.ends) && bits(goal_width, other.goal_width) && gameplay == other.gameplay;
+        }
+        template <typename T>
+        static bool bits(const T &a, const T &b) {
+            return std::memcmp(&a, &b, sizeof a) == 0;
+        }
+    };
+
+    void _step() {
+        const Vec2 previous = _body.position;
+        _body.position += _body.velocity * GC::DT;
+        _body.velocity *= _damping;
+        GC::event_bumpers(_body, previous, _key.field, GC::BALL_RADIUS, _bounce, _key.gameplay);
+        DiscPhysics::goal_posts(_body, previous, _key.field, _key.goal_width, GC::BALL_RADIUS, _bounce, _key.gameplay,
+                                _key.ends);
+        // Dodgeball has no goals: its end walls are closed everywhere.
+        bool open = false;
+        if (_key.gameplay != Gameplay::DODGEBALL) {
+            const double centre = GC::nearest_goal_y(_body.position, _key.gameplay, _key.field);
+            const double width = GC::goal_lane_width(
+                _key.gameplay, DiscPhysics::side_width(_key.goal_width, _key.ends, _body.position.x), centre);
+            open = std::abs(_body.position.y - centre) < width / 2.0 - GC::BALL_RADIUS;
+        }
+        DiscPhysics::walls(_body, _key.field, GC::BALL_RADIUS, _bounce, open);
+    }
+
+    Key _key;
+    bool _known = false;
+    double _damping = 0.0;
+    double _bounce = 0.0;
+    DiscBody _body;
+    qint64 _stepped = 0;
+    std::array<Vec2, TICKS + 1> _positions{};
+};
+
 // The team whose turn it is to strike in a penalty match.
 qint64 striking_team(const MatchSimulation &sim) {
     return state_int(sim, "turn") % 2;
@@ -123,6 +221,33 @@ qint64 striking_team(const MatchSimulation &sim) {
 
 TrainingBot::TrainingBot(qint64 level, bool adapt_to_score)
     : difficulty(clamp_level(level)), adaptive(adapt_to_score), active_difficulty(clamp_level(level)) {}
+
+QString TrainingBot::role_name(BotRole role) {
+    switch (role) {
+    case BotRole::ATTACK: return QStringLiteral("attack");
+    case BotRole::COVER: return QStringLiteral("cover");
+    case BotRole::SUPPORT: return QStringLiteral("support");
+    case BotRole::KEEPER: return QStringLiteral("keeper");
+    case BotRole::DEFEND: return QStringLiteral("defend");
+    }
+    return QString();
+}
+
+QString TrainingBot::intention_name(BotIntention intention) {
+    switch (intention) {
+    case BotIntention::NONE: return QString();
+    case BotIntention::APPROACH: return QStringLiteral("approach");
+    case BotIntention::SHOOT: return QStringLiteral("shoot");
+    case BotIntention::PASS: return QStringLiteral("pass");
+    case BotIntention::SIDE_WALL_CLEAR: return QStringLiteral("side-wall-clear");
+    case BotIntention::OWN_WALL_CLEAR: return QStringLiteral("own-wall-clear");
+    case BotIntention::FEINT: return QStringLiteral("feint");
+    case BotIntention::DRIBBLE: return QStringLiteral("dribble");
+    case BotIntention::KICKOFF_LANE: return QStringLiteral("kickoff-lane");
+    case BotIntention::KICKOFF_PASS: return QStringLiteral("kickoff-pass");
+    }
+    return QString();
+}
 
 quint32 TrainingBot::id_hash(const QString &actor) {
     return StringHash::fnv1a(actor);
@@ -145,14 +270,31 @@ double TrainingBot::steering_response(qint64 reaction) {
 }
 
 QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &actor, qint64 sequence) {
+    const std::optional<InputCommand> next = _next_command(sim, actor, sequence);
+    if (!next) {
+        return {};
+    }
+    return InputCommand::make(next->seq, next->move, next->yaw, next->down, next->kick, next->skill);
+}
+
+std::optional<InputCommand> TrainingBot::input(const MatchSimulation &sim, const QString &actor, qint64 sequence) {
+    std::optional<InputCommand> next = _next_command(sim, actor, sequence);
+    if (next && !decodable(*next)) {
+        return std::nullopt;
+    }
+    return next;
+}
+
+std::optional<InputCommand> TrainingBot::_next_command(const MatchSimulation &sim, const QString &actor,
+                                                       qint64 sequence) {
     const PlayerState *self = sim.players.find(actor);
     if (self == nullptr || !EventRules::active(sim, actor)) {
-        return {};
+        return std::nullopt;
     }
     // The event variants set up their state on the first step; until then stand still.
     if ((sim.mode() == Gameplay::ARENA || sim.mode() == Gameplay::PENALTY || sim.mode() == Gameplay::DODGEBALL) &&
-        sim.event_state.isEmpty()) {
-        return InputCommand::make(sequence, Vec2(), self->yaw, false, self->charge.serial);
+        sim.event_state.empty()) {
+        return InputCommand{sequence, Vec2(), self->yaw, false, self->charge.serial, std::nullopt};
     }
 
     const qint64 previous_level = active_difficulty;
@@ -178,7 +320,7 @@ QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &acto
     if (sim.mode() == Gameplay::SPLIT && _use_ability(sim, actor)) {
         skill = sequence;
     }
-    return InputCommand::make(sequence, move, yaw, down, kick, skill);
+    return InputCommand{sequence, move, yaw, down, kick, skill};
 }
 
 void TrainingBot::_decide(const MatchSimulation &sim, const QString &actor, const PlayerState &self) {
@@ -236,7 +378,7 @@ void TrainingBot::_decide(const MatchSimulation &sim, const QString &actor, cons
     if (ball_distance > 2.5f) {
         constexpr double SPACING = 3.0 * GC::PLAYER_RADIUS;
         for (const auto &entry : sim.players) {
-            if (entry.id == actor || entry.state.team != self.team) {
+            if (&entry.state == &self || entry.state.team != self.team) {
                 continue;
             }
             const Vec2 away = position - entry.state.position;
@@ -377,29 +519,8 @@ bool TrainingBot::safe_kick(const MatchSimulation &sim, const QString &actor, Ve
 }
 
 Vec2 TrainingBot::forecast(const MatchSimulation &sim, double seconds) {
-    const qint64 ticks = std::clamp<qint64>(std::llround(seconds * GC::TICK_RATE), 0, 30);
-    const Gameplay gameplay = sim.mode();
-    const double damping = GC::mode_ball_damping(gameplay);
-    const double bounce = GC::mode_wall_bounce(gameplay);
-    const Vec2 ends = sim.goal_end_widths();
-    DiscBody body{sim.ball, sim.ball_velocity};
-    for (qint64 i = 0; i < ticks; ++i) {
-        const Vec2 previous = body.position;
-        body.position += body.velocity * GC::DT;
-        body.velocity *= damping;
-        GC::event_bumpers(body, previous, sim.field, GC::BALL_RADIUS, bounce, gameplay);
-        DiscPhysics::goal_posts(body, previous, sim.field, sim.goal_width, GC::BALL_RADIUS, bounce, gameplay, ends);
-        // Dodgeball has no goals: its end walls are closed everywhere.
-        bool open = false;
-        if (gameplay != Gameplay::DODGEBALL) {
-            const double centre = GC::nearest_goal_y(body.position, gameplay, sim.field);
-            const double width = GC::goal_lane_width(
-                gameplay, DiscPhysics::side_width(sim.goal_width, ends, body.position.x), centre);
-            open = std::abs(body.position.y - centre) < width / 2.0 - GC::BALL_RADIUS;
-        }
-        DiscPhysics::walls(body, sim.field, GC::BALL_RADIUS, bounce, open);
-    }
-    return body.position;
+    const qint64 ticks = std::clamp<qint64>(std::llround(seconds * GC::TICK_RATE), 0, BallFlight::TICKS);
+    return BallFlight::of(sim).after(ticks);
 }
 
 double TrainingBot::corridor(const MatchSimulation &sim, Vec2 start, Vec2 end, qint64 team) {
@@ -454,7 +575,7 @@ Vec2 TrainingBot::plan_shot(const MatchSimulation &sim, const QString &actor) {
     if (active_difficulty >= 1 && best < 0.15) {
         double best_pass = 0.0;
         for (const auto &entry : sim.players) {
-            if (entry.id == actor || entry.state.team != team) {
+            if (&entry.state == self || entry.state.team != team) {
                 continue;
             }
             const double ahead = (entry.state.position.x - ball.x) * attack;
@@ -555,7 +676,7 @@ Vec2 TrainingBot::plan_kickoff(const MatchSimulation &sim, const QString &actor,
 
     if (active_difficulty >= 1) {
         for (const auto &entry : sim.players) {
-            if (entry.id == actor || entry.state.team != team) {
+            if (&entry.state == self || entry.state.team != team) {
                 continue;
             }
             Vec2 option = entry.state.position + entry.state.velocity * 0.25;
@@ -640,22 +761,24 @@ Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &act
 
     shot_direction = plan_shot(sim, actor);
     const double distance = self.position.distance_to(ball);
-    const QStringList teammates = team_ids(sim, team);
+    // The bot's own entry among its teammates is the one holding `self` (ids are unique).
+    const TeamEntries teammates = team_entries(sim, team);
+    const auto is_self = [&self](const PlayerMap::Entry *entry) { return entry != nullptr && &entry->state == &self; };
 
     // Protecting a lead: the teammate nearest the cover spot drops back when the ball runs at the own goal.
     if (protecting_lead && !is_opening(sim, team) && distance > 4.0 && ball.x * attack < -0.25 * sim.field.x &&
         sim.ball_velocity.x * attack < -2.0) {
         const Vec2 cover = cover_target(sim, ball, attack);
-        QString nearest;
+        const PlayerMap::Entry *nearest = nullptr;
         double best = std::numeric_limits<double>::infinity();
-        for (const QString &id : teammates) {
-            const double d = (sim.players.find(id)->position - cover).length_squared();
+        for (const PlayerMap::Entry *mate : teammates) {
+            const double d = (mate->state.position - cover).length_squared();
             if (d < best) {
                 best = d;
-                nearest = id;
+                nearest = mate;
             }
         }
-        if (nearest == actor) {
+        if (is_self(nearest)) {
             role = COVER;
             dribble_until = -1;
             return cover;
@@ -667,22 +790,22 @@ Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &act
     const Vec2 intercept = forecast(sim, look);
     const Vec2 assignment = forecast(sim, GC::BOT_LOOKAHEAD[level]);
 
-    QString chaser;
+    const PlayerMap::Entry *chaser = nullptr;
     double best_cost = std::numeric_limits<double>::infinity();
-    for (const QString &id : teammates) {
-        const PlayerState &mate = *sim.players.find(id);
+    for (const PlayerMap::Entry *entry : teammates) {
+        const PlayerState &mate = entry->state;
         double cost = mate.position.distance_to(assignment);
         if ((mate.position.x - ball.x) * attack > 0.3) {
             cost += 2.0;
         }
         if (cost < best_cost - COST_TOLERANCE) {
             best_cost = cost;
-            chaser = id;
+            chaser = entry;
         }
     }
 
     Vec2 target;
-    if (chaser == actor) {
+    if (is_self(chaser)) {
         role = ATTACK;
         if (is_opening(sim, team)) {
             dribble_until = -1;
@@ -746,27 +869,36 @@ Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &act
         return {static_cast<float>(-attack * 1.4), static_cast<float>(side * 0.28 * sim.field.y)};
     }
 
-    QString keeper;
+    const PlayerMap::Entry *keeper = nullptr;
     double deepest = std::numeric_limits<double>::infinity();
-    for (const QString &id : teammates) {
-        if (id == chaser) {
+    for (const PlayerMap::Entry *mate : teammates) {
+        if (mate == chaser) {
             continue;
         }
-        const double depth = sim.players.find(id)->position.x * attack;
+        const double depth = mate->state.position.x * attack;
         if (depth < deepest) {
             deepest = depth;
-            keeper = id;
+            keeper = mate;
         }
     }
-    if (keeper == actor) {
+    if (is_self(keeper)) {
         role = COVER;
         target = cover_target(sim, intercept, attack);
     } else {
         role = SUPPORT;
-        QStringList supports = teammates;
-        supports.removeAll(chaser);
-        supports.removeAll(keeper);
-        const qint64 slot = supports.indexOf(actor);
+        // The bot's place among the teammates that neither chase nor keep.
+        qint64 slot = -1;
+        qint64 place = 0;
+        for (const PlayerMap::Entry *mate : teammates) {
+            if (mate == chaser || mate == keeper) {
+                continue;
+            }
+            if (is_self(mate)) {
+                slot = place;
+                break;
+            }
+            ++place;
+        }
         const double lane_y = (slot % 2 == 0 ? -1.0 : 1.0) * sim.field.y * (0.22 + 0.05 * static_cast<double>(slot / 2));
         const double advance =
             !protecting_lead && slot % 2 == 0 && intercept.x * attack > -0.25 * sim.field.x ? 3.2 : -3.5;

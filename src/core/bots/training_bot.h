@@ -1,16 +1,35 @@
 #pragma once
 
 #include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
 #include "core/sim/vec2.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace kovrat {
 
 class MatchSimulation;
 struct PlayerState;
+
+// What a bot's disc is for in its team's plan, and what it means to do with the ball next. Their names
+// ("attack", "kickoff-lane", ...) are only for writing them out.
+enum class BotRole : quint8 { ATTACK, COVER, SUPPORT, KEEPER, DEFEND };
+enum class BotIntention : quint8 {
+    NONE,
+    APPROACH,
+    SHOOT,
+    PASS,
+    SIDE_WALL_CLEAR,
+    OWN_WALL_CLEAR,
+    FEINT,
+    DRIBBLE,
+    KICKOFF_LANE,
+    KICKOFF_PASS,
+};
 
 // One computer-controlled disc of an offline match. Each tick it reads the simulation and returns the input
 // command its disc would get from a player's touch controls: stick, facing, shot button with its press
@@ -36,11 +55,11 @@ public:
     double yaw = 0.0;                // facing held between decisions
     Vec2 shot_direction{1.0f, 0.0f}; // unit direction in which the ball should leave
     double orbit_sign = 0.0;         // -1, 0 or +1: direction of a run around the ball
-    QString role = QStringLiteral("attack");
-    QString intention = QStringLiteral("approach");
+    BotRole role = BotRole::ATTACK;
+    BotIntention intention = BotIntention::APPROACH;
     qint64 kickoff_index = -1;       // kickoff counter for which the kickoff plan was made
     Vec2 kickoff_direction;          // planned kickoff shot direction
-    QString kickoff_intention;       // "kickoff-lane" or "kickoff-pass"
+    BotIntention kickoff_intention = BotIntention::NONE;  // KICKOFF_LANE or KICKOFF_PASS once planned
     qint64 dribble_until = -1;       // tick at which the current dribble ends, -1 none
     qint64 dribble_start = -1;
     double dribble_side = 0.0;       // -1 or +1
@@ -51,6 +70,15 @@ public:
     // The command of the bot's disc for this tick; empty when there is nothing to send (the disc is absent,
     // knocked out or eliminated). `sequence` is the controller's rising command counter.
     QVariantMap command(const MatchSimulation &sim, const QString &actor, qint64 sequence);
+    // The same command typed, for MatchSimulation::apply without a record in between; nothing also when the
+    // record would be refused on decoding (a stick or facing that is not finite).
+    std::optional<InputCommand> input(const MatchSimulation &sim, const QString &actor, qint64 sequence);
+
+    // "attack", "cover", "support", "keeper", "defend".
+    static QString role_name(BotRole role);
+    // "approach", "shoot", "pass", "side-wall-clear", "own-wall-clear", "feint", "dribble", "kickoff-lane",
+    // "kickoff-pass"; the empty text for none.
+    static QString intention_name(BotIntention intention);
 
     // Per-level tuning (index = level in force, clamped to 0..3).
     static qint64 reaction_ticks(qint64 level, bool beginner = false);
@@ -81,6 +109,7 @@ public:
     Vec2 arena_target(const MatchSimulation &sim, const QString &actor);
 
 private:
+    std::optional<InputCommand> _next_command(const MatchSimulation &sim, const QString &actor, qint64 sequence);
     void _decide(const MatchSimulation &sim, const QString &actor, const PlayerState &self);
     bool _press(const MatchSimulation &sim, const QString &actor, const PlayerState &self) const;
     bool _use_ability(const MatchSimulation &sim, const QString &actor) const;

@@ -1,6 +1,6 @@
 #include "core/catalog/cosmetic_catalog.h"
 
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "core/catalog/content_catalog.h"
 #include "core/catalog/remote_market.h"
 

@@ -1,6 +1,6 @@
 #include "core/catalog/remote_market.h"
 
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "core/base/data_folder.h"
 #include "core/base/safe_file.h"
 #include "core/base/signature_verifier.h"

@@ -31,6 +31,21 @@ QString lookup(const QList<std::pair<QString, QString>> &table, const QString &d
     return QString();
 }
 
+// The trace as the settings file stores it, and back (the same two floats per sample).
+QList<ConfigPoint> to_points(const QList<Vec2> &trace) {
+    QList<ConfigPoint> points;
+    points.reserve(trace.size());
+    for (const Vec2 &at : trace) points.append(ConfigPoint{at.x, at.y});
+    return points;
+}
+
+QList<Vec2> from_points(const QList<ConfigPoint> &points) {
+    QList<Vec2> trace;
+    trace.reserve(points.size());
+    for (const ConfigPoint &at : points) trace.append(Vec2(at.x, at.y));
+    return trace;
+}
+
 }  // namespace
 
 QString PracticeRecord::title(const QString &drill) {
@@ -60,7 +75,7 @@ bool PracticeRecord::valid_best(const QVariant &value) {
     const QVariant time_value = stored.value(QStringLiteral("time"));
     if (time_value.typeId() != QMetaType::LongLong && time_value.typeId() != QMetaType::Int) return false;
     const std::optional<qint64> time = Strict::whole(time_value, 1, TIME_LIMIT);
-    const std::optional<QList<Vec2>> points = ConfigDocument::packed_points(stored.value(QStringLiteral("trace")));
+    const std::optional<QList<ConfigPoint>> points = ConfigDocument::packed_points(stored.value(QStringLiteral("trace")));
     return time && points && points->size() == 1 + *time / SAMPLE_TICKS;
 }
 
@@ -71,7 +86,7 @@ PracticeRecord::PracticeRecord(const QString &drill, const QString &path, const 
     const QVariant stored = cfg.value(section, mode);
     if (valid_best(stored)) {
         best = stored.toMap().value(QStringLiteral("time")).toLongLong();
-        best_trace = *ConfigDocument::packed_points(stored.toMap().value(QStringLiteral("trace")));
+        best_trace = from_points(*ConfigDocument::packed_points(stored.toMap().value(QStringLiteral("trace"))));
     }
 }
 
@@ -133,7 +148,7 @@ void PracticeRecord::_finish(bool success) {
     bool saved = ProfileStore::load_for_update(cfg, path) == ConfigDocument::Error::OK;
     if (saved) {
         cfg.set_value(section, mode,
-                      QVariantMap{{QStringLiteral("time"), ticks}, {QStringLiteral("trace"), ConfigDocument::packed(trace)}});
+                      QVariantMap{{QStringLiteral("time"), ticks}, {QStringLiteral("trace"), ConfigDocument::packed(to_points(trace))}});
         saved = ProfileStore::save(cfg, path) == ConfigDocument::Error::OK;
     }
     if (!saved) {

@@ -16,4 +16,9 @@ std::optional<BallTouch> BallTouch::from_list(const QVariantList &list, qint64 m
     return BallTouch{*actor, *team, *tick};
 }
 
+bool BallTouch::valid(qint64 max_tick) const {
+    return Strict::characters_within(actor, PlayerMap::MAX_ID_LENGTH, 1) && (team == 0 || team == 1) && tick >= 0 &&
+           tick <= max_tick;
+}
+
 }  // namespace kovrat

@@ -18,6 +18,8 @@ struct BallTouch {
     QVariantList to_list() const;
     // A 3-item record: actor a non-empty string of at most 64 characters, team 0 or 1, tick 0..`max_tick`.
     static std::optional<BallTouch> from_list(const QVariantList &list, qint64 max_tick);
+    // The same limits on the typed record.
+    bool valid(qint64 max_tick) const;
     friend bool operator==(const BallTouch &, const BallTouch &) = default;
 };
 

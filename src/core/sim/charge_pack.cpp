@@ -3,6 +3,8 @@
 #include "core/base/strict.h"
 #include "core/sim/game_config.h"
 
+#include <cmath>
+
 namespace kovrat {
 
 QVariantList ChargePack::to_list() const {
@@ -23,6 +25,11 @@ std::optional<ChargePack> ChargePack::from_variant(const QVariant &value) {
         return std::nullopt;
     }
     return ChargePack{*cooldown, *was_down, *serial};
+}
+
+bool ChargePack::valid() const {
+    return std::isfinite(cooldown) && cooldown >= 0.0 && cooldown <= GameConfig::COOLDOWN + 0.001 && serial >= 0 &&
+           serial <= 2147483647;
 }
 
 }  // namespace kovrat

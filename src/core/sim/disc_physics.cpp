@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace kovrat {
 
@@ -26,8 +27,7 @@ constexpr double INTERIOR_MARGIN = 0.01;
 // neither disc has moved by more than PAIR_DRIFT since; past that drift the table is built again.
 constexpr double PAIR_MARGIN = 0.6;
 constexpr float PAIR_DRIFT_SQUARED = static_cast<float>((0.45 * PAIR_MARGIN) * (0.45 * PAIR_MARGIN));
-// A squared distance above this has a root at or above the diameter: the pair is apart without the root.
-constexpr double APART_SQUARED_SLACK = 1.00001;
+constexpr double APART_SQUARED_SLACK = DiscPhysics::APART_SQUARED_SLACK;
 
 float component(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 void set_component(Vec2 &v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
@@ -61,11 +61,49 @@ double sweep_time(Vec2 start, Vec2 travel, Vec2 centre, double clearance) {
     return 2.0;
 }
 
-Vec2 clamp_rectangle(Vec2 point, Vec2 field) {
-    const double edge_x = field.x / 2.0 - GameConfig::PLAYER_RADIUS;
-    const double edge_y = field.y / 2.0 - GameConfig::PLAYER_RADIUS;
-    return {static_cast<float>(std::clamp<double>(point.x, -edge_x, edge_x)),
-            static_cast<float>(std::clamp<double>(point.y, -edge_y, edge_y))};
+// The walls and rounded corners of a pitch for a player disc, with the bounds worked out once (the settling
+// projects discs thousands of times a tick). Every bound is the expression the plain functions evaluate, so
+// the projection has the same bits as GameConfig::rounded_position of the clamped point.
+class PlayerWalls {
+public:
+    explicit PlayerWalls(Vec2 field)
+        : _field(field), _edge_x(field.x / 2.0 - GameConfig::PLAYER_RADIUS),
+          _edge_y(field.y / 2.0 - GameConfig::PLAYER_RADIUS),
+          _inner(field / 2.0 - Vec2(static_cast<float>(GameConfig::CORNER_RADIUS),
+                                    static_cast<float>(GameConfig::CORNER_RADIUS))) {}
+
+    Vec2 clamp(Vec2 point) const {
+        return {static_cast<float>(std::clamp<double>(point.x, -_edge_x, _edge_x)),
+                static_cast<float>(std::clamp<double>(point.y, -_edge_y, _edge_y))};
+    }
+    Vec2 project(Vec2 point) const {
+        const Vec2 clamped = clamp(point);
+        // Outside a corner's square rounded_position leaves the point as it is, by this same first test.
+        const Vec2 offset = clamped.abs() - _inner;
+        if (offset.x > 0.0f && offset.y > 0.0f) {
+            return GameConfig::rounded_position(clamped, _field, GameConfig::PLAYER_RADIUS);
+        }
+        return clamped;
+    }
+
+private:
+    Vec2 _field;
+    double _edge_x;
+    double _edge_y;
+    Vec2 _inner;
+};
+
+// A 32-bit float compared with a 64-bit bound gives the same answer as against the bound's nearest float on
+// the right side, without widening the float: for every float x, x > bound exactly when x > float_below(bound)
+// (no float lies between them), x <= bound when x <= float_below(bound), x >= bound when x >=
+// float_above(bound), x < bound when x < float_above(bound). The settling compares thousands of times a tick.
+float float_below(double bound) {
+    const float near = static_cast<float>(bound);
+    return static_cast<double>(near) > bound ? std::nextafter(near, -std::numeric_limits<float>::infinity()) : near;
+}
+float float_above(double bound) {
+    const float near = static_cast<float>(bound);
+    return static_cast<double>(near) < bound ? std::nextafter(near, std::numeric_limits<float>::infinity()) : near;
 }
 
 // Equal to the bit (a zero keeps its sign): what tells a disc that the pass left exactly where it was.
@@ -89,14 +127,61 @@ PostRows post_rows(Vec2 field, double width, Gameplay gameplay) {
     return rows;
 }
 
+// The projection of a disc near a goal line onto the pitch, its pocket and around the posts of the lane
+// centred at `centre` with width `lane`, with what depends on the lane alone worked out once (the same
+// expressions in the same order as evaluated in place).
+class GoalEnd {
+public:
+    GoalEnd(Vec2 field, double centre, double lane)
+        : _centre(centre), _lane(lane),
+          _mouth(lane / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS),
+          _half_length(field.x / 2.0), _edge_x(_half_length - GameConfig::PLAYER_RADIUS),
+          _pocket_reach(lane / 2.0 + GameConfig::PLAYER_RADIUS),
+          _depth(_half_length + GameConfig::GOAL_DEPTH - GameConfig::PLAYER_RADIUS),
+          _post_zone(_half_length - CLEARANCE) {}
+
+    Vec2 project(Vec2 point, const PlayerWalls &walls) const {
+        const double ax = std::fabs(point.x);
+        const double dy = std::fabs(point.y - _centre);
+        // The pocket; a lane narrower than a disc between its posts (mouth below 0) has none.
+        if (_mouth >= 0.0 && ax > _edge_x && (dy <= _mouth || (ax > _half_length && dy <= _pocket_reach))) {
+            return {static_cast<float>(std::clamp<double>(point.x, -_depth, _depth)),
+                    static_cast<float>(std::clamp<double>(point.y, _centre - _mouth, _centre + _mouth))};
+        }
+        Vec2 result = walls.project(point);
+        if (std::fabs(result.x) >= _post_zone && std::fabs(std::fabs(result.y - _centre) - _lane / 2.0) < CLEARANCE) {
+            const Vec2 post(static_cast<float>(MatchMath::sign(result.x) * _half_length),
+                            static_cast<float>(_centre + MatchMath::sign(result.y - _centre) * _lane / 2.0));
+            const Vec2 offset = result - post;
+            const float distance = offset.length();
+            if (distance < CLEARANCE) {
+                const Vec2 normal =
+                    distance > CONTACT_TOLERANCE ? offset / distance : Vec2(-MatchMath::sign(post.x), 0.0f);
+                result = post + normal * CLEARANCE;
+            }
+        }
+        return result;
+    }
+
+private:
+    static constexpr double CLEARANCE = GameConfig::PLAYER_RADIUS + GameConfig::GOAL_POST_RADIUS;
+    double _centre;
+    double _lane;
+    double _mouth;
+    double _half_length;
+    double _edge_x;
+    double _pocket_reach;
+    double _depth;
+    double _post_zone;
+};
+
 }  // namespace
 
 double DiscPhysics::collide(DiscBody &a, DiscBody &b, double ar, double br, double ai, double bi,
                             double restitution) {
     const Vec2 delta = b.position - a.position;
-    // Far apart is told without the root (a squared distance past this has its root beyond the reach).
-    const double reach = ar + br + CONTACT_TOLERANCE;
-    if (delta.length_squared() > reach * reach * APART_SQUARED_SLACK) {
+    // Far apart is told without the root.
+    if (apart(a.position, b.position, ar + br + CONTACT_TOLERANCE)) {
         return 0.0;
     }
     const float distance = delta.length();
@@ -119,6 +204,11 @@ double DiscPhysics::collide(DiscBody &a, DiscBody &b, double ar, double br, doub
 }
 
 double DiscPhysics::player_ball_contact(DiscBody &player, DiscBody &ball) {
+    // collide's own first test, taken before the direction's root and division: apart, nothing happens.
+    if (apart(player.position, ball.position,
+              GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_TOLERANCE)) {
+        return 0.0;
+    }
     const Vec2 radial = (ball.position - player.position).normalized();
     const float toward = player.velocity.dot(radial);
     const float away = ball.velocity.dot(radial);
@@ -206,41 +296,15 @@ bool DiscPhysics::player_walls(DiscBody &body, Vec2 previous, Vec2 field, double
 
 Vec2 DiscPhysics::project_player_boundary(Vec2 point, Vec2 field, double width, Gameplay gameplay) {
     if (gameplay == Gameplay::DODGEBALL) {
-        return GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
+        return PlayerWalls(field).project(point);
     }
     // Away from both goal lines neither a pocket nor a post is within reach: only the walls and corners hold
     // the disc, and the lanes need not be looked up (the same result as the full test below).
     if (std::fabs(point.x) < field.x / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS - INTERIOR_MARGIN) {
-        return GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
+        return PlayerWalls(field).project(point);
     }
     const double centre = GameConfig::nearest_goal_y(point, gameplay, field);
-    const double lane = GameConfig::goal_lane_width(gameplay, width, centre);
-    const double mouth = lane / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS;
-    const double half_length = field.x / 2.0;
-    const double edge_x = half_length - GameConfig::PLAYER_RADIUS;
-    const double ax = std::fabs(point.x);
-    const double dy = std::fabs(point.y - centre);
-    // The pocket; a lane narrower than a disc between its posts (mouth below 0) has none.
-    if (mouth >= 0.0 && ax > edge_x &&
-        (dy <= mouth || (ax > half_length && dy <= lane / 2.0 + GameConfig::PLAYER_RADIUS))) {
-        const double depth = half_length + GameConfig::GOAL_DEPTH - GameConfig::PLAYER_RADIUS;
-        return {static_cast<float>(std::clamp<double>(point.x, -depth, depth)),
-                static_cast<float>(std::clamp<double>(point.y, centre - mouth, centre + mouth))};
-    }
-    Vec2 result = GameConfig::rounded_position(clamp_rectangle(point, field), field, GameConfig::PLAYER_RADIUS);
-    const double clearance = GameConfig::PLAYER_RADIUS + GameConfig::GOAL_POST_RADIUS;
-    if (std::fabs(result.x) >= half_length - clearance &&
-        std::fabs(std::fabs(result.y - centre) - lane / 2.0) < clearance) {
-        const Vec2 post(static_cast<float>(MatchMath::sign(result.x) * half_length),
-                        static_cast<float>(centre + MatchMath::sign(result.y - centre) * lane / 2.0));
-        const Vec2 offset = result - post;
-        const float distance = offset.length();
-        if (distance < clearance) {
-            const Vec2 normal = distance > CONTACT_TOLERANCE ? offset / distance : Vec2(-MatchMath::sign(post.x), 0.0f);
-            result = post + normal * clearance;
-        }
-    }
-    return result;
+    return GoalEnd(field, centre, GameConfig::goal_lane_width(gameplay, width, centre)).project(point, PlayerWalls(field));
 }
 
 Vec2 DiscPhysics::project_player_position(Vec2 point, Vec2 field, double width, Gameplay gameplay, Vec2 ends) {
@@ -387,9 +451,9 @@ public:
         }
         _stale = false;
     }
-    // Called after disc `i` moved: past the drift the table no longer rules pairs out.
-    void moved(qsizetype i) {
-        if (!_full && !_stale && (_positions[i] - _built[static_cast<size_t>(i)]).length_squared() > PAIR_DRIFT_SQUARED) {
+    // Called after disc `i` moved to `at`: past the drift the table no longer rules pairs out.
+    void moved(qsizetype i, Vec2 at) {
+        if (!_full && !_stale && (at - _built[static_cast<size_t>(i)]).length_squared() > PAIR_DRIFT_SQUARED) {
             _stale = true;
         }
     }
@@ -422,6 +486,12 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
     const double apart_squared = diameter * diameter * APART_SQUARED_SLACK;
     const double ball_clearance = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS;
     const double ball_apart_squared = ball_clearance * ball_clearance * APART_SQUARED_SLACK;
+    // The same tests in single precision (see float_below).
+    const float apart_squared_f = float_below(apart_squared);
+    const float diameter_f = float_above(diameter);
+    const float ball_apart_squared_f = float_below(ball_apart_squared);
+    const float ball_clearance_f = float_above(ball_clearance);
+    const float tolerance_f = float_below(CONTACT_TOLERANCE);
     const Vec2 ball = input.ball;
     const bool with_ball = ball.is_finite();
     const qint64 *blocked = input.blocked;
@@ -438,13 +508,40 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
             result[i] = body.position;
         }
     };
+    // The boundary projection with what it looks up read once per call, the same double expressions
+    // project_player_position evaluates, so each disc gets the same bits as from the call: away from both goal
+    // lines (and without bumpers) it is the wall clamp and the rounded corners alone; near a goal line of a
+    // gameplay with one lane per end, that lane's centre and each end's width are fixed for the call.
+    const bool plain_walls = input.gameplay != Gameplay::SPACEBOUNCE;
+    const bool walls_only = input.gameplay == Gameplay::DODGEBALL;
+    const double interior = input.field.x / 2.0 - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS -
+                            INTERIOR_MARGIN;
+    const float interior_f = float_above(interior);
+    const bool one_lane = GameConfig::goal_lane_count(input.gameplay) == 1;
+    const double lane_centre = GameConfig::goal_center(input.gameplay, input.field, 0);
+    const PlayerWalls walls(input.field);
+    const GoalEnd low_end(input.field, lane_centre,
+                          GameConfig::goal_lane_width(input.gameplay, side_width(input.goal_width, input.ends, -1.0),
+                                                      lane_centre));
+    const GoalEnd high_end(input.field, lane_centre,
+                           GameConfig::goal_lane_width(input.gameplay, side_width(input.goal_width, input.ends, 1.0),
+                                                       lane_centre));
     const auto boundary = [&](qsizetype i) {
         if (sniper) {
             DiscBody body{result[i], Vec2()};
             GameConfig::sniper_barrier(body, input.teams[i]);
             result[i] = body.position;
         }
-        result[i] = project_player_position(result[i], input.field, input.goal_width, input.gameplay, input.ends);
+        const Vec2 point = result[i];
+        if (!plain_walls) {
+            result[i] = project_player_position(point, input.field, input.goal_width, input.gameplay, input.ends);
+        } else if (walls_only || std::fabs(point.x) < interior_f) {
+            result[i] = walls.project(point);
+        } else if (one_lane) {
+            result[i] = (point.x < 0.0 ? low_end : high_end).project(point, walls);
+        } else {
+            result[i] = project_player_position(point, input.field, input.goal_width, input.gameplay, input.ends);
+        }
     };
 
     PairTable pairs(result, count);
@@ -469,49 +566,56 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
                 barriers(i);
             } else if (with_ball) {
                 const Vec2 offset = result[i] - ball;
-                if (offset.length_squared() <= ball_apart_squared) {
+                if (offset.length_squared() <= ball_apart_squared_f) {
                     const float distance = offset.length();
-                    if (distance < ball_clearance) {
+                    if (distance < ball_clearance_f) {
                         penetration = std::max(penetration, ball_clearance - distance);
                         pressed = true;
-                        const Vec2 normal = distance > CONTACT_TOLERANCE ? offset / distance : Vec2(1.0f, 0.0f);
+                        const Vec2 normal = distance > tolerance_f ? offset / distance : Vec2(1.0f, 0.0f);
                         result[i] = ball + normal * ball_clearance;
                     }
                 }
             }
             boundary(i);
-            pairs.moved(i);
+            pairs.moved(i, result[i]);
             at_rest[i] = !pressed && same_bits(result[i], before);
         }
         // Pairs are resolved one after the other: each correction is applied at once, so later pairs of the
         // same iteration see the positions it left (the sequential reading; the golden trace pins it). Pairs
-        // the table rules out would be apart here; skipping them changes nothing.
+        // the table rules out would be apart here; skipping them changes nothing. Disc `a` of a row is held
+        // in a register through its row: only the pairs of that row read or write it before the row ends.
         for (qsizetype a = 0; a < count; ++a) {
+            Vec2 first = result[a];
+            bool first_moved = false;
             for (qsizetype b = pairs.next(a, a); b < count; b = pairs.next(a, b)) {
-                const Vec2 delta = result[b] - result[a];
-                if (delta.length_squared() > apart_squared) {
+                const Vec2 delta = result[b] - first;
+                if (delta.length_squared() > apart_squared_f) {
                     continue;
                 }
                 const float distance = delta.length();
-                if (distance >= diameter) {
+                if (distance >= diameter_f) {
                     continue;
                 }
                 const double overlap = diameter - distance;
                 penetration = std::max(penetration, overlap);
-                const Vec2 normal = distance > CONTACT_TOLERANCE ? delta / distance : Vec2(1.0f, 0.0f);
+                const Vec2 normal = distance > tolerance_f ? delta / distance : Vec2(1.0f, 0.0f);
                 if (a == input.pinned) {
                     result[b] += normal * overlap;
                 } else if (b == input.pinned) {
-                    result[a] -= normal * overlap;
+                    first -= normal * overlap;
                 } else {
                     const Vec2 half = normal * (overlap * 0.5);
-                    result[a] -= half;
+                    first -= half;
                     result[b] += half;
                 }
-                pairs.moved(a);
-                pairs.moved(b);
-                at_rest[a] = false;
+                first_moved = true;
+                pairs.moved(a, first);
+                pairs.moved(b, result[b]);
                 at_rest[b] = false;
+            }
+            if (first_moved) {
+                result[a] = first;
+                at_rest[a] = false;
             }
         }
         if (penetration <= GameConfig::CONTACT_EPSILON) {

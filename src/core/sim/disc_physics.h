@@ -35,6 +35,14 @@ public:
         Vec2 ends;
     };
 
+    // Whether circles at `a` and `b` are farther apart than `reach`, told from the squared distance without the
+    // root: past reach² by this slack the rounded root is past reach too, so a test `length() <= reach` (or
+    // `< reach`) fails for every pair this calls apart.
+    static constexpr double APART_SQUARED_SLACK = 1.00001;
+    static bool apart(Vec2 a, Vec2 b, double reach) {
+        return (b - a).length_squared() > reach * reach * APART_SQUARED_SLACK;
+    }
+
     // Closing speed along the normal (≥ 0), 0 when apart.
     static double collide(DiscBody &a, DiscBody &b, double ar, double br, double ai, double bi, double restitution);
     static double player_ball_contact(DiscBody &player, DiscBody &ball);

@@ -37,6 +37,8 @@ struct EffectEvent {
     QVariantList to_list() const;
     // A 5- or 7-item event valid at snapshot tick `max_tick` (sequence order across events is the caller's).
     static std::optional<EffectEvent> from_variant(const QVariant &value, qint64 max_tick);
+    // The same limits on the typed record.
+    bool valid(qint64 max_tick) const;
     friend bool operator==(const EffectEvent &, const EffectEvent &) = default;
 };
 

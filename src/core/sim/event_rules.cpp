@@ -12,6 +12,11 @@ namespace kovrat {
 
 namespace {
 
+using Key = EventState::Key;
+
+const QString PENALTY = QStringLiteral("penalty");
+const QString ARENA = QStringLiteral("arena");
+const QString POWER = QStringLiteral("power");
 const QString OUT = QStringLiteral("out");
 const QString OWNER = QStringLiteral("owner");
 const QString ARMED = QStringLiteral("armed");
@@ -23,11 +28,6 @@ const QString UNTIL = QStringLiteral("until");
 const QString SLOTS = QStringLiteral("slots");
 const QString LIVES = QStringLiteral("lives");
 const QString WINNER = QStringLiteral("winner");
-
-const QString DODGEBALL = QStringLiteral("dodgeball");
-const QString PENALTY = QStringLiteral("penalty");
-const QString ARENA = QStringLiteral("arena");
-const QString POWER = QStringLiteral("power");
 
 constexpr qsizetype MAX_OUT = 10;
 constexpr qint64 MAX_PENALTY_ROUND = 99;
@@ -49,89 +49,80 @@ constexpr double STRUCK_BALL_FORWARD = 0.25;
 constexpr double STRUCK_BALL_SPEED = 1.0;
 constexpr double CONTACT_TOLERANCE = 0.000001;
 
-// Absent keys read as their defaults, so the rules may be asked about any gameplay's state.
-qint64 int_of(const EventState &state, const QString &key, qint64 fallback = 0) {
-    const auto it = state.constFind(key);
-    return it == state.constEnd() ? fallback : it->toLongLong();
-}
-
-QString text_of(const EventState &state, const QString &key) {
-    const auto it = state.constFind(key);
-    return it == state.constEnd() ? QString() : it->toString();
-}
-
-QVariantList list_of(const EventState &state, const QString &key) {
-    const auto it = state.constFind(key);
-    return it == state.constEnd() ? QVariantList() : it->toList();
-}
-
-bool list_has(const QVariantList &list, const QString &id) {
-    for (const QVariant &item : list) {
-        if (item.typeId() == QMetaType::QString && item.toString() == id) {
-            return true;
-        }
-    }
-    return false;
-}
-
 qint64 play_tick(const MatchSimulation &sim) { return sim.tick - sim.stoppage_ticks; }
 
 bool is(const MatchSimulation &sim, Gameplay mode) { return sim.mode() == mode; }
 
 void knock_out(MatchSimulation &sim, const QString &actor, PlayerState &player) {
-    QVariantList out = list_of(sim.event_state, OUT);
+    EventState &state = sim.event_state;
     // Members leave and join during a dodgeball round; those who left no longer count as knocked out, so
     // the list never holds more than the players of the match. Arena keeps its eliminated slots for good.
     if (is(sim, Gameplay::DODGEBALL)) {
-        out.removeIf([&sim](const QVariant &entry) { return !sim.players.contains(entry.toString()); });
+        state.out.erase(std::remove_if(state.out.begin(), state.out.end(),
+                                       [&sim](const QString &id) { return !sim.players.contains(id); }),
+                        state.out.end());
     }
-    if (!list_has(out, actor)) {
-        out.append(actor);
+    if (!state.out_has(actor)) {
+        state.out.append(actor);
     }
-    sim.event_state.insert(OUT, out);
+    state.mark(Key::OUT);
     player.velocity = Vec2();
     player.input.reset();
 }
 
-qint64 striking_team(const EventState &state) { return int_of(state, TURN) % 2; }
+qint64 striking_team(const EventState &state) { return state.turn % 2; }
 
-// The active slot holders of an arena match: only they contend for the win.
-QStringList arena_contenders(const MatchSimulation &sim) {
-    QStringList result;
-    for (const QVariant &slot : list_of(sim.event_state, SLOTS)) {
-        const QString id = slot.toString();
-        if (EventRules::active(sim, id)) {
-            result.append(id);
-        }
-    }
-    return result;
+void set_owner(EventState &state, const QString &owner) {
+    state.owner = owner;
+    state.mark(Key::OWNER);
+}
+
+void set_charge(EventState &state, qint64 charge) {
+    state.charge = charge;
+    state.mark(Key::CHARGE);
+}
+
+void set_armed(EventState &state, qint64 tick) {
+    state.armed = tick;
+    state.mark(Key::ARMED);
+}
+
+void set_until(EventState &state, qint64 tick) {
+    state.until = tick;
+    state.mark(Key::UNTIL);
+}
+
+void set_winner(EventState &state, const QString &winner) {
+    state.winner = winner;
+    state.mark(Key::WINNER);
 }
 
 void power_after_step(MatchSimulation &sim) {
     EventState &state = sim.event_state;
     if (sim.finished || sim.celebration > 0.0) {
-        state.insert(OWNER, QString());
-        state.insert(CHARGE, qint64(0));
+        set_owner(state, QString());
+        set_charge(state, 0);
         return;
     }
-    QString nearest;
+    const QString *nearest = nullptr;
     if (sim.ball_velocity.length() <= POWER_BALL_SPEED_SCALE * GameConfig::PLAYER_SPEED) {
         const double reach = GameConfig::KICK_RANGE + POWER_REACH_MARGIN;
         double best = std::numeric_limits<double>::infinity();
-        for (const QString &id : sim.players.sorted_ids()) {
-            const double distance = sim.players.find(id)->position.distance_to(sim.ball);
+        for (const PlayerMap::Entry *entry : sim.players.sorted_entries()) {
+            const double distance = entry->state.position.distance_to(sim.ball);
             if (distance <= reach && distance < best) {
                 best = distance;
-                nearest = id;
+                nearest = &entry->id;
             }
         }
     }
-    qint64 charge = int_of(state, CHARGE);
-    if (nearest != text_of(state, OWNER)) {
+    const QString chosen = nearest ? *nearest : QString();
+    qint64 charge = state.charge;
+    if (chosen != state.owner) {
         charge = 0;
     }
-    state.insert(OWNER, nearest);
-    state.insert(CHARGE, nearest.isEmpty() ? qint64(0) : std::min(GameConfig::POWER_CHARGE_TICKS, charge + 1));
+    set_owner(state, chosen);
+    set_charge(state, chosen.isEmpty() ? qint64(0) : std::min(GameConfig::POWER_CHARGE_TICKS, charge + 1));
 }
 
 void arena_after_step(MatchSimulation &sim) {
@@ -139,9 +130,17 @@ void arena_after_step(MatchSimulation &sim) {
         return;
     }
     EventState &state = sim.event_state;
-    const QStringList left = arena_contenders(sim);
-    if (left.size() <= 1) {
-        state.insert(WINNER, left.isEmpty() ? QString() : left.first());
+    // Only the active slot holders contend for the win.
+    qsizetype left = 0;
+    const QString *first = nullptr;
+    for (const QString &id : std::as_const(state.slot_ids)) {
+        if (EventRules::active(sim, id)) {
+            if (left == 0) first = &id;
+            ++left;
+        }
+    }
+    if (left <= 1) {
+        set_winner(state, first ? *first : QString());
         if (!sim.finished) {
             sim.emit_effect(EffectKind::FINISH, sim.ball);
         }
@@ -152,21 +151,23 @@ void arena_after_step(MatchSimulation &sim) {
         return;
     }
     // Time up with several players left: the most lives wins; a shared most is a draw.
-    const QVariantMap lives = state.value(LIVES).toMap();
-    QString winner;
+    const QString *winner = nullptr;
     qint64 most = -1;
     bool shared = false;
-    for (const QString &id : left) {
-        const qint64 count = lives.value(id).toLongLong();
+    for (const QString &id : std::as_const(state.slot_ids)) {
+        if (!EventRules::active(sim, id)) {
+            continue;
+        }
+        const qint64 count = state.lives.value(id, 0);
         if (count > most) {
             most = count;
-            winner = id;
+            winner = &id;
             shared = false;
         } else if (count == most) {
             shared = true;
         }
     }
-    state.insert(WINNER, shared ? QString() : winner);
+    set_winner(state, shared || !winner ? QString() : *winner);
 }
 
 void penalty_after_step(MatchSimulation &sim) {
@@ -174,10 +175,10 @@ void penalty_after_step(MatchSimulation &sim) {
         return;
     }
     const EventState &state = sim.event_state;
-    const bool struck = !text_of(state, OWNER).isEmpty();
+    const bool struck = !state.owner.isEmpty();
     const bool stopped = struck && (sim.ball_velocity.x <= STRUCK_BALL_FORWARD ||
                                     sim.ball_velocity.length() < STRUCK_BALL_SPEED);
-    if (stopped || play_tick(sim) >= int_of(state, UNTIL)) {
+    if (stopped || play_tick(sim) >= state.until) {
         EventRules::penalty_attempt(sim, false);
     }
 }
@@ -188,7 +189,7 @@ void dodgeball_after_step(MatchSimulation &sim) {
     }
     std::array<qint64, 2> active{0, 0};
     for (const PlayerMap::Entry &entry : sim.players) {
-        if ((entry.state.team == 0 || entry.state.team == 1) && EventRules::active(sim, entry.id)) {
+        if ((entry.state.team == 0 || entry.state.team == 1) && EventRules::active(sim, entry)) {
             ++active[static_cast<size_t>(entry.state.team)];
         }
     }
@@ -202,7 +203,8 @@ void dodgeball_after_step(MatchSimulation &sim) {
     const qint64 team = active[0] > 0 ? 0 : 1;
     sim.score[static_cast<size_t>(team)] += 1;
     sim.last_goal = team;
-    sim.event_state.insert(ROUND, std::min(MAX_ROUND, int_of(sim.event_state, ROUND, 1) + 1));
+    sim.event_state.round = std::min(MAX_ROUND, sim.event_state.round + 1);
+    sim.event_state.mark(Key::ROUND);
     sim.finished = sim.score[static_cast<size_t>(team)] >= DODGEBALL_ROUNDS_TO_WIN;
     sim.celebration = EventRules::ROUND_PAUSE;
     sim.emit_effect(sim.finished ? EffectKind::FINISH : EffectKind::WALL, sim.ball);
@@ -232,15 +234,11 @@ bool EventRules::active(const MatchSimulation &sim, const QString &actor) {
 bool EventRules::active(const MatchSimulation &sim, const PlayerMap::Entry &entry) { return not_out(sim, entry.id); }
 
 bool EventRules::not_out(const MatchSimulation &sim, const QString &actor) {
-    if (sim.event_state.isEmpty()) {
-        return true;
-    }
-    const auto it = sim.event_state.constFind(OUT);
-    return it == sim.event_state.constEnd() || !list_has(it->toList(), actor);
+    return sim.event_state.out.isEmpty() || !sim.event_state.out_has(actor);
 }
 
 bool EventRules::startable(const MatchSimulation &sim) {
-    if (!is(sim, Gameplay::ARENA) || !sim.event_state.isEmpty()) {
+    if (!is(sim, Gameplay::ARENA) || !sim.event_state.empty()) {
         return true;
     }
     if (sim.players.size() != ARENA_PLAYERS) {
@@ -255,32 +253,33 @@ bool EventRules::startable(const MatchSimulation &sim) {
 }
 
 void EventRules::ensure(MatchSimulation &sim) {
-    if (!enabled(sim.mode()) || !sim.event_state.isEmpty() || !startable(sim)) {
+    if (!enabled(sim.mode()) || !sim.event_state.empty() || !startable(sim)) {
         return;
     }
-    EventState state{{OUT, QVariantList()}, {OWNER, QString()}, {ARMED, qint64(-1)}, {ROUND, qint64(1)}};
+    EventState state;
+    state.mark(Key::OUT);
+    state.mark(Key::OWNER);
+    state.mark(Key::ARMED);
+    state.mark(Key::ROUND);
     if (is(sim, Gameplay::POWER)) {
-        state.insert(CHARGE, qint64(0));
+        state.mark(Key::CHARGE);
         sim.event_state = state;
     } else if (is(sim, Gameplay::ARENA)) {
-        const QStringList ids = sim.players.sorted_ids();
-        QVariantList slot_list;
-        QVariantMap lives;
-        for (const QString &id : ids) {
-            slot_list.append(id);
-            lives.insert(id, ARENA_LIVES);
+        for (const PlayerMap::Entry *entry : sim.players.sorted_entries()) {
+            state.slot_ids.append(entry->id);
+            state.lives.set(entry->id, ARENA_LIVES);
         }
-        state.insert(SLOTS, slot_list);
-        state.insert(LIVES, lives);
-        state.insert(WINNER, QString());
+        state.mark(Key::SLOTS);
+        state.mark(Key::LIVES);
+        state.mark(Key::WINNER);
         sim.event_state = state;
         sim.goal_limit = 99;
         sim.goal_width = ARENA_GOAL_WIDTH;
         sim.reset_positions();
     } else if (is(sim, Gameplay::PENALTY)) {
-        state.insert(TURN, qint64(0));
-        state.insert(ATTEMPTS, QVariantList{qint64(0), qint64(0)});
-        state.insert(UNTIL, qint64(0));
+        state.mark(Key::TURN);
+        state.mark(Key::ATTEMPTS);
+        state.mark(Key::UNTIL);
         sim.event_state = state;
         sim.goal_limit = 99;
         sim.reset_positions();
@@ -298,23 +297,23 @@ void EventRules::reset(MatchSimulation &sim) {
     }
     ensure(sim);
     EventState &state = sim.event_state;
-    if (state.isEmpty()) {
+    if (state.empty()) {
         return;  // an arena match that may not start yet
     }
     if (!is(sim, Gameplay::ARENA)) {
-        state.insert(OUT, QVariantList());
+        state.out.clear();
+        state.mark(Key::OUT);
     }
-    state.insert(OWNER, QString());
-    state.insert(ARMED, qint64(-1));
+    set_owner(state, QString());
+    set_armed(state, -1);
     if (is(sim, Gameplay::POWER)) {
-        state.insert(CHARGE, qint64(0));
+        set_charge(state, 0);
     }
     sim.kickoff_team = -1;
     sim.kickoff_until = 0;
     if (is(sim, Gameplay::ARENA)) {
-        const QVariantList slot_list = list_of(state, SLOTS);
-        for (qsizetype i = 0; i < slot_list.size(); ++i) {
-            PlayerState *player = sim.players.find(slot_list.at(i).toString());
+        for (qsizetype i = 0; i < state.slot_ids.size(); ++i) {
+            PlayerState *player = sim.players.find(state.slot_ids.at(i));
             if (player == nullptr) {
                 continue;
             }
@@ -324,7 +323,7 @@ void EventRules::reset(MatchSimulation &sim) {
             player->yaw = left ? -MatchMath::PI / 2.0 : MatchMath::PI / 2.0;
         }
     } else if (is(sim, Gameplay::PENALTY)) {
-        state.insert(UNTIL, play_tick(sim) + GameConfig::PENALTY_PREPARE_TICKS + GameConfig::PENALTY_SHOT_TICKS);
+        set_until(state, play_tick(sim) + GameConfig::PENALTY_PREPARE_TICKS + GameConfig::PENALTY_SHOT_TICKS);
         sim.ball = Vec2(static_cast<float>(sim.field.x / 2.0 - PENALTY_SPOT_FROM_GOAL), 0.0f);
         const qint64 striking = striking_team(state);
         const Vec2 striker_spot =
@@ -340,20 +339,20 @@ void EventRules::reset(MatchSimulation &sim) {
 }
 
 void EventRules::kicked(MatchSimulation &sim, const QString &actor) {
-    if (!enabled(sim.mode()) || sim.event_state.isEmpty()) {
+    if (!enabled(sim.mode()) || sim.event_state.empty()) {
         return;
     }
     EventState &state = sim.event_state;
     if (is(sim, Gameplay::POWER)) {
-        state.insert(OWNER, QString());
-        state.insert(CHARGE, qint64(0));
-        state.insert(ARMED, sim.tick);
+        set_owner(state, QString());
+        set_charge(state, 0);
+        set_armed(state, sim.tick);
         return;
     }
-    state.insert(OWNER, actor);
-    state.insert(ARMED, sim.tick);
+    set_owner(state, actor);
+    set_armed(state, sim.tick);
     if (is(sim, Gameplay::PENALTY)) {
-        state.insert(UNTIL, std::min(int_of(state, UNTIL), play_tick(sim) + GameConfig::PENALTY_FLIGHT_TICKS));
+        set_until(state, std::min(state.until, play_tick(sim) + GameConfig::PENALTY_FLIGHT_TICKS));
     }
 }
 
@@ -376,24 +375,24 @@ bool EventRules::_dodge_contact(MatchSimulation &sim, const QString &actor, Disc
         return true;
     }
     PlayerState *player = sim.players.find(actor);
-    const PlayerState *shooter = sim.players.find(text_of(sim.event_state, OWNER));
+    const PlayerState *shooter = sim.players.find(sim.event_state.owner);
     if (shooter == nullptr || shooter == player || shooter->team == player->team) {
         return true;
     }
-    if (sim.tick <= int_of(sim.event_state, ARMED, -1) || ball.velocity.length() < DODGE_SPEED ||
+    if (sim.tick <= sim.event_state.armed || ball.velocity.length() < DODGE_SPEED ||
         player->position.distance_to(ball.position) >
             GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_TOLERANCE) {
         return true;
     }
     // One live shot knocks out one player; the ball passes on unaffected.
     knock_out(sim, actor, *player);
-    sim.event_state.insert(OWNER, QString());
+    set_owner(sim.event_state, QString());
     sim.emit_effect(EffectKind::TOUCH, player->position);
     return false;
 }
 
 void EventRules::after_step(MatchSimulation &sim) {
-    if (!enabled(sim.mode()) || sim.event_state.isEmpty()) {
+    if (!enabled(sim.mode()) || sim.event_state.empty()) {
         return;
     }
     if (is(sim, Gameplay::POWER)) {
@@ -440,21 +439,19 @@ bool EventRules::can_kick(const MatchSimulation &sim, const QString &actor) {
     }
     const PlayerState *player = sim.players.find(actor);
     return player != nullptr && !preparing(sim) && player->team == striking_team(sim.event_state) &&
-           text_of(sim.event_state, OWNER).isEmpty();
+           sim.event_state.owner.isEmpty();
 }
 
 bool EventRules::preparing(const MatchSimulation &sim) {
-    return is(sim, Gameplay::PENALTY) && !sim.event_state.isEmpty() && text_of(sim.event_state, OWNER).isEmpty() &&
-           sim.celebration <= 0.0 &&
-           play_tick(sim) < int_of(sim.event_state, UNTIL) - GameConfig::PENALTY_SHOT_TICKS;
+    return is(sim, Gameplay::PENALTY) && !sim.event_state.empty() && sim.event_state.owner.isEmpty() &&
+           sim.celebration <= 0.0 && play_tick(sim) < sim.event_state.until - GameConfig::PENALTY_SHOT_TICKS;
 }
 
 bool EventRules::prepare_step(MatchSimulation &sim) {
-    if (!is(sim, Gameplay::PENALTY) || sim.event_state.isEmpty()) {
+    if (!is(sim, Gameplay::PENALTY) || sim.event_state.empty()) {
         return false;
     }
-    if (text_of(sim.event_state, OWNER).isEmpty() &&
-        play_tick(sim) == int_of(sim.event_state, UNTIL) - GameConfig::PENALTY_SHOT_TICKS) {
+    if (sim.event_state.owner.isEmpty() && play_tick(sim) == sim.event_state.until - GameConfig::PENALTY_SHOT_TICKS) {
         sim.emit_effect(EffectKind::WHISTLE, sim.ball);
     }
     if (!preparing(sim)) {
@@ -475,8 +472,8 @@ bool EventRules::prepare_step(MatchSimulation &sim) {
 }
 
 double EventRules::kick_scale(const MatchSimulation &sim, const QString &actor) {
-    if (is(sim, Gameplay::POWER) && !actor.isEmpty() && text_of(sim.event_state, OWNER) == actor &&
-        int_of(sim.event_state, CHARGE) >= GameConfig::POWER_CHARGE_TICKS) {
+    if (is(sim, Gameplay::POWER) && !actor.isEmpty() && sim.event_state.owner == actor &&
+        sim.event_state.charge >= GameConfig::POWER_CHARGE_TICKS) {
         return GameConfig::POWER_KICK_SCALE;
     }
     return 1.0;
@@ -485,24 +482,22 @@ double EventRules::kick_scale(const MatchSimulation &sim, const QString &actor) 
 void EventRules::penalty_attempt(MatchSimulation &sim, bool scored) {
     EventState &state = sim.event_state;
     const qint64 team = striking_team(state);
-    QVariantList attempts = list_of(state, ATTEMPTS);
-    while (attempts.size() < 2) {
-        attempts.append(qint64(0));
-    }
-    attempts[team] = attempts.at(team).toLongLong() + 1;
-    state.insert(ATTEMPTS, attempts);
+    state.attempts[static_cast<size_t>(team)] += 1;
+    state.mark(Key::ATTEMPTS);
     if (scored) {
         sim.score[static_cast<size_t>(team)] += 1;
         sim.last_goal = team;
-        sim.goal_record = GoalRecord{sim.tick, team, text_of(state, OWNER), false, sim.score[0], sim.score[1]};
+        sim.goal_record = GoalRecord{sim.tick, team, state.owner, false, sim.score[0], sim.score[1]};
         sim.emit_effect(EffectKind::GOAL, sim.ball);
     }
-    const qint64 turn = int_of(state, TURN) + 1;
-    state.insert(TURN, turn);
-    state.insert(ROUND, std::min(MAX_PENALTY_ROUND, turn / 2 + 1));
+    const qint64 turn = state.turn + 1;
+    state.turn = turn;
+    state.mark(Key::TURN);
+    state.round = std::min(MAX_PENALTY_ROUND, turn / 2 + 1);
+    state.mark(Key::ROUND);
     // Every pair of attempts is completed; after the first three pairs the first uneven pair decides.
-    const qint64 taken0 = attempts.at(0).toLongLong();
-    const qint64 taken1 = attempts.at(1).toLongLong();
+    const qint64 taken0 = state.attempts[0];
+    const qint64 taken1 = state.attempts[1];
     sim.finished = taken0 >= PENALTY_ATTEMPTS && taken0 == taken1 && sim.score[0] != sim.score[1];
     sim.celebration = ROUND_PAUSE;
     if (sim.finished) {
@@ -512,9 +507,9 @@ void EventRules::penalty_attempt(MatchSimulation &sim, bool scored) {
 
 EventState EventRules::snapshot_state(const MatchSimulation &sim) {
     EventState state = sim.event_state;
-    if (is(sim, Gameplay::POWER) && !text_of(state, OWNER).isEmpty() && !sim.players.contains(text_of(state, OWNER))) {
-        state.insert(OWNER, QString());
-        state.insert(CHARGE, qint64(0));
+    if (is(sim, Gameplay::POWER) && !state.owner.isEmpty() && !sim.players.contains(state.owner)) {
+        set_owner(state, QString());
+        set_charge(state, 0);
     }
     return state;
 }
@@ -593,6 +588,67 @@ bool EventRules::valid(const QVariant &value, const QString &mode, const QVarian
     return true;
 }
 
+bool EventRules::valid(const EventState &state, Gameplay mode, const QString *actors, qsizetype actor_count,
+                       qint64 tick) {
+    if (!enabled(mode)) {
+        return state.empty();
+    }
+    if (state.empty()) {
+        return tick == 0;
+    }
+    const bool penalty = mode == Gameplay::PENALTY;
+    const bool power = mode == Gameplay::POWER;
+    const bool arena = mode == Gameplay::ARENA;
+    quint32 expected = Key::OUT | Key::OWNER | Key::ARMED | Key::ROUND;
+    if (power) expected |= Key::CHARGE;
+    if (penalty) expected |= Key::TURN | Key::ATTEMPTS | Key::UNTIL;
+    if (arena) expected |= Key::SLOTS | Key::LIVES | Key::WINNER;
+    if (state.keys != expected || !state.extra.isEmpty() || state.out.size() > MAX_OUT ||
+        !Strict::characters_within(state.owner, PlayerMap::MAX_ID_LENGTH) || state.armed < -1 || state.armed > tick ||
+        state.round < 1 || state.round > (penalty ? MAX_PENALTY_ROUND : MAX_ROUND)) {
+        return false;
+    }
+    for (qsizetype i = 0; i < state.out.size(); ++i) {
+        if (!Strict::characters_within(state.out.at(i), PlayerMap::MAX_ID_LENGTH) ||
+            std::find(state.out.begin(), state.out.begin() + i, state.out.at(i)) != state.out.begin() + i) {
+            return false;
+        }
+    }
+    if (penalty && (state.turn < 0 || state.turn > MAX_TURN || state.until < 0 ||
+                    state.until > tick + GameConfig::PENALTY_PREPARE_TICKS + GameConfig::PENALTY_SHOT_TICKS ||
+                    state.attempts[0] < 0 || state.attempts[0] > MAX_ATTEMPTS || state.attempts[1] < 0 ||
+                    state.attempts[1] > MAX_ATTEMPTS)) {
+        return false;
+    }
+    if (power) {
+        const bool known = std::find(actors, actors + actor_count, state.owner) != actors + actor_count;
+        if (state.charge < 0 || state.charge > GameConfig::POWER_CHARGE_TICKS ||
+            (!state.owner.isEmpty() && !known) || (state.owner.isEmpty() && state.charge != 0)) {
+            return false;
+        }
+    }
+    if (arena) {
+        if (state.slot_ids.size() != ARENA_PLAYERS || state.lives.size() != ARENA_PLAYERS ||
+            !Strict::characters_within(state.winner, PlayerMap::MAX_ID_LENGTH)) {
+            return false;
+        }
+        for (qsizetype i = 0; i < state.slot_ids.size(); ++i) {
+            const QString &id = state.slot_ids.at(i);
+            const qint64 *left = state.lives.find(id);
+            if (!Strict::characters_within(id, PlayerMap::MAX_ID_LENGTH, 1) ||
+                std::find(state.slot_ids.begin(), state.slot_ids.begin() + i, id) != state.slot_ids.begin() + i ||
+                left == nullptr || *left < 0 || *left > ARENA_LIVES || (*left == 0) != state.out_has(id)) {
+                return false;
+            }
+        }
+        if (!state.winner.isEmpty() &&
+            std::find(state.slot_ids.begin(), state.slot_ids.end(), state.winner) == state.slot_ids.end()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Vec2 EventRules::arena_goal_position(qint64 slot, Vec2 field) {
     const double x = field.x / 2.0;
     const double y = ARENA_GOAL_Y * field.y;
@@ -605,30 +661,27 @@ bool EventRules::arena_open(const MatchSimulation &sim, Vec2 at) {
     if (!is(sim, Gameplay::ARENA)) {
         return true;
     }
-    const QVariantList slot_list = list_of(sim.event_state, SLOTS);
+    const auto &slot_ids = sim.event_state.slot_ids;
     const qint64 slot = arena_slot(at);
-    return slot < slot_list.size() && active(sim, slot_list.at(slot).toString());
+    return slot < slot_ids.size() && active(sim, slot_ids.at(slot));
 }
 
 void EventRules::arena_goal(MatchSimulation &sim, Vec2 at) {
     EventState &state = sim.event_state;
-    const QVariantList slot_list = list_of(state, SLOTS);
     const qint64 slot = arena_slot(at);
-    if (slot < slot_list.size()) {
-        const QString id = slot_list.at(slot).toString();
-        QVariantMap lives = state.value(LIVES).toMap();
-        const qint64 left = std::max<qint64>(0, lives.value(id).toLongLong() - 1);
-        lives.insert(id, left);
-        state.insert(LIVES, lives);
+    if (slot < state.slot_ids.size()) {
+        const QString id = state.slot_ids.at(slot);
+        const qint64 left = std::max<qint64>(0, state.lives.value(id, 0) - 1);
+        state.lives.set(id, left);
+        state.mark(Key::LIVES);
         PlayerState *player = sim.players.find(id);
         if (left == 0 && player != nullptr) {
             knock_out(sim, id, *player);
         } else if (left == 0) {
-            QVariantList out = list_of(state, OUT);
-            if (!list_has(out, id)) {
-                out.append(id);
+            if (!state.out_has(id)) {
+                state.out.append(id);
             }
-            state.insert(OUT, out);
+            state.mark(Key::OUT);
         }
     }
     sim.emit_effect(EffectKind::GOAL, at);

@@ -76,6 +76,9 @@ public:
     // Snapshot test of a state: `actors` is the snapshot's actor dictionary, `tick` its tick. Variants
     // without event rules require an empty state.
     static bool valid(const QVariant &value, const QString &mode, const QVariantMap &actors, qint64 tick);
+    // The same rules on a typed state (of a snapshot taken in this process); `actors` are the snapshot's ids.
+    static bool valid(const EventState &state, Gameplay mode, const QString *actors, qsizetype actor_count,
+                      qint64 tick);
     // Goal centre of an arena slot: slots 0 and 1 at -x, 2 and 3 at +x; even slots at -y, odd at +y.
     static Vec2 arena_goal_position(qint64 slot, Vec2 field);
     // Slot of the quadrant a point lies in.

@@ -81,7 +81,10 @@ Lanes lanes_of(Gameplay gameplay, Vec2 field) {
 }  // namespace
 
 Vec2 GameConfig::aim(double yaw) {
-    return {static_cast<float>(-MatchMath::sin(yaw)), static_cast<float>(-MatchMath::cos(yaw))};
+    double sine = 0.0;
+    double cosine = 0.0;
+    MatchMath::sin_cos(yaw, sine, cosine);
+    return {static_cast<float>(-sine), static_cast<float>(-cosine)};
 }
 
 Vec2 GameConfig::movement_velocity(Vec2 velocity, Vec2 desired, double dt, bool kicking) {

@@ -20,6 +20,8 @@ struct GoalShow {
     // A 3-item record: lead a string of at most 64 characters, position finite with length ≤ 100, distance a
     // finite number from -1 to 150.
     static std::optional<GoalShow> from_list(const QVariantList &list);
+    // The same limits on the typed record.
+    bool valid() const;
     friend bool operator==(const GoalShow &, const GoalShow &) = default;
 };
 

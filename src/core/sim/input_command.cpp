@@ -1,6 +1,15 @@
 #include "core/sim/input_command.h"
 
+#include "core/base/strict.h"
+
+#include <cmath>
+
 namespace kovrat {
+
+bool InputCommand::valid() const {
+    return seq >= -Strict::MAX_WHOLE && seq <= Strict::MAX_WHOLE && move.is_finite() && std::isfinite(yaw) &&
+           (!kick || (*kick >= 0 && *kick <= MAX_KICK)) && (!skill || (*skill >= 0 && *skill <= seq));
+}
 
 QVariantMap InputCommand::make(qint64 seq, Vec2 move, double yaw, bool down, std::optional<qint64> kick,
                                std::optional<qint64> skill) {

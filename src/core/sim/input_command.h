@@ -31,6 +31,9 @@ struct InputCommand {
     std::optional<qint64> kick;
     std::optional<qint64> skill;
 
+    // The limits InputCommandCodec checks on a record, on the typed command: a command made on this device
+    // (touch controls, bots) is checked here and applied without a record between.
+    bool valid() const;
     // The command record; "kick" and "skill" only when given.
     static QVariantMap make(qint64 seq, Vec2 move, double yaw, bool down, std::optional<qint64> kick = std::nullopt,
                             std::optional<qint64> skill = std::nullopt);

@@ -16,4 +16,9 @@ std::optional<LastShot> LastShot::from_list(const QVariantList &list, qint64 max
     return LastShot{*actor, *position, *tick};
 }
 
+bool LastShot::valid(qint64 max_tick) const {
+    return Strict::characters_within(actor, PlayerMap::MAX_ID_LENGTH) && position.is_finite() &&
+           !(position.length() > 100.0f) && tick >= 0 && tick <= max_tick;
+}
+
 }  // namespace kovrat

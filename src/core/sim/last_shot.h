@@ -19,6 +19,8 @@ struct LastShot {
     // A 3-item record: actor a string of at most 64 characters, position finite with length ≤ 100, tick
     // 0..`max_tick`.
     static std::optional<LastShot> from_list(const QVariantList &list, qint64 max_tick);
+    // The same limits on the typed record.
+    bool valid(qint64 max_tick) const;
     friend bool operator==(const LastShot &, const LastShot &) = default;
 };
 

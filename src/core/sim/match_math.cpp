@@ -313,6 +313,34 @@ double MatchMath::cos(double x) {
     }
 }
 
+void MatchMath::sin_cos(double x, double &sine, double &cosine) {
+    if (!std::isfinite(x) || std::fabs(x) <= PIO4) {
+        sine = sin(x);
+        cosine = cos(x);
+        return;
+    }
+    double head = 0.0;
+    double tail = 0.0;
+    switch (reduce_quadrant(x, head, tail)) {
+    case 0:
+        sine = kernel_sin(head, tail);
+        cosine = kernel_cos(head, tail);
+        return;
+    case 1:
+        sine = kernel_cos(head, tail);
+        cosine = -kernel_sin(head, tail);
+        return;
+    case 2:
+        sine = -kernel_sin(head, tail);
+        cosine = -kernel_cos(head, tail);
+        return;
+    default:
+        sine = -kernel_cos(head, tail);
+        cosine = kernel_sin(head, tail);
+        return;
+    }
+}
+
 double MatchMath::atan2(double y, double x) { return portable_atan2(y, x); }
 
 double MatchMath::pow(double base, double exponent) {

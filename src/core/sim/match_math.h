@@ -16,6 +16,8 @@ public:
 
     static double sin(double x);
     static double cos(double x);
+    // sin(x) and cos(x) with one range reduction for both: the same two values, bit for bit.
+    static void sin_cos(double x, double &sine, double &cosine);
     static double atan2(double y, double x);
     static double pow(double base, double exponent);
     static double exp(double x);

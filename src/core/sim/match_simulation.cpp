@@ -16,7 +16,9 @@ namespace kovrat {
 namespace {
 
 
-constexpr double TOUCH_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.000001;
+// The tolerance DiscPhysics::collide adds to the reach of two circles.
+constexpr double CONTACT_REACH_TOLERANCE = 0.000001;
+constexpr double TOUCH_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_REACH_TOLERANCE;
 constexpr double KICK_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.0001;
 // Strongest ball contact that still counts as a dribble, and the weakest that makes a sound at all.
 constexpr double DRIBBLE_LIMIT = 1.2;
@@ -99,7 +101,7 @@ void MatchSimulation::step(double dt) {
     if (!EventRules::startable(*this)) {
         return;
     }
-    if ((mode() == Gameplay::SPLIT) && event_state.isEmpty()) {
+    if ((mode() == Gameplay::SPLIT) && event_state.empty()) {
         event_state = SplitRules::initial();
     }
     _tick(dt);
@@ -139,8 +141,10 @@ void MatchSimulation::_tick(double dt) {
     const Vec2 ends = goal_end_widths();
     _movement_pass(dt, ends);
     _collision_pass();
+    // Constraining a disc changes nothing the kickoff test reads: it is taken once for the pass.
+    const bool kickoff_on = kickoff_active();
     for (PlayerMap::Entry &entry : players) {
-        _constrain_player(entry.state);
+        _constrain_player(entry.state, kickoff_on);
     }
     settle_player_contacts(false);
 
@@ -255,6 +259,11 @@ void MatchSimulation::_collision_pass() {
         for (qsizetype b = a + 1; b < discs.size(); ++b) {
             PlayerState &first = *discs[a];
             PlayerState &second = *discs[b];
+            // collide's own first test, without the call: apart, it changes nothing and closes at 0.
+            if (DiscPhysics::apart(first.position, second.position,
+                                   GameConfig::PLAYER_RADIUS + GameConfig::PLAYER_RADIUS + CONTACT_REACH_TOLERANCE)) {
+                continue;
+            }
             const double closing =
                 DiscPhysics::collide(first, second, GameConfig::PLAYER_RADIUS, GameConfig::PLAYER_RADIUS,
                                      GameConfig::PLAYER_INV_MASS, GameConfig::PLAYER_INV_MASS,
@@ -267,13 +276,16 @@ void MatchSimulation::_collision_pass() {
     }
 }
 
-void MatchSimulation::_constrain_player(PlayerState &player) {
+void MatchSimulation::_constrain_player(PlayerState &player, bool kickoff_on) {
     if (mode() == Gameplay::SNIPER) {
         GameConfig::sniper_barrier(player, player.team);
     }
-    EventRules::constrain(player, player.team, mode(), event_state, field, goal_width);
-    EventRules::arena_player_wall(*this, player);
-    if (kickoff_active()) {
+    // The event rules' placing and walls are neutral for the gameplays without event rules.
+    if (EventRules::enabled(mode())) {
+        EventRules::constrain(player, player.team, mode(), event_state, field, goal_width);
+        EventRules::arena_player_wall(*this, player);
+    }
+    if (kickoff_on) {
         if (player.team != kickoff_team) {
             GameConfig::kickoff_barrier(player, player.team);
         } else {
@@ -285,14 +297,12 @@ void MatchSimulation::_constrain_player(PlayerState &player) {
 void MatchSimulation::settle_player_contacts(bool avoid_ball) {
     // The active discs in ascending id order, in fixed buffers: the tick settles twice.
     QVarLengthArray<PlayerMap::Entry *, DISC_BUFFER> order;
-    for (PlayerMap::Entry &entry : players) {
+    for (const qsizetype index : _id_order()) {
+        PlayerMap::Entry &entry = *(players.begin() + index);
         if (EventRules::active(*this, entry)) {
             order.append(&entry);
         }
     }
-    std::sort(order.begin(), order.end(), [](const PlayerMap::Entry *a, const PlayerMap::Entry *b) {
-        return PlayerMap::code_point_less(a->id, b->id);
-    });
     const qsizetype count = order.size();
     const bool kickoff_on = kickoff_active();
     QVarLengthArray<Vec2, DISC_BUFFER> positions(count);
@@ -319,7 +329,7 @@ void MatchSimulation::settle_player_contacts(bool avoid_ball) {
         player.position = positions[i];
         // A disc left inside a bumper is pushed out without bounce.
         GameConfig::event_bumpers(player, player.position, field, GameConfig::PLAYER_RADIUS, 0.0, mode());
-        _constrain_player(player);
+        _constrain_player(player, kickoff_on);
         if (!kickoff_on && avoid_ball && player.position.distance_to(ball) <= GameConfig::PLAYER_RADIUS +
                                                                          GameConfig::BALL_RADIUS +
                                                                          GameConfig::CONTACT_EPSILON) {
@@ -330,6 +340,42 @@ void MatchSimulation::settle_player_contacts(bool avoid_ball) {
             }
         }
     }
+}
+
+QVarLengthArray<qsizetype, MatchSimulation::ID_ORDER_CAPACITY> MatchSimulation::_id_order() const {
+    const qsizetype count = players.size();
+    // The kept order stands while every entry holds the id it was sorted with: the kept copies share their
+    // characters with the entries' ids, and an id that is changed or replaced no longer does.
+    bool kept = _order_count == count;
+    for (qsizetype i = 0; kept && i < count; ++i) {
+        const QString &id = (players.begin() + i)->id;
+        const QString &copy = _order_ids[static_cast<size_t>(i)];
+        kept = id.constData() == copy.constData() && id.size() == copy.size();
+    }
+    QVarLengthArray<qsizetype, ID_ORDER_CAPACITY> order;
+    if (kept) {
+        order.append(_order.data(), count);
+        return order;
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        order.append(i);
+    }
+    std::sort(order.begin(), order.end(), [this](qsizetype a, qsizetype b) {
+        return PlayerMap::code_point_less((players.begin() + a)->id, (players.begin() + b)->id);
+    });
+    if (count <= ID_ORDER_CAPACITY) {
+        for (qsizetype i = 0; i < count; ++i) {
+            _order_ids[static_cast<size_t>(i)] = (players.begin() + i)->id;
+            _order[static_cast<size_t>(i)] = order[i];
+        }
+        for (qsizetype i = count; i < ID_ORDER_CAPACITY; ++i) {
+            _order_ids[static_cast<size_t>(i)] = QString();
+        }
+        _order_count = count;
+    } else {
+        _order_count = -1;
+    }
+    return order;
 }
 
 double MatchSimulation::elapsed_seconds() const {
@@ -413,6 +459,10 @@ void MatchSimulation::_contact_pass(DiscBody &ball_body) {
         // A knocked-out disc is never touched by the ball.
         if (!EventRules::active(*this, entry) || kickoff_blocked(player) ||
             !EventRules::contact(*this, entry, ball_body)) {
+            continue;
+        }
+        // Beyond the reach of a touch and of the contact (the same reach): the rest leaves disc and ball alone.
+        if (DiscPhysics::apart(player.position, ball_body.position, TOUCH_REACH)) {
             continue;
         }
         if (player.position.distance_to(ball_body.position) <= TOUCH_REACH) {

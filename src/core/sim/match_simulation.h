@@ -17,12 +17,15 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariantMap>
 
 #include <array>
 #include <optional>
 
 namespace kovrat {
+
+class MatchSnapshot;
 
 // The whole state of one match and its deterministic tick of DT = 1/60 s. Pure logic: its owner feeds input
 // commands and calls step() from a fixed-rate update. Every field is public; other subsystems read them.
@@ -118,13 +121,16 @@ public:
     // Snapshots (MatchSnapshot).
     QVariantMap snapshot() const;
     bool restore(const QVariantMap &snapshot);
+    // The same for a typed snapshot taken in this process (MatchSnapshot::capture): validated on its fields.
+    bool restore(const MatchSnapshot &snapshot);
     static bool valid_snapshot(const QVariantMap &snapshot);
 
 private:
     void _tick(double dt);
     void _movement_pass(double dt, Vec2 ends);
     void _collision_pass();
-    void _constrain_player(PlayerState &player);
+    // `kickoff_on`: kickoff_active(), which no constraint changes, taken once by the caller.
+    void _constrain_player(PlayerState &player, bool kickoff_on);
     void _contact_pass(DiscBody &ball_body);
     void _kick_pass(DiscBody &ball_body, double dt);
     // try_player_kick for a player already found.
@@ -143,6 +149,12 @@ private:
     mutable QVariantMap _tuning_record;
     mutable PracticeTuning _tuning_value;
     mutable bool _tuning_known = false;
+    // Indices of `players` in ascending id order (code points), sorted again only when an id changes.
+    static constexpr qsizetype ID_ORDER_CAPACITY = 16;
+    QVarLengthArray<qsizetype, ID_ORDER_CAPACITY> _id_order() const;
+    mutable std::array<QString, ID_ORDER_CAPACITY> _order_ids;
+    mutable std::array<qsizetype, ID_ORDER_CAPACITY> _order{};
+    mutable qsizetype _order_count = -1;
     double _contact_strength = 0.0;  // strongest ball contact of the tick
     bool _kicked = false;            // a kick happened in this tick
 };

@@ -29,4 +29,15 @@ std::optional<MatchStats> MatchStats::from_variant(const QVariant &value, qint64
     return stats;
 }
 
+bool MatchStats::valid(qint64 bound) const {
+    if (entries.size() > MAX_ACTORS) return false;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        if (!Strict::characters_within(it.key(), PlayerMap::MAX_ID_LENGTH, 1)) return false;
+        for (const qint64 count : it.value()) {
+            if (count < 0 || count > bound) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace kovrat

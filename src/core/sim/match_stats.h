@@ -28,6 +28,8 @@ public:
     // A dictionary of at most 32 entries: keys non-empty strings of at most 64 characters, values arrays of
     // two whole numbers 0..`bound`.
     static std::optional<MatchStats> from_variant(const QVariant &value, qint64 bound);
+    // The same limits on the typed record.
+    bool valid(qint64 bound) const;
     friend bool operator==(const MatchStats &, const MatchStats &) = default;
 };
 

@@ -4,19 +4,28 @@
 
 namespace kovrat {
 
-PlayerState *PlayerMap::find(const QString &id) {
-    for (Entry &entry : _entries) {
+namespace {
+
+// The same characters at the same address: an id handed around by implicit sharing (the usual way a caller
+// holds one) is told without comparing its characters. Ids are unique, so such an entry is the one sought.
+bool shares(const QString &a, const QString &b) { return a.constData() == b.constData() && a.size() == b.size(); }
+
+template <typename Entries>
+auto *find_in(Entries &entries, const QString &id) {
+    for (auto &entry : entries) {
+        if (shares(entry.id, id)) return &entry.state;
+    }
+    for (auto &entry : entries) {
         if (entry.id == id) return &entry.state;
     }
-    return nullptr;
+    return static_cast<decltype(&entries.front().state)>(nullptr);
 }
 
-const PlayerState *PlayerMap::find(const QString &id) const {
-    for (const Entry &entry : _entries) {
-        if (entry.id == id) return &entry.state;
-    }
-    return nullptr;
-}
+}  // namespace
+
+PlayerState *PlayerMap::find(const QString &id) { return find_in(_entries, id); }
+
+const PlayerState *PlayerMap::find(const QString &id) const { return find_in(_entries, id); }
 
 PlayerState &PlayerMap::insert(const QString &id, const PlayerState &state) {
     if (PlayerState *existing = find(id)) {
@@ -59,6 +68,14 @@ bool PlayerMap::code_point_less(const QString &a, const QString &b) {
         if (x != y) return x < y;
     }
     return a.size() < b.size();
+}
+
+PlayerMap::EntryOrder PlayerMap::sorted_entries() const {
+    EntryOrder order;
+    for (const Entry &entry : _entries) order.append(&entry);
+    std::sort(order.begin(), order.end(),
+              [](const Entry *a, const Entry *b) { return code_point_less(a->id, b->id); });
+    return order;
 }
 
 QStringList PlayerMap::sorted(QStringList ids) {

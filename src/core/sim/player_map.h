@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     static QStringList sorted(QStringList ids);
     QStringList sorted_ids() const { return sorted(ids()); }
     static bool code_point_less(const QString &a, const QString &b);
+    // The entries in sorted_ids() order, without building a list of ids (the variant rules ask every tick).
+    using EntryOrder = QVarLengthArray<const Entry *, 16>;
+    EntryOrder sorted_entries() const;
 
     iterator begin() { return _entries.begin(); }
     iterator end() { return _entries.end(); }

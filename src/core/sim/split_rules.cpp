@@ -20,7 +20,6 @@ const QString ACTIVE = QStringLiteral("active");
 const QString FROZEN = QStringLiteral("frozen");
 const QString GOALS = QStringLiteral("goals");
 const QString PENDING = QStringLiteral("pending");
-const QString SPLIT = QStringLiteral("split");
 
 constexpr qint64 GOAL_CHANGE_TICKS = 300;
 constexpr int WAVE_ATTEMPTS = 8;
@@ -32,72 +31,30 @@ constexpr double SPAWN_Q_MAX = 0.29;
 constexpr double MOUTH_MARGIN = 0.1;
 constexpr float MAX_PICKUP_DISTANCE = 30.0f;
 
-QVariantMap map_of(const EventState &state, const QString &key) {
-    const auto it = state.constFind(key);
-    return it == state.constEnd() ? QVariantMap() : it->toMap();
-}
-
-// [kind, tick] entries of "active", "pending" and "goals".
-struct KindTick {
-    qint64 kind = 0;
-    qint64 tick = 0;
-};
-
-KindTick kind_tick(const QVariant &value) {
-    const QVariantList list = value.toList();
-    if (list.size() != 2) {
-        return {};
-    }
-    return {list.at(0).toLongLong(), list.at(1).toLongLong()};
-}
-
-QVariant kind_tick_value(qint64 kind, qint64 tick) { return QVariantList{kind, tick}; }
-
-std::array<KindTick, 2> goals_of(const EventState &state) {
-    const QVariantList list = state.value(GOALS).toList();
-    std::array<KindTick, 2> goals{};
-    for (qsizetype i = 0; i < 2 && i < list.size(); ++i) {
-        goals[static_cast<size_t>(i)] = kind_tick(list.at(i));
-    }
-    return goals;
-}
+using Key = EventState::Key;
+using KindTick = EventState::KindTick;
 
 void set_goals(EventState &state, const std::array<KindTick, 2> &goals) {
-    state.insert(GOALS, QVariantList{kind_tick_value(goals[0].kind, goals[0].tick),
-                                     kind_tick_value(goals[1].kind, goals[1].tick)});
+    state.goals = goals;
+    state.mark(Key::GOALS);
 }
 
-QVariantList normal_goals() { return QVariantList{kind_tick_value(0, 0), kind_tick_value(0, 0)}; }
-
-// Removes the entries of `key` for which `drop` holds.
-template <typename Drop>
-void remove_entries(EventState &state, const QString &key, Drop drop) {
-    QVariantMap map = map_of(state, key);
-    bool changed = false;
-    for (auto it = map.begin(); it != map.end();) {
-        if (drop(it.key(), it.value())) {
-            it = map.erase(it);
-            changed = true;
-        } else {
-            ++it;
-        }
-    }
-    if (changed) {
-        state.insert(key, map);
-    }
+// Removes the entries of a per-actor table for which `drop` holds; the key is marked only on a change, as a
+// table left alone keeps its place in the record form.
+template <typename Value, typename Drop>
+void remove_entries(EventState &state, ActorTable<Value> &table, Key key, Drop drop) {
+    if (table.remove_if(drop)) state.mark(key);
 }
 
-void remove_entry(EventState &state, const QString &key, const QString &actor) {
-    QVariantMap map = map_of(state, key);
-    if (map.remove(actor) > 0) {
-        state.insert(key, map);
-    }
+template <typename Value>
+void remove_entry(EventState &state, ActorTable<Value> &table, Key key, const QString &actor) {
+    if (table.remove(actor)) state.mark(key);
 }
 
-void set_entry(EventState &state, const QString &key, const QString &actor, const QVariant &value) {
-    QVariantMap map = map_of(state, key);
-    map.insert(actor, value);
-    state.insert(key, map);
+template <typename Value>
+void set_entry(EventState &state, ActorTable<Value> &table, Key key, const QString &actor, const Value &value) {
+    table.set(actor, value);
+    state.mark(key);
 }
 
 bool valid_map(const QVariant &value, QVariantMap &out) {
@@ -128,21 +85,28 @@ bool valid_kind_tick(const QVariant &value, qint64 ceiling_from_kind_base, bool 
 }  // namespace
 
 EventState SplitRules::initial() {
-    return EventState{{WAVE, GameConfig::SPLIT_FIRST_WAVE}, {PICKUPS, QVariantList()}, {HELD, QVariantMap()},
-                      {ACTIVE, QVariantMap()},           {FROZEN, QVariantMap()},   {GOALS, normal_goals()},
-                      {PENDING, QVariantMap()}};
+    EventState state;
+    state.wave = GameConfig::SPLIT_FIRST_WAVE;
+    for (const Key key : {Key::WAVE, Key::PICKUPS, Key::HELD, Key::ACTIVE, Key::FROZEN, Key::GOALS, Key::PENDING}) {
+        state.mark(key);
+    }
+    return state;
 }
 
 void SplitRules::clear_live(EventState &state, bool reset_goals) {
-    if (state.isEmpty()) {
+    if (state.empty()) {
         return;
     }
-    state.insert(PICKUPS, QVariantList());
-    state.insert(ACTIVE, QVariantMap());
-    state.insert(FROZEN, QVariantMap());
-    state.insert(PENDING, QVariantMap());
+    state.pickups.clear();
+    state.active.clear();
+    state.frozen.clear();
+    state.pending.clear();
+    state.mark(Key::PICKUPS);
+    state.mark(Key::ACTIVE);
+    state.mark(Key::FROZEN);
+    state.mark(Key::PENDING);
     if (reset_goals) {
-        state.insert(GOALS, normal_goals());
+        set_goals(state, {});
     }
 }
 
@@ -157,34 +121,23 @@ double SplitRules::changed_width(double width, qint64 kind) {
 }
 
 Vec2 SplitRules::goal_widths(double width, const EventState &state) {
-    if (!state.contains(GOALS)) {
+    if (!state.has(Key::GOALS)) {
         return {static_cast<float>(width), static_cast<float>(width)};
     }
-    const std::array<KindTick, 2> goals = goals_of(state);
-    return {static_cast<float>(changed_width(width, goals[0].kind)),
-            static_cast<float>(changed_width(width, goals[1].kind))};
+    return {static_cast<float>(changed_width(width, state.goals[0].kind)),
+            static_cast<float>(changed_width(width, state.goals[1].kind))};
 }
 
 qint64 SplitRules::time_left(const EventState &state, const QString &actor, qint64 tick, qint64 kind) {
-    const auto it = state.constFind(ACTIVE);
-    if (it == state.constEnd()) {
+    const KindTick *running = state.active.find(actor);
+    if (running == nullptr) {
         return 0;
     }
-    const QVariantMap active = it->toMap();
-    const auto entry = active.constFind(actor);
-    if (entry == active.constEnd()) {
-        return 0;
-    }
-    const KindTick running = kind_tick(*entry);
-    return running.kind == kind ? std::max<qint64>(0, running.tick - tick) : 0;
+    return running->kind == kind ? std::max<qint64>(0, running->tick - tick) : 0;
 }
 
 bool SplitRules::frozen(const EventState &state, const QString &actor, qint64 tick) {
-    const auto it = state.constFind(FROZEN);
-    if (it == state.constEnd()) {
-        return false;
-    }
-    return it->toMap().value(actor, qint64(0)).toLongLong() > tick;
+    return state.frozen.value(actor, 0) > tick;
 }
 
 Vec2 SplitRules::velocity(const EventState &state, const QString &actor, qint64 tick, Vec2 current, Vec2 desired,
@@ -194,22 +147,22 @@ Vec2 SplitRules::velocity(const EventState &state, const QString &actor, qint64 
     }
     // The speed ability scales top speed and acceleration together.
     const double scale = time_left(state, actor, tick, SPEED) > 0 ? GameConfig::SPLIT_SPEED_SCALE : 1.0;
-    return GameConfig::mode_velocity(current / scale, desired, dt, down, SPLIT) * scale;
+    return GameConfig::mode_velocity(current / scale, desired, dt, down, Gameplay::SPLIT) * scale;
 }
 
 void SplitRules::before_step(MatchSimulation &sim) {
     EventState &state = sim.event_state;
-    if (state.isEmpty()) {
+    if (state.empty()) {
         return;
     }
     const qint64 tick = sim.tick;
-    const auto gone = [&sim](const QString &actor, const QVariant &) { return !sim.players.contains(actor); };
-    remove_entries(state, HELD, gone);
-    remove_entries(state, ACTIVE, gone);
-    remove_entries(state, FROZEN, gone);
-    remove_entries(state, PENDING, gone);
+    const auto gone = [&sim](const QString &actor, const auto &) { return !sim.players.contains(actor); };
+    remove_entries(state, state.held, Key::HELD, gone);
+    remove_entries(state, state.active, Key::ACTIVE, gone);
+    remove_entries(state, state.frozen, Key::FROZEN, gone);
+    remove_entries(state, state.pending, Key::PENDING, gone);
 
-    std::array<KindTick, 2> goals = goals_of(state);
+    std::array<KindTick, 2> goals = state.goals;
     bool goals_changed = false;
     for (qint64 team = 0; team < 2; ++team) {
         KindTick &goal = goals[static_cast<size_t>(team)];
@@ -222,14 +175,14 @@ void SplitRules::before_step(MatchSimulation &sim) {
         set_goals(state, goals);
     }
 
-    remove_entries(state, ACTIVE, [tick](const QString &, const QVariant &value) {
-        return tick >= kind_tick(value).tick;
-    });
-    remove_entries(state, FROZEN, [tick](const QString &, const QVariant &value) {
-        return tick >= value.toLongLong() + GameConfig::SPLIT_FREEZE_IMMUNITY;
+    remove_entries(state, state.active, Key::ACTIVE,
+                   [tick](const QString &, const KindTick &running) { return tick >= running.tick; });
+    remove_entries(state, state.frozen, Key::FROZEN, [tick](const QString &, qint64 until) {
+        return tick >= until + GameConfig::SPLIT_FREEZE_IMMUNITY;
     });
 
-    for (const QString &actor : sim.players.sorted_ids()) {
+    for (const PlayerMap::Entry *entry : sim.players.sorted_entries()) {
+        const QString &actor = entry->id;
         PlayerState *player = sim.players.find(actor);
         if (player->skill_pending) {
             player->skill_pending = false;
@@ -238,16 +191,15 @@ void SplitRules::before_step(MatchSimulation &sim) {
                 activate(sim, actor);
             }
         }
-        const QVariantMap pending = map_of(state, PENDING);
-        const auto entry = pending.constFind(actor);
-        if (entry == pending.constEnd()) {
+        const KindTick *found = state.pending.find(actor);
+        if (found == nullptr) {
             continue;
         }
-        const KindTick waiting = kind_tick(*entry);
+        const KindTick waiting = *found;
         if (tick >= waiting.tick || sim.kickoff_active() || frozen(state, actor, tick)) {
-            remove_entry(state, PENDING, actor);
+            remove_entry(state, state.pending, Key::PENDING, actor);
         } else if (goal_clear(sim, goal_target(sim, actor, waiting.kind), EMPTY, waiting.kind)) {
-            remove_entry(state, PENDING, actor);
+            remove_entry(state, state.pending, Key::PENDING, actor);
             activate(sim, actor);
         }
     }
@@ -256,23 +208,23 @@ void SplitRules::before_step(MatchSimulation &sim) {
 bool SplitRules::activate(MatchSimulation &sim, const QString &actor) {
     EventState &state = sim.event_state;
     const PlayerState *player = sim.players.find(actor);
-    if (player == nullptr || state.isEmpty()) {
+    if (player == nullptr || state.empty()) {
         return false;
     }
-    const qint64 kind = map_of(state, HELD).value(actor, qint64(EMPTY)).toLongLong();
-    if (kind < SPEED || kind > FREEZE || map_of(state, ACTIVE).contains(actor) ||
-        map_of(state, PENDING).contains(actor) || frozen(state, actor, sim.tick)) {
+    const qint64 kind = state.held.value(actor, EMPTY);
+    if (kind < SPEED || kind > FREEZE || state.active.contains(actor) || state.pending.contains(actor) ||
+        frozen(state, actor, sim.tick)) {
         return false;
     }
     if (kind == SHRINK || kind == ENLARGE) {
         const qint64 target = goal_target(sim, actor, kind);
-        std::array<KindTick, 2> goals = goals_of(state);
+        std::array<KindTick, 2> goals = state.goals;
         if (goals[static_cast<size_t>(target)].kind != EMPTY) {
             return false;
         }
         if (!goal_clear(sim, target, EMPTY, kind)) {
             // Waits (the ability stays held) until the goal mouth is clear or GOAL_WAIT runs out.
-            set_entry(state, PENDING, actor, kind_tick_value(kind, sim.tick + GOAL_WAIT));
+            set_entry(state, state.pending, Key::PENDING, actor, KindTick{kind, sim.tick + GOAL_WAIT});
             return false;
         }
         goals[static_cast<size_t>(target)] = {kind, sim.tick + GOAL_CHANGE_TICKS};
@@ -282,14 +234,15 @@ bool SplitRules::activate(MatchSimulation &sim, const QString &actor) {
         if (enemy.isEmpty()) {
             return false;
         }
-        set_entry(state, FROZEN, enemy, sim.tick + DURATIONS[FREEZE]);
+        set_entry(state, state.frozen, Key::FROZEN, enemy, sim.tick + DURATIONS[FREEZE]);
         PlayerState *target = sim.players.find(enemy);
         target->velocity = Vec2();
         target->press_until = -1;
         target->press_pending = false;
     }
-    remove_entry(state, HELD, actor);
-    set_entry(state, ACTIVE, actor, kind_tick_value(kind, sim.tick + DURATIONS[static_cast<size_t>(kind)]));
+    remove_entry(state, state.held, Key::HELD, actor);
+    set_entry(state, state.active, Key::ACTIVE, actor,
+              KindTick{kind, sim.tick + DURATIONS[static_cast<size_t>(kind)]});
     return true;
 }
 
@@ -298,14 +251,14 @@ QString SplitRules::freeze_target(const MatchSimulation &sim, const QString &act
     if (self == nullptr) {
         return {};
     }
-    const QVariantMap active = map_of(sim.event_state, ACTIVE);
-    const QVariantMap frozen_map = map_of(sim.event_state, FROZEN);
+    const EventState &state = sim.event_state;
     const double range = GameConfig::SPLIT_FREEZE_RANGE * GameConfig::SPLIT_FREEZE_RANGE;
     QString target;
     double best = range;
-    for (const QString &id : sim.players.sorted_ids()) {
-        const PlayerState *other = sim.players.find(id);
-        if (other->team == self->team || active.contains(id) || frozen_map.contains(id)) {
+    for (const PlayerMap::Entry *entry : sim.players.sorted_entries()) {
+        const QString &id = entry->id;
+        const PlayerState *other = &entry->state;
+        if (other->team == self->team || state.active.contains(id) || state.frozen.contains(id)) {
             continue;
         }
         const double distance = (other->position - self->position).length_squared();
@@ -356,52 +309,44 @@ bool SplitRules::near_goal_transition(Vec2 at, double radius, double edge, doubl
 
 void SplitRules::after_step(MatchSimulation &sim) {
     EventState &state = sim.event_state;
-    if (state.isEmpty()) {
+    if (state.empty()) {
         return;
     }
     if (sim.finished || sim.celebration > 0.0) {
         clear_live(state);
         return;
     }
-    QList<SplitPickup> live = pickups(state);
-    const qsizetype before = live.size();
-    live.removeIf([&sim](const SplitPickup &pickup) { return pickup.expiry <= sim.tick; });
-    bool changed = live.size() != before;
-    if (changed) {
-        QVariantList list;
-        for (const SplitPickup &pickup : live) list.append(QVariant(pickup.to_list()));
-        state.insert(PICKUPS, list);
+    auto &live = state.pickups;
+    const auto expired = std::remove_if(live.begin(), live.end(),
+                                        [&sim](const SplitPickup &pickup) { return pickup.expiry <= sim.tick; });
+    if (expired != live.end()) {
+        live.erase(expired, live.end());
+        state.mark(Key::PICKUPS);
     }
     if (sim.kickoff_active()) {
         return;
     }
-    if (sim.tick >= state.value(WAVE).toLongLong()) {
+    if (sim.tick >= state.wave) {
         make_wave(sim);
-        state.insert(WAVE, sim.tick + GameConfig::SPLIT_WAVE);
-        live = pickups(state);
+        state.wave = sim.tick + GameConfig::SPLIT_WAVE;
+        state.mark(Key::WAVE);
     }
-    changed = false;
     for (qsizetype i = live.size() - 1; i >= 0; --i) {
         const QString collector = nearest_collector(sim, live.at(i).position);
         if (collector.isEmpty()) {
             continue;
         }
         // One held ability per disc: a new bubble replaces it and cancels a goal ability still waiting.
-        set_entry(state, HELD, collector, live.at(i).kind);
-        remove_entry(state, PENDING, collector);
-        live.removeAt(i);
-        changed = true;
-    }
-    if (changed) {
-        QVariantList list;
-        for (const SplitPickup &pickup : live) list.append(QVariant(pickup.to_list()));
-        state.insert(PICKUPS, list);
+        set_entry(state, state.held, Key::HELD, collector, live.at(i).kind);
+        remove_entry(state, state.pending, Key::PENDING, collector);
+        live.remove(i);
+        state.mark(Key::PICKUPS);
     }
 }
 
 void SplitRules::make_wave(MatchSimulation &sim) {
     EventState &state = sim.event_state;
-    const quint64 seed = quint64(StringHash::fnv1a(sim.room_id)) + quint64(state.value(WAVE).toLongLong());
+    const quint64 seed = quint64(StringHash::fnv1a(sim.room_id)) + quint64(state.wave);
     SeededRandom random(seed);
     for (int attempt = 0; attempt < WAVE_ATTEMPTS; ++attempt) {
         const double r = random.uniform_real(SPAWN_R_MIN, SPAWN_R_MAX);
@@ -412,13 +357,12 @@ void SplitRules::make_wave(MatchSimulation &sim) {
         if (!spawn_clear(sim, spot) || !spawn_clear(sim, mirror)) {
             continue;
         }
-        QVariantList list = state.value(PICKUPS).toList();
         const qint64 expiry = sim.tick + GameConfig::SPLIT_PICKUP_LIFE;
         const qint64 mirror_kind = random.uniform_int(SPEED, FREEZE);
         const qint64 spot_kind = random.uniform_int(SPEED, FREEZE);
-        list.append(QVariant(SplitPickup{mirror, mirror_kind, expiry}.to_list()));
-        list.append(QVariant(SplitPickup{spot, spot_kind, expiry}.to_list()));
-        state.insert(PICKUPS, list);
+        state.pickups.append(SplitPickup{mirror, mirror_kind, expiry});
+        state.pickups.append(SplitPickup{spot, spot_kind, expiry});
+        state.mark(Key::PICKUPS);
         return;
     }
 }
@@ -438,28 +382,22 @@ bool SplitRules::spawn_clear(const MatchSimulation &sim, Vec2 at) {
 QString SplitRules::nearest_collector(const MatchSimulation &sim, Vec2 at) {
     const double reach = PICKUP_RADIUS + GameConfig::PLAYER_RADIUS;
     double best = reach * reach;
-    QString collector;
-    for (const QString &id : sim.players.sorted_ids()) {
-        if (frozen(sim.event_state, id, sim.tick)) {
+    const QString *collector = nullptr;
+    for (const PlayerMap::Entry *entry : sim.players.sorted_entries()) {
+        if (frozen(sim.event_state, entry->id, sim.tick)) {
             continue;
         }
-        const double distance = (sim.players.find(id)->position - at).length_squared();
+        const double distance = (entry->state.position - at).length_squared();
         if (distance < best) {
             best = distance;
-            collector = id;
+            collector = &entry->id;
         }
     }
-    return collector;
+    return collector ? *collector : QString();
 }
 
 QList<SplitPickup> SplitRules::pickups(const EventState &state) {
-    QList<SplitPickup> result;
-    for (const QVariant &entry : state.value(PICKUPS).toList()) {
-        if (const std::optional<SplitPickup> pickup = SplitPickup::from_variant(entry)) {
-            result.append(*pickup);
-        }
-    }
-    return result;
+    return QList<SplitPickup>(state.pickups.begin(), state.pickups.end());
 }
 
 bool SplitRules::valid_kind(const QVariant &kind) { return Strict::whole(kind, SPEED, FREEZE).has_value(); }
@@ -514,6 +452,64 @@ bool SplitRules::valid(const QVariantMap &state, const QVariantMap &actors, qint
         if (!pair) return false;
         const std::optional<qint64> kind = Strict::whole(pair->at(0), 0, ENLARGE);
         if (!kind || *kind == SPEED || *kind == SHOT || !valid_tick(pair->at(1), tick + GOAL_CHANGE_TICKS)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+template <typename Value, typename Check>
+bool valid_table(const ActorTable<Value> &table, Check check) {
+    if (table.size() > SplitRules::MAX_ENTRIES) return false;
+    for (const auto &item : table) {
+        if (!Strict::characters_within(item.actor, PlayerMap::MAX_ID_LENGTH, 1) || !check(item.value)) return false;
+        for (const auto &other : table) {
+            if (&other == &item) break;
+            if (other.actor == item.actor) return false;
+        }
+    }
+    return true;
+}
+
+bool valid_kind_value(qint64 kind) { return kind >= SplitRules::SPEED && kind <= SplitRules::FREEZE; }
+
+}  // namespace
+
+bool SplitRules::valid(const EventState &state, qint64 tick) {
+    if (state.empty()) {
+        return tick == 0;
+    }
+    const quint32 expected =
+        Key::WAVE | Key::PICKUPS | Key::HELD | Key::ACTIVE | Key::FROZEN | Key::GOALS | Key::PENDING;
+    if (state.keys != expected || !state.extra.isEmpty() || state.wave < 0 || state.wave > tick + GameConfig::SPLIT_WAVE ||
+        state.pickups.size() > MAX_PICKUPS) {
+        return false;
+    }
+    for (const SplitPickup &pickup : state.pickups) {
+        if (!pickup.position.is_finite() || pickup.position.length() > MAX_PICKUP_DISTANCE || pickup.kind < 1 ||
+            pickup.kind > 5 || pickup.expiry < 0 || pickup.expiry > tick + GameConfig::SPLIT_PICKUP_LIFE) {
+            return false;
+        }
+    }
+    const bool tables =
+        valid_table(state.held, [](qint64 kind) { return valid_kind_value(kind); }) &&
+        valid_table(state.frozen, [tick](qint64 until) { return until >= 0 && until <= tick + DURATIONS[FREEZE]; }) &&
+        valid_table(state.active,
+                    [tick](const KindTick &running) {
+                        return valid_kind_value(running.kind) && running.tick >= 0 &&
+                               running.tick <= tick + DURATIONS[static_cast<size_t>(running.kind)];
+                    }) &&
+        valid_table(state.pending, [tick](const KindTick &waiting) {
+            return valid_kind_value(waiting.kind) && waiting.tick >= 0 && waiting.tick <= tick + GOAL_WAIT;
+        });
+    if (!tables) {
+        return false;
+    }
+    for (const KindTick &goal : state.goals) {
+        if (goal.kind < 0 || goal.kind > ENLARGE || goal.kind == SPEED || goal.kind == SHOT || goal.tick < 0 ||
+            goal.tick > tick + GOAL_CHANGE_TICKS) {
             return false;
         }
     }

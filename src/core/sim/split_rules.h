@@ -77,6 +77,8 @@ public:
     static QList<SplitPickup> pickups(const EventState &state);
     // Snapshot test of a state: `actors` is the snapshot's actor dictionary, `tick` its tick.
     static bool valid(const QVariantMap &state, const QVariantMap &actors, qint64 tick);
+    // The same rules on a typed state (of a snapshot taken in this process).
+    static bool valid(const EventState &state, qint64 tick);
     static bool valid_kind(const QVariant &kind);
     static bool valid_tick(const QVariant &value, qint64 ceiling);
 };

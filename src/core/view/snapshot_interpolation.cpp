@@ -37,10 +37,17 @@ bool SnapshotInterpolation::push(const QVariantMap &snapshot) {
         return false;
     }
     const std::optional<MatchSnapshot> parsed = MatchSnapshot::parse(snapshot);
-    if (!parsed || parsed->room != room || parsed->epoch != epoch) {
+    return parsed && _push_valid(*parsed);
+}
+
+bool SnapshotInterpolation::push(const MatchSnapshot &snapshot) {
+    return enabled && snapshot.valid() && _push_valid(snapshot);
+}
+
+bool SnapshotInterpolation::_push_valid(const MatchSnapshot &state) {
+    if (state.room != room || state.epoch != epoch) {
         return false;
     }
-    const MatchSnapshot &state = *parsed;
     const qint64 tick = state.tick;
     if (!samples.empty() && static_cast<double>(tick) <= samples.back().tick) {
         return false;

@@ -12,6 +12,8 @@
 
 namespace kovrat {
 
+class MatchSnapshot;
+
 // The client's render buffer: turns the stream of authoritative snapshots, which arrive less often than the
 // simulation ticks and irregularly spaced, into exactly one frame per displayed frame. It keeps a short,
 // tick-ordered history, runs a fractional cursor `delay_ticks` behind the newest sample, inserts an extra
@@ -51,12 +53,16 @@ public:
     void reset(const QString &room_id, qint64 authority_epoch);
     // Offers one snapshot; true when accepted.
     bool push(const QVariantMap &snapshot);
+    // The same for a typed snapshot taken in this process (MatchSnapshot::capture), with no dictionary between.
+    bool push(const MatchSnapshot &snapshot);
     // One frame for the display clock `now_ms` (monotonic milliseconds); called once per displayed frame.
     VisualFrame sample(qint64 now_ms);
     // The frame at a cursor, advancing nothing; the buffer must not be empty.
     VisualFrame frame_at(double at_tick);
 
 private:
+    // push() for a snapshot already validated.
+    bool _push_valid(const MatchSnapshot &state);
     double _horizon() const;
     void _smooth(VisualFrame &frame, double previous_cursor, double frame_time, bool presented_kick);
 };

@@ -32,6 +32,7 @@ std::optional<InputCommand> InputCommandCodec::decode(const QVariantMap &data) {
         return std::nullopt;
     }
     InputCommand command;
+    const QVariant *skill = nullptr;
     // One pass over the keys; each is told by its length and first letter, then confirmed whole.
     for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
         switch (key_of(it.key())) {
@@ -64,14 +65,15 @@ std::optional<InputCommand> InputCommandCodec::decode(const QVariantMap &data) {
             if (!command.kick) return std::nullopt;
             break;
         case Key::SKILL:
+            skill = &it.value();
+            break;
         case Key::OTHER:
             break;
         }
     }
     // "skill" is bounded by the command's own "seq", read above whatever the key order.
-    const auto skill = data.constFind(QLatin1String(InputCommand::SKILL));
-    if (skill != data.constEnd()) {
-        command.skill = Strict::whole(skill.value(), 0, command.seq);
+    if (skill != nullptr) {
+        command.skill = Strict::whole(*skill, 0, command.seq);
         if (!command.skill) return std::nullopt;
     }
     return command;

@@ -16,13 +16,30 @@ QVariantMap MatchSimulation::snapshot() const { return MatchSnapshot::take(*this
 
 bool MatchSimulation::valid_snapshot(const QVariantMap &snapshot) { return MatchSnapshot::parse(snapshot).has_value(); }
 
+namespace {
+
+// A restore takes only a snapshot of this room that is newer than the match: a later epoch, or a later tick.
+bool takes(const MatchSimulation &sim, const MatchSnapshot &snapshot) {
+    return snapshot.room == sim.room_id && snapshot.epoch >= sim.epoch &&
+           (snapshot.epoch != sim.epoch || snapshot.tick > sim.tick);
+}
+
+}  // namespace
+
 bool MatchSimulation::restore(const QVariantMap &snapshot) {
     const std::optional<MatchSnapshot> parsed = MatchSnapshot::parse(snapshot);
-    if (!parsed || parsed->room != room_id || parsed->epoch < epoch ||
-        (parsed->epoch == epoch && parsed->tick <= tick)) {
+    if (!parsed || !takes(*this, *parsed)) {
         return false;
     }
     parsed->apply(*this);
+    return true;
+}
+
+bool MatchSimulation::restore(const MatchSnapshot &snapshot) {
+    if (!takes(*this, snapshot) || !snapshot.valid()) {
+        return false;
+    }
+    snapshot.apply(*this);
     return true;
 }
 

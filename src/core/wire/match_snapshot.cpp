@@ -8,10 +8,13 @@
 #include "core/sim/split_rules.h"
 
 #include <QCryptographicHash>
+#include <QVarLengthArray>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace kovrat {
 
@@ -19,7 +22,48 @@ static_assert(SplitRules::MAX_ENTRIES == MatchSnapshot::MAX_ACTORS, "a state ent
 
 namespace {
 
-QString key(const char *name) { return QString::fromLatin1(name); }
+// The wire names, built once: a snapshot is taken and read many times a second.
+struct Keys {
+    const QString room = QStringLiteral("room");
+    const QString epoch = QStringLiteral("epoch");
+    const QString tick = QStringLiteral("tick");
+    const QString ball = QStringLiteral("ball");
+    const QString velocity = QStringLiteral("velocity");
+    const QString score = QStringLiteral("score");
+    const QString actors = QStringLiteral("actors");
+    const QString duration = QStringLiteral("duration");
+    const QString limit = QStringLiteral("limit");
+    const QString event_state = QStringLiteral("event_state");
+    const QString gameplay = QStringLiteral("gameplay");
+    const QString finish_reason = QStringLiteral("finish_reason");
+    const QString finished = QStringLiteral("finished");
+    const QString celebration = QStringLiteral("celebration");
+    const QString field = QStringLiteral("field");
+    const QString goal_width = QStringLiteral("goal_width");
+    const QString effects = QStringLiteral("effects");
+    const QString effect_seq = QStringLiteral("effect_seq");
+    const QString kickoff = QStringLiteral("kickoff");
+    const QString kickoff_team = QStringLiteral("kickoff_team");
+    const QString kickoff_until = QStringLiteral("kickoff_until");
+    const QString last_ball_touch = QStringLiteral("last_ball_touch");
+    const QString goal_record = QStringLiteral("goal_record");
+    const QString last_shot = QStringLiteral("last_shot");
+    const QString goal_show = QStringLiteral("goal_show");
+    const QString stoppage = QStringLiteral("stoppage");
+    const QString assist_touch = QStringLiteral("assist_touch");
+    const QString goal_assist = QStringLiteral("goal_assist");
+    const QString match_stats = QStringLiteral("match_stats");
+    const QString forfeit_winner = QStringLiteral("forfeit_winner");
+    const QString normal = QStringLiteral("normal");
+    const QString forfeit = QStringLiteral("forfeit");
+    const QString abandoned = QStringLiteral("abandoned");
+    const QString classic = QStringLiteral("classic");
+};
+
+const Keys &keys() {
+    static const Keys names;
+    return names;
+}
 
 // An optional fixed-slot record: [] for none.
 template <typename Record>
@@ -28,9 +72,124 @@ QVariantList optional_list(const std::optional<Record> &record) {
 }
 
 // A key that may be absent: its value, or `fallback` when absent.
-QVariant value_or(const QVariantMap &map, const char *name, const QVariant &fallback) {
-    const auto it = map.constFind(key(name));
-    return it == map.constEnd() ? fallback : it.value();
+// The snapshot's fields, in the order of the Keys above.
+enum class Field {
+    ROOM,
+    EPOCH,
+    TICK,
+    BALL,
+    VELOCITY,
+    SCORE,
+    ACTORS,
+    DURATION,
+    LIMIT,
+    EVENT_STATE,
+    GAMEPLAY,
+    FINISH_REASON,
+    FINISHED,
+    CELEBRATION,
+    FIELD,
+    GOAL_WIDTH,
+    EFFECTS,
+    EFFECT_SEQ,
+    KICKOFF,
+    KICKOFF_TEAM,
+    KICKOFF_UNTIL,
+    LAST_BALL_TOUCH,
+    GOAL_RECORD,
+    LAST_SHOT,
+    GOAL_SHOW,
+    STOPPAGE,
+    ASSIST_TOUCH,
+    GOAL_ASSIST,
+    MATCH_STATS,
+    FORFEIT_WINNER,
+    COUNT
+};
+
+// The values of a snapshot dictionary by field, found in one ordered walk (the dictionary's keys and the
+// sorted wire names are both in ascending order) instead of a lookup per rule. Records read from ordered text
+// (OrderedJson) are taken as plain dictionaries, except the actors, which keep their order.
+class Fields {
+public:
+    explicit Fields(const QVariantMap &map) {
+        const auto &names = sorted_names();
+        auto name = names.begin();
+        for (auto it = map.constBegin(); it != map.constEnd() && name != names.end(); ++it) {
+            while (name != names.end() && name->first < it.key()) ++name;
+            if (name == names.end() || name->first != it.key()) continue;
+            const auto index = static_cast<size_t>(name->second);
+            if (name->second != Field::ACTORS && OrderedRecord::holds_record(it.value())) {
+                _plain[index] = OrderedRecord::plain(it.value());
+                _values[index] = &_plain[index];
+            } else {
+                _values[index] = &it.value();
+            }
+        }
+    }
+    bool has(Field field) const { return _values[static_cast<size_t>(field)] != nullptr; }
+    const QVariant &get(Field field) const {
+        static const QVariant none;
+        const QVariant *value = _values[static_cast<size_t>(field)];
+        return value ? *value : none;
+    }
+    // The value, or `fallback` for an absent key.
+    QVariant get_or(Field field, const QVariant &fallback) const { return has(field) ? get(field) : fallback; }
+
+private:
+    static const std::vector<std::pair<QString, Field>> &sorted_names() {
+        static const std::vector<std::pair<QString, Field>> names = [] {
+            const Keys &k = keys();
+            std::vector<std::pair<QString, Field>> result{
+                {k.room, Field::ROOM},
+                {k.epoch, Field::EPOCH},
+                {k.tick, Field::TICK},
+                {k.ball, Field::BALL},
+                {k.velocity, Field::VELOCITY},
+                {k.score, Field::SCORE},
+                {k.actors, Field::ACTORS},
+                {k.duration, Field::DURATION},
+                {k.limit, Field::LIMIT},
+                {k.event_state, Field::EVENT_STATE},
+                {k.gameplay, Field::GAMEPLAY},
+                {k.finish_reason, Field::FINISH_REASON},
+                {k.finished, Field::FINISHED},
+                {k.celebration, Field::CELEBRATION},
+                {k.field, Field::FIELD},
+                {k.goal_width, Field::GOAL_WIDTH},
+                {k.effects, Field::EFFECTS},
+                {k.effect_seq, Field::EFFECT_SEQ},
+                {k.kickoff, Field::KICKOFF},
+                {k.kickoff_team, Field::KICKOFF_TEAM},
+                {k.kickoff_until, Field::KICKOFF_UNTIL},
+                {k.last_ball_touch, Field::LAST_BALL_TOUCH},
+                {k.goal_record, Field::GOAL_RECORD},
+                {k.last_shot, Field::LAST_SHOT},
+                {k.goal_show, Field::GOAL_SHOW},
+                {k.stoppage, Field::STOPPAGE},
+                {k.assist_touch, Field::ASSIST_TOUCH},
+                {k.goal_assist, Field::GOAL_ASSIST},
+                {k.match_stats, Field::MATCH_STATS},
+                {k.forfeit_winner, Field::FORFEIT_WINNER}};
+            std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            return result;
+        }();
+        return names;
+    }
+
+    std::array<const QVariant *, static_cast<size_t>(Field::COUNT)> _values{};
+    std::array<QVariant, static_cast<size_t>(Field::COUNT)> _plain;
+};
+
+bool known_finish_reason(const QString &reason) {
+    const Keys &k = keys();
+    return reason == k.normal || reason == k.forfeit || reason == k.abandoned;
+}
+
+// An optional record within its limits (none counts as within).
+template <typename Record, typename Check>
+bool optional_valid(const std::optional<Record> &record, Check check) {
+    return !record || check(*record);
 }
 
 std::optional<Vec2> finite_vector(const QVariant &value) {
@@ -130,78 +289,117 @@ void encode(QByteArray &out, const QVariant &value) {
 
 }  // namespace
 
-QVariantMap MatchSnapshot::take(const MatchSimulation &sim) {
-    OrderedRecord actors;
+QVariantMap MatchSnapshot::take(const MatchSimulation &sim) { return capture(sim).to_map(); }
+
+MatchSnapshot MatchSnapshot::capture(const MatchSimulation &sim) {
+    MatchSnapshot s;
+    s.room = sim.room_id;
+    s.epoch = sim.epoch;
+    s.tick = sim.tick;
+    s.ball = sim.ball;
+    s.velocity = sim.ball_velocity;
+    s.score = sim.score;
+    s.actors.reserve(sim.players.size());
     for (const PlayerMap::Entry &entry : sim.players) {
         const PlayerState &player = entry.state;
-        actors.insert(entry.id, SnapshotActor{player.position, player.velocity, player.team, player.yaw,
-                                              player.charge.pack(), player.sequence}
-                                    .to_list());
+        s.actors.append({entry.id, SnapshotActor{player.position, player.velocity, player.team, player.yaw,
+                                                 player.charge.pack(), player.sequence}});
     }
-    QVariantList effects;
-    for (const EffectEvent &event : sim.effects) effects.append(QVariant(event.to_list()));
+    s.duration = sim.duration;
+    s.limit = sim.goal_limit;
+    s.event_state = EventRules::snapshot_state(sim);
+    s.gameplay = sim.gameplay;
+    s.finish_reason = sim.finish_reason;
+    s.finished = sim.finished;
+    s.celebration = sim.celebration;
+    s.field = sim.field;
+    s.goal_width = sim.goal_width;
+    s.effects = sim.effects;
+    s.effect_seq = sim.effect_sequence;
+    s.kickoff = sim.kickoff;
+    s.kickoff_team = sim.kickoff_team;
+    s.kickoff_until = sim.kickoff_until;
+    s.last_ball_touch = sim.last_ball_touch;
+    s.goal_record = sim.goal_record;
+    s.last_shot = sim.last_shot;
+    s.goal_show = sim.goal_show;
+    s.stoppage = sim.stoppage_ticks;
+    s.assist_touch = sim.assist_touch;
+    s.goal_assist = sim.goal_assist;
+    s.match_stats = sim.match_stats;
+    s.forfeit_winner = sim.forfeit_winner;
+    return s;
+}
 
+QVariantMap MatchSnapshot::to_map() const {
+    const Keys &k = keys();
+    OrderedRecord actor_record;
+    for (const auto &[id, actor] : actors) actor_record.insert(id, actor.to_list());
+    QVariantList effect_list;
+    effect_list.reserve(effects.size());
+    for (const EffectEvent &event : effects) effect_list.append(QVariant(event.to_list()));
+
+    // The keys in ascending order, each placed at the end without a search.
     QVariantMap snapshot;
-    snapshot.insert(key("room"), sim.room_id);
-    snapshot.insert(key("epoch"), sim.epoch);
-    snapshot.insert(key("tick"), sim.tick);
-    snapshot.insert(key("ball"), sim.ball.to_variant());
-    snapshot.insert(key("velocity"), sim.ball_velocity.to_variant());
-    snapshot.insert(key("score"), QVariantList{sim.score[0], sim.score[1]});
-    snapshot.insert(key("actors"), QVariant::fromValue(actors));
-    snapshot.insert(key("duration"), sim.duration);
-    snapshot.insert(key("limit"), sim.goal_limit);
-    snapshot.insert(key("event_state"), EventRules::snapshot_state(sim));
-    snapshot.insert(key("gameplay"), sim.gameplay);
-    snapshot.insert(key("finish_reason"), sim.finish_reason);
-    snapshot.insert(key("finished"), sim.finished);
-    snapshot.insert(key("celebration"), sim.celebration);
-    snapshot.insert(key("field"), sim.field.to_variant());
-    snapshot.insert(key("goal_width"), sim.goal_width);
-    snapshot.insert(key("effects"), effects);
-    snapshot.insert(key("effect_seq"), sim.effect_sequence);
-    snapshot.insert(key("kickoff"), sim.kickoff);
-    snapshot.insert(key("kickoff_team"), sim.kickoff_team);
-    snapshot.insert(key("kickoff_until"), sim.kickoff_until);
-    snapshot.insert(key("last_ball_touch"), optional_list(sim.last_ball_touch));
-    snapshot.insert(key("goal_record"), optional_list(sim.goal_record));
-    snapshot.insert(key("last_shot"), optional_list(sim.last_shot));
-    snapshot.insert(key("goal_show"), optional_list(sim.goal_show));
-    snapshot.insert(key("stoppage"), sim.stoppage_ticks);
-    snapshot.insert(key("assist_touch"), optional_list(sim.assist_touch));
-    snapshot.insert(key("goal_assist"), sim.goal_assist);
-    snapshot.insert(key("match_stats"), sim.match_stats.to_map());
-    if (sim.forfeit_winner != -1) {
-        snapshot.insert(key("forfeit_winner"), sim.forfeit_winner);
+    const auto put = [&snapshot](const QString &key, const QVariant &value) {
+        snapshot.insert(snapshot.cend(), key, value);
+    };
+    put(k.actors, QVariant::fromValue(actor_record));
+    put(k.assist_touch, optional_list(assist_touch));
+    put(k.ball, ball.to_variant());
+    put(k.celebration, celebration);
+    put(k.duration, duration);
+    put(k.effect_seq, effect_seq);
+    put(k.effects, effect_list);
+    put(k.epoch, epoch);
+    put(k.event_state, event_state.to_map());
+    put(k.field, field.to_variant());
+    put(k.finish_reason, finish_reason);
+    put(k.finished, finished);
+    if (forfeit_winner != -1) {
+        put(k.forfeit_winner, forfeit_winner);
     }
+    put(k.gameplay, gameplay);
+    put(k.goal_assist, goal_assist);
+    put(k.goal_record, optional_list(goal_record));
+    put(k.goal_show, optional_list(goal_show));
+    put(k.goal_width, goal_width);
+    put(k.kickoff, kickoff);
+    put(k.kickoff_team, kickoff_team);
+    put(k.kickoff_until, kickoff_until);
+    put(k.last_ball_touch, optional_list(last_ball_touch));
+    put(k.last_shot, optional_list(last_shot));
+    put(k.limit, limit);
+    if (match_stats) {
+        put(k.match_stats, match_stats->to_map());
+    }
+    put(k.room, room);
+    put(k.score, QVariantList{score[0], score[1]});
+    put(k.stoppage, stoppage);
+    put(k.tick, tick);
+    put(k.velocity, velocity.to_variant());
     return snapshot;
 }
 
 std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
-    // Records read from ordered text (OrderedJson) reach the rules below as plain dictionaries; only the
-    // actors keep their order.
-    QVariantMap map = snapshot;
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) {
-        if (it.key() != key("actors") && OrderedRecord::holds_record(it.value())) {
-            map.insert(it.key(), OrderedRecord::plain(it.value()));
-        }
-    }
-
-    for (const char *required : {"room", "epoch", "tick", "ball", "velocity", "score", "actors", "duration", "limit",
-                                 "finished", "celebration", "field", "goal_width"}) {
-        if (!map.contains(key(required))) return std::nullopt;
+    const Keys &k = keys();
+    const Fields map(snapshot);
+    for (const Field required : {Field::ROOM, Field::EPOCH, Field::TICK, Field::BALL, Field::VELOCITY, Field::SCORE,
+                                 Field::ACTORS, Field::DURATION, Field::LIMIT, Field::FINISHED, Field::CELEBRATION,
+                                 Field::FIELD, Field::GOAL_WIDTH}) {
+        if (!map.has(required)) return std::nullopt;
     }
     MatchSnapshot s;
 
     // Scalars first: the later rules are judged against tick, score bound and gameplay.
-    const std::optional<QString> room = Strict::text(map.value(key("room")), std::numeric_limits<qsizetype>::max());
-    const std::optional<qint64> tick = truncated(map.value(key("tick")), 0.0, static_cast<double>(MAX_WHOLE));
-    const std::optional<qint64> epoch = truncated(map.value(key("epoch")), 1.0, static_cast<double>(MAX_WHOLE));
-    const std::optional<double> duration = Strict::real(map.value(key("duration")), 0.0, MAX_DURATION);
-    const std::optional<double> limit = Strict::real(map.value(key("limit")), 0.0, static_cast<double>(MAX_GOAL_LIMIT));
-    const std::optional<double> celebration = Strict::real(map.value(key("celebration")), 0.0, MAX_CELEBRATION);
-    const std::optional<bool> finished = Strict::boolean(map.value(key("finished")));
-    const std::optional<QString> gameplay = Strict::text(value_or(map, "gameplay", QStringLiteral("classic")), 64);
+    const std::optional<QString> room = Strict::text(map.get(Field::ROOM), std::numeric_limits<qsizetype>::max());
+    const std::optional<qint64> tick = truncated(map.get(Field::TICK), 0.0, static_cast<double>(MAX_WHOLE));
+    const std::optional<qint64> epoch = truncated(map.get(Field::EPOCH), 1.0, static_cast<double>(MAX_WHOLE));
+    const std::optional<double> duration = Strict::real(map.get(Field::DURATION), 0.0, MAX_DURATION);
+    const std::optional<double> limit = Strict::real(map.get(Field::LIMIT), 0.0, static_cast<double>(MAX_GOAL_LIMIT));
+    const std::optional<double> celebration = Strict::real(map.get(Field::CELEBRATION), 0.0, MAX_CELEBRATION);
+    const std::optional<bool> finished = Strict::boolean(map.get(Field::FINISHED));
+    const std::optional<QString> gameplay = Strict::text(map.get_or(Field::GAMEPLAY, k.classic), 64);
     if (!room || !tick || !epoch || !duration || !limit || !celebration || !finished || !gameplay ||
         !GameConfig::GAMEPLAY_MODES.contains(*gameplay)) {
         return std::nullopt;
@@ -215,9 +413,9 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     s.finished = *finished;
     s.gameplay = *gameplay;
 
-    const std::optional<Vec2> ball = finite_vector(map.value(key("ball")));
-    const std::optional<Vec2> velocity = finite_vector(map.value(key("velocity")));
-    const std::optional<Vec2> field = finite_vector(map.value(key("field")));
+    const std::optional<Vec2> ball = finite_vector(map.get(Field::BALL));
+    const std::optional<Vec2> velocity = finite_vector(map.get(Field::VELOCITY));
+    const std::optional<Vec2> field = finite_vector(map.get(Field::FIELD));
     if (!ball || ball->length() > 100.0f || !velocity || velocity->length() > GameConfig::BALL_MAX_SPEED + 0.01 ||
         !field || field->x < 24.0f || field->x > 48.0f || field->y < 16.0f || field->y > 30.0f) {
         return std::nullopt;
@@ -227,7 +425,7 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     s.field = *field;
     // The goal must fit on the straight part of the end line.
     const std::optional<double> goal_width =
-        Strict::real(map.value(key("goal_width")), MIN_GOAL_WIDTH, s.field.y - 2.0 * GameConfig::CORNER_RADIUS);
+        Strict::real(map.get(Field::GOAL_WIDTH), MIN_GOAL_WIDTH, s.field.y - 2.0 * GameConfig::CORNER_RADIUS);
     if (!goal_width) return std::nullopt;
     s.goal_width = *goal_width;
     if (s.gameplay == QLatin1String("futsal") &&
@@ -239,24 +437,23 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
         return std::nullopt;
     }
 
-    const std::optional<QString> finish_reason = Strict::text(value_or(map, "finish_reason", QStringLiteral("normal")), 16);
-    if (!finish_reason || !QStringList{QStringLiteral("normal"), QStringLiteral("forfeit"), QStringLiteral("abandoned")}
-                               .contains(*finish_reason)) {
+    const std::optional<QString> finish_reason = Strict::text(map.get_or(Field::FINISH_REASON, k.normal), 16);
+    if (!finish_reason || !known_finish_reason(*finish_reason)) {
         return std::nullopt;
     }
     s.finish_reason = *finish_reason;
-    const std::optional<qint64> forfeit_winner = Strict::whole(value_or(map, "forfeit_winner", -1), -1, 1);
+    const std::optional<qint64> forfeit_winner = Strict::whole(map.get_or(Field::FORFEIT_WINNER, -1), -1, 1);
     if (!forfeit_winner ||
-        (*forfeit_winner != -1 && (s.finish_reason != QLatin1String("forfeit") || !s.finished))) {
+        (*forfeit_winner != -1 && (s.finish_reason != k.forfeit || !s.finished))) {
         return std::nullopt;
     }
     s.forfeit_winner = *forfeit_winner;
 
-    const std::optional<qint64> kickoff = Strict::whole(value_or(map, "kickoff", 0), 0, MAX_KICKOFF);
-    const std::optional<qint64> kickoff_team = Strict::whole(value_or(map, "kickoff_team", -1), -1, 1);
+    const std::optional<qint64> kickoff = Strict::whole(map.get_or(Field::KICKOFF, 0), 0, MAX_KICKOFF);
+    const std::optional<qint64> kickoff_team = Strict::whole(map.get_or(Field::KICKOFF_TEAM, -1), -1, 1);
     const std::optional<qint64> kickoff_until =
-        Strict::whole(value_or(map, "kickoff_until", 0), 0, s.tick + GameConfig::KICKOFF_TICKS);
-    const std::optional<qint64> stoppage = Strict::whole(value_or(map, "stoppage", 0), 0, s.tick);
+        Strict::whole(map.get_or(Field::KICKOFF_UNTIL, 0), 0, s.tick + GameConfig::KICKOFF_TICKS);
+    const std::optional<qint64> stoppage = Strict::whole(map.get_or(Field::STOPPAGE, 0), 0, s.tick);
     if (!kickoff || !kickoff_team || !kickoff_until || (*kickoff_until > 0 && *kickoff_team == -1) || !stoppage) {
         return std::nullopt;
     }
@@ -266,9 +463,9 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     s.stoppage = *stoppage;
 
     // Effects: at most MAX_EFFECTS, sequences strictly rising and none beyond "effect_seq".
-    const std::optional<qint64> effect_seq = Strict::whole(value_or(map, "effect_seq", 0), 0, MAX_WHOLE);
+    const std::optional<qint64> effect_seq = Strict::whole(map.get_or(Field::EFFECT_SEQ, 0), 0, MAX_WHOLE);
     const std::optional<QVariantList> effects =
-        Strict::list(value_or(map, "effects", QVariantList()), 0, MatchSimulation::MAX_EFFECTS);
+        Strict::list(map.get_or(Field::EFFECTS, QVariantList()), 0, MatchSimulation::MAX_EFFECTS);
     if (!effect_seq || !effects) return std::nullopt;
     s.effect_seq = *effect_seq;
     qint64 previous_sequence = -1;
@@ -280,7 +477,7 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     }
 
     // Score and the bound of every count.
-    const std::optional<QVariantList> score = Strict::list(map.value(key("score")), 2, 2);
+    const std::optional<QVariantList> score = Strict::list(map.get(Field::SCORE), 2, 2);
     if (!score) return std::nullopt;
     const qint64 bound = s.limit == 0 ? s.tick : MAX_GOAL_LIMIT;
     for (int team = 0; team < 2; ++team) {
@@ -289,15 +486,15 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
         s.score[static_cast<size_t>(team)] = *goals;
     }
 
-    const auto last_shot = optional_record<LastShot>(value_or(map, "last_shot", QVariantList()), 3,
+    const auto last_shot = optional_record<LastShot>(map.get_or(Field::LAST_SHOT, QVariantList()), 3,
                                                      [&](const QVariantList &l) { return LastShot::from_list(l, s.tick); });
-    const auto goal_show = optional_record<GoalShow>(value_or(map, "goal_show", QVariantList()), 3,
+    const auto goal_show = optional_record<GoalShow>(map.get_or(Field::GOAL_SHOW, QVariantList()), 3,
                                                      [](const QVariantList &l) { return GoalShow::from_list(l); });
     const auto touch = [&](const QVariantList &l) { return BallTouch::from_list(l, s.tick); };
-    const auto last_ball_touch = optional_record<BallTouch>(value_or(map, "last_ball_touch", QVariantList()), 3, touch);
-    const auto assist_touch = optional_record<BallTouch>(value_or(map, "assist_touch", QVariantList()), 3, touch);
+    const auto last_ball_touch = optional_record<BallTouch>(map.get_or(Field::LAST_BALL_TOUCH, QVariantList()), 3, touch);
+    const auto assist_touch = optional_record<BallTouch>(map.get_or(Field::ASSIST_TOUCH, QVariantList()), 3, touch);
     const auto goal_record =
-        optional_record<GoalRecord>(value_or(map, "goal_record", QVariantList()), 6,
+        optional_record<GoalRecord>(map.get_or(Field::GOAL_RECORD, QVariantList()), 6,
                                     [&](const QVariantList &l) { return GoalRecord::from_list(l, s.tick, s.score); });
     if (!last_shot || !goal_show || !last_ball_touch || !assist_touch || !goal_record) return std::nullopt;
     s.last_shot = *last_shot;
@@ -307,7 +504,7 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     s.goal_record = *goal_record;
 
     const std::optional<QString> goal_assist =
-        Strict::characters(value_or(map, "goal_assist", QString()), PlayerMap::MAX_ID_LENGTH);
+        Strict::characters(map.get_or(Field::GOAL_ASSIST, QString()), PlayerMap::MAX_ID_LENGTH);
     if (!goal_assist) return std::nullopt;
     if (!goal_assist->isEmpty() && (!s.goal_record || s.goal_record->own_goal || s.goal_record->scorer.isEmpty() ||
                                     s.goal_record->scorer == *goal_assist)) {
@@ -315,36 +512,118 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     }
     s.goal_assist = *goal_assist;
 
-    if (map.contains(key("match_stats"))) {
-        s.match_stats = MatchStats::from_variant(map.value(key("match_stats")), bound);
+    if (map.has(Field::MATCH_STATS)) {
+        s.match_stats = MatchStats::from_variant(map.get(Field::MATCH_STATS), bound);
         if (!s.match_stats) return std::nullopt;
     }
 
     // In the sender's order when it came as a record; a plain dictionary gives its key order.
-    const std::optional<OrderedRecord> ordered_actors = Strict::record(map.value(key("actors")));
+    const std::optional<OrderedRecord> ordered_actors = Strict::record(map.get(Field::ACTORS));
     if (!ordered_actors || ordered_actors->size() > MAX_ACTORS) return std::nullopt;
     for (const auto &[id, value] : *ordered_actors) {
         if (!Strict::characters(id, PlayerMap::MAX_ID_LENGTH)) return std::nullopt;
-        const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(OrderedRecord::plain(value));
+        // An actor is a list of numbers, vectors and one list: a record anywhere in it fails its reading.
+        const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(value);
         if (!actor) return std::nullopt;
         s.actors.append({id, *actor});
     }
-    const std::optional<QVariantMap> actors = Strict::map(map.value(key("actors")));
-
-    // The variant state, judged by the variant's own rules against the actors and the tick.
-    const QVariant state = value_or(map, "event_state", QVariantMap());
-    if (s.gameplay == QLatin1String("split")) {
+    // The variant state, judged by the variant's own rules against the actors and the tick. Only those rules
+    // read the actors as a dictionary, so it is built only for them.
+    const QVariant state = map.get_or(Field::EVENT_STATE, QVariantMap());
+    const bool split = s.gameplay == QLatin1String("split");
+    const QVariantMap actors =
+        split || EventRules::enabled(s.gameplay) ? Strict::map(map.get(Field::ACTORS)).value_or(QVariantMap()) : QVariantMap();
+    if (split) {
         // The split rules count raw ticks, so a split snapshot's tick must be a whole number.
         const std::optional<QVariantMap> split_state = Strict::map(state);
-        if (!Strict::whole(map.value(key("tick")), 0, MAX_WHOLE) || !split_state ||
-            !SplitRules::valid(*split_state, *actors, s.tick)) {
+        if (!Strict::whole(map.get(Field::TICK), 0, MAX_WHOLE) || !split_state ||
+            !SplitRules::valid(*split_state, actors, s.tick)) {
             return std::nullopt;
         }
-    } else if (!EventRules::valid(state, s.gameplay, *actors, s.tick)) {
+    } else if (!EventRules::valid(state, s.gameplay, actors, s.tick)) {
         return std::nullopt;
     }
-    s.event_state = state.toMap();
+    s.event_state = EventState::from_map(state.toMap());
     return s;
+}
+
+bool MatchSnapshot::valid() const {
+    const bool scalars = tick >= 0 && tick <= MAX_WHOLE && epoch >= 1 && epoch <= MAX_WHOLE && std::isfinite(duration) &&
+                         duration >= 0.0 && duration <= MAX_DURATION && limit >= 0 && limit <= MAX_GOAL_LIMIT &&
+                         std::isfinite(celebration) && celebration >= 0.0 && celebration <= MAX_CELEBRATION &&
+                         GameConfig::GAMEPLAY_MODES.contains(gameplay);
+    if (!scalars || !ball.is_finite() || ball.length() > 100.0f || !velocity.is_finite() ||
+        velocity.length() > GameConfig::BALL_MAX_SPEED + 0.01 || !field.is_finite() || field.x < 24.0f ||
+        field.x > 48.0f || field.y < 16.0f || field.y > 30.0f) {
+        return false;
+    }
+    if (!std::isfinite(goal_width) || goal_width < MIN_GOAL_WIDTH ||
+        goal_width > field.y - 2.0 * GameConfig::CORNER_RADIUS) {
+        return false;
+    }
+    if ((gameplay == QLatin1String("futsal") &&
+         (field != GameConfig::FUTSAL_FIELD || goal_width != GameConfig::FUTSAL_GOAL_WIDTH)) ||
+        (gameplay == QLatin1String("sniper") &&
+         (field != GameConfig::SNIPER_FIELD || goal_width != GameConfig::SNIPER_GOAL_WIDTH))) {
+        return false;
+    }
+    if (!known_finish_reason(finish_reason) || forfeit_winner < -1 || forfeit_winner > 1 ||
+        (forfeit_winner != -1 && (finish_reason != keys().forfeit || !finished))) {
+        return false;
+    }
+    if (kickoff < 0 || kickoff > MAX_KICKOFF || kickoff_team < -1 || kickoff_team > 1 || kickoff_until < 0 ||
+        kickoff_until > tick + GameConfig::KICKOFF_TICKS || (kickoff_until > 0 && kickoff_team == -1) ||
+        stoppage < 0 || stoppage > tick) {
+        return false;
+    }
+    if (effect_seq < 0 || effect_seq > MAX_WHOLE || effects.size() > MatchSimulation::MAX_EFFECTS) {
+        return false;
+    }
+    qint64 previous_sequence = -1;
+    for (const EffectEvent &event : effects) {
+        if (!event.valid(tick) || event.sequence <= previous_sequence || event.sequence > effect_seq) return false;
+        previous_sequence = event.sequence;
+    }
+    const qint64 bound = limit == 0 ? tick : MAX_GOAL_LIMIT;
+    if (score[0] < 0 || score[0] > bound || score[1] < 0 || score[1] > bound) {
+        return false;
+    }
+    const auto touch = [this](const BallTouch &record) { return record.valid(tick); };
+    if (!optional_valid(last_shot, [this](const LastShot &record) { return record.valid(tick); }) ||
+        !optional_valid(goal_show, [](const GoalShow &record) { return record.valid(); }) ||
+        !optional_valid(last_ball_touch, touch) || !optional_valid(assist_touch, touch) ||
+        !optional_valid(goal_record, [this](const GoalRecord &record) { return record.valid(tick, score); })) {
+        return false;
+    }
+    if (!Strict::characters_within(goal_assist, PlayerMap::MAX_ID_LENGTH) ||
+        (!goal_assist.isEmpty() && (!goal_record || goal_record->own_goal || goal_record->scorer.isEmpty() ||
+                                    goal_record->scorer == goal_assist))) {
+        return false;
+    }
+    if (match_stats && !match_stats->valid(bound)) {
+        return false;
+    }
+    if (actors.size() > MAX_ACTORS) {
+        return false;
+    }
+    for (qsizetype i = 0; i < actors.size(); ++i) {
+        const QString &id = actors.at(i).first;
+        if (!Strict::characters_within(id, PlayerMap::MAX_ID_LENGTH) || !actors.at(i).second.valid()) return false;
+        for (qsizetype j = 0; j < i; ++j) {
+            if (actors.at(j).first == id) return false;
+        }
+    }
+    return _valid_event_state();
+}
+
+bool MatchSnapshot::_valid_event_state() const {
+    const Gameplay mode = gameplay_from_name(gameplay);
+    if (mode == Gameplay::SPLIT) {
+        return SplitRules::valid(event_state, tick);
+    }
+    QVarLengthArray<QString, MAX_ACTORS> ids;
+    for (const auto &[id, actor] : actors) ids.append(id);
+    return EventRules::valid(event_state, mode, ids.data(), ids.size(), tick);
 }
 
 void MatchSnapshot::apply(MatchSimulation &sim) const {

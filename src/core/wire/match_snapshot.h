@@ -28,6 +28,10 @@ namespace kovrat {
 // server exchange, and its strict reading. Every snapshot from outside is parsed in full before anything is
 // taken from it; parse() is that validation, apply() takes a parsed one.
 //
+// Inside one process a snapshot need not become a dictionary at all: capture() takes the typed record
+// straight from the model, valid() applies every rule of parse() to the typed fields, and apply() restores
+// it. to_map() is the dictionary, built once, where a snapshot leaves for the wire or a file.
+//
 // "actors" is an OrderedRecord in the simulation's player order, so a restore adds new actors in the sender's
 // order and steps as the sender does; a snapshot whose actors are a plain QVariantMap restores them in key order.
 // Other dictionaries may arrive as OrderedRecord too (read from ordered JSON text); they are taken as plain ones.
@@ -76,6 +80,12 @@ public:
 
     // The snapshot of a simulation: a fresh dictionary that later changes to the simulation do not reach.
     static QVariantMap take(const MatchSimulation &sim);
+    // The same snapshot as a typed record (what parse() gives for take()'s dictionary).
+    static MatchSnapshot capture(const MatchSimulation &sim);
+    // The dictionary of a typed snapshot: take(sim) is capture(sim).to_map().
+    QVariantMap to_map() const;
+    // Every rule of parse() that a typed record can break (ranges, bounds, the fields' agreement).
+    bool valid() const;
     // The snapshot read under every validation rule; nothing when any rule fails.
     static std::optional<MatchSnapshot> parse(const QVariantMap &snapshot);
     // Takes every carried field into `sim` (room, epoch and tick ordering are the caller's test).
@@ -85,6 +95,9 @@ public:
     // and vectors bit for bit), and its SHA-256 in hex: what the determinism checks compare.
     static QByteArray canonical_bytes(const QVariant &value);
     static QString digest(const QVariantMap &snapshot);
+
+private:
+    bool _valid_event_state() const;
 };
 
 }  // namespace kovrat

@@ -4,6 +4,8 @@
 #include "core/sim/game_config.h"
 #include "core/wire/match_snapshot.h"
 
+#include <cmath>
+
 namespace kovrat {
 
 QVariantList SnapshotActor::to_list() const {
@@ -25,6 +27,12 @@ std::optional<SnapshotActor> SnapshotActor::from_variant(const QVariant &value) 
         return std::nullopt;
     }
     return SnapshotActor{*position, *velocity, *team, *yaw, *charge, *sequence};
+}
+
+bool SnapshotActor::valid() const {
+    return position.is_finite() && !(position.length() > 50.0f) && velocity.is_finite() &&
+           !(velocity.length() > GameConfig::BALL_MAX_SPEED) && (team == 0 || team == 1) && std::isfinite(yaw) &&
+           charge.valid() && sequence >= -MatchSnapshot::MAX_WHOLE && sequence <= MatchSnapshot::MAX_WHOLE;
 }
 
 }  // namespace kovrat

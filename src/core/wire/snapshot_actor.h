@@ -21,6 +21,8 @@ struct SnapshotActor {
 
     QVariantList to_list() const;
     static std::optional<SnapshotActor> from_variant(const QVariant &value);
+    // The same limits on the typed record.
+    bool valid() const;
 };
 
 }  // namespace kovrat

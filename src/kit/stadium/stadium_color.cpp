@@ -1,6 +1,6 @@
 #include "kit/stadium/stadium_color.h"
 
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 
 namespace kovrat {
 

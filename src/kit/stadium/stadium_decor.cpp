@@ -1,6 +1,6 @@
 #include "kit/stadium/stadium_decor.h"
 
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "core/sim/match_simulation.h"
 #include "core/sim/player_map.h"
 #include "core/catalog/remote_market.h"

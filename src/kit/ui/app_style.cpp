@@ -1,6 +1,6 @@
 #include "kit/ui/app_style.h"
 
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "kit/ui/packaged_image.h"
 #include "kit/ui/tap_feedback.h"
 #include "kit/ui/ui_theme.h"

@@ -1,6 +1,6 @@
 #include "kit/ui/boutique_style.h"
 
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/cover_art.h"

@@ -1,6 +1,6 @@
 #include "kit/ui/room_field_preview.h"
 
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/sim/game_config.h"
 #include "engine/canvas/painter_canvas.h"

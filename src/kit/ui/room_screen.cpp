@@ -1,6 +1,6 @@
 #include "kit/ui/room_screen.h"
 
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "core/sim/game_config.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/boutique_style.h"

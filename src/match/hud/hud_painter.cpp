@@ -86,10 +86,10 @@ void HudPainter::_ability(Canvas &canvas, const TouchHUD &hud) {
     const MatchSimulation &sim = *hud.sim;
     const QPointF c = hud.split_center();
     const double r = TouchHUD::SPLIT_BUTTON_RADIUS;
-    const qint64 held = sim.event_state.value(QStringLiteral("held")).toMap().value(hud.actor).toLongLong();
-    const QVariantList running = sim.event_state.value(QStringLiteral("active")).toMap().value(hud.actor).toList();
-    const qint64 active_kind = running.size() == 2 ? running.at(0).toLongLong() : 0;
-    const qint64 end_tick = running.size() == 2 ? running.at(1).toLongLong() : 0;
+    const qint64 held = sim.event_state.held.value(hud.actor, 0);
+    const EventState::KindTick *running = sim.event_state.active.find(hud.actor);
+    const qint64 active_kind = running ? running->kind : 0;
+    const qint64 end_tick = running ? running->tick : 0;
     const qint64 k = std::clamp<qint64>(active_kind != 0 ? active_kind : held, 0, 5);
     canvas.fill_circle(c, r, QColor(0x10, 0x1e, 0x2c, 0xed));
     canvas.stroke_ring(c, r, 48, k != 0 ? QColor(0xbd, 0xa0, 0x6d) : QColor(0x6d, 0x77, 0x6f), 2.5);
@@ -114,7 +114,7 @@ void HudPainter::_ability(Canvas &canvas, const TouchHUD &hud) {
             const QImage icon = ability_icon(held, 20);
             if (!icon.isNull()) canvas.draw_image(QRectF(small - QPointF(10, 10), QSizeF(20, 20)), icon);
         }
-    } else if (sim.event_state.value(QStringLiteral("pending")).toMap().contains(hud.actor)) {
+    } else if (sim.event_state.pending.contains(hud.actor)) {
         caption = QStringLiteral("BEKLE");
     }
     canvas.draw_text_centered(c.x(), c.y() + (k != 0 ? 19.0 : 4.0), caption, Canvas::font(13),

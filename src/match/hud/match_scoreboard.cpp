@@ -25,7 +25,7 @@ void arena_status(const MatchSimulation &sim, const QString &actor, const QVaria
     t.red = QStringLiteral("ARENA");
     t.blue = QStringLiteral("%1 OYUNCU").arg(sim.active_players().size());
     t.caption = QStringLiteral("HERKES TEK · SON KALAN KAZANIR");
-    if (!sim.event_state.isEmpty()) {
+    if (!sim.event_state.empty()) {
         const qint64 lives = sim.event_state.value(QStringLiteral("lives")).toMap().value(actor).toLongLong();
         t.caption += QStringLiteral(" · CAN %1").arg(lives);
     }
@@ -124,7 +124,7 @@ ScoreboardTexts MatchScoreboard::texts(const MatchSimulation &sim, const QString
     }
     if (sim.gameplay == QLatin1String("arena")) {
         arena_status(sim, actor, names, t);
-    } else if (sim.gameplay == QLatin1String("penalty") && !sim.event_state.isEmpty()) {
+    } else if (sim.gameplay == QLatin1String("penalty") && !sim.event_state.empty()) {
         penalty_status(sim, t);
     } else if (sim.gameplay == QLatin1String("dodgeball")) {
         dodgeball_status(sim, actor, t);

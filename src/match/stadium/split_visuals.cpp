@@ -155,15 +155,13 @@ void SplitVisuals::_present_bubbles(const MatchSimulation &sim) {
 }
 
 void SplitVisuals::_present_rings(const MatchSimulation &sim, const QHash<QString, MeshNode *> &discs) {
-    const QVariantMap frozen_map = sim.event_state.value(QStringLiteral("frozen")).toMap();
-    const QVariantMap active_map = sim.event_state.value(QStringLiteral("active")).toMap();
     QHash<QString, MeshNode *> shown;
     for (auto it = discs.cbegin(); it != discs.cend(); ++it) {
         const QString &actor = it.key();
-        const qint64 frozen_until = frozen_map.value(actor, qint64(0)).toLongLong();
+        const qint64 frozen_until = sim.event_state.frozen.value(actor, 0);
         const bool frozen = frozen_until > sim.tick;
-        const QVariantList active = active_map.value(actor).toList();
-        const qint64 running = active.isEmpty() ? 0 : active.first().toLongLong();
+        const EventState::KindTick *active = sim.event_state.active.find(actor);
+        const qint64 running = active ? active->kind : 0;
         const qint64 kind = ring_kind(frozen, running);
         if (kind == SplitRules::EMPTY) {
             continue;

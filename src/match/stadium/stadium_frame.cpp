@@ -12,6 +12,7 @@
 #include "core/sim/match_simulation.h"
 #include "core/base/monotonic_clock.h"
 #include "core/view/visual_prediction.h"
+#include "core/wire/match_snapshot.h"
 #include "engine/loop/frame_loop.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
@@ -196,7 +197,7 @@ bool Stadium::_respawn_check() {
 }
 
 void Stadium::_update_arena_labels() {
-    if (sim->gameplay != QLatin1String("arena") || sim->event_state.isEmpty()) {
+    if (sim->gameplay != QLatin1String("arena") || sim->event_state.empty()) {
         return;
     }
     const QVariantList slot_ids = sim->event_state.value(QStringLiteral("slots")).toList();
@@ -219,7 +220,7 @@ bool Stadium::_sample_frame(bool respawn) {
             local_interpolation.reset(sim->room_id, sim->epoch);
         }
         if (local_interpolation.samples.empty() || double(sim->tick) > local_interpolation.samples.back().tick) {
-            local_interpolation.push(sim->snapshot());
+            local_interpolation.push(MatchSnapshot::capture(*sim));
         }
         visual_frame = local_interpolation.sample(now);
     } else {

@@ -304,7 +304,7 @@ void Stadium::_update_power_indicator() {
         power_ring->set_casts_shadow(false);
     }
     const double charge =
-        sim->event_state.value(QStringLiteral("charge"), 0).toDouble() / double(GameConfig::POWER_CHARGE_TICKS);
+        double(sim->event_state.charge) / double(GameConfig::POWER_CHARGE_TICKS);
     const bool shown = charge > 0.0 && sim->celebration <= 0.0 && !sim->finished;
     power_ring->set_visible(shown);
     if (!shown) {
@@ -322,10 +322,8 @@ void Stadium::_update_split_ends() {
     if (sim->gameplay != QLatin1String("split")) {
         return;
     }
-    const QVariantList goals = sim->event_state.value(QStringLiteral("goals")).toList();
     for (int end = 0; end < 2; ++end) {
-        const QVariantList state = goals.value(end).toList();
-        const qint64 kind = state.isEmpty() ? 0 : state.first().toLongLong();
+        const qint64 kind = sim->event_state.goals[size_t(end)].kind;
         for (auto it = split_ends[size_t(end)].begin(); it != split_ends[size_t(end)].end(); ++it) {
             it.value()->set_visible(it.key() == kind);
         }

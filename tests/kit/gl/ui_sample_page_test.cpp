@@ -1,4 +1,4 @@
-#include "core/base/color_hex.h"
+#include "core/catalog/color_hex.h"
 #include "core/catalog/remote_market.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/boutique_style.h"
