@@ -5,6 +5,7 @@
 #include "server/faces/setup_face.h"
 #include "server/faces/socket_face.h"
 #include "server/game_server.h"
+#include "server/in_process_server_test.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -19,14 +20,11 @@
 namespace kovrat::server {
 namespace {
 
-class AdmissionFacesTest : public ::testing::Test {
+class AdmissionFacesTest : public InProcessServerTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        GameServer::Settings settings;
-        settings.data_folder = folder.path();
-        QString error;
-        ASSERT_TRUE(server.start(settings, &error)) << error.toStdString();
+        InProcessServerTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(key.load_or_create(folder.filePath("device.pem")));
         actor = DeviceKey::actor_of(key.public_der());
     }
@@ -70,8 +68,6 @@ protected:
         return peer;
     }
 
-    QTemporaryDir folder;
-    GameServer server;
     DeviceKey key;
     QString actor;
 };

@@ -1,6 +1,7 @@
 #include "core/catalog/remote_market.h"
 #include "server/faces/market_face.h"
 #include "server/game_server.h"
+#include "server/in_process_server_test.h"
 #include "support/server_process.h"
 
 #include <QCryptographicHash>
@@ -21,16 +22,8 @@
 namespace kovrat::server {
 namespace {
 
-class GameServerTest : public ::testing::Test {
+class GameServerTest : public InProcessServerTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        GameServer::Settings settings;
-        settings.data_folder = folder.path();
-        QString error;
-        ASSERT_TRUE(server.start(settings, &error)) << error.toStdString();
-    }
-
     static ServerRequest request(const QByteArray &method, const QString &path, const QByteArray &body = {},
                                  const QByteArray &content_type = {}) {
         ServerRequest out;
@@ -50,8 +43,6 @@ protected:
         return query.next() ? query.value(0).toLongLong() : -1;
     }
 
-    QTemporaryDir folder;
-    GameServer server;
 };
 
 TEST_F(GameServerTest, FreshDatabaseIsMigratedOnceAndSeeded) {

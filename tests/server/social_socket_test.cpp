@@ -5,6 +5,7 @@
 #include "platform/device_key.h"
 #include "server/faces/socket_face.h"
 #include "server/game_server.h"
+#include "server/in_process_server_test.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -48,16 +49,8 @@ struct Player {
     }
 };
 
-class SocialSocketTest : public ::testing::Test {
+class SocialSocketTest : public InProcessServerTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        GameServer::Settings settings;
-        settings.data_folder = folder.path();
-        QString error;
-        ASSERT_TRUE(server.start(settings, &error)) << error.toStdString();
-    }
-
     std::unique_ptr<Player> connect(const QString &key_name) {
         auto player = std::make_unique<Player>();
         EXPECT_TRUE(player->key.load_or_create(folder.filePath(key_name)));
@@ -88,8 +81,6 @@ protected:
         return {};
     }
 
-    QTemporaryDir folder;
-    GameServer server;
     const RemoteMarket market;
 };
 
