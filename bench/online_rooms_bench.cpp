@@ -3,6 +3,7 @@
 #include "core/sim/match_math.h"
 #include "online/dedicated_authority.h"
 #include "online/dedicated_wire.h"
+#include "online/input_message.h"
 #include "online/simulated_transport.h"
 #include "server/rooms/room_hub.h"
 
@@ -58,8 +59,18 @@ public:
                 const PlayerState *p = const_cast<MatchSimulation &>(sim).players.find(a);
                 const Vec2 to_ball = p ? sim.ball - p->position : Vec2();
                 const double yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
-                hub.receive(a, {{"type", "input"}, {"room", room}, {"epoch", epoch},
-                                {"input", InputCommand::make(seq, to_ball.normalized(), yaw, false, seq / 20)}});
+                // What the socket face hands the hub: the message typed.
+                InputMessage message{room, epoch, InputCommand{}};
+                message.command->seq = seq;
+                message.command->move = to_ball.normalized();
+                message.command->yaw = yaw;
+                message.command->kick = seq / 20;
+                if (recording_inputs) {
+                    input_texts.push_back(DedicatedWire::encode(
+                        {{"type", "input"}, {"room", room}, {"epoch", epoch},
+                         {"input", InputCommand::make(seq, to_ball.normalized(), yaw, false, seq / 20)}}));
+                }
+                hub.input(a, message);
             }
             now_ms += (seq % 3 == 0) ? 17 : 16;
             hub.advance_to(now_ms);
@@ -75,6 +86,8 @@ public:
     qint64 bytes_down = 0;  // to the first member
     std::vector<QByteArray> frames;  // what the first member received, when recording
     bool recording = false;
+    std::vector<QByteArray> input_texts;  // the wire text of every input handed to the hub, when recording them
+    bool recording_inputs = false;
 
 private:
     void _sink(const QString &actor, const QVariantMap &message) {
@@ -91,8 +104,17 @@ private:
     }
 };
 
-// Server cost of one room for one second of a 3 v 3 or 5 v 5 match (inputs, steps, snapshots encoded for
-// every member). rooms_per_core = how many such rooms one core keeps at 60 Hz; target: 1000 for 3 v 3.
+// The wire text of one second of a 3 v 3 room's inputs (360 messages), as its clients write them.
+std::vector<QByteArray> input_texts_of_a_second() {
+    BenchRoom bench(3);
+    bench.recording_inputs = true;
+    bench.play_second();
+    return bench.input_texts;
+}
+
+// Server cost of one room for one second of a 3 v 3 or 5 v 5 match (inputs handed over typed, steps, snapshots
+// encoded for every member). rooms_per_core = how many such rooms one core keeps at 60 Hz; target: 1000 for
+// 3 v 3. Without the decoding of the inputs' text: BM_ServerRoomSecondWithDecode counts that too.
 void BM_ServerRoomSecond(benchmark::State &state) {
     BenchRoom bench(int(state.range(0)));
     for (auto _ : state) bench.play_second();
@@ -102,19 +124,50 @@ void BM_ServerRoomSecond(benchmark::State &state) {
 }
 BENCHMARK(BM_ServerRoomSecond)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
-// What the socket face does with each input before the hub sees it: the wire text read and checked whole.
-// A 3 v 3 room takes 360 of them a second; per_room_second_3v3 is the core time they take per room and second, to add to
-// BM_ServerRoomSecond/3 (which hands the hub decoded messages).
+// The same second with the decoding the socket face does first: each iteration also reads the 360 input
+// texts of a 3 v 3 second (recorded from a room of the same script) into typed messages.
+void BM_ServerRoomSecondWithDecode(benchmark::State &state) {
+    const std::vector<QByteArray> texts = input_texts_of_a_second();
+    BenchRoom bench(3);
+    for (auto _ : state) {
+        bench.play_second();
+        for (const QByteArray &text : texts) benchmark::DoNotOptimize(DedicatedWire::decode_input(text));
+    }
+    state.counters["rooms_per_core"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["target_rooms_3v3"] = 1000;
+}
+BENCHMARK(BM_ServerRoomSecondWithDecode)->Unit(benchmark::kMillisecond);
+
+// What the socket face does with each input before the hub sees it: the wire text read and checked whole,
+// straight into the typed message. A 3 v 3 room takes 360 of them a second; per_room_second_3v3 is the core
+// time they take per room and second. The peer row, BM_ServerInputDecodeGeneral, is the general road
+// (the message record, then typed) over the same texts: what every input took before.
 void BM_ServerInputDecode(benchmark::State &state) {
-    const QByteArray text = DedicatedWire::encode(
-        {{"type", "input"}, {"room", QString(24, QLatin1Char('a'))}, {"epoch", 2},
-         {"input", InputCommand::make(12345, Vec2{0.6f, -0.8f}, -2.214297, true, 17)}});
-    for (auto _ : state) benchmark::DoNotOptimize(DedicatedWire::decode(text));
+    const std::vector<QByteArray> texts = input_texts_of_a_second();
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DedicatedWire::decode_input(texts[next]));
+        next = next + 1 == texts.size() ? 0 : next + 1;
+    }
     state.counters["inputs_per_core"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["per_room_second_3v3"] =
         benchmark::Counter(double(state.iterations()) / 360.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ServerInputDecode)->Unit(benchmark::kMicrosecond);
+
+void BM_ServerInputDecodeGeneral(benchmark::State &state) {
+    const std::vector<QByteArray> texts = input_texts_of_a_second();
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(InputMessage::from_record(DedicatedWire::decode(texts[next])));
+        next = next + 1 == texts.size() ? 0 : next + 1;
+    }
+    state.counters["inputs_per_core"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["per_room_second_3v3"] =
+        benchmark::Counter(double(state.iterations()) / 360.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ServerInputDecodeGeneral)->Unit(benchmark::kMicrosecond);
 
 // The peer run: the bare core simulation of the same match, one second, no room, no wire. The ratio of the
 // two rows is what the server adds on top of the model.

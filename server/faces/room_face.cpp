@@ -9,12 +9,6 @@
 
 namespace kovrat::server {
 
-namespace {
-
-QString type_of(const QVariantMap &message) { return message.value(QStringLiteral("type")).toString(); }
-
-}  // namespace
-
 RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
     : QObject(parent), sockets(socket_face),
       rooms([this](const QString &actor, const QVariantMap &message) {
@@ -38,16 +32,16 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
     }
     for (const QString &type : rooms.message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
-            // Inputs are most of what arrives (one per player per tick): they only bring the hub's clock up to
-            // date, leaving the stepping of every room to the loop's timer.
-            if (type_of(message) == QLatin1String("input")) {
-                rooms.now_ms = std::max(rooms.now_ms, MonotonicClock::msec());
-            } else {
-                rooms.advance_to(MonotonicClock::msec());
-            }
+            rooms.advance_to(MonotonicClock::msec());
             rooms.receive(client.actor, message);
         });
     }
+    // Inputs are most of what arrives (one per player per tick): they only bring the hub's clock up to date,
+    // leaving the stepping of every room to the loop's timer.
+    sockets.set_input_handler([this](SocketClient &client, const InputMessage &message) {
+        rooms.now_ms = std::max(rooms.now_ms, MonotonicClock::msec());
+        rooms.input(client.actor, message);
+    });
     connect(&sockets, &SocketFace::departed, this, [this](const QString &actor) {
         rooms.advance_to(MonotonicClock::msec());
         rooms.disconnected(actor);

@@ -55,6 +55,12 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
     if (found == clients.end()) return;
     SocketClient &client = found.value();
     client.last_received_ms = MonotonicClock::msec();
+    if (input_handler && !client.actor.isEmpty()) {
+        if (const std::optional<InputMessage> input = DedicatedWire::decode_input(bytes)) {
+            input_handler(client, *input);
+            return;
+        }
+    }
     const QVariantMap message = DedicatedWire::decode(bytes);
     if (message.isEmpty()) {
         socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("INVALID_PACKET"));
@@ -76,6 +82,8 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
             message.value(QStringLiteral("codec")).toString() == QLatin1String(DedicatedWire::SNAPSHOT_CODEC);
     } else if (type == QLatin1String("split_support")) {
         client.split = true;
+    } else if (type == QLatin1String("input") && input_handler) {
+        input_handler(client, InputMessage::from_record(message));
     } else if (const auto handler = handlers.find(type); handler != handlers.end()) {
         handler.value()(client, message);
     } else {

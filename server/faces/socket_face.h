@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/input_message.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -33,7 +35,9 @@ struct SocketClient {
 // actor already online is refused with ACCOUNT_IN_USE (error message, then close 1008 with that reason).
 // Other messages go to the handler registered for their type (the rooms and the match); a message without one
 // gets {"type": "error", "code": "UNKNOWN_TYPE"}. A message that breaks the wire's limits closes the socket, and
-// so does SILENCE_TIMEOUT_MS without any message.
+// so does SILENCE_TIMEOUT_MS without any message. "input" messages, one per player per tick, go typed to the
+// input handler where one is set: read straight from the text when they come in the clients' usual form, else
+// decoded like any message and then typed.
 class SocketFace : public QObject {
     Q_OBJECT
 
@@ -43,11 +47,13 @@ public:
     static constexpr qint64 SILENCE_TIMEOUT_MS = 15000;
     static constexpr int CLOSE_POLICY = 1008;
     using Handler = std::function<void(SocketClient &client, const QVariantMap &message)>;
+    using InputHandler = std::function<void(SocketClient &client, const InputMessage &message)>;
 
     SocketFace(QHttpServer &http, AdmissionTickets &tickets, QObject *parent = nullptr);
     ~SocketFace() override;
 
     void set_handler(const QString &type, Handler handler);
+    void set_input_handler(InputHandler handler) { input_handler = std::move(handler); }
     // Sends one message; a snapshot goes as a compact frame where that was agreed and pays.
     bool send(SocketClient &client, const QVariantMap &message);
     // Sends a snapshot encoded beforehand: the compact frame where that was agreed, else the text.
@@ -74,6 +80,7 @@ private:
     QHash<QWebSocket *, SocketClient> clients;
     QHash<QString, QWebSocket *> actor_sockets;  // admitted actors' sockets
     QHash<QString, Handler> handlers;
+    InputHandler input_handler;
     QTimer *hello_deadline;
 };
 

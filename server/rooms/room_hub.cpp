@@ -274,15 +274,15 @@ void RoomHub::_resume(const QString &actor, const QVariantMap &message) {
     if (target->match) send(actor, message_of("snapshot", {{QStringLiteral("state"), target->match->snapshot()}}));
 }
 
-void RoomHub::_input(const QString &actor, const QVariantMap &message) {
+void RoomHub::_input(const QString &actor, const QVariantMap &message) { input(actor, InputMessage::from_record(message)); }
+
+void RoomHub::input(const QString &actor, const InputMessage &message) {
     // An input moves only the sender's own disc, in the room it belongs to, in that room's current match.
     Room *own = _own_room(actor);
     if (!own || !own->match || own->state.paused || own->match->finished) return;
-    if (message.value(QStringLiteral("room")) != QVariant(own->state.id)) return;
-    const std::optional<qint64> epoch = Strict::whole(message.value(QStringLiteral("epoch")), 0, 1LL << 40);
-    if (!epoch || *epoch != own->state.epoch || !own->match->players.contains(actor)) return;
-    const std::optional<QVariantMap> input = Strict::map(message.value(QStringLiteral("input")));
-    if (input && own->match->command(actor, *input)) own->inputs_applied += 1;
+    if (message.room != own->state.id) return;
+    if (message.epoch != own->state.epoch || !own->match->players.contains(actor)) return;
+    if (message.command && own->match->apply(actor, *message.command)) own->inputs_applied += 1;
 }
 
 void RoomHub::_ready(const QString &actor, const QVariantMap &message) {
@@ -645,8 +645,9 @@ void RoomHub::_drive_bots(Room &room) {
         const PlayerState *disc = match.players.find(id);
         if (!disc) continue;
         // Each command follows the disc's last one, so a disc a bot takes over keeps a rising sequence.
-        const QVariantMap command = bot.command(match, id, disc->sequence + 1);
-        if (!command.isEmpty()) match.command(id, command);
+        if (const std::optional<InputCommand> command = bot.input(match, id, disc->sequence + 1)) {
+            match.apply(id, *command);
+        }
     }
 }
 

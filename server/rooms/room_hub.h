@@ -4,6 +4,7 @@
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
+#include "online/input_message.h"
 #include "online/room_state.h"
 #include "online/snapshot_packer.h"
 
@@ -97,6 +98,9 @@ public:
 
     // One message from an admitted actor.
     void receive(const QString &actor, const QVariantMap &message);
+    // One "input" message from an admitted actor, typed (the socket face reads inputs straight into this form);
+    // receive() hands a decoded "input" record here too.
+    void input(const QString &actor, const InputMessage &message);
     // The message types receive() takes; the socket face routes these here.
     QStringList message_types() const { return handlers.keys(); }
     // The actor's socket closed: in a running match its place is kept for the rejoin window; otherwise it

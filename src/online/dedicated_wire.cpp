@@ -225,6 +225,11 @@ QVariantMap DedicatedWire::decode(const QByteArray &bytes) {
     return message;
 }
 
+std::optional<InputMessage> DedicatedWire::decode_input(const QByteArray &bytes) {
+    if (bytes.isEmpty() || bytes.size() > MAX_BYTES) return std::nullopt;
+    return WireJsonReader::read_input(bytes);
+}
+
 QVariantMap DedicatedWire::decode_from_server(const QByteArray &bytes, bool compact_enabled) {
     if (bytes.size() < 4 || read_u32(bytes, 0) != SNAPSHOT_MAGIC) return decode(bytes);
     if (!compact_enabled || bytes.size() <= 14 || bytes.size() > MAX_BYTES) return {};

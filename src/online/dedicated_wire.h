@@ -1,7 +1,11 @@
 #pragma once
 
+#include "online/input_message.h"
+
 #include <QByteArray>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace kovrat {
 
@@ -34,6 +38,10 @@ public:
     static QByteArray encode(const QVariantMap &data);
     // The message, or empty when anything is wrong.
     static QVariantMap decode(const QByteArray &bytes);
+    // The typed "input" message straight from the text in the form clients write it; nothing for any other text
+    // (then decode() accepts or refuses it, and InputMessage::from_record() types an input message it accepts).
+    // What this takes, decode() takes too, as the same message.
+    static std::optional<InputMessage> decode_input(const QByteArray &bytes);
     // A message from either kind of server frame; a compact frame only when `compact_enabled`.
     static QVariantMap decode_from_server(const QByteArray &bytes, bool compact_enabled);
     // The compact frame for the JSON text of a snapshot message, or the text unchanged when compressing does

@@ -2,6 +2,7 @@
 
 #include "core/base/ordered_record.h"
 #include "core/sim/vec2.h"
+#include "core/base/strict.h"
 #include "online/dedicated_wire.h"
 
 #include <QVariantList>
@@ -25,6 +26,32 @@ int hex_digit(char c) {
 
 bool is_number(const QVariant &value) {
     return value.typeId() == QMetaType::Int || value.typeId() == QMetaType::Double;
+}
+
+bool is(const char *begin, qsizetype length, const char *word) {
+    return qsizetype(std::strlen(word)) == length && std::memcmp(begin, word, size_t(length)) == 0;
+}
+
+// The members of an input message and of its command, one bit each, to tell a repeated key.
+enum MessageKey : unsigned { OTHER_MEMBER = 0, TYPE = 1, ROOM = 2, EPOCH = 4, INPUT = 8 };
+enum CommandKey : unsigned { OTHER = 0, SEQ = 1, MOVE = 2, YAW = 4, DOWN = 8, KICK = 16, SKILL = 32 };
+
+MessageKey message_key(const char *begin, qsizetype length) {
+    if (is(begin, length, "type")) return TYPE;
+    if (is(begin, length, "room")) return ROOM;
+    if (is(begin, length, "epoch")) return EPOCH;
+    if (is(begin, length, "input")) return INPUT;
+    return OTHER_MEMBER;
+}
+
+CommandKey command_key(const char *begin, qsizetype length) {
+    if (is(begin, length, InputCommand::SEQ)) return SEQ;
+    if (is(begin, length, InputCommand::MOVE)) return MOVE;
+    if (is(begin, length, InputCommand::YAW)) return YAW;
+    if (is(begin, length, InputCommand::DOWN)) return DOWN;
+    if (is(begin, length, InputCommand::KICK)) return KICK;
+    if (is(begin, length, InputCommand::SKILL)) return SKILL;
+    return OTHER;
 }
 
 }  // namespace
@@ -307,6 +334,195 @@ bool WireJsonReader::_number(QVariant &out) {
     } else {
         out = real;
     }
+    return true;
+}
+
+// The input road. Every helper below either reads exactly what read() would read at that place, or gives up
+// (false), sending the whole text to read(). Values are made by the same code as there (_number) and judged by
+// the same Strict rules as InputMessage::from_record() and InputCommandCodec, so the two roads cannot disagree on
+// a text both take.
+
+std::optional<InputMessage> WireJsonReader::read_input(const QByteArray &text) {
+    WireJsonReader reader(text);
+    InputMessage message;
+    unsigned seen = 0;
+    reader._space();
+    if (reader.cursor >= reader.end || *reader.cursor != '{') return std::nullopt;
+    ++reader.cursor;
+    for (;;) {
+        reader._space();
+        const char *key = nullptr;
+        qsizetype length = 0;
+        if (!reader._plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return std::nullopt;
+        const MessageKey member = message_key(key, length);
+        if (member == OTHER_MEMBER || (seen & member) != 0) return std::nullopt;
+        seen |= member;
+        reader._space();
+        if (reader.cursor >= reader.end || *reader.cursor != ':') return std::nullopt;
+        ++reader.cursor;
+        reader._space();
+        if (member == TYPE || member == ROOM) {
+            const char *value = nullptr;
+            qsizetype characters = 0;
+            if (!reader._plain(DedicatedWire::MAX_STRING_CHARACTERS, value, characters)) return std::nullopt;
+            if (member == TYPE && !is(value, characters, "input")) return std::nullopt;
+            if (member == ROOM) message.room = QString::fromLatin1(value, characters);
+        } else if (member == EPOCH) {
+            QVariant epoch;
+            if (!reader._input_number(epoch)) return std::nullopt;
+            message.epoch = Strict::whole(epoch, 0, InputMessage::MAX_EPOCH);
+        } else if (!reader._input_command(message.command)) {
+            return std::nullopt;
+        }
+        reader._space();
+        if (reader.cursor >= reader.end) return std::nullopt;
+        if (*reader.cursor == ',') {
+            ++reader.cursor;
+            continue;
+        }
+        if (*reader.cursor != '}') return std::nullopt;
+        ++reader.cursor;
+        break;
+    }
+    reader._space();
+    if (reader.cursor != reader.end || (seen & TYPE) == 0) return std::nullopt;
+    return message;
+}
+
+// A string of printable ASCII without escapes, at most `max_characters` long: where it lies in the text.
+bool WireJsonReader::_plain(int max_characters, const char *&begin, qsizetype &length) {
+    if (cursor >= end || *cursor != '"') return false;
+    const char *plain = cursor + 1;
+    while (plain < end && *plain != '"' && *plain != '\\' && static_cast<unsigned char>(*plain) >= 0x20 &&
+           static_cast<unsigned char>(*plain) < 0x80) {
+        ++plain;
+    }
+    if (plain >= end || *plain != '"' || plain - cursor - 1 > max_characters) return false;
+    begin = cursor + 1;
+    length = plain - begin;
+    cursor = plain + 1;
+    return true;
+}
+
+// A number, where read() would take the value as one.
+bool WireJsonReader::_input_number(QVariant &out) {
+    if (cursor >= end || (*cursor != '-' && (*cursor < '0' || *cursor > '9'))) return false;
+    return _number(out);
+}
+
+// The command object, its keys each once and each of the type its rule reads; `out` is the command, or
+// nothing where InputCommandCodec would refuse one of its values.
+bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
+    if (cursor >= end || *cursor != '{') return false;
+    ++cursor;
+    InputCommand command;
+    bool refused = false;
+    QVariant skill;
+    unsigned seen = 0;
+    _space();
+    if (cursor < end && *cursor == '}') {
+        ++cursor;
+        out = command;
+        return true;
+    }
+    for (;;) {
+        _space();
+        const char *key = nullptr;
+        qsizetype length = 0;
+        if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return false;
+        const CommandKey member = command_key(key, length);
+        if (member == OTHER || (seen & member) != 0) return false;
+        seen |= member;
+        _space();
+        if (cursor >= end || *cursor != ':') return false;
+        ++cursor;
+        _space();
+        QVariant number;
+        switch (member) {
+        case MOVE:
+            if (!_input_vector(command.move)) return false;
+            refused = refused || !command.move.is_finite();
+            break;
+        case DOWN:
+            if (_literal("true", 4)) {
+                command.down = true;
+            } else if (_literal("false", 5)) {
+                command.down = false;
+            } else {
+                return false;
+            }
+            break;
+        case SKILL:
+            if (!_input_number(skill)) return false;
+            break;
+        default: {
+            if (!_input_number(number)) return false;
+            if (member == SEQ) {
+                const std::optional<qint64> seq = Strict::whole(number, -Strict::MAX_WHOLE, Strict::MAX_WHOLE);
+                refused = refused || !seq;
+                command.seq = seq.value_or(command.seq);
+            } else if (member == YAW) {
+                const std::optional<double> yaw = Strict::finite(number);
+                refused = refused || !yaw;
+                command.yaw = yaw.value_or(command.yaw);
+            } else {
+                command.kick = Strict::whole(number, 0, InputCommand::MAX_KICK);
+                refused = refused || !command.kick;
+            }
+            break;
+        }
+        }
+        _space();
+        if (cursor >= end) return false;
+        if (*cursor == ',') {
+            ++cursor;
+            continue;
+        }
+        if (*cursor != '}') return false;
+        ++cursor;
+        break;
+    }
+    // As in the codec, "skill" is bounded by the command's own "seq", whichever came first.
+    if ((seen & SKILL) != 0) {
+        command.skill = Strict::whole(skill, 0, command.seq);
+        refused = refused || !command.skill;
+    }
+    out = refused ? std::nullopt : std::optional<InputCommand>(command);
+    return true;
+}
+
+// {"$v2": [x, y]} of two numbers within the range of a float.
+bool WireJsonReader::_input_vector(Vec2 &out) {
+    if (cursor >= end || *cursor != '{') return false;
+    ++cursor;
+    _space();
+    const char *key = nullptr;
+    qsizetype length = 0;
+    if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !is(key, length, "$v2")) return false;
+    _space();
+    if (cursor >= end || *cursor != ':') return false;
+    ++cursor;
+    _space();
+    if (cursor >= end || *cursor != '[') return false;
+    ++cursor;
+    QVariant x;
+    QVariant y;
+    _space();
+    if (!_input_number(x)) return false;
+    _space();
+    if (cursor >= end || *cursor != ',') return false;
+    ++cursor;
+    _space();
+    if (!_input_number(y)) return false;
+    _space();
+    if (cursor >= end || *cursor != ']') return false;
+    ++cursor;
+    _space();
+    if (cursor >= end || *cursor != '}') return false;
+    ++cursor;
+    constexpr double LIMIT = double(std::numeric_limits<float>::max());
+    if (std::fabs(x.toDouble()) > LIMIT || std::fabs(y.toDouble()) > LIMIT) return false;
+    out = Vec2(float(x.toDouble()), float(y.toDouble()));
     return true;
 }
 

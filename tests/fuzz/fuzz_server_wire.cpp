@@ -1,8 +1,10 @@
 // Server frames from the outside: plain messages and compact snapshot frames, with and without the agreement.
 // Whatever decodes is a message within the wire's limits, so it encodes again and that text decodes again.
+// The typed road of input messages takes nothing the general road refuses or reads to another message.
 #include "fuzz_support.h"
 
 #include "online/dedicated_wire.h"
+#include "online/input_message.h"
 
 using namespace kovrat;
 
@@ -20,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!plain.isEmpty() && plain.value(QStringLiteral("type")) == QStringLiteral("snapshot") &&
         plain.value(QStringLiteral("state")).typeId() == QMetaType::QVariantMap) {
         fuzz::require(!DedicatedWire::decode_from_server(DedicatedWire::compact_snapshot(bytes), true).isEmpty());
+    }
+    if (const std::optional<InputMessage> typed = DedicatedWire::decode_input(bytes)) {
+        fuzz::require(plain.value(QStringLiteral("type")) == QStringLiteral("input"));
+        fuzz::require(typed->same_as(InputMessage::from_record(plain)));
     }
     return 0;
 }

@@ -128,6 +128,11 @@ void wire_seeds() {
                                                        {QStringLiteral("state"), simulation.snapshot()}});
     seed("server_wire", QStringLiteral("snapshot.json"), snapshot);
     seed("server_wire", QStringLiteral("snapshot.kvs1"), DedicatedWire::compact_snapshot(snapshot));
+    seed("server_wire", QStringLiteral("input.json"),
+         DedicatedWire::encode({{QStringLiteral("type"), QStringLiteral("input")},
+                                {QStringLiteral("room"), QStringLiteral("0123456789abcdef01234567")},
+                                {QStringLiteral("epoch"), 3},
+                                {QStringLiteral("input"), InputCommand::make(41, Vec2{0.6f, -0.8f}, -2.2, true, 7, 40)}}));
 }
 
 }  // namespace
