@@ -7,6 +7,7 @@
 #include "server/faces/room_face.h"
 #include "server/faces/socket_face.h"
 #include "server/game_server.h"
+#include "server/in_process_server_test.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -23,14 +24,11 @@
 namespace kovrat::server {
 namespace {
 
-class SocketInputTest : public ::testing::Test {
+class SocketInputTest : public InProcessServerTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        GameServer::Settings settings;
-        settings.data_folder = folder.path();
-        QString error;
-        ASSERT_TRUE(server.start(settings, &error)) << error.toStdString();
+        InProcessServerTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(key.load_or_create(folder.filePath("device.pem")));
         actor = DeviceKey::actor_of(key.public_der());
     }
@@ -85,8 +83,6 @@ protected:
         }, 5000));
     }
 
-    QTemporaryDir folder;
-    GameServer server;
     DeviceKey key;
     QString actor;
     QWebSocket socket;
