@@ -70,6 +70,37 @@ void WireJsonReader::_space() {
     while (cursor < end && (*cursor == ' ' || *cursor == '\t' || *cursor == '\n' || *cursor == '\r')) ++cursor;
 }
 
+bool WireJsonReader::_take(char expected) {
+    if (cursor >= end || *cursor != expected) return false;
+    ++cursor;
+    return true;
+}
+
+// The ':' between a key and its value, with the space around it.
+bool WireJsonReader::_colon() {
+    _space();
+    if (!_take(':')) return false;
+    _space();
+    return true;
+}
+
+// After a member of an object or an element of an array: a ',' (more follow), the closing `close`, or neither.
+WireJsonReader::Next WireJsonReader::_after_member(char close) {
+    _space();
+    if (_take(',')) return Next::MORE;
+    if (_take(close)) return Next::CLOSED;
+    return Next::BROKEN;
+}
+
+// The end of the run of printable ASCII without escapes or quotes that starts at `from`.
+const char *WireJsonReader::_plain_end(const char *from) const {
+    while (from < end && *from != '"' && *from != '\\' && static_cast<unsigned char>(*from) >= 0x20 &&
+           static_cast<unsigned char>(*from) < 0x80) {
+        ++from;
+    }
+    return from;
+}
+
 bool WireJsonReader::_literal(const char *word, qsizetype length) {
     if (end - cursor < length || std::memcmp(cursor, word, size_t(length)) != 0) return false;
     cursor += length;
@@ -119,10 +150,7 @@ bool WireJsonReader::_object(int depth, QVariant &out, Scope scope) {
         if (cursor >= end || *cursor != '"') return false;
         QString key;
         if (!_string(DedicatedWire::MAX_KEY_CHARACTERS, key)) return false;
-        _space();
-        if (cursor >= end || *cursor != ':') return false;
-        ++cursor;
-        _space();
+        if (!_colon()) return false;
         Scope inner = Scope::PLAIN;
         if (scope == Scope::ROOT && key == QLatin1String("state")) inner = Scope::STATE;
         if (scope == Scope::STATE && key == QLatin1String("actors")) inner = Scope::ORDERED;
@@ -131,15 +159,9 @@ bool WireJsonReader::_object(int depth, QVariant &out, Scope scope) {
         if (++members > DedicatedWire::MAX_MEMBERS) return false;
         if (scope == Scope::ORDERED) record.insert(key, member);
         map.insert(key, std::move(member));
-        _space();
-        if (cursor >= end) return false;
-        if (*cursor == ',') {
-            ++cursor;
-            continue;
-        }
-        if (*cursor != '}') return false;
-        ++cursor;
-        break;
+        const Next next = _after_member('}');
+        if (next == Next::BROKEN) return false;
+        if (next == Next::CLOSED) break;
     }
     const auto vector = map.constFind(QStringLiteral("$v2"));
     if (vector == map.constEnd()) {
@@ -174,27 +196,19 @@ bool WireJsonReader::_array(int depth, QVariant &out) {
         if (!_value(depth + 1, element, Scope::PLAIN)) return false;
         if (list.size() >= DedicatedWire::MAX_ELEMENTS) return false;
         list.append(std::move(element));
-        _space();
-        if (cursor >= end) return false;
-        if (*cursor == ',') {
-            ++cursor;
-            continue;
+        const Next next = _after_member(']');
+        if (next == Next::BROKEN) return false;
+        if (next == Next::CLOSED) {
+            out = std::move(list);
+            return true;
         }
-        if (*cursor != ']') return false;
-        ++cursor;
-        out = std::move(list);
-        return true;
     }
 }
 
 bool WireJsonReader::_string(int max_characters, QString &out) {
     ++cursor;  // '"'
     // Keys and most values are printable ASCII without escapes: one scan and one conversion.
-    const char *plain = cursor;
-    while (plain < end && *plain != '"' && *plain != '\\' && static_cast<unsigned char>(*plain) >= 0x20 &&
-           static_cast<unsigned char>(*plain) < 0x80) {
-        ++plain;
-    }
+    const char *plain = _plain_end(cursor);
     if (plain < end && *plain == '"') {
         if (plain - cursor > max_characters) return false;
         out = QString::fromLatin1(cursor, plain - cursor);
@@ -347,8 +361,7 @@ std::optional<InputMessage> WireJsonReader::read_input(const QByteArray &text) {
     InputMessage message;
     unsigned seen = 0;
     reader._space();
-    if (reader.cursor >= reader.end || *reader.cursor != '{') return std::nullopt;
-    ++reader.cursor;
+    if (!reader._take('{')) return std::nullopt;
     for (;;) {
         reader._space();
         const char *key = nullptr;
@@ -357,10 +370,7 @@ std::optional<InputMessage> WireJsonReader::read_input(const QByteArray &text) {
         const MessageKey member = message_key(key, length);
         if (member == OTHER_MEMBER || (seen & member) != 0) return std::nullopt;
         seen |= member;
-        reader._space();
-        if (reader.cursor >= reader.end || *reader.cursor != ':') return std::nullopt;
-        ++reader.cursor;
-        reader._space();
+        if (!reader._colon()) return std::nullopt;
         if (member == TYPE || member == ROOM) {
             const char *value = nullptr;
             qsizetype characters = 0;
@@ -374,15 +384,9 @@ std::optional<InputMessage> WireJsonReader::read_input(const QByteArray &text) {
         } else if (!reader._input_command(message.command)) {
             return std::nullopt;
         }
-        reader._space();
-        if (reader.cursor >= reader.end) return std::nullopt;
-        if (*reader.cursor == ',') {
-            ++reader.cursor;
-            continue;
-        }
-        if (*reader.cursor != '}') return std::nullopt;
-        ++reader.cursor;
-        break;
+        const Next next = reader._after_member('}');
+        if (next == Next::BROKEN) return std::nullopt;
+        if (next == Next::CLOSED) break;
     }
     reader._space();
     if (reader.cursor != reader.end || (seen & TYPE) == 0) return std::nullopt;
@@ -392,11 +396,7 @@ std::optional<InputMessage> WireJsonReader::read_input(const QByteArray &text) {
 // A string of printable ASCII without escapes, at most `max_characters` long: where it lies in the text.
 bool WireJsonReader::_plain(int max_characters, const char *&begin, qsizetype &length) {
     if (cursor >= end || *cursor != '"') return false;
-    const char *plain = cursor + 1;
-    while (plain < end && *plain != '"' && *plain != '\\' && static_cast<unsigned char>(*plain) >= 0x20 &&
-           static_cast<unsigned char>(*plain) < 0x80) {
-        ++plain;
-    }
+    const char *plain = _plain_end(cursor + 1);
     if (plain >= end || *plain != '"' || plain - cursor - 1 > max_characters) return false;
     begin = cursor + 1;
     length = plain - begin;
@@ -413,8 +413,7 @@ bool WireJsonReader::_input_number(QVariant &out) {
 // The command object, its keys each once and each of the type its rule reads; `out` is the command, or
 // nothing where InputCommandCodec would refuse one of its values.
 bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
-    if (cursor >= end || *cursor != '{') return false;
-    ++cursor;
+    if (!_take('{')) return false;
     InputCommand command;
     bool refused = false;
     QVariant skill;
@@ -433,10 +432,7 @@ bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
         const CommandKey member = command_key(key, length);
         if (member == OTHER || (seen & member) != 0) return false;
         seen |= member;
-        _space();
-        if (cursor >= end || *cursor != ':') return false;
-        ++cursor;
-        _space();
+        if (!_colon()) return false;
         QVariant number;
         switch (member) {
         case MOVE:
@@ -472,15 +468,9 @@ bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
             break;
         }
         }
-        _space();
-        if (cursor >= end) return false;
-        if (*cursor == ',') {
-            ++cursor;
-            continue;
-        }
-        if (*cursor != '}') return false;
-        ++cursor;
-        break;
+        const Next next = _after_member('}');
+        if (next == Next::BROKEN) return false;
+        if (next == Next::CLOSED) break;
     }
     // As in the codec, "skill" is bounded by the command's own "seq", whichever came first.
     if ((seen & SKILL) != 0) {
@@ -493,33 +483,24 @@ bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
 
 // {"$v2": [x, y]} of two numbers within the range of a float.
 bool WireJsonReader::_input_vector(Vec2 &out) {
-    if (cursor >= end || *cursor != '{') return false;
-    ++cursor;
+    if (!_take('{')) return false;
     _space();
     const char *key = nullptr;
     qsizetype length = 0;
     if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !is(key, length, "$v2")) return false;
-    _space();
-    if (cursor >= end || *cursor != ':') return false;
-    ++cursor;
-    _space();
-    if (cursor >= end || *cursor != '[') return false;
-    ++cursor;
+    if (!_colon() || !_take('[')) return false;
     QVariant x;
     QVariant y;
     _space();
     if (!_input_number(x)) return false;
     _space();
-    if (cursor >= end || *cursor != ',') return false;
-    ++cursor;
+    if (!_take(',')) return false;
     _space();
     if (!_input_number(y)) return false;
     _space();
-    if (cursor >= end || *cursor != ']') return false;
-    ++cursor;
+    if (!_take(']')) return false;
     _space();
-    if (cursor >= end || *cursor != '}') return false;
-    ++cursor;
+    if (!_take('}')) return false;
     constexpr double LIMIT = double(std::numeric_limits<float>::max());
     if (std::fabs(x.toDouble()) > LIMIT || std::fabs(y.toDouble()) > LIMIT) return false;
     out = Vec2(float(x.toDouble()), float(y.toDouble()));

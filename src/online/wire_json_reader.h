@@ -33,6 +33,7 @@ private:
     explicit WireJsonReader(const QByteArray &text);
     // Where an object stands: the message, its "state", that state's "actors", or anywhere else.
     enum class Scope { ROOT, STATE, ORDERED, PLAIN };
+    enum class Next { MORE, CLOSED, BROKEN };
 
     bool _value(int depth, QVariant &out, Scope scope);
     bool _object(int depth, QVariant &out, Scope scope);
@@ -44,6 +45,10 @@ private:
     bool _input_number(QVariant &out);
     bool _input_command(std::optional<InputCommand> &out);
     bool _input_vector(Vec2 &out);
+    bool _take(char expected);
+    bool _colon();
+    Next _after_member(char close);
+    const char *_plain_end(const char *from) const;
     void _space();
 
     const char *cursor;
