@@ -111,17 +111,18 @@ bool rival_near_ball(const MatchSimulation &sim, qint64 team, double radius) {
     return false;
 }
 
-qint64 state_int(const MatchSimulation &sim, const char *key, qint64 fallback = 0) {
-    const QVariant value = sim.event_state.value(QLatin1String(key));
-    return value.isValid() ? value.toLongLong() : fallback;
+// The variant state's fields as the bot reads them: a key the state does not hold reads as its default, as the
+// rules read it.
+qint64 penalty_turn(const MatchSimulation &sim) {
+    return sim.event_state.has(EventState::TURN) ? sim.event_state.turn : 0;
 }
 
-QString state_text(const MatchSimulation &sim, const char *key) {
-    return sim.event_state.value(QLatin1String(key)).toString();
+QVarLengthArray<QString, 4> arena_slots(const MatchSimulation &sim) {
+    return sim.event_state.has(EventState::SLOTS) ? sim.event_state.slot_ids : QVarLengthArray<QString, 4>();
 }
 
-QStringList arena_slots(const MatchSimulation &sim) {
-    return sim.event_state.value(QStringLiteral("slots")).toStringList();
+const qint64 *held_ability(const MatchSimulation &sim, const QString &actor) {
+    return sim.event_state.has(EventState::HELD) ? sim.event_state.held.find(actor) : nullptr;
 }
 
 // Whether the command record of `command` would be read back into the same command (the value rules of the
@@ -214,7 +215,7 @@ private:
 
 // The team whose turn it is to strike in a penalty match.
 qint64 striking_team(const MatchSimulation &sim) {
-    return state_int(sim, "turn") % 2;
+    return penalty_turn(sim) % 2;
 }
 
 }  // namespace
@@ -345,18 +346,14 @@ void TrainingBot::_decide(const MatchSimulation &sim, const QString &actor, cons
 
     // A bubble on the way is worth a detour when the bot carries no ability yet.
     if (sim.mode() == Gameplay::SPLIT && !sim.kickoff_active() && role != KEEPER &&
-        !sim.event_state.value(QStringLiteral("held")).toMap().contains(actor)) {
+        held_ability(sim, actor) == nullptr && sim.event_state.has(EventState::PICKUPS)) {
         double best = 6.0;
         std::optional<Vec2> bubble;
-        for (const QVariant &item : sim.event_state.value(QStringLiteral("pickups")).toList()) {
-            const auto at = Vec2::from_variant(item.toList().value(0));
-            if (!at) {
-                continue;
-            }
-            const double distance = position.distance_to(*at);
+        for (const SplitPickup &pickup : sim.event_state.pickups) {
+            const double distance = position.distance_to(pickup.position);
             if (distance < best && distance + 1.5 < ball_distance) {
                 best = distance;
-                bubble = *at;
+                bubble = pickup.position;
             }
         }
         if (bubble) {
@@ -450,15 +447,16 @@ bool TrainingBot::_press(const MatchSimulation &sim, const QString &actor, const
 }
 
 bool TrainingBot::_use_ability(const MatchSimulation &sim, const QString &actor) const {
-    if (sim.kickoff_active() || sim.event_state.value(QStringLiteral("active")).toMap().contains(actor) ||
-        sim.event_state.value(QStringLiteral("pending")).toMap().contains(actor)) {
+    const EventState &state = sim.event_state;
+    if (sim.kickoff_active() || (state.has(EventState::ACTIVE) && state.active.contains(actor)) ||
+        (state.has(EventState::PENDING) && state.pending.contains(actor))) {
         return false;
     }
-    const QVariant held = sim.event_state.value(QStringLiteral("held")).toMap().value(actor);
-    if (!held.isValid()) {
+    const qint64 *held = held_ability(sim, actor);
+    if (held == nullptr) {
         return false;
     }
-    switch (held.toLongLong()) {
+    switch (*held) {
     case SplitRules::SPEED:
     case SplitRules::SHRINK:
     case SplitRules::ENLARGE:
@@ -500,8 +498,10 @@ bool TrainingBot::safe_kick(const MatchSimulation &sim, const QString &actor, Ve
     }
     if (sim.mode() == Gameplay::POWER) {
         // Wait for the charged shot unless a rival is close enough to take the ball away.
-        const QString owner = state_text(sim, "owner");
-        if (state_int(sim, "charge") < GC::POWER_CHARGE_TICKS && (owner.isEmpty() || owner == actor) &&
+        const EventState &state = sim.event_state;
+        const QString owner = state.has(EventState::OWNER) ? state.owner : QString();
+        const qint64 charge = state.has(EventState::CHARGE) ? state.charge : 0;
+        if (charge < GC::POWER_CHARGE_TICKS && (owner.isEmpty() || owner == actor) &&
             !rival_near_ball(sim, self->team, 3.0)) {
             return false;
         }
@@ -980,7 +980,7 @@ Vec2 TrainingBot::penalty_target(const MatchSimulation &sim, const QString &acto
     const PlayerState *self = sim.players.find(actor);
     const qint64 team = self != nullptr ? self->team : 0;
     const Vec2 ball = sim.ball;
-    const qint64 turn = state_int(sim, "turn");
+    const qint64 turn = penalty_turn(sim);
 
     if (team != striking_team(sim)) {
         role = KEEPER;
@@ -1014,7 +1014,7 @@ Vec2 TrainingBot::penalty_target(const MatchSimulation &sim, const QString &acto
 }
 
 Vec2 TrainingBot::arena_target(const MatchSimulation &sim, const QString &actor) {
-    const QStringList seats = arena_slots(sim);
+    const QVarLengthArray<QString, 4> seats = arena_slots(sim);
     const qsizetype slot = seats.indexOf(actor);
     if (seats.isEmpty() || slot < 0) {
         return sim.ball;
