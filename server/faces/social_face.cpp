@@ -36,11 +36,6 @@ void SocialFace::_error(const QString &actor, const QString &code) {
     send(actor, {{KEY_TYPE, QStringLiteral("error")}, {QStringLiteral("code"), code}});
 }
 
-bool SocialFace::_within_rate(QList<qint64> &times, int burst, qint64 window_ms, qint64 now_ms) {
-    times.removeIf([&](qint64 at) { return at <= now_ms - window_ms; });
-    return times.size() < burst;
-}
-
 // The people in the actor's room, so that an actor id seen in a room leads to its account.
 QVariantList SocialFace::_players(const QString &actor) const {
     QVariantList players;
@@ -115,11 +110,10 @@ void SocialFace::receive(const QString &actor, const QVariantMap &message, qint6
     } else if (kind == QLatin1String("invite")) {
         return _invite(actor, target, now_ms);
     } else if (kind == QLatin1String("report")) {
-        QList<qint64> &times = reports[actor];
-        if (!_within_rate(times, REPORT_BURST, REPORT_WINDOW_MS, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
+        if (!reports.allows(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
         code = store.report(actor, target, message.value(QStringLiteral("reason")).toString(), now);
         if (!code.isEmpty()) return _error(actor, code);
-        times.append(now_ms);
+        reports.record(actor, now_ms);
         return;
     } else {
         code = SocialStore::REJECTED;
@@ -140,8 +134,7 @@ void SocialFace::_invite(const QString &actor, const QString &target, qint64 now
         return _error(actor, QStringLiteral("FRIEND_INVITE_REJECTED"));
     }
     if (!_is_online(target)) return _error(actor, QStringLiteral("FRIEND_OFFLINE"));
-    QList<qint64> &times = invites[actor];
-    if (!_within_rate(times, INVITE_BURST, INVITE_WINDOW_MS, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
+    if (!invites.allows(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
     // The pass is the one the room's invite links carry, so the room's own rules decide who may hand one out.
     const double room_now = double(rooms.now_ms) / 1000.0;
     const QString token = room->state.issue_share(actor, room_now);
@@ -150,7 +143,7 @@ void SocialFace::_invite(const QString &actor, const QString &target, qint64 now
     const QString code = store.invite_notice(target, actor, room->state.id, token, now,
                                              now + qint64(RoomState::SHARE_SECONDS));
     if (!code.isEmpty()) return _error(actor, code);
-    times.append(now_ms);
+    invites.record(actor, now_ms);
     room->state.add_invite(target);
     send(target, {{KEY_TYPE, QStringLiteral("friend_invite")}, {QStringLiteral("room"), room->state.id},
                   {QStringLiteral("token"), token}});

@@ -2,6 +2,7 @@
 
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
+#include "server/rate_window.h"
 #include "server/social/social_store.h"
 
 #include <QHash>
@@ -50,7 +51,6 @@ private:
     bool _is_online(const QString &actor) const { return online && online(actor); }
     QVariantList _players(const QString &actor) const;
     QVariantList _friends(const QVariantList &rows) const;
-    static bool _within_rate(QList<qint64> &times, int burst, qint64 window_ms, qint64 now_ms);
 
     SocialStore store;
     RoomHub &rooms;
@@ -58,8 +58,8 @@ private:
     // Skins are checked against the built-in ones only, like the rooms': every client knows them.
     const RemoteMarket market;
     const CosmeticCatalog catalog{market};
-    QHash<QString, QList<qint64>> reports;
-    QHash<QString, QList<qint64>> invites;
+    RateWindow reports{REPORT_BURST, REPORT_WINDOW_MS};
+    RateWindow invites{INVITE_BURST, INVITE_WINDOW_MS};
 };
 
 }  // namespace kovrat::server

@@ -158,7 +158,7 @@ void RoomHub::_list(const QString &actor, const QVariantMap &) {
 void RoomHub::_create(const QString &actor, const QVariantMap &message) {
     const std::optional<QVariantMap> options = Strict::map(message.value(QStringLiteral("options")));
     if (!options) return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    if (!_within_rate(join_log, actor, JOIN_BURST, JOIN_WINDOW_MS)) return _error(actor, QStringLiteral("RATE_LIMIT"));
+    if (!join_log.take(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
     if (!actor_rooms.value(actor).isEmpty()) _depart(actor, QStringLiteral("left"));
 
     QVariantMap settings = *options;
@@ -188,7 +188,7 @@ void RoomHub::_join(const QString &actor, const QVariantMap &message) {
     Room *target = id ? room(*id) : nullptr;
     if (!target || target->matchmaking) return _error(actor, QStringLiteral("JOIN_REJECTED"));
     if (target->state.members.contains(actor)) return _broadcast_view(*target);
-    if (!_within_rate(join_log, actor, JOIN_BURST, JOIN_WINDOW_MS)) return _error(actor, QStringLiteral("RATE_LIMIT"));
+    if (!join_log.take(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
     if (target->state.started && !target->state.reservations.contains(actor)) {
         return _error(actor, QStringLiteral("MATCH_LOCKED"));
     }
@@ -334,7 +334,7 @@ void RoomHub::_chat(const QString &actor, const QVariantMap &message) {
     if (!own || raw.typeId() != QMetaType::QString) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     const QString text = DisplayName::clean(raw.toString(), CHAT_LIMIT);
     if (text.isEmpty()) return;
-    if (!_within_rate(chat_log, actor, CHAT_BURST, CHAT_WINDOW_MS)) return _error(actor, QStringLiteral("RATE_LIMIT"));
+    if (!chat_log.take(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
     const QString name = own->state.members.value(actor).toMap().value(QStringLiteral("name")).toString();
     const QVariantMap line = message_of("chat", {{QStringLiteral("text"), name + QStringLiteral(": ") + text}});
     for (const QString &member : own->state.members.keys()) {
@@ -671,12 +671,5 @@ void RoomHub::_finish_match(Room &room) {
     rooms.remove(room.state.id);
 }
 
-bool RoomHub::_within_rate(QHash<QString, QList<qint64>> &log, const QString &actor, int burst, qint64 window_ms) {
-    QList<qint64> &times = log[actor];
-    times.removeIf([&](qint64 at) { return at <= now_ms - window_ms; });
-    if (times.size() >= burst) return false;
-    times.append(now_ms);
-    return true;
-}
 
 }  // namespace kovrat::server

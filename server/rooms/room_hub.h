@@ -6,6 +6,7 @@
 #include "core/sim/match_simulation.h"
 #include "online/input_message.h"
 #include "online/room_state.h"
+#include "server/rate_window.h"
 #include "online/snapshot_packer.h"
 
 #include <QHash>
@@ -169,7 +170,6 @@ private:
     void _close_votes(Room &room, bool all);
     void _finish_match(Room &room);
     void _send_snapshot(const Room &room);
-    bool _within_rate(QHash<QString, QList<qint64>> &log, const QString &actor, int burst, qint64 window_ms);
     double _seconds() const { return double(now_ms) / 1000.0; }
 
     Sender send;
@@ -178,8 +178,8 @@ private:
     QHash<QString, Handler> handlers;
     QHash<QString, std::shared_ptr<Room>> rooms;
     QHash<QString, QString> actor_rooms;  // actor -> room id, members and reserved places alike
-    QHash<QString, QList<qint64>> chat_log;
-    QHash<QString, QList<qint64>> join_log;
+    RateWindow chat_log{CHAT_BURST, CHAT_WINDOW_MS};
+    RateWindow join_log{JOIN_BURST, JOIN_WINDOW_MS};
     // Rooms are checked against the built-in cosmetics only: the server installs no market catalogue, so a
     // skin is one every client knows.
     const RemoteMarket market;
