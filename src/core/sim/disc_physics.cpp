@@ -61,6 +61,19 @@ double sweep_time(Vec2 start, Vec2 travel, Vec2 centre, double clearance) {
     return 2.0;
 }
 
+// A 32-bit float compared with a 64-bit bound gives the same answer as against the bound's nearest float on
+// the right side, without widening the float: for every float x, x > bound exactly when x > float_below(bound)
+// (no float lies between them), x <= bound when x <= float_below(bound), x >= bound when x >=
+// float_above(bound), x < bound when x < float_above(bound). The settling compares thousands of times a tick.
+float float_below(double bound) {
+    const float near = static_cast<float>(bound);
+    return static_cast<double>(near) > bound ? std::nextafter(near, -std::numeric_limits<float>::infinity()) : near;
+}
+float float_above(double bound) {
+    const float near = static_cast<float>(bound);
+    return static_cast<double>(near) < bound ? std::nextafter(near, std::numeric_limits<float>::infinity()) : near;
+}
+
 // The walls and rounded corners of a pitch for a player disc, with the bounds worked out once (the settling
 // projects discs thousands of times a tick). Every bound is the expression the plain functions evaluate, so
 // the projection has the same bits as GameConfig::rounded_position of the clamped point.
@@ -72,6 +85,15 @@ public:
           _inner(field / 2.0 - Vec2(static_cast<float>(GameConfig::CORNER_RADIUS),
                                     static_cast<float>(GameConfig::CORNER_RADIUS))) {}
 
+    // Whether project leaves `point` as it is, told in single precision: inside the clamp (float_below of each
+    // edge is the same test as against the edge in double) and outside the corners' squares (the float
+    // subtraction in project is positive exactly when the coordinate is above the inner corner). A point that
+    // fails this may still be left as it is; project decides.
+    bool holds(Vec2 point) const {
+        const float ax = std::fabs(point.x);
+        const float ay = std::fabs(point.y);
+        return ax <= _edge_x_f && ay <= _edge_y_f && (ax <= _inner.x || ay <= _inner.y);
+    }
     Vec2 clamp(Vec2 point) const {
         return {static_cast<float>(std::clamp<double>(point.x, -_edge_x, _edge_x)),
                 static_cast<float>(std::clamp<double>(point.y, -_edge_y, _edge_y))};
@@ -91,20 +113,9 @@ private:
     double _edge_x;
     double _edge_y;
     Vec2 _inner;
+    float _edge_x_f = float_below(_edge_x);
+    float _edge_y_f = float_below(_edge_y);
 };
-
-// A 32-bit float compared with a 64-bit bound gives the same answer as against the bound's nearest float on
-// the right side, without widening the float: for every float x, x > bound exactly when x > float_below(bound)
-// (no float lies between them), x <= bound when x <= float_below(bound), x >= bound when x >=
-// float_above(bound), x < bound when x < float_above(bound). The settling compares thousands of times a tick.
-float float_below(double bound) {
-    const float near = static_cast<float>(bound);
-    return static_cast<double>(near) > bound ? std::nextafter(near, -std::numeric_limits<float>::infinity()) : near;
-}
-float float_above(double bound) {
-    const float near = static_cast<float>(bound);
-    return static_cast<double>(near) < bound ? std::nextafter(near, std::numeric_limits<float>::infinity()) : near;
-}
 
 // Equal to the bit (a zero keeps its sign): what tells a disc that the pass left exactly where it was.
 bool same_bits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -457,17 +468,12 @@ public:
             _stale = true;
         }
     }
-    // The next disc after `b` that may touch disc `a`; the count when none.
-    qsizetype next(qsizetype a, qsizetype b) const {
-        if (_full || _stale) {
-            return b + 1;
-        }
-        if (b + 1 >= CAPACITY) {
-            return _count;
-        }
-        const std::uint32_t row = _rows[static_cast<size_t>(a)] & (~std::uint32_t{0} << (b + 1)) & _all;
-        return row == 0 ? _count : static_cast<qsizetype>(std::countr_zero(row));
-    }
+    // More discs than a row holds: every pair is visited.
+    bool full() const { return _full; }
+    // The discs after `a` that may touch it, a bit each; every disc after `a` while the table is stale.
+    std::uint32_t row(qsizetype a) const { return _stale ? after(a) : _rows[static_cast<size_t>(a)] & _all; }
+    // Every disc after `b`.
+    std::uint32_t after(qsizetype b) const { return b + 1 >= CAPACITY ? 0 : _all & (~std::uint32_t{0} << (b + 1)); }
 
 private:
     const Vec2 *_positions;
@@ -544,6 +550,13 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
         }
     };
 
+    // Inside the walls, away from the corners and both goal lines, the projection is the identity (told in
+    // single precision, see PlayerWalls::holds): most discs of a pass are there and skip it, with the same bits.
+    const bool interior_plain = plain_walls && !sniper;
+    const auto plain_interior = [&](Vec2 point) {
+        return interior_plain && std::fabs(point.x) < interior_f && walls.holds(point);
+    };
+
     PairTable pairs(result, count);
     // The pass over single discs is a function of the disc's position alone. A disc that it left where it was,
     // without penetration, and that no pair has moved since, would be left there again: it is not visited.
@@ -555,7 +568,11 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
         if (pairs.stale()) {
             pairs.build();
         }
-        double penetration = 0.0;
+        // The deepest penetration of the iteration, told from the closest distances: an overlap is a bound less
+        // a distance widened to double, which falls as the distance grows, so the largest overlap is the one of
+        // the smallest distance (a NaN distance is passed over by std::min as by std::max before).
+        float closest_ball = std::numeric_limits<float>::infinity();
+        float closest_pair = std::numeric_limits<float>::infinity();
         for (qsizetype i = 0; i < count; ++i) {
             if (at_rest[i]) {
                 continue;
@@ -569,14 +586,16 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
                 if (offset.length_squared() <= ball_apart_squared_f) {
                     const float distance = offset.length();
                     if (distance < ball_clearance_f) {
-                        penetration = std::max(penetration, ball_clearance - distance);
+                        closest_ball = std::min(closest_ball, distance);
                         pressed = true;
                         const Vec2 normal = distance > tolerance_f ? offset / distance : Vec2(1.0f, 0.0f);
                         result[i] = ball + normal * ball_clearance;
                     }
                 }
             }
-            boundary(i);
+            if (!plain_interior(result[i])) {
+                boundary(i);
+            }
             pairs.moved(i, result[i]);
             at_rest[i] = !pressed && same_bits(result[i], before);
         }
@@ -587,17 +606,18 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
         for (qsizetype a = 0; a < count; ++a) {
             Vec2 first = result[a];
             bool first_moved = false;
-            for (qsizetype b = pairs.next(a, a); b < count; b = pairs.next(a, b)) {
+            // Resolves the pair (a, b); whether it was corrected.
+            const auto resolve = [&](qsizetype b) {
                 const Vec2 delta = result[b] - first;
                 if (delta.length_squared() > apart_squared_f) {
-                    continue;
+                    return false;
                 }
                 const float distance = delta.length();
                 if (distance >= diameter_f) {
-                    continue;
+                    return false;
                 }
                 const double overlap = diameter - distance;
-                penetration = std::max(penetration, overlap);
+                closest_pair = std::min(closest_pair, distance);
                 const Vec2 normal = distance > tolerance_f ? delta / distance : Vec2(1.0f, 0.0f);
                 if (a == input.pinned) {
                     result[b] += normal * overlap;
@@ -612,12 +632,30 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
                 pairs.moved(a, first);
                 pairs.moved(b, result[b]);
                 at_rest[b] = false;
+                return true;
+            };
+            if (pairs.full()) {
+                for (qsizetype b = a + 1; b < count; ++b) {
+                    resolve(b);
+                }
+            } else {
+                // The later discs that may touch `a`, lowest first; once a correction has made the table stale,
+                // every later disc of the row.
+                for (std::uint32_t row = pairs.row(a); row != 0;) {
+                    const auto b = static_cast<qsizetype>(std::countr_zero(row));
+                    row &= row - 1;
+                    if (resolve(b) && pairs.stale()) {
+                        row = pairs.after(b);
+                    }
+                }
             }
             if (first_moved) {
                 result[a] = first;
                 at_rest[a] = false;
             }
         }
+        const double penetration =
+            std::max({0.0, ball_clearance - static_cast<double>(closest_ball), diameter - static_cast<double>(closest_pair)});
         if (penetration <= GameConfig::CONTACT_EPSILON) {
             break;
         }
