@@ -3,8 +3,6 @@
 #include "core/sim/game_config.h"
 #include "core/sim/match_math.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -470,6 +468,8 @@ public:
     }
     // More discs than a row holds: every pair is visited.
     bool full() const { return _full; }
+    // Every disc, a bit each.
+    std::uint32_t all() const { return _all; }
     // The discs after `a` that may touch it, a bit each; every disc after `a` while the table is stale.
     std::uint32_t row(qsizetype a) const { return _stale ? after(a) : _rows[static_cast<size_t>(a)] & _all; }
     // Every disc after `b`.
@@ -560,8 +560,37 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
     PairTable pairs(result, count);
     // The pass over single discs is a function of the disc's position alone. A disc that it left where it was,
     // without penetration, and that no pair has moved since, would be left there again: it is not visited.
-    QVarLengthArray<bool, PairTable::CAPACITY> at_rest(count);
-    std::fill(at_rest.begin(), at_rest.end(), false);
+    // Discs that need the pass are a bit each in `restless`, walked lowest first; with more discs than a row
+    // of the pair table holds every disc is visited (the bits are then not read).
+    const bool rest_tracked = count <= PairTable::CAPACITY;
+    const auto bit = [](qsizetype i) { return std::uint32_t{1} << (static_cast<unsigned>(i) % PairTable::CAPACITY); };
+    std::uint32_t restless = pairs.all();
+    float closest_ball = 0.0f;
+    const auto single = [&](qsizetype i) {
+        const Vec2 before = result[i];
+        bool pressed = false;
+        if (blocked && blocked[i] >= 0) {
+            barriers(i);
+        } else if (with_ball) {
+            const Vec2 offset = result[i] - ball;
+            if (offset.length_squared() <= ball_apart_squared_f) {
+                const float distance = offset.length();
+                if (distance < ball_clearance_f) {
+                    closest_ball = std::min(closest_ball, distance);
+                    pressed = true;
+                    const Vec2 normal = distance > tolerance_f ? offset / distance : Vec2(1.0f, 0.0f);
+                    result[i] = ball + normal * ball_clearance;
+                }
+            }
+        }
+        if (!plain_interior(result[i])) {
+            boundary(i);
+        }
+        pairs.moved(i, result[i]);
+        if (!pressed && same_bits(result[i], before)) {
+            restless &= ~bit(i);
+        }
+    };
     qint64 iterations = 0;
     while (iterations < GameConfig::CONTACT_ITERATIONS) {
         ++iterations;
@@ -571,33 +600,17 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
         // The deepest penetration of the iteration, told from the closest distances: an overlap is a bound less
         // a distance widened to double, which falls as the distance grows, so the largest overlap is the one of
         // the smallest distance (a NaN distance is passed over by std::min as by std::max before).
-        float closest_ball = std::numeric_limits<float>::infinity();
+        closest_ball = std::numeric_limits<float>::infinity();
         float closest_pair = std::numeric_limits<float>::infinity();
-        for (qsizetype i = 0; i < count; ++i) {
-            if (at_rest[i]) {
-                continue;
+        if (rest_tracked) {
+            // A disc's pass leaves the others' bits alone: the walk may go over the bits as they were.
+            for (std::uint32_t discs = restless; discs != 0; discs &= discs - 1) {
+                single(static_cast<qsizetype>(std::countr_zero(discs)));
             }
-            const Vec2 before = result[i];
-            bool pressed = false;
-            if (blocked && blocked[i] >= 0) {
-                barriers(i);
-            } else if (with_ball) {
-                const Vec2 offset = result[i] - ball;
-                if (offset.length_squared() <= ball_apart_squared_f) {
-                    const float distance = offset.length();
-                    if (distance < ball_clearance_f) {
-                        closest_ball = std::min(closest_ball, distance);
-                        pressed = true;
-                        const Vec2 normal = distance > tolerance_f ? offset / distance : Vec2(1.0f, 0.0f);
-                        result[i] = ball + normal * ball_clearance;
-                    }
-                }
+        } else {
+            for (qsizetype i = 0; i < count; ++i) {
+                single(i);
             }
-            if (!plain_interior(result[i])) {
-                boundary(i);
-            }
-            pairs.moved(i, result[i]);
-            at_rest[i] = !pressed && same_bits(result[i], before);
         }
         // Pairs are resolved one after the other: each correction is applied at once, so later pairs of the
         // same iteration see the positions it left (the sequential reading; the golden trace pins it). Pairs
@@ -631,7 +644,7 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
                 first_moved = true;
                 pairs.moved(a, first);
                 pairs.moved(b, result[b]);
-                at_rest[b] = false;
+                restless |= bit(b);
                 return true;
             };
             if (pairs.full()) {
@@ -651,7 +664,7 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
             }
             if (first_moved) {
                 result[a] = first;
-                at_rest[a] = false;
+                restless |= bit(a);
             }
         }
         const double penetration =
