@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 using kovrat::DiscBody;
@@ -156,7 +158,8 @@ TEST(SettleReferenceTest, DiscsAtTheInteriorBoundsSettleAsThePlainDefinition) {
         xs += around(bound);
         xs += around(-bound);
     }
-    QList<float> ys{0.0f, -0.0f, 2.0f};
+    xs += {16.5f, -17.25f, std::numeric_limits<float>::quiet_NaN()};
+    QList<float> ys{0.0f, -0.0f, 2.0f, 9.8f, -10.25f};
     for (const double bound : {half_y - GameConfig::PLAYER_RADIUS, half_y - GameConfig::CORNER_RADIUS}) {
         ys += around(bound);
         ys += around(-bound);
@@ -175,6 +178,19 @@ TEST(SettleReferenceTest, DiscsAtTheInteriorBoundsSettleAsThePlainDefinition) {
                     layout.positions, GameConfig::FIELD, 7.0, {}, layout.ball, -1, -1, gameplay, layout.teams);
                 ASSERT_TRUE(same_bits(settled, expected)) << gameplay.toStdString() << " at " << x << ", " << y;
             }
+        }
+    }
+    // The walls alone: the clamp to the edges in double, rounded back, then the rounded corners.
+    for (const float x : xs) {
+        for (const float y : ys) {
+            const double edge_x = half_x - GameConfig::PLAYER_RADIUS;
+            const double edge_y = half_y - GameConfig::PLAYER_RADIUS;
+            const Vec2 clamped(static_cast<float>(std::clamp<double>(x, -edge_x, edge_x)),
+                               static_cast<float>(std::clamp<double>(y, -edge_y, edge_y)));
+            const QList<Vec2> expected{GameConfig::rounded_position(clamped, GameConfig::FIELD, GameConfig::PLAYER_RADIUS)};
+            const QList<Vec2> projected{
+                DiscPhysics::project_player_position(Vec2(x, y), GameConfig::FIELD, 7.0, QStringLiteral("dodgeball"))};
+            ASSERT_TRUE(same_bits(projected, expected)) << "walls at " << x << ", " << y;
         }
     }
 }

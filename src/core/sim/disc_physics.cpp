@@ -92,15 +92,19 @@ public:
         const float ay = std::fabs(point.y);
         return ax <= _edge_x_f && ay <= _edge_y_f && (ax <= _inner.x || ay <= _inner.y);
     }
+    // The clamp in double to the edges, rounded back to float, done in float against the edges' nearest floats:
+    // no float lies between an edge and its nearest float, so every comparison of std::clamp comes out alike,
+    // a coordinate within is returned as it is and one past an edge becomes the edge rounded (a NaN or a
+    // signed zero passes through both alike).
     Vec2 clamp(Vec2 point) const {
-        return {static_cast<float>(std::clamp<double>(point.x, -_edge_x, _edge_x)),
-                static_cast<float>(std::clamp<double>(point.y, -_edge_y, _edge_y))};
+        return {std::clamp(point.x, -_edge_x_near, _edge_x_near), std::clamp(point.y, -_edge_y_near, _edge_y_near)};
     }
     Vec2 project(Vec2 point) const {
         const Vec2 clamped = clamp(point);
-        // Outside a corner's square rounded_position leaves the point as it is, by this same first test.
+        // Outside a corner's square rounded_position leaves the point as it is, by this same first test (both
+        // comparisons taken, one branch).
         const Vec2 offset = clamped.abs() - _inner;
-        if (offset.x > 0.0f && offset.y > 0.0f) {
+        if ((offset.x > 0.0f) & (offset.y > 0.0f)) {
             return GameConfig::rounded_position(clamped, _field, GameConfig::PLAYER_RADIUS);
         }
         return clamped;
@@ -113,6 +117,8 @@ private:
     Vec2 _inner;
     float _edge_x_f = float_below(_edge_x);
     float _edge_y_f = float_below(_edge_y);
+    float _edge_x_near = static_cast<float>(_edge_x);
+    float _edge_y_near = static_cast<float>(_edge_y);
 };
 
 // Equal to the bit (a zero keeps its sign): what tells a disc that the pass left exactly where it was.
@@ -481,8 +487,10 @@ private:
     bool _full;
     std::uint32_t _all;
     bool _stale = true;
-    std::array<Vec2, CAPACITY> _built{};
-    std::array<std::uint32_t, CAPACITY> _rows{};
+    // Written by build before anything reads them (a stale table reads neither): left uninitialised, so a
+    // settling call does not clear them first.
+    std::array<Vec2, CAPACITY> _built;
+    std::array<std::uint32_t, CAPACITY> _rows;
 };
 
 }  // namespace
@@ -675,7 +683,9 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
     }
     for (qsizetype i = 0; i < count; ++i) {
         barriers(i);
-        boundary(i);
+        if (!plain_interior(result[i])) {
+            boundary(i);
+        }
     }
     return iterations;
 }
