@@ -25,7 +25,6 @@ constexpr double INTERIOR_MARGIN = 0.01;
 // neither disc has moved by more than PAIR_DRIFT since; past that drift the table is built again.
 constexpr double PAIR_MARGIN = 0.6;
 constexpr float PAIR_DRIFT_SQUARED = static_cast<float>((0.45 * PAIR_MARGIN) * (0.45 * PAIR_MARGIN));
-constexpr double APART_SQUARED_SLACK = DiscPhysics::APART_SQUARED_SLACK;
 
 float component(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 void set_component(Vec2 &v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
@@ -94,8 +93,8 @@ public:
     }
     // The clamp in double to the edges, rounded back to float, done in float against the edges' nearest floats:
     // no float lies between an edge and its nearest float, so every comparison of std::clamp comes out alike,
-    // a coordinate within is returned as it is and one past an edge becomes the edge rounded (a NaN or a
-    // signed zero passes through both alike).
+    // a coordinate within is returned as it is and one past an edge becomes the edge rounded (a NaN passes
+    // through both; the edges are far from zero, so a signed zero is within and kept by both).
     Vec2 clamp(Vec2 point) const {
         return {std::clamp(point.x, -_edge_x_near, _edge_x_near), std::clamp(point.y, -_edge_y_near, _edge_y_near)};
     }
