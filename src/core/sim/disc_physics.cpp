@@ -606,7 +606,7 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
         }
         // The deepest penetration of the iteration, told from the closest distances: an overlap is a bound less
         // a distance widened to double, which falls as the distance grows, so the largest overlap is the one of
-        // the smallest distance (a NaN distance is passed over by std::min as by std::max before).
+        // the smallest distance (std::min passes over a NaN distance as std::max would its NaN overlap).
         closest_ball = std::numeric_limits<float>::infinity();
         float closest_pair = std::numeric_limits<float>::infinity();
         if (rest_tracked) {
