@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 using kovrat::DiscBody;
@@ -131,6 +134,64 @@ TEST(SettleReferenceTest, SettlingEqualsThePlainDefinitionBitForBit) {
         ASSERT_TRUE(same_bits(settled, expected)) << "layout " << index << " (" << layout.gameplay.toStdString()
                                                   << ", " << count << " discs)";
         EXPECT_EQ(iterations, expected_iterations) << "layout " << index;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A value just below, at and just above each float near `bound`.
+QList<float> around(double bound) {
+    const float near = static_cast<float>(bound);
+    return {std::nextafter(near, -1e9f), near, std::nextafter(near, 1e9f)};
+}
+
+// One disc on each side of every bound where the settling tells a plain interior point (left as it is) from one
+// near a wall, a corner or a goal line, in every gameplay: the shortcut must give the projection's bits.
+TEST(SettleReferenceTest, DiscsAtTheInteriorBoundsSettleAsThePlainDefinition) {
+    const double half_x = GameConfig::FIELD.x / 2.0;
+    const double half_y = GameConfig::FIELD.y / 2.0;
+    QList<float> xs{0.0f, -0.0f, 3.0f};
+    for (const double bound : {half_x - GameConfig::PLAYER_RADIUS, half_x - GameConfig::CORNER_RADIUS,
+                               half_x - GameConfig::PLAYER_RADIUS - GameConfig::GOAL_POST_RADIUS - 0.01}) {
+        xs += around(bound);
+        xs += around(-bound);
+    }
+    xs += {16.5f, -17.25f, std::numeric_limits<float>::quiet_NaN()};
+    QList<float> ys{0.0f, -0.0f, 2.0f, 9.8f, -10.25f};
+    for (const double bound : {half_y - GameConfig::PLAYER_RADIUS, half_y - GameConfig::CORNER_RADIUS}) {
+        ys += around(bound);
+        ys += around(-bound);
+    }
+    const QStringList gameplays{"classic", "sniper", "spacebounce", "dodgeball", "arena", "futsal", "split"};
+    for (const QString &gameplay : gameplays) {
+        for (const float x : xs) {
+            for (const float y : ys) {
+                Layout layout;
+                layout.gameplay = gameplay;
+                layout.positions = {Vec2(x, y)};
+                layout.teams = {0};
+                qint64 expected_iterations = 0;
+                const QList<Vec2> expected = settle_plainly(layout, expected_iterations);
+                const QList<Vec2> settled = DiscPhysics::settle_positions(
+                    layout.positions, GameConfig::FIELD, 7.0, {}, layout.ball, -1, -1, gameplay, layout.teams);
+                ASSERT_TRUE(same_bits(settled, expected)) << gameplay.toStdString() << " at " << x << ", " << y;
+            }
+        }
+    }
+    // The walls alone: the clamp to the edges in double, rounded back, then the rounded corners.
+    for (const float x : xs) {
+        for (const float y : ys) {
+            const double edge_x = half_x - GameConfig::PLAYER_RADIUS;
+            const double edge_y = half_y - GameConfig::PLAYER_RADIUS;
+            const Vec2 clamped(static_cast<float>(std::clamp<double>(x, -edge_x, edge_x)),
+                               static_cast<float>(std::clamp<double>(y, -edge_y, edge_y)));
+            const QList<Vec2> expected{GameConfig::rounded_position(clamped, GameConfig::FIELD, GameConfig::PLAYER_RADIUS)};
+            const QList<Vec2> projected{
+                DiscPhysics::project_player_position(Vec2(x, y), GameConfig::FIELD, 7.0, QStringLiteral("dodgeball"))};
+            ASSERT_TRUE(same_bits(projected, expected)) << "walls at " << x << ", " << y;
+        }
     }
 }
 

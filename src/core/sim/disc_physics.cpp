@@ -3,8 +3,6 @@
 #include "core/sim/game_config.h"
 #include "core/sim/match_math.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -27,7 +25,6 @@ constexpr double INTERIOR_MARGIN = 0.01;
 // neither disc has moved by more than PAIR_DRIFT since; past that drift the table is built again.
 constexpr double PAIR_MARGIN = 0.6;
 constexpr float PAIR_DRIFT_SQUARED = static_cast<float>((0.45 * PAIR_MARGIN) * (0.45 * PAIR_MARGIN));
-constexpr double APART_SQUARED_SLACK = DiscPhysics::APART_SQUARED_SLACK;
 
 float component(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 void set_component(Vec2 &v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
@@ -61,38 +58,6 @@ double sweep_time(Vec2 start, Vec2 travel, Vec2 centre, double clearance) {
     return 2.0;
 }
 
-// The walls and rounded corners of a pitch for a player disc, with the bounds worked out once (the settling
-// projects discs thousands of times a tick). Every bound is the expression the plain functions evaluate, so
-// the projection has the same bits as GameConfig::rounded_position of the clamped point.
-class PlayerWalls {
-public:
-    explicit PlayerWalls(Vec2 field)
-        : _field(field), _edge_x(field.x / 2.0 - GameConfig::PLAYER_RADIUS),
-          _edge_y(field.y / 2.0 - GameConfig::PLAYER_RADIUS),
-          _inner(field / 2.0 - Vec2(static_cast<float>(GameConfig::CORNER_RADIUS),
-                                    static_cast<float>(GameConfig::CORNER_RADIUS))) {}
-
-    Vec2 clamp(Vec2 point) const {
-        return {static_cast<float>(std::clamp<double>(point.x, -_edge_x, _edge_x)),
-                static_cast<float>(std::clamp<double>(point.y, -_edge_y, _edge_y))};
-    }
-    Vec2 project(Vec2 point) const {
-        const Vec2 clamped = clamp(point);
-        // Outside a corner's square rounded_position leaves the point as it is, by this same first test.
-        const Vec2 offset = clamped.abs() - _inner;
-        if (offset.x > 0.0f && offset.y > 0.0f) {
-            return GameConfig::rounded_position(clamped, _field, GameConfig::PLAYER_RADIUS);
-        }
-        return clamped;
-    }
-
-private:
-    Vec2 _field;
-    double _edge_x;
-    double _edge_y;
-    Vec2 _inner;
-};
-
 // A 32-bit float compared with a 64-bit bound gives the same answer as against the bound's nearest float on
 // the right side, without widening the float: for every float x, x > bound exactly when x > float_below(bound)
 // (no float lies between them), x <= bound when x <= float_below(bound), x >= bound when x >=
@@ -105,6 +70,55 @@ float float_above(double bound) {
     const float near = static_cast<float>(bound);
     return static_cast<double>(near) < bound ? std::nextafter(near, std::numeric_limits<float>::infinity()) : near;
 }
+
+// The walls and rounded corners of a pitch for a player disc, with the bounds worked out once (the settling
+// projects discs thousands of times a tick). Every bound is the expression the plain functions evaluate, so
+// the projection has the same bits as GameConfig::rounded_position of the clamped point.
+class PlayerWalls {
+public:
+    explicit PlayerWalls(Vec2 field)
+        : _field(field), _edge_x(field.x / 2.0 - GameConfig::PLAYER_RADIUS),
+          _edge_y(field.y / 2.0 - GameConfig::PLAYER_RADIUS),
+          _inner(field / 2.0 - Vec2(static_cast<float>(GameConfig::CORNER_RADIUS),
+                                    static_cast<float>(GameConfig::CORNER_RADIUS))) {}
+
+    // Whether project leaves `point` as it is, told in single precision: inside the clamp (float_below of each
+    // edge is the same test as against the edge in double) and outside the corners' squares (the float
+    // subtraction in project is positive exactly when the coordinate is above the inner corner). A point that
+    // fails this may still be left as it is; project decides.
+    bool holds(Vec2 point) const {
+        const float ax = std::fabs(point.x);
+        const float ay = std::fabs(point.y);
+        return ax <= _edge_x_f && ay <= _edge_y_f && (ax <= _inner.x || ay <= _inner.y);
+    }
+    // The clamp in double to the edges, rounded back to float, done in float against the edges' nearest floats:
+    // no float lies between an edge and its nearest float, so every comparison of std::clamp comes out alike,
+    // a coordinate within is returned as it is and one past an edge becomes the edge rounded (a NaN passes
+    // through both; the edges are far from zero, so a signed zero is within and kept by both).
+    Vec2 clamp(Vec2 point) const {
+        return {std::clamp(point.x, -_edge_x_near, _edge_x_near), std::clamp(point.y, -_edge_y_near, _edge_y_near)};
+    }
+    Vec2 project(Vec2 point) const {
+        const Vec2 clamped = clamp(point);
+        // Outside a corner's square rounded_position leaves the point as it is, by this same first test (both
+        // comparisons taken, one branch).
+        const Vec2 offset = clamped.abs() - _inner;
+        if ((offset.x > 0.0f) & (offset.y > 0.0f)) {
+            return GameConfig::rounded_position(clamped, _field, GameConfig::PLAYER_RADIUS);
+        }
+        return clamped;
+    }
+
+private:
+    Vec2 _field;
+    double _edge_x;
+    double _edge_y;
+    Vec2 _inner;
+    float _edge_x_f = float_below(_edge_x);
+    float _edge_y_f = float_below(_edge_y);
+    float _edge_x_near = static_cast<float>(_edge_x);
+    float _edge_y_near = static_cast<float>(_edge_y);
+};
 
 // Equal to the bit (a zero keeps its sign): what tells a disc that the pass left exactly where it was.
 bool same_bits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -457,17 +471,14 @@ public:
             _stale = true;
         }
     }
-    // The next disc after `b` that may touch disc `a`; the count when none.
-    qsizetype next(qsizetype a, qsizetype b) const {
-        if (_full || _stale) {
-            return b + 1;
-        }
-        if (b + 1 >= CAPACITY) {
-            return _count;
-        }
-        const std::uint32_t row = _rows[static_cast<size_t>(a)] & (~std::uint32_t{0} << (b + 1)) & _all;
-        return row == 0 ? _count : static_cast<qsizetype>(std::countr_zero(row));
-    }
+    // More discs than a row holds: every pair is visited.
+    bool full() const { return _full; }
+    // Every disc, a bit each.
+    std::uint32_t all() const { return _all; }
+    // The discs after `a` that may touch it, a bit each; every disc after `a` while the table is stale.
+    std::uint32_t row(qsizetype a) const { return _stale ? after(a) : _rows[static_cast<size_t>(a)] & _all; }
+    // Every disc after `b`.
+    std::uint32_t after(qsizetype b) const { return b + 1 >= CAPACITY ? 0 : _all & (~std::uint32_t{0} << (b + 1)); }
 
 private:
     const Vec2 *_positions;
@@ -475,8 +486,10 @@ private:
     bool _full;
     std::uint32_t _all;
     bool _stale = true;
-    std::array<Vec2, CAPACITY> _built{};
-    std::array<std::uint32_t, CAPACITY> _rows{};
+    // Written by build before anything reads them (a stale table reads neither): left uninitialised, so a
+    // settling call does not clear them first.
+    std::array<Vec2, CAPACITY> _built;
+    std::array<std::uint32_t, CAPACITY> _rows;
 };
 
 }  // namespace
@@ -544,41 +557,67 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
         }
     };
 
+    // Inside the walls, away from the corners and both goal lines, the projection is the identity (told in
+    // single precision, see PlayerWalls::holds): most discs of a pass are there and skip it, with the same bits.
+    const bool interior_plain = plain_walls && !sniper;
+    const auto plain_interior = [&](Vec2 point) {
+        return interior_plain && std::fabs(point.x) < interior_f && walls.holds(point);
+    };
+
     PairTable pairs(result, count);
     // The pass over single discs is a function of the disc's position alone. A disc that it left where it was,
     // without penetration, and that no pair has moved since, would be left there again: it is not visited.
-    QVarLengthArray<bool, PairTable::CAPACITY> at_rest(count);
-    std::fill(at_rest.begin(), at_rest.end(), false);
+    // Discs that need the pass are a bit each in `restless`, walked lowest first; with more discs than a row
+    // of the pair table holds every disc is visited (the bits are then not read).
+    const bool rest_tracked = count <= PairTable::CAPACITY;
+    const auto bit = [](qsizetype i) { return std::uint32_t{1} << (static_cast<unsigned>(i) % PairTable::CAPACITY); };
+    std::uint32_t restless = pairs.all();
+    float closest_ball = 0.0f;
+    const auto single = [&](qsizetype i) {
+        const Vec2 before = result[i];
+        bool pressed = false;
+        if (blocked && blocked[i] >= 0) {
+            barriers(i);
+        } else if (with_ball) {
+            const Vec2 offset = result[i] - ball;
+            if (offset.length_squared() <= ball_apart_squared_f) {
+                const float distance = offset.length();
+                if (distance < ball_clearance_f) {
+                    closest_ball = std::min(closest_ball, distance);
+                    pressed = true;
+                    const Vec2 normal = distance > tolerance_f ? offset / distance : Vec2(1.0f, 0.0f);
+                    result[i] = ball + normal * ball_clearance;
+                }
+            }
+        }
+        if (!plain_interior(result[i])) {
+            boundary(i);
+        }
+        pairs.moved(i, result[i]);
+        if (!pressed && same_bits(result[i], before)) {
+            restless &= ~bit(i);
+        }
+    };
     qint64 iterations = 0;
     while (iterations < GameConfig::CONTACT_ITERATIONS) {
         ++iterations;
         if (pairs.stale()) {
             pairs.build();
         }
-        double penetration = 0.0;
-        for (qsizetype i = 0; i < count; ++i) {
-            if (at_rest[i]) {
-                continue;
+        // The deepest penetration of the iteration, told from the closest distances: an overlap is a bound less
+        // a distance widened to double, which falls as the distance grows, so the largest overlap is the one of
+        // the smallest distance (std::min passes over a NaN distance as std::max would its NaN overlap).
+        closest_ball = std::numeric_limits<float>::infinity();
+        float closest_pair = std::numeric_limits<float>::infinity();
+        if (rest_tracked) {
+            // A disc's pass leaves the others' bits alone: the walk may go over the bits as they were.
+            for (std::uint32_t discs = restless; discs != 0; discs &= discs - 1) {
+                single(static_cast<qsizetype>(std::countr_zero(discs)));
             }
-            const Vec2 before = result[i];
-            bool pressed = false;
-            if (blocked && blocked[i] >= 0) {
-                barriers(i);
-            } else if (with_ball) {
-                const Vec2 offset = result[i] - ball;
-                if (offset.length_squared() <= ball_apart_squared_f) {
-                    const float distance = offset.length();
-                    if (distance < ball_clearance_f) {
-                        penetration = std::max(penetration, ball_clearance - distance);
-                        pressed = true;
-                        const Vec2 normal = distance > tolerance_f ? offset / distance : Vec2(1.0f, 0.0f);
-                        result[i] = ball + normal * ball_clearance;
-                    }
-                }
+        } else {
+            for (qsizetype i = 0; i < count; ++i) {
+                single(i);
             }
-            boundary(i);
-            pairs.moved(i, result[i]);
-            at_rest[i] = !pressed && same_bits(result[i], before);
         }
         // Pairs are resolved one after the other: each correction is applied at once, so later pairs of the
         // same iteration see the positions it left (the sequential reading; the golden trace pins it). Pairs
@@ -587,17 +626,18 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
         for (qsizetype a = 0; a < count; ++a) {
             Vec2 first = result[a];
             bool first_moved = false;
-            for (qsizetype b = pairs.next(a, a); b < count; b = pairs.next(a, b)) {
+            // Resolves the pair (a, b); whether it was corrected.
+            const auto resolve = [&](qsizetype b) {
                 const Vec2 delta = result[b] - first;
                 if (delta.length_squared() > apart_squared_f) {
-                    continue;
+                    return false;
                 }
                 const float distance = delta.length();
                 if (distance >= diameter_f) {
-                    continue;
+                    return false;
                 }
                 const double overlap = diameter - distance;
-                penetration = std::max(penetration, overlap);
+                closest_pair = std::min(closest_pair, distance);
                 const Vec2 normal = distance > tolerance_f ? delta / distance : Vec2(1.0f, 0.0f);
                 if (a == input.pinned) {
                     result[b] += normal * overlap;
@@ -611,20 +651,40 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
                 first_moved = true;
                 pairs.moved(a, first);
                 pairs.moved(b, result[b]);
-                at_rest[b] = false;
+                restless |= bit(b);
+                return true;
+            };
+            if (pairs.full()) {
+                for (qsizetype b = a + 1; b < count; ++b) {
+                    resolve(b);
+                }
+            } else {
+                // The later discs that may touch `a`, lowest first; once a correction has made the table stale,
+                // every later disc of the row.
+                for (std::uint32_t row = pairs.row(a); row != 0;) {
+                    const auto b = static_cast<qsizetype>(std::countr_zero(row));
+                    row &= row - 1;
+                    if (resolve(b) && pairs.stale()) {
+                        row = pairs.after(b);
+                    }
+                }
             }
             if (first_moved) {
                 result[a] = first;
-                at_rest[a] = false;
+                restless |= bit(a);
             }
         }
+        const double penetration =
+            std::max({0.0, ball_clearance - static_cast<double>(closest_ball), diameter - static_cast<double>(closest_pair)});
         if (penetration <= GameConfig::CONTACT_EPSILON) {
             break;
         }
     }
     for (qsizetype i = 0; i < count; ++i) {
         barriers(i);
-        boundary(i);
+        if (!plain_interior(result[i])) {
+            boundary(i);
+        }
     }
     return iterations;
 }
