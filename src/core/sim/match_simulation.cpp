@@ -210,20 +210,13 @@ void MatchSimulation::_tick(double dt) {
     settle_player_contacts(true);
 }
 
-std::optional<PlayerInput> MatchSimulation::_live_input(const PlayerState &player) const {
-    if (tick - player.last_input < INPUT_TIMEOUT_TICKS) {
-        return player.input;
-    }
-    return std::nullopt;
-}
-
 void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
     for (PlayerMap::Entry &entry : players) {
-        if (!EventRules::active(*this, entry)) {
+        if (!EventRules::not_out(event_state, entry.id)) {
             continue;
         }
         PlayerState &player = entry.state;
-        const std::optional<PlayerInput> input = _live_input(player);
+        const PlayerInput *input = _live_input(player);
         if (input) {
             player.yaw = input->yaw;
         }
@@ -251,7 +244,7 @@ void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
 void MatchSimulation::_collision_pass() {
     QVarLengthArray<PlayerState *, DISC_BUFFER> discs;
     for (PlayerMap::Entry &entry : players) {
-        if (EventRules::active(*this, entry)) {
+        if (EventRules::not_out(event_state, entry.id)) {
             discs.append(&entry.state);
         }
     }
@@ -299,7 +292,7 @@ void MatchSimulation::settle_player_contacts(bool avoid_ball) {
     QVarLengthArray<PlayerMap::Entry *, DISC_BUFFER> order;
     for (const qsizetype index : _id_order()) {
         PlayerMap::Entry &entry = *(players.begin() + index);
-        if (EventRules::active(*this, entry)) {
+        if (EventRules::not_out(event_state, entry.id)) {
             order.append(&entry);
         }
     }
@@ -415,12 +408,6 @@ bool MatchSimulation::in_kickoff_window(const QString &gameplay, qint64 team, qi
     return in_kickoff_window(gameplay_from_name(gameplay), team, tick, until);
 }
 
-bool MatchSimulation::in_kickoff_window(Gameplay gameplay, qint64 team, qint64 tick, qint64 until) {
-    const bool without = gameplay == Gameplay::SNIPER || gameplay == Gameplay::DODGEBALL ||
-                         gameplay == Gameplay::PENALTY || gameplay == Gameplay::ARENA;
-    return !without && (team == 0 || team == 1) && tick < until;
-}
-
 const PracticeTuning &MatchSimulation::_tuning() const {
     if (!_tuning_known || !practice_tuning.isSharedWith(_tuning_record)) {
         _tuning_record = practice_tuning;
@@ -437,15 +424,6 @@ Gameplay MatchSimulation::_read_mode() const {
     return _mode;
 }
 
-bool MatchSimulation::kickoff_active() const {
-    return !practice && !finished && celebration <= 0.0 &&
-           in_kickoff_window(mode(), kickoff_team, tick, kickoff_until);
-}
-
-bool MatchSimulation::kickoff_blocked(const PlayerState &player) const {
-    return kickoff_active() && player.team != kickoff_team;
-}
-
 Vec2 MatchSimulation::goal_end_widths() const {
     if ((mode() == Gameplay::SPLIT)) {
         return SplitRules::goal_widths(goal_width, event_state);
@@ -454,11 +432,15 @@ Vec2 MatchSimulation::goal_end_widths() const {
 }
 
 void MatchSimulation::_contact_pass(DiscBody &ball_body) {
+    // Outside dodgeball the contact rule only repeats the knock-out test; nothing in the pass changes the
+    // kickoff test but the touch that ends the kickoff, which clears `kickoff_on` with it.
+    const bool dodgeball = mode() == Gameplay::DODGEBALL;
+    bool kickoff_on = kickoff_active();
     for (PlayerMap::Entry &entry : players) {
         PlayerState &player = entry.state;
         // A knocked-out disc is never touched by the ball.
-        if (!EventRules::active(*this, entry) || kickoff_blocked(player) ||
-            !EventRules::contact(*this, entry, ball_body)) {
+        if (!EventRules::not_out(event_state, entry.id) || (kickoff_on && player.team != kickoff_team) ||
+            (dodgeball && !EventRules::contact(*this, entry, ball_body))) {
             continue;
         }
         // Beyond the reach of a touch and of the contact (the same reach): the rest leaves disc and ball alone.
@@ -467,8 +449,9 @@ void MatchSimulation::_contact_pass(DiscBody &ball_body) {
         }
         if (player.position.distance_to(ball_body.position) <= TOUCH_REACH) {
             record_ball_touch(entry.id, player.team);
-            if (kickoff_active()) {
+            if (kickoff_on) {
                 kickoff_until = 0;
+                kickoff_on = false;
             }
         }
         _contact_strength = std::max(_contact_strength, DiscPhysics::player_ball_contact(player, ball_body));
@@ -490,18 +473,22 @@ bool MatchSimulation::try_player_kick(const QString &id, DiscBody &ball_body, do
 }
 
 bool MatchSimulation::_try_kick(const QString &id, PlayerState *player, DiscBody &ball_body, double dt) {
-    if (!EventRules::not_out(*this, id) || !EventRules::can_kick(*this, id)) {
+    if (!EventRules::not_out(event_state, id) || !EventRules::can_kick(*this, *player)) {
         return false;
     }
     if ((mode() == Gameplay::SPLIT) && SplitRules::frozen(event_state, id, tick)) {
         return false;
     }
-    const std::optional<PlayerInput> input = _live_input(*player);
-    const double distance = player->position.distance_to(ball_body.position);
-    bool near = distance <= KICK_REACH;
-    if (dt == 0.0 && !near && distance <= GameConfig::KICK_RANGE) {
-        const Vec2 outward = (ball_body.position - player->position).normalized();
-        near = ball_body.velocity.dot(outward) >= -1.0f;
+    const PlayerInput *input = _live_input(*player);
+    // A ball that apart() calls beyond KICK_RANGE (past KICK_REACH too) fails both reach tests: no root for it.
+    bool near = false;
+    if (!DiscPhysics::apart(player->position, ball_body.position, GameConfig::KICK_RANGE)) {
+        const double distance = player->position.distance_to(ball_body.position);
+        near = distance <= KICK_REACH;
+        if (dt == 0.0 && !near && distance <= GameConfig::KICK_RANGE) {
+            const Vec2 outward = (ball_body.position - player->position).normalized();
+            near = ball_body.velocity.dot(outward) >= -1.0f;
+        }
     }
     const bool blocked = kickoff_blocked(*player);
     const bool queued = player->press_pending || tick <= player->press_until;
