@@ -20,6 +20,8 @@ namespace {
 constexpr double CONTACT_REACH_TOLERANCE = 0.000001;
 constexpr double TOUCH_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_REACH_TOLERANCE;
 constexpr double KICK_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.0001;
+// The reach within which a settled disc stops moving into the ball.
+constexpr double BALL_CLEARANCE = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + GameConfig::CONTACT_EPSILON;
 // Strongest ball contact that still counts as a dribble, and the weakest that makes a sound at all.
 constexpr double DRIBBLE_LIMIT = 1.2;
 constexpr double CONTACT_SOUND_MINIMUM = 0.04;
@@ -143,8 +145,10 @@ void MatchSimulation::_tick(double dt) {
     _collision_pass();
     // Constraining a disc changes nothing the kickoff test reads: it is taken once for the pass.
     const bool kickoff_on = kickoff_active();
-    for (PlayerMap::Entry &entry : players) {
-        _constrain_player(entry.state, kickoff_on);
+    if (_constrains_players(kickoff_on)) {
+        for (PlayerMap::Entry &entry : players) {
+            _constrain_player(entry.state, kickoff_on);
+        }
     }
     settle_player_contacts(false);
 
@@ -211,6 +215,8 @@ void MatchSimulation::_tick(double dt) {
 }
 
 void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
+    // Bumpers exist only in spacebounce: elsewhere event_bumpers leaves the disc as it is.
+    const bool bumpers = mode() == Gameplay::SPACEBOUNCE;
     for (PlayerMap::Entry &entry : players) {
         if (!EventRules::not_out(event_state, entry.id)) {
             continue;
@@ -234,7 +240,10 @@ void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
         }
         const Vec2 previous = player.position;
         player.position += player.velocity * dt;
-        GameConfig::event_bumpers(player, previous, field, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE, mode());
+        if (bumpers) {
+            GameConfig::event_bumpers(player, previous, field, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE,
+                                      mode());
+        }
         DiscPhysics::player_walls(player, previous, field, goal_width, GameConfig::DISC_BOUNCE, mode(), ends);
         DiscPhysics::goal_posts(player, previous, field, goal_width, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE,
                                 Gameplay::CLASSIC, ends);
@@ -267,6 +276,10 @@ void MatchSimulation::_collision_pass() {
             }
         }
     }
+}
+
+bool MatchSimulation::_constrains_players(bool kickoff_on) const {
+    return kickoff_on || mode() == Gameplay::SNIPER || EventRules::enabled(mode());
 }
 
 void MatchSimulation::_constrain_player(PlayerState &player, bool kickoff_on) {
@@ -317,15 +330,24 @@ void MatchSimulation::settle_player_contacts(bool avoid_ball) {
     input.gameplay = mode();
     input.ends = goal_end_widths();
     DiscPhysics::settle(positions.data(), count, input);
+    // Bumpers exist only in spacebounce, and the constraints only where _constrains_players says: elsewhere
+    // both calls leave every disc as it is.
+    const bool bumpers = mode() == Gameplay::SPACEBOUNCE;
+    const bool constrained = _constrains_players(kickoff_on);
+    const bool clear_ball = !kickoff_on && avoid_ball;
     for (qsizetype i = 0; i < count; ++i) {
         PlayerState &player = order[i]->state;
         player.position = positions[i];
         // A disc left inside a bumper is pushed out without bounce.
-        GameConfig::event_bumpers(player, player.position, field, GameConfig::PLAYER_RADIUS, 0.0, mode());
-        _constrain_player(player, kickoff_on);
-        if (!kickoff_on && avoid_ball && player.position.distance_to(ball) <= GameConfig::PLAYER_RADIUS +
-                                                                         GameConfig::BALL_RADIUS +
-                                                                         GameConfig::CONTACT_EPSILON) {
+        if (bumpers) {
+            GameConfig::event_bumpers(player, player.position, field, GameConfig::PLAYER_RADIUS, 0.0, mode());
+        }
+        if (constrained) {
+            _constrain_player(player, kickoff_on);
+        }
+        // A disc that apart() calls clear of the ball fails the distance test below: the root is skipped.
+        if (clear_ball && !DiscPhysics::apart(player.position, ball, BALL_CLEARANCE) &&
+            player.position.distance_to(ball) <= BALL_CLEARANCE) {
             const Vec2 normal = (player.position - ball).normalized();
             const float toward = player.velocity.dot(normal);
             if (toward < 0.0f) {

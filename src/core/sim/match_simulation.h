@@ -139,6 +139,8 @@ private:
     void _collision_pass();
     // `kickoff_on`: kickoff_active(), which no constraint changes, taken once by the caller.
     void _constrain_player(PlayerState &player, bool kickoff_on);
+    // Whether _constrain_player changes anything at all (sniper line, event rules or a kickoff).
+    bool _constrains_players(bool kickoff_on) const;
     void _contact_pass(DiscBody &ball_body);
     void _kick_pass(DiscBody &ball_body, double dt);
     // try_player_kick for a player already found.
