@@ -495,10 +495,13 @@ bool MatchSimulation::try_player_kick(const QString &id, DiscBody &ball_body, do
 }
 
 bool MatchSimulation::_try_kick(const QString &id, PlayerState *player, DiscBody &ball_body, double dt) {
-    if (!EventRules::not_out(event_state, id) || !EventRules::can_kick(*this, *player)) {
+    // The penalty rule is the only one that refuses a kick by the player's role; it is asked only there.
+    const Gameplay gameplay = mode();
+    if (!EventRules::not_out(event_state, id) ||
+        (gameplay == Gameplay::PENALTY && !EventRules::can_kick(*this, *player))) {
         return false;
     }
-    if ((mode() == Gameplay::SPLIT) && SplitRules::frozen(event_state, id, tick)) {
+    if (gameplay == Gameplay::SPLIT && SplitRules::frozen(event_state, id, tick)) {
         return false;
     }
     const PlayerInput *input = _live_input(*player);
