@@ -259,6 +259,40 @@ TEST_F(MatchTickTest, SecondKickPassReachesFartherForADriftingBall) {
     }
 }
 
+// The kick passes skip the root for a ball that the squared pre-test puts out of reach: a ball on the last
+// float inside either pass's reach still kicks, and the next float beyond it does not.
+TEST_F(MatchTickTest, KickReachHoldsToItsLastFloat) {
+    struct Case {
+        const char *name;
+        double dt;
+        double reach;
+    };
+    const Case cases[] = {
+        {"first pass", GameConfig::DT, GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.0001},
+        {"second pass", 0.0, GameConfig::KICK_RANGE},
+    };
+    const auto kicks = [](float ball_x, float ball_y, double dt) {
+        MatchSimulation sim;
+        sim.add_player(QStringLiteral("a"), 0);
+        PlayerState &player = *sim.players.find(QStringLiteral("a"));
+        player.press_pending = true;
+        player.press_until = sim.tick + GameConfig::SHOT_BUFFER_TICKS;
+        kovrat::DiscBody ball{Vec2(ball_x, ball_y), Vec2()};
+        return sim.try_player_kick(QStringLiteral("a"), ball, dt);
+    };
+    const Vec2 spot = MatchSimulation::start_spot(0, 0);
+    const float ball_y = spot.y + 0.7f;
+    for (const Case &c : cases) {
+        // The distance as the match takes it, from the disc to a ball at (x, ball_y).
+        const auto within = [&](float x) { return spot.distance_to(Vec2(x, ball_y)) <= c.reach; };
+        float x = spot.x + static_cast<float>(std::sqrt(c.reach * c.reach - 0.49));
+        while (within(x)) x = std::nextafter(x, std::numeric_limits<float>::infinity());
+        while (!within(x)) x = std::nextafter(x, -std::numeric_limits<float>::infinity());
+        EXPECT_TRUE(kicks(x, ball_y, c.dt)) << c.name;
+        EXPECT_FALSE(kicks(std::nextafter(x, std::numeric_limits<float>::infinity()), ball_y, c.dt)) << c.name;
+    }
+}
+
 TEST_F(MatchTickTest, AssistsAndOwnGoals) {
     struct Case {
         const char *name;

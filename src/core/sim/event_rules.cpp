@@ -231,11 +231,11 @@ bool EventRules::active(const MatchSimulation &sim, const QString &actor) {
     return not_out(sim, actor);
 }
 
-bool EventRules::active(const MatchSimulation &sim, const PlayerMap::Entry &entry) { return not_out(sim, entry.id); }
-
-bool EventRules::not_out(const MatchSimulation &sim, const QString &actor) {
-    return sim.event_state.out.isEmpty() || !sim.event_state.out_has(actor);
+bool EventRules::active(const MatchSimulation &sim, const PlayerMap::Entry &entry) {
+    return not_out(sim.event_state, entry.id);
 }
+
+bool EventRules::not_out(const MatchSimulation &sim, const QString &actor) { return not_out(sim.event_state, actor); }
 
 bool EventRules::startable(const MatchSimulation &sim) {
     if (!is(sim, Gameplay::ARENA) || !sim.event_state.empty()) {
@@ -438,8 +438,14 @@ bool EventRules::can_kick(const MatchSimulation &sim, const QString &actor) {
         return true;
     }
     const PlayerState *player = sim.players.find(actor);
-    return player != nullptr && !preparing(sim) && player->team == striking_team(sim.event_state) &&
-           sim.event_state.owner.isEmpty();
+    return player != nullptr && can_kick(sim, *player);
+}
+
+bool EventRules::can_kick(const MatchSimulation &sim, const PlayerState &player) {
+    if (!is(sim, Gameplay::PENALTY)) {
+        return true;
+    }
+    return !preparing(sim) && player.team == striking_team(sim.event_state) && sim.event_state.owner.isEmpty();
 }
 
 bool EventRules::preparing(const MatchSimulation &sim) {

@@ -63,6 +63,8 @@ public:
     static void constrain(DiscBody &body, qint64 team, Gameplay mode, const EventState &state, Vec2 field,
                           double width);
     static bool can_kick(const MatchSimulation &sim, const QString &actor);
+    // The same for a player of the match, without looking the id up.
+    static bool can_kick(const MatchSimulation &sim, const PlayerState &player);
     static bool preparing(const MatchSimulation &sim);
     // A penalty preparation tick; true ends the tick.
     static bool prepare_step(MatchSimulation &sim);
@@ -90,6 +92,10 @@ public:
 
     // Not knocked out (for a player known to be in the match: active without the lookup).
     static bool not_out(const MatchSimulation &sim, const QString &actor);
+    // Inline on the state: the tick asks for every disc in every pass, and no one is out in most gameplays.
+    static bool not_out(const EventState &state, const QString &actor) {
+        return state.out.isEmpty() || !state.out_has(actor);
+    }
 
 private:
     // The dodgeball knock-out of a contact; true when the ball touches the player as usual.

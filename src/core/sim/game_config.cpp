@@ -164,6 +164,10 @@ double GameConfig::goal_lane_width(Gameplay gameplay, double base_width, double 
 
 double GameConfig::nearest_goal_y(Vec2 point, Gameplay gameplay, Vec2 field) {
     const Lanes lanes = lanes_of(gameplay, field);
+    // The search below starts from lane 0 and keeps it when it is the only one: one lane needs no search.
+    if (lanes.count == 1) {
+        return lanes.centres[0];
+    }
     double best = lanes.centres[0];
     double best_gap = std::numeric_limits<double>::infinity();
     for (int i = 0; i < lanes.count; ++i) {

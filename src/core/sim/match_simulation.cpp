@@ -20,6 +20,8 @@ namespace {
 constexpr double CONTACT_REACH_TOLERANCE = 0.000001;
 constexpr double TOUCH_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + CONTACT_REACH_TOLERANCE;
 constexpr double KICK_REACH = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.0001;
+// The reach within which a settled disc stops moving into the ball.
+constexpr double BALL_CLEARANCE = GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + GameConfig::CONTACT_EPSILON;
 // Strongest ball contact that still counts as a dribble, and the weakest that makes a sound at all.
 constexpr double DRIBBLE_LIMIT = 1.2;
 constexpr double CONTACT_SOUND_MINIMUM = 0.04;
@@ -143,8 +145,10 @@ void MatchSimulation::_tick(double dt) {
     _collision_pass();
     // Constraining a disc changes nothing the kickoff test reads: it is taken once for the pass.
     const bool kickoff_on = kickoff_active();
-    for (PlayerMap::Entry &entry : players) {
-        _constrain_player(entry.state, kickoff_on);
+    if (_constrains_players(kickoff_on)) {
+        for (PlayerMap::Entry &entry : players) {
+            _constrain_player(entry.state, kickoff_on);
+        }
     }
     settle_player_contacts(false);
 
@@ -210,20 +214,15 @@ void MatchSimulation::_tick(double dt) {
     settle_player_contacts(true);
 }
 
-std::optional<PlayerInput> MatchSimulation::_live_input(const PlayerState &player) const {
-    if (tick - player.last_input < INPUT_TIMEOUT_TICKS) {
-        return player.input;
-    }
-    return std::nullopt;
-}
-
 void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
+    // Bumpers exist only in spacebounce: elsewhere event_bumpers leaves the disc as it is.
+    const bool bumpers = mode() == Gameplay::SPACEBOUNCE;
     for (PlayerMap::Entry &entry : players) {
-        if (!EventRules::active(*this, entry)) {
+        if (!EventRules::not_out(event_state, entry.id)) {
             continue;
         }
         PlayerState &player = entry.state;
-        const std::optional<PlayerInput> input = _live_input(player);
+        const PlayerInput *input = _live_input(player);
         if (input) {
             player.yaw = input->yaw;
         }
@@ -241,7 +240,10 @@ void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
         }
         const Vec2 previous = player.position;
         player.position += player.velocity * dt;
-        GameConfig::event_bumpers(player, previous, field, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE, mode());
+        if (bumpers) {
+            GameConfig::event_bumpers(player, previous, field, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE,
+                                      mode());
+        }
         DiscPhysics::player_walls(player, previous, field, goal_width, GameConfig::DISC_BOUNCE, mode(), ends);
         DiscPhysics::goal_posts(player, previous, field, goal_width, GameConfig::PLAYER_RADIUS, GameConfig::DISC_BOUNCE,
                                 Gameplay::CLASSIC, ends);
@@ -251,7 +253,7 @@ void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
 void MatchSimulation::_collision_pass() {
     QVarLengthArray<PlayerState *, DISC_BUFFER> discs;
     for (PlayerMap::Entry &entry : players) {
-        if (EventRules::active(*this, entry)) {
+        if (EventRules::not_out(event_state, entry.id)) {
             discs.append(&entry.state);
         }
     }
@@ -274,6 +276,10 @@ void MatchSimulation::_collision_pass() {
             }
         }
     }
+}
+
+bool MatchSimulation::_constrains_players(bool kickoff_on) const {
+    return kickoff_on || mode() == Gameplay::SNIPER || EventRules::enabled(mode());
 }
 
 void MatchSimulation::_constrain_player(PlayerState &player, bool kickoff_on) {
@@ -299,7 +305,7 @@ void MatchSimulation::settle_player_contacts(bool avoid_ball) {
     QVarLengthArray<PlayerMap::Entry *, DISC_BUFFER> order;
     for (const qsizetype index : _id_order()) {
         PlayerMap::Entry &entry = *(players.begin() + index);
-        if (EventRules::active(*this, entry)) {
+        if (EventRules::not_out(event_state, entry.id)) {
             order.append(&entry);
         }
     }
@@ -324,15 +330,24 @@ void MatchSimulation::settle_player_contacts(bool avoid_ball) {
     input.gameplay = mode();
     input.ends = goal_end_widths();
     DiscPhysics::settle(positions.data(), count, input);
+    // Bumpers exist only in spacebounce, and the constraints only where _constrains_players says: elsewhere
+    // both calls leave every disc as it is.
+    const bool bumpers = mode() == Gameplay::SPACEBOUNCE;
+    const bool constrained = _constrains_players(kickoff_on);
+    const bool clear_ball = !kickoff_on && avoid_ball;
     for (qsizetype i = 0; i < count; ++i) {
         PlayerState &player = order[i]->state;
         player.position = positions[i];
         // A disc left inside a bumper is pushed out without bounce.
-        GameConfig::event_bumpers(player, player.position, field, GameConfig::PLAYER_RADIUS, 0.0, mode());
-        _constrain_player(player, kickoff_on);
-        if (!kickoff_on && avoid_ball && player.position.distance_to(ball) <= GameConfig::PLAYER_RADIUS +
-                                                                         GameConfig::BALL_RADIUS +
-                                                                         GameConfig::CONTACT_EPSILON) {
+        if (bumpers) {
+            GameConfig::event_bumpers(player, player.position, field, GameConfig::PLAYER_RADIUS, 0.0, mode());
+        }
+        if (constrained) {
+            _constrain_player(player, kickoff_on);
+        }
+        // A disc that apart() calls clear of the ball fails the distance test below: the root is skipped.
+        if (clear_ball && !DiscPhysics::apart(player.position, ball, BALL_CLEARANCE) &&
+            player.position.distance_to(ball) <= BALL_CLEARANCE) {
             const Vec2 normal = (player.position - ball).normalized();
             const float toward = player.velocity.dot(normal);
             if (toward < 0.0f) {
@@ -415,12 +430,6 @@ bool MatchSimulation::in_kickoff_window(const QString &gameplay, qint64 team, qi
     return in_kickoff_window(gameplay_from_name(gameplay), team, tick, until);
 }
 
-bool MatchSimulation::in_kickoff_window(Gameplay gameplay, qint64 team, qint64 tick, qint64 until) {
-    const bool without = gameplay == Gameplay::SNIPER || gameplay == Gameplay::DODGEBALL ||
-                         gameplay == Gameplay::PENALTY || gameplay == Gameplay::ARENA;
-    return !without && (team == 0 || team == 1) && tick < until;
-}
-
 const PracticeTuning &MatchSimulation::_tuning() const {
     if (!_tuning_known || !practice_tuning.isSharedWith(_tuning_record)) {
         _tuning_record = practice_tuning;
@@ -437,15 +446,6 @@ Gameplay MatchSimulation::_read_mode() const {
     return _mode;
 }
 
-bool MatchSimulation::kickoff_active() const {
-    return !practice && !finished && celebration <= 0.0 &&
-           in_kickoff_window(mode(), kickoff_team, tick, kickoff_until);
-}
-
-bool MatchSimulation::kickoff_blocked(const PlayerState &player) const {
-    return kickoff_active() && player.team != kickoff_team;
-}
-
 Vec2 MatchSimulation::goal_end_widths() const {
     if ((mode() == Gameplay::SPLIT)) {
         return SplitRules::goal_widths(goal_width, event_state);
@@ -454,11 +454,15 @@ Vec2 MatchSimulation::goal_end_widths() const {
 }
 
 void MatchSimulation::_contact_pass(DiscBody &ball_body) {
+    // Outside dodgeball the contact rule only repeats the knock-out test; nothing in the pass changes the
+    // kickoff test but the touch that ends the kickoff, which clears `kickoff_on` with it.
+    const bool dodgeball = mode() == Gameplay::DODGEBALL;
+    bool kickoff_on = kickoff_active();
     for (PlayerMap::Entry &entry : players) {
         PlayerState &player = entry.state;
         // A knocked-out disc is never touched by the ball.
-        if (!EventRules::active(*this, entry) || kickoff_blocked(player) ||
-            !EventRules::contact(*this, entry, ball_body)) {
+        if (!EventRules::not_out(event_state, entry.id) || (kickoff_on && player.team != kickoff_team) ||
+            (dodgeball && !EventRules::contact(*this, entry, ball_body))) {
             continue;
         }
         // Beyond the reach of a touch and of the contact (the same reach): the rest leaves disc and ball alone.
@@ -467,8 +471,9 @@ void MatchSimulation::_contact_pass(DiscBody &ball_body) {
         }
         if (player.position.distance_to(ball_body.position) <= TOUCH_REACH) {
             record_ball_touch(entry.id, player.team);
-            if (kickoff_active()) {
+            if (kickoff_on) {
                 kickoff_until = 0;
+                kickoff_on = false;
             }
         }
         _contact_strength = std::max(_contact_strength, DiscPhysics::player_ball_contact(player, ball_body));
@@ -490,18 +495,25 @@ bool MatchSimulation::try_player_kick(const QString &id, DiscBody &ball_body, do
 }
 
 bool MatchSimulation::_try_kick(const QString &id, PlayerState *player, DiscBody &ball_body, double dt) {
-    if (!EventRules::not_out(*this, id) || !EventRules::can_kick(*this, id)) {
+    // The penalty rule is the only one that refuses a kick by the player's role; it is asked only there.
+    const Gameplay gameplay = mode();
+    if (!EventRules::not_out(event_state, id) ||
+        (gameplay == Gameplay::PENALTY && !EventRules::can_kick(*this, *player))) {
         return false;
     }
-    if ((mode() == Gameplay::SPLIT) && SplitRules::frozen(event_state, id, tick)) {
+    if (gameplay == Gameplay::SPLIT && SplitRules::frozen(event_state, id, tick)) {
         return false;
     }
-    const std::optional<PlayerInput> input = _live_input(*player);
-    const double distance = player->position.distance_to(ball_body.position);
-    bool near = distance <= KICK_REACH;
-    if (dt == 0.0 && !near && distance <= GameConfig::KICK_RANGE) {
-        const Vec2 outward = (ball_body.position - player->position).normalized();
-        near = ball_body.velocity.dot(outward) >= -1.0f;
+    const PlayerInput *input = _live_input(*player);
+    // A ball that apart() calls beyond KICK_RANGE (past KICK_REACH too) fails both reach tests: no root for it.
+    bool near = false;
+    if (!DiscPhysics::apart(player->position, ball_body.position, GameConfig::KICK_RANGE)) {
+        const double distance = player->position.distance_to(ball_body.position);
+        near = distance <= KICK_REACH;
+        if (dt == 0.0 && !near && distance <= GameConfig::KICK_RANGE) {
+            const Vec2 outward = (ball_body.position - player->position).normalized();
+            near = ball_body.velocity.dot(outward) >= -1.0f;
+        }
     }
     const bool blocked = kickoff_blocked(*player);
     const bool queued = player->press_pending || tick <= player->press_until;

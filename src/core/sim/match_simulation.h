@@ -100,10 +100,18 @@ public:
     void settle_player_contacts(bool avoid_ball = false);
 
     // Kicks, touches, goals and kickoff.
-    bool kickoff_active() const;
-    bool kickoff_blocked(const PlayerState &player) const;
+    // Inline: the passes of one tick ask these for every disc.
+    bool kickoff_active() const {
+        return !practice && !finished && celebration <= 0.0 &&
+               in_kickoff_window(mode(), kickoff_team, tick, kickoff_until);
+    }
+    bool kickoff_blocked(const PlayerState &player) const { return kickoff_active() && player.team != kickoff_team; }
     static bool in_kickoff_window(const QString &gameplay, qint64 team, qint64 tick, qint64 until);
-    static bool in_kickoff_window(Gameplay gameplay, qint64 team, qint64 tick, qint64 until);
+    static bool in_kickoff_window(Gameplay gameplay, qint64 team, qint64 tick, qint64 until) {
+        const bool without = gameplay == Gameplay::SNIPER || gameplay == Gameplay::DODGEBALL ||
+                             gameplay == Gameplay::PENALTY || gameplay == Gameplay::ARENA;
+        return !without && (team == 0 || team == 1) && tick < until;
+    }
     // Per-end goal widths in split, otherwise (0, 0), which stands for goal_width at both ends.
     Vec2 goal_end_widths() const;
     void reset_positions();
@@ -131,12 +139,17 @@ private:
     void _collision_pass();
     // `kickoff_on`: kickoff_active(), which no constraint changes, taken once by the caller.
     void _constrain_player(PlayerState &player, bool kickoff_on);
+    // Whether _constrain_player changes anything at all (sniper line, event rules or a kickoff).
+    bool _constrains_players(bool kickoff_on) const;
     void _contact_pass(DiscBody &ball_body);
     void _kick_pass(DiscBody &ball_body, double dt);
     // try_player_kick for a player already found.
     bool _try_kick(const QString &id, PlayerState *player, DiscBody &ball_body, double dt);
     void _score_goal();
-    std::optional<PlayerInput> _live_input(const PlayerState &player) const;
+    // The player's input while it is fresh, read in place (no pass that reads it changes it); null when none.
+    const PlayerInput *_live_input(const PlayerState &player) const {
+        return tick - player.last_input < INPUT_TIMEOUT_TICKS && player.input ? &*player.input : nullptr;
+    }
 
     // The gameplay `_mode_name` (a copy sharing `gameplay`'s text, so an unchanged text keeps its address) is.
     Gameplay _read_mode() const;
