@@ -581,15 +581,31 @@ bool read_effects(const Fields &map, MatchSnapshot &s) {
     return true;
 }
 
-// In the sender's order when the actors came as a record; a plain dictionary gives its key order.
+// An actor is a list of numbers, vectors and one list: a record anywhere in it fails its reading.
+bool read_actor(const QString &id, const QVariant &value, MatchSnapshot &s) {
+    const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(value);
+    if (!actor) return false;
+    s.actors.append({id, *actor});
+    return true;
+}
+
+// In the sender's order when the actors came as a record; a plain dictionary gives its key order (walked as it
+// stands, the common case, rather than copied into a record first).
 bool read_actors(const Fields &map, MatchSnapshot &s) {
-    const std::optional<OrderedRecord> actors = Strict::record(map.get(Field::ACTORS));
-    if (!actors) return false;
-    for (const auto &[id, value] : *actors) {
-        // An actor is a list of numbers, vectors and one list: a record anywhere in it fails its reading.
-        const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(value);
-        if (!actor) return false;
-        s.actors.append({id, *actor});
+    const QVariant &actors = map.get(Field::ACTORS);
+    if (actors.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap plain = actors.toMap();
+        s.actors.reserve(plain.size());
+        for (auto it = plain.constBegin(); it != plain.constEnd(); ++it) {
+            if (!read_actor(it.key(), it.value(), s)) return false;
+        }
+        return true;
+    }
+    const std::optional<OrderedRecord> record = Strict::record(actors);
+    if (!record) return false;
+    s.actors.reserve(record->size());
+    for (const auto &[id, value] : *record) {
+        if (!read_actor(id, value, s)) return false;
     }
     return true;
 }
@@ -694,8 +710,11 @@ bool MatchSnapshot::_valid_event_state() const {
     if (mode == Gameplay::SPLIT) {
         return SplitRules::valid(event_state, tick);
     }
+    // Only the event variants' rules read the actors (a gameplay without them asks for an empty state).
     QVarLengthArray<QString, MAX_ACTORS> ids;
-    for (const auto &[id, actor] : actors) ids.append(id);
+    if (EventRules::enabled(mode)) {
+        for (const auto &[id, actor] : actors) ids.append(id);
+    }
     return EventRules::valid(event_state, mode, ids.data(), ids.size(), tick);
 }
 
