@@ -3,6 +3,7 @@
 #include "core/sim/event_state.h"
 #include "core/sim/split_pickup.h"
 #include "core/sim/split_rules.h"
+#include "core/wire/event_state_records.h"
 #include "core/wire/match_snapshot.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 namespace {
 
 using kovrat::EventState;
+using kovrat::EventStateRecords;
 using kovrat::MatchSnapshot;
 using kovrat::SplitPickup;
 using kovrat::SplitRules;
@@ -99,6 +101,71 @@ TEST(EventStateRecordTest, AbsentKeysReadAsTheRulesDefaultsAndStayOutOfTheRecord
     split.mark(EventState::HELD);
     split.held.remove(QStringLiteral("a"));
     EXPECT_EQ(split.to_map().value("held"), QVariant(QVariantMap()));
+}
+
+// The strict reading of a record from outside takes every well-formed record to the state the lenient reading
+// gives, and refuses a value of the wrong shape under any key of a rule; the ranges are the rules' own.
+TEST(EventStateRecordTest, StrictReadingTakesWellFormedRecordsAsTheyStand) {
+    for (const RecordCase &c : record_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::optional<EventState> read = EventStateRecords::read(c.record);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->keys, EventState::from_map(c.record).keys);
+        EXPECT_EQ(read->to_map(), c.record);
+    }
+    // Whole reals and string lists are the shapes JSON and the packet codec hand over.
+    const std::optional<EventState> reals = EventStateRecords::read(
+        {{"round", 2.0},
+         {"out", QStringList{QStringLiteral("a")}},
+         {"goals", QVariantList{QVariantList{3.0, 9.0}, pair(0, 0)}}});
+    ASSERT_TRUE(reals.has_value());
+    EXPECT_EQ(reals->round, 2);
+    EXPECT_EQ(reals->out.size(), 1);
+    EXPECT_EQ(reals->goals[0], (EventState::KindTick{3, 9}));
+    // Out of every rule's range is still a whole number: the rules judge it, not the reading.
+    const std::optional<EventState> far = EventStateRecords::read({{"round", qint64(1) << 40}});
+    ASSERT_TRUE(far.has_value());
+    EXPECT_EQ(far->round, qint64(1) << 40);
+}
+
+TEST(EventStateRecordTest, StrictReadingRefusesEachWrongShape) {
+    const QVariant bubble = SplitPickup{Vec2(1, 1), 2, 50}.to_list();
+    const std::pair<const char *, QVariantMap> cases[] = {
+        {"out a text", {{"out", QStringLiteral("a")}}},
+        {"out holding a number", {{"out", QVariantList{1}}}},
+        {"owner a number", {{"owner", 3}}},
+        {"armed fractional", {{"armed", 1.5}}},
+        {"armed a text", {{"armed", QStringLiteral("1")}}},
+        {"round nan", {{"round", std::numeric_limits<double>::quiet_NaN()}}},
+        {"round past 64 bits", {{"round", 1e300}}},
+        {"charge a bool", {{"charge", true}}},
+        {"turn a list", {{"turn", QVariantList{1}}}},
+        {"attempts of three", {{"attempts", QVariantList{0, 0, 0}}}},
+        {"attempts holding a text", {{"attempts", QVariantList{0, QStringLiteral("1")}}}},
+        {"until a map", {{"until", QVariantMap()}}},
+        {"slots a map", {{"slots", QVariantMap{{"a", 1}}}}},
+        {"lives a list", {{"lives", QVariantList{3}}}},
+        {"lives holding a text", {{"lives", QVariantMap{{"a", QStringLiteral("3")}}}}},
+        {"winner a number", {{"winner", 0}}},
+        {"wave fractional", {{"wave", 10.5}}},
+        {"pickups a map", {{"pickups", QVariantMap()}}},
+        {"bubble of two", {{"pickups", QVariantList{QVariantList{Vec2(1, 1).to_variant(), 2}}}}},
+        {"bubble at a list", {{"pickups", QVariantList{QVariantList{QVariantList{1, 1}, 2, 50}}}}},
+        {"bubble kind fractional", {{"pickups", QVariantList{bubble, QVariantList{Vec2().to_variant(), 2.5, 50}}}}},
+        {"held holding a text", {{"held", QVariantMap{{"a", QStringLiteral("x")}}}}},
+        {"active entry of one", {{"active", QVariantMap{{"a", QVariantList{1}}}}}},
+        {"frozen holding a bool", {{"frozen", QVariantMap{{"a", false}}}}},
+        {"goals of one", {{"goals", QVariantList{pair(0, 0)}}}},
+        {"goal entry a text", {{"goals", QVariantList{QStringLiteral("x"), pair(0, 0)}}}},
+        {"pending tick a text", {{"pending", QVariantMap{{"a", QVariantList{1, QStringLiteral("x")}}}}}},
+    };
+    for (const auto &[name, record] : cases) {
+        EXPECT_FALSE(EventStateRecords::read(record).has_value()) << name;
+    }
+    // A key of no rule is kept as it came, whatever its shape: the rules refuse it.
+    const std::optional<EventState> extra = EventStateRecords::read({{"note", QVariantList{1, QStringLiteral("x")}}});
+    ASSERT_TRUE(extra.has_value());
+    EXPECT_EQ(extra->extra.size(), 1);
 }
 
 }  // namespace

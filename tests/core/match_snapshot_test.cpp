@@ -168,6 +168,7 @@ TEST(MatchSnapshotTest, MutationTableRefusesEachBrokenRule) {
     const QString long_id(65, QLatin1Char('x'));
     const QVariantMap split =
         edited(edited(base, {"gameplay"}, "split"), {"event_state"}, kovrat::SplitRules::initial().to_map());
+    const QVariant past_exact = qint64(MatchSnapshot::MAX_WHOLE + 1);
     struct Case {
         const char *name;
         QVariantMap snapshot;
@@ -260,6 +261,34 @@ TEST(MatchSnapshotTest, MutationTableRefusesEachBrokenRule) {
         {"charge serial negative", edited(base, {"actors", "a", "4", "4"}, -1)},
         {"charge pack of 4", edited(base, {"actors", "a", "4"}, QVariantList{false, 0.0, 0.0, false})},
         {"actor of 5", edited(base, {"actors", "a"}, QVariantList{v2(0, 0), v2(0, 0), 0, 0.0, QVariantList()})},
+        // A real limit is judged before its fraction is dropped; reals below a whole lower bound stay below it.
+        {"limit a fraction past the bound", edited(base, {"limit"}, 99.5)},
+        {"tick just below zero", edited(base, {"tick"}, -0.5)},
+        {"epoch a fraction below 1", edited(base, {"epoch"}, 0.5)},
+        {"split tick past the exact doubles", edited(split, {"tick"}, past_exact)},
+        {"velocity nan", edited(base, {"velocity"}, v2(0, static_cast<float>(NaN)))},
+        {"pitch infinite", edited(base, {"field"}, v2(static_cast<float>(INF), 20))},
+        {"goal width nan", edited(base, {"goal_width"}, NaN)},
+        {"kickoff until negative", edited(base, {"kickoff_until"}, -1)},
+        {"stoppage negative", edited(base, {"stoppage"}, -1)},
+        {"effect kind far past any", edited(base, {"effects", "1", "2"}, qint64(1) << 40)},
+        {"effect sequence fractional", edited(base, {"effects", "1", "0"}, 1.5)},
+        {"effect tick text", edited(base, {"effects", "1", "1"}, "990")},
+        {"goal record after the tick", edited(base, {"goal_record", "0"}, 1001)},
+        {"goal record team 2", edited(base, {"goal_record", "1"}, 2)},
+        {"goal record own goal not a bool", edited(base, {"goal_record", "3"}, 0)},
+        {"goal show lead too long", edited(base, {"goal_show", "0"}, long_id)},
+        {"goal show far away", edited(base, {"goal_show", "1"}, v2(101, 0))},
+        {"last shot far away", edited(base, {"last_shot", "1"}, v2(101, 0))},
+        {"touch after the tick", edited(base, {"last_ball_touch", "2"}, 1001)},
+        {"assist id too long", edited(base, {"goal_assist"}, long_id)},
+        {"statistic not a pair", edited(base, {"match_stats", "a"}, QVariantList{1})},
+        {"actor sequence past the exact doubles", edited(base, {"actors", "a", "5"}, past_exact)},
+        {"actor velocity nan", edited(base, {"actors", "a", "1"}, v2(static_cast<float>(NaN), 0))},
+        {"charge serial past 31 bits", edited(base, {"actors", "a", "4", "4"}, qint64(2147483648LL))},
+        {"charge cooldown text", edited(base, {"actors", "a", "4", "2"}, "0")},
+        {"split held kind a text", edited(split, {"event_state", "held"}, QVariantMap{{"a", "x"}})},
+        {"split bubble of two", edited(split, {"event_state", "pickups"}, QVariantList{QVariantList{v2(1, 1), 2}})},
     };
     for (const char *key : {"room", "epoch", "tick", "ball", "velocity", "score", "actors", "duration", "limit",
                             "finished", "celebration", "field", "goal_width"}) {
@@ -296,6 +325,8 @@ TEST(MatchSnapshotTest, AcceptedVariations) {
         {"no statistics", removed(base, "match_stats")},
         {"whole numbers as reals", edited(edited(base, {"kickoff"}, 3.0), {"score", "0"}, 2.0)},
         {"empty actor id", edited(base, {"actors", ""}, base.value("actors").toMap().value("a"))},
+        {"limit a fraction within the bound", edited(base, {"limit"}, 98.5)},
+        {"epoch as a real", edited(base, {"epoch"}, 2.9)},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(MatchSimulation::valid_snapshot(c.snapshot)) << c.name;
@@ -307,6 +338,16 @@ TEST(MatchSnapshotTest, AcceptedVariations) {
     truncated.room_id = QStringLiteral("room-1");
     ASSERT_TRUE(truncated.restore(edited(base, {"tick"}, 1000.7)));
     EXPECT_EQ(truncated.tick, 1000);
+    const std::optional<MatchSnapshot> fractions =
+        MatchSnapshot::parse(edited(edited(base, {"limit"}, 98.5), {"epoch"}, 2.9));
+    ASSERT_TRUE(fractions.has_value());
+    EXPECT_EQ(fractions->limit, 98);
+    EXPECT_EQ(fractions->epoch, 2);
+    // A tick carried as an integer past the exact doubles is read through the double, as it always was.
+    const std::optional<MatchSnapshot> far =
+        MatchSnapshot::parse(edited(base, {"tick"}, qint64(MatchSnapshot::MAX_WHOLE + 1)));
+    ASSERT_TRUE(far.has_value());
+    EXPECT_EQ(far->tick, MatchSnapshot::MAX_WHOLE);
     MatchSimulation forfeited;
     forfeited.room_id = QStringLiteral("room-1");
     ASSERT_TRUE(forfeited.restore(forfeit));

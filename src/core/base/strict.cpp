@@ -103,6 +103,10 @@ std::optional<qint64> Strict::whole(const QVariant &value, qint64 min, qint64 ma
     }
 }
 
+std::optional<qint64> Strict::whole(const QVariant &value) {
+    return whole(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+}
+
 std::optional<double> Strict::finite(const QVariant &value) {
     if (!is_number(value)) {
         return std::nullopt;

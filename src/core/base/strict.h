@@ -36,6 +36,8 @@ public:
 
     static bool is_number(const QVariant &value);
     static std::optional<qint64> whole(const QVariant &value, qint64 min, qint64 max);
+    // Any whole number a 64-bit integer holds: the shape of a field whose range its record's own rules judge.
+    static std::optional<qint64> whole(const QVariant &value);
     static std::optional<double> real(const QVariant &value, double min, double max);
     static std::optional<double> finite(const QVariant &value);
     static std::optional<bool> boolean(const QVariant &value);

@@ -1,9 +1,12 @@
-// The record form of EventState: one wire key per field, exactly the keys the state holds. Reading is lenient
-// (a value of the wrong shape takes its field's default, as the rules read an absent key): records from
-// outside are checked strictly by the snapshot rules before they get here.
-#include "core/sim/event_state.h"
+// The record form of EventState: one wire key per field, exactly the keys the state holds. from_map() is
+// lenient (a value of the wrong shape takes its field's default, as the rules read an absent key); records
+// from outside are read by EventStateRecords::read(), which refuses a value of the wrong shape.
+#include "core/wire/event_state_records.h"
+
+#include "core/base/strict.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kovrat {
 
@@ -145,6 +148,106 @@ void read_value(EventState &state, Key key, const QVariant &value) {
     }
 }
 
+// The strict shapes, one reader per kind of value. A whole number is any that fits the typed field; its range
+// is the rules'.
+std::optional<qint64> whole(const QVariant &value) { return Strict::whole(value); }
+
+std::optional<KindTick> strict_kind_tick(const QVariant &value) {
+    const std::optional<QVariantList> pair = Strict::list(value, 2, 2);
+    if (!pair) return std::nullopt;
+    const std::optional<qint64> kind = whole(pair->at(0));
+    const std::optional<qint64> tick = whole(pair->at(1));
+    if (!kind || !tick) return std::nullopt;
+    return KindTick{*kind, *tick};
+}
+
+template <typename List>
+bool strict_ids(List &ids, const QVariant &value) {
+    const std::optional<QVariantList> list = Strict::list(value, 0, std::numeric_limits<qsizetype>::max());
+    if (!list) return false;
+    ids.clear();
+    for (const QVariant &item : *list) {
+        if (item.typeId() != QMetaType::QString) return false;
+        ids.append(item.toString());
+    }
+    return true;
+}
+
+template <typename Value, typename Read>
+bool strict_table(ActorTable<Value> &table, const QVariant &value, Read read) {
+    const std::optional<QVariantMap> map = Strict::map(value);
+    if (!map) return false;
+    table.clear();
+    for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
+        const std::optional<Value> item = read(it.value());
+        if (!item) return false;
+        table.set(it.key(), *item);
+    }
+    return true;
+}
+
+bool strict_text(QString &text, const QVariant &value) {
+    if (value.typeId() != QMetaType::QString) return false;
+    text = value.toString();
+    return true;
+}
+
+bool strict_whole(qint64 &number, const QVariant &value) {
+    const std::optional<qint64> read = whole(value);
+    if (read) number = *read;
+    return read.has_value();
+}
+
+bool strict_pickups(EventState &state, const QVariant &value) {
+    const std::optional<QVariantList> list = Strict::list(value, 0, std::numeric_limits<qsizetype>::max());
+    if (!list) return false;
+    state.pickups.clear();
+    for (const QVariant &entry : *list) {
+        const std::optional<QVariantList> fields = Strict::list(entry, 3, 3);
+        if (!fields) return false;
+        const std::optional<Vec2> position = Vec2::from_variant(fields->at(0));
+        const std::optional<qint64> kind = whole(fields->at(1));
+        const std::optional<qint64> expiry = whole(fields->at(2));
+        if (!position || !kind || !expiry) return false;
+        state.pickups.append(SplitPickup{*position, *kind, *expiry});
+    }
+    return true;
+}
+
+template <typename Pair, typename Read>
+bool strict_pair(Pair &pair, const QVariant &value, Read read) {
+    const std::optional<QVariantList> list = Strict::list(value, 2, 2);
+    if (!list) return false;
+    const auto first = read(list->at(0));
+    const auto second = read(list->at(1));
+    if (!first || !second) return false;
+    pair = {*first, *second};
+    return true;
+}
+
+bool read_strict(EventState &state, Key key, const QVariant &value) {
+    switch (key) {
+    case Key::OUT: return strict_ids(state.out, value);
+    case Key::OWNER: return strict_text(state.owner, value);
+    case Key::ARMED: return strict_whole(state.armed, value);
+    case Key::ROUND: return strict_whole(state.round, value);
+    case Key::CHARGE: return strict_whole(state.charge, value);
+    case Key::TURN: return strict_whole(state.turn, value);
+    case Key::ATTEMPTS: return strict_pair(state.attempts, value, whole);
+    case Key::UNTIL: return strict_whole(state.until, value);
+    case Key::SLOTS: return strict_ids(state.slot_ids, value);
+    case Key::LIVES: return strict_table(state.lives, value, whole);
+    case Key::WINNER: return strict_text(state.winner, value);
+    case Key::WAVE: return strict_whole(state.wave, value);
+    case Key::PICKUPS: return strict_pickups(state, value);
+    case Key::HELD: return strict_table(state.held, value, whole);
+    case Key::ACTIVE: return strict_table(state.active, value, strict_kind_tick);
+    case Key::FROZEN: return strict_table(state.frozen, value, whole);
+    case Key::GOALS: return strict_pair(state.goals, value, strict_kind_tick);
+    case Key::PENDING: return strict_table(state.pending, value, strict_kind_tick);
+    }
+    return false;
+}
 
 // The key indexes in ascending order of their names, so that a record is written front to back.
 const std::array<qsizetype, EventState::KEY_COUNT> &sorted_keys() {
@@ -177,6 +280,21 @@ QVariantMap EventState::to_map() const {
 EventState EventState::from_map(const QVariantMap &map) {
     EventState state;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) state.insert(it.key(), it.value());
+    return state;
+}
+
+std::optional<EventState> EventStateRecords::read(const QVariantMap &record) {
+    EventState state;
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+        const quint32 bit = key_of(it.key());
+        if (bit == 0) {
+            state.extra.insert(it.key(), it.value());
+        } else if (read_strict(state, static_cast<Key>(bit), it.value())) {
+            state.keys |= bit;
+        } else {
+            return std::nullopt;
+        }
+    }
     return state;
 }
 

@@ -32,19 +32,19 @@ std::optional<InputCommand> InputCommandCodec::decode(const QVariantMap &data) {
         return std::nullopt;
     }
     InputCommand command;
-    const QVariant *skill = nullptr;
-    // One pass over the keys; each is told by its length and first letter, then confirmed whole.
+    // One pass over the keys, each told by its length and first letter, then confirmed whole; each value read
+    // for its type. The limits (and "skill" against the command's own "seq") are InputCommand::valid()'s.
     for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
         switch (key_of(it.key())) {
         case Key::SEQ: {
-            const std::optional<qint64> value = Strict::whole(it.value(), -Strict::MAX_WHOLE, Strict::MAX_WHOLE);
+            const std::optional<qint64> value = Strict::whole(it.value());
             if (!value) return std::nullopt;
             command.seq = *value;
             break;
         }
         case Key::MOVE: {
             const std::optional<Vec2> value = Vec2::from_variant(it.value());
-            if (!value || !value->is_finite()) return std::nullopt;
+            if (!value) return std::nullopt;
             command.move = *value;
             break;
         }
@@ -61,21 +61,18 @@ std::optional<InputCommand> InputCommandCodec::decode(const QVariantMap &data) {
             break;
         }
         case Key::KICK:
-            command.kick = Strict::whole(it.value(), 0, InputCommand::MAX_KICK);
+            command.kick = Strict::whole(it.value());
             if (!command.kick) return std::nullopt;
             break;
         case Key::SKILL:
-            skill = &it.value();
+            command.skill = Strict::whole(it.value());
+            if (!command.skill) return std::nullopt;
             break;
         case Key::OTHER:
             break;
         }
     }
-    // "skill" is bounded by the command's own "seq", read above whatever the key order.
-    if (skill != nullptr) {
-        command.skill = Strict::whole(*skill, 0, command.seq);
-        if (!command.skill) return std::nullopt;
-    }
+    if (!command.valid()) return std::nullopt;
     return command;
 }
 

@@ -6,6 +6,7 @@
 #include "core/sim/game_config.h"
 #include "core/sim/match_simulation.h"
 #include "core/sim/split_rules.h"
+#include "core/wire/event_state_records.h"
 
 #include <QCryptographicHash>
 #include <QVarLengthArray>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace kovrat {
@@ -71,7 +73,6 @@ QVariantList optional_list(const std::optional<Record> &record) {
     return record ? record->to_list() : QVariantList();
 }
 
-// A key that may be absent: its value, or `fallback` when absent.
 // The snapshot's fields, in the order of the Keys above.
 enum class Field {
     ROOM,
@@ -192,29 +193,117 @@ bool optional_valid(const std::optional<Record> &record, Check check) {
     return !record || check(*record);
 }
 
-std::optional<Vec2> finite_vector(const QVariant &value) {
-    const std::optional<Vec2> vector = Vec2::from_variant(value);
-    if (!vector || !vector->is_finite()) return std::nullopt;
-    return vector;
+// The rule of the goal limit, shared by both readings: a limit may come as a real, and its bound holds before
+// its fraction is dropped (99.5 is past it), so the record's reading judges the real and valid() the whole.
+bool goal_limit_within(double limit) { return limit >= 0.0 && limit <= MatchSnapshot::MAX_GOAL_LIMIT; }
+
+// The shapes a snapshot's values take. Each reader refuses only a wrong type; every range, bound and agreement
+// is MatchSnapshot::valid()'s, judged once on the typed record.
+std::optional<QString> any_text(const QVariant &value) {
+    return Strict::text(value, std::numeric_limits<qsizetype>::max());
 }
 
-// "tick" and "epoch": a whole number or a real, range-checked before it is truncated.
-std::optional<qint64> truncated(const QVariant &value, double min, double max) {
-    const std::optional<double> number = Strict::real(value, min, max);
-    if (!number) return std::nullopt;
-    return static_cast<qint64>(std::trunc(*number));
+std::optional<QVariantList> any_list(const QVariant &value) {
+    return Strict::list(value, 0, std::numeric_limits<qsizetype>::max());
+}
+
+// "tick" and "epoch" may come as reals: their whole part, read through the double as they always were. The
+// part is taken downwards, so a real below a field's whole lower bound stays below it.
+std::optional<qint64> whole_part(const QVariant &value) {
+    // 2^63 as a double: anything at or past it cannot be converted to a 64-bit integer.
+    constexpr double LIMIT = 9223372036854775808.0;
+    const std::optional<double> number = Strict::finite(value);
+    if (!number || *number >= LIMIT || *number < -LIMIT) return std::nullopt;
+    return static_cast<qint64>(std::floor(*number));
 }
 
 // An optional fixed-slot record: nothing when the value is malformed; an empty inner optional for [].
-template <typename Record, typename Parse>
-std::optional<std::optional<Record>> optional_record(const QVariant &value, qsizetype slot_count, Parse parse) {
+template <typename Record, typename Read>
+std::optional<std::optional<Record>> optional_record(const QVariant &value, qsizetype slot_count, Read read) {
     const std::optional<QVariantList> list = Strict::list(value, 0, slot_count);
     if (!list) return std::nullopt;
     if (list->isEmpty()) return std::optional<Record>();
     if (list->size() != slot_count) return std::nullopt;
-    std::optional<Record> record = parse(*list);
+    std::optional<Record> record = read(*list);
     if (!record) return std::nullopt;
     return record;
+}
+
+// [actor, team, tick]
+std::optional<BallTouch> ball_touch(const QVariantList &list) {
+    const std::optional<QString> actor = any_text(list.at(0));
+    const std::optional<qint64> team = Strict::whole(list.at(1));
+    const std::optional<qint64> tick = Strict::whole(list.at(2));
+    if (!actor || !team || !tick) return std::nullopt;
+    return BallTouch{*actor, *team, *tick};
+}
+
+// [actor, position, tick]
+std::optional<LastShot> last_shot(const QVariantList &list) {
+    const std::optional<QString> actor = any_text(list.at(0));
+    const std::optional<Vec2> position = Vec2::from_variant(list.at(1));
+    const std::optional<qint64> tick = Strict::whole(list.at(2));
+    if (!actor || !position || !tick) return std::nullopt;
+    return LastShot{*actor, *position, *tick};
+}
+
+// [lead, position, distance]
+std::optional<GoalShow> goal_show(const QVariantList &list) {
+    const std::optional<QString> lead = any_text(list.at(0));
+    const std::optional<Vec2> position = Vec2::from_variant(list.at(1));
+    const std::optional<double> distance = Strict::finite(list.at(2));
+    if (!lead || !position || !distance) return std::nullopt;
+    return GoalShow{*lead, *position, *distance};
+}
+
+// [tick, team, scorer, own goal, score0, score1]
+std::optional<GoalRecord> goal_record(const QVariantList &list) {
+    const std::optional<qint64> tick = Strict::whole(list.at(0));
+    const std::optional<qint64> team = Strict::whole(list.at(1));
+    const std::optional<QString> scorer = any_text(list.at(2));
+    const std::optional<bool> own_goal = Strict::boolean(list.at(3));
+    const std::optional<qint64> score0 = Strict::whole(list.at(4));
+    const std::optional<qint64> score1 = Strict::whole(list.at(5));
+    if (!tick || !team || !scorer || !own_goal || !score0 || !score1) return std::nullopt;
+    return GoalRecord{*tick, *team, *scorer, *own_goal, *score0, *score1};
+}
+
+// [sequence, tick, kind, at, gain], and a kick's [actor, origin] after them: five items or seven.
+std::optional<EffectEvent> effect_event(const QVariant &value) {
+    const std::optional<QVariantList> list = Strict::list(value, 5, 7);
+    if (!list || list->size() == 6) return std::nullopt;
+    const std::optional<qint64> sequence = Strict::whole(list->at(0));
+    const std::optional<qint64> tick = Strict::whole(list->at(1));
+    const std::optional<qint64> kind = Strict::whole(list->at(2));
+    const std::optional<Vec2> at = Vec2::from_variant(list->at(3));
+    const std::optional<double> gain = Strict::finite(list->at(4));
+    if (!sequence || !tick || !kind || !at || !gain) return std::nullopt;
+    EffectEvent event{*sequence, *tick, static_cast<EffectKind>(*kind), *at, *gain, false, QString(), Vec2()};
+    if (list->size() == 7) {
+        const std::optional<QString> actor = any_text(list->at(5));
+        const std::optional<Vec2> origin = Vec2::from_variant(list->at(6));
+        if (!actor || !origin) return std::nullopt;
+        event.with_actor = true;
+        event.actor = *actor;
+        event.origin = *origin;
+    }
+    return event;
+}
+
+// {actor: [goals, assists]}
+std::optional<MatchStats> match_stats(const QVariant &value) {
+    const std::optional<QVariantMap> map = Strict::map(value);
+    if (!map) return std::nullopt;
+    MatchStats stats;
+    for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
+        const std::optional<QVariantList> pair = Strict::list(it.value(), 2, 2);
+        if (!pair) return std::nullopt;
+        const std::optional<qint64> goals = Strict::whole(pair->at(0));
+        const std::optional<qint64> assists = Strict::whole(pair->at(1));
+        if (!goals || !assists) return std::nullopt;
+        stats.entries.insert(it.key(), {*goals, *assists});
+    }
+    return stats;
 }
 
 void append_tagged(QByteArray &out, char tag, const void *data, size_t size) {
@@ -381,28 +470,30 @@ QVariantMap MatchSnapshot::to_map() const {
     return snapshot;
 }
 
-std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
-    const Keys &k = keys();
-    const Fields map(snapshot);
-    for (const Field required : {Field::ROOM, Field::EPOCH, Field::TICK, Field::BALL, Field::VELOCITY, Field::SCORE,
-                                 Field::ACTORS, Field::DURATION, Field::LIMIT, Field::FINISHED, Field::CELEBRATION,
-                                 Field::FIELD, Field::GOAL_WIDTH}) {
-        if (!map.has(required)) return std::nullopt;
-    }
-    MatchSnapshot s;
+namespace {
 
-    // Scalars first: the later rules are judged against tick, score bound and gameplay.
-    const std::optional<QString> room = Strict::text(map.get(Field::ROOM), std::numeric_limits<qsizetype>::max());
-    const std::optional<qint64> tick = truncated(map.get(Field::TICK), 0.0, static_cast<double>(MAX_WHOLE));
-    const std::optional<qint64> epoch = truncated(map.get(Field::EPOCH), 1.0, static_cast<double>(MAX_WHOLE));
-    const std::optional<double> duration = Strict::real(map.get(Field::DURATION), 0.0, MAX_DURATION);
-    const std::optional<double> limit = Strict::real(map.get(Field::LIMIT), 0.0, static_cast<double>(MAX_GOAL_LIMIT));
-    const std::optional<double> celebration = Strict::real(map.get(Field::CELEBRATION), 0.0, MAX_CELEBRATION);
+// The passes of MatchSnapshot::parse(): each reads its fields' shapes into the typed record and fails only on a
+// missing or mistyped value.
+
+// The match's numbers and names. An absent optional key takes the value a fresh match has.
+bool read_scalars(const Fields &map, MatchSnapshot &s) {
+    const Keys &k = keys();
+    const std::optional<QString> room = any_text(map.get(Field::ROOM));
+    const std::optional<qint64> tick = whole_part(map.get(Field::TICK));
+    const std::optional<qint64> epoch = whole_part(map.get(Field::EPOCH));
+    const std::optional<double> duration = Strict::finite(map.get(Field::DURATION));
+    const std::optional<double> limit = Strict::finite(map.get(Field::LIMIT));
+    const std::optional<double> celebration = Strict::finite(map.get(Field::CELEBRATION));
     const std::optional<bool> finished = Strict::boolean(map.get(Field::FINISHED));
-    const std::optional<QString> gameplay = Strict::text(map.get_or(Field::GAMEPLAY, k.classic), 64);
-    if (!room || !tick || !epoch || !duration || !limit || !celebration || !finished || !gameplay ||
-        !GameConfig::GAMEPLAY_MODES.contains(*gameplay)) {
-        return std::nullopt;
+    const std::optional<QString> gameplay = any_text(map.get_or(Field::GAMEPLAY, k.classic));
+    const std::optional<QString> finish_reason = any_text(map.get_or(Field::FINISH_REASON, k.normal));
+    if (!room || !tick || !epoch || !duration || !limit || !goal_limit_within(*limit) || !celebration ||
+        !finished || !gameplay || !finish_reason) {
+        return false;
+    }
+    // The split rules count raw ticks: a split snapshot carries its tick as a whole number, not a real.
+    if (*gameplay == QLatin1String("split") && Strict::whole(map.get(Field::TICK)) != tick) {
+        return false;
     }
     s.room = *room;
     s.tick = *tick;
@@ -412,144 +503,142 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     s.celebration = *celebration;
     s.finished = *finished;
     s.gameplay = *gameplay;
-
-    const std::optional<Vec2> ball = finite_vector(map.get(Field::BALL));
-    const std::optional<Vec2> velocity = finite_vector(map.get(Field::VELOCITY));
-    const std::optional<Vec2> field = finite_vector(map.get(Field::FIELD));
-    if (!ball || ball->length() > 100.0f || !velocity || velocity->length() > GameConfig::BALL_MAX_SPEED + 0.01 ||
-        !field || field->x < 24.0f || field->x > 48.0f || field->y < 16.0f || field->y > 30.0f) {
-        return std::nullopt;
-    }
-    s.ball = *ball;
-    s.velocity = *velocity;
-    s.field = *field;
-    // The goal must fit on the straight part of the end line.
-    const std::optional<double> goal_width =
-        Strict::real(map.get(Field::GOAL_WIDTH), MIN_GOAL_WIDTH, s.field.y - 2.0 * GameConfig::CORNER_RADIUS);
-    if (!goal_width) return std::nullopt;
-    s.goal_width = *goal_width;
-    if (s.gameplay == QLatin1String("futsal") &&
-        (s.field != GameConfig::FUTSAL_FIELD || s.goal_width != GameConfig::FUTSAL_GOAL_WIDTH)) {
-        return std::nullopt;
-    }
-    if (s.gameplay == QLatin1String("sniper") &&
-        (s.field != GameConfig::SNIPER_FIELD || s.goal_width != GameConfig::SNIPER_GOAL_WIDTH)) {
-        return std::nullopt;
-    }
-
-    const std::optional<QString> finish_reason = Strict::text(map.get_or(Field::FINISH_REASON, k.normal), 16);
-    if (!finish_reason || !known_finish_reason(*finish_reason)) {
-        return std::nullopt;
-    }
     s.finish_reason = *finish_reason;
-    const std::optional<qint64> forfeit_winner = Strict::whole(map.get_or(Field::FORFEIT_WINNER, -1), -1, 1);
-    if (!forfeit_winner ||
-        (*forfeit_winner != -1 && (s.finish_reason != k.forfeit || !s.finished))) {
-        return std::nullopt;
+    return true;
+}
+
+// The whole numbers of the kick-off, the stoppage, the effect sequence and the forfeit.
+bool read_counters(const Fields &map, MatchSnapshot &s) {
+    const std::optional<qint64> forfeit_winner = Strict::whole(map.get_or(Field::FORFEIT_WINNER, -1));
+    const std::optional<qint64> kickoff = Strict::whole(map.get_or(Field::KICKOFF, 0));
+    const std::optional<qint64> kickoff_team = Strict::whole(map.get_or(Field::KICKOFF_TEAM, -1));
+    const std::optional<qint64> kickoff_until = Strict::whole(map.get_or(Field::KICKOFF_UNTIL, 0));
+    const std::optional<qint64> stoppage = Strict::whole(map.get_or(Field::STOPPAGE, 0));
+    const std::optional<qint64> effect_seq = Strict::whole(map.get_or(Field::EFFECT_SEQ, 0));
+    if (!forfeit_winner || !kickoff || !kickoff_team || !kickoff_until || !stoppage || !effect_seq) {
+        return false;
     }
     s.forfeit_winner = *forfeit_winner;
-
-    const std::optional<qint64> kickoff = Strict::whole(map.get_or(Field::KICKOFF, 0), 0, MAX_KICKOFF);
-    const std::optional<qint64> kickoff_team = Strict::whole(map.get_or(Field::KICKOFF_TEAM, -1), -1, 1);
-    const std::optional<qint64> kickoff_until =
-        Strict::whole(map.get_or(Field::KICKOFF_UNTIL, 0), 0, s.tick + GameConfig::KICKOFF_TICKS);
-    const std::optional<qint64> stoppage = Strict::whole(map.get_or(Field::STOPPAGE, 0), 0, s.tick);
-    if (!kickoff || !kickoff_team || !kickoff_until || (*kickoff_until > 0 && *kickoff_team == -1) || !stoppage) {
-        return std::nullopt;
-    }
     s.kickoff = *kickoff;
     s.kickoff_team = *kickoff_team;
     s.kickoff_until = *kickoff_until;
     s.stoppage = *stoppage;
-
-    // Effects: at most MAX_EFFECTS, sequences strictly rising and none beyond "effect_seq".
-    const std::optional<qint64> effect_seq = Strict::whole(map.get_or(Field::EFFECT_SEQ, 0), 0, MAX_WHOLE);
-    const std::optional<QVariantList> effects =
-        Strict::list(map.get_or(Field::EFFECTS, QVariantList()), 0, MatchSimulation::MAX_EFFECTS);
-    if (!effect_seq || !effects) return std::nullopt;
     s.effect_seq = *effect_seq;
-    qint64 previous_sequence = -1;
-    for (const QVariant &item : *effects) {
-        const std::optional<EffectEvent> event = EffectEvent::from_variant(item, s.tick);
-        if (!event || event->sequence <= previous_sequence || event->sequence > s.effect_seq) return std::nullopt;
-        previous_sequence = event->sequence;
-        s.effects.append(*event);
-    }
+    return true;
+}
 
-    // Score and the bound of every count.
+bool read_pitch(const Fields &map, MatchSnapshot &s) {
+    const std::optional<Vec2> ball = Vec2::from_variant(map.get(Field::BALL));
+    const std::optional<Vec2> velocity = Vec2::from_variant(map.get(Field::VELOCITY));
+    const std::optional<Vec2> field = Vec2::from_variant(map.get(Field::FIELD));
+    const std::optional<double> goal_width = Strict::finite(map.get(Field::GOAL_WIDTH));
+    if (!ball || !velocity || !field || !goal_width) return false;
+    s.ball = *ball;
+    s.velocity = *velocity;
+    s.field = *field;
+    s.goal_width = *goal_width;
+    return true;
+}
+
+// The score, the goal's records and the statistics.
+bool read_goals(const Fields &map, MatchSnapshot &s) {
     const std::optional<QVariantList> score = Strict::list(map.get(Field::SCORE), 2, 2);
-    if (!score) return std::nullopt;
-    const qint64 bound = s.limit == 0 ? s.tick : MAX_GOAL_LIMIT;
+    if (!score) return false;
     for (int team = 0; team < 2; ++team) {
-        const std::optional<qint64> goals = Strict::whole(score->at(team), 0, bound);
-        if (!goals) return std::nullopt;
+        const std::optional<qint64> goals = Strict::whole(score->at(team));
+        if (!goals) return false;
         s.score[static_cast<size_t>(team)] = *goals;
     }
-
-    const auto last_shot = optional_record<LastShot>(map.get_or(Field::LAST_SHOT, QVariantList()), 3,
-                                                     [&](const QVariantList &l) { return LastShot::from_list(l, s.tick); });
-    const auto goal_show = optional_record<GoalShow>(map.get_or(Field::GOAL_SHOW, QVariantList()), 3,
-                                                     [](const QVariantList &l) { return GoalShow::from_list(l); });
-    const auto touch = [&](const QVariantList &l) { return BallTouch::from_list(l, s.tick); };
-    const auto last_ball_touch = optional_record<BallTouch>(map.get_or(Field::LAST_BALL_TOUCH, QVariantList()), 3, touch);
-    const auto assist_touch = optional_record<BallTouch>(map.get_or(Field::ASSIST_TOUCH, QVariantList()), 3, touch);
-    const auto goal_record =
-        optional_record<GoalRecord>(map.get_or(Field::GOAL_RECORD, QVariantList()), 6,
-                                    [&](const QVariantList &l) { return GoalRecord::from_list(l, s.tick, s.score); });
-    if (!last_shot || !goal_show || !last_ball_touch || !assist_touch || !goal_record) return std::nullopt;
-    s.last_shot = *last_shot;
-    s.goal_show = *goal_show;
-    s.last_ball_touch = *last_ball_touch;
-    s.assist_touch = *assist_touch;
-    s.goal_record = *goal_record;
-
-    const std::optional<QString> goal_assist =
-        Strict::characters(map.get_or(Field::GOAL_ASSIST, QString()), PlayerMap::MAX_ID_LENGTH);
-    if (!goal_assist) return std::nullopt;
-    if (!goal_assist->isEmpty() && (!s.goal_record || s.goal_record->own_goal || s.goal_record->scorer.isEmpty() ||
-                                    s.goal_record->scorer == *goal_assist)) {
-        return std::nullopt;
-    }
+    const QVariant none = QVariantList();
+    const auto shot = optional_record<LastShot>(map.get_or(Field::LAST_SHOT, none), 3, last_shot);
+    const auto show = optional_record<GoalShow>(map.get_or(Field::GOAL_SHOW, none), 3, goal_show);
+    const auto touch = optional_record<BallTouch>(map.get_or(Field::LAST_BALL_TOUCH, none), 3, ball_touch);
+    const auto assist = optional_record<BallTouch>(map.get_or(Field::ASSIST_TOUCH, none), 3, ball_touch);
+    const auto record = optional_record<GoalRecord>(map.get_or(Field::GOAL_RECORD, none), 6, goal_record);
+    const std::optional<QString> goal_assist = any_text(map.get_or(Field::GOAL_ASSIST, QString()));
+    if (!shot || !show || !touch || !assist || !record || !goal_assist) return false;
+    s.last_shot = *shot;
+    s.goal_show = *show;
+    s.last_ball_touch = *touch;
+    s.assist_touch = *assist;
+    s.goal_record = *record;
     s.goal_assist = *goal_assist;
-
     if (map.has(Field::MATCH_STATS)) {
-        s.match_stats = MatchStats::from_variant(map.get(Field::MATCH_STATS), bound);
-        if (!s.match_stats) return std::nullopt;
+        s.match_stats = match_stats(map.get(Field::MATCH_STATS));
+        if (!s.match_stats) return false;
     }
+    return true;
+}
 
-    // In the sender's order when it came as a record; a plain dictionary gives its key order.
-    const std::optional<OrderedRecord> ordered_actors = Strict::record(map.get(Field::ACTORS));
-    if (!ordered_actors || ordered_actors->size() > MAX_ACTORS) return std::nullopt;
-    for (const auto &[id, value] : *ordered_actors) {
-        if (!Strict::characters(id, PlayerMap::MAX_ID_LENGTH)) return std::nullopt;
-        // An actor is a list of numbers, vectors and one list: a record anywhere in it fails its reading.
-        const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(value);
-        if (!actor) return std::nullopt;
-        s.actors.append({id, *actor});
+bool read_effects(const Fields &map, MatchSnapshot &s) {
+    const std::optional<QVariantList> effects = any_list(map.get_or(Field::EFFECTS, QVariantList()));
+    if (!effects) return false;
+    for (const QVariant &item : *effects) {
+        const std::optional<EffectEvent> event = effect_event(item);
+        if (!event) return false;
+        s.effects.append(*event);
     }
-    // The variant state, judged by the variant's own rules against the actors and the tick. Only those rules
-    // read the actors as a dictionary, so it is built only for them.
-    const QVariant state = map.get_or(Field::EVENT_STATE, QVariantMap());
-    const bool split = s.gameplay == QLatin1String("split");
-    const QVariantMap actors =
-        split || EventRules::enabled(s.gameplay) ? Strict::map(map.get(Field::ACTORS)).value_or(QVariantMap()) : QVariantMap();
-    if (split) {
-        // The split rules count raw ticks, so a split snapshot's tick must be a whole number.
-        const std::optional<QVariantMap> split_state = Strict::map(state);
-        if (!Strict::whole(map.get(Field::TICK), 0, MAX_WHOLE) || !split_state ||
-            !SplitRules::valid(*split_state, actors, s.tick)) {
-            return std::nullopt;
+    return true;
+}
+
+// An actor is a list of numbers, vectors and one list: a record anywhere in it fails its reading.
+bool read_actor(const QString &id, const QVariant &value, MatchSnapshot &s) {
+    const std::optional<SnapshotActor> actor = SnapshotActor::from_variant(value);
+    if (!actor) return false;
+    s.actors.append({id, *actor});
+    return true;
+}
+
+// In the sender's order when the actors came as a record; a plain dictionary gives its key order (walked as it
+// stands, the common case, rather than copied into a record first).
+bool read_actors(const Fields &map, MatchSnapshot &s) {
+    const QVariant &actors = map.get(Field::ACTORS);
+    if (actors.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap plain = actors.toMap();
+        s.actors.reserve(plain.size());
+        for (auto it = plain.constBegin(); it != plain.constEnd(); ++it) {
+            if (!read_actor(it.key(), it.value(), s)) return false;
         }
-    } else if (!EventRules::valid(state, s.gameplay, actors, s.tick)) {
+        return true;
+    }
+    const std::optional<OrderedRecord> record = Strict::record(actors);
+    if (!record) return false;
+    s.actors.reserve(record->size());
+    for (const auto &[id, value] : *record) {
+        if (!read_actor(id, value, s)) return false;
+    }
+    return true;
+}
+
+bool read_event_state(const Fields &map, MatchSnapshot &s) {
+    const QVariant state = map.get_or(Field::EVENT_STATE, QVariantMap());
+    if (state.typeId() != QMetaType::QVariantMap) return false;
+    std::optional<EventState> read = EventStateRecords::read(state.toMap());
+    if (!read) return false;
+    s.event_state = std::move(*read);
+    return true;
+}
+
+}  // namespace
+
+std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
+    const Fields map(snapshot);
+    for (const Field required : {Field::ROOM, Field::EPOCH, Field::TICK, Field::BALL, Field::VELOCITY, Field::SCORE,
+                                 Field::ACTORS, Field::DURATION, Field::LIMIT, Field::FINISHED, Field::CELEBRATION,
+                                 Field::FIELD, Field::GOAL_WIDTH}) {
+        if (!map.has(required)) return std::nullopt;
+    }
+    MatchSnapshot s;
+    if (!read_scalars(map, s) || !read_counters(map, s) || !read_pitch(map, s) || !read_goals(map, s) ||
+        !read_effects(map, s) || !read_actors(map, s) || !read_event_state(map, s) || !s.valid()) {
         return std::nullopt;
     }
-    s.event_state = EventState::from_map(state.toMap());
     return s;
 }
 
 bool MatchSnapshot::valid() const {
     const bool scalars = tick >= 0 && tick <= MAX_WHOLE && epoch >= 1 && epoch <= MAX_WHOLE && std::isfinite(duration) &&
-                         duration >= 0.0 && duration <= MAX_DURATION && limit >= 0 && limit <= MAX_GOAL_LIMIT &&
+                         duration >= 0.0 && duration <= MAX_DURATION && goal_limit_within(static_cast<double>(limit)) &&
                          std::isfinite(celebration) && celebration >= 0.0 && celebration <= MAX_CELEBRATION &&
                          GameConfig::GAMEPLAY_MODES.contains(gameplay);
     if (!scalars || !ball.is_finite() || ball.length() > 100.0f || !velocity.is_finite() ||
@@ -621,8 +710,11 @@ bool MatchSnapshot::_valid_event_state() const {
     if (mode == Gameplay::SPLIT) {
         return SplitRules::valid(event_state, tick);
     }
+    // Only the event variants' rules read the actors (a gameplay without them asks for an empty state).
     QVarLengthArray<QString, MAX_ACTORS> ids;
-    for (const auto &[id, actor] : actors) ids.append(id);
+    if (EventRules::enabled(mode)) {
+        for (const auto &[id, actor] : actors) ids.append(id);
+    }
     return EventRules::valid(event_state, mode, ids.data(), ids.size(), tick);
 }
 

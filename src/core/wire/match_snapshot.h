@@ -28,9 +28,11 @@ namespace kovrat {
 // server exchange, and its strict reading. Every snapshot from outside is parsed in full before anything is
 // taken from it; parse() is that validation, apply() takes a parsed one.
 //
-// Inside one process a snapshot need not become a dictionary at all: capture() takes the typed record
-// straight from the model, valid() applies every rule of parse() to the typed fields, and apply() restores
-// it. to_map() is the dictionary, built once, where a snapshot leaves for the wire or a file.
+// The reading rules stand once: parse() reads the dictionary's shapes and types (which keys, which value
+// types, whole numbers where whole numbers are asked) into the typed record, and valid() judges every range,
+// bound and agreement of its fields. Inside one process a snapshot need not become a dictionary at all:
+// capture() takes the typed record straight from the model, valid() judges it, and apply() restores it.
+// to_map() is the dictionary, built once, where a snapshot leaves for the wire or a file.
 //
 // "actors" is an OrderedRecord in the simulation's player order, so a restore adds new actors in the sender's
 // order and steps as the sender does; a snapshot whose actors are a plain QVariantMap restores them in key order.
@@ -84,9 +86,9 @@ public:
     static MatchSnapshot capture(const MatchSimulation &sim);
     // The dictionary of a typed snapshot: take(sim) is capture(sim).to_map().
     QVariantMap to_map() const;
-    // Every rule of parse() that a typed record can break (ranges, bounds, the fields' agreement).
+    // Every range, bound and agreement of the fields (the variant state's by its gameplay's rules).
     bool valid() const;
-    // The snapshot read under every validation rule; nothing when any rule fails.
+    // The snapshot's shapes read into the typed record, then valid(); nothing when either fails.
     static std::optional<MatchSnapshot> parse(const QVariantMap &snapshot);
     // Takes every carried field into `sim` (room, epoch and tick ordering are the caller's test).
     void apply(MatchSimulation &sim) const;

@@ -20,8 +20,11 @@ struct SnapshotActor {
     qint64 sequence = -1;
 
     QVariantList to_list() const;
+    // The list read for its shapes and types only (the charge pack's fixed slots included); nothing when one is
+    // wrong. The limits are valid()'s: a record read here is taken only once valid() holds.
     static std::optional<SnapshotActor> from_variant(const QVariant &value);
-    // The same limits on the typed record.
+    // Every limit of an actor: a disc on the pitch, at most the top speed, team 0 or 1, a finite yaw, a charge
+    // pack within its cooldown and serial, a sequence within the exact doubles.
     bool valid() const;
 };
 
