@@ -1,6 +1,7 @@
 #include "core/sim/event_rules.h"
 #include "core/sim/match_math.h"
 #include "core/sim/match_simulation.h"
+#include "core/wire/event_state_records.h"
 
 #include "match_script.h"
 
@@ -38,6 +39,16 @@ QStringList ids_of(const QVariant &list) {
     QStringList ids;
     for (const QVariant &item : list.toList()) ids.append(item.toString());
     return ids;
+}
+
+// A state record judged as a snapshot judges it: read strictly into the typed state, then the typed rules with
+// the snapshot's actor ids.
+bool record_valid(const QVariant &record, const QString &mode, const QVariantMap &actors, qint64 tick) {
+    if (record.typeId() != QMetaType::QVariantMap) return false;
+    const std::optional<EventState> state = kovrat::EventStateRecords::read(record.toMap());
+    if (!state) return false;
+    const QStringList ids = actors.keys();
+    return EventRules::valid(*state, kovrat::gameplay_from_name(mode), ids.constData(), ids.size(), tick);
 }
 
 // ---- Ordering ---------------------------------------------------------------------------------------------
@@ -395,7 +406,7 @@ TEST_F(ArenaTest, SlotsAreSortedIdsWithThreeLivesAndSpawnBeforeTheirGoals) {
     EXPECT_EQ(sim.players.find("d")->position, Vec2(13.5f, 4.6f));
     EXPECT_DOUBLE_EQ(sim.players.find("a")->yaw, -kovrat::MatchMath::PI / 2.0);
     EXPECT_DOUBLE_EQ(sim.players.find("d")->yaw, kovrat::MatchMath::PI / 2.0);
-    EXPECT_TRUE(EventRules::valid(sim.event_state.to_map(), "arena", {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}, 1));
+    EXPECT_TRUE(record_valid(sim.event_state.to_map(), "arena", {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}, 1));
 }
 
 TEST_F(ArenaTest, GoalSlotsAndQuadrants) {
@@ -481,7 +492,7 @@ TEST_F(ArenaTest, ALateJoinerWithoutASlotNeitherKeepsTheMatchGoingNorWins) {
     EXPECT_TRUE(sim.finished);
     EXPECT_EQ(sim.event_state.value("winner").toString(), QStringLiteral("c"));
     const QVariantMap actors{{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}};
-    EXPECT_TRUE(EventRules::valid(sim.event_state.to_map(), "arena", actors, 10));
+    EXPECT_TRUE(record_valid(sim.event_state.to_map(), "arena", actors, 10));
 }
 
 TEST(EventRulesTest, ArenaStartsOnlyWithFourSlotablePlayers) {
@@ -516,7 +527,7 @@ TEST(EventRulesTest, ArenaStartsOnlyWithFourSlotablePlayers) {
         if (c.starts) {
             QVariantMap actors;
             for (const char *id : c.ids) actors.insert(QString::fromUtf8(id), 1);
-            EXPECT_TRUE(EventRules::valid(sim.event_state.to_map(), "arena", actors, 1));
+            EXPECT_TRUE(record_valid(sim.event_state.to_map(), "arena", actors, 1));
         }
     }
 }
@@ -652,14 +663,14 @@ QVariantMap base_state(const char *mode) {
 TEST(EventRulesValidTest, BaseStatesAreValid) {
     for (const char *mode : {"dodgeball", "power", "penalty", "arena"}) {
         SCOPED_TRACE(mode);
-        EXPECT_TRUE(EventRules::valid(base_state(mode), mode, ACTORS, 100));
-        EXPECT_TRUE(EventRules::valid(QVariantMap(), mode, ACTORS, 0));
-        EXPECT_FALSE(EventRules::valid(QVariantMap(), mode, ACTORS, 1));
-        EXPECT_FALSE(EventRules::valid(QVariantList(), mode, ACTORS, 0));
+        EXPECT_TRUE(record_valid(base_state(mode), mode, ACTORS, 100));
+        EXPECT_TRUE(record_valid(QVariantMap(), mode, ACTORS, 0));
+        EXPECT_FALSE(record_valid(QVariantMap(), mode, ACTORS, 1));
+        EXPECT_FALSE(record_valid(QVariantList(), mode, ACTORS, 0));
     }
-    EXPECT_TRUE(EventRules::valid(QVariantMap(), "classic", ACTORS, 500));
-    EXPECT_FALSE(EventRules::valid(base_state("dodgeball"), "classic", ACTORS, 500));
-    EXPECT_FALSE(EventRules::valid(QString(), "classic", ACTORS, 500));
+    EXPECT_TRUE(record_valid(QVariantMap(), "classic", ACTORS, 500));
+    EXPECT_FALSE(record_valid(base_state("dodgeball"), "classic", ACTORS, 500));
+    EXPECT_FALSE(record_valid(QString(), "classic", ACTORS, 500));
 }
 
 TEST(EventRulesValidTest, MutationsAreRefused) {
@@ -718,9 +729,9 @@ TEST(EventRulesValidTest, MutationsAreRefused) {
     for (const ModeMutation &c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << ": " << c.mutation.name);
         QVariantMap state = base_state(c.mode);
-        ASSERT_TRUE(EventRules::valid(state, c.mode, ACTORS, 100));
+        ASSERT_TRUE(record_valid(state, c.mode, ACTORS, 100));
         c.mutation.change(state);
-        EXPECT_FALSE(EventRules::valid(state, c.mode, ACTORS, 100));
+        EXPECT_FALSE(record_valid(state, c.mode, ACTORS, 100));
     }
 }
 
@@ -761,9 +772,9 @@ TEST(EventRulesValidTest, IdsAreMeasuredInCharacters) {
     state.insert("out", QVariantList{"b", wide});
     state.insert("owner", wide);
     state.insert("winner", wide);
-    EXPECT_TRUE(EventRules::valid(state, "arena", actors, 100));
+    EXPECT_TRUE(record_valid(state, "arena", actors, 100));
     state.insert("owner", too_wide);
-    EXPECT_FALSE(EventRules::valid(state, "arena", actors, 100));
+    EXPECT_FALSE(record_valid(state, "arena", actors, 100));
 }
 
 }  // namespace

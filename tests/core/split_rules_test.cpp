@@ -1,5 +1,6 @@
 #include "core/sim/match_simulation.h"
 #include "core/sim/split_rules.h"
+#include "core/wire/event_state_records.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,12 @@ using kovrat::SplitRules;
 using kovrat::Vec2;
 
 namespace {
+
+// A state record judged as a snapshot judges it: read strictly into the typed state, then the typed rules.
+bool record_valid(const QVariantMap &record, qint64 tick) {
+    const std::optional<EventState> state = kovrat::EventStateRecords::read(record);
+    return state && SplitRules::valid(*state, tick);
+}
 
 // A split match with two reds ("a", "c") and two blues ("b", "d") placed away from goals and spawn bands.
 class SplitTest : public testing::Test {
@@ -50,7 +57,7 @@ TEST_F(SplitTest, InitialStateAndClearLive) {
     EventState state = SplitRules::initial();
     EXPECT_EQ(state.size(), 7);
     EXPECT_EQ(state.value("wave").toLongLong(), 600);
-    EXPECT_TRUE(SplitRules::valid(state.to_map(), {}, 1));
+    EXPECT_TRUE(record_valid(state.to_map(), 1));
     state.insert("held", QVariantMap{{"a", qint64(2)}});
     state.insert("active", QVariantMap{{"a", QVariantList{qint64(1), qint64(20)}}});
     state.insert("goals", QVariantList{QVariantList{qint64(3), qint64(10)}, QVariantList{qint64(0), qint64(0)}});
@@ -96,7 +103,7 @@ TEST_F(SplitTest, FirstWaveBringsAMirroredPairInTheSpawnBand) {
         EXPECT_EQ(pickup.expiry, 600 + 540);
     }
     EXPECT_EQ(sim.event_state.value("wave").toLongLong(), 600 + 840);
-    EXPECT_TRUE(SplitRules::valid(sim.event_state.to_map(), {}, sim.tick));
+    EXPECT_TRUE(record_valid(sim.event_state.to_map(), sim.tick));
 }
 
 TEST_F(SplitTest, WavesAreTheSameForTheSameRoomAndTickAndDifferForAnother) {
@@ -470,9 +477,9 @@ QVariantMap valid_state() {
 
 TEST(SplitRulesValidTest, MutationsAreRefused) {
     constexpr qint64 TICK = 1000;
-    ASSERT_TRUE(SplitRules::valid(valid_state(), {}, TICK));
-    EXPECT_TRUE(SplitRules::valid({}, {}, 0));
-    EXPECT_FALSE(SplitRules::valid({}, {}, 1));
+    ASSERT_TRUE(record_valid(valid_state(), TICK));
+    EXPECT_TRUE(record_valid({}, 0));
+    EXPECT_FALSE(record_valid({}, 1));
     const auto set = [](const char *key, QVariant value) {
         return [key, value](QVariantMap &s) { s.insert(key, value); };
     };
@@ -520,20 +527,20 @@ TEST(SplitRulesValidTest, MutationsAreRefused) {
         SCOPED_TRACE(c.name);
         QVariantMap state = valid_state();
         c.change(state);
-        EXPECT_FALSE(SplitRules::valid(state, {}, TICK));
+        EXPECT_FALSE(record_valid(state, TICK));
     }
     // Ids count characters, not UTF-16 units.
     QString wide;
     for (int i = 0; i < 64; ++i) wide += QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600
     QVariantMap wide_held = valid_state();
     wide_held.insert("held", QVariantMap{{wide, qint64(2)}});
-    EXPECT_TRUE(SplitRules::valid(wide_held, {}, TICK));
+    EXPECT_TRUE(record_valid(wide_held, TICK));
     wide_held.insert("held", QVariantMap{{wide + QStringLiteral("x"), qint64(2)}});
-    EXPECT_FALSE(SplitRules::valid(wide_held, {}, TICK));
+    EXPECT_FALSE(record_valid(wide_held, TICK));
     // Whole numbers that travel as reals are accepted.
     QVariantMap reals = valid_state();
     reals.insert("wave", 1400.0);
-    EXPECT_TRUE(SplitRules::valid(reals, {}, TICK));
+    EXPECT_TRUE(record_valid(reals, TICK));
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 #include <QVariantList>
-
-#include <optional>
 
 namespace kovrat {
 
@@ -16,9 +13,7 @@ struct BallTouch {
     qint64 tick = 0;
 
     QVariantList to_list() const;
-    // A 3-item record: actor a non-empty string of at most 64 characters, team 0 or 1, tick 0..`max_tick`.
-    static std::optional<BallTouch> from_list(const QVariantList &list, qint64 max_tick);
-    // The same limits on the typed record.
+    // Actor a non-empty string of at most 64 characters, team 0 or 1, tick 0..`max_tick`.
     bool valid(qint64 max_tick) const;
     friend bool operator==(const BallTouch &, const BallTouch &) = default;
 };

@@ -3,10 +3,7 @@
 #include "core/sim/vec2.h"
 
 #include <QString>
-#include <QVariant>
 #include <QVariantList>
-
-#include <optional>
 
 namespace kovrat {
 
@@ -35,9 +32,7 @@ struct EffectEvent {
     Vec2 origin;
 
     QVariantList to_list() const;
-    // A 5- or 7-item event valid at snapshot tick `max_tick` (sequence order across events is the caller's).
-    static std::optional<EffectEvent> from_variant(const QVariant &value, qint64 max_tick);
-    // The same limits on the typed record.
+    // An event valid at snapshot tick `max_tick` (sequence order across events is the caller's).
     bool valid(qint64 max_tick) const;
     friend bool operator==(const EffectEvent &, const EffectEvent &) = default;
 };

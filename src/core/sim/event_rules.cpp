@@ -14,21 +14,6 @@ namespace {
 
 using Key = EventState::Key;
 
-const QString PENALTY = QStringLiteral("penalty");
-const QString ARENA = QStringLiteral("arena");
-const QString POWER = QStringLiteral("power");
-const QString OUT = QStringLiteral("out");
-const QString OWNER = QStringLiteral("owner");
-const QString ARMED = QStringLiteral("armed");
-const QString ROUND = QStringLiteral("round");
-const QString CHARGE = QStringLiteral("charge");
-const QString TURN = QStringLiteral("turn");
-const QString ATTEMPTS = QStringLiteral("attempts");
-const QString UNTIL = QStringLiteral("until");
-const QString SLOTS = QStringLiteral("slots");
-const QString LIVES = QStringLiteral("lives");
-const QString WINNER = QStringLiteral("winner");
-
 constexpr qsizetype MAX_OUT = 10;
 constexpr qint64 MAX_PENALTY_ROUND = 99;
 constexpr qint64 MAX_ROUND = 5;
@@ -518,80 +503,6 @@ EventState EventRules::snapshot_state(const MatchSimulation &sim) {
         set_charge(state, 0);
     }
     return state;
-}
-
-bool EventRules::valid(const QVariant &value, const QString &mode, const QVariantMap &actors, qint64 tick) {
-    if (value.typeId() != QMetaType::QVariantMap) {
-        return false;
-    }
-    const QVariantMap state = value.toMap();
-    if (!enabled(mode)) {
-        return state.isEmpty();
-    }
-    if (state.isEmpty()) {
-        return tick == 0;
-    }
-    const bool penalty = mode == PENALTY;
-    const bool power = mode == POWER;
-    const bool arena = mode == ARENA;
-    const qsizetype keys = power ? 5 : (penalty || arena) ? 7 : 4;
-    if (state.size() != keys || !state.contains(OUT) || !state.contains(OWNER) || !state.contains(ARMED) ||
-        !state.contains(ROUND)) {
-        return false;
-    }
-    const std::optional<QVariantList> out = Strict::list(state.value(OUT), 0, MAX_OUT);
-    if (!out || !valid_id(state.value(OWNER)) || !Strict::whole(state.value(ARMED), -1, tick) ||
-        !Strict::whole(state.value(ROUND), 1, penalty ? MAX_PENALTY_ROUND : MAX_ROUND)) {
-        return false;
-    }
-    QStringList out_ids;
-    for (const QVariant &entry : *out) {
-        if (!valid_id(entry) || out_ids.contains(entry.toString())) {
-            return false;
-        }
-        out_ids.append(entry.toString());
-    }
-    if (penalty) {
-        const std::optional<QVariantList> attempts = Strict::list(state.value(ATTEMPTS), 2, 2);
-        if (!Strict::whole(state.value(TURN), 0, MAX_TURN) ||
-            !Strict::whole(state.value(UNTIL), 0,
-                           tick + GameConfig::PENALTY_PREPARE_TICKS + GameConfig::PENALTY_SHOT_TICKS) ||
-            !attempts || !Strict::whole(attempts->at(0), 0, MAX_ATTEMPTS) ||
-            !Strict::whole(attempts->at(1), 0, MAX_ATTEMPTS)) {
-            return false;
-        }
-    }
-    if (power) {
-        const std::optional<qint64> charge = Strict::whole(state.value(CHARGE), 0, GameConfig::POWER_CHARGE_TICKS);
-        const QString owner = state.value(OWNER).toString();
-        if (!charge || (!owner.isEmpty() && !actors.contains(owner)) || (owner.isEmpty() && *charge != 0)) {
-            return false;
-        }
-    }
-    if (arena) {
-        const std::optional<QVariantList> slot_list = Strict::list(state.value(SLOTS), ARENA_PLAYERS, ARENA_PLAYERS);
-        const std::optional<QVariantMap> lives = Strict::map(state.value(LIVES));
-        const std::optional<QString> winner = Strict::characters(state.value(WINNER), PlayerMap::MAX_ID_LENGTH);
-        if (!slot_list || !lives || lives->size() != ARENA_PLAYERS || !winner) {
-            return false;
-        }
-        QStringList slot_ids;
-        for (const QVariant &slot : *slot_list) {
-            if (!valid_id(slot, 1) || slot_ids.contains(slot.toString())) {
-                return false;
-            }
-            const QString id = slot.toString();
-            slot_ids.append(id);
-            const std::optional<qint64> left = Strict::whole(lives->value(id), 0, ARENA_LIVES);
-            if (!lives->contains(id) || !left || (*left == 0) != out_ids.contains(id)) {
-                return false;
-            }
-        }
-        if (!winner->isEmpty() && !slot_ids.contains(*winner)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool EventRules::valid(const EventState &state, Gameplay mode, const QString *actors, qsizetype actor_count,

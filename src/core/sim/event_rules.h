@@ -9,8 +9,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVariant>
-#include <QVariantMap>
 
 namespace kovrat {
 
@@ -75,10 +73,8 @@ public:
     // the nearest to the ball nor kick, so the next step plays out alike from both, and the snapshot names
     // no actor it does not hold.
     static EventState snapshot_state(const MatchSimulation &sim);
-    // Snapshot test of a state: `actors` is the snapshot's actor dictionary, `tick` its tick. Variants
-    // without event rules require an empty state.
-    static bool valid(const QVariant &value, const QString &mode, const QVariantMap &actors, qint64 tick);
-    // The same rules on a typed state (of a snapshot taken in this process); `actors` are the snapshot's ids.
+    // Snapshot test of a state: `actors` are the snapshot's ids, `tick` its tick. Variants without event
+    // rules require an empty state.
     static bool valid(const EventState &state, Gameplay mode, const QString *actors, qsizetype actor_count,
                       qint64 tick);
     // Goal centre of an arena slot: slots 0 and 1 at -x, 2 and 3 at +x; even slots at -y, odd at +y.

@@ -4,7 +4,6 @@
 #include <QVariantList>
 
 #include <array>
-#include <optional>
 
 namespace kovrat {
 
@@ -19,11 +18,8 @@ struct GoalRecord {
     qint64 score1 = 0;
 
     QVariantList to_list() const;
-    // A 6-item record consistent with the match score `score` at tick `max_tick`.
-    // The same limits on the typed record.
+    // A record consistent with the match score `score` at tick `max_tick`.
     bool valid(qint64 max_tick, const std::array<qint64, 2> &score) const;
-    static std::optional<GoalRecord> from_list(const QVariantList &list, qint64 max_tick,
-                                               const std::array<qint64, 2> &score);
     friend bool operator==(const GoalRecord &, const GoalRecord &) = default;
 };
 

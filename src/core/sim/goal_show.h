@@ -5,8 +5,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <optional>
-
 namespace kovrat {
 
 // What the goal celebration shows: [lead actor id (may be ""), lead position, shot distance (-1 when not
@@ -17,10 +15,8 @@ struct GoalShow {
     double distance = -1.0;
 
     QVariantList to_list() const;
-    // A 3-item record: lead a string of at most 64 characters, position finite with length ≤ 100, distance a
-    // finite number from -1 to 150.
-    static std::optional<GoalShow> from_list(const QVariantList &list);
-    // The same limits on the typed record.
+    // Lead a string of at most 64 characters, position finite with length ≤ 100, distance a finite number
+    // from -1 to 150.
     bool valid() const;
     friend bool operator==(const GoalShow &, const GoalShow &) = default;
 };

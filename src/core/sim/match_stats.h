@@ -2,11 +2,9 @@
 
 #include <QMap>
 #include <QString>
-#include <QVariant>
 #include <QVariantMap>
 
 #include <array>
-#include <optional>
 
 namespace kovrat {
 
@@ -25,10 +23,7 @@ public:
 
     // Actor id to [goals, assists].
     QVariantMap to_map() const;
-    // A dictionary of at most 32 entries: keys non-empty strings of at most 64 characters, values arrays of
-    // two whole numbers 0..`bound`.
-    static std::optional<MatchStats> from_variant(const QVariant &value, qint64 bound);
-    // The same limits on the typed record.
+    // At most 32 entries: actors non-empty strings of at most 64 characters, counts 0..`bound`.
     bool valid(qint64 bound) const;
     friend bool operator==(const MatchStats &, const MatchStats &) = default;
 };

@@ -13,14 +13,6 @@ namespace kovrat {
 
 namespace {
 
-const QString WAVE = QStringLiteral("wave");
-const QString PICKUPS = QStringLiteral("pickups");
-const QString HELD = QStringLiteral("held");
-const QString ACTIVE = QStringLiteral("active");
-const QString FROZEN = QStringLiteral("frozen");
-const QString GOALS = QStringLiteral("goals");
-const QString PENDING = QStringLiteral("pending");
-
 constexpr qint64 GOAL_CHANGE_TICKS = 300;
 constexpr int WAVE_ATTEMPTS = 8;
 constexpr double SPAWN_CLEARANCE_SQUARED = 4.0;
@@ -55,31 +47,6 @@ template <typename Value>
 void set_entry(EventState &state, ActorTable<Value> &table, Key key, const QString &actor, const Value &value) {
     table.set(actor, value);
     state.mark(key);
-}
-
-bool valid_map(const QVariant &value, QVariantMap &out) {
-    const std::optional<QVariantMap> map = Strict::map(value);
-    if (!map || map->size() > SplitRules::MAX_ENTRIES) {
-        return false;
-    }
-    for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
-        if (!Strict::characters(it.key(), PlayerMap::MAX_ID_LENGTH, 1)) {
-            return false;
-        }
-    }
-    out = *map;
-    return true;
-}
-
-bool valid_kind_tick(const QVariant &value, qint64 ceiling_from_kind_base, bool by_duration, qint64 tick) {
-    const std::optional<QVariantList> list = Strict::list(value, 2, 2);
-    if (!list || !SplitRules::valid_kind(list->at(0))) {
-        return false;
-    }
-    const qint64 kind = list->at(0).toLongLong();
-    const qint64 ceiling = by_duration ? tick + SplitRules::DURATIONS[static_cast<size_t>(kind)]
-                                       : ceiling_from_kind_base;
-    return SplitRules::valid_tick(list->at(1), ceiling);
 }
 
 }  // namespace
@@ -398,64 +365,6 @@ QString SplitRules::nearest_collector(const MatchSimulation &sim, Vec2 at) {
 
 QList<SplitPickup> SplitRules::pickups(const EventState &state) {
     return QList<SplitPickup>(state.pickups.begin(), state.pickups.end());
-}
-
-bool SplitRules::valid_kind(const QVariant &kind) { return Strict::whole(kind, SPEED, FREEZE).has_value(); }
-
-bool SplitRules::valid_tick(const QVariant &value, qint64 ceiling) {
-    return Strict::whole(value, 0, ceiling).has_value();
-}
-
-bool SplitRules::valid(const QVariantMap &state, const QVariantMap &actors, qint64 tick) {
-    Q_UNUSED(actors);
-    if (state.isEmpty()) {
-        return tick == 0;
-    }
-    if (!Strict::exact_keys(state, {"wave", "pickups", "held", "active", "frozen", "goals", "pending"})) {
-        return false;
-    }
-    if (!valid_tick(state.value(WAVE), tick + GameConfig::SPLIT_WAVE)) {
-        return false;
-    }
-    const std::optional<QVariantList> list = Strict::list(state.value(PICKUPS), 0, MAX_PICKUPS);
-    if (!list) {
-        return false;
-    }
-    for (const QVariant &entry : *list) {
-        if (!SplitPickup::from_variant(entry, true, tick + GameConfig::SPLIT_PICKUP_LIFE)) {
-            return false;
-        }
-    }
-    QVariantMap held, active, pending, frozen_map;
-    if (!valid_map(state.value(HELD), held) || !valid_map(state.value(ACTIVE), active) ||
-        !valid_map(state.value(PENDING), pending) || !valid_map(state.value(FROZEN), frozen_map)) {
-        return false;
-    }
-    for (const QVariant &kind : std::as_const(held)) {
-        if (!valid_kind(kind)) return false;
-    }
-    for (const QVariant &until : std::as_const(frozen_map)) {
-        if (!valid_tick(until, tick + DURATIONS[FREEZE])) return false;
-    }
-    for (const QVariant &entry : std::as_const(active)) {
-        if (!valid_kind_tick(entry, 0, true, tick)) return false;
-    }
-    for (const QVariant &entry : std::as_const(pending)) {
-        if (!valid_kind_tick(entry, tick + GOAL_WAIT, false, tick)) return false;
-    }
-    const std::optional<QVariantList> goals = Strict::list(state.value(GOALS), 2, 2);
-    if (!goals) {
-        return false;
-    }
-    for (const QVariant &goal : *goals) {
-        const std::optional<QVariantList> pair = Strict::list(goal, 2, 2);
-        if (!pair) return false;
-        const std::optional<qint64> kind = Strict::whole(pair->at(0), 0, ENLARGE);
-        if (!kind || *kind == SPEED || *kind == SHOT || !valid_tick(pair->at(1), tick + GOAL_CHANGE_TICKS)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 namespace {

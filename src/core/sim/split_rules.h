@@ -6,8 +6,6 @@
 #include "core/sim/vec2.h"
 
 #include <QString>
-#include <QVariant>
-#include <QVariantMap>
 
 #include <array>
 
@@ -75,12 +73,8 @@ public:
     static QString nearest_collector(const MatchSimulation &sim, Vec2 at);
     // The pickups of a state.
     static QList<SplitPickup> pickups(const EventState &state);
-    // Snapshot test of a state: `actors` is the snapshot's actor dictionary, `tick` its tick.
-    static bool valid(const QVariantMap &state, const QVariantMap &actors, qint64 tick);
-    // The same rules on a typed state (of a snapshot taken in this process).
+    // Snapshot test of a state at the snapshot's `tick`.
     static bool valid(const EventState &state, qint64 tick);
-    static bool valid_kind(const QVariant &kind);
-    static bool valid_tick(const QVariant &value, qint64 ceiling);
 };
 
 }  // namespace kovrat

@@ -44,6 +44,15 @@ KindTick kind_tick_of(const QVariant &value) {
     return {list.at(0).toLongLong(), list.at(1).toLongLong()};
 }
 
+// A bubble entry as the rules write it: [position, kind, expiry]; an entry of another shape is dropped.
+std::optional<SplitPickup> pickup_of(const QVariant &value) {
+    const std::optional<QVariantList> list = Strict::list(value, 3, 3);
+    if (!list) return std::nullopt;
+    const std::optional<Vec2> position = Vec2::from_variant(list->at(0));
+    if (!position) return std::nullopt;
+    return SplitPickup{*position, list->at(1).toLongLong(), list->at(2).toLongLong()};
+}
+
 template <typename List>
 QVariant id_list(const List &ids) {
     QVariantList list;
@@ -131,7 +140,7 @@ void read_value(EventState &state, Key key, const QVariant &value) {
     case Key::PICKUPS:
         state.pickups.clear();
         for (const QVariant &entry : value.toList()) {
-            if (const std::optional<SplitPickup> pickup = SplitPickup::from_variant(entry)) {
+            if (const std::optional<SplitPickup> pickup = pickup_of(entry)) {
                 state.pickups.append(*pickup);
             }
         }
