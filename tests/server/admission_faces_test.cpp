@@ -20,14 +20,8 @@
 namespace kovrat::server {
 namespace {
 
-class AdmissionFacesTest : public InProcessServerTest {
+class AdmissionFacesTest : public DeviceServerTest {
 protected:
-    void SetUp() override {
-        InProcessServerTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(key.load_or_create(folder.filePath("device.pem")));
-        actor = DeviceKey::actor_of(key.public_der());
-    }
 
     ServerReply post(const QString &path, const QByteArray &body, const QByteArray &bearer = {},
                      const QByteArray &content_type = {}) {
@@ -42,13 +36,6 @@ protected:
     }
 
     static QVariantMap json(const ServerReply &reply) { return QJsonDocument::fromJson(reply.body).object().toVariantMap(); }
-
-    QString ticket_for(const DeviceKey &device) {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const ServerReply reply = post("/auth", {}, ConnectToken::make(device, now).toLatin1());
-        EXPECT_EQ(reply.status, 200);
-        return json(reply).value("ticket").toString();
-    }
 
     // A raw socket to /ws that has sent `first` and collected what came back until it closed or welcomed.
     struct Peer {
@@ -67,9 +54,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([raw] { return !raw->received.isEmpty(); }, 5000));
         return peer;
     }
-
-    DeviceKey key;
-    QString actor;
 };
 
 }  // namespace

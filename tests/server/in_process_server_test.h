@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/connect_token.h"
+#include "platform/device_key.h"
 #include "server/game_server.h"
 
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,6 +28,32 @@ protected:
 
     QTemporaryDir folder;
     GameServer server;
+};
+
+// The same server with a device of this test's own, signed in through the server's real /auth route.
+class DeviceServerTest : public InProcessServerTest {
+protected:
+    void SetUp() override {
+        InProcessServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(key.load_or_create(folder.filePath("device.pem")));
+        actor = DeviceKey::actor_of(key.public_der());
+    }
+
+    // A socket ticket for `device`, from a fresh connect token.
+    QString ticket_for(const DeviceKey &device) {
+        ServerRequest request;
+        request.method = "POST";
+        request.path = "/auth";
+        request.headers.append(
+            {"Authorization", "Bearer " + ConnectToken::make(device, QDateTime::currentSecsSinceEpoch()).toLatin1()});
+        const ServerReply reply = server.game_gate().answer(request);
+        EXPECT_EQ(reply.status, 200);
+        return QJsonDocument::fromJson(reply.body).object().value("ticket").toString();
+    }
+
+    DeviceKey key;
+    QString actor;
 };
 
 }  // namespace kovrat::server

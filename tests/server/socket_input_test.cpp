@@ -24,33 +24,15 @@
 namespace kovrat::server {
 namespace {
 
-class SocketInputTest : public InProcessServerTest {
+class SocketInputTest : public DeviceServerTest {
 protected:
-    void SetUp() override {
-        InProcessServerTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(key.load_or_create(folder.filePath("device.pem")));
-        actor = DeviceKey::actor_of(key.public_der());
-    }
-
-    QString ticket() {
-        ServerRequest request;
-        request.method = "POST";
-        request.path = "/auth";
-        request.headers.append(
-            {"Authorization", "Bearer " + ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()).toLatin1()});
-        const ServerReply reply = server.game_gate().answer(request);
-        EXPECT_EQ(reply.status, 200);
-        return QJsonDocument::fromJson(reply.body).object().value("ticket").toString();
-    }
-
     void open() {
         QSignalSpy opened(&socket, &QWebSocket::connected);
         QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket,
                          [this](const QByteArray &bytes) { received.append(DedicatedWire::decode_from_server(bytes, true)); });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
         ASSERT_TRUE(opened.wait(5000));
-        socket.sendBinaryMessage(DedicatedWire::encode({{"type", "hello"}, {"protocol", 1}, {"ticket", ticket()}}));
+        socket.sendBinaryMessage(DedicatedWire::encode({{"type", "hello"}, {"protocol", 1}, {"ticket", ticket_for(key)}}));
         ASSERT_TRUE(QTest::qWaitFor([this] { return !received.isEmpty(); }, 5000));
         ASSERT_EQ(received.first().value("type").toString(), "welcome");
     }
@@ -83,8 +65,6 @@ protected:
         }, 5000));
     }
 
-    DeviceKey key;
-    QString actor;
     QWebSocket socket;
     QList<QVariantMap> received;
 };
