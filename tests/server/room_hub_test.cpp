@@ -370,8 +370,12 @@ TEST(RoomHubVotes, OutcomesByAnswersTimeAndReturn) {
         v.run_to(1000 + RoomHub::REPLACEMENT_AFTER_MS);
         ASSERT_EQ(v.votes(ADMIN).size(), 1);
         const QString id = v.votes(ADMIN).first().value("id").toString();
-        if (c.admin) EXPECT_EQ(v.answer(ADMIN, id, *c.admin), QString());
-        if (c.third) EXPECT_EQ(v.answer(THIRD, id, *c.third), QString());
+        if (c.admin) {
+            EXPECT_EQ(v.answer(ADMIN, id, *c.admin), QString());
+        }
+        if (c.third) {
+            EXPECT_EQ(v.answer(THIRD, id, *c.third), QString());
+        }
         if (c.comes_back) v.hub.receive(GUEST, {{"type", "resume"}, {"room", v.room}, {"epoch", v.epoch}});
         if (!c.closes_at_once) {
             v.run_to(v.at + RoomHub::VOTE_MS - 8);
