@@ -18,6 +18,7 @@
 #include "shell/match_stage.h"
 #include "shell/offline_match_driver.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QGridLayout>
@@ -156,11 +157,20 @@ void MainController::open_game(std::unique_ptr<MatchDriver> match, const QString
     if (root) {
         root->hide();
     }
+    _release_page_focus();
     screen = QStringLiteral("game");
     _open_presentation(actor);
     Log::write(QStringLiteral("KOVRAT"), QStringLiteral("match transition: game UI ready"),
                {{QStringLiteral("menu_visible"), root && root->isVisible()},
                 {QStringLiteral("players"), sim->players.size()}});
+}
+
+// Keys belong to the HUD while a match runs: a page button that kept the keyboard focus (the start button just
+// clicked, a button of the in-match settings) would take Space, the shot key, and press itself again.
+void MainController::_release_page_focus() {
+    if (QWidget *focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus)) {
+        focus->clearFocus();
+    }
 }
 
 QString MainController::_display_name(const QString &actor) const {
