@@ -35,9 +35,7 @@ std::unique_ptr<MeshNode> marker(const QString &name, double radius, float heigh
 
 }  // namespace
 
-StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, const MatchSetup &setup)
-    : view(scene_view), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
-    world->make_tree_root();
+std::unique_ptr<Stadium> StadiumStage::make_stadium(const RemoteMarket &market, const MatchSetup &setup) {
     auto stadium = std::make_unique<Stadium>(market);
     stadium->sim = setup.sim;
     stadium->moments = setup.moments;
@@ -61,7 +59,13 @@ StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, co
     QVariantMap styles = setup.flair;
     styles.insert(QStringLiteral("celebration"), setup.celebration_style);
     stadium->actor_styles.insert(setup.actor, styles);
-    built = world->add_child(std::move(stadium));
+    return stadium;
+}
+
+StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, const MatchSetup &setup)
+    : view(scene_view), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
+    world->make_tree_root();
+    built = world->add_child(make_stadium(market, setup));
     view->set_world(world.get());
     if (FrameLoop *loop = FrameLoop::instance()) {
         frame_callback = loop->add_frame_callback(this, FRAME_PRIORITY, [this](const FrameInfo &info) {
