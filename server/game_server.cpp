@@ -1,13 +1,16 @@
 #include "server/game_server.h"
 
 #include "core/base/log.h"
+#include "server/accounts/account_face.h"
 #include "server/faces/admission_face.h"
 #include "server/faces/content_face.h"
 #include "server/faces/health_face.h"
 #include "server/faces/market_face.h"
+#include "server/faces/profile_face.h"
 #include "server/faces/release_face.h"
 #include "server/faces/room_face.h"
 #include "server/faces/setup_face.h"
+#include "server/faces/shop_face.h"
 #include "server/faces/socket_face.h"
 
 #include <QDir>
@@ -33,12 +36,29 @@ QString GameServer::release_origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(release_origin_port);
 }
 
+quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits) {
+    // The HTTP server reads every body whole before a route sees it, so the front judges sizes and deadlines
+    // on the bytes as they arrive and hands the connection on at once.
+    auto *front = new HttpFront(
+        [&gate](const QByteArray &method, const QString &path) { return gate.body_limit(method, path); },
+        [&gate](const QByteArray &method, const QString &path) { return gate.oversize(method, path); }, limits);
+    if (!front->listen(QHostAddress::LocalHost, port)) {
+        delete front;
+        return 0;
+    }
+    http.bind(front);  // the HTTP server owns it from here
+    return front->serverPort();
+}
+
 bool GameServer::start(const Settings &settings, QString *error) {
     if (!QDir().mkpath(settings.data_folder)) {
         if (error) *error = QStringLiteral("data folder cannot be created");
         return false;
     }
-    if (!storage.open(QDir(settings.data_folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME)), error)) {
+    const QString database = settings.database.isEmpty()
+                                 ? QDir(settings.data_folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME))
+                                 : settings.database;
+    if (!storage.open(database, error)) {
         return false;
     }
     const QString key_file =
@@ -54,20 +74,26 @@ bool GameServer::start(const Settings &settings, QString *error) {
     setup = std::make_unique<SetupFace>(*context);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()));
+    accounts = std::make_unique<AccountFace>(storage.connection());
+    accounts->end_actor = [this](const QString &actor) { sockets->end_actor(actor, QStringLiteral("ACCOUNT_MOVED")); };
+    profile = std::make_unique<ProfileFace>(*accounts);
+    shop = std::make_unique<ShopFace>(*accounts, *context, *market);
     if (!content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         if (error) *error = QStringLiteral("first documents cannot be stored");
         return false;
     }
     for (ServerRoute &route : health->routes() + content->routes() + market->routes() + admission->routes() +
-                                 setup->routes()) game_routes.add(route);
+                                 setup->routes() + profile->routes() + shop->routes()) {
+        game_routes.add(route);
+    }
     for (ServerRoute &route : release->routes()) release_routes.add(route);
 
-    game_port = game_http_server->listen(QHostAddress::LocalHost, settings.port);
+    game_port = _listen(*game_http_server, game_routes, settings.port, settings.http);
     if (game_port == 0) {
         if (error) *error = QStringLiteral("port %1 cannot be opened").arg(settings.port);
         return false;
     }
-    release_origin_port = release_http_server->listen(QHostAddress::LocalHost, settings.release_port);
+    release_origin_port = _listen(*release_http_server, release_routes, settings.release_port, settings.http);
     if (release_origin_port == 0) {
         if (error) *error = QStringLiteral("release port %1 cannot be opened").arg(settings.release_port);
         return false;

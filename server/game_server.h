@@ -3,6 +3,7 @@
 #include "server/admission_tickets.h"
 #include "server/document_signer.h"
 #include "server/face_context.h"
+#include "server/http_front.h"
 #include "server/request_gate.h"
 #include "server/server_database.h"
 
@@ -15,13 +16,16 @@ class QHttpServer;
 
 namespace kovrat::server {
 
+class AccountFace;
 class AdmissionFace;
 class ContentFace;
 class HealthFace;
 class MarketFace;
+class ProfileFace;
 class ReleaseFace;
 class RoomFace;
 class SetupFace;
+class ShopFace;
 class SocketFace;
 
 // kovrat-server: plain HTTP on 127.0.0.1 only. The game server origin carries /healthz, /content/channel.json
@@ -36,6 +40,8 @@ public:
         quint16 release_port = 0;  // 0: a free port
         QString data_folder;
         QString signing_key_file;  // empty: DocumentSigner::default_key_file()
+        HttpFront::Limits http;     // deadlines and the cap per address of both origins' connections
+        QString database;          // empty: the data folder's SQLite file; else a postgresql:// address
     };
 
     explicit GameServer(QObject *parent = nullptr);
@@ -64,8 +70,12 @@ public:
     SetupFace &setup_face() { return *setup; }
     SocketFace &socket_face() { return *sockets; }
     RoomFace &room_face() { return *rooms; }
+    AccountFace &account_face() { return *accounts; }
 
 private:
+    // Listens on `port` through a front reader bound to `http`; the port, or 0 when it cannot be opened.
+    quint16 _listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits);
+
     ServerDatabase storage;
     DocumentSigner document_signer;
     std::unique_ptr<FaceContext> context;
@@ -82,6 +92,9 @@ private:
     std::unique_ptr<SetupFace> setup;
     std::unique_ptr<SocketFace> sockets;
     std::unique_ptr<RoomFace> rooms;
+    std::unique_ptr<AccountFace> accounts;
+    std::unique_ptr<ProfileFace> profile;
+    std::unique_ptr<ShopFace> shop;
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
 };
