@@ -2,7 +2,7 @@
 
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
-#include "online/dedicated_wire.h"
+#include "protocol/dedicated_wire.h"
 #include "server/admission_tickets.h"
 
 #include <QHttpServer>

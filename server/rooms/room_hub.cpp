@@ -6,7 +6,7 @@
 #include "core/base/strict.h"
 #include "core/bots/bot_profiles.h"
 #include "core/sim/game_config.h"
-#include "online/dedicated_wire.h"
+#include "protocol/dedicated_wire.h"
 
 #include <QRegularExpression>
 

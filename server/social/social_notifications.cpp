@@ -1,7 +1,7 @@
 #include "server/social/social_notifications.h"
 
 #include "core/base/strict.h"
-#include "online/room_state.h"
+#include "protocol/room_state.h"
 #include "server/social/social_query.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "core/base/config_document.h"
 #include "core/base/monotonic_clock.h"
 #include "core/catalog/remote_market.h"
-#include "online/dedicated_connection.h"
-#include "online/dedicated_lobby_service.h"
-#include "online/dedicated_session.h"
-#include "online/eos_identity.h"
+#include "online/server/dedicated_connection.h"
+#include "online/server/dedicated_lobby_service.h"
+#include "online/server/dedicated_session.h"
+#include "online/identity/eos_identity.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +131,9 @@ TEST(DedicatedConnectionHintTest, MatchHintRules) {
                                                               {"epoch", c.epoch}, {"result_id", "r"}});
         const QVariantMap hint = DedicatedConnection::match_hint(cfg);
         EXPECT_EQ(!hint.isEmpty(), c.valid);
-        if (c.valid) EXPECT_EQ(hint.value("result_id").toString(), QStringLiteral("r"));
+        if (c.valid) {
+            EXPECT_EQ(hint.value("result_id").toString(), QStringLiteral("r"));
+        }
     }
 }
 
