@@ -4,6 +4,7 @@
 #include "core/base/monotonic_clock.h"
 #include "protocol/dedicated_wire.h"
 #include "server/admission_tickets.h"
+#include "protocol/message_keys.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponder>
@@ -66,34 +67,34 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
         socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("INVALID_PACKET"));
         return;
     }
-    const QString type = message.value(QStringLiteral("type")).toString();
+    const QString type = message.value(MessageKeys::TYPE).toString();
     if (client.actor.isEmpty()) {
-        if (type == QLatin1String("hello")) {
+        if (type == MessageKeys::HELLO) {
             _hello(client, message);
         } else {
             _refuse(client, QStringLiteral("HELLO_REQUIRED"));
         }
         return;
     }
-    if (type == QLatin1String("ping")) {
-        send(client, {{QStringLiteral("type"), QStringLiteral("pong")}, {QStringLiteral("at"), message.value(QStringLiteral("at"))}});
-    } else if (type == QLatin1String("snapshot_codec")) {
+    if (type == MessageKeys::PING) {
+        send(client, {{MessageKeys::TYPE, MessageKeys::PONG}, {MessageKeys::AT, message.value(MessageKeys::AT)}});
+    } else if (type == MessageKeys::SNAPSHOT_CODEC) {
         client.compact_snapshots =
-            message.value(QStringLiteral("codec")).toString() == QLatin1String(DedicatedWire::SNAPSHOT_CODEC);
-    } else if (type == QLatin1String("split_support")) {
+            message.value(MessageKeys::CODEC).toString() == QLatin1String(DedicatedWire::SNAPSHOT_CODEC);
+    } else if (type == MessageKeys::SPLIT_SUPPORT) {
         client.split = true;
-    } else if (type == QLatin1String("input") && input_handler) {
+    } else if (type == MessageKeys::INPUT && input_handler) {
         input_handler(client, InputMessage::from_record(message));
     } else if (const auto handler = handlers.find(type); handler != handlers.end()) {
         handler.value()(client, message);
     } else {
-        send(client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), QStringLiteral("UNKNOWN_TYPE")}});
+        send(client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, QStringLiteral("UNKNOWN_TYPE")}});
     }
 }
 
 void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
-    const QVariant protocol = message.value(QStringLiteral("protocol"));
-    const QVariant ticket = message.value(QStringLiteral("ticket"));
+    const QVariant protocol = message.value(MessageKeys::PROTOCOL);
+    const QVariant ticket = message.value(MessageKeys::TICKET);
     if (protocol.typeId() != QMetaType::Int || protocol.toInt() != DedicatedWire::VERSION ||
         ticket.typeId() != QMetaType::QString) {
         _refuse(client, QStringLiteral("PROTOCOL_MISMATCH"));
@@ -111,31 +112,31 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
     }
     client.actor = *actor;
     actor_sockets.insert(client.actor, client.socket);
-    send(client, {{QStringLiteral("type"), QStringLiteral("welcome")},
-                  {QStringLiteral("actor"), client.actor},
-                  {QStringLiteral("authority"), QStringLiteral("@server")},
-                  {QStringLiteral("protocol"), DedicatedWire::VERSION},
-                  {QStringLiteral("snapshot_codec"), QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)},
-                  {QStringLiteral("split"), true},
-                  {QStringLiteral("voice_available"), false},
-                  {QStringLiteral("voice_mode"), QStringLiteral("direct")},
-                  {QStringLiteral("quick_match"), false},
-                  {QStringLiteral("weekly_cup"), false},
-                  {QStringLiteral("ranked_available"), false}});
+    send(client, {{MessageKeys::TYPE, MessageKeys::WELCOME},
+                  {MessageKeys::ACTOR, client.actor},
+                  {MessageKeys::AUTHORITY, QStringLiteral("@server")},
+                  {MessageKeys::PROTOCOL, DedicatedWire::VERSION},
+                  {MessageKeys::SNAPSHOT_CODEC, QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)},
+                  {MessageKeys::SPLIT, true},
+                  {MessageKeys::VOICE_AVAILABLE, false},
+                  {MessageKeys::VOICE_MODE, QStringLiteral("direct")},
+                  {MessageKeys::QUICK_MATCH, false},
+                  {MessageKeys::WEEKLY_CUP, false},
+                  {MessageKeys::RANKED_AVAILABLE, false}});
     Log::event(QStringLiteral("socket_admitted"), {{QStringLiteral("actor"), client.actor}});
     emit admitted(client.actor);
 }
 
 void SocketFace::_refuse(SocketClient &client, const QString &code) {
     Log::event(QStringLiteral("socket_refused"), {{QStringLiteral("code"), code}});
-    send(client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), code}});
+    send(client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
     client.socket->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), code);
 }
 
 bool SocketFace::send(SocketClient &client, const QVariantMap &message) {
     QByteArray bytes = DedicatedWire::encode(message);
     if (bytes.isEmpty() || !client.socket) return false;
-    if (client.compact_snapshots && message.value(QStringLiteral("type")) == QStringLiteral("snapshot")) {
+    if (client.compact_snapshots && message.value(MessageKeys::TYPE) == MessageKeys::SNAPSHOT) {
         bytes = DedicatedWire::compact_snapshot(bytes);
     }
     return client.socket->sendBinaryMessage(bytes) == bytes.size();
@@ -156,7 +157,7 @@ SocketClient *SocketFace::client_of(const QString &actor) {
 
 void SocketFace::end_actor(const QString &actor, const QString &code) {
     if (SocketClient *client = client_of(actor)) {
-        send(*client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), code}});
+        send(*client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
         client->socket->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), code);
     }
 }

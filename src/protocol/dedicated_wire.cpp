@@ -4,6 +4,7 @@
 #include "core/sim/vec2.h"
 #include "protocol/snapshot_packer.h"
 #include "protocol/wire_json_reader.h"
+#include "protocol/message_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -221,7 +222,7 @@ QVariantMap DedicatedWire::decode(const QByteArray &bytes) {
     QVariant root;
     if (!WireJsonReader::read(bytes, root) || root.typeId() != QMetaType::QVariantMap) return {};
     QVariantMap message = root.toMap();
-    if (message.value(QStringLiteral("type")).typeId() != QMetaType::QString) return {};
+    if (message.value(MessageKeys::TYPE).typeId() != QMetaType::QString) return {};
     return message;
 }
 
@@ -239,8 +240,8 @@ QVariantMap DedicatedWire::decode_from_server(const QByteArray &bytes, bool comp
         inflate_exactly(bytes.constData() + SNAPSHOT_HEADER, bytes.size() - SNAPSHOT_HEADER, announced);
     if (text.isEmpty()) return {};
     QVariantMap message = decode(text);
-    if (message.value(QStringLiteral("type")).toString() != QLatin1String("snapshot") ||
-        message.value(QStringLiteral("state")).typeId() != QMetaType::QVariantMap) {
+    if (message.value(MessageKeys::TYPE).toString() != QLatin1String("snapshot") ||
+        message.value(MessageKeys::STATE).typeId() != QMetaType::QVariantMap) {
         return {};
     }
     return message;

@@ -2,6 +2,7 @@
 
 #include "core/base/strict.h"
 #include "core/wire/input_command_codec.h"
+#include "protocol/message_keys.h"
 
 #include <cstring>
 
@@ -23,10 +24,10 @@ bool same_command(const InputCommand &a, const InputCommand &b) {
 
 InputMessage InputMessage::from_record(const QVariantMap &message) {
     InputMessage typed;
-    const QVariant room = message.value(QStringLiteral("room"));
+    const QVariant room = message.value(MessageKeys::ROOM);
     if (room.typeId() == QMetaType::QString) typed.room = room.toString();
-    typed.epoch = Strict::whole(message.value(QStringLiteral("epoch")), 0, MAX_EPOCH);
-    if (const std::optional<QVariantMap> input = Strict::map(message.value(QStringLiteral("input")))) {
+    typed.epoch = Strict::whole(message.value(MessageKeys::EPOCH), 0, MAX_EPOCH);
+    if (const std::optional<QVariantMap> input = Strict::map(message.value(MessageKeys::INPUT))) {
         typed.command = InputCommandCodec::decode(*input);
     }
     return typed;

@@ -2,14 +2,15 @@
 
 #include "core/base/strict.h"
 #include "core/catalog/cosmetic_catalog.h"
+#include "protocol/message_keys.h"
 
 namespace kovrat {
 
 QVariantMap RoomMember::make(const QString &name, int team, bool ready, const QString &disk_skin) {
-    return {{QStringLiteral("name"), name.left(MAX_NAME)},
-            {QStringLiteral("team"), team},
-            {QStringLiteral("ready"), ready},
-            {QStringLiteral("disk_skin"), disk_skin}};
+    return {{MessageKeys::NAME, name.left(MAX_NAME)},
+            {MessageKeys::TEAM, team},
+            {MessageKeys::READY, ready},
+            {MessageKeys::DISK_SKIN, disk_skin}};
 }
 
 bool RoomMember::valid(const CosmeticCatalog &catalog, const QVariant &value, bool server_view) {
@@ -19,23 +20,23 @@ bool RoomMember::valid(const CosmeticCatalog &catalog, const QVariant &value, bo
                                              {"styles", "account", "bot"})) {
         return false;
     }
-    if (!Strict::display_text(member->value(QStringLiteral("name")), MAX_NAME) ||
-        !Strict::whole(member->value(QStringLiteral("team")), 0, SPECTATOR) ||
-        !Strict::boolean(member->value(QStringLiteral("ready"))) ||
-        !catalog.valid_disk(member->value(QStringLiteral("disk_skin")))) {
+    if (!Strict::display_text(member->value(MessageKeys::NAME), MAX_NAME) ||
+        !Strict::whole(member->value(MessageKeys::TEAM), 0, SPECTATOR) ||
+        !Strict::boolean(member->value(MessageKeys::READY)) ||
+        !catalog.valid_disk(member->value(MessageKeys::DISK_SKIN))) {
         return false;
     }
-    if (member->contains(QStringLiteral("styles")) &&
-        !catalog.valid_flair(member->value(QStringLiteral("styles")))) {
+    if (member->contains(MessageKeys::STYLES) &&
+        !catalog.valid_flair(member->value(MessageKeys::STYLES))) {
         return false;
     }
     // "account" and "bot" come together, and only for bots.
-    const bool has_bot = member->contains(QStringLiteral("bot"));
-    const bool has_account = member->contains(QStringLiteral("account"));
+    const bool has_bot = member->contains(MessageKeys::BOT);
+    const bool has_account = member->contains(MessageKeys::ACCOUNT);
     if (has_bot != has_account) return false;
-    if (has_bot && (member->value(QStringLiteral("bot")).typeId() != QMetaType::Bool ||
-                    !member->value(QStringLiteral("bot")).toBool() ||
-                    !Strict::text(member->value(QStringLiteral("account")), 64, 1))) {
+    if (has_bot && (member->value(MessageKeys::BOT).typeId() != QMetaType::Bool ||
+                    !member->value(MessageKeys::BOT).toBool() ||
+                    !Strict::text(member->value(MessageKeys::ACCOUNT), 64, 1))) {
         return false;
     }
     return true;

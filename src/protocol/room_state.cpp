@@ -3,6 +3,7 @@
 #include "core/base/strict.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/sim/game_config.h"
+#include "protocol/message_keys.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -16,11 +17,6 @@ namespace kovrat {
 
 namespace {
 
-const QString KEY_NAME = QStringLiteral("name");
-const QString KEY_TEAM = QStringLiteral("team");
-const QString KEY_READY = QStringLiteral("ready");
-const QString KEY_SKIN = QStringLiteral("disk_skin");
-const QString KEY_BOT = QStringLiteral("bot");
 
 // The first `limit` code points of `text`, never cutting a surrogate pair.
 QString cut(const QString &text, int limit) {
@@ -33,20 +29,20 @@ QString cut(const QString &text, int limit) {
     return text.left(units);
 }
 
-std::optional<qint64> option_whole(const QVariantMap &options, const char *key) {
-    return Strict::whole(options.value(QString::fromLatin1(key)), -1'000'000'000, 1'000'000'000);
+std::optional<qint64> option_whole(const QVariantMap &options, const QString &key) {
+    return Strict::whole(options.value(key), -1'000'000'000, 1'000'000'000);
 }
 
-qint64 whole_or(const QVariantMap &options, const char *key, qint64 fallback) {
+qint64 whole_or(const QVariantMap &options, const QString &key, qint64 fallback) {
     return option_whole(options, key).value_or(fallback);
 }
 
-double real_or(const QVariantMap &options, const char *key, double fallback) {
-    return Strict::finite(options.value(QString::fromLatin1(key))).value_or(fallback);
+double real_or(const QVariantMap &options, const QString &key, double fallback) {
+    return Strict::finite(options.value(key)).value_or(fallback);
 }
 
-QString text_or(const QVariantMap &options, const char *key, const QString &fallback) {
-    const QVariant value = options.value(QString::fromLatin1(key));
+QString text_or(const QVariantMap &options, const QString &key, const QString &fallback) {
+    const QVariant value = options.value(key);
     return value.typeId() == QMetaType::QString ? value.toString() : fallback;
 }
 
@@ -81,23 +77,24 @@ bool gameplay_shape_holds(const QString &gameplay, int size, const Vec2 &field, 
 
 std::optional<QVariantMap> transfer_member(const CosmeticCatalog &catalog, const QVariant &value) {
     const std::optional<QVariantMap> member = Strict::map(value);
-    if (!member || !member->contains(KEY_NAME) || !member->contains(KEY_READY) || !member->contains(KEY_TEAM)) {
+    if (!member || !member->contains(MessageKeys::NAME) || !member->contains(MessageKeys::READY) ||
+        !member->contains(MessageKeys::TEAM)) {
         return std::nullopt;
     }
-    if (!Strict::display_text(member->value(KEY_NAME), RoomState::MEMBER_NAME_LIMIT)) return std::nullopt;
-    if (!Strict::boolean(member->value(KEY_READY)) || !Strict::whole(member->value(KEY_TEAM), 0, 2)) {
+    if (!Strict::display_text(member->value(MessageKeys::NAME), RoomState::MEMBER_NAME_LIMIT)) return std::nullopt;
+    if (!Strict::boolean(member->value(MessageKeys::READY)) || !Strict::whole(member->value(MessageKeys::TEAM), 0, 2)) {
         return std::nullopt;
     }
-    if (member->contains(QStringLiteral("styles")) &&
-        !catalog.valid_flair(member->value(QStringLiteral("styles")))) {
+    if (member->contains(MessageKeys::STYLES) &&
+        !catalog.valid_flair(member->value(MessageKeys::STYLES))) {
         return std::nullopt;
     }
-    const QVariant skin = member->value(KEY_SKIN, QStringLiteral("plain"));
+    const QVariant skin = member->value(MessageKeys::DISK_SKIN, QStringLiteral("plain"));
     if (!catalog.valid_disk(skin)) return std::nullopt;
-    if (member->contains(KEY_BOT) && !Strict::boolean(member->value(KEY_BOT))) return std::nullopt;
+    if (member->contains(MessageKeys::BOT) && !Strict::boolean(member->value(MessageKeys::BOT))) return std::nullopt;
     QVariantMap clean = *member;
-    clean.insert(KEY_TEAM, *Strict::whole(member->value(KEY_TEAM), 0, 2));
-    clean.insert(KEY_SKIN, skin);
+    clean.insert(MessageKeys::TEAM, *Strict::whole(member->value(MessageKeys::TEAM), 0, 2));
+    clean.insert(MessageKeys::DISK_SKIN, skin);
     return clean;
 }
 
@@ -127,34 +124,34 @@ QString RoomState::secure_hex(int count) {
 }
 
 void RoomState::configure(const CosmeticCatalog &catalog, const QString &owner, const QVariantMap &options) {
-    id = text_or(options, "id", QStringLiteral("simulation"));
-    name = cut(text_or(options, "name", QStringLiteral("Kovrat room")).trimmed(), NAME_LIMIT);
+    id = text_or(options, MessageKeys::ID, QStringLiteral("simulation"));
+    name = cut(text_or(options, MessageKeys::NAME, QStringLiteral("Kovrat room")).trimmed(), NAME_LIMIT);
 
-    const qint64 wanted_size = whole_or(options, "size", 1);
+    const qint64 wanted_size = whole_or(options, MessageKeys::SIZE, 1);
     size = (wanted_size >= 1 && wanted_size <= 5) ? static_cast<int>(wanted_size) : 1;
 
-    visibility = text_or(options, "visibility", QStringLiteral("public"));
+    visibility = text_or(options, MessageKeys::VISIBILITY, QStringLiteral("public"));
     if (visibility != QLatin1String("public") && visibility != QLatin1String("password") &&
         visibility != QLatin1String("private")) {
         visibility = QStringLiteral("public");
     }
 
-    gameplay = text_or(options, "gameplay", QStringLiteral("classic"));
+    gameplay = text_or(options, MessageKeys::GAMEPLAY, QStringLiteral("classic"));
     if (!GameConfig::GAMEPLAY_MODES.contains(gameplay)) gameplay = QStringLiteral("classic");
     if (gameplay == QLatin1String("sniper") || gameplay == QLatin1String("penalty")) size = 1;
     if (gameplay == QLatin1String("arena")) size = 2;
     if (gameplay == QLatin1String("split")) size = std::min(size, 3);
 
-    seconds = static_cast<int>(std::clamp<qint64>(whole_or(options, "seconds", 180), 60, 1800));
+    seconds = static_cast<int>(std::clamp<qint64>(whole_or(options, MessageKeys::SECONDS, 180), 60, 1800));
     if (gameplay == QLatin1String("penalty")) seconds = std::min(seconds, 180);
 
-    goals = static_cast<int>(std::clamp<qint64>(whole_or(options, "goals", 5), 1, 99));
+    goals = static_cast<int>(std::clamp<qint64>(whole_or(options, MessageKeys::GOALS, 5), 1, 99));
     if (gameplay == QLatin1String("dodgeball")) goals = 3;
     if (gameplay == QLatin1String("penalty") || gameplay == QLatin1String("arena")) goals = 99;
 
-    field = Vec2{static_cast<float>(std::clamp(real_or(options, "width", 32.0), 24.0, 48.0)),
-                 static_cast<float>(std::clamp(real_or(options, "height", 20.0), 16.0, 30.0))};
-    goal_width = std::clamp(real_or(options, "goal_width", GameConfig::GOAL_WIDTH), 4.0, 10.0);
+    field = Vec2{static_cast<float>(std::clamp(real_or(options, QStringLiteral("width"), 32.0), 24.0, 48.0)),
+                 static_cast<float>(std::clamp(real_or(options, QStringLiteral("height"), 20.0), 16.0, 30.0))};
+    goal_width = std::clamp(real_or(options, MessageKeys::GOAL_WIDTH, GameConfig::GOAL_WIDTH), 4.0, 10.0);
     if (gameplay == QLatin1String("sniper")) {
         field = GameConfig::SNIPER_FIELD;
         goal_width = GameConfig::SNIPER_GOAL_WIDTH;
@@ -165,23 +162,24 @@ void RoomState::configure(const CosmeticCatalog &catalog, const QString &owner, 
         goal_width = 4.0;
     }
 
-    arena_theme = catalog.style(QStringLiteral("arena"), options.value(QStringLiteral("arena_theme")));
+    arena_theme = catalog.style(QStringLiteral("arena"), options.value(MessageKeys::ARENA_THEME));
     if (arena_theme.isEmpty()) arena_theme = QStringLiteral("classic");
     ball_skin = catalog.ball(options.value(QStringLiteral("ball_skin")));
 
     salt = secure_hex(16);
     password_hash = visibility == QLatin1String("password")
-                        ? password_digest(salt, text_or(options, "password", QString()))
+                        ? password_digest(salt, text_or(options, MessageKeys::PASSWORD, QString()))
                         : QString();
 
     members.clear();
     arrival.clear();
     admin_id = owner;
     host_id = owner;
-    _add_member(owner, {{KEY_NAME, cut(text_or(options, "player_name", QStringLiteral("Host")), MEMBER_NAME_LIMIT)},
-                        {KEY_TEAM, 0},
-                        {KEY_READY, false},
-                        {KEY_SKIN, catalog.disk(options.value(QStringLiteral("disk_skin")))}});
+    const QString host_name = text_or(options, MessageKeys::PLAYER_NAME, QStringLiteral("Host"));
+    _add_member(owner, {{MessageKeys::NAME, cut(host_name, MEMBER_NAME_LIMIT)},
+                        {MessageKeys::TEAM, 0},
+                        {MessageKeys::READY, false},
+                        {MessageKeys::DISK_SKIN, catalog.disk(options.value(MessageKeys::DISK_SKIN))}});
 }
 
 QString RoomState::join(const CosmeticCatalog &catalog, const QString &actor, const QString &display_name,
@@ -210,10 +208,10 @@ QString RoomState::join(const CosmeticCatalog &catalog, const QString &actor, co
     }
     if (reserved) return resume_member(actor, now);
     const int team = count_team(0) < size ? 0 : (count_team(1) < size ? 1 : 2);
-    _add_member(actor, {{KEY_NAME, cut(display_name.trimmed(), MEMBER_NAME_LIMIT)},
-                        {KEY_TEAM, team},
-                        {KEY_READY, false},
-                        {KEY_SKIN, disk_skin}});
+    _add_member(actor, {{MessageKeys::NAME, cut(display_name.trimmed(), MEMBER_NAME_LIMIT)},
+                        {MessageKeys::TEAM, team},
+                        {MessageKeys::READY, false},
+                        {MessageKeys::DISK_SKIN, disk_skin}});
     return QStringLiteral("OK");
 }
 
@@ -223,7 +221,7 @@ QString RoomState::resume_member(const QString &actor, double now) {
     if (members.contains(actor)) return QStringLiteral("OK");
     if (!reservations.contains(actor)) return QStringLiteral("RESERVATION_EXPIRED");
     QVariantMap member = reservations.take(actor).member;
-    member.insert(KEY_READY, false);
+    member.insert(MessageKeys::READY, false);
     _add_member(actor, member);
     return QStringLiteral("OK");
 }
@@ -270,9 +268,9 @@ void RoomState::_pass_roles_on(bool admin_left, bool host_left) {
 
 int RoomState::count_team(int team) const {
     int count = 0;
-    for (const QVariant &member : members) count += member.toMap().value(KEY_TEAM).toInt() == team ? 1 : 0;
+    for (const QVariant &member : members) count += member.toMap().value(MessageKeys::TEAM).toInt() == team ? 1 : 0;
     for (const Reservation &reservation : reservations) {
-        count += reservation.member.value(KEY_TEAM).toInt() == team ? 1 : 0;
+        count += reservation.member.value(MessageKeys::TEAM).toInt() == team ? 1 : 0;
     }
     return count;
 }
@@ -282,10 +280,10 @@ bool RoomState::_team_full(int team) const { return count_team(team) >= (team ==
 bool RoomState::set_team(const QString &sender, const QString &actor, int team) {
     if (started || !members.contains(actor) || (sender != admin_id && sender != actor)) return false;
     if (team < 0 || team > 2) return false;
-    if (members.value(actor).toMap().value(KEY_TEAM).toInt() == team) return true;
+    if (members.value(actor).toMap().value(MessageKeys::TEAM).toInt() == team) return true;
     if (_team_full(team)) return false;
-    _set_member_key(actor, KEY_TEAM, team);
-    _set_member_key(actor, KEY_READY, _is_bot(actor));
+    _set_member_key(actor, MessageKeys::TEAM, team);
+    _set_member_key(actor, MessageKeys::READY, _is_bot(actor));
     return true;
 }
 
@@ -296,39 +294,40 @@ bool RoomState::add_bot(const CosmeticCatalog &catalog, const QString &sender, c
     if (_team_full(team) || members.size() + reservations.size() >= capacity()) return false;
     const QVariant skin = profile.value(QStringLiteral("skin"), QStringLiteral("plain"));
     if (!catalog.valid_disk(skin)) return false;
-    _add_member(actor, {{KEY_NAME, cut(text_or(profile, "name", QStringLiteral("Bot")), MEMBER_NAME_LIMIT)},
-                        {QStringLiteral("account"), text_or(profile, "account", QString())},
-                        {KEY_TEAM, team},
-                        {KEY_READY, true},
-                        {KEY_SKIN, skin.toString()},
-                        {KEY_BOT, true}});
+    const QString bot_name = text_or(profile, QStringLiteral("name"), QStringLiteral("Bot"));
+    _add_member(actor, {{MessageKeys::NAME, cut(bot_name, MEMBER_NAME_LIMIT)},
+                        {MessageKeys::ACCOUNT, text_or(profile, QStringLiteral("account"), QString())},
+                        {MessageKeys::TEAM, team},
+                        {MessageKeys::READY, true},
+                        {MessageKeys::DISK_SKIN, skin.toString()},
+                        {MessageKeys::BOT, true}});
     return true;
 }
 
 bool RoomState::restore_spectator(const QString &sender, const QString &actor, int team) {
     if (!started || !paused || sender != admin_id || !members.contains(actor)) return false;
-    if (members.value(actor).toMap().value(KEY_TEAM).toInt() != 2 || (team != 0 && team != 1)) return false;
+    if (members.value(actor).toMap().value(MessageKeys::TEAM).toInt() != 2 || (team != 0 && team != 1)) return false;
     if (_team_full(team)) return false;
-    _set_member_key(actor, KEY_TEAM, team);
-    _set_member_key(actor, KEY_READY, false);
+    _set_member_key(actor, MessageKeys::TEAM, team);
+    _set_member_key(actor, MessageKeys::READY, false);
     return true;
 }
 
 bool RoomState::set_cosmetics(const CosmeticCatalog &catalog, const QString &sender, const QVariant &styles) {
     if (!members.contains(sender) || !catalog.valid_flair(styles)) return false;
-    _set_member_key(sender, QStringLiteral("styles"), styles.toMap());
+    _set_member_key(sender, MessageKeys::STYLES, styles.toMap());
     return true;
 }
 
 bool RoomState::set_skin(const CosmeticCatalog &catalog, const QString &sender, const QVariant &value) {
     if (!members.contains(sender) || started || !catalog.valid_disk(value)) return false;
-    _set_member_key(sender, KEY_SKIN, value.toString());
+    _set_member_key(sender, MessageKeys::DISK_SKIN, value.toString());
     return true;
 }
 
 bool RoomState::set_ready(const QString &sender, bool ready) {
     if (!members.contains(sender) || started || _is_bot(sender)) return false;
-    _set_member_key(sender, KEY_READY, ready);
+    _set_member_key(sender, MessageKeys::READY, ready);
     return true;
 }
 
@@ -343,7 +342,7 @@ bool RoomState::remove(const QString &sender, const QString &actor, bool ban) {
     if (ban && !bans.contains(actor)) {
         if (bans.size() >= MAX_BANS) return false;
         bans.append(actor);
-        ban_labels.insert(actor, cut(members.value(actor).toMap().value(KEY_NAME).toString(), MEMBER_NAME_LIMIT));
+        ban_labels.insert(actor, cut(members.value(actor).toMap().value(MessageKeys::NAME).toString(), MEMBER_NAME_LIMIT));
     }
     leave(actor);
     return true;
@@ -360,8 +359,8 @@ QVariantList RoomState::banned_members() const {
     QVariantList rows;
     for (const QString &actor : bans) {
         const QString label = ban_labels.value(actor);
-        rows.append(QVariantMap{{QStringLiteral("actor"), actor},
-                                {QStringLiteral("name"), label.isEmpty() ? BAN_FALLBACK_LABEL : label}});
+        rows.append(QVariantMap{{MessageKeys::ACTOR, actor},
+                                {MessageKeys::NAME, label.isEmpty() ? BAN_FALLBACK_LABEL : label}});
     }
     return rows;
 }
@@ -397,7 +396,7 @@ bool RoomState::start(const QString &sender) {
     if (started || !reservations.isEmpty() || sender != admin_id || red == 0 || blue == 0) return false;
     for (const QVariant &value : members) {
         const QVariantMap member = value.toMap();
-        if (member.value(KEY_TEAM).toInt() != 2 && !member.value(KEY_READY).toBool()) return false;
+        if (member.value(MessageKeys::TEAM).toInt() != 2 && !member.value(MessageKeys::READY).toBool()) return false;
     }
     started = true;
     paused = false;
@@ -406,22 +405,22 @@ bool RoomState::start(const QString &sender) {
 }
 
 QVariantMap RoomState::public_data() const {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("visibility"), visibility},
-            {QStringLiteral("size"), size},
-            {QStringLiteral("members"), members},
-            {QStringLiteral("admin"), admin_id},
-            {QStringLiteral("host"), host_id},
-            {QStringLiteral("epoch"), epoch},
-            {QStringLiteral("started"), started},
-            {QStringLiteral("paused"), paused},
-            {QStringLiteral("seconds"), seconds},
-            {QStringLiteral("gameplay"), gameplay},
-            {QStringLiteral("goals"), goals},
-            {QStringLiteral("field"), field.to_variant()},
-            {QStringLiteral("goal_width"), goal_width},
-            {QStringLiteral("arena_theme"), arena_theme},
+    return {{MessageKeys::ID, id},
+            {MessageKeys::NAME, name},
+            {MessageKeys::VISIBILITY, visibility},
+            {MessageKeys::SIZE, size},
+            {MessageKeys::MEMBERS, members},
+            {MessageKeys::ADMIN, admin_id},
+            {MessageKeys::HOST, host_id},
+            {MessageKeys::EPOCH, epoch},
+            {MessageKeys::STARTED, started},
+            {MessageKeys::PAUSED, paused},
+            {MessageKeys::SECONDS, seconds},
+            {MessageKeys::GAMEPLAY, gameplay},
+            {MessageKeys::GOALS, goals},
+            {MessageKeys::FIELD, field.to_variant()},
+            {MessageKeys::GOAL_WIDTH, goal_width},
+            {MessageKeys::ARENA_THEME, arena_theme},
             {QStringLiteral("ball_skin"), ball_skin}};
 }
 
@@ -429,7 +428,7 @@ QVariantMap RoomState::transfer_data() const {
     QVariantMap data = public_data();
     QVariantMap labels;
     for (auto it = ban_labels.cbegin(); it != ban_labels.cend(); ++it) labels.insert(it.key(), it.value());
-    data.insert(QStringLiteral("bans"), bans);
+    data.insert(MessageKeys::BANS, bans);
     data.insert(QStringLiteral("ban_labels"), labels);
     data.insert(QStringLiteral("invites"), invites);
     data.insert(QStringLiteral("salt"), salt);
@@ -442,7 +441,7 @@ std::optional<RoomState> RoomState::from_transfer(const CosmeticCatalog &catalog
                             "seconds", "goals", "field", "goal_width", "bans", "invites", "salt", "password_hash"}) {
         if (!data.contains(QString::fromLatin1(key))) return std::nullopt;
     }
-    auto value = [&](const char *key) { return data.value(QString::fromLatin1(key)); };
+    auto value = [&](const char *key) { return data.value(key); };
     RoomState room;
     const std::optional<QString> id = Strict::text(value("id"), 64);
     const std::optional<QString> name = Strict::display_text(value("name"), NAME_LIMIT);
@@ -450,7 +449,7 @@ std::optional<RoomState> RoomState::from_transfer(const CosmeticCatalog &catalog
     const std::optional<qint64> size = Strict::whole(value("size"), 1, 5);
     const std::optional<qint64> epoch = Strict::whole(value("epoch"), 1, std::numeric_limits<qint32>::max());
     const std::optional<bool> started = Strict::boolean(value("started"));
-    const std::optional<bool> paused = Strict::boolean(data.value(QStringLiteral("paused"), false));
+    const std::optional<bool> paused = Strict::boolean(data.value(MessageKeys::PAUSED, false));
     const std::optional<qint64> seconds = Strict::whole(value("seconds"), 60, 1800);
     const std::optional<qint64> goals = Strict::whole(value("goals"), 1, 99);
     const std::optional<Vec2> field = Vec2::from_variant(value("field"));
@@ -469,8 +468,8 @@ std::optional<RoomState> RoomState::from_transfer(const CosmeticCatalog &catalog
     if ((*visibility == QLatin1String("password")) != hashed || (!hashed && !hash->isEmpty())) return std::nullopt;
     if (field->x < 24.0f || field->x > 48.0f || field->y < 16.0f || field->y > 30.0f) return std::nullopt;
 
-    const QVariant gameplay = data.value(QStringLiteral("gameplay"), QStringLiteral("classic"));
-    const QVariant theme = data.value(QStringLiteral("arena_theme"), QStringLiteral("classic"));
+    const QVariant gameplay = data.value(MessageKeys::GAMEPLAY, QStringLiteral("classic"));
+    const QVariant theme = data.value(MessageKeys::ARENA_THEME, QStringLiteral("classic"));
     const QVariant ball = data.value(QStringLiteral("ball_skin"), QStringLiteral("classic"));
     if (gameplay.typeId() != QMetaType::QString || !GameConfig::GAMEPLAY_MODES.contains(gameplay.toString()) ||
         !gameplay_shape_holds(gameplay.toString(), static_cast<int>(*size), *field, *goal_width) ||
@@ -540,7 +539,7 @@ bool RoomState::migrate_to_provider_owner(const QString &owner, const QStringLis
 }
 
 bool RoomState::_is_bot(const QString &actor) const {
-    return members.value(actor).toMap().value(KEY_BOT).toBool();
+    return members.value(actor).toMap().value(MessageKeys::BOT).toBool();
 }
 
 void RoomState::_add_member(const QString &actor, const QVariantMap &member) {

@@ -4,13 +4,14 @@
 #include "core/base/strict.h"
 #include "core/sim/game_config.h"
 #include "online/server/dedicated_transport.h"
+#include "protocol/message_keys.h"
 
 namespace kovrat {
 
 namespace {
 
-QString text_or(const QVariantMap &map, const char *key, const QString &fallback) {
-    const QVariant value = map.value(QString::fromLatin1(key));
+QString text_or(const QVariantMap &map, const QString &key, const QString &fallback) {
+    const QVariant value = map.value(key);
     return value.typeId() == QMetaType::QString ? value.toString() : fallback;
 }
 
@@ -28,17 +29,17 @@ void DedicatedAuthority::setup(ITransport *provider, const QString &local_actor,
     actor = local_actor;
     simulation = std::make_unique<MatchSimulation>();
     MatchSimulation &sim = *simulation;
-    sim.gameplay = text_or(view, "gameplay", QStringLiteral("classic"));
-    sim.room_id = text_or(view, "id", QString());
-    sim.epoch = Strict::whole(view.value(QStringLiteral("epoch")), 0, 1LL << 40).value_or(0);
-    sim.duration = Strict::finite(view.value(QStringLiteral("seconds"))).value_or(180.0);
-    sim.goal_limit = Strict::whole(view.value(QStringLiteral("goals")), 0, 999).value_or(5);
-    sim.field = Vec2::from_variant(view.value(QStringLiteral("field"))).value_or(GameConfig::FIELD);
-    sim.goal_width = Strict::finite(view.value(QStringLiteral("goal_width"))).value_or(GameConfig::GOAL_WIDTH);
+    sim.gameplay = text_or(view, MessageKeys::GAMEPLAY, QStringLiteral("classic"));
+    sim.room_id = text_or(view, MessageKeys::ID, QString());
+    sim.epoch = Strict::whole(view.value(MessageKeys::EPOCH), 0, 1LL << 40).value_or(0);
+    sim.duration = Strict::finite(view.value(MessageKeys::SECONDS)).value_or(180.0);
+    sim.goal_limit = Strict::whole(view.value(MessageKeys::GOALS), 0, 999).value_or(5);
+    sim.field = Vec2::from_variant(view.value(MessageKeys::FIELD)).value_or(GameConfig::FIELD);
+    sim.goal_width = Strict::finite(view.value(MessageKeys::GOAL_WIDTH)).value_or(GameConfig::GOAL_WIDTH);
     // QVariantMap is ordered by key; the server's member order is its key order too.
-    const QVariantMap members = view.value(QStringLiteral("members")).toMap();
+    const QVariantMap members = view.value(MessageKeys::MEMBERS).toMap();
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        const std::optional<qint64> team = Strict::whole(it.value().toMap().value(QStringLiteral("team")), 0, 2);
+        const std::optional<qint64> team = Strict::whole(it.value().toMap().value(MessageKeys::TEAM), 0, 2);
         if (team && *team < 2 && !sim.players.contains(it.key())) sim.add_player(it.key(), *team);
     }
     render_buffer.reset(sim.room_id, sim.epoch);
@@ -55,16 +56,16 @@ bool DedicatedAuthority::submit_input(const QString &id, const QVariantMap &inpu
         !simulation->players.contains(actor) || !transport) {
         return false;
     }
-    const QVariantMap message{{QStringLiteral("type"), QStringLiteral("input")},
-                              {QStringLiteral("room"), simulation->room_id},
-                              {QStringLiteral("epoch"), simulation->epoch},
-                              {QStringLiteral("input"), input}};
+    const QVariantMap message{{MessageKeys::TYPE, MessageKeys::INPUT},
+                              {MessageKeys::ROOM, simulation->room_id},
+                              {MessageKeys::EPOCH, simulation->epoch},
+                              {MessageKeys::INPUT, input}};
     if (transport->send_packet(SERVER, message) != NetError::OK) return false;
-    const Vec2 move = Vec2::from_variant(input.value(QStringLiteral("move"))).value_or(Vec2());
-    const double yaw = Strict::finite(input.value(QStringLiteral("yaw"))).value_or(0.0);
-    const qint64 seq = Strict::whole(input.value(QStringLiteral("seq")), -1, 1LL << 52).value_or(-1);
-    const bool down = input.value(QStringLiteral("down")).typeId() == QMetaType::Bool &&
-                      input.value(QStringLiteral("down")).toBool();
+    const Vec2 move = Vec2::from_variant(input.value(MessageKeys::MOVE)).value_or(Vec2());
+    const double yaw = Strict::finite(input.value(MessageKeys::YAW)).value_or(0.0);
+    const qint64 seq = Strict::whole(input.value(MessageKeys::SEQ), -1, 1LL << 52).value_or(-1);
+    const bool down = input.value(MessageKeys::DOWN).typeId() == QMetaType::Bool &&
+                      input.value(MessageKeys::DOWN).toBool();
     prediction.step(move, yaw, GameConfig::DT, simulation->field, seq, down);
     return true;
 }
@@ -80,14 +81,14 @@ void DedicatedAuthority::update() {
 }
 
 void DedicatedAuthority::_received(const QString &sender, const QVariantMap &data) {
-    if (sender != SERVER || data.value(QStringLiteral("type")) != QVariant(QStringLiteral("snapshot")) || !simulation) {
+    if (sender != SERVER || data.value(MessageKeys::TYPE) != QVariant(MessageKeys::SNAPSHOT) || !simulation) {
         return;
     }
-    const QVariant raw = data.value(QStringLiteral("state"));
+    const QVariant raw = data.value(MessageKeys::STATE);
     if (raw.typeId() != QMetaType::QVariantMap) return;
     const QVariantMap state = raw.toMap();
-    const qint64 epoch = Strict::whole(state.value(QStringLiteral("epoch")), -1, 1LL << 40).value_or(-1);
-    if (state.value(QStringLiteral("room")) != QVariant(simulation->room_id) || epoch != simulation->epoch) return;
+    const qint64 epoch = Strict::whole(state.value(MessageKeys::EPOCH), -1, 1LL << 40).value_or(-1);
+    if (state.value(MessageKeys::ROOM) != QVariant(simulation->room_id) || epoch != simulation->epoch) return;
     const qint64 kickoff = simulation->kickoff;
     if (!simulation->restore(state)) return;
 

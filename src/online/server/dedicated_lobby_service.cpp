@@ -8,6 +8,7 @@
 #include "core/sim/vec2.h"
 #include "online/server/dedicated_transport.h"
 #include "protocol/room_member.h"
+#include "protocol/message_keys.h"
 
 #include <functional>
 
@@ -15,7 +16,6 @@ namespace kovrat {
 
 namespace {
 
-const QString KEY_TYPE = QStringLiteral("type");
 
 bool one_of(const QVariant &value, std::initializer_list<const char *> texts) {
     if (value.typeId() != QMetaType::QString) return false;
@@ -51,23 +51,23 @@ bool list_within(const QVariantMap &view, const char *key, qsizetype bound, cons
 }
 
 bool contact(const QVariantMap &row) {
-    return Strict::hex(row.value(QStringLiteral("account")), 32, true) &&
-           Strict::characters(row.value(QStringLiteral("name")), 24);
+    return Strict::hex(row.value(MessageKeys::ACCOUNT), 32, true) &&
+           Strict::characters(row.value(MessageKeys::NAME), 24);
 }
 
 bool unix_seconds(const QVariant &value) { return Strict::whole(value, 0, YEAR_2100).has_value(); }
 
 bool notification(const QVariantMap &row) {
-    const QVariant kind = row.value(QStringLiteral("kind"));
-    if (!Strict::hex(row.value(QStringLiteral("id")), 32, true) || !Strict::hex(row.value(QStringLiteral("sender")), 32, true) ||
-        !one_of(kind, {"request", "accepted", "invite"}) || !Strict::boolean(row.value(QStringLiteral("read"))) ||
-        !Strict::boolean(row.value(QStringLiteral("active"))) || !Strict::characters(row.value(QStringLiteral("name")), 24) ||
-        !unix_seconds(row.value(QStringLiteral("created"))) || !unix_seconds(row.value(QStringLiteral("expires")))) {
+    const QVariant kind = row.value(MessageKeys::KIND);
+    if (!Strict::hex(row.value(MessageKeys::ID), 32, true) || !Strict::hex(row.value(MessageKeys::SENDER), 32, true) ||
+        !one_of(kind, {"request", "accepted", "invite"}) || !Strict::boolean(row.value(MessageKeys::READ)) ||
+        !Strict::boolean(row.value(MessageKeys::ACTIVE)) || !Strict::characters(row.value(MessageKeys::NAME), 24) ||
+        !unix_seconds(row.value(MessageKeys::CREATED)) || !unix_seconds(row.value(MessageKeys::EXPIRES))) {
         return false;
     }
     if (kind.toString() != QLatin1String("invite")) return true;
-    return RoomInvite::valid_room(row.value(QStringLiteral("room")).toString()) &&
-           RoomInvite::valid_token(row.value(QStringLiteral("token")).toString());
+    return RoomInvite::valid_room(row.value(MessageKeys::ROOM).toString()) &&
+           RoomInvite::valid_token(row.value(MessageKeys::TOKEN).toString());
 }
 
 }  // namespace
@@ -99,31 +99,31 @@ bool DedicatedLobbyService::_send(const QVariantMap &data) {
     return true;
 }
 
-void DedicatedLobbyService::refresh() { _send({{KEY_TYPE, QStringLiteral("list")}}); }
+void DedicatedLobbyService::refresh() { _send({{MessageKeys::TYPE, MessageKeys::LIST}}); }
 
 void DedicatedLobbyService::create(const QVariantMap &options) {
     QVariantMap copy = options;
-    copy.insert(QStringLiteral("player_name"), display_name);
-    copy.insert(QStringLiteral("disk_skin"), CosmeticCatalog(_market).disk(disk_skin));
-    _request_join({{KEY_TYPE, QStringLiteral("create")}, {QStringLiteral("options"), copy}});
+    copy.insert(MessageKeys::PLAYER_NAME, display_name);
+    copy.insert(MessageKeys::DISK_SKIN, CosmeticCatalog(_market).disk(disk_skin));
+    _request_join({{MessageKeys::TYPE, MessageKeys::CREATE}, {MessageKeys::OPTIONS, copy}});
 }
 
 void DedicatedLobbyService::join(const QString &room_id, const QString &password) {
-    _request_join({{KEY_TYPE, QStringLiteral("join")},
-                   {QStringLiteral("room"), room_id},
-                   {QStringLiteral("password"), password},
-                   {QStringLiteral("name"), display_name},
-                   {QStringLiteral("disk_skin"), CosmeticCatalog(_market).disk(disk_skin)}});
+    _request_join({{MessageKeys::TYPE, MessageKeys::JOIN},
+                   {MessageKeys::ROOM, room_id},
+                   {MessageKeys::PASSWORD, password},
+                   {MessageKeys::NAME, display_name},
+                   {MessageKeys::DISK_SKIN, CosmeticCatalog(_market).disk(disk_skin)}});
 }
 
 void DedicatedLobbyService::join_invite(const QString &room_id, const QString &token) {
     if (!RoomInvite::valid_room(room_id) || !RoomInvite::valid_token(token)) return;
-    _request_join({{KEY_TYPE, QStringLiteral("join")},
-                   {QStringLiteral("room"), room_id},
-                   {QStringLiteral("password"), QString()},
-                   {QStringLiteral("name"), display_name},
-                   {QStringLiteral("disk_skin"), CosmeticCatalog(_market).disk(disk_skin)},
-                   {QStringLiteral("invite_token"), token}});
+    _request_join({{MessageKeys::TYPE, MessageKeys::JOIN},
+                   {MessageKeys::ROOM, room_id},
+                   {MessageKeys::PASSWORD, QString()},
+                   {MessageKeys::NAME, display_name},
+                   {MessageKeys::DISK_SKIN, CosmeticCatalog(_market).disk(disk_skin)},
+                   {MessageKeys::INVITE_TOKEN, token}});
 }
 
 // A second press, or a join while a leave is still out, would make the server answer twice or out of order:
@@ -140,7 +140,7 @@ void DedicatedLobbyService::leave() {
         return;
     }
     if (leave_deadline_ms != 0) return;
-    if (_send({{KEY_TYPE, QStringLiteral("leave")}})) leave_deadline_ms = MonotonicClock::msec() + LEAVE_TIMEOUT_MS;
+    if (_send({{MessageKeys::TYPE, MessageKeys::LEAVE}})) leave_deadline_ms = MonotonicClock::msec() + LEAVE_TIMEOUT_MS;
 }
 
 void DedicatedLobbyService::update() {
@@ -152,50 +152,50 @@ void DedicatedLobbyService::update() {
 
 void DedicatedLobbyService::action(const QString &kind, const QVariantMap &data) {
     QVariantMap message = data;
-    message.insert(KEY_TYPE, kind);
+    message.insert(MessageKeys::TYPE, kind);
     if (kind == QLatin1String("ready")) {
         const QString own = transport ? transport->actor : QString();
-        const QVariantMap member = view.value(QStringLiteral("members")).toMap().value(own).toMap();
-        message.insert(QStringLiteral("ready"), !member.value(QStringLiteral("ready")).toBool());
+        const QVariantMap member = view.value(MessageKeys::MEMBERS).toMap().value(own).toMap();
+        message.insert(MessageKeys::READY, !member.value(MessageKeys::READY).toBool());
     }
     _send(message);
 }
 
 void DedicatedLobbyService::social_action(const QString &kind, const QString &target) {
-    _send({{KEY_TYPE, QStringLiteral("social_") + kind}, {QStringLiteral("target"), target},
-           {QStringLiteral("name"), display_name}});
+    _send({{MessageKeys::TYPE, MessageKeys::SOCIAL_PREFIX + kind}, {MessageKeys::TARGET, target},
+           {MessageKeys::NAME, display_name}});
 }
 
 void DedicatedLobbyService::report_player(const QString &target, const QString &reason) {
-    _send({{KEY_TYPE, QStringLiteral("social_report")}, {QStringLiteral("target"), target},
-           {QStringLiteral("reason"), reason}, {QStringLiteral("name"), display_name}});
+    _send({{MessageKeys::TYPE, MessageKeys::SOCIAL_REPORT}, {MessageKeys::TARGET, target},
+           {MessageKeys::REASON, reason}, {MessageKeys::NAME, display_name}});
 }
 
 bool DedicatedLobbyService::valid_social(const RemoteMarket &market, const QVariant &value) {
     const std::optional<QVariantMap> view = Strict::map(value);
-    if (!view || !Strict::hex(view->value(QStringLiteral("code")), 32, true)) return false;
+    if (!view || !Strict::hex(view->value(MessageKeys::CODE), 32, true)) return false;
     const CosmeticCatalog catalog(market);
     const auto known_skin = [&](const QVariantMap &row) {
-        return catalog.valid_disk(row.value(QStringLiteral("skin")));
+        return catalog.valid_disk(row.value(MessageKeys::SKIN));
     };
     return list_within(*view, "blocked", 64, contact) &&
            list_within(*view, "recent", 20, [&](const QVariantMap &row) {
-               return contact(row) && known_skin(row) && unix_seconds(row.value(QStringLiteral("played_at")));
+               return contact(row) && known_skin(row) && unix_seconds(row.value(MessageKeys::PLAYED_AT));
            }) &&
            list_within(*view, "party_invites", 1, [](const QVariantMap &row) {
-               const QVariant id = row.value(QStringLiteral("id"));
-               return Strict::hex(id, 32, true) && row.value(QStringLiteral("token")) == id &&
-                      Strict::text(row.value(QStringLiteral("sender")), 64, 1) &&
-                      Strict::characters(row.value(QStringLiteral("name")), 24) &&
-                      Strict::boolean(row.value(QStringLiteral("read"))) &&
-                      Strict::whole(row.value(QStringLiteral("remaining_ms")), 0, 60000);
+               const QVariant id = row.value(MessageKeys::ID);
+               return Strict::hex(id, 32, true) && row.value(MessageKeys::TOKEN) == id &&
+                      Strict::text(row.value(MessageKeys::SENDER), 64, 1) &&
+                      Strict::characters(row.value(MessageKeys::NAME), 24) &&
+                      Strict::boolean(row.value(MessageKeys::READ)) &&
+                      Strict::whole(row.value(MessageKeys::REMAINING_MS), 0, 60000);
            }) &&
            list_within(*view, "notifications", 64, notification) &&
            list_within(*view, "friends", 64, contact) && list_within(*view, "requests", 64, contact) &&
            list_within(*view, "sent", 64, contact) &&
            list_within(*view, "players", 12, [&](const QVariantMap &row) {
-               return contact(row) && Strict::hex(row.value(QStringLiteral("actor")), 32, true) &&
-                      Strict::whole(row.value(QStringLiteral("team")), 0, 2) && known_skin(row);
+               return contact(row) && Strict::hex(row.value(MessageKeys::ACTOR), 32, true) &&
+                      Strict::whole(row.value(MessageKeys::TEAM), 0, 2) && known_skin(row);
            });
 }
 
@@ -214,24 +214,24 @@ void DedicatedLobbyService::_clear() {
 
 void DedicatedLobbyService::_received(const QString &sender, const QVariantMap &data) {
     if (sender != SERVER) return;
-    const QString type = data.value(KEY_TYPE).toString();
-    if (type == QLatin1String("rooms")) {
-        const QVariant rooms = data.value(QStringLiteral("rooms"));
+    const QString type = data.value(MessageKeys::TYPE).toString();
+    if (type == MessageKeys::ROOMS) {
+        const QVariant rooms = data.value(MessageKeys::ROOMS);
         if (rooms.typeId() != QMetaType::QVariantList) return;
         QVariantList rows;
         for (const QVariant &row : rooms.toList()) {
             if (valid_room_row(row)) rows.append(row);
         }
         emit rooms_changed(rows);
-    } else if (type == QLatin1String("room")) {
+    } else if (type == MessageKeys::ROOM) {
         _room(data);
-    } else if (type == QLatin1String("left") || type == QLatin1String("removed")) {
+    } else if (type == MessageKeys::LEFT || type == MessageKeys::REMOVED) {
         _clear();
-    } else if (type == QLatin1String("management")) {
-        const QVariant bans = data.value(QStringLiteral("bans"));
+    } else if (type == MessageKeys::MANAGEMENT) {
+        const QVariant bans = data.value(MessageKeys::BANS);
         const QString own = transport ? transport->actor : QString();
-        if (view.isEmpty() || view.value(QStringLiteral("admin")).toString() != own || own.isEmpty() ||
-            data.value(QStringLiteral("room")) != view.value(QStringLiteral("id")) ||
+        if (view.isEmpty() || view.value(MessageKeys::ADMIN).toString() != own || own.isEmpty() ||
+            data.value(MessageKeys::ROOM) != view.value(MessageKeys::ID) ||
             bans.typeId() != QMetaType::QVariantList) {
             return;
         }
@@ -240,37 +240,37 @@ void DedicatedLobbyService::_received(const QString &sender, const QVariantMap &
             if (entry.typeId() == QMetaType::QVariantMap) banned_members.append(entry);
         }
         emit management_changed();
-    } else if (type == QLatin1String("chat")) {
-        const QVariant text = data.value(QStringLiteral("text"));
+    } else if (type == MessageKeys::CHAT) {
+        const QVariant text = data.value(MessageKeys::TEXT);
         if (accepted && text.typeId() == QMetaType::QString) emit chat_received(text.toString().left(CHAT_LIMIT));
-    } else if (type == QLatin1String("invite_link")) {
-        const QVariant room = data.value(QStringLiteral("room"));
-        const QVariant token = data.value(QStringLiteral("token"));
-        if (!view.isEmpty() && room == view.value(QStringLiteral("id")) && RoomInvite::valid_token(token)) {
+    } else if (type == MessageKeys::INVITE_LINK) {
+        const QVariant room = data.value(MessageKeys::ROOM);
+        const QVariant token = data.value(MessageKeys::TOKEN);
+        if (!view.isEmpty() && room == view.value(MessageKeys::ID) && RoomInvite::valid_token(token)) {
             emit share_ready(room.toString(), token.toString());
         }
-    } else if (type == QLatin1String("replacement_vote")) {
+    } else if (type == MessageKeys::REPLACEMENT_VOTE) {
         if (!valid_replacement_vote(data)) return;
-        replacement_vote = data.value(QStringLiteral("closed")).toBool() ? QVariantMap{} : data;
+        replacement_vote = data.value(MessageKeys::CLOSED).toBool() ? QVariantMap{} : data;
         emit replacement_vote_changed();
-    } else if (type == QLatin1String("error")) {
+    } else if (type == MessageKeys::ERROR) {
         _error(data);
-    } else if (type == QLatin1String("social")) {
-        if (!valid_social(_market, data.value(QStringLiteral("view")))) return;
-        social_view = data.value(QStringLiteral("view")).toMap();
+    } else if (type == MessageKeys::SOCIAL) {
+        if (!valid_social(_market, data.value(MessageKeys::VIEW))) return;
+        social_view = data.value(MessageKeys::VIEW).toMap();
         emit social_changed();
-    } else if (type == QLatin1String("social_notice")) {
-        emit failed(data.value(QStringLiteral("text")).toString());
-    } else if (type == QLatin1String("friend_invite")) {
-        if (RoomInvite::valid_room(data.value(QStringLiteral("room")).toString()) &&
-            RoomInvite::valid_token(data.value(QStringLiteral("token")).toString())) {
+    } else if (type == MessageKeys::SOCIAL_NOTICE) {
+        emit failed(data.value(MessageKeys::TEXT).toString());
+    } else if (type == MessageKeys::FRIEND_INVITE) {
+        if (RoomInvite::valid_room(data.value(MessageKeys::ROOM).toString()) &&
+            RoomInvite::valid_token(data.value(MessageKeys::TOKEN).toString())) {
             emit invite_received(data);
         }
     }
 }
 
 void DedicatedLobbyService::_room(const QVariantMap &data) {
-    const QVariant received = data.value(QStringLiteral("view"));
+    const QVariant received = data.value(MessageKeys::VIEW);
     const QString own = transport ? transport->actor : QString();
     if (!valid_room_view(_market, received, own)) return;
     const QVariantMap next = received.toMap();
@@ -278,9 +278,9 @@ void DedicatedLobbyService::_room(const QVariantMap &data) {
     const bool was_resuming = resuming;
     resuming = false;
     const bool admission = !accepted;
-    const bool starts = !view.value(QStringLiteral("started")).toBool() && next.value(QStringLiteral("started")).toBool();
+    const bool starts = !view.value(MessageKeys::STARTED).toBool() && next.value(MessageKeys::STARTED).toBool();
     view = next;
-    if (view.value(QStringLiteral("admin")).toString() != own) banned_members.clear();
+    if (view.value(MessageKeys::ADMIN).toString() != own) banned_members.clear();
     emit management_changed();
     accepted = true;
     emit room_changed(view);
@@ -290,7 +290,7 @@ void DedicatedLobbyService::_room(const QVariantMap &data) {
 }
 
 void DedicatedLobbyService::_error(const QVariantMap &data) {
-    const QVariant raw = data.value(QStringLiteral("code"));
+    const QVariant raw = data.value(MessageKeys::CODE);
     const QString code = raw.typeId() == QMetaType::QString ? raw.toString() : QStringLiteral("SERVER_REJECTED");
     join_deadline_ms = 0;
     if (resuming && (code == QLatin1String("RESERVATION_EXPIRED") || code == QLatin1String("ROOM_EXPIRED") ||
@@ -335,21 +335,21 @@ bool DedicatedLobbyService::valid_replacement_vote(const QVariantMap &data) {
     if (!Strict::exact_keys(data, {"type", "id", "remaining_ms", "yes", "no", "total", "answered", "closed", "added"})) {
         return false;
     }
-    const std::optional<qint64> yes = Strict::whole(data.value(QStringLiteral("yes")), 0, 2);
-    const std::optional<qint64> no = Strict::whole(data.value(QStringLiteral("no")), 0, 2);
-    const std::optional<qint64> total = Strict::whole(data.value(QStringLiteral("total")), 0, 2);
-    return data.value(KEY_TYPE) == QVariant(QStringLiteral("replacement_vote")) &&
-           Strict::hex(data.value(QStringLiteral("id")), 32, true) &&
-           Strict::whole(data.value(QStringLiteral("remaining_ms")), 0, 8000) && yes && no && total &&
-           *yes + *no <= *total && Strict::boolean(data.value(QStringLiteral("answered"))) &&
-           Strict::boolean(data.value(QStringLiteral("closed"))) && Strict::boolean(data.value(QStringLiteral("added")));
+    const std::optional<qint64> yes = Strict::whole(data.value(MessageKeys::YES), 0, 2);
+    const std::optional<qint64> no = Strict::whole(data.value(MessageKeys::NO), 0, 2);
+    const std::optional<qint64> total = Strict::whole(data.value(MessageKeys::TOTAL), 0, 2);
+    return data.value(MessageKeys::TYPE) == QVariant(MessageKeys::REPLACEMENT_VOTE) &&
+           Strict::hex(data.value(MessageKeys::ID), 32, true) &&
+           Strict::whole(data.value(MessageKeys::REMAINING_MS), 0, 8000) && yes && no && total &&
+           *yes + *no <= *total && Strict::boolean(data.value(MessageKeys::ANSWERED)) &&
+           Strict::boolean(data.value(MessageKeys::CLOSED)) && Strict::boolean(data.value(MessageKeys::ADDED));
 }
 
 bool DedicatedLobbyService::valid_room_view(const RemoteMarket &market, const QVariant &value,
                                             const QString &own_actor) {
     const std::optional<QVariantMap> view = Strict::map(value);
     if (!view || own_actor.isEmpty()) return false;
-    const std::optional<QVariantMap> members = Strict::map(view->value(QStringLiteral("members")));
+    const std::optional<QVariantMap> members = Strict::map(view->value(MessageKeys::MEMBERS));
     if (!members || members->size() > 12 || !members->contains(own_actor)) return false;
     const CosmeticCatalog catalog(market);
     for (auto it = members->cbegin(); it != members->cend(); ++it) {

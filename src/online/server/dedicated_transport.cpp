@@ -4,6 +4,7 @@
 #include "core/base/monotonic_clock.h"
 #include "protocol/dedicated_wire.h"
 #include "online/server/qt_server_socket.h"
+#include "protocol/message_keys.h"
 
 #include <algorithm>
 
@@ -119,7 +120,7 @@ NetError DedicatedTransport::send_packet(const QString &target, const QVariantMa
     if (!is_authenticated || target != QLatin1String(SERVER)) return NetError::UNAVAILABLE;
     const QByteArray bytes = DedicatedWire::encode(data);
     if (bytes.isEmpty()) {
-        emit message_oversize(data.value(QStringLiteral("type")).toString(), DedicatedWire::MAX_BYTES);
+        emit message_oversize(data.value(MessageKeys::TYPE).toString(), DedicatedWire::MAX_BYTES);
         return NetError::BUSY;
     }
     if (_pump) return _pump->send(bytes);
@@ -157,9 +158,9 @@ void DedicatedTransport::update() {
     if (state == ServerSocket::State::OPEN || !arrived.isEmpty()) {
         if (!_hello_sent) {
             _hello_sent = true;
-            _send({{QStringLiteral("type"), QStringLiteral("hello")},
-                   {QStringLiteral("protocol"), DedicatedWire::VERSION},
-                   {QStringLiteral("ticket"), _ticket}});
+            _send({{MessageKeys::TYPE, MessageKeys::HELLO},
+                   {MessageKeys::PROTOCOL, DedicatedWire::VERSION},
+                   {MessageKeys::TICKET, _ticket}});
             _wipe_ticket();
         }
         const int serial = _connection_serial;
@@ -187,27 +188,27 @@ bool DedicatedTransport::_handle(const QByteArray &bytes, qint64 arrival_ms, qin
     }
     _last_received_ms = arrival_ms;
     packet_received_at_ms = arrival_ms;
-    const QString type = message.value(QStringLiteral("type")).toString();
-    if (type == QLatin1String("error")) {
-        const QVariant code = message.value(QStringLiteral("code"));
+    const QString type = message.value(MessageKeys::TYPE).toString();
+    if (type == MessageKeys::ERROR) {
+        const QVariant code = message.value(MessageKeys::CODE);
         if (code.typeId() == QMetaType::QString && is_account_code(code.toString())) {
             _fail(code.toString());
             return false;
         }
     }
     if (!is_authenticated) {
-        const QVariant named = message.value(QStringLiteral("actor"));
-        if (type == QLatin1String("welcome") && named.typeId() == QMetaType::QString &&
-            message.value(QStringLiteral("authority")).toString() == QLatin1String(SERVER) &&
-            message.value(QStringLiteral("authority")).typeId() == QMetaType::QString &&
-            integer_or(message.value(QStringLiteral("protocol")), -1) == DedicatedWire::VERSION) {
+        const QVariant named = message.value(MessageKeys::ACTOR);
+        if (type == MessageKeys::WELCOME && named.typeId() == QMetaType::QString &&
+            message.value(MessageKeys::AUTHORITY).toString() == QLatin1String(SERVER) &&
+            message.value(MessageKeys::AUTHORITY).typeId() == QMetaType::QString &&
+            integer_or(message.value(MessageKeys::PROTOCOL), -1) == DedicatedWire::VERSION) {
             _welcome(message);
             return _connecting && serial == _connection_serial;
         }
         _fail(QStringLiteral("SERVER_AUTH_REJECTED"));
         return false;
     }
-    if (type == QLatin1String("pong")) {
+    if (type == MessageKeys::PONG) {
         _pong(message, arrival_ms, poll_gap_ms);
     } else {
         emit packet_received(QString::fromLatin1(SERVER), message);
@@ -216,28 +217,28 @@ bool DedicatedTransport::_handle(const QByteArray &bytes, qint64 arrival_ms, qin
 }
 
 void DedicatedTransport::_welcome(const QVariantMap &message) {
-    actor = message.value(QStringLiteral("actor")).toString();
-    voice_available = exactly_true(message.value(QStringLiteral("voice_available")));
-    voice_mode = message.contains(QStringLiteral("voice_mode")) ? message.value(QStringLiteral("voice_mode")).toString()
+    actor = message.value(MessageKeys::ACTOR).toString();
+    voice_available = exactly_true(message.value(MessageKeys::VOICE_AVAILABLE));
+    voice_mode = message.contains(MessageKeys::VOICE_MODE) ? message.value(MessageKeys::VOICE_MODE).toString()
                                                                  : QStringLiteral("direct");
-    quick_match_available = exactly_true(message.value(QStringLiteral("quick_match")));
-    weekly_cup_available = exactly_true(message.value(QStringLiteral("weekly_cup")));
-    ranked_available = exactly_true(message.value(QStringLiteral("ranked_available")));
-    const QVariant codec = message.value(QStringLiteral("snapshot_codec"));
+    quick_match_available = exactly_true(message.value(MessageKeys::QUICK_MATCH));
+    weekly_cup_available = exactly_true(message.value(MessageKeys::WEEKLY_CUP));
+    ranked_available = exactly_true(message.value(MessageKeys::RANKED_AVAILABLE));
+    const QVariant codec = message.value(MessageKeys::SNAPSHOT_CODEC);
     if (codec.typeId() == QMetaType::QString && codec.toString() == QLatin1String(DedicatedWire::SNAPSHOT_CODEC)) {
-        compact_snapshots = _send({{QStringLiteral("type"), QStringLiteral("snapshot_codec")},
-                                   {QStringLiteral("codec"), QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)}}) ==
+        compact_snapshots = _send({{MessageKeys::TYPE, MessageKeys::SNAPSHOT_CODEC},
+                                   {MessageKeys::CODEC, QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)}}) ==
                             NetError::OK;
     }
-    if (exactly_true(message.value(QStringLiteral("split")))) {
-        _send({{QStringLiteral("type"), QStringLiteral("split_support")}});
+    if (exactly_true(message.value(MessageKeys::SPLIT))) {
+        _send({{MessageKeys::TYPE, MessageKeys::SPLIT_SUPPORT}});
     }
     is_authenticated = true;
     emit authenticated(actor);
 }
 
 void DedicatedTransport::_pong(const QVariantMap &message, qint64 arrival_ms, qint64 poll_gap_ms) {
-    const QVariant at = message.value(QStringLiteral("at"));
+    const QVariant at = message.value(MessageKeys::AT);
     if (_ping_at <= 0 || integer_or(at, -1) != _ping_at || _last_pong_at == _ping_at) return;
     _ping = arrival_ms - _ping_at;
     _last_pong_at = _ping_at;
@@ -255,8 +256,8 @@ void DedicatedTransport::_pong(const QVariantMap &message, qint64 arrival_ms, qi
 void DedicatedTransport::_ping_if_due(qint64 now) {
     // 0 means no ping yet: the first goes out with the welcome, however early in the program that is.
     if (_ping_at != 0 && now - _ping_at < PING_INTERVAL_MS) return;
-    const NetError sent = _send({{QStringLiteral("type"), QStringLiteral("ping")},
-                                 {QStringLiteral("at"), now},
+    const NetError sent = _send({{MessageKeys::TYPE, MessageKeys::PING},
+                                 {MessageKeys::AT, now},
                                  {QStringLiteral("previous_pong_at"), _last_pong_at},
                                  {QStringLiteral("previous_rtt_ms"), _ping},
                                  {QStringLiteral("previous_poll_gap_ms"), _pong_poll_gap_ms}});
