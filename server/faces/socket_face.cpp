@@ -40,9 +40,16 @@ void SocketFace::_accept() {
         QWebSocket *socket = http.nextPendingWebSocketConnection().release();
         if (!socket) continue;
         socket->setParent(this);
+        // Set before the event loop reads any frame of this socket: a frame or message announced past the limit
+        // closes the socket on its header instead of being buffered first.
+        socket->setMaxAllowedIncomingFrameSize(DedicatedWire::MAX_BYTES);
         socket->setMaxAllowedIncomingMessageSize(DedicatedWire::MAX_BYTES);
         const qint64 now = MonotonicClock::msec();
-        clients.insert(socket, SocketClient{socket, QString(), false, false, now, now});
+        SocketClient client;
+        client.socket = socket;
+        client.opened_ms = now;
+        client.last_received_ms = now;
+        clients.insert(socket, client);
         connect(socket, &QWebSocket::binaryMessageReceived, this,
                 [this, socket](const QByteArray &bytes) { _receive(socket, bytes); });
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -55,10 +62,11 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
     auto found = clients.find(socket);
     if (found == clients.end()) return;
     SocketClient &client = found.value();
-    client.last_received_ms = MonotonicClock::msec();
+    const qint64 now = MonotonicClock::msec();
+    client.last_received_ms = now;
     if (input_handler && !client.actor.isEmpty()) {
         if (const std::optional<InputMessage> input = DedicatedWire::decode_input(bytes)) {
-            input_handler(client, *input);
+            if (_within_budget(client, MessageKeys::INPUT, now)) input_handler(client, *input);
             return;
         }
     }
@@ -76,6 +84,7 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
         }
         return;
     }
+    if (!_within_budget(client, type, now)) return;
     if (type == MessageKeys::PING) {
         send(client, {{MessageKeys::TYPE, MessageKeys::PONG}, {MessageKeys::AT, message.value(MessageKeys::AT)}});
     } else if (type == MessageKeys::SNAPSHOT_CODEC) {
@@ -131,6 +140,41 @@ void SocketFace::_refuse(SocketClient &client, const QString &code) {
     Log::event(QStringLiteral("socket_refused"), {{QStringLiteral("code"), code}});
     send(client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
     client.socket->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), code);
+}
+
+SocketFace::Budget SocketFace::budget_of(const QString &type) {
+    if (type == MessageKeys::INPUT) return {75, 120};
+    if (type == MessageKeys::PING) return {2, 6};
+    if (type.startsWith(MessageKeys::SOCIAL_PREFIX)) return {1, 10};
+    return {10, 30};
+}
+
+bool SocketFace::_within_budget(SocketClient &client, const QString &type, qint64 now_ms) {
+    static const QString OTHER = QStringLiteral("other");
+    const bool known = type == MessageKeys::INPUT || type == MessageKeys::PING ||
+                       type == MessageKeys::SNAPSHOT_CODEC || type == MessageKeys::SPLIT_SUPPORT ||
+                       handlers.contains(type);
+    // Unknown types share one budget, so a client cannot grow this table by inventing names.
+    const QString &key = known ? type : OTHER;
+    auto budget = client.budgets.find(key);
+    if (budget == client.budgets.end()) {
+        const Budget limits = budget_of(key);
+        budget = client.budgets.insert(key, TokenBucket(limits.per_second, limits.burst, now_ms));
+    }
+    if (budget->take(now_ms)) {
+        client.refused_in_a_row = 0;
+        return true;
+    }
+    if (++client.refused_in_a_row >= MAX_REFUSED_IN_A_ROW) {
+        Log::event(QStringLiteral("socket_rate_closed"), {{QStringLiteral("actor"), client.actor},
+                                                          {QStringLiteral("type"), key}});
+        _refuse(client, QStringLiteral("RATE_LIMIT"));
+    } else if (client.refused_in_a_row == 1 || type != MessageKeys::INPUT) {
+        // An input past its budget is answered once per run: a client that sends too fast hears it, and the
+        // answers cannot outnumber what it sends.
+        send(client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, QStringLiteral("RATE_LIMIT")}});
+    }
+    return false;
 }
 
 bool SocketFace::send(SocketClient &client, const QVariantMap &message) {
