@@ -574,7 +574,7 @@ void RoomHub::_start_match(Room &room) {
     room.starters.clear();
     for (auto it = players.cbegin(); it != players.cend(); ++it) {
         const QVariantMap member = it.value().toMap();
-        room.starters.insert(it.key(), QVariantMap{{QStringLiteral("team"), member.value(KEY_TEAM).toInt()},
+        room.starters.insert(it.key(), QVariantMap{{QStringLiteral("team"), member.value(MessageKeys::TEAM).toInt()},
                                                    {QStringLiteral("name"), member.value(QStringLiteral("name"))}});
     }
     room.match_started_ms = now_ms;
