@@ -1,6 +1,7 @@
 #include "server/faces/social_face.h"
 
 #include "core/base/display_name.h"
+#include "core/base/log.h"
 #include "core/base/strict.h"
 #include "server/rooms/room_hub.h"
 #include "protocol/message_keys.h"
@@ -30,6 +31,13 @@ QStringList SocialFace::message_types() {
             MessageKeys::SOCIAL_ACCEPT, MessageKeys::SOCIAL_REMOVE, MessageKeys::SOCIAL_INVITE,
             MessageKeys::SOCIAL_BLOCK,  MessageKeys::SOCIAL_UNBLOCK, MessageKeys::SOCIAL_DISMISS,
             MessageKeys::SOCIAL_REPORT};
+}
+
+void SocialFace::admitted(const QString &actor) {
+    if (!store.remember_actor(actor, wall_clock())) {
+        Log::event(QStringLiteral("store_write_failed"), {{QStringLiteral("table"), QStringLiteral("seen_actors")},
+                                                          {QStringLiteral("actor"), actor}});
+    }
 }
 
 void SocialFace::_error(const QString &actor, const QString &code) {

@@ -143,7 +143,9 @@ void SocketFace::_refuse(SocketClient &client, const QString &code) {
 }
 
 SocketFace::Budget SocketFace::budget_of(const QString &type) {
-    if (type == MessageKeys::INPUT) return {75, 120};
+    // A client catches up on the ticks of a stalled frame at once: twice the tick rate, and four seconds of ticks
+    // at a time.
+    if (type == MessageKeys::INPUT) return {120, 240};
     if (type == MessageKeys::PING) return {2, 6};
     if (type.startsWith(MessageKeys::SOCIAL_PREFIX)) return {1, 10};
     return {10, 30};
