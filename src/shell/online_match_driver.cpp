@@ -1,7 +1,7 @@
 #include "shell/online_match_driver.h"
 
 #include "core/sim/input_command.h"
-#include "online/dedicated_authority.h"
+#include "online/server/dedicated_authority.h"
 #include "shell/match_parts.h"
 
 namespace kovrat {
