@@ -1,6 +1,7 @@
 #include "core/records/match_journal.h"
 #include "support/temp_data_dir.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -28,6 +29,25 @@ TEST_F(SmokeTrainingTest, TheProgramPlaysAMatchHeadlessToItsEnd) {
     ASSERT_TRUE(journal.load_history());
     ASSERT_EQ(journal.entries.size(), 1);
     EXPECT_EQ(journal.entries.first().toMap().value(QStringLiteral("source")), QVariant(QStringLiteral("training")));
+}
+
+// Without a display and without --smoke-training there is nothing the program can do: it says so in one line,
+// ends with a failure code and leaves the user data folder as it was.
+TEST_F(SmokeTrainingTest, WithoutADisplayTheProgramStopsWithAFailureAndWritesNothing) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KOVRAT_DATA_DIR"), path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KOVRAT_APP), {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
+    const QString output = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_TRUE(output.startsWith(QStringLiteral("KOVRAT: ekran yok"))) << output.toStdString();
+    EXPECT_EQ(output.count(QLatin1Char('\n')), 1) << output.toStdString();
+    EXPECT_TRUE(QDir(path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << QDir(path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString();
 }
 
 }  // namespace
