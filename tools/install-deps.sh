@@ -13,6 +13,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri libgl-dev libegl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-roboto-unhinted
+  python3
 )
 
 missing=()

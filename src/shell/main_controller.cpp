@@ -149,7 +149,8 @@ void MainController::_read_settings() {
     }
 }
 
-void MainController::watch(ApplicationNotices *notices) {
+void MainController::watch(ApplicationNotices *application_notices) {
+    notices = application_notices;
     connect(notices, &ApplicationNotices::back_requested, this, [this] { handle_back(false); });
     connect(notices, &ApplicationNotices::close_requested, this, [this] { handle_back(true); });
     notices->watch_window(window());
@@ -213,7 +214,11 @@ void MainController::_start_render_governor() {
 }
 
 void MainController::closeEvent(QCloseEvent *event) {
-    // The program ends only through its quit sequence.
+    // The program ends only through its quit sequence; once that has finished the window closes.
+    if (quit_finished) {
+        event->accept();
+        return;
+    }
     event->ignore();
     handle_back(true);
 }
@@ -223,8 +228,8 @@ void MainController::closeEvent(QCloseEvent *event) {
 
 void MainController::message(const QString &text) {
     if (text == QLatin1String("VOICE_TERMS_REQUIRED") || PROGRESS_TEXTS.contains(text) ||
-        text.contains(QLatin1String("EOS")) || text.contains(QLatin1String("sunucuya bağlan")) ||
-        text.contains(QLatin1String("Sunucuya bağlan"))) {
+        text.contains(QLatin1String("EOS")) || text.contains(u"sunucuya bağlan") ||
+        text.contains(u"Sunucuya bağlan")) {
         return;
     }
     if (status) {
@@ -500,9 +505,9 @@ void MainController::result_page() {
     const QVariantMap entry = last_result.value(QStringLiteral("entry")).toMap();
     if (!last_result.value(QStringLiteral("sound_played")).toBool()) {
         const QString outcome = MatchJournal::outcome(entry);
-        parts->play_cue(outcome == QLatin1String("Galibiyet")    ? QStringLiteral("victory")
-                        : outcome == QLatin1String("Mağlubiyet") ? QStringLiteral("defeat")
-                                                                 : QStringLiteral("draw"));
+        parts->play_cue(outcome == u"Galibiyet"    ? QStringLiteral("victory")
+                        : outcome == u"Mağlubiyet" ? QStringLiteral("defeat")
+                                                   : QStringLiteral("draw"));
         last_result.insert(QStringLiteral("sound_played"), true);
     }
     PageKit::Frame frame = _setup_page(QStringLiteral("MAÇ SONU"), QString(), [this] { close_result(); });
@@ -661,6 +666,12 @@ void MainController::quit_sequence() {
 
 void MainController::_quit_finish() {
     Log::event(QStringLiteral("quit"));
+    // The application's quit first asks every window to close, and one refused close cancels it: the window
+    // would stay open with its sound already shut down. From here on a close is let through.
+    quit_finished = true;
+    if (notices) {
+        notices->watch_window(nullptr);
+    }
     if (quit_handler) {
         quit_handler();
     }

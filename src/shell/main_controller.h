@@ -237,6 +237,8 @@ private:
     void _apply_running_settings();
 
     FrameLoop *loop = nullptr;
+    QPointer<ApplicationNotices> notices;
+    bool quit_finished = false;  // the quit sequence has run to its end: the window may close
     MenuMusicController *music = nullptr;
     VoiceBackend *audio_backend = nullptr;
     std::unique_ptr<MatchParts> parts;

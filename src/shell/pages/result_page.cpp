@@ -33,7 +33,7 @@ Outcome outcome_of(const QVariantMap &entry) {
     if (word == QLatin1String("Galibiyet")) {
         return {"Galibiyet", "GALİBİYET", GOLD};
     }
-    if (word == QLatin1String("Mağlubiyet")) {
+    if (word == u"Mağlubiyet") {
         return {"Mağlubiyet", "MAĞLUBİYET", PALE_RED};
     }
     return {"Beraberlik", "BERABERLİK", CYAN};
