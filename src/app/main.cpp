@@ -1,3 +1,4 @@
+#include "core/base/build_identity.h"
 #include "core/base/data_folder.h"
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
@@ -34,7 +35,7 @@ int main(int argc, char **argv) {
         std::fputs(qPrintable(kovrat::LaunchOptions::usage()), stdout);
         return 0;
     case kovrat::LaunchOptions::Action::Version:
-        std::puts(qPrintable(kovrat::LaunchOptions::version_line(QStringLiteral(KOVRAT_VERSION),
+        std::puts(qPrintable(kovrat::LaunchOptions::version_line(QString::fromLatin1(kovrat::BuildIdentity::BUILD_VERSION),
                                                                  QStringLiteral(KOVRAT_BUILD_TYPE))));
         return 0;
     case kovrat::LaunchOptions::Action::Refuse:

@@ -1,9 +1,11 @@
+#include "core/base/build_identity.h"
 #include "core/records/match_journal.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 namespace kovrat {
 namespace {
@@ -48,6 +50,19 @@ TEST_F(SmokeTrainingTest, WithoutADisplayTheProgramStopsWithAFailureAndWritesNot
     EXPECT_EQ(output.count(QLatin1Char('\n')), 1) << output.toStdString();
     EXPECT_TRUE(QDir(path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
         << QDir(path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString();
+}
+
+// One version everywhere: what --version prints is the version the pages and the server show, a plain
+// three-part number (release metadata accepts nothing else).
+TEST_F(SmokeTrainingTest, TheVersionOptionPrintsTheBuildsOneVersion) {
+    const QString version = QString::fromLatin1(BuildIdentity::BUILD_VERSION);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,4}\\.\\d{1,4}\\.\\d{1,4}$")).match(version).hasMatch())
+        << version.toStdString();
+    QProcess program;
+    program.start(QStringLiteral(KOVRAT_APP), {QStringLiteral("--version")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(program.readAllStandardOutput()).startsWith(QStringLiteral("kovrat ") + version + u' '));
 }
 
 }  // namespace
