@@ -296,8 +296,15 @@ PageKit::Frame MainController::_setup_page(const QString &title, const QString &
 
 void MainController::menu() {
     login_destination = QStringLiteral("rooms");
+    // Edits the settings page left unsaved are gone once home is shown.
+    settings_draft.clear();
     auto *home = new MainMenu(market);
     home->configure(prefs.nickname, int(team_size), int(bot_level));
+    // Offline there is no server profile, wallet, inbox or party: the home page shows a guest's.
+    home->set_account(QVariantMap(), prefs.disk_skin);
+    home->set_balance(QVariantMap());
+    home->set_notifications(0);
+    home->set_party(0);
     _show_page(home, home->status_label, QStringLiteral("menu"));
     name_input = home->name_field;
     if (release_check) {
@@ -546,7 +553,7 @@ void MainController::training_lobby() {
                        .arg(team_size)
                        .arg(MatchLabels::BOT_LABELS.value(int(std::clamp<qint64>(bot_level, 0, 3)))),
                    22);
-    kit.button(frame.footer, QStringLiteral("Yeni maç"), [this] { start_training(match_gameplay); })
+    kit.button(frame.footer, QStringLiteral("Yeni maç"), [this] { start_training(); })
         ->setObjectName(QStringLiteral("NewMatch"));
     kit.button(frame.footer, QStringLiteral("Ana menü"), [this] { menu(); })->setObjectName(QStringLiteral("HomeButton"));
 }

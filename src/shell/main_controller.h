@@ -168,7 +168,6 @@ public:
     qint64 finish_ticks = 0;
     bool return_requested = false;
     qint64 backgrounded_ms = -1;
-    QString match_gameplay = QStringLiteral("classic");  // the gameplay of the last offline bot match
     QVariantMap match_record;
     QVariantMap last_result;
     bool result_pending = false;

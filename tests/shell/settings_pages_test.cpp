@@ -51,6 +51,55 @@ TEST_F(SettingsPagesTest, ASaveClampsConvertsStoresAndReadsBack) {
     EXPECT_EQ(controller->prefs.camera_view, "field");
 }
 
+// Edits left with "KAYDETMEDEN ÇIK" after a visit of the touch-layout or updates page are gone: the next visit
+// from home shows the saved value and leaves without asking about changes.
+TEST_F(SettingsPagesTest, DiscardedEditsStayDiscardedAfterASubPage) {
+    start();
+    const double saved = controller->settings_values().value("music").toDouble();
+    struct Case {
+        const char *via;
+        std::function<void(SettingsScreen *, const QVariantMap &)> open;
+        std::function<void()> back;
+    };
+    const Case cases[] = {
+        {"touch layout", [](SettingsScreen *page, const QVariantMap &v) { emit page->controls_requested(v); },
+         [this] { click("TouchBack"); }},
+        {"updates", [](SettingsScreen *page, const QVariantMap &v) { emit page->updates_requested(v); },
+         [this] { controller->leave_updates(); settle(); }},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.via);
+        controller->settings_page();
+        settle();
+        auto *page = controller->findChild<SettingsScreen *>();
+        ASSERT_NE(page, nullptr);
+        QVariantMap edited = page->draft;
+        edited.insert("music", 10.0);
+        row.open(page, edited);
+        settle();
+        row.back();
+        page = controller->findChild<SettingsScreen *>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(controller->screen, "settings");
+        EXPECT_DOUBLE_EQ(page->draft.value("music").toDouble(), 10.0);  // the edit survives the sub-page
+        page->request_back();
+        auto *leave = page->findChild<QPushButton *>(QStringLiteral("UnsavedLeave"));
+        ASSERT_NE(leave, nullptr);
+        leave->click();
+        settle();
+        ASSERT_EQ(controller->screen, "menu");
+
+        controller->settings_page();
+        settle();
+        page = controller->findChild<SettingsScreen *>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_DOUBLE_EQ(page->draft.value("music").toDouble(), saved) << "the discarded value came back";
+        page->request_back();  // nothing changed: no question
+        settle();
+        EXPECT_EQ(controller->screen, "menu");
+    }
+}
+
 TEST_F(SettingsPagesTest, SavesRefuseAFileThatCannotBeReadAndLeaveItAsItIs) {
     start();
     write("settings.cfg", "[settings\nbot_level=2");
