@@ -96,7 +96,7 @@ TEST_F(ControllerTest, BotMatchTeamsFollowTheTeamSizeAndTheGameplay) {
         controller->team_size = row.size;
         controller->start_training(QString::fromLatin1(row.gameplay));
         settle();
-        ASSERT_EQ(qint64(controller->training_bots.size()), row.bots);
+        ASSERT_EQ(qint64(controller->training_bots().size()), row.bots);
         const qint64 size = controller->team_size;
         for (qint64 i = 0; i < row.bots; ++i) {
             const PlayerState *bot = controller->sim->players.find(QStringLiteral("bot%1").arg(i));
@@ -107,7 +107,7 @@ TEST_F(ControllerTest, BotMatchTeamsFollowTheTeamSizeAndTheGameplay) {
         EXPECT_DOUBLE_EQ(controller->sim->goal_width, row.goal_width);
     }
     // The old match's bots never survive a new one.
-    EXPECT_EQ(controller->training_bots.size(), 1u);
+    EXPECT_EQ(controller->training_bots().size(), 1u);
 }
 
 // The HUD's rematch and the lobby's "Yeni maç" start a new bot match with no gameplay given, which is classic,
@@ -129,7 +129,7 @@ TEST_F(ControllerTest, RematchAndNewMatchStartAClassicMatch) {
         settle();
         EXPECT_EQ(controller->sim->gameplay, "classic");
         EXPECT_EQ(controller->sim->field.x, 32.0f);
-        EXPECT_EQ(controller->training_bots.size(), row.bots_after);
+        EXPECT_EQ(controller->training_bots().size(), row.bots_after);
         controller->start_training(QString::fromLatin1(row.gameplay));
         settle();
         controller->stop_game();
@@ -137,7 +137,7 @@ TEST_F(ControllerTest, RematchAndNewMatchStartAClassicMatch) {
         settle();
         click("NewMatch");
         EXPECT_EQ(controller->sim->gameplay, "classic");
-        EXPECT_EQ(controller->training_bots.size(), row.bots_after);
+        EXPECT_EQ(controller->training_bots().size(), row.bots_after);
     }
 }
 
