@@ -24,6 +24,8 @@
 #include "core/records/match_labels.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
@@ -96,7 +98,15 @@ void MainController::start_up(const QStringList &arguments) {
     }
     started = true;
     _attach_render_audit();
-    journal.load_history();
+    // A damaged history or settings file is kept under a dated name and a new one begins, so that matches are
+    // recorded and settings saved again; the player is told once, on the home page.
+    QStringList set_aside;
+    if (!journal.load_history() && journal.set_aside(QDateTime::currentDateTimeUtc())) {
+        set_aside.append(journal.error);
+    }
+    if (const QString moved = settings_file.set_aside_unreadable(QDateTime::currentDateTimeUtc()); !moved.isEmpty()) {
+        set_aside.append(QString::fromUtf8(SETTINGS_SET_ASIDE).arg(QFileInfo(moved).fileName()));
+    }
     QGuiApplication::setQuitOnLastWindowClosed(false);
     parts = create_match_parts();
     release_check = create_release_check();
@@ -116,6 +126,9 @@ void MainController::start_up(const QStringList &arguments) {
         prefs.nickname = QString::fromUtf8(ShellPreferences::GUEST_NAME);
     }
     menu();
+    if (!set_aside.isEmpty()) {
+        message(set_aside.join(QLatin1Char(' ')));
+    }
     // The network checks of start-up (connectivity, session restore, review prompt, release check) belong to
     // a display: a headless run starts none of them.
     startup_checks_started = release_checks_allowed();
