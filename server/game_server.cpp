@@ -2,6 +2,13 @@
 
 #include "core/base/log.h"
 #include "server/accounts/account_face.h"
+#include "server/accounts/match_recorder.h"
+#include "server/faces/diagnostics_face.h"
+#include "server/faces/email_face.h"
+#include "server/faces/google_face.h"
+#include "server/faces/matches_face.h"
+#include "server/faces/player_card_face.h"
+#include "server/faces/terms_face.h"
 #include "server/faces/admission_face.h"
 #include "server/faces/content_face.h"
 #include "server/faces/health_face.h"
@@ -36,6 +43,17 @@ QString GameServer::release_origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(release_origin_port);
 }
 
+bool GameServer::_open_storage(ServerDatabase &database, const Settings &settings, QString *error) {
+    if (!QDir().mkpath(settings.data_folder)) {
+        if (error) *error = QStringLiteral("data folder cannot be created");
+        return false;
+    }
+    const QString file = settings.database.isEmpty()
+                             ? QDir(settings.data_folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME))
+                             : settings.database;
+    return database.open(file, error);
+}
+
 quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits) {
     // The HTTP server reads every body whole before a route sees it, so the front judges sizes and deadlines
     // on the bytes as they arrive and hands the connection on at once.
@@ -50,20 +68,20 @@ quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 
     return front->serverPort();
 }
 
+QString GameServer::issue_setup_code(const Settings &settings, QString *error) {
+    ServerDatabase database;
+    if (!_open_storage(database, settings, error)) return {};
+    const QString code = SetupFace::issue_code(database.connection());
+    if (code.isEmpty() && error) *error = QStringLiteral("the set-up code cannot be stored");
+    return code;
+}
+
 bool GameServer::start(const Settings &settings, QString *error) {
-    if (!QDir().mkpath(settings.data_folder)) {
-        if (error) *error = QStringLiteral("data folder cannot be created");
-        return false;
-    }
-    const QString database = settings.database.isEmpty()
-                                 ? QDir(settings.data_folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME))
-                                 : settings.database;
-    if (!storage.open(database, error)) {
-        return false;
-    }
+    if (!_open_storage(storage, settings, error)) return false;
     const QString key_file =
         settings.signing_key_file.isEmpty() ? DocumentSigner::default_key_file() : settings.signing_key_file;
     const bool signing = document_signer.load(key_file);
+    tickets.use(storage.connection());
     context = std::make_unique<FaceContext>(FaceContext{storage, document_signer, settings.data_folder});
 
     health = std::make_unique<HealthFace>(*context);
@@ -78,12 +96,24 @@ bool GameServer::start(const Settings &settings, QString *error) {
     accounts->end_actor = [this](const QString &actor) { sockets->end_actor(actor, QStringLiteral("ACCOUNT_MOVED")); };
     profile = std::make_unique<ProfileFace>(*accounts);
     shop = std::make_unique<ShopFace>(*accounts, *context, *market);
-    if (!content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
+    email = std::make_unique<EmailFace>(*accounts, settings.data_folder);
+    google = std::make_unique<GoogleFace>(*accounts, settings.google_stand_in);
+    email->google = google->available();
+    terms = std::make_unique<TermsFace>(*accounts);
+    cards = std::make_unique<PlayerCardFace>(*accounts);
+    matches = std::make_unique<MatchesFace>(*accounts);
+    diagnostics = std::make_unique<DiagnosticsFace>(*accounts);
+    recorder = std::make_unique<MatchRecorder>(*accounts);
+    connect(&rooms->hub(), &RoomHub::match_finished, this,
+            [this](const QString &, const QVariantMap &result) { recorder->record(result); });
+    if (!terms->seed() || !content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         if (error) *error = QStringLiteral("first documents cannot be stored");
         return false;
     }
     for (ServerRoute &route : health->routes() + content->routes() + market->routes() + admission->routes() +
-                                 setup->routes() + profile->routes() + shop->routes()) {
+                                 setup->routes() + profile->routes() + shop->routes() + email->routes() +
+                                 google->routes() + terms->routes() + cards->routes() + matches->routes() +
+                                 diagnostics->routes()) {
         game_routes.add(route);
     }
     for (ServerRoute &route : release->routes()) release_routes.add(route);

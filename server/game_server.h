@@ -17,6 +17,13 @@ class QHttpServer;
 namespace kovrat::server {
 
 class AccountFace;
+class DiagnosticsFace;
+class EmailFace;
+class GoogleFace;
+class MatchRecorder;
+class MatchesFace;
+class PlayerCardFace;
+class TermsFace;
 class AdmissionFace;
 class ContentFace;
 class HealthFace;
@@ -42,6 +49,7 @@ public:
         QString signing_key_file;  // empty: DocumentSigner::default_key_file()
         HttpFront::Limits http;     // deadlines and the cap per address of both origins' connections
         QString database;          // empty: the data folder's SQLite file; else a postgresql:// address
+        bool google_stand_in = false;  // run the stand-in Google ID-token issuer (no Google on this machine)
     };
 
     explicit GameServer(QObject *parent = nullptr);
@@ -50,6 +58,9 @@ public:
     // Opens the database, publishes the first documents when none are stored and listens on both ports.
     // A missing signing key is not fatal: the signed faces then answer 503 NOT_SIGNED.
     bool start(const Settings &settings, QString *error = nullptr);
+    // A new one-use set-up code stored in the database of `settings` (opened and migrated as start() does),
+    // for an operator to hand out; empty with `error` set when it cannot be stored.
+    static QString issue_setup_code(const Settings &settings, QString *error = nullptr);
 
     quint16 port() const { return game_port; }
     quint16 release_port() const { return release_origin_port; }
@@ -71,8 +82,10 @@ public:
     SocketFace &socket_face() { return *sockets; }
     RoomFace &room_face() { return *rooms; }
     AccountFace &account_face() { return *accounts; }
+    MatchRecorder &match_recorder() { return *recorder; }
 
 private:
+    static bool _open_storage(ServerDatabase &database, const Settings &settings, QString *error);
     // Listens on `port` through a front reader bound to `http`; the port, or 0 when it cannot be opened.
     quint16 _listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits);
 
@@ -95,6 +108,13 @@ private:
     std::unique_ptr<AccountFace> accounts;
     std::unique_ptr<ProfileFace> profile;
     std::unique_ptr<ShopFace> shop;
+    std::unique_ptr<EmailFace> email;
+    std::unique_ptr<GoogleFace> google;
+    std::unique_ptr<TermsFace> terms;
+    std::unique_ptr<PlayerCardFace> cards;
+    std::unique_ptr<MatchesFace> matches;
+    std::unique_ptr<DiagnosticsFace> diagnostics;
+    std::unique_ptr<MatchRecorder> recorder;
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
 };
