@@ -1,7 +1,6 @@
 #include "server/faces/social_face.h"
 
 #include "core/base/display_name.h"
-#include "core/base/log.h"
 #include "core/base/strict.h"
 #include "server/rooms/room_hub.h"
 
@@ -35,10 +34,7 @@ QStringList SocialFace::message_types() {
 }
 
 void SocialFace::admitted(const QString &actor) {
-    if (!store.remember_actor(actor, wall_clock())) {
-        Log::event(QStringLiteral("store_write_failed"), {{QStringLiteral("table"), QStringLiteral("seen_actors")},
-                                                          {QStringLiteral("actor"), actor}});
-    }
+    store.remember_actor(actor, wall_clock());  // a failure is logged by the store's query
 }
 
 void SocialFace::_error(const QString &actor, const QString &code) {
