@@ -9,6 +9,7 @@
 #include "engine/canvas/canvas.h"
 #include "match/hud/hud_stadium.h"
 #include "kit/ui/app_style.h"
+#include "platform/phone_os.h"
 #include "match/hud/touch_hud.h"
 #include "match/stadium/split_visuals.h"
 #include "core/catalog/match_palette.h"
@@ -65,9 +66,7 @@ void HudPainter::paint(Canvas &canvas, const TouchHUD &hud) {
         canvas.fill_rounded_rect(area, 10.0, QColor(0x07, 0x1b, 0x29, 0xf5));
         canvas.stroke_rounded_rect(area, 10.0, AppStyle::GOLD, 1.0);
     }
-    if (!hud.health_provider) {
-        canvas.draw_text(QPointF(25.0, 95.0), hud.note, Canvas::font(16), QColor(0xb2, 0xd3, 0xdf));
-    }
+    if (!hud.health_provider) _note(canvas, hud);
     if (hud.sim == nullptr || hud.local_player_present()) _controls(canvas, hud);
     _ability(canvas, hud);
     _markers(canvas, hud);
@@ -75,6 +74,19 @@ void HudPainter::paint(Canvas &canvas, const TouchHUD &hud) {
     _tutorial(canvas, hud);
     if (hud.ball_arrow_visible()) _ball_arrow(canvas, hud);
     paint_minimap(canvas, hud, hud.map_rect());
+}
+
+// The note line (practice, drill, bot-match and spectator texts) sits over the sky and the stands: a dark plate
+// behind it, as behind the score plate, keeps it readable in a daylight stadium.
+void HudPainter::_note(Canvas &canvas, const TouchHUD &hud) {
+    if (hud.note.isEmpty()) return;
+    const QFont font = Canvas::font(NOTE_SIZE);
+    const QPointF baseline(25.0, 95.0);
+    const QRectF plate(baseline.x() - 10.0, baseline.y() - NOTE_SIZE - 6.0, canvas.text_width(hud.note, font) + 20.0,
+                       NOTE_SIZE + 14.0);
+    canvas.fill_rounded_rect(plate, 8.0, NOTE_PLATE);
+    canvas.stroke_rounded_rect(plate, 8.0, NOTE_EDGE, 1.0);
+    canvas.draw_text(baseline, hud.note, font, NOTE_TEXT);
 }
 
 void HudPainter::_controls(Canvas &canvas, const TouchHUD &hud) {
@@ -134,9 +146,10 @@ void HudPainter::_markers(Canvas &canvas, const TouchHUD &hud) {
     double hint_y = view.height() - 235.0;
     if (hud.split_gameplay()) hint_y = std::min(hint_y, hud.split_center().y() - 37.0 - 15.0);
     const bool right = hud.layout.right_handed_stick;
-    canvas.draw_text(QPointF(right ? 30.0 : view.width() - 300.0, hint_y),
-                     right ? QStringLiteral("Solda sürükle: kamera") : QStringLiteral("Sağda sürükle: kamera"),
-                     Canvas::font(16), QColor(0xc9, 0xd8, 0xde));
+    QString hint = right ? QStringLiteral("Solda sürükle: kamera") : QStringLiteral("Sağda sürükle: kamera");
+    if (!PhoneOs::android()) hint = QStringLiteral("Sağ tuşla sürükle: kamera");  // a desktop's mouse turns it
+    canvas.draw_text(QPointF(right ? 30.0 : view.width() - 300.0, hint_y), hint, Canvas::font(16),
+                     QColor(0xc9, 0xd8, 0xde));
     if (hud.sim != nullptr) {
         if (const PlayerState *player = hud.sim->players.find(hud.actor); player != nullptr && player->charge.cooldown > 0.0) {
             const double done = 1.0 - std::clamp(player->charge.cooldown / GameConfig::COOLDOWN, 0.0, 1.0);
