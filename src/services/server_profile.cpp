@@ -1,7 +1,7 @@
 #include "services/server_profile.h"
 
-#include "online/eos_identity.h"
-#include "online/eos_setup.h"
+#include "online/identity/eos_identity.h"
+#include "online/identity/eos_setup.h"
 #include "services/account_request.h"
 #include "services/http_request.h"
 
