@@ -1,13 +1,16 @@
 #include "server/game_server.h"
 
 #include "core/base/log.h"
+#include "server/accounts/account_face.h"
 #include "server/faces/admission_face.h"
 #include "server/faces/content_face.h"
 #include "server/faces/health_face.h"
 #include "server/faces/market_face.h"
+#include "server/faces/profile_face.h"
 #include "server/faces/release_face.h"
 #include "server/faces/room_face.h"
 #include "server/faces/setup_face.h"
+#include "server/faces/shop_face.h"
 #include "server/faces/socket_face.h"
 
 #include <QDir>
@@ -38,7 +41,10 @@ bool GameServer::start(const Settings &settings, QString *error) {
         if (error) *error = QStringLiteral("data folder cannot be created");
         return false;
     }
-    if (!storage.open(QDir(settings.data_folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME)), error)) {
+    const QString database = settings.database.isEmpty()
+                                 ? QDir(settings.data_folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME))
+                                 : settings.database;
+    if (!storage.open(database, error)) {
         return false;
     }
     const QString key_file =
@@ -54,12 +60,18 @@ bool GameServer::start(const Settings &settings, QString *error) {
     setup = std::make_unique<SetupFace>(*context);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()));
+    accounts = std::make_unique<AccountFace>(storage.connection());
+    accounts->end_actor = [this](const QString &actor) { sockets->end_actor(actor, QStringLiteral("ACCOUNT_MOVED")); };
+    profile = std::make_unique<ProfileFace>(*accounts);
+    shop = std::make_unique<ShopFace>(*accounts, *context, *market);
     if (!content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         if (error) *error = QStringLiteral("first documents cannot be stored");
         return false;
     }
     for (ServerRoute &route : health->routes() + content->routes() + market->routes() + admission->routes() +
-                                 setup->routes()) game_routes.add(route);
+                                 setup->routes() + profile->routes() + shop->routes()) {
+        game_routes.add(route);
+    }
     for (ServerRoute &route : release->routes()) release_routes.add(route);
 
     game_port = game_http_server->listen(QHostAddress::LocalHost, settings.port);

@@ -15,13 +15,16 @@ class QHttpServer;
 
 namespace kovrat::server {
 
+class AccountFace;
 class AdmissionFace;
 class ContentFace;
 class HealthFace;
 class MarketFace;
+class ProfileFace;
 class ReleaseFace;
 class RoomFace;
 class SetupFace;
+class ShopFace;
 class SocketFace;
 
 // kovrat-server: plain HTTP on 127.0.0.1 only. The game server origin carries /healthz, /content/channel.json
@@ -36,6 +39,7 @@ public:
         quint16 release_port = 0;  // 0: a free port
         QString data_folder;
         QString signing_key_file;  // empty: DocumentSigner::default_key_file()
+        QString database;          // empty: the data folder's SQLite file; else a postgresql:// address
     };
 
     explicit GameServer(QObject *parent = nullptr);
@@ -64,6 +68,7 @@ public:
     SetupFace &setup_face() { return *setup; }
     SocketFace &socket_face() { return *sockets; }
     RoomFace &room_face() { return *rooms; }
+    AccountFace &account_face() { return *accounts; }
 
 private:
     ServerDatabase storage;
@@ -82,6 +87,9 @@ private:
     std::unique_ptr<SetupFace> setup;
     std::unique_ptr<SocketFace> sockets;
     std::unique_ptr<RoomFace> rooms;
+    std::unique_ptr<AccountFace> accounts;
+    std::unique_ptr<ProfileFace> profile;
+    std::unique_ptr<ShopFace> shop;
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
 };

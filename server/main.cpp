@@ -26,6 +26,7 @@ int main(int argc, char **argv) {
     kovrat::server::GameServer::Settings settings;
     settings.port = options.port;
     settings.release_port = options.release_port;
+    settings.database = options.database;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
     QString error;
     if (!server.start(settings, &error)) {

@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <atomic>
@@ -51,6 +52,36 @@ const QList<Migration> &migrations() {
                          "played_at BIGINT NOT NULL, PRIMARY KEY (account, other))"),
           QStringLiteral("CREATE TABLE social_skins (account VARCHAR(32) NOT NULL PRIMARY KEY, "
                          "skin VARCHAR(64) NOT NULL, updated_at BIGINT NOT NULL)")}},
+        // Accounts: each actor (device key) is bound to one account; the account holds its name, its links, its
+        // experience, its wallet, its card and its terms acceptance. Match records keep the entry as JSON text.
+        {4,
+         {QStringLiteral("CREATE TABLE accounts (id VARCHAR(32) NOT NULL PRIMARY KEY, username VARCHAR(20) NOT NULL, "
+                         "name_key VARCHAR(20) UNIQUE, provider VARCHAR(16) NOT NULL, email VARCHAR(254) UNIQUE, "
+                         "google_subject VARCHAR(255) UNIQUE, name_changes BIGINT NOT NULL, revision BIGINT NOT NULL, "
+                         "created_at BIGINT NOT NULL, total_xp BIGINT NOT NULL, earned BIGINT NOT NULL, "
+                         "last_match VARCHAR(32) NOT NULL, seen_level BIGINT NOT NULL, reward_level BIGINT NOT NULL, "
+                         "reward_disks BIGINT NOT NULL, rename_cards BIGINT NOT NULL, coins BIGINT NOT NULL, "
+                         "hearts BIGINT NOT NULL, wins BIGINT NOT NULL, avatar VARCHAR(32) NOT NULL, "
+                         "bio VARCHAR(480) NOT NULL, title VARCHAR(32) NOT NULL, frame VARCHAR(16) NOT NULL, "
+                         "terms_version BIGINT NOT NULL, terms_digest VARCHAR(64) NOT NULL)"),
+          QStringLiteral("CREATE TABLE account_actors (actor VARCHAR(32) NOT NULL PRIMARY KEY, "
+                         "account VARCHAR(32) NOT NULL, bound_at BIGINT NOT NULL)"),
+          QStringLiteral("CREATE INDEX account_actors_by_account ON account_actors (account)"),
+          QStringLiteral("CREATE TABLE account_items (account VARCHAR(32) NOT NULL, item VARCHAR(96) NOT NULL, "
+                         "acquired_at BIGINT NOT NULL, PRIMARY KEY (account, item))"),
+          QStringLiteral("CREATE TABLE promo_codes (code VARCHAR(32) NOT NULL PRIMARY KEY, coins BIGINT NOT NULL, "
+                         "hearts BIGINT NOT NULL)"),
+          QStringLiteral("CREATE TABLE promo_redemptions (account VARCHAR(32) NOT NULL, code VARCHAR(32) NOT NULL, "
+                         "request_id VARCHAR(32) NOT NULL, redeemed_at BIGINT NOT NULL, PRIMARY KEY (account, code))"),
+          QStringLiteral("CREATE TABLE match_rewards (account VARCHAR(32) NOT NULL, match_id VARCHAR(32) NOT NULL, "
+                         "coins BIGINT NOT NULL, serial BIGINT NOT NULL, PRIMARY KEY (account, match_id))"),
+          QStringLiteral("CREATE TABLE match_records (account VARCHAR(32) NOT NULL, match_id VARCHAR(32) NOT NULL, "
+                         "serial BIGINT NOT NULL, entry TEXT NOT NULL, PRIMARY KEY (account, match_id))"),
+          QStringLiteral("CREATE TABLE terms_documents (version BIGINT NOT NULL PRIMARY KEY, body TEXT NOT NULL, "
+                         "digest VARCHAR(64) NOT NULL, published_at BIGINT NOT NULL)"),
+          QStringLiteral("CREATE TABLE diagnostics_reports (id VARCHAR(32) NOT NULL PRIMARY KEY, "
+                         "account VARCHAR(32) NOT NULL, received_at BIGINT NOT NULL, body TEXT NOT NULL)"),
+          QStringLiteral("CREATE INDEX diagnostics_reports_by_account ON diagnostics_reports (account, received_at)")}},
     };
     return list;
 }
@@ -74,11 +105,34 @@ ServerDatabase::~ServerDatabase() {
     close();
 }
 
-bool ServerDatabase::open(const QString &file, QString *error) {
+bool ServerDatabase::is_server_url(const QString &location) {
+    return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
+}
+
+bool ServerDatabase::open(const QString &location, QString *error) {
     close();
     {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
-        database.setDatabaseName(file);
+        QSqlDatabase database;
+        if (is_server_url(location)) {
+            const QUrl url(location);
+            if (!url.isValid() || url.host().isEmpty() || url.path().size() < 2) {
+                if (error) *error = QStringLiteral("database address is not postgresql://user@host:port/name");
+                return false;
+            }
+            database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection_name);
+            database.setHostName(url.host());
+            database.setPort(url.port(5432));
+            database.setDatabaseName(url.path().mid(1));
+            database.setUserName(url.userName());
+            database.setPassword(url.password());
+        } else {
+            database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
+            database.setDatabaseName(location);
+        }
+        if (!database.isValid()) {
+            if (error) *error = QStringLiteral("database driver missing: %1").arg(database.driverName());
+            return false;
+        }
         if (!database.open()) {
             if (error) *error = database.lastError().text();
             return false;
@@ -114,10 +168,13 @@ qint64 ServerDatabase::schema_version() const {
 
 bool ServerDatabase::_migrate(QString *error) {
     QSqlDatabase database = connection();
+    // Schema statements run unprepared: PostgreSQL prepares only queries, not CREATE.
     QSqlQuery create(database);
-    create.prepare(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT NOT NULL PRIMARY KEY, applied_at BIGINT NOT NULL)"));
-    if (!run(create, error)) return false;
+    if (!create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT NOT NULL PRIMARY "
+                                    "KEY, applied_at BIGINT NOT NULL)"))) {
+        if (error) *error = create.lastError().text();
+        return false;
+    }
     const qint64 current = schema_version();
     for (const Migration &migration : migrations()) {
         if (migration.version <= current) continue;
@@ -128,8 +185,8 @@ bool ServerDatabase::_migrate(QString *error) {
         bool applied = true;
         for (const QString &statement : migration.statements) {
             QSqlQuery step(database);
-            step.prepare(statement);
-            if (!run(step, error)) {
+            if (!step.exec(statement)) {
+                if (error) *error = step.lastError().text();
                 applied = false;
                 break;
             }

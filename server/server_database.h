@@ -7,9 +7,9 @@
 
 namespace kovrat::server {
 
-// The server's storage: one SQLite file in its data folder through QtSql, created on first start and brought
-// to the newest schema by numbered migrations (table schema_migrations records each one applied). The SQL is
-// portable, so another QtSql driver can take SQLite's place with only the connection settings changed.
+// The server's storage through QtSql: by default one SQLite file in its data folder, or a PostgreSQL database
+// named by a postgresql:// address; either is brought to the newest schema by numbered migrations (table
+// schema_migrations records each one applied). The SQL is portable: both drivers run the same statements.
 class ServerDatabase {
 public:
     static constexpr const char *FILE_NAME = "kovrat-server.sqlite";
@@ -34,8 +34,10 @@ public:
     ServerDatabase(const ServerDatabase &) = delete;
     ServerDatabase &operator=(const ServerDatabase &) = delete;
 
-    // Opens (or creates) the database file and applies the migrations it lacks, each in one transaction.
-    bool open(const QString &file, QString *error = nullptr);
+    // Opens (or creates) the database, a SQLite file or a postgresql://user:password@host:port/name address, and
+    // applies the migrations it lacks, each in one transaction.
+    bool open(const QString &location, QString *error = nullptr);
+    static bool is_server_url(const QString &location);
     void close();
 
     // The number of the newest migration applied (0 before the first).

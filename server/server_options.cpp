@@ -2,6 +2,7 @@
 
 #include "core/sim/game_config.h"
 #include "core/base/build_identity.h"
+#include "server/server_database.h"
 
 #include <QUrl>
 
@@ -31,10 +32,11 @@ quint16 ServerOptions::default_port() {
 
 QString ServerOptions::usage() {
     return QStringLiteral(
-        "Usage: kovrat-server [--port N] [--release-port N] [--data DIR]\n"
+        "Usage: kovrat-server [--port N] [--release-port N] [--data DIR] [--database URL]\n"
         "  --port N          game server port on 127.0.0.1 (default %1; 0 picks a free port)\n"
         "  --release-port N  release origin port (default: the next port after --port)\n"
         "  --data DIR        data folder holding the database (default: KOVRAT_DATA_DIR or the user data folder)\n"
+        "  --database URL    postgresql://user:password@host:port/name in place of the data folder's SQLite file\n"
         "  --help            print this text")
         .arg(default_port());
 }
@@ -51,11 +53,16 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
             return options;
         }
         const bool takes_value = argument == QLatin1String("--port") || argument == QLatin1String("--release-port") ||
-                                 argument == QLatin1String("--data");
+                                 argument == QLatin1String("--data") || argument == QLatin1String("--database");
         if (!takes_value) return failure(QStringLiteral("unknown option: %1").arg(argument));
         if (i + 1 >= arguments.size()) return failure(QStringLiteral("%1 needs a value").arg(argument));
         const QString value = arguments[++i];
-        if (argument == QLatin1String("--data")) {
+        if (argument == QLatin1String("--database")) {
+            if (!ServerDatabase::is_server_url(value)) {
+                return failure(QStringLiteral("--database needs a postgresql:// address"));
+            }
+            options.database = value;
+        } else if (argument == QLatin1String("--data")) {
             if (value.isEmpty()) return failure(QStringLiteral("--data needs a folder"));
             options.data_folder = value;
         } else if (argument == QLatin1String("--port")) {

@@ -5,7 +5,7 @@
 
 namespace kovrat::server {
 
-// The command line of kovrat-server: [--port N] [--release-port N] [--data DIR] [--help].
+// The command line of kovrat-server: [--port N] [--release-port N] [--data DIR] [--database URL] [--help].
 // Defaults: the port of the built-in server address, the port after it for the release origin, and the
 // server's own data folder (KOVRAT_DATA_DIR when set). Port 0 asks the system for a free port.
 struct ServerOptions {
@@ -16,6 +16,7 @@ struct ServerOptions {
     quint16 port = 0;
     quint16 release_port = 0;
     QString data_folder;  // empty: the default data folder
+    QString database;     // empty: the data folder's SQLite file; else a postgresql:// address
 
     static ServerOptions parse(const QStringList &arguments);
     static QString usage();

@@ -6,7 +6,8 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   clang
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-websockets-dev qt6-multimedia-dev
-  qt6-svg-dev qt6-httpserver-dev qt6-image-formats-plugins libqt6sql6-sqlite
+  qt6-svg-dev qt6-httpserver-dev qt6-image-formats-plugins libqt6sql6-sqlite libqt6sql6-psql
+  postgresql
   libssl-dev openssl zlib1g-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libbox2d-dev
   clang libclang-rt-14-dev

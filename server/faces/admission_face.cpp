@@ -2,6 +2,7 @@
 
 #include "core/base/build_identity.h"
 #include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
 #include "core/sim/game_config.h"
 #include "online/dedicated_wire.h"
 #include "platform/connect_token.h"
@@ -30,6 +31,11 @@ ServerReply AdmissionFace::_auth(const ServerRequest &request) {
     if (actor.isEmpty()) {
         Log::event(QStringLiteral("auth_refused"), {{QStringLiteral("reason"), QStringLiteral("token_invalid")}});
         return ServerReply::error(401, "TOKEN_INVALID");
+    }
+    if (!issued_per_actor.take(actor, MonotonicClock::msec())) {
+        Log::event(QStringLiteral("auth_refused"), {{QStringLiteral("reason"), QStringLiteral("rate_limit")},
+                                                    {QStringLiteral("actor"), actor}});
+        return ServerReply::error(429, "RATE_LIMIT");
     }
     const AdmissionTickets::Issued issued = tickets.issue(actor);
     if (issued.ticket.isEmpty()) return ServerReply::error(503, "NOT_READY");

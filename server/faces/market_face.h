@@ -23,6 +23,8 @@ public:
     // Publishes the first catalogue when none is stored. False when storage fails.
     bool seed();
     static QByteArray first_catalog();
+    // The newest catalogue's signed envelope, as GET /market answers it (the shop's wallet carries it).
+    ServerReply envelope() { return document.reply(); }
 
 private:
     SignedDocument document;

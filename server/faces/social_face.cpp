@@ -15,7 +15,8 @@ namespace {
 const QString KEY_TYPE = QStringLiteral("type");
 const QString KEY_SKIN = QStringLiteral("disk_skin");
 
-bool account_code(const QString &value) { return Strict::hex(value, 32, true).has_value(); }
+// Account codes have one form, lower case: an upper-case copy would be a second account for the same player.
+bool account_code(const QString &value) { return Strict::hex(value, 32).has_value(); }
 
 }  // namespace
 

@@ -39,9 +39,16 @@ void SocketFace::_accept() {
         QWebSocket *socket = http.nextPendingWebSocketConnection().release();
         if (!socket) continue;
         socket->setParent(this);
+        // Set before the event loop reads any frame of this socket: a frame or message announced past the limit
+        // closes the socket on its header instead of being buffered first.
+        socket->setMaxAllowedIncomingFrameSize(DedicatedWire::MAX_BYTES);
         socket->setMaxAllowedIncomingMessageSize(DedicatedWire::MAX_BYTES);
         const qint64 now = MonotonicClock::msec();
-        clients.insert(socket, SocketClient{socket, QString(), false, false, now, now});
+        SocketClient client;
+        client.socket = socket;
+        client.opened_ms = now;
+        client.last_received_ms = now;
+        clients.insert(socket, client);
         connect(socket, &QWebSocket::binaryMessageReceived, this,
                 [this, socket](const QByteArray &bytes) { _receive(socket, bytes); });
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -54,10 +61,12 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
     auto found = clients.find(socket);
     if (found == clients.end()) return;
     SocketClient &client = found.value();
-    client.last_received_ms = MonotonicClock::msec();
+    const qint64 now = MonotonicClock::msec();
+    client.last_received_ms = now;
+    static const QString INPUT = QStringLiteral("input");
     if (input_handler && !client.actor.isEmpty()) {
         if (const std::optional<InputMessage> input = DedicatedWire::decode_input(bytes)) {
-            input_handler(client, *input);
+            if (_within_budget(client, INPUT, now)) input_handler(client, *input);
             return;
         }
     }
@@ -75,6 +84,7 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
         }
         return;
     }
+    if (!_within_budget(client, type, now)) return;
     if (type == QLatin1String("ping")) {
         send(client, {{QStringLiteral("type"), QStringLiteral("pong")}, {QStringLiteral("at"), message.value(QStringLiteral("at"))}});
     } else if (type == QLatin1String("snapshot_codec")) {
@@ -130,6 +140,41 @@ void SocketFace::_refuse(SocketClient &client, const QString &code) {
     Log::event(QStringLiteral("socket_refused"), {{QStringLiteral("code"), code}});
     send(client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), code}});
     client.socket->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), code);
+}
+
+SocketFace::Budget SocketFace::budget_of(const QString &type) {
+    if (type == QLatin1String("input")) return {75, 120};
+    if (type == QLatin1String("ping")) return {2, 6};
+    if (type.startsWith(QLatin1String("social_"))) return {1, 10};
+    return {10, 30};
+}
+
+bool SocketFace::_within_budget(SocketClient &client, const QString &type, qint64 now_ms) {
+    static const QString OTHER = QStringLiteral("other");
+    const bool known = type == QLatin1String("input") || type == QLatin1String("ping") ||
+                       type == QLatin1String("snapshot_codec") || type == QLatin1String("split_support") ||
+                       handlers.contains(type);
+    // Unknown types share one budget, so a client cannot grow this table by inventing names.
+    const QString &key = known ? type : OTHER;
+    auto budget = client.budgets.find(key);
+    if (budget == client.budgets.end()) {
+        const Budget limits = budget_of(key);
+        budget = client.budgets.insert(key, TokenBucket(limits.per_second, limits.burst, now_ms));
+    }
+    if (budget->take(now_ms)) {
+        client.refused_in_a_row = 0;
+        return true;
+    }
+    if (++client.refused_in_a_row >= MAX_REFUSED_IN_A_ROW) {
+        Log::event(QStringLiteral("socket_rate_closed"), {{QStringLiteral("actor"), client.actor},
+                                                          {QStringLiteral("type"), key}});
+        _refuse(client, QStringLiteral("RATE_LIMIT"));
+    } else if (client.refused_in_a_row == 1 || type != QLatin1String("input")) {
+        // An input past its budget is answered once per run: a client that sends too fast hears it, and the
+        // answers cannot outnumber what it sends.
+        send(client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), QStringLiteral("RATE_LIMIT")}});
+    }
+    return false;
 }
 
 bool SocketFace::send(SocketClient &client, const QVariantMap &message) {

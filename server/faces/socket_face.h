@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/input_message.h"
+#include "server/token_bucket.h"
 
 #include <QHash>
 #include <QObject>
@@ -27,6 +28,10 @@ struct SocketClient {
     bool split = false;
     qint64 opened_ms = 0;
     qint64 last_received_ms = 0;
+    // Each message type's budget on this socket (types without a handler share one), and the messages
+    // refused in a row since the last one that fitted.
+    QHash<QString, TokenBucket> budgets;
+    int refused_in_a_row = 0;
 };
 
 // The socket face, /ws on the game origin: the first message must be a hello with an unused, unexpired
@@ -38,6 +43,10 @@ struct SocketClient {
 // so does SILENCE_TIMEOUT_MS without any message. "input" messages, one per player per tick, go typed to the
 // input handler where one is set: read straight from the text when they come in the clients' usual form, else
 // decoded like any message and then typed.
+// Every message type has a budget per socket (budget_of): a message past it is answered RATE_LIMIT and dropped,
+// and a socket that keeps sending past its budget (MAX_REFUSED_IN_A_ROW refusals with none fitting between)
+// is closed 1008 RATE_LIMIT. Frames and messages are refused on their announced length, past the wire's limit,
+// before their payload is read.
 class SocketFace : public QObject {
     Q_OBJECT
 
@@ -46,6 +55,14 @@ public:
     // A client pings every 2 s; a socket silent for this long is gone, so its actor may connect again.
     static constexpr qint64 SILENCE_TIMEOUT_MS = 15000;
     static constexpr int CLOSE_POLICY = 1008;
+    static constexpr int MAX_REFUSED_IN_A_ROW = 20;
+    struct Budget {
+        double per_second;
+        double burst;
+    };
+    // The budget of one message type: inputs come once a tick, pings every 2 s, social messages each touch the
+    // database; everything else is what a person's taps send.
+    static Budget budget_of(const QString &type);
     using Handler = std::function<void(SocketClient &client, const QVariantMap &message)>;
     using InputHandler = std::function<void(SocketClient &client, const InputMessage &message)>;
 
@@ -72,6 +89,8 @@ private:
     void _receive(QWebSocket *socket, const QByteArray &bytes);
     void _hello(SocketClient &client, const QVariantMap &message);
     void _refuse(SocketClient &client, const QString &code);
+    // Whether the message fits its type's budget; answers or closes when it does not.
+    bool _within_budget(SocketClient &client, const QString &type, qint64 now_ms);
     void _gone(QWebSocket *socket);
     void _expire_silent();
 

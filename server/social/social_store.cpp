@@ -7,7 +7,8 @@ namespace kovrat::server {
 
 namespace {
 
-bool account_code(const QString &value) { return Strict::hex(value, 32, true).has_value(); }
+// Account codes have one form, lower case: an upper-case copy would be a second account for the same player.
+bool account_code(const QString &value) { return Strict::hex(value, 32).has_value(); }
 
 }  // namespace
 

@@ -217,6 +217,7 @@ private:
                                        const QString &group, const QString &id);
     void _add_bots();
     void _open_presentation(const QString &actor);
+    void _release_page_focus();
     void _connect_hud();
     void _leave_match();
     void _rematch();

@@ -16,6 +16,7 @@
 #include "shell/match_parts.h"
 #include "shell/match_stage.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QGridLayout>
@@ -143,11 +144,20 @@ void MainController::open_game(const QString &actor) {
     if (root) {
         root->hide();
     }
+    _release_page_focus();
     screen = QStringLiteral("game");
     _open_presentation(actor);
     Log::write(QStringLiteral("KOVRAT"), QStringLiteral("match transition: game UI ready"),
                {{QStringLiteral("menu_visible"), root && root->isVisible()},
                 {QStringLiteral("players"), sim->players.size()}});
+}
+
+// Keys belong to the HUD while a match runs: a page button that kept the keyboard focus (the start button just
+// clicked, a button of the in-match settings) would take Space, the shot key, and press itself again.
+void MainController::_release_page_focus() {
+    if (QWidget *focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus)) {
+        focus->clearFocus();
+    }
 }
 
 QString MainController::_display_name(const QString &actor) const {

@@ -395,6 +395,7 @@ void MainController::resume_practice() {
         return;
     }
     _drop_root();
+    _release_page_focus();
     settings_screen = nullptr;
     practice_paused = false;
     match_settings_open = false;

@@ -72,12 +72,11 @@ void TouchHudAdapter::apply_controls(double sensitivity, bool show_ball_arrow, d
 }
 
 void TouchHudAdapter::set_active(bool active) {
+    // Inactive stops the per-frame update and the input too, not only the overlay: a stopped match's HUD lives
+    // on until its deferred delete, and its frame update reads the stadium, which is freed at once.
+    hud->set_processing(active);
     if (hud->overlay) {
-        hud->overlay->setVisible(active);
         hud->overlay->setEnabled(active);
-    }
-    if (!active) {
-        hud->clear_input();
     }
 }
 

@@ -102,6 +102,17 @@ TEST_F(SocialStoreTest, ARequestNotifiesItsTargetOnceAndEveryAnswerSettlesIt) {
     EXPECT_EQ(store->mark_read(QStringLiteral("nobody")), SocialStore::REJECTED);
 }
 
+TEST_F(SocialStoreTest, AnUpperCaseCodeIsNoSecondAccount) {
+    const QString bora_upper = BORA.toUpper();
+    ASSERT_NE(bora_upper, BORA);
+    EXPECT_EQ(store->request(ANA, bora_upper, NOW), SocialStore::REJECTED);
+    EXPECT_EQ(store->block(ANA, bora_upper, NOW), SocialStore::REJECTED);
+    EXPECT_EQ(store->request(ANA.toUpper(), BORA, NOW), SocialStore::REJECTED);
+    EXPECT_EQ(rows_in("social_requests"), 0);
+    EXPECT_EQ(rows_in("social_blocks"), 0);
+    EXPECT_EQ(store->request(ANA, BORA, NOW), QString()) << "the one form still works";
+}
+
 TEST_F(SocialStoreTest, InvitationsExpireCanBeDismissedAndAreForgottenWithTheServersMemory) {
     ASSERT_EQ(store->invite_notice(BORA, ANA, ROOM, TOKEN, NOW, NOW + 600), QString());
     ASSERT_EQ(store->request(CEM, BORA, NOW), QString());

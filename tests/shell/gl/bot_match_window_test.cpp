@@ -10,7 +10,10 @@
 #include "shell/touch_hud_adapter.h"
 #include "support/temp_data_dir.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -78,6 +81,127 @@ TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
     ASSERT_EQ(first.size(), later.size());
     EXPECT_GT(changed_pixels(first, later), 20) << "the drawn match did not change";
     controller.stop_game();
+}
+
+// The program's road in its window as a player takes it: a bot match played to its final whistle, the result
+// page and the lobby; "Yeni maç" clicked with the mouse (the button takes the keyboard focus), Space for a shot,
+// that match to its whistle too, and home. Space is the HUD's: it never presses the hidden button again. After
+// a whistle the HUD that was drawn over the freed stadium does no more frame work.
+TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome) {
+    ManualClock clock(1000);
+    FrameLoop loop;
+    InputRouter input;
+    RecordingVoiceBackend audio;
+    RemoteMarket market;
+    MainController controller(market, &loop, nullptr, &audio);
+    controller.quit_handler = [] {};
+    controller.resize(480, 270);
+    controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
+    controller.start_up({QStringLiteral("kovrat")});
+    controller.team_size = 1;
+    loop.set_max_catch_up_ticks(8);
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            clock.advance(100);
+            loop.run_frame();
+            QCoreApplication::processEvents();
+        }
+    };
+    auto click = [&](const char *name) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *button = controller.findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name << " on " << controller.screen.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    auto play_to_result = [&] {
+        QPointer<TouchHUD> touch = qobject_cast<TouchHudAdapter *>(controller.hud.data())->touch_hud();
+        controller.sim->duration = 2.0;
+        for (int i = 0; i < 400 && controller.screen == QLatin1String("game"); ++i) {
+            run(1);
+        }
+        ASSERT_EQ(controller.screen, "match-result");
+        EXPECT_EQ(controller.stadium, nullptr);
+        if (touch) {
+            EXPECT_FALSE(touch->is_processing()) << "the stopped match's HUD still runs its frame update";
+        }
+        run(5);  // frames after the whistle, with the stadium gone
+        EXPECT_EQ(controller.screen, "match-result");
+    };
+
+    controller.start_training();
+    ASSERT_EQ(controller.screen, "game");
+    play_to_result();
+    EXPECT_EQ(controller.journal.entries.size(), 1);
+    click("CloseResult");
+    ASSERT_EQ(controller.screen, "training_lobby");
+
+    // The window is drawn by GL from here on, as the program's is from its boot screen: clicks give focus.
+    controller.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller));
+    click("NewMatch");
+    ASSERT_EQ(controller.screen, "game");
+    MatchSimulation *match = controller.sim.get();
+    TouchHUD *touch = qobject_cast<TouchHudAdapter *>(controller.hud.data())->touch_hud();
+    run(2);
+    QTest::keyClick(controller.windowHandle(), Qt::Key_Space);
+    EXPECT_GT(touch->shot_feedback, 0.0) << "Space was not the HUD's shot";
+    QTest::keyClick(controller.windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(controller.sim.get(), match) << "Space started the match again";
+    EXPECT_EQ(controller.screen, "game");
+    QWidget *focus = controller.focusWidget();
+    EXPECT_TRUE(focus == nullptr || qobject_cast<QAbstractButton *>(focus) == nullptr)
+        << "a button keeps the keyboard focus under the match: " << focus->objectName().toStdString();
+    play_to_result();
+    EXPECT_EQ(controller.journal.entries.size(), 2);
+    click("CloseResult");
+    click("HomeButton");
+    EXPECT_EQ(controller.screen, "menu");
+    run(3);
+}
+
+// A match left through the pause menu ("Maçtan ayrıl", then "Evet, ayrıl") goes home, and the frames after it
+// never reach into the freed stadium.
+TEST_F(BotMatchWindowTest, AMatchLeftThroughThePauseMenuGoesHome) {
+    ManualClock clock(1000);
+    FrameLoop loop;
+    InputRouter input;
+    RecordingVoiceBackend audio;
+    RemoteMarket market;
+    MainController controller(market, &loop, nullptr, &audio);
+    controller.quit_handler = [] {};
+    controller.resize(480, 270);
+    controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
+    controller.start_up({QStringLiteral("kovrat")});
+    controller.start_training();
+    ASSERT_EQ(controller.screen, "game");
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            clock.advance(100);
+            loop.run_frame();
+            QCoreApplication::processEvents();
+        }
+    };
+    run(3);
+    controller.handle_back(false);  // the back key opens the pause menu
+    ASSERT_TRUE(controller.hud->menu_visible());
+    QPointer<TouchHUD> touch = qobject_cast<TouchHudAdapter *>(controller.hud.data())->touch_hud();
+    for (const char *name : {"AskMatchLeave", "ConfirmMatchLeave"}) {
+        QCoreApplication::processEvents();  // the menu's new rows are shown at the end of the event
+        auto *button = controller.findChild<QAbstractButton *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isVisible()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();  // the menu's buttons act at the end of the event
+    }
+    EXPECT_EQ(controller.screen, "menu");
+    EXPECT_FALSE(controller.playing);
+    if (touch) {
+        EXPECT_FALSE(touch->is_processing());
+    }
+    run(5);
+    EXPECT_EQ(controller.screen, "menu");
 }
 
 // On a display without the phone's share sheet, the result card is drawn once and kept as a PNG in the user
