@@ -36,6 +36,20 @@ QString GameServer::release_origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(release_origin_port);
 }
 
+quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits) {
+    // The HTTP server reads every body whole before a route sees it, so the front judges sizes and deadlines
+    // on the bytes as they arrive and hands the connection on at once.
+    auto *front = new HttpFront(
+        [&gate](const QByteArray &method, const QString &path) { return gate.body_limit(method, path); },
+        [&gate](const QByteArray &method, const QString &path) { return gate.oversize(method, path); }, limits);
+    if (!front->listen(QHostAddress::LocalHost, port)) {
+        delete front;
+        return 0;
+    }
+    http.bind(front);  // the HTTP server owns it from here
+    return front->serverPort();
+}
+
 bool GameServer::start(const Settings &settings, QString *error) {
     if (!QDir().mkpath(settings.data_folder)) {
         if (error) *error = QStringLiteral("data folder cannot be created");
@@ -74,12 +88,12 @@ bool GameServer::start(const Settings &settings, QString *error) {
     }
     for (ServerRoute &route : release->routes()) release_routes.add(route);
 
-    game_port = game_http_server->listen(QHostAddress::LocalHost, settings.port);
+    game_port = _listen(*game_http_server, game_routes, settings.port, settings.http);
     if (game_port == 0) {
         if (error) *error = QStringLiteral("port %1 cannot be opened").arg(settings.port);
         return false;
     }
-    release_origin_port = release_http_server->listen(QHostAddress::LocalHost, settings.release_port);
+    release_origin_port = _listen(*release_http_server, release_routes, settings.release_port, settings.http);
     if (release_origin_port == 0) {
         if (error) *error = QStringLiteral("release port %1 cannot be opened").arg(settings.release_port);
         return false;

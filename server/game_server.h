@@ -3,6 +3,7 @@
 #include "server/admission_tickets.h"
 #include "server/document_signer.h"
 #include "server/face_context.h"
+#include "server/http_front.h"
 #include "server/request_gate.h"
 #include "server/server_database.h"
 
@@ -39,6 +40,7 @@ public:
         quint16 release_port = 0;  // 0: a free port
         QString data_folder;
         QString signing_key_file;  // empty: DocumentSigner::default_key_file()
+        HttpFront::Limits http;     // deadlines and the cap per address of both origins' connections
         QString database;          // empty: the data folder's SQLite file; else a postgresql:// address
     };
 
@@ -71,6 +73,9 @@ public:
     AccountFace &account_face() { return *accounts; }
 
 private:
+    // Listens on `port` through a front reader bound to `http`; the port, or 0 when it cannot be opened.
+    quint16 _listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits);
+
     ServerDatabase storage;
     DocumentSigner document_signer;
     std::unique_ptr<FaceContext> context;

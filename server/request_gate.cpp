@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QMetaEnum>
 
+#include <algorithm>
+
 namespace kovrat::server {
 namespace {
 
@@ -73,6 +75,25 @@ ServerRequest RequestGate::from_http(const QHttpServerRequest &request) {
     out.headers = request.headers();
     out.body = request.body();
     return out;
+}
+
+qint64 RequestGate::body_limit(const QByteArray &method, const QString &path) const {
+    qint64 largest = 0;
+    for (const ServerRoute &route : routes) {
+        if (route.path == path && route.method == method) return route.max_body_bytes;
+        largest = std::max(largest, route.max_body_bytes);
+    }
+    return largest;
+}
+
+ServerReply RequestGate::oversize(const QByteArray &method, const QString &path) const {
+    for (const ServerRoute &route : routes) {
+        if (route.path == path && route.method == method) return ServerReply::error(413, "BODY_TOO_LARGE");
+    }
+    ServerRequest request;
+    request.method = method;
+    request.path = path;
+    return answer(request);
 }
 
 ServerReply RequestGate::answer(const ServerRequest &request) const {

@@ -30,6 +30,13 @@ public:
 
     static ServerRequest from_http(const QHttpServerRequest &request);
 
+    // The largest body the front reader lets through for a request: its route's limit, or, for a request
+    // no route takes, the largest of all (the gate then answers it 404 or 405 as it stands).
+    qint64 body_limit(const QByteArray &method, const QString &path) const;
+    // The answer to a request whose body is past body_limit: 413 BODY_TOO_LARGE for a route's request, else
+    // what the gate answers any request no route takes (404, or 405 with the path's methods).
+    ServerReply oversize(const QByteArray &method, const QString &path) const;
+
 private:
     ServerReply _checked(const ServerRoute &route, const ServerRequest &request) const;
 

@@ -3,6 +3,7 @@
 #include "core/base/monotonic_clock.h"
 #include "core/base/strict.h"
 #include "core/sim/game_config.h"
+#include "core/wire/match_snapshot.h"
 #include "online/dedicated_transport.h"
 
 namespace kovrat {
@@ -50,28 +51,32 @@ void DedicatedAuthority::setup(ITransport *provider, const QString &local_actor,
     lost_callback = connect(provider, &ITransport::connection_lost, this, &DedicatedAuthority::_lost);
 }
 
-bool DedicatedAuthority::submit_input(const QString &id, const QVariantMap &input) {
+bool DedicatedAuthority::submit_input(const QString &id, const InputCommand &input) {
     if (id != actor || !received_snapshot || timed_out || !simulation || simulation->finished ||
         !simulation->players.contains(actor) || !transport) {
         return false;
     }
+    // A command the server would drop is neither sent nor predicted, so the prediction never runs ahead of
+    // commands the server cannot acknowledge.
+    if (!input.valid()) return false;
     const QVariantMap message{{QStringLiteral("type"), QStringLiteral("input")},
                               {QStringLiteral("room"), simulation->room_id},
                               {QStringLiteral("epoch"), simulation->epoch},
-                              {QStringLiteral("input"), input}};
+                              {QStringLiteral("input"), input.to_record()}};
     if (transport->send_packet(SERVER, message) != NetError::OK) return false;
-    const Vec2 move = Vec2::from_variant(input.value(QStringLiteral("move"))).value_or(Vec2());
-    const double yaw = Strict::finite(input.value(QStringLiteral("yaw"))).value_or(0.0);
-    const qint64 seq = Strict::whole(input.value(QStringLiteral("seq")), -1, 1LL << 52).value_or(-1);
-    const bool down = input.value(QStringLiteral("down")).typeId() == QMetaType::Bool &&
-                      input.value(QStringLiteral("down")).toBool();
-    prediction.step(move, yaw, GameConfig::DT, simulation->field, seq, down);
+    prediction.step(input.move, input.yaw, GameConfig::DT, simulation->field, input.seq, input.down);
     return true;
 }
 
 bool DedicatedAuthority::retry_connection() {
     emit retry_requested();
     return true;
+}
+
+void DedicatedAuthority::detach() {
+    disconnect(packet_callback);
+    disconnect(lost_callback);
+    transport = nullptr;
 }
 
 void DedicatedAuthority::update() {
@@ -85,11 +90,11 @@ void DedicatedAuthority::_received(const QString &sender, const QVariantMap &dat
     }
     const QVariant raw = data.value(QStringLiteral("state"));
     if (raw.typeId() != QMetaType::QVariantMap) return;
-    const QVariantMap state = raw.toMap();
-    const qint64 epoch = Strict::whole(state.value(QStringLiteral("epoch")), -1, 1LL << 40).value_or(-1);
-    if (state.value(QStringLiteral("room")) != QVariant(simulation->room_id) || epoch != simulation->epoch) return;
+    // Parsed once: the simulation, the render buffer and the listeners all take the typed snapshot.
+    const std::optional<MatchSnapshot> state = MatchSnapshot::parse(raw.toMap());
+    if (!state || state->room != simulation->room_id || state->epoch != simulation->epoch) return;
     const qint64 kickoff = simulation->kickoff;
-    if (!simulation->restore(state)) return;
+    if (!simulation->restore(*state)) return;
 
     const qint64 handled = MonotonicClock::msec();
     qint64 arrival = handled;
@@ -104,7 +109,7 @@ void DedicatedAuthority::_received(const QString &sender, const QVariantMap &dat
         timed_out = false;
         emit recovery_changed(HEALTHY);
     }
-    render_buffer.push(state);
+    render_buffer.push(*state);
     if (const PlayerState *own = simulation->players.find(actor)) {
         if (simulation->kickoff != kickoff || simulation->celebration > 0.0 || simulation->finished) {
             prediction.unacknowledged.clear();
@@ -113,7 +118,7 @@ void DedicatedAuthority::_received(const QString &sender, const QVariantMap &dat
         prediction.configure_kickoff(*simulation, actor);
         prediction.reconcile(own->position, own->velocity, own->sequence);
     }
-    emit state_received(state);
+    emit state_received(*state);
 }
 
 void DedicatedAuthority::_lost(const QString &reason) {

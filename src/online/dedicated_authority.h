@@ -24,11 +24,14 @@ public:
     ~DedicatedAuthority() override;
 
     void setup(ITransport *provider, const QString &local_actor, const QVariantMap &view);
-    bool submit_input(const QString &id, const QVariantMap &input) override;
+    // Sends a valid command of the own disc once the first snapshot of this epoch came, and predicts it.
+    bool submit_input(const QString &id, const InputCommand &input) override;
     bool is_host() const override { return false; }
     bool retry_connection() override;
     // The stall rule; called once per frame.
     void update();
+    // Stops taking the transport's snapshots and losses; the simulation keeps the last state it was given.
+    void detach();
 
     QPointer<ITransport> transport;
     QString actor;

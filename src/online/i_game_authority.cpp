@@ -4,7 +4,7 @@ namespace kovrat {
 
 IGameAuthority::IGameAuthority(QObject *parent) : QObject(parent) { render_buffer.continue_motion = true; }
 
-bool IGameAuthority::submit_input(const QString &, const QVariantMap &) { return false; }
+bool IGameAuthority::submit_input(const QString &, const InputCommand &) { return false; }
 
 bool IGameAuthority::is_host() const { return false; }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
 #include "core/view/snapshot_interpolation.h"
 #include "core/view/visual_prediction.h"
+#include "core/wire/match_snapshot.h"
 
 #include <QObject>
 #include <QString>
@@ -35,8 +37,9 @@ public:
     qint64 last_snapshot_ms = 0;  // monotonic ms of the last accepted snapshot, 0 before the first
     double host_hz = 0.0;
 
-    // Hands the local input command of one tick to the authority.
-    virtual bool submit_input(const QString &actor, const QVariantMap &input);
+    // Hands the local input command of one tick to the authority, typed: it becomes a record only where it
+    // leaves for the wire.
+    virtual bool submit_input(const QString &actor, const InputCommand &input);
     // Whether this device steps the simulation.
     virtual bool is_host() const;
     // Whether the match link is recovering or lost.
@@ -45,7 +48,8 @@ public:
     virtual bool retry_connection();
 
 signals:
-    void state_received(const QVariantMap &state);
+    // A snapshot the simulation took, parsed once on arrival and handed on typed.
+    void state_received(const MatchSnapshot &state);
     void recovery_changed(int state);
 };
 

@@ -6,7 +6,8 @@
 #include "core/view/match_moments.h"
 #include "core/sim/match_simulation.h"
 #include "core/records/practice_record.h"
-#include "core/bots/training_bot.h"
+#include "shell/match_driver.h"
+#include "shell/offline_match_driver.h"
 #include "shell/page_kit.h"
 #include "shell/settings_file.h"
 #include "shell/shell_preferences.h"
@@ -100,7 +101,10 @@ public:
     void start_training(const QString &gameplay = QStringLiteral("classic"));
     void start_practice(bool guided = false, const QString &record_mode = QString());
     void reset_practice();
-    void open_game(const QString &actor);
+    // Opens the match that `match` drives (offline or online), after any running match was stopped: the
+    // controller keeps the driver until the next match replaces it, and its loop hands the driver one input
+    // command per tick. `actor` is the disc this device steers ("local" offline).
+    void open_game(std::unique_ptr<MatchDriver> match, const QString &actor);
     void match_tick(double dt);
     void stop_game();
     void record_completed_match();
@@ -153,10 +157,13 @@ public:
     bool market_entry_checked = false;  // set by the boot screen, which has run the market update
     bool online_allowed = true;         // false when the boot went the offline road
 
-    std::unique_ptr<MatchSimulation> sim;
+    // The running (or last) match's driver, and its simulation (null before the first match).
+    std::unique_ptr<MatchDriver> driver;
+    MatchSimulation *sim = nullptr;
     std::unique_ptr<MatchStage> stadium;
     QPointer<MatchHud> hud;
-    std::vector<std::pair<QString, TrainingBot>> training_bots;
+    // The offline match's training bots, in the order they play; none online or before a match.
+    const OfflineMatchDriver::Bots &training_bots() const;
     bool offline = false;
     bool playing = false;
     bool free_practice = false;
@@ -215,7 +222,7 @@ private:
     void _drop_root();
     ModeSelectionScreen *_mode_vitrine(const QVariantList &entries, bool entertainment, const QString &selected,
                                        const QString &group, const QString &id);
-    void _add_bots();
+    void _add_bots(OfflineMatchDriver &match);
     void _open_presentation(const QString &actor);
     void _release_page_focus();
     void _connect_hud();

@@ -12,9 +12,11 @@
 #include "core/sim/input_command.h"
 #include "core/sim/match_math.h"
 #include "shell/match_completion.h"
+#include "shell/match_driver.h"
 #include "shell/match_hud.h"
 #include "shell/match_parts.h"
 #include "shell/match_stage.h"
+#include "shell/offline_match_driver.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -51,36 +53,42 @@ double length_squared(Vec2 v) { return double(v.x) * v.x + double(v.y) * v.y; }
 
 void MainController::start_training(const QString &gameplay) {
     stop_game();
-    offline = true;
-    sim = std::make_unique<MatchSimulation>();
-    sim->gameplay = GameConfig::GAMEPLAY_MODES.contains(gameplay) ? gameplay : QStringLiteral("classic");
-    match_gameplay = sim->gameplay;
-    if (sim->gameplay == QLatin1String("futsal")) {
-        sim->field = GameConfig::FUTSAL_FIELD;
-        sim->goal_width = GameConfig::FUTSAL_GOAL_WIDTH;
-    } else if (sim->gameplay == QLatin1String("penalty")) {
+    auto match = std::make_unique<MatchSimulation>();
+    MatchSimulation *model = match.get();
+    model->gameplay = GameConfig::GAMEPLAY_MODES.contains(gameplay) ? gameplay : QStringLiteral("classic");
+    match_gameplay = model->gameplay;
+    if (model->gameplay == QLatin1String("futsal")) {
+        model->field = GameConfig::FUTSAL_FIELD;
+        model->goal_width = GameConfig::FUTSAL_GOAL_WIDTH;
+    } else if (model->gameplay == QLatin1String("penalty")) {
         team_size = 1;
-    } else if (sim->gameplay == QLatin1String("sniper")) {
-        sim->field = GameConfig::SNIPER_FIELD;
-        sim->goal_width = GameConfig::SNIPER_GOAL_WIDTH;
+    } else if (model->gameplay == QLatin1String("sniper")) {
+        model->field = GameConfig::SNIPER_FIELD;
+        model->goal_width = GameConfig::SNIPER_GOAL_WIDTH;
         team_size = 1;
     }
     team_size = std::clamp<qint64>(team_size, 1, 5);
-    sim->add_player(QStringLiteral("local"), 0);
-    _add_bots();
-    open_game(QStringLiteral("local"));
+    model->add_player(QStringLiteral("local"), 0);
+    auto offline_match = std::make_unique<OfflineMatchDriver>(std::move(match));
+    _add_bots(*offline_match);
+    open_game(std::move(offline_match), QStringLiteral("local"));
     if (hud) {
         hud->set_note(QString::fromUtf8(OFFLINE_NOTE));
     }
 }
 
-void MainController::_add_bots() {
-    training_bots.clear();
+void MainController::_add_bots(OfflineMatchDriver &match) {
     for (qint64 i = 0; i <= 2 * team_size - 2; ++i) {
         const QString id = QStringLiteral("bot%1").arg(i);
-        sim->add_player(id, i < team_size ? 1 : 0);
-        training_bots.emplace_back(id, TrainingBot(bot_level, true));
+        match.simulation().add_player(id, i < team_size ? 1 : 0);
+        match.add_bot(id, TrainingBot(bot_level, true));
     }
+}
+
+const OfflineMatchDriver::Bots &MainController::training_bots() const {
+    static const OfflineMatchDriver::Bots none;
+    const auto *offline_match = dynamic_cast<const OfflineMatchDriver *>(driver.get());
+    return offline_match ? offline_match->bots() : none;
 }
 
 QVariantMap MainController::_build_match_record(const QString &actor) const {
@@ -108,7 +116,10 @@ void MainController::_remember_last_mode(const QString &mode) {
     });
 }
 
-void MainController::open_game(const QString &actor) {
+void MainController::open_game(std::unique_ptr<MatchDriver> match, const QString &actor) {
+    driver = std::move(match);
+    sim = &driver->simulation();
+    offline = driver->steps_here();
     const bool holds_actor = sim && sim->players.contains(actor);
     match_ranked = false;
     match_queue = false;
@@ -118,7 +129,9 @@ void MainController::open_game(const QString &actor) {
     last_result.clear();
     match_roster.clear();
     result_pending = false;
-    if (holds_actor && !guided_training) {
+    // The last played mode and the completion record of an online match come from its room view, which the
+    // online road gives; offline they are decided here.
+    if (holds_actor && !guided_training && offline) {
         QString mode = QStringLiteral("bots");
         if (free_practice) {
             mode = QStringLiteral("practice");
@@ -129,7 +142,7 @@ void MainController::open_game(const QString &actor) {
     }
     moments = MatchMoments();
     moments.observe(*sim);
-    if (holds_actor && !free_practice) {
+    if (holds_actor && !free_practice && offline) {
         match_record = _build_match_record(actor);
     }
     playing = true;
@@ -177,9 +190,9 @@ QString MainController::_display_name(const QString &actor) const {
 void MainController::_open_presentation(const QString &actor) {
     const PlayerState *player = sim->players.find(actor);
     MatchSetup setup;
-    setup.sim = sim.get();
     setup.moments = &moments;
     setup.actor = actor;
+    driver->prepare(setup);
     setup.practice_mode = free_practice;
     setup.guided_training = guided_training;
     setup.ball_skin = prefs.ball_skin;
@@ -232,7 +245,7 @@ void MainController::_open_presentation(const QString &actor) {
         hud->set_camera_text(stadium->overview() ? QStringLiteral("Oyuncu kamerası") : QStringLiteral("Saha görünümü"));
     }
     _connect_hud();
-    parts->bind_match_audio(sim.get(), stadium.get(), actor, [this] {
+    parts->bind_match_audio(sim, stadium.get(), actor, [this] {
         return hud && !practice_paused && !match_settings_open && !hud->blocks_play_input();
     });
 }
@@ -304,6 +317,7 @@ void MainController::match_tick(double dt) {
     if (offline && hud->menu_visible()) {
         return;
     }
+    driver->update();
     moments.observe(*sim);
     if (sim->finished && _finish_tick()) {
         return;
@@ -316,9 +330,7 @@ void MainController::match_tick(double dt) {
 // the result opens. True when the tick ends here.
 bool MainController::_finish_tick() {
     if (sim->celebration > 0.0) {
-        if (offline) {
-            sim->step();
-        }
+        driver->run_out_celebration();
         finish_ticks = 0;
         return true;
     }
@@ -381,10 +393,8 @@ void MainController::_command_tick() {
         }
         skill = hud->split_serial();
     }
-    if (!offline) {
-        return;
-    }
-    // The touch controls' command goes in typed, under the limits a command record is read with.
+    // One typed command a tick, whoever steps the match: offline the driver applies it with the bots' and
+    // steps; online it goes to the authority (a record only at the wire).
     InputCommand command;
     command.seq = sim_sequence;
     command.move = stadium->command_move(hud->move(), hud->yaw());
@@ -392,16 +402,7 @@ void MainController::_command_tick() {
     command.down = hud->input_down();
     command.kick = hud->kick_serial();
     command.skill = skill;
-    if (command.valid()) {
-        sim->apply(actor, command);
-    }
-    // The bots' commands go in typed: no record is built and read back for a command that never leaves here.
-    for (auto &[id, bot] : training_bots) {
-        if (const std::optional<InputCommand> bot_input = bot.input(*sim, id, sim_sequence)) {
-            sim->apply(id, *bot_input);
-        }
-    }
-    sim->step();
+    driver->submit(actor, command);
     if (practice_record) {
         _update_practice_record();
     }
@@ -431,7 +432,9 @@ void MainController::stop_game() {
     if (parts) {
         parts->stop_match_audio();
     }
-    training_bots.clear();
+    if (driver) {
+        driver->stop();
+    }
     if (hud) {
         hud->set_active(false);
         if (QWidget *overlay = hud->widget()) {
@@ -493,20 +496,20 @@ QString MainController::replay_scorer(const GoalClip &clip) const {
 void MainController::start_practice(bool guided, const QString &record_mode) {
     stop_game();
     guided_training = guided;
-    offline = true;
     free_practice = true;
-    sim = std::make_unique<MatchSimulation>();
-    sim->practice = true;
-    sim->practice_tuning = prefs.practice_tuning;
-    sim->add_player(QStringLiteral("local"), 0);
-    if (PlayerState *player = sim->players.find(QStringLiteral("local"))) {
+    auto match = std::make_unique<MatchSimulation>();
+    MatchSimulation *model = match.get();
+    model->practice = true;
+    model->practice_tuning = prefs.practice_tuning;
+    model->add_player(QStringLiteral("local"), 0);
+    if (PlayerState *player = model->players.find(QStringLiteral("local"))) {
         player->position = Vec2(float(-(GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS)), 0.0f);
     }
     if (PracticeRecord::DRILLS.contains(record_mode)) {
         practice_record = std::make_unique<PracticeRecord>(record_mode, settings_file.path(), QStringLiteral("local"));
-        practice_record->start(*sim);
+        practice_record->start(*model);
     }
-    open_game(QStringLiteral("local"));
+    open_game(std::make_unique<OfflineMatchDriver>(std::move(match)), QStringLiteral("local"));
     hud->set_note(QString::fromUtf8(PRACTICE_NOTE));
     if (practice_record) {
         hud->set_reset_text(QStringLiteral("Yeniden dene"));

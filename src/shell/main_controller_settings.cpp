@@ -404,9 +404,8 @@ void MainController::resume_practice() {
     if (hud) {
         hud->apply_controls(prefs.sensitivity, prefs.show_ball_arrow, prefs.rear_opacity, touch_layout_of(prefs));
     }
-    for (auto &[id, bot] : training_bots) {
-        bot.difficulty = bot_level;
-        bot.last_decision = -1000;
+    if (auto *offline_match = dynamic_cast<OfflineMatchDriver *>(driver.get())) {
+        offline_match->retune_bots(bot_level);
     }
     if (hud) {
         if (const PlayerState *player = sim ? sim->players.find(hud->actor()) : nullptr) {

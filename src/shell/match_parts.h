@@ -16,13 +16,20 @@ class MatchHud;
 class MatchMoments;
 class MatchSimulation;
 class MatchStage;
+class SnapshotInterpolation;
+class VisualPrediction;
 
-// Everything a match's stadium and HUD are given before they are shown.
+// Everything a match's stadium and HUD are given before they are shown. The match's driver fills in what they
+// show the match from (MatchDriver::prepare).
 struct MatchSetup {
     MatchSimulation *sim = nullptr;
     MatchMoments *moments = nullptr;
     QString actor;  // the disc this device steers and follows
     bool online = false;
+    // Online: the authority's render buffer and its prediction of `actor`, which the stadium shows instead of
+    // buffering the simulation itself. Both null offline; they live as long as the match's driver.
+    SnapshotInterpolation *interpolation = nullptr;
+    VisualPrediction *prediction = nullptr;
     bool practice_mode = false;
     bool guided_training = false;
     QString ball_skin = QStringLiteral("classic");

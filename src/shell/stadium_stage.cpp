@@ -44,6 +44,11 @@ StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, co
     stadium->ball_skin = setup.ball_skin;
     stadium->arena_theme = setup.arena_theme;
     stadium->shared_visuals = setup.online;
+    stadium->interpolation = setup.interpolation;
+    stadium->prediction = setup.prediction;
+    if (setup.prediction) {
+        stadium->predicted_actor = setup.actor;
+    }
     stadium->overview = setup.overview;
     stadium->overview_angle = setup.overview_angle;
     stadium->followed = setup.actor;

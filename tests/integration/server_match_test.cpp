@@ -2,6 +2,7 @@
 #include "core/sim/game_config.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
+#include "core/wire/match_snapshot.h"
 #include "core/base/ordered_record.h"
 #include "online/dedicated_authority.h"
 #include "online/dedicated_connection.h"
@@ -49,7 +50,7 @@ struct Attacker {
     static constexpr float DAMPING_SECONDS = 0.15f;
     qint64 shots = 0;
 
-    QVariantMap command(const MatchSimulation &sim, const QString &actor, qint64 seq) {
+    InputCommand command(const MatchSimulation &sim, const QString &actor, qint64 seq) {
         const PlayerState *own = sim.players.find(actor);
         if (!own) return {};
         const float contact = float(GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS);
@@ -79,7 +80,7 @@ struct Attacker {
         }
         // Toward the target, less the disc's own speed across it, so that the disc does not swing past it.
         const Vec2 steer = (target - own->position) - own->velocity * DAMPING_SECONDS;
-        return InputCommand::make(seq, steer.normalized(), 0.0, false, shots);
+        return InputCommand::of(seq, steer.normalized(), 0.0, false, shots);
     }
 };
 
@@ -127,10 +128,10 @@ struct Client {
         authority = std::make_unique<DedicatedAuthority>();
         authority->setup(&transport, actor(), lobby.view);
         QObject::connect(authority.get(), &IGameAuthority::state_received,
-                         [this](const QVariantMap &state) { snapshots.append(state); });
+                         [this](const MatchSnapshot &state) { snapshots.append(state.to_map()); });
     }
     bool send_input(Vec2 move) {
-        return authority && authority->submit_input(actor(), InputCommand::make(++seq, move, 0.0, false));
+        return authority && authority->submit_input(actor(), InputCommand::of(++seq, move, 0.0, false));
     }
 };
 
@@ -320,10 +321,10 @@ TEST_F(ServerMatchPlayTest, AWholeMatchWithAMidMatchReconnectPlayedToItsEnd) {
     blue_authority = std::make_unique<DedicatedAuthority>();
     blue_authority->setup(blue_transport(), identity.actor_id, blue_lobby().view);
     QObject::connect(blue_authority.get(), &IGameAuthority::state_received,
-                     [this](const QVariantMap &state) {
+                     [this](const MatchSnapshot &state) {
                          if (resume_answer_due) resume_answers.insert(blue_snapshots.size());
                          resume_answer_due = false;
-                         blue_snapshots.append(state);
+                         blue_snapshots.append(state.to_map());
                      });
     MatchSimulation &red_match = *red.authority->simulation;
     MatchSimulation &blue_match = *blue_authority->simulation;
@@ -342,13 +343,13 @@ TEST_F(ServerMatchPlayTest, AWholeMatchWithAMidMatchReconnectPlayedToItsEnd) {
         if (attacking) {
             red.authority->submit_input(red.actor(), attacker.command(red_match, red.actor(), ++red.seq));
             const float wall = blue_match.players.find(identity.actor_id)->position.y >= 0.0f ? 1.0f : -1.0f;
-            blue_authority->submit_input(identity.actor_id, InputCommand::make(++blue_seq, Vec2{0.0f, wall}, 0.0, false));
+            blue_authority->submit_input(identity.actor_id, InputCommand::of(++blue_seq, Vec2{0.0f, wall}, 0.0, false));
             return;
         }
         const float angle = float(frame / 60) * 1.5707964f;
         red.send_input(Vec2{-std::cos(angle), -std::sin(angle)});
-        blue_authority->submit_input(identity.actor_id, InputCommand::make(++blue_seq, Vec2{std::sin(angle), std::cos(angle)},
-                                                                           0.0, false, frame / 40));
+        blue_authority->submit_input(identity.actor_id, InputCommand::of(++blue_seq, Vec2{std::sin(angle), std::cos(angle)},
+                                                                              0.0, false, frame / 40));
         // Each reconcile of a prediction that was running (a fresh one snaps to the server and counts nothing).
         const VisualPrediction &prediction = red.authority->prediction;
         if (prediction.reconcile_count != red_reconciles) {
@@ -417,7 +418,7 @@ TEST_F(ServerMatchPlayTest, AWholeMatchWithAMidMatchReconnectPlayedToItsEnd) {
     }
     EXPECT_EQ(red.snapshots.last().value("tick"), blue_snapshots.last().value("tick")) << "the same last state";
     EXPECT_FALSE(red.send_input(Vec2{1, 0})) << "no command after the end";
-    EXPECT_FALSE(blue_authority->submit_input(identity.actor_id, InputCommand::make(++blue_seq, Vec2{1, 0}, 0.0, false)));
+    EXPECT_FALSE(blue_authority->submit_input(identity.actor_id, InputCommand::of(++blue_seq, Vec2{1, 0}, 0.0, false)));
     // The server closed the match: its admin may reset the room, and no snapshot came after the last state.
     const qsizetype red_seen = red.snapshots.size();
     const qsizetype blue_seen = blue_snapshots.size();

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace kovrat::testing {
 
@@ -36,19 +37,16 @@ public:
         _arrive(server.snapshot());
     }
 
-    bool submit_input(const QString &id, const QVariantMap &input) override {
+    bool submit_input(const QString &id, const InputCommand &input) override {
         pending = input;
-        const Vec2 move = Vec2::from_variant(input.value(QString::fromLatin1(InputCommand::MOVE))).value_or(Vec2());
-        prediction.step(move, input.value(QString::fromLatin1(InputCommand::YAW)).toDouble(), GameConfig::DT,
-                        simulation->field, input.value(QString::fromLatin1(InputCommand::SEQ)).toLongLong(),
-                        input.value(QString::fromLatin1(InputCommand::DOWN)).toBool());
+        prediction.step(input.move, input.yaw, GameConfig::DT, simulation->field, input.seq, input.down);
         return id == actor;
     }
 
     // One server tick at the current clock, then every snapshot whose time has come is delivered.
     void tick() {
-        if (!pending.isEmpty()) {
-            server.command(actor, pending);
+        if (pending) {
+            server.apply(actor, *pending);
         }
         server.step();
         if (server.tick % 3 == 0) {
@@ -60,20 +58,22 @@ public:
         }
     }
 
-    QVariantMap pending;
+    std::optional<InputCommand> pending;
     std::deque<std::pair<qint64, QVariantMap>> in_flight;
 
 private:
-    void _arrive(const QVariantMap &snapshot) {
-        if (!simulation->restore(snapshot)) {
+    // The wire snapshot is parsed once and handed on typed.
+    void _arrive(const QVariantMap &record) {
+        const std::optional<MatchSnapshot> snapshot = MatchSnapshot::parse(record);
+        if (!snapshot || !simulation->restore(*snapshot)) {
             return;
         }
         last_snapshot_ms = MonotonicClock::msec();
-        render_buffer.push(snapshot);
+        render_buffer.push(*snapshot);
         prediction.configure_kickoff(*simulation, actor);
         const PlayerState *player = simulation->players.find(actor);
         prediction.reconcile(player->position, player->velocity, player->sequence);
-        emit state_received(snapshot);
+        emit state_received(*snapshot);
     }
 };
 

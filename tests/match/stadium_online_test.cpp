@@ -48,7 +48,7 @@ protected:
         for (int i = 0; i < ticks; ++i) {
             seq += 1;
             authority.submit_input(QStringLiteral("local"),
-                                   InputCommand::make(seq, stick, -M_PI / 2, false));
+                                   InputCommand::of(seq, stick, -M_PI / 2, false));
             clock.advance(i % 3 == 0 ? 16 : 17);
             authority.tick();
             stadium->present(1.0 / 60.0);

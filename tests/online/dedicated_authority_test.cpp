@@ -37,7 +37,7 @@ protected:
         state.insert("epoch", epoch);
         emit transport.packet_received("@server", {{"type", "snapshot"}, {"state", state}});
     }
-    bool input(qint64 seq) { return authority.submit_input(OWN, InputCommand::make(seq, Vec2{1.0f, 0.0f}, 0.0, false)); }
+    bool input(qint64 seq) { return authority.submit_input(OWN, InputCommand::of(seq, Vec2{1.0f, 0.0f}, 0.0, false)); }
 
     ManualClock clock{1000};
     SimulatedTransport transport;
@@ -63,7 +63,7 @@ TEST_F(DedicatedAuthorityTest, InputsWaitForTheFirstSnapshotOfThisEpoch) {
     EXPECT_FALSE(authority.received_snapshot) << "another epoch";
     snapshot();
     ASSERT_TRUE(authority.received_snapshot);
-    EXPECT_FALSE(authority.submit_input(OTHER, InputCommand::make(1, Vec2(), 0.0, false))) << "not own disc";
+    EXPECT_FALSE(authority.submit_input(OTHER, InputCommand::of(1, Vec2(), 0.0, false))) << "not own disc";
     ASSERT_TRUE(input(1));
     transport.advance(1.0);
     ASSERT_EQ(sent.size(), 1);

@@ -94,7 +94,7 @@ Outcome play(const Link &link, double seconds) {
     QObject::connect(&authority, &IGameAuthority::recovery_changed, [&](int state) {
         (state == IGameAuthority::FAILED ? outcome.failed : outcome.healthy) += 1;
     });
-    QObject::connect(&authority, &IGameAuthority::state_received, [&](const QVariantMap &) {
+    QObject::connect(&authority, &IGameAuthority::state_received, [&](const MatchSnapshot &) {
         outcome.snapshots += 1;
         if (clock.now() > 2000) {
             outcome.max_correction = std::max(outcome.max_correction, double(authority.prediction.last_correction.length()));
@@ -115,7 +115,7 @@ Outcome play(const Link &link, double seconds) {
             next_tick += 1000 / 60 + ((seq % 3) == 0 ? 1 : 0);
             const double angle = std::floor(t) * 1.3;
             const Vec2 move{float(std::cos(angle)), float(std::sin(angle))};
-            if (authority.submit_input(ADMIN, InputCommand::make(++seq, move, 0.0, false))) {}
+            if (authority.submit_input(ADMIN, InputCommand::of(++seq, move, 0.0, false))) {}
         }
         authority.update();
     }
@@ -426,7 +426,7 @@ Recovery recover(const Link &link, double seconds) {
         frame();
         while (next_tick <= clock.now()) {
             next_tick += 1000 / 60 + ((seq % 3) == 0 ? 1 : 0);
-            authority.submit_input(ADMIN, InputCommand::make(++seq, Vec2{1.0f, 0.0f}, 0.0, false));
+            authority.submit_input(ADMIN, InputCommand::of(++seq, Vec2{1.0f, 0.0f}, 0.0, false));
         }
     }
     outcome.end = connection.state;

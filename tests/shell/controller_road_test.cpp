@@ -82,7 +82,7 @@ TEST_F(ControllerTest, BotMatchTeamsFollowTheTeamSizeAndTheGameplay) {
         controller->team_size = row.size;
         controller->start_training(QString::fromLatin1(row.gameplay));
         settle();
-        ASSERT_EQ(qint64(controller->training_bots.size()), row.bots);
+        ASSERT_EQ(qint64(controller->training_bots().size()), row.bots);
         const qint64 size = controller->team_size;
         for (qint64 i = 0; i < row.bots; ++i) {
             const PlayerState *bot = controller->sim->players.find(QStringLiteral("bot%1").arg(i));
@@ -93,7 +93,7 @@ TEST_F(ControllerTest, BotMatchTeamsFollowTheTeamSizeAndTheGameplay) {
         EXPECT_DOUBLE_EQ(controller->sim->goal_width, row.goal_width);
     }
     // The old match's bots never survive a new one.
-    EXPECT_EQ(controller->training_bots.size(), 1u);
+    EXPECT_EQ(controller->training_bots().size(), 1u);
 }
 
 TEST_F(ControllerTest, RematchAndNewMatchRepeatTheMatchThatWasPlayed) {
@@ -105,13 +105,13 @@ TEST_F(ControllerTest, RematchAndNewMatchRepeatTheMatchThatWasPlayed) {
     settle();
     EXPECT_EQ(controller->sim->gameplay, "futsal");
     EXPECT_EQ(controller->sim->field.x, 28.0f);
-    EXPECT_EQ(controller->training_bots.size(), 3u);
+    EXPECT_EQ(controller->training_bots().size(), 3u);
     controller->stop_game();
     controller->training_lobby();
     settle();
     click("NewMatch");
     EXPECT_EQ(controller->sim->gameplay, "futsal");
-    EXPECT_EQ(controller->training_bots.size(), 3u);
+    EXPECT_EQ(controller->training_bots().size(), 3u);
 }
 
 TEST_F(ControllerTest, BackRoutingFromEveryPage) {

@@ -34,7 +34,7 @@ TEST_F(PracticeTest, DrillsShowTheirGateAndRestartOnReset) {
     EXPECT_EQ(stage()->gates, PracticeRecord::GATES.value("dribble"));
     EXPECT_EQ(stage()->visible_gate, 0);
     EXPECT_FALSE(stage()->ghost.has_value());  // no best attempt yet
-    EXPECT_TRUE(controller->training_bots.empty());
+    EXPECT_TRUE(controller->training_bots().empty());
     EXPECT_TRUE(controller->match_record.isEmpty());
     controller->match_tick(GameConfig::DT);
     EXPECT_EQ(controller->practice_record->ticks, 0);  // the drill's clock waits for the first move

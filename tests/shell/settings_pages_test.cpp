@@ -89,7 +89,7 @@ TEST_F(SettingsPagesTest, InMatchSettingsPauseTheOfflineMatchAndResumeWithTheNew
     EXPECT_EQ(controller->screen, "game");
     EXPECT_FALSE(controller->practice_paused);
     EXPECT_TRUE(hud()->is_active);
-    for (const auto &[id, bot] : controller->training_bots) {
+    for (const auto &[id, bot] : controller->training_bots()) {
         EXPECT_EQ(bot.difficulty, 2);
         EXPECT_EQ(bot.last_decision, -1000);
     }

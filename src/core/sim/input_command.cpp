@@ -23,4 +23,18 @@ QVariantMap InputCommand::make(qint64 seq, Vec2 move, double yaw, bool down, std
     return command;
 }
 
+InputCommand InputCommand::of(qint64 seq, Vec2 move, double yaw, bool down, std::optional<qint64> kick,
+                              std::optional<qint64> skill) {
+    InputCommand command;
+    command.seq = seq;
+    command.move = move;
+    command.yaw = yaw;
+    command.down = down;
+    command.kick = kick;
+    command.skill = skill;
+    return command;
+}
+
+QVariantMap InputCommand::to_record() const { return make(seq, move, yaw, down, kick, skill); }
+
 }  // namespace kovrat

@@ -37,6 +37,11 @@ struct InputCommand {
     // The command record; "kick" and "skill" only when given.
     static QVariantMap make(qint64 seq, Vec2 move, double yaw, bool down, std::optional<qint64> kick = std::nullopt,
                             std::optional<qint64> skill = std::nullopt);
+    // The same command typed, as a command made on this device is handed on.
+    static InputCommand of(qint64 seq, Vec2 move, double yaw, bool down, std::optional<qint64> kick = std::nullopt,
+                           std::optional<qint64> skill = std::nullopt);
+    // Its record, for the wire: make() of its fields.
+    QVariantMap to_record() const;
 };
 
 }  // namespace kovrat

@@ -141,13 +141,13 @@ TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome
     ASSERT_TRUE(QTest::qWaitForWindowActive(&controller));
     click("NewMatch");
     ASSERT_EQ(controller.screen, "game");
-    MatchSimulation *match = controller.sim.get();
+    MatchSimulation *match = controller.sim;
     TouchHUD *touch = qobject_cast<TouchHudAdapter *>(controller.hud.data())->touch_hud();
     run(2);
     QTest::keyClick(controller.windowHandle(), Qt::Key_Space);
     EXPECT_GT(touch->shot_feedback, 0.0) << "Space was not the HUD's shot";
     QTest::keyClick(controller.windowHandle(), Qt::Key_Space);
-    EXPECT_EQ(controller.sim.get(), match) << "Space started the match again";
+    EXPECT_EQ(controller.sim, match) << "Space started the match again";
     EXPECT_EQ(controller.screen, "game");
     QWidget *focus = controller.focusWidget();
     EXPECT_TRUE(focus == nullptr || qobject_cast<QAbstractButton *>(focus) == nullptr)
