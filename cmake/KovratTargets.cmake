@@ -12,18 +12,34 @@ if(KOVRAT_FUZZ)
   list(APPEND KOVRAT_SANITIZE_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
-# Headers that nearly every file includes; compiled once per target.
+# Headers that nearly every file includes, compiled once for the whole tree (kovrat_pch below): a copy per
+# target would cost about 150 MB of disk each in a debug tree.
 set(KOVRAT_PCH_HEADERS
   <algorithm> <cmath> <cstdint> <functional> <memory> <optional> <string> <utility> <vector>
   <QByteArray> <QHash> <QList> <QObject> <QString> <QStringList> <QVariant> <QVariantList> <QVariantMap>)
 
+# kovrat_target_settings(<target> [OWN_PCH]): the shared compile options, and the tree's one precompiled header
+# (OWN_PCH: a header of the target's own, for a target compiled with other code-generation flags).
 function(kovrat_target_settings target)
+  cmake_parse_arguments(ARG "OWN_PCH" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE ${KOVRAT_COMPILE_OPTIONS})
   if(KOVRAT_SANITIZE OR KOVRAT_FUZZ)
     target_compile_options(${target} PRIVATE ${KOVRAT_SANITIZE_FLAGS})
     target_link_options(${target} PRIVATE ${KOVRAT_SANITIZE_FLAGS})
   endif()
-  target_precompile_headers(${target} PRIVATE ${KOVRAT_PCH_HEADERS})
+  if(ARG_OWN_PCH OR target STREQUAL "kovrat_pch" OR NOT TARGET kovrat_pch)
+    target_precompile_headers(${target} PRIVATE ${KOVRAT_PCH_HEADERS})
+  else()
+    target_precompile_headers(${target} REUSE_FROM kovrat_pch)
+  endif()
+endfunction()
+
+# The target that owns the shared precompiled header: the standard library and Qt Core headers above, compiled
+# with the tree's options.
+function(kovrat_shared_pch)
+  add_library(kovrat_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/kovrat_pch.cpp")
+  target_link_libraries(kovrat_pch PRIVATE Qt6::Core)
+  kovrat_target_settings(kovrat_pch)
 endfunction()
 
 # kovrat_library(<name> LINKS <targets...>): a static library of every source file in the calling folder

@@ -2,6 +2,13 @@
 
 #include "core/base/log.h"
 #include "server/accounts/account_face.h"
+#include "server/accounts/match_recorder.h"
+#include "server/faces/diagnostics_face.h"
+#include "server/faces/email_face.h"
+#include "server/faces/google_face.h"
+#include "server/faces/matches_face.h"
+#include "server/faces/player_card_face.h"
+#include "server/faces/terms_face.h"
 #include "server/faces/admission_face.h"
 #include "server/faces/content_face.h"
 #include "server/faces/health_face.h"
@@ -78,12 +85,24 @@ bool GameServer::start(const Settings &settings, QString *error) {
     accounts->end_actor = [this](const QString &actor) { sockets->end_actor(actor, QStringLiteral("ACCOUNT_MOVED")); };
     profile = std::make_unique<ProfileFace>(*accounts);
     shop = std::make_unique<ShopFace>(*accounts, *context, *market);
-    if (!content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
+    email = std::make_unique<EmailFace>(*accounts, settings.data_folder);
+    google = std::make_unique<GoogleFace>(*accounts, settings.google_stand_in);
+    email->google = google->available();
+    terms = std::make_unique<TermsFace>(*accounts);
+    cards = std::make_unique<PlayerCardFace>(*accounts);
+    matches = std::make_unique<MatchesFace>(*accounts);
+    diagnostics = std::make_unique<DiagnosticsFace>(*accounts);
+    recorder = std::make_unique<MatchRecorder>(*accounts);
+    connect(&rooms->hub(), &RoomHub::match_finished, this,
+            [this](const QString &, const QVariantMap &result) { recorder->record(result); });
+    if (!terms->seed() || !content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         if (error) *error = QStringLiteral("first documents cannot be stored");
         return false;
     }
     for (ServerRoute &route : health->routes() + content->routes() + market->routes() + admission->routes() +
-                                 setup->routes() + profile->routes() + shop->routes()) {
+                                 setup->routes() + profile->routes() + shop->routes() + email->routes() +
+                                 google->routes() + terms->routes() + cards->routes() + matches->routes() +
+                                 diagnostics->routes()) {
         game_routes.add(route);
     }
     for (ServerRoute &route : release->routes()) release_routes.add(route);

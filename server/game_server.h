@@ -17,6 +17,13 @@ class QHttpServer;
 namespace kovrat::server {
 
 class AccountFace;
+class DiagnosticsFace;
+class EmailFace;
+class GoogleFace;
+class MatchRecorder;
+class MatchesFace;
+class PlayerCardFace;
+class TermsFace;
 class AdmissionFace;
 class ContentFace;
 class HealthFace;
@@ -42,6 +49,7 @@ public:
         QString signing_key_file;  // empty: DocumentSigner::default_key_file()
         HttpFront::Limits http;     // deadlines and the cap per address of both origins' connections
         QString database;          // empty: the data folder's SQLite file; else a postgresql:// address
+        bool google_stand_in = false;  // run the stand-in Google ID-token issuer (no Google on this machine)
     };
 
     explicit GameServer(QObject *parent = nullptr);
@@ -71,6 +79,7 @@ public:
     SocketFace &socket_face() { return *sockets; }
     RoomFace &room_face() { return *rooms; }
     AccountFace &account_face() { return *accounts; }
+    MatchRecorder &match_recorder() { return *recorder; }
 
 private:
     // Listens on `port` through a front reader bound to `http`; the port, or 0 when it cannot be opened.
@@ -95,6 +104,13 @@ private:
     std::unique_ptr<AccountFace> accounts;
     std::unique_ptr<ProfileFace> profile;
     std::unique_ptr<ShopFace> shop;
+    std::unique_ptr<EmailFace> email;
+    std::unique_ptr<GoogleFace> google;
+    std::unique_ptr<TermsFace> terms;
+    std::unique_ptr<PlayerCardFace> cards;
+    std::unique_ptr<MatchesFace> matches;
+    std::unique_ptr<DiagnosticsFace> diagnostics;
+    std::unique_ptr<MatchRecorder> recorder;
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
 };

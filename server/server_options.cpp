@@ -32,11 +32,12 @@ quint16 ServerOptions::default_port() {
 
 QString ServerOptions::usage() {
     return QStringLiteral(
-        "Usage: kovrat-server [--port N] [--release-port N] [--data DIR] [--database URL]\n"
+        "Usage: kovrat-server [--port N] [--release-port N] [--data DIR] [--database URL] [--google-stand-in]\n"
         "  --port N          game server port on 127.0.0.1 (default %1; 0 picks a free port)\n"
         "  --release-port N  release origin port (default: the next port after --port)\n"
         "  --data DIR        data folder holding the database (default: KOVRAT_DATA_DIR or the user data folder)\n"
         "  --database URL    postgresql://user:password@host:port/name in place of the data folder's SQLite file\n"
+        "  --google-stand-in sign Google ID tokens with the server's own stand-in issuer (no Google here)\n"
         "  --help            print this text")
         .arg(default_port());
 }
@@ -51,6 +52,10 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
             options.outcome = Outcome::HELP;
             options.message = usage();
             return options;
+        }
+        if (argument == QLatin1String("--google-stand-in")) {
+            options.google_stand_in = true;
+            continue;
         }
         const bool takes_value = argument == QLatin1String("--port") || argument == QLatin1String("--release-port") ||
                                  argument == QLatin1String("--data") || argument == QLatin1String("--database");

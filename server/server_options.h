@@ -5,7 +5,8 @@
 
 namespace kovrat::server {
 
-// The command line of kovrat-server: [--port N] [--release-port N] [--data DIR] [--database URL] [--help].
+// The command line of kovrat-server: [--port N] [--release-port N] [--data DIR] [--database URL] [--google-stand-in]
+// [--help].
 // Defaults: the port of the built-in server address, the port after it for the release origin, and the
 // server's own data folder (KOVRAT_DATA_DIR when set). Port 0 asks the system for a free port.
 struct ServerOptions {
@@ -17,6 +18,7 @@ struct ServerOptions {
     quint16 release_port = 0;
     QString data_folder;  // empty: the default data folder
     QString database;     // empty: the data folder's SQLite file; else a postgresql:// address
+    bool google_stand_in = false;
 
     static ServerOptions parse(const QStringList &arguments);
     static QString usage();

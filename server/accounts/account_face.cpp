@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <openssl/rand.h>
+
 namespace kovrat::server {
 
 AccountFace::AccountFace(QSqlDatabase database)
@@ -25,6 +27,25 @@ std::optional<ServerReply> AccountFace::authenticate(const ServerRequest &reques
     if (!account) return ServerReply::error(503, "ACCOUNTS_UNAVAILABLE");
     caller.account = *account;
     return std::nullopt;
+}
+
+QString AccountFace::new_nonce() {
+    QByteArray random(32, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(random.data()), int(random.size())) != 1) return {};
+    return QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+std::optional<QStringList> AccountFace::move_to(const QString &actor, Account &account) {
+    const auto others = accounts.bind_only(actor, account.id, now());
+    if (!others) return std::nullopt;
+    ++account.revision;
+    if (!accounts.save(account)) return std::nullopt;
+    return others;
+}
+
+void AccountFace::end_actors(const QStringList &actors) {
+    if (!end_actor) return;
+    for (const QString &actor : actors) end_actor(actor);
 }
 
 bool AccountFace::valid_name(const QString &name) {

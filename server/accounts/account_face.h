@@ -48,6 +48,13 @@ public:
     static Level level_of(qint64 total_xp);
     static qint64 level_disks(qint64 level) { return 50 * level; }
 
+    // A challenge nonce: 32 secure random bytes in unpadded base64url, 43 characters ("" when the source fails).
+    static QString new_nonce();
+    // Moves the account to `actor` alone (recovery on a new device) inside the caller's transaction; the
+    // actors it leaves are returned, for their sockets to be ended once the change is committed.
+    std::optional<QStringList> move_to(const QString &actor, Account &account);
+    void end_actors(const QStringList &actors);
+
     // A valid username: 3 to 20 ASCII letters, digits or underscores.
     static bool valid_name(const QString &name);
 

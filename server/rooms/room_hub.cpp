@@ -569,6 +569,13 @@ void RoomHub::_start_match(Room &room) {
             players.insert(actor, member);
         }
     }
+    room.starters.clear();
+    for (auto it = players.cbegin(); it != players.cend(); ++it) {
+        const QVariantMap member = it.value().toMap();
+        room.starters.insert(it.key(), QVariantMap{{QStringLiteral("team"), member.value(KEY_TEAM).toInt()},
+                                                   {QStringLiteral("name"), member.value(QStringLiteral("name"))}});
+    }
+    room.match_started_ms = now_ms;
     room.steps = 0;
     room.loop_origin_ms = now_ms;
     Log::event(QStringLiteral("match_started"), {{QStringLiteral("room"), state.id}, {QStringLiteral("epoch"), state.epoch}});
@@ -657,11 +664,27 @@ void RoomHub::_forget_bot(Room &room, const QString &id) {
 
 void RoomHub::_finish_match(Room &room) {
     _close_votes(room, true);
+    QVariantMap players;
+    for (auto it = room.starters.cbegin(); it != room.starters.cend(); ++it) {
+        QVariantMap player = it.value().toMap();
+        const bool gone = !room.state.members.contains(it.key()) || room.dropped_ms.contains(it.key());
+        player.insert(QStringLiteral("left"), gone);
+        players.insert(it.key(), player);
+    }
+    const QVariantMap result{{QStringLiteral("room"), room.state.id},
+                             {QStringLiteral("size"), room.state.size},
+                             {QStringLiteral("red"), room.match->score[0]},
+                             {QStringLiteral("blue"), room.match->score[1]},
+                             {QStringLiteral("matchmaking"), room.matchmaking},
+                             {QStringLiteral("elapsed_s"), (now_ms - room.match_started_ms) / 1000},
+                             {QStringLiteral("players"), players}};
+    room.starters.clear();
     room.dropped_ms.clear();
     _send_snapshot(room);
     Log::event(QStringLiteral("match_finished"), {{QStringLiteral("room"), room.state.id},
                                                   {QStringLiteral("red"), room.match->score[0]},
                                                   {QStringLiteral("blue"), room.match->score[1]}});
+    if (!players.isEmpty()) emit match_finished(room.state.id, result);
     if (!room.matchmaking) return;
     // A queue's room lives for one match only.
     for (const QString &member : room.state.members.keys()) {

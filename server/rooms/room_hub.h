@@ -83,6 +83,8 @@ public:
         qint64 loop_origin_ms = 0;  // where step 0 lies on the clock; moved on by pauses and stalls
         qint64 paused_at_ms = 0;
         bool matchmaking = false;
+        QVariantMap starters;        // actor -> {"team", "name"} of each human player when the match began
+        qint64 match_started_ms = 0;
         // The discs the server drives, in the match's order: seated bots, and players a bot replaced.
         std::vector<std::pair<QString, TrainingBot>> bots;
         QHash<QString, qint64> dropped_ms;  // members of the running match whose socket went, and when
@@ -126,6 +128,10 @@ signals:
     // A match began: `players` maps the actor id of each human player on a team (bots and spectators are left
     // out) to its member record.
     void match_started(const QString &room_id, const QVariantMap &players);
+    // A match ended at its whistle: {"room", "size", "red", "blue", "matchmaking", "elapsed_s", "players"},
+    // "players" mapping each human who began it to {"team", "name", "left"}, "left" true when the player had
+    // gone (left the room, or dropped and not back) by the end.
+    void match_finished(const QString &room_id, const QVariantMap &result);
 
 private:
     using Handler = void (RoomHub::*)(const QString &actor, const QVariantMap &message);

@@ -8,6 +8,7 @@
 #include "engine/input/input_router.h"
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
+#include "engine/render/program_binary_cache.h"
 #include "platform/headless_platform.h"
 #include "platform/launch_options.h"
 #include "menu/boot_loading.h"
@@ -73,6 +74,8 @@ int main(int argc, char **argv) {
     // The program's one signed market: the boot screen fills it, the main controller and all it builds read it.
     kovrat::RemoteMarket market;
     if (!headless) {
+        // Linked shader programs are kept in the user data folder, so a second start skips the driver's compile.
+        kovrat::ProgramBinaryCache::set_shared_folder(kovrat::DataFolder::file(QStringLiteral("shader-cache")));
         // On a display the boot screen comes first and hands over to the main controller in the same window.
         QWidget window;
         window.setWindowTitle(QStringLiteral("KOVRAT"));

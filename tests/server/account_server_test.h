@@ -24,6 +24,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         GameServer::Settings settings;
         settings.data_folder = folder.path();
+        settings.google_stand_in = true;
         if (QString::fromLatin1(GetParam()) == QLatin1String("postgresql")) {
             testing::PostgresInstance *postgres = testing::PostgresInstance::shared();
             if (!postgres) GTEST_SKIP() << "PostgreSQL is not available here";
@@ -65,6 +66,15 @@ protected:
                                         {"X-Kovrat-Level-Rewards", "1"}});
         EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
         return json(reply).value("profile").toMap();
+    }
+
+    // Accepts the current terms for the device, as the terms dialog would.
+    void accept_terms(const DeviceKey *device = nullptr) {
+        const QVariantMap state = json(call("GET", "/terms", {}, device ? device : &key));
+        const QVariantMap terms = state.value("terms").toMap();
+        const ServerReply reply = post("/terms", {{"account", state.value("account")}, {"version", terms.value("version")},
+                                                  {"digest", terms.value("digest")}}, device);
+        ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
     }
 
     QTemporaryDir folder;

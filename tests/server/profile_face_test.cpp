@@ -48,6 +48,9 @@ TEST_P(ProfileFaceTest, AFirstSeenDeviceGetsAGuestAccountOfItsOwnCode) {
 
 TEST_P(ProfileFaceTest, RenameTakesTheFreeChangeThenAConfirmedCard) {
     const QString code = profile().value("account_id").toString();
+    EXPECT_EQ(rename("Kaptan_7", profile().value("revision").toLongLong()).error_code(), "TERMS_REQUIRED");
+    accept_terms();
+    accept_terms(&second_key);
     struct Step {
         const char *name;
         bool spend_card;

@@ -426,6 +426,28 @@ TEST_F(RoomHubTest, AMatchmakingRoomClosesAfterItsMatch) {
     EXPECT_EQ(hub.room_count(), 1) << "its members are free to go on";
 }
 
+TEST_F(RoomHubTest, AFinishedMatchReportsWhoBeganItAndWhoHadGone) {
+    const QString room = make_room();
+    start_match(room);
+    QList<QVariantMap> results;
+    QObject::connect(&hub, &RoomHub::match_finished, &hub,
+                     [&](const QString &, const QVariantMap &result) { results.append(result); });
+    hub.room(room)->match->duration = 0.5;
+    hub.disconnected(GUEST);
+    for (qint64 at = 4; at <= 2000 && results.isEmpty(); at += 4) hub.advance_to(at);
+    ASSERT_EQ(results.size(), 1);
+    const QVariantMap result = results.first();
+    EXPECT_EQ(result.value("room"), room);
+    EXPECT_EQ(result.value("size"), 1);
+    EXPECT_EQ(result.value("matchmaking"), false);
+    const QVariantMap players = result.value("players").toMap();
+    ASSERT_EQ(players.size(), 2);
+    EXPECT_EQ(players.value(ADMIN).toMap().value("left"), false);
+    EXPECT_EQ(players.value(GUEST).toMap().value("left"), true) << "dropped and not back by the whistle";
+    EXPECT_EQ(players.value(GUEST).toMap().value("name"), "Misafir");
+    EXPECT_NE(players.value(ADMIN).toMap().value("team"), players.value(GUEST).toMap().value("team"));
+}
+
 // The goal that reaches the limit finishes the match, but its celebration still plays: members get its
 // snapshots to the end, the last one finished with no celebration left (a client waits for that to close
 // its match), and nothing after it. A member whose socket went during the celebration resumes into that

@@ -1,6 +1,7 @@
 #include "engine/render/gl_program.h"
 
 #include "core/base/log.h"
+#include "engine/render/program_binary_cache.h"
 
 #include <QByteArray>
 
@@ -34,8 +35,31 @@ GLuint compile(QOpenGLExtraFunctions &gl, GLenum type, const QString &text, cons
 }  // namespace
 
 bool GlProgram::build(QOpenGLExtraFunctions &gl, const QString &name, const QString &vertex,
-                      const QString &fragment) {
+                      const QString &fragment, ProgramBinaryCache *cache, const QString &cache_key) {
     release(gl);
+    const bool cached = cache && cache->enabled() && !cache_key.isEmpty();
+    const QByteArray digest = cached ? ProgramBinaryCache::source_digest(vertex, fragment) : QByteArray();
+    if (cached) {
+        program = gl.glCreateProgram();
+        if (!cache->load(gl, program, cache_key, digest)) {
+            gl.glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    if (!program) {
+        if (!_link(gl, name, vertex, fragment, cached)) {
+            return false;
+        }
+        if (cached) {
+            cache->store(gl, program, cache_key, digest);
+        }
+    }
+    _read_uniforms(gl);
+    return true;
+}
+
+bool GlProgram::_link(QOpenGLExtraFunctions &gl, const QString &name, const QString &vertex,
+                      const QString &fragment, bool retrievable) {
     const GLuint vs = compile(gl, GL_VERTEX_SHADER, vertex, name);
     const GLuint fs = vs ? compile(gl, GL_FRAGMENT_SHADER, fragment, name) : 0;
     if (!vs || !fs) {
@@ -45,6 +69,9 @@ bool GlProgram::build(QOpenGLExtraFunctions &gl, const QString &name, const QStr
         return false;
     }
     program = gl.glCreateProgram();
+    if (retrievable) {
+        gl.glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    }
     gl.glAttachShader(program, vs);
     gl.glAttachShader(program, fs);
     gl.glLinkProgram(program);
@@ -64,6 +91,10 @@ bool GlProgram::build(QOpenGLExtraFunctions &gl, const QString &name, const QStr
         program = 0;
         return false;
     }
+    return true;
+}
+
+void GlProgram::_read_uniforms(QOpenGLExtraFunctions &gl) {
     GLint count = 0;
     gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
     for (GLint i = 0; i < count; ++i) {
@@ -89,7 +120,6 @@ bool GlProgram::build(QOpenGLExtraFunctions &gl, const QString &name, const QStr
     if (block != GL_INVALID_INDEX) {
         gl.glUniformBlockBinding(program, block, 0);
     }
-    return true;
 }
 
 void GlProgram::release(QOpenGLExtraFunctions &gl) {

@@ -6,6 +6,8 @@
 
 namespace kovrat {
 
+class ProgramBinaryCache;
+
 // One linked GL program with its active uniforms by name. Created and destroyed with a current context.
 class GlProgram {
 public:
@@ -14,8 +16,11 @@ public:
         GLenum type = 0;
     };
 
-    // Compiles and links; on failure logs the driver's message once with `name` and returns false.
-    bool build(QOpenGLExtraFunctions &gl, const QString &name, const QString &vertex, const QString &fragment);
+    // Compiles and links; on failure logs the driver's message once with `name` and returns false. With a
+    // cache and a key (the program and its pass), a binary the cache holds for these sources and this driver
+    // is loaded instead, and a freshly linked one is written to it.
+    bool build(QOpenGLExtraFunctions &gl, const QString &name, const QString &vertex, const QString &fragment,
+               ProgramBinaryCache *cache = nullptr, const QString &cache_key = QString());
     void release(QOpenGLExtraFunctions &gl);
 
     GLuint id() const { return program; }
@@ -29,6 +34,10 @@ public:
     GLint opaque_location() const { return opaque; }
 
 private:
+    bool _link(QOpenGLExtraFunctions &gl, const QString &name, const QString &vertex, const QString &fragment,
+               bool retrievable);
+    void _read_uniforms(QOpenGLExtraFunctions &gl);
+
     GLuint program = 0;
     QHash<QString, Uniform> table;
     GLint shadow_map = -1;

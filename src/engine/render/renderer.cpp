@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include "core/base/log.h"
+#include "engine/render/program_binary_cache.h"
 #include "engine/render/shader_source.h"
 #include "engine/render/shadow_cascades.h"
 #include "engine/scene/billboard_image.h"
@@ -352,8 +353,11 @@ GlProgram *Renderer::_program(const QString &name, int pass) {
             pass == PASS_PRESENT ? std::optional<ShaderSource>(ShaderSource()) : ShaderSource::load(name);
         if (source) {
             const auto p = ShaderSource::Pass(pass);
+            // Keyed by program, pass and profile: the sources differ by all three.
+            const QString key = name + u'/' + QString::number(pass) + (gles ? QStringLiteral("/es") : QStringLiteral("/core"));
             entry->passes[pass].build(*gl, name, source->compose(p, ShaderSource::Stage::VERTEX, gles),
-                                      source->compose(p, ShaderSource::Stage::FRAGMENT, gles));
+                                      source->compose(p, ShaderSource::Stage::FRAGMENT, gles),
+                                      ProgramBinaryCache::shared(), key);
         } else {
             Log::event(QStringLiteral("shader_missing"), {{QStringLiteral("shader"), name}});
         }

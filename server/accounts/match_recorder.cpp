@@ -1,0 +1,80 @@
+#include "server/accounts/match_recorder.h"
+
+#include "core/base/log.h"
+#include "server/accounts/account_face.h"
+#include "server/faces/shop_face.h"
+
+namespace kovrat::server {
+namespace {
+
+bool shown_name(const QString &name) {
+    return !name.isEmpty() && name.size() <= 32 && !name.contains(u'\n') && !name.contains(u'\r');
+}
+
+}  // namespace
+
+MatchRecorder::MatchRecorder(AccountFace &accounts) : accounts(accounts) {}
+
+QString MatchRecorder::record(const QVariantMap &result) {
+    const QString result_id = AccountStore::new_code();
+    const QVariantMap players = result.value("players").toMap();
+    if (result_id.isEmpty() || players.isEmpty()) return {};
+    const qint64 ended = accounts.now();
+    const qint64 size = result.value("size").toLongLong();
+    const qint64 red = result.value("red").toLongLong();
+    const qint64 blue = result.value("blue").toLongLong();
+    const bool matchmaking = result.value("matchmaking").toBool();
+    AccountStore &store = accounts.store();
+    AccountStore::Transaction transaction(store.connection());
+    if (!transaction.begun()) return {};
+    for (auto it = players.cbegin(); it != players.cend(); ++it) {
+        const QVariantMap player = it.value().toMap();
+        const int team = player.value("team").toInt();
+        const bool left = player.value("left").toBool();
+        const qint64 own = team == 0 ? red : blue;
+        const qint64 other = team == 0 ? blue : red;
+        QString outcome = own > other ? QStringLiteral("win") : own < other ? QStringLiteral("loss") : QStringLiteral("draw");
+        QString reason = QStringLiteral("normal");
+        if (left) {
+            outcome = QStringLiteral("loss");
+            reason = QStringLiteral("left_match");
+        }
+        QVariantMap entry{{"id", result_id},   {"size", size},       {"ended", ended},
+                          {"team", team},      {"red", red},         {"blue", blue},
+                          {"outcome", outcome}, {"reason", reason},  {"ranked", false},
+                          {"room", result.value("room")},
+                          {"started", std::max<qint64>(1, ended - result.value("elapsed_s").toLongLong())}};
+        QStringList opponents;
+        for (auto o = players.cbegin(); o != players.cend(); ++o) {
+            const QVariantMap rival = o.value().toMap();
+            if (rival.value("team").toInt() != team) opponents.append(rival.value("name").toString());
+        }
+        if (opponents.size() == size && std::all_of(opponents.cbegin(), opponents.cend(), shown_name)) {
+            entry.insert("opponents", opponents);
+        }
+        const qint64 xp = left ? 0 : outcome == u"win" ? WIN_XP : outcome == u"draw" ? DRAW_XP : LOSS_XP;
+        const qint64 coins = left ? 0 : outcome == u"win" ? WIN_COINS : outcome == u"draw" ? DRAW_COINS : LOSS_COINS;
+        auto account = store.for_actor(it.key(), ended, true);
+        if (!account) return {};
+        const qint64 level_before = AccountFace::level_of(account->total_xp).level;
+        account->total_xp += xp;
+        account->earned = xp;
+        account->last_match = result_id;
+        account->coins = std::min(ShopFace::MAX_BALANCE, account->coins + coins);
+        const qint64 level_after = AccountFace::level_of(account->total_xp).level;
+        if (level_after > level_before) {
+            account->reward_level = level_after;
+            account->reward_disks = AccountFace::level_disks(level_after);
+            account->coins = std::min(ShopFace::MAX_BALANCE, account->coins + account->reward_disks);
+        }
+        if (matchmaking && outcome == u"win" && !left) ++account->wins;
+        ++account->revision;
+        if (!store.save(*account) || !store.add_match(account->id, result_id, coins, entry)) return {};
+    }
+    if (!transaction.commit()) return {};
+    Log::event(QStringLiteral("match_recorded"), {{QStringLiteral("result"), result_id},
+                                                  {QStringLiteral("players"), players.size()}});
+    return result_id;
+}
+
+}  // namespace kovrat::server
