@@ -1,7 +1,11 @@
 #include "server/admission_tickets.h"
 
+#include "core/base/log.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <openssl/rand.h>
 
@@ -9,8 +13,8 @@ namespace kovrat::server {
 
 namespace {
 
-QByteArray digest(const QString &ticket) {
-    return QCryptographicHash::hash(ticket.toLatin1(), QCryptographicHash::Sha256);
+QString digest(const QString &ticket) {
+    return QString::fromLatin1(QCryptographicHash::hash(ticket.toLatin1(), QCryptographicHash::Sha256).toHex());
 }
 
 }  // namespace
@@ -18,30 +22,46 @@ QByteArray digest(const QString &ticket) {
 AdmissionTickets::AdmissionTickets() : wall_clock([] { return QDateTime::currentSecsSinceEpoch(); }) {}
 
 AdmissionTickets::Issued AdmissionTickets::issue(const QString &actor) {
+    if (!db.isOpen()) return {};
     const qint64 now = wall_clock();
-    _forget_expired(now);
     QByteArray random(TICKET_BYTES, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(random.data()), TICKET_BYTES) != 1) return {};
     Issued issued{QString::fromLatin1(random.toHex()), now, now + TICKET_TTL_SECONDS};
     random.fill('\0');
-    tickets.insert(digest(issued.ticket), Entry{actor, issued.expires_at});
+    QSqlQuery forget(db);
+    forget.prepare(QStringLiteral("DELETE FROM admission_tickets WHERE expires_at <= ?"));
+    forget.addBindValue(now);
+    forget.exec();
+    QSqlQuery store(db);
+    store.prepare(QStringLiteral("INSERT INTO admission_tickets (ticket_hash, actor, expires_at) VALUES (?, ?, ?)"));
+    store.addBindValue(digest(issued.ticket));
+    store.addBindValue(actor);
+    store.addBindValue(issued.expires_at);
+    if (!store.exec()) {
+        Log::event(QStringLiteral("store_write_failed"), {{QStringLiteral("table"), QStringLiteral("admission_tickets")}});
+        return {};
+    }
     return issued;
 }
 
 std::optional<QString> AdmissionTickets::redeem(const QString &ticket) {
+    if (!db.isOpen()) return std::nullopt;
     const qint64 now = wall_clock();
-    const auto found = tickets.find(digest(ticket));
-    if (found == tickets.end()) return std::nullopt;
-    const Entry entry = found.value();
-    tickets.erase(found);
-    if (entry.expires_at <= now) return std::nullopt;
-    return entry.actor;
-}
-
-void AdmissionTickets::_forget_expired(qint64 now) {
-    for (auto it = tickets.begin(); it != tickets.end();) {
-        it = it.value().expires_at <= now ? tickets.erase(it) : std::next(it);
-    }
+    const QString hash = digest(ticket);
+    QSqlQuery find(db);
+    find.prepare(QStringLiteral("SELECT actor, expires_at FROM admission_tickets WHERE ticket_hash = ?"));
+    find.addBindValue(hash);
+    if (!find.exec() || !find.next()) return std::nullopt;
+    const QString actor = find.value(0).toString();
+    const qint64 expires_at = find.value(1).toLongLong();
+    find.finish();
+    // Spent by whoever deletes it: of two processes redeeming one ticket at once, only one removes the row.
+    QSqlQuery spend(db);
+    spend.prepare(QStringLiteral("DELETE FROM admission_tickets WHERE ticket_hash = ?"));
+    spend.addBindValue(hash);
+    if (!spend.exec() || spend.numRowsAffected() != 1) return std::nullopt;
+    if (expires_at <= now) return std::nullopt;
+    return actor;
 }
 
 }  // namespace kovrat::server

@@ -43,6 +43,17 @@ QString GameServer::release_origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(release_origin_port);
 }
 
+bool GameServer::_open_storage(ServerDatabase &database, const Settings &settings, QString *error) {
+    if (!QDir().mkpath(settings.data_folder)) {
+        if (error) *error = QStringLiteral("data folder cannot be created");
+        return false;
+    }
+    const QString file = settings.database.isEmpty()
+                             ? QDir(settings.data_folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME))
+                             : settings.database;
+    return database.open(file, error);
+}
+
 quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits) {
     // The HTTP server reads every body whole before a route sees it, so the front judges sizes and deadlines
     // on the bytes as they arrive and hands the connection on at once.
@@ -57,20 +68,20 @@ quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 
     return front->serverPort();
 }
 
+QString GameServer::issue_setup_code(const Settings &settings, QString *error) {
+    ServerDatabase database;
+    if (!_open_storage(database, settings, error)) return {};
+    const QString code = SetupFace::issue_code(database.connection());
+    if (code.isEmpty() && error) *error = QStringLiteral("the set-up code cannot be stored");
+    return code;
+}
+
 bool GameServer::start(const Settings &settings, QString *error) {
-    if (!QDir().mkpath(settings.data_folder)) {
-        if (error) *error = QStringLiteral("data folder cannot be created");
-        return false;
-    }
-    const QString database = settings.database.isEmpty()
-                                 ? QDir(settings.data_folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME))
-                                 : settings.database;
-    if (!storage.open(database, error)) {
-        return false;
-    }
+    if (!_open_storage(storage, settings, error)) return false;
     const QString key_file =
         settings.signing_key_file.isEmpty() ? DocumentSigner::default_key_file() : settings.signing_key_file;
     const bool signing = document_signer.load(key_file);
+    tickets.use(storage.connection());
     context = std::make_unique<FaceContext>(FaceContext{storage, document_signer, settings.data_folder});
 
     health = std::make_unique<HealthFace>(*context);

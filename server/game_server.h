@@ -58,6 +58,9 @@ public:
     // Opens the database, publishes the first documents when none are stored and listens on both ports.
     // A missing signing key is not fatal: the signed faces then answer 503 NOT_SIGNED.
     bool start(const Settings &settings, QString *error = nullptr);
+    // A new one-use set-up code stored in the database of `settings` (opened and migrated as start() does),
+    // for an operator to hand out; empty with `error` set when it cannot be stored.
+    static QString issue_setup_code(const Settings &settings, QString *error = nullptr);
 
     quint16 port() const { return game_port; }
     quint16 release_port() const { return release_origin_port; }
@@ -82,6 +85,7 @@ public:
     MatchRecorder &match_recorder() { return *recorder; }
 
 private:
+    static bool _open_storage(ServerDatabase &database, const Settings &settings, QString *error);
     // Listens on `port` through a front reader bound to `http`; the port, or 0 when it cannot be opened.
     quint16 _listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits);
 

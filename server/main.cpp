@@ -22,7 +22,6 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    kovrat::server::GameServer server;
     kovrat::server::GameServer::Settings settings;
     settings.port = options.port;
     settings.release_port = options.release_port;
@@ -30,6 +29,16 @@ int main(int argc, char **argv) {
     settings.google_stand_in = options.google_stand_in;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
     QString error;
+    if (options.outcome == ServerOptions::Outcome::ISSUE_SETUP_CODE) {
+        const QString code = kovrat::server::GameServer::issue_setup_code(settings, &error);
+        if (code.isEmpty()) {
+            std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::fprintf(stdout, "%s\n", qPrintable(code));
+        return 0;
+    }
+    kovrat::server::GameServer server;
     if (!server.start(settings, &error)) {
         std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));
         return 1;

@@ -82,6 +82,16 @@ const QList<Migration> &migrations() {
           QStringLiteral("CREATE TABLE diagnostics_reports (id VARCHAR(32) NOT NULL PRIMARY KEY, "
                          "account VARCHAR(32) NOT NULL, received_at BIGINT NOT NULL, body TEXT NOT NULL)"),
           QStringLiteral("CREATE INDEX diagnostics_reports_by_account ON diagnostics_reports (account, received_at)")}},
+        // The actors the socket has admitted (the people social requests may name), and the one-use set-up codes
+        // and admission tickets, kept here rather than in one process's memory so that a restart, or another
+        // process behind the same address, honours them. Codes and tickets are stored as SHA-256 hex only.
+        {5,
+         {QStringLiteral("CREATE TABLE seen_actors (actor VARCHAR(32) NOT NULL PRIMARY KEY, first_seen BIGINT NOT NULL)"),
+          QStringLiteral("CREATE TABLE setup_codes (code_hash VARCHAR(64) NOT NULL PRIMARY KEY, "
+                         "created_at BIGINT NOT NULL)"),
+          QStringLiteral("CREATE TABLE admission_tickets (ticket_hash VARCHAR(64) NOT NULL PRIMARY KEY, "
+                         "actor VARCHAR(32) NOT NULL, expires_at BIGINT NOT NULL)"),
+          QStringLiteral("CREATE INDEX admission_tickets_by_expiry ON admission_tickets (expires_at)")}},
     };
     return list;
 }

@@ -33,11 +33,13 @@ quint16 ServerOptions::default_port() {
 QString ServerOptions::usage() {
     return QStringLiteral(
         "Usage: kovrat-server [--port N] [--release-port N] [--data DIR] [--database URL] [--google-stand-in]\n"
+        "                     [--issue-setup-code]\n"
         "  --port N          game server port on 127.0.0.1 (default %1; 0 picks a free port)\n"
         "  --release-port N  release origin port (default: the next port after --port)\n"
         "  --data DIR        data folder holding the database (default: KOVRAT_DATA_DIR or the user data folder)\n"
         "  --database URL    postgresql://user:password@host:port/name in place of the data folder's SQLite file\n"
         "  --google-stand-in sign Google ID tokens with the server's own stand-in issuer (no Google here)\n"
+        "  --issue-setup-code  store a new one-use set-up code in the database, print it and exit\n"
         "  --help            print this text")
         .arg(default_port());
 }
@@ -55,6 +57,10 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
         }
         if (argument == QLatin1String("--google-stand-in")) {
             options.google_stand_in = true;
+            continue;
+        }
+        if (argument == QLatin1String("--issue-setup-code")) {
+            options.outcome = Outcome::ISSUE_SETUP_CODE;
             continue;
         }
         const bool takes_value = argument == QLatin1String("--port") || argument == QLatin1String("--release-port") ||

@@ -6,11 +6,12 @@
 namespace kovrat::server {
 
 // The command line of kovrat-server: [--port N] [--release-port N] [--data DIR] [--database URL] [--google-stand-in]
-// [--help].
+// [--issue-setup-code] [--help].
 // Defaults: the port of the built-in server address, the port after it for the release origin, and the
 // server's own data folder (KOVRAT_DATA_DIR when set). Port 0 asks the system for a free port.
 struct ServerOptions {
-    enum class Outcome { RUN, HELP, ERROR };
+    // ISSUE_SETUP_CODE: store a new one-use set-up code in the database and print it, instead of serving.
+    enum class Outcome { RUN, HELP, ERROR, ISSUE_SETUP_CODE };
 
     Outcome outcome = Outcome::RUN;
     QString message;  // usage for HELP, the complaint for ERROR

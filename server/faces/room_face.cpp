@@ -42,6 +42,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
         rooms.now_ms = std::max(rooms.now_ms, MonotonicClock::msec());
         rooms.input(client.actor, message);
     });
+    connect(&sockets, &SocketFace::admitted, this, [this](const QString &actor) { social.admitted(actor); });
     connect(&sockets, &SocketFace::departed, this, [this](const QString &actor) {
         rooms.advance_to(MonotonicClock::msec());
         rooms.disconnected(actor);

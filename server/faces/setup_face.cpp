@@ -4,10 +4,14 @@
 #include "core/base/safe_file.h"
 #include "core/base/strict.h"
 #include "core/sim/game_config.h"
+#include "core/base/log.h"
 #include "server/face_context.h"
+#include "server/server_database.h"
 #include "core/base/build_identity.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QSqlQuery>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -28,8 +32,8 @@ QString random_hex(int bytes) {
     return QString::fromLatin1(random.toHex());
 }
 
-QByteArray hash_of(const QString &code) {
-    return QCryptographicHash::hash(code.toLatin1(), QCryptographicHash::Sha256);
+QString hash_of(const QString &code) {
+    return QString::fromLatin1(QCryptographicHash::hash(code.toLatin1(), QCryptographicHash::Sha256).toHex());
 }
 
 }  // namespace
@@ -63,10 +67,22 @@ bool SetupFace::seed() {
     return true;
 }
 
-QString SetupFace::issue_code() {
+QString SetupFace::issue_code(QSqlDatabase database) {
     const QString code = random_hex(16);
-    if (!code.isEmpty()) code_hashes.insert(hash_of(code));
+    if (code.isEmpty()) return {};
+    QSqlQuery store(database);
+    store.prepare(QStringLiteral("INSERT INTO setup_codes (code_hash, created_at) VALUES (?, ?)"));
+    store.addBindValue(hash_of(code));
+    store.addBindValue(QDateTime::currentSecsSinceEpoch());
+    if (!store.exec()) {
+        Log::event(QStringLiteral("store_write_failed"), {{QStringLiteral("table"), QStringLiteral("setup_codes")}});
+        return {};
+    }
     return code;
+}
+
+QString SetupFace::issue_code() {
+    return issue_code(context.database.connection());
 }
 
 QList<ServerRoute> SetupFace::routes() {
@@ -101,7 +117,11 @@ ServerReply SetupFace::_setup(const ServerRequest &request) {
     const auto code = Strict::matching(request.json.value(QStringLiteral("code")), form);
     if (!code) return ServerReply::error(400, "BAD_REQUEST");
     // One use: a code is spent by its first request.
-    if (!code_hashes.remove(hash_of(*code))) return ServerReply::error(403, "INVALID_CODE");
+    QSqlQuery spend(context.database.connection());
+    spend.prepare(QStringLiteral("DELETE FROM setup_codes WHERE code_hash = ?"));
+    spend.addBindValue(hash_of(*code));
+    if (!spend.exec()) return ServerReply::error(503, "NOT_READY");
+    if (spend.numRowsAffected() != 1) return ServerReply::error(403, "INVALID_CODE");
     return _configuration();
 }
 

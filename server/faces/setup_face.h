@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSet>
+#include <QSqlDatabase>
 #include <QVariantMap>
 
 namespace kovrat::server {
@@ -14,7 +14,9 @@ struct FaceContext;
 // POST /bootstrap {"game_protocol"} and POST /setup {"code"}: the online-services configuration a fresh
 // installation needs, {"schema": 1, "config": {the five values}}. The values are made once per data folder
 // (the file ONLINE_SERVICES_FILE) and carry no power: nobody is admitted by knowing them, only by a connect
-// token signed with a device key. Setup codes are one-use; only their hashes are kept.
+// token signed with a device key. Setup codes are one-use; only their hashes are kept, in the server database
+// (table setup_codes), so a code outlives a restart; an operator issues one with kovrat-server
+// --issue-setup-code.
 // Refusals: 409 PROTOCOL_MISMATCH, 400 BAD_REQUEST, 403 INVALID_CODE, 503 NOT_READY.
 class SetupFace {
 public:
@@ -25,7 +27,9 @@ public:
 
     // Makes the values file when it is missing; false when it cannot be read or written.
     bool seed();
-    // A new one-use setup code of 32 characters (for an operator's invitation).
+    // A new one-use setup code of 32 characters (for an operator's invitation), stored in `database`; empty when
+    // it cannot be made or stored.
+    static QString issue_code(QSqlDatabase database);
     QString issue_code();
 
 private:
@@ -35,7 +39,6 @@ private:
 
     FaceContext &context;
     QVariantMap values;
-    QSet<QByteArray> code_hashes;
 };
 
 }  // namespace kovrat::server

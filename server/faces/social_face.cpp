@@ -1,6 +1,7 @@
 #include "server/faces/social_face.h"
 
 #include "core/base/display_name.h"
+#include "core/base/log.h"
 #include "core/base/strict.h"
 #include "server/rooms/room_hub.h"
 
@@ -31,6 +32,13 @@ QStringList SocialFace::message_types() {
             QStringLiteral("social_accept"), QStringLiteral("social_remove"), QStringLiteral("social_invite"),
             QStringLiteral("social_block"),  QStringLiteral("social_unblock"), QStringLiteral("social_dismiss"),
             QStringLiteral("social_report")};
+}
+
+void SocialFace::admitted(const QString &actor) {
+    if (!store.remember_actor(actor, wall_clock())) {
+        Log::event(QStringLiteral("store_write_failed"), {{QStringLiteral("table"), QStringLiteral("seen_actors")},
+                                                          {QStringLiteral("actor"), actor}});
+    }
 }
 
 void SocialFace::_error(const QString &actor, const QString &code) {

@@ -37,6 +37,8 @@ public:
 
     static QStringList message_types();
     void receive(const QString &actor, const QVariantMap &message, qint64 now_ms);
+    // The socket admitted `actor`: others may name it from now on.
+    void admitted(const QString &actor);
     QVariantMap view_of(const QString &actor) const;
 
     // Whether an actor is connected to this server now; none: nobody is.

@@ -143,7 +143,9 @@ void SocketFace::_refuse(SocketClient &client, const QString &code) {
 }
 
 SocketFace::Budget SocketFace::budget_of(const QString &type) {
-    if (type == QLatin1String("input")) return {75, 120};
+    // A client catches up on the ticks of a stalled frame at once: twice the tick rate, and four seconds of ticks
+    // at a time.
+    if (type == QLatin1String("input")) return {120, 240};
     if (type == QLatin1String("ping")) return {2, 6};
     if (type.startsWith(QLatin1String("social_"))) return {1, 10};
     return {10, 30};

@@ -60,8 +60,8 @@ public:
         double per_second;
         double burst;
     };
-    // The budget of one message type: inputs come once a tick, pings every 2 s, social messages each touch the
-    // database; everything else is what a person's taps send.
+    // The budget of one message type: inputs come once a tick (in bursts after a stalled frame), pings every
+    // 2 s, social messages each touch the database; everything else is what a person's taps send.
     static Budget budget_of(const QString &type);
     using Handler = std::function<void(SocketClient &client, const QVariantMap &message)>;
     using InputHandler = std::function<void(SocketClient &client, const InputMessage &message)>;

@@ -37,6 +37,19 @@ void SocialStore::remember_name(const QString &account, const QString &name, qin
     db.commit();
 }
 
+bool SocialStore::remember_actor(const QString &actor, qint64 now) {
+    if (!account_code(actor)) return false;
+    return _exec(QStringLiteral("INSERT INTO seen_actors (actor, first_seen) VALUES (?, ?) ON CONFLICT (actor) DO NOTHING"),
+                 {actor, now});
+}
+
+bool SocialStore::known(const QString &account) const {
+    return account_code(account) &&
+           _count(QStringLiteral("SELECT (SELECT COUNT(*) FROM seen_actors WHERE actor = ?) + "
+                                 "(SELECT COUNT(*) FROM account_actors WHERE actor = ?)"),
+                  {account, account}) > 0;
+}
+
 bool SocialStore::friends(const QString &a, const QString &b) const {
     return _count(QStringLiteral("SELECT COUNT(*) FROM social_friends WHERE account = ? AND friend = ?"), {a, b}) > 0;
 }
@@ -48,7 +61,7 @@ bool SocialStore::blocked_either(const QString &a, const QString &b) const {
 }
 
 QString SocialStore::request(const QString &sender, const QString &target, qint64 now) {
-    if (!account_code(sender) || !account_code(target) || sender == target || friends(sender, target) ||
+    if (!account_code(sender) || !known(target) || sender == target || friends(sender, target) ||
         blocked_either(sender, target)) {
         return REJECTED;
     }
@@ -107,7 +120,7 @@ QString SocialStore::remove(const QString &account, const QString &other) {
 }
 
 QString SocialStore::block(const QString &account, const QString &other, qint64 now) {
-    if (!account_code(account) || !account_code(other) || account == other) return REJECTED;
+    if (!account_code(account) || !known(other) || account == other) return REJECTED;
     if (_count(QStringLiteral("SELECT COUNT(*) FROM social_blocks WHERE account = ? AND blocked = ?"), {account, other})) {
         return QString();
     }
@@ -132,13 +145,23 @@ QString SocialStore::unblock(const QString &account, const QString &other) {
 QString SocialStore::report(const QString &reporter, const QString &target, const QString &reason, qint64 now) {
     static const QStringList reasons{QStringLiteral("abuse"), QStringLiteral("cheating"), QStringLiteral("afk"),
                                      QStringLiteral("name")};
-    if (!account_code(reporter) || !account_code(target) || reporter == target || !reasons.contains(reason)) {
+    if (!account_code(reporter) || !known(target) || reporter == target || !reasons.contains(reason)) {
         return REJECTED;
     }
-    return _exec(QStringLiteral("INSERT INTO social_reports (reporter, target, reason, created) VALUES (?, ?, ?, ?)"),
-                 {reporter, target, reason, now})
-               ? QString()
-               : REJECTED;
+    // One row per target and reason, the latest: reporting the same again does not grow the table.
+    const bool again = _count(QStringLiteral("SELECT COUNT(*) FROM social_reports WHERE reporter = ? AND target = ? "
+                                             "AND reason = ?"),
+                              {reporter, target, reason}) > 0;
+    if (!again && _count(QStringLiteral("SELECT COUNT(*) FROM social_reports WHERE reporter = ?"), {reporter}) >= MAX_LIST) {
+        return REJECTED;
+    }
+    db.transaction();
+    const bool done =
+        _exec(QStringLiteral("DELETE FROM social_reports WHERE reporter = ? AND target = ? AND reason = ?"),
+              {reporter, target, reason}) &&
+        _exec(QStringLiteral("INSERT INTO social_reports (reporter, target, reason, created) VALUES (?, ?, ?, ?)"),
+              {reporter, target, reason, now});
+    return _finish(done) ? QString() : REJECTED;
 }
 
 QString SocialStore::mark_read(const QString &account) {
@@ -151,7 +174,7 @@ QString SocialStore::dismiss(const QString &account, const QString &notification
 
 QString SocialStore::invite_notice(const QString &account, const QString &sender, const QString &room,
                                    const QString &token, qint64 now, qint64 expires) {
-    if (!account_code(account) || !account_code(sender)) return REJECTED;
+    if (!known(account) || !account_code(sender)) return REJECTED;
     return notices.add(account, sender, SocialNotifications::INVITE, now, expires, room, token).isEmpty() ? REJECTED
                                                                                                           : QString();
 }

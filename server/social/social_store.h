@@ -15,6 +15,9 @@ namespace kovrat::server {
 // from its latest request. Every change answers an empty code when done or the error code the client maps
 // ("SOCIAL_REJECTED"), and a refused change leaves the tables as they were. A request notifies its target, an
 // acceptance the requester; accepting, refusing or withdrawing a request settles its notification.
+// Requests, blocks, reports and invitations may only name a known account: an actor the socket has admitted
+// (remember_actor) or one bound to a server account. Each account's own rows are capped: MAX_LIST requests
+// sent, blocks, friends and reports (one per target and reason, the latest kept).
 class SocialStore {
 public:
     static constexpr int MAX_LIST = 64;
@@ -23,6 +26,9 @@ public:
     explicit SocialStore(QSqlDatabase database);
 
     void remember_name(const QString &account, const QString &name, qint64 now);
+    // An actor the socket has admitted: from now on others may name it. False when it cannot be stored.
+    bool remember_actor(const QString &actor, qint64 now);
+    bool known(const QString &account) const;
     QString request(const QString &sender, const QString &target, qint64 now);
     QString accept(const QString &account, const QString &sender, qint64 now);
     QString remove(const QString &account, const QString &other);

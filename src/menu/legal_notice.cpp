@@ -1,5 +1,6 @@
 #include "menu/legal_notice.h"
 
+#include "core/base/build_settings.h"
 #include "menu/menu_style.h"
 
 #include <QDialog>
@@ -16,11 +17,12 @@ namespace kovrat {
 
 namespace {
 
-// Joins lines with CR LF, the texts' line ending.
+// Joins lines with CR LF, the texts' line ending, and puts the configured contact address in place of {contact}.
 QString document(std::initializer_list<const char *> lines) {
     QStringList joined;
     for (const char *line : lines) joined.append(QString::fromUtf8(line));
-    return joined.join(QStringLiteral("\r\n"));
+    return joined.join(QStringLiteral("\r\n"))
+        .replace(QStringLiteral("{contact}"), QString::fromUtf8(build_settings::CONTACT_ADDRESS));
 }
 
 constexpr int WIDTH = 740;
@@ -35,7 +37,7 @@ const QString LegalNotice::TERMS = document({
     "Hizmet ve iletişim",
     "Kovrat, oyuncuların küçük bir sahada disk kontrol ederek takım halinde gol aradığı çevrimiçi bir futbol "
     "oyunudur. Oyun Kovrat geliştirme ekibi tarafından geliştirilir ve işletilir.",
-    "Sorularını, önerilerini ve taleplerini destek@kovrat.example adresine yazabilirsin.",
+    "Sorularını, önerilerini ve taleplerini {contact} adresine yazabilirsin.",
     "",
     "Hesap ve kullanıcı adı",
     "Oyuna misafir olarak başlayabilir, dilediğinde misafir hesabını e-posta veya Google hesabına bağlayabilirsin.",
@@ -75,7 +77,7 @@ const QString LegalNotice::PRIVACY = document({
     "",
     "Veri sorumlusu ve iletişim",
     "Kişisel verilerin, veri sorumlusu sıfatıyla Kovrat geliştirme ekibi tarafından işlenir.",
-    "Başvuruların için ilk iletişim adresi destek@kovrat.example adresidir.",
+    "Başvuruların için ilk iletişim adresi {contact} adresidir.",
     "",
     "Toplanan veriler ve işleme amaçları",
     "Hesap kimliğin, oturum açma bilgilerin, kullanıcı adın, profil bilgilerin ve bağladığın sağlayıcının "

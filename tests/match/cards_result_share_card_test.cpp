@@ -20,9 +20,9 @@ TEST(ResultShareCardTest, InfoLineAndOutcomeWord) {
     EXPECT_EQ(ResultShareCard::info_line(entry(1, 0, 1, 95, "training")),
               QStringLiteral("1v1  ·  01:35  ·  BOT ANTRENMANI"));
     EXPECT_EQ(ResultShareCard::info_line(entry(0, 0, 3, 600, "online")), QStringLiteral("3v3  ·  10:00  ·  ONLINE MAÇ"));
-    // The general capital rule: the dotted i of "Galibiyet" becomes a plain I, never İ.
-    EXPECT_EQ(ResultShareCard::outcome_word(entry(2, 1, 1, 60, "training")), QStringLiteral("GALIBIYET"));
-    EXPECT_EQ(ResultShareCard::outcome_word(entry(1, 2, 1, 60, "training")), QStringLiteral("MAĞLUBIYET"));
+    // Turkish capitals: the dotted i of "Galibiyet" keeps its dot.
+    EXPECT_EQ(ResultShareCard::outcome_word(entry(2, 1, 1, 60, "training")), QStringLiteral("GALİBİYET"));
+    EXPECT_EQ(ResultShareCard::outcome_word(entry(1, 2, 1, 60, "training")), QStringLiteral("MAĞLUBİYET"));
 }
 
 TEST(ResultShareCardTest, DrawsTheLayoutAndNothingForAnEmptyEntry) {

@@ -1,6 +1,7 @@
 #include "menu/welcome_screen.h"
 
 #include "menu/legal_notice.h"
+#include "core/base/build_settings.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -134,6 +135,16 @@ TEST(LegalNoticeTest, TheTextsKeepTheirTitlesHeadingsAndLineEndings) {
                 EXPECT_GE(lines.size(), 2) << lines[0].toStdString();
             }
         }
+    }
+}
+
+// The contact address is the build's setting, given in each text's first section, where its heading says so.
+TEST(LegalNoticeTest, TheContactSectionsGiveTheConfiguredAddress) {
+    const QString address = QString::fromUtf8(build_settings::CONTACT_ADDRESS);
+    ASSERT_FALSE(address.isEmpty());
+    for (const QString *text : {&LegalNotice::TERMS, &LegalNotice::PRIVACY}) {
+        EXPECT_TRUE(text->split(QStringLiteral("\r\n\r\n")).value(1).contains(address));
+        EXPECT_FALSE(text->contains(QLatin1Char('{')));
     }
 }
 

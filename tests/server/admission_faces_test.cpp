@@ -6,11 +6,14 @@
 #include "server/faces/socket_face.h"
 #include "server/game_server.h"
 #include "server/in_process_server_test.h"
+#include "support/server_process.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
@@ -133,6 +136,46 @@ TEST_F(AdmissionFacesTest, BootstrapAndOneUseSetupCodes) {
     request.body = R"({"game_protocol":31})";
     request.headers = {{"Content-Type", "application/json"}, {"Content-Length", QByteArray::number(request.body.size())}};
     EXPECT_EQ(json(again.game_gate().answer(request)).value("config").toMap(), config);
+}
+
+TEST_F(AdmissionFacesTest, SetupCodesAndTicketsOutliveARestart) {
+    const QString code = server.setup_face().issue_code();
+    const QString spare = server.setup_face().issue_code();
+    const QString ticket = ticket_for(key);
+    ASSERT_FALSE(code.isEmpty());
+    ASSERT_FALSE(ticket.isEmpty());
+
+    // Another server on the same database (after a restart, or beside this one) honours both, once.
+    GameServer again;
+    GameServer::Settings settings;
+    settings.data_folder = folder.path();
+    ASSERT_TRUE(again.start(settings));
+    EXPECT_EQ(again.admission_tickets().redeem(ticket), std::optional<QString>(actor));
+    EXPECT_EQ(server.admission_tickets().redeem(ticket), std::nullopt) << "spent on the other server";
+    const QByteArray body = "{\"code\":\"" + code.toLatin1() + "\"}";
+    ServerRequest request;
+    request.method = "POST";
+    request.path = "/setup";
+    request.body = body;
+    request.headers = {{"Content-Type", "application/json"}, {"Content-Length", QByteArray::number(body.size())}};
+    EXPECT_EQ(again.game_gate().answer(request).status, 200);
+    EXPECT_EQ(server.game_gate().answer(request).error_code(), "INVALID_CODE");
+
+    // Nothing stored can be replayed: only hashes are kept.
+    QSqlQuery rows(server.database().connection());
+    ASSERT_TRUE(rows.exec("SELECT code_hash FROM setup_codes"));
+    while (rows.next()) EXPECT_NE(rows.value(0).toString(), spare);
+}
+
+TEST_F(AdmissionFacesTest, TheOperatorIssuesASetupCodeFromTheCommandLine) {
+    QProcess issue;
+    issue.start(testing::ServerProcess::executable(), {"--data", folder.path(), "--issue-setup-code"});
+    ASSERT_TRUE(issue.waitForFinished(10000));
+    ASSERT_EQ(issue.exitCode(), 0) << issue.readAllStandardError().toStdString();
+    const QByteArray code = issue.readAllStandardOutput().trimmed();
+    ASSERT_EQ(code.size(), 32);
+    const ServerReply reply = post("/setup", "{\"code\":\"" + code + "\"}", {}, "application/json");
+    EXPECT_EQ(reply.status, 200) << "the running server takes the code the command stored";
 }
 
 TEST_F(AdmissionFacesTest, SocketHelloOutcomes) {

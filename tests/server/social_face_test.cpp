@@ -32,6 +32,7 @@ protected:
                                               });
         social->online = [this](const QString &actor) { return online.contains(actor); };
         social->wall_clock = [this] { return now_s; };
+        for (const QString &actor : {ANA, BORA, CEM}) social->admitted(actor);
     }
     void social_do(const QString &actor, const QString &kind, const QString &target = QString(), const QVariantMap &extra = {}) {
         QVariantMap message{{"type", "social_" + kind}, {"target", target}, {"name", "Ad " + actor.left(1)}};
@@ -124,7 +125,7 @@ TEST_F(SocialFaceTest, ReportsAreCheckedAndRateLimited) {
     EXPECT_EQ(last_error(ANA), QStringLiteral("RATE_LIMIT"));
     QSqlQuery count(database.connection());
     ASSERT_TRUE(count.exec("SELECT COUNT(*) FROM social_reports") && count.next());
-    EXPECT_EQ(count.value(0).toInt(), SocialFace::REPORT_BURST);
+    EXPECT_EQ(count.value(0).toInt(), 1) << "the same report again replaces the one kept";
 }
 
 TEST_F(SocialFaceTest, FriendInvitesIntoTheSendersRoom) {

@@ -29,6 +29,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(database.open(folder.filePath("kovrat-server.sqlite")));
         store = std::make_unique<SocialStore>(database.connection());
+        for (const QString &account : {ANA, BORA, CEM}) ASSERT_TRUE(store->remember_actor(account, NOW));
     }
     QVariantList notices(const QString &account, qint64 now = NOW) {
         return store->view(account, now).value("notifications").toList();
@@ -111,6 +112,40 @@ TEST_F(SocialStoreTest, AnUpperCaseCodeIsNoSecondAccount) {
     EXPECT_EQ(rows_in("social_requests"), 0);
     EXPECT_EQ(rows_in("social_blocks"), 0);
     EXPECT_EQ(store->request(ANA, BORA, NOW), QString()) << "the one form still works";
+}
+
+TEST_F(SocialStoreTest, OnlyKnownAccountsCanBeNamedAndEachAccountsRowsAreCapped) {
+    // Codes nobody was ever admitted with: a request, block and unblock round on each writes nothing.
+    for (int i = 0; i < 100; ++i) {
+        const QString stranger = code_of(0x1000 + i);
+        EXPECT_EQ(store->request(ANA, stranger, NOW), SocialStore::REJECTED);
+        EXPECT_EQ(store->block(ANA, stranger, NOW), SocialStore::REJECTED);
+        store->unblock(ANA, stranger);
+        EXPECT_EQ(store->report(ANA, stranger, QStringLiteral("abuse"), NOW), SocialStore::REJECTED);
+    }
+    for (const char *table : {"social_requests", "social_blocks", "social_reports", "social_notifications"}) {
+        EXPECT_EQ(rows_in(table), 0) << table;
+    }
+    // An actor bound to a server account is known too.
+    const QString bound = code_of(0xd);
+    QSqlQuery bind(database.connection());
+    ASSERT_TRUE(bind.exec(QStringLiteral("INSERT INTO account_actors (actor, account, bound_at) VALUES ('%1', '%2', 1)")
+                              .arg(bound, code_of(0xe))));
+    EXPECT_EQ(store->request(ANA, bound, NOW), QString());
+
+    // Reports: one per target and reason however often, and at most MAX_LIST rows per reporter.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(store->report(ANA, BORA, QStringLiteral("afk"), NOW + i), QString());
+    EXPECT_EQ(rows_in("social_reports"), 1);
+    EXPECT_EQ(store->report(ANA, BORA, QStringLiteral("name"), NOW), QString());
+    EXPECT_EQ(rows_in("social_reports"), 2);
+    for (int i = 0; i < SocialStore::MAX_LIST + 5; ++i) {
+        const QString other = code_of(0x2000 + i);
+        ASSERT_TRUE(store->remember_actor(other, NOW));
+        store->report(CEM, other, QStringLiteral("name"), NOW);
+        store->block(CEM, other, NOW);
+    }
+    EXPECT_EQ(rows_in("social_reports"), 2 + SocialStore::MAX_LIST);
+    EXPECT_EQ(rows_in("social_blocks"), SocialStore::MAX_LIST);
 }
 
 TEST_F(SocialStoreTest, InvitationsExpireCanBeDismissedAndAreForgottenWithTheServersMemory) {

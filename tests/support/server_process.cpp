@@ -57,6 +57,15 @@ void ServerProcess::stop() {
     release_origin_port = 0;
 }
 
+void ServerProcess::kill() {
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+    game_port = 0;
+    release_origin_port = 0;
+}
+
 bool ServerProcess::running() const {
     return process.state() == QProcess::Running;
 }

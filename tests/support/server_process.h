@@ -26,6 +26,8 @@ public:
     // output()) when it does not come up within a few seconds.
     bool start(const QStringList &extra_arguments = {});
     void stop();
+    // Ends the server at once with SIGKILL, as a crash would: nothing of it runs after this.
+    void kill();
     bool running() const;
 
     quint16 port() const { return game_port; }

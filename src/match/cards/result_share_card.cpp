@@ -2,6 +2,7 @@
 
 #include "core/records/match_journal.h"
 #include "core/base/build_identity.h"
+#include "core/base/turkish_case.h"
 #include "engine/canvas/canvas.h"
 #include "engine/canvas/offscreen_canvas.h"
 #include "kit/ui/app_style.h"
@@ -42,8 +43,7 @@ void centred_in(Canvas &canvas, double left, double width, double baseline, cons
 }  // namespace
 
 QString ResultShareCard::outcome_word(const QVariantMap &entry) {
-    // QString::toUpper follows the general Unicode mapping, not a Turkish locale: "i" becomes "I".
-    return MatchJournal::outcome(entry).toUpper();
+    return TurkishCase::upper(MatchJournal::outcome(entry));
 }
 
 QString ResultShareCard::info_line(const QVariantMap &entry) {

@@ -1,5 +1,6 @@
 #include "match/hud/hud_overlay.h"
 
+#include "core/base/turkish_case.h"
 #include "core/sim/goal_record.h"
 #include "core/sim/match_simulation.h"
 #include "engine/canvas/painter_canvas.h"
@@ -100,14 +101,6 @@ void set_elided(QLabel *label, const QString &text) {
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
 }
 
-// A plain upper case that never yields the Turkish dotted capital for a small dotted i.
-QString plain_upper(const QString &text) {
-    QString upper;
-    upper.reserve(text.size());
-    for (const QChar c : text) upper.append(c == QLatin1Char('i') ? QLatin1Char('I') : c.toUpper());
-    return upper;
-}
-
 }  // namespace
 
 HudOverlay::HudOverlay(TouchHUD *owner, QWidget *parent) : QWidget(parent), hud(owner) {
@@ -167,7 +160,7 @@ void HudOverlay::_build_buttons() {
     hud->reconnect_button = reconnect;
 
     auto *board = new MatchScoreboard(this);
-    if (hud->stadium != nullptr) board->arena_label = plain_upper(hud->stadium->arena_label());
+    if (hud->stadium != nullptr) board->arena_label = TurkishCase::upper(hud->stadium->arena_label());
     hud->score_card = board;
 
     auto *camera = text_button(QStringLiteral("Saha görünümü"), QStringLiteral("MatchCamera"), 19, this);
