@@ -1,5 +1,6 @@
 #pragma once
 
+#include "match/hud/match_scoreboard.h"
 #include "shell/match_hud.h"
 
 namespace kovrat {
@@ -28,6 +29,7 @@ public:
     void set_note(const QString &text) override { note_text = text; }
     void set_camera_text(const QString &text) override { camera_text = text; }
     void set_reset_text(const QString &text) override { reset_text = text; }
+    void show_drill(const PracticeRecord &record) override { drill_board = MatchScoreboard::drill_texts(record); }
     bool menu_visible() const override { return menu_open; }
     void open_menu() override { menu_open = true; }
     bool close_overlay() override;
@@ -50,6 +52,7 @@ public:
 
     QString camera_text;
     QString reset_text;
+    ScoreboardTexts drill_board;
     bool rear_shown = false;
     bool is_active = true;
     int tutorial_stage = 0;

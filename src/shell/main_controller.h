@@ -234,6 +234,7 @@ private:
     void _command_tick();
     void _update_practice_record();
     void _show_drill_markers();
+    void _end_drill_attempt();
     void _tutorial_finished();
     QVariantMap _build_match_record(const QString &actor) const;
     void _remember_last_mode(const QString &mode);

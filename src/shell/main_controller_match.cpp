@@ -514,16 +514,36 @@ void MainController::start_practice(bool guided, const QString &record_mode) {
     if (practice_record) {
         hud->set_reset_text(QStringLiteral("Yeniden dene"));
         hud->set_note(practice_record->hud_text());
+        hud->show_drill(*practice_record);
         _show_drill_markers();
     }
 }
 
 void MainController::_update_practice_record() {
+    const bool was_running = !practice_record->finished;
     practice_record->advance(*sim);
+    if (was_running && practice_record->finished) {
+        _end_drill_attempt();
+    }
     if (hud) {
         hud->set_note(practice_record->hud_text());
+        hud->show_drill(*practice_record);
     }
     _show_drill_markers();
+}
+
+// The loop stops stepping a finished drill, which would hold a goal's pause (and the camera on the net) for good:
+// the pause ends and the ball and the player go back to the drill's start, facing the way the next attempt runs.
+void MainController::_end_drill_attempt() {
+    sim->celebration = 0.0;
+    practice_record->place(*sim);
+    camera_policy.reset();
+    if (hud) {
+        hud->clear_input();
+        if (const PlayerState *player = sim->players.find(hud->actor())) {
+            hud->set_yaw(player->yaw);
+        }
+    }
 }
 
 // Only the gate the drill waits for is shown (none once it is over); the ghost runs the best attempt's path.

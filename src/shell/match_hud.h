@@ -10,6 +10,8 @@ class QWidget;
 
 namespace kovrat {
 
+class PracticeRecord;
+
 // What the main controller reads and drives of a match's touch HUD: the stick and facing it turns into one
 // input command per tick, the shot button's press serial, the note line, the pause menu and the overlays, and
 // the requests the player makes from it. The match screen's TouchHUD stands behind it in the program; the
@@ -40,6 +42,8 @@ public:
     virtual void set_note(const QString &text) = 0;
     virtual void set_camera_text(const QString &text) = 0;
     virtual void set_reset_text(const QString &text) = 0;
+    // A timed drill's state for the score plate, given when the drill starts and after every step.
+    virtual void show_drill(const PracticeRecord &record) = 0;
     virtual bool menu_visible() const = 0;
     virtual void open_menu() = 0;
     // Closes the top overlay (a pause-menu sub-page, a dialog, a panel); false when none was open.

@@ -2,6 +2,7 @@
 
 #include "match/hud/hud_overlay.h"
 #include "match/hud/match_menu.h"
+#include "match/hud/match_scoreboard.h"
 #include "match/hud/touch_hud.h"
 
 #include <QAbstractButton>
@@ -52,6 +53,12 @@ void TouchHudAdapter::set_camera_text(const QString &text) {
 void TouchHudAdapter::set_reset_text(const QString &text) {
     if (hud->reset_button) {
         hud->reset_button->setText(text);
+    }
+}
+
+void TouchHudAdapter::show_drill(const PracticeRecord &record) {
+    if (hud->score_card) {
+        hud->score_card->drill = MatchScoreboard::drill_texts(record);
     }
 }
 

@@ -36,6 +36,7 @@ public:
     void set_note(const QString &text) override;
     void set_camera_text(const QString &text) override;
     void set_reset_text(const QString &text) override;
+    void show_drill(const PracticeRecord &record) override;
     bool menu_visible() const override;
     void open_menu() override;
     bool close_overlay() override;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kovrat {
 namespace {
 
@@ -103,6 +105,32 @@ TEST(HudPainter, GoalCinematicPaintsNothing) {
     Scene scene;
     scene.stadium.phase = QStringLiteral("replay");
     EXPECT_TRUE(scene.paint().commands().empty());
+}
+
+// The note line is drawn on a dark plate that holds the whole text (it sits over the sky in a day stadium),
+// and an empty note draws neither.
+TEST(HudPainter, NoteSitsOnAPlateThatHoldsIt) {
+    Scene scene;
+    scene.hud.note = QStringLiteral("Deneme bitti. Yeniden dene.");
+    RecordingCanvas canvas = scene.paint();
+    const auto is_note = [](const CanvasCommand &c) { return c.text == QStringLiteral("Deneme bitti. Yeniden dene."); };
+    const auto &commands = canvas.commands();
+    const auto text = std::find_if(commands.begin(), commands.end(), is_note);
+    ASSERT_NE(text, commands.end());
+    const auto plate = std::find_if(commands.begin(), text, [](const CanvasCommand &c) {
+        return c.op == CanvasCommand::Op::FillRoundedRect && c.paint.color == HudPainter::NOTE_PLATE;
+    });
+    ASSERT_NE(plate, text) << "no plate under the note";
+    const double width = canvas.text_width(text->text, text->font);
+    EXPECT_TRUE(plate->rect.contains(text->center));
+    EXPECT_TRUE(plate->rect.contains(text->center + QPointF(width, 0.0)));
+    EXPECT_TRUE(plate->rect.contains(text->center - QPointF(0.0, HudPainter::NOTE_SIZE)));
+
+    scene.hud.note.clear();
+    canvas = scene.paint();
+    for (const CanvasCommand &c : canvas.commands_of(CanvasCommand::Op::FillRoundedRect)) {
+        EXPECT_NE(c.paint.color, HudPainter::NOTE_PLATE);
+    }
 }
 
 TEST(HudPainter, BallArrowOnlyBeyondHalfAUnit) {

@@ -4,6 +4,7 @@
 #include "match/hud/touch_hud.h"
 #include "match/hud/touch_preview.h"
 
+#include "core/records/practice_record.h"
 #include "core/sim/goal_record.h"
 #include "core/sim/match_simulation.h"
 #include "core/base/monotonic_clock.h"
@@ -113,6 +114,60 @@ TEST(HudScoreboard, VariantLines) {
         EXPECT_TRUE(t.caption.startsWith(QStringLiteral("DODGEBALL · RAUND "))) << t.caption.toStdString();
         EXPECT_TRUE(t.caption.endsWith(QStringLiteral("SAHADA 1 / 1 · İZLEYİCİ"))) << t.caption.toStdString();
     }
+}
+
+// A drill's plate shows the attempt's clock, the best time and the drill's title (the ring of a dribble), then
+// the outcome; in practice it takes the place of the free-practice plate.
+TEST(HudScoreboard, DrillPlateShowsTimeRecordAndOutcome) {
+    struct Case {
+        const char *name;
+        const char *drill;
+        qint64 ticks, best, stage;
+        const char *outcome;
+        ScoreboardTexts expected;
+    };
+    const Case cases[] = {
+        {"a first shot attempt", "shot", 0, 0, 0, nullptr, {"SÜRE", "0,00 sn", "İLK DENEME", "ŞUT REKORU", "", false}},
+        {"a dribble on its second ring", "dribble", 192, 754, 1, nullptr,
+         {"SÜRE", "3,20 sn", "REKOR 12,57 sn", "TOP SÜRME REKORU  ·  HALKA 2/3", "", false}},
+        {"a failed pass", "pass", 300, 754, 0, PracticeRecord::FAILED,
+         {"SÜRE", "5,00 sn", "REKOR 12,57 sn", "Deneme bitti. Yeniden dene.", "", false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PracticeRecord record(QString::fromLatin1(c.drill), QStringLiteral("/nonexistent/settings.cfg"),
+                              QStringLiteral("local"));
+        record.ticks = c.ticks;
+        record.best = c.best;
+        record.stage = c.stage;
+        if (c.outcome != nullptr) {
+            record.finished = true;
+            record.outcome = QString::fromUtf8(c.outcome);
+        }
+        const ScoreboardTexts t = MatchScoreboard::drill_texts(record);
+        EXPECT_EQ(t.red, c.expected.red);
+        EXPECT_EQ(t.clock, c.expected.clock);
+        EXPECT_EQ(t.blue, c.expected.blue);
+        EXPECT_EQ(t.caption, c.expected.caption);
+        EXPECT_FALSE(t.scorer_visible);
+    }
+
+    MatchSimulation sim;
+    sim.practice = true;
+    sim.add_player(QStringLiteral("local"), 0);
+    score(sim, 0, "local");  // a goal's scorer line gives way to the drill too
+    MatchScoreboard board;
+    board.refresh(&sim, "local", true);
+    EXPECT_EQ(board.shown().clock, QStringLiteral("∞"));
+    PracticeRecord record(QStringLiteral("shot"), QStringLiteral("/nonexistent/settings.cfg"), QStringLiteral("local"));
+    record.ticks = 754;
+    board.drill = MatchScoreboard::drill_texts(record);
+    board.refresh(&sim, "local", true);
+    EXPECT_EQ(board.shown().clock, QStringLiteral("12,57 sn"));
+    EXPECT_EQ(board.shown().caption, QStringLiteral("ŞUT REKORU"));
+    EXPECT_FALSE(board.shown().scorer_visible);
+    board.refresh(&sim, "local", false);  // outside practice a drill never shows
+    EXPECT_EQ(board.shown().red, QStringLiteral("KIRMIZI  1"));
 }
 
 TEST(HudNotices, KickoffCountdownAndEventPanel) {

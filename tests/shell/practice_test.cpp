@@ -59,6 +59,41 @@ TEST_F(PracticeTest, DrillsShowTheirGateAndRestartOnReset) {
     EXPECT_EQ(controller->hud->note(), "SERBEST ANTRENMAN · Ayarları sahada dene");
 }
 
+// The drill's clock and best run on the score plate while it runs; a goal ends the attempt (here a push-in, which
+// fails the shot drill) and ends its pause at once, with the ball and the player back on the drill's start.
+TEST_F(PracticeTest, DrillsShowTheirClockAndEndWithThePitchLaidOutAgain) {
+    controller->start_practice(false, QStringLiteral("shot"));
+    settle();
+    EXPECT_EQ(hud()->drill_board.clock, "0,00 sn");
+    EXPECT_EQ(hud()->drill_board.blue, "İLK DENEME");
+    EXPECT_EQ(hud()->drill_board.caption, "ŞUT REKORU");
+    hud()->set_move(Vec2(0.0f, -1.0f));
+    for (int i = 0; i < 30; ++i) {
+        controller->match_tick(GameConfig::DT);
+    }
+    EXPECT_EQ(hud()->drill_board.clock, PracticeRecord::time_text(controller->practice_record->ticks));
+    EXPECT_NE(hud()->drill_board.clock, "0,00 sn");
+
+    hud()->set_move(Vec2());
+    MatchSimulation &sim = *controller->sim;
+    sim.ball = Vec2(float(sim.field.x / 2.0 - 0.3), 0.0f);
+    sim.ball_velocity = Vec2(8.0f, 0.0f);
+    for (int i = 0; i < 60 && !controller->practice_record->finished; ++i) {
+        controller->match_tick(GameConfig::DT);
+    }
+    ASSERT_TRUE(controller->practice_record->finished);
+    EXPECT_EQ(sim.score[0], 1);
+    EXPECT_EQ(hud()->drill_board.caption, PracticeRecord::FAILED);
+    EXPECT_EQ(controller->hud->note(), PracticeRecord::FAILED);
+    EXPECT_DOUBLE_EQ(sim.celebration, 0.0);
+    EXPECT_EQ(sim.ball, PracticeRecord::START_BALL.value("shot"));
+    EXPECT_EQ(sim.ball_velocity, Vec2());
+    const PlayerState *player = sim.players.find(QStringLiteral("local"));
+    ASSERT_NE(player, nullptr);
+    EXPECT_LT(player->position.x, sim.ball.x);
+    EXPECT_DOUBLE_EQ(controller->hud->yaw(), player->yaw);
+}
+
 TEST_F(PracticeTest, ResettingFreePracticeEndsTheCelebrationAndPutsThePlayerBack) {
     controller->start_practice();
     settle();

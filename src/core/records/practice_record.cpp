@@ -91,6 +91,12 @@ PracticeRecord::PracticeRecord(const QString &drill, const QString &path, const 
 }
 
 void PracticeRecord::start(MatchSimulation &sim) {
+    place(sim);
+    start_position = sim.players.find(QStringLiteral("local"))->position;
+    trace = {start_position};
+}
+
+void PracticeRecord::place(MatchSimulation &sim) const {
     sim.ball = START_BALL.value(mode, START_BALL.value(QStringLiteral("shot")));
     sim.ball_velocity = Vec2();
     if (!sim.players.contains(QStringLiteral("local"))) sim.add_player(QStringLiteral("local"), 0);
@@ -99,8 +105,6 @@ void PracticeRecord::start(MatchSimulation &sim) {
     disc->position = sim.ball - Vec2(static_cast<float>(behind), 0.0f);
     disc->velocity = Vec2();
     disc->yaw = -M_PI / 2.0;  // facing +x
-    start_position = disc->position;
-    trace = {start_position};
 }
 
 bool PracticeRecord::_succeeded(const MatchSimulation &sim) {

@@ -53,8 +53,10 @@ public:
     bool finished = false;
     QString outcome;
 
-    // Places the ball and the "local" disc for the drill.
+    // Places the ball and the "local" disc for the drill and starts the attempt's path there.
     void start(MatchSimulation &sim);
+    // Places the ball and the "local" disc (still, facing +x) where the drill starts.
+    void place(MatchSimulation &sim) const;
     // Once after every simulation step.
     void advance(const MatchSimulation &sim);
     // Where the best run's disc was at the current time; only called when a best trace exists.

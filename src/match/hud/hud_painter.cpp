@@ -65,9 +65,7 @@ void HudPainter::paint(Canvas &canvas, const TouchHUD &hud) {
         canvas.fill_rounded_rect(area, 10.0, QColor(0x07, 0x1b, 0x29, 0xf5));
         canvas.stroke_rounded_rect(area, 10.0, AppStyle::GOLD, 1.0);
     }
-    if (!hud.health_provider) {
-        canvas.draw_text(QPointF(25.0, 95.0), hud.note, Canvas::font(16), QColor(0xb2, 0xd3, 0xdf));
-    }
+    if (!hud.health_provider) _note(canvas, hud);
     if (hud.sim == nullptr || hud.local_player_present()) _controls(canvas, hud);
     _ability(canvas, hud);
     _markers(canvas, hud);
@@ -75,6 +73,19 @@ void HudPainter::paint(Canvas &canvas, const TouchHUD &hud) {
     _tutorial(canvas, hud);
     if (hud.ball_arrow_visible()) _ball_arrow(canvas, hud);
     paint_minimap(canvas, hud, hud.map_rect());
+}
+
+// The note line (practice, drill, bot-match and spectator texts) sits over the sky and the stands: a dark plate
+// behind it, as behind the score plate, keeps it readable in a daylight stadium.
+void HudPainter::_note(Canvas &canvas, const TouchHUD &hud) {
+    if (hud.note.isEmpty()) return;
+    const QFont font = Canvas::font(NOTE_SIZE);
+    const QPointF baseline(25.0, 95.0);
+    const QRectF plate(baseline.x() - 10.0, baseline.y() - NOTE_SIZE - 6.0, canvas.text_width(hud.note, font) + 20.0,
+                       NOTE_SIZE + 14.0);
+    canvas.fill_rounded_rect(plate, 8.0, NOTE_PLATE);
+    canvas.stroke_rounded_rect(plate, 8.0, NOTE_EDGE, 1.0);
+    canvas.draw_text(baseline, hud.note, font, NOTE_TEXT);
 }
 
 void HudPainter::_controls(Canvas &canvas, const TouchHUD &hud) {

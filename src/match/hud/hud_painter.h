@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRectF>
 
 namespace kovrat {
@@ -14,10 +15,16 @@ class HudPainter {
 public:
     HudPainter() = delete;
 
+    static constexpr int NOTE_SIZE = 16;
+    static inline const QColor NOTE_TEXT{0xb2, 0xd3, 0xdf};
+    static inline const QColor NOTE_PLATE{0x07, 0x1b, 0x29, 0xe0};
+    static inline const QColor NOTE_EDGE{0x36, 0x55, 0x65};
+
     static void paint(Canvas &canvas, const TouchHUD &hud);
     static void paint_minimap(Canvas &canvas, const TouchHUD &hud, const QRectF &rect);
 
 private:
+    static void _note(Canvas &canvas, const TouchHUD &hud);
     static void _controls(Canvas &canvas, const TouchHUD &hud);
     static void _ability(Canvas &canvas, const TouchHUD &hud);
     static void _markers(Canvas &canvas, const TouchHUD &hud);

@@ -1,5 +1,7 @@
 #include "match/hud/match_scoreboard.h"
 
+#include "core/base/turkish_case.h"
+#include "core/records/practice_record.h"
 #include "core/sim/event_rules.h"
 #include "core/sim/game_config.h"
 #include "core/sim/match_simulation.h"
@@ -138,10 +140,27 @@ ScoreboardTexts MatchScoreboard::texts(const MatchSimulation &sim, const QString
     return t;
 }
 
+ScoreboardTexts MatchScoreboard::drill_texts(const PracticeRecord &record) {
+    ScoreboardTexts t;
+    t.red = QStringLiteral("SÜRE");
+    t.clock = PracticeRecord::time_text(record.ticks);
+    t.blue = record.best > 0 ? QStringLiteral("REKOR ") + PracticeRecord::time_text(record.best)
+                             : QStringLiteral("İLK DENEME");
+    if (record.finished) {
+        t.caption = record.outcome;
+    } else {
+        t.caption = TurkishCase::upper(PracticeRecord::title(record.mode));
+        if (record.mode == QLatin1String("dribble")) {
+            t.caption += QStringLiteral("  ·  HALKA %1/%2").arg(record.stage + 1).arg(PracticeRecord::RINGS);
+        }
+    }
+    return t;
+}
+
 void MatchScoreboard::refresh(const MatchSimulation *sim, const QString &actor, bool practice,
                               const QVariantMap &names) {
     if (sim == nullptr) return;
-    current = texts(*sim, actor, practice, names, arena_label);
+    current = practice && drill ? *drill : texts(*sim, actor, practice, names, arena_label);
     red->setText(current.red);
     clock->setText(current.clock);
     blue->setText(current.blue);
