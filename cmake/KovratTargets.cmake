@@ -2,6 +2,12 @@
 
 # The match model must produce identical floats on every device: no fused multiply-add contraction, no fast-math.
 set(KOVRAT_COMPILE_OPTIONS -Wall -Wextra -Wpedantic -ffp-contract=off -fno-fast-math)
+# The trees that `make test` and `make fuzz-smoke` build turn every warning into an error, so that a warning
+# fails CI instead of piling up.
+option(KOVRAT_WERROR "Treat the project's own warnings as errors" OFF)
+if(KOVRAT_WERROR)
+  list(APPEND KOVRAT_COMPILE_OPTIONS -Werror)
+endif()
 # Lets ccache see through the precompiled headers (see the top-level CMakeLists.txt).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CCACHE_PROGRAM)
   list(APPEND KOVRAT_COMPILE_OPTIONS -fpch-preprocess)

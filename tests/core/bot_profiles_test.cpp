@@ -72,7 +72,7 @@ TEST_F(BotProfilesTest, OnlyATableOfExactlyTheRowCountCounts) {
 }
 
 TEST_F(BotProfilesTest, OnlyUnreadableTextOrAnotherShapeGivesNoProfiles) {
-    for (const QByteArray bytes : {QByteArray("not json"), QByteArray("{\"rows\": []}"), QByteArray("[1, 2]"),
+    for (const QByteArray &bytes : {QByteArray("not json"), QByteArray("{\"rows\": []}"), QByteArray("[1, 2]"),
                                    table(250).left(4000)}) {
         use(bytes);
         EXPECT_TRUE(BotProfiles::all().isEmpty()) << bytes.left(80).toStdString();

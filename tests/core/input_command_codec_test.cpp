@@ -53,7 +53,9 @@ TEST(InputCommandCodecTest, RecordShapesAndLimits) {
     for (const Case &c : cases) {
         const std::optional<InputCommand> read = InputCommandCodec::decode(c.record);
         EXPECT_EQ(read.has_value(), c.taken) << c.name;
-        if (read) EXPECT_TRUE(read->valid()) << c.name;
+        if (read) {
+            EXPECT_TRUE(read->valid()) << c.name;
+        }
     }
     const std::optional<InputCommand> read = InputCommandCodec::decode(with(base, "seq", 7.0));
     ASSERT_TRUE(read.has_value());

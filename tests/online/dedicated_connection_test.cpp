@@ -131,7 +131,9 @@ TEST(DedicatedConnectionHintTest, MatchHintRules) {
                                                               {"epoch", c.epoch}, {"result_id", "r"}});
         const QVariantMap hint = DedicatedConnection::match_hint(cfg);
         EXPECT_EQ(!hint.isEmpty(), c.valid);
-        if (c.valid) EXPECT_EQ(hint.value("result_id").toString(), QStringLiteral("r"));
+        if (c.valid) {
+            EXPECT_EQ(hint.value("result_id").toString(), QStringLiteral("r"));
+        }
     }
 }
 

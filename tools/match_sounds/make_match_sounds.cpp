@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -301,14 +302,17 @@ void put16(std::vector<unsigned char> &bytes, std::uint32_t value, int count) {
     for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xff));
 }
 
+void put_text(std::vector<unsigned char> &bytes, std::string_view text) {
+    for (char c : text) bytes.push_back(static_cast<unsigned char>(c));
+}
+
 std::vector<unsigned char> wav(const Buffer &samples) {
     std::vector<unsigned char> bytes;
     const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 2);
-    const char *riff = "RIFF";
-    bytes.insert(bytes.end(), riff, riff + 4);
+    bytes.reserve(44 + data);
+    put_text(bytes, "RIFF");
     put16(bytes, 36 + data, 4);
-    const char *head = "WAVEfmt ";
-    bytes.insert(bytes.end(), head, head + 8);
+    put_text(bytes, "WAVEfmt ");
     put16(bytes, 16, 4);
     put16(bytes, 1, 2);  // PCM
     put16(bytes, 1, 2);  // mono
@@ -316,8 +320,7 @@ std::vector<unsigned char> wav(const Buffer &samples) {
     put16(bytes, RATE * 2, 4);
     put16(bytes, 2, 2);
     put16(bytes, 16, 2);
-    const char *chunk = "data";
-    bytes.insert(bytes.end(), chunk, chunk + 4);
+    put_text(bytes, "data");
     put16(bytes, data, 4);
     for (float sample : samples) {
         const long value = std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
