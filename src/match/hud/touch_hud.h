@@ -90,6 +90,9 @@ public:
     bool split_pressed = false;
     qint64 split_serial = 0;
     TouchLayout layout;
+    // The camera turns with the mouse's right button (a desktop), not with a drag on the free side (the phone);
+    // the owner says which.
+    bool mouse_camera = true;
 
     // Hit feedback.
     double impact_feedback = 0.0;
