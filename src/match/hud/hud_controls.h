@@ -40,6 +40,8 @@ struct HudControls {
     bool split_available = false;
     bool shot_available = false;
     bool ball_arrow_visible = false;
+    // The camera turns with the mouse's right-button drag (a desktop), not a finger's (a phone).
+    bool mouse_camera = true;
     // The hit marker: seconds left of its light, of `impact_seconds` in all, and where the kick shows on screen.
     double impact_feedback = 0.0;
     double impact_seconds = 0.12;

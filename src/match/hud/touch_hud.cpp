@@ -144,6 +144,7 @@ HudControls TouchHUD::controls() const {
     shown.split_available = split_available();
     shown.shot_available = shot_available();
     shown.ball_arrow_visible = ball_arrow_visible();
+    shown.mouse_camera = mouse_camera;
     shown.impact_feedback = impact_left;
     shown.impact_seconds = IMPACT_SECONDS;
     if (impact_left > 0.0) shown.impact_screen = impact_screen_position();
