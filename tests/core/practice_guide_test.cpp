@@ -67,6 +67,11 @@ TEST(PracticeGuideTest, Instructions) {
     guide.stage = PracticeGuide::LOOK;
     EXPECT_EQ(guide.instruction(true), QStringLiteral("Sol boş alanda sürükleyerek kamerayı çevir."));
     EXPECT_EQ(guide.instruction(false), QStringLiteral("Sağ boş alanda sürükleyerek kamerayı çevir."));
+    // With a mouse the step takes a right-button drag, whichever side the stick is on.
+    for (const bool right : {false, true}) {
+        EXPECT_EQ(guide.instruction(right, true),
+                  QStringLiteral("Farenin sağ tuşunu basılı tutup sürükleyerek kamerayı çevir."));
+    }
     guide.stage = PracticeGuide::KICK;
     EXPECT_EQ(guide.instruction(true), QStringLiteral("Topa yaklaş, kamerayı hedefe çevir ve Pas / Şut'a bir kez dokun."));
     guide.stage = 5;

@@ -6,6 +6,7 @@
 #include "core/sim/split_rules.h"
 #include "engine/canvas/recording_canvas.h"
 #include "match/hud/touch_hud.h"
+#include "platform/phone_os.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,28 @@ TEST(HudPainter, NoteSitsOnAPlateThatHoldsIt) {
     for (const CanvasCommand &c : canvas.commands_of(CanvasCommand::Op::FillRoundedRect)) {
         EXPECT_NE(c.paint.color, HudPainter::NOTE_PLATE);
     }
+}
+
+// The camera hint names the gesture that turns the camera: the mouse's right button on a desktop, a drag on
+// the free side (opposite the stick) on the phone.
+TEST(HudPainter, CameraHintNamesThePlatformsGesture) {
+    struct Case {
+        bool phone, right_stick;
+        const char *hint;
+    };
+    const Case cases[] = {
+        {false, false, "Sağ tuşla sürükle: kamera"},
+        {false, true, "Sağ tuşla sürükle: kamera"},
+        {true, false, "Sağda sürükle: kamera"},
+        {true, true, "Solda sürükle: kamera"},
+    };
+    for (const Case &c : cases) {
+        PhoneOs::force(c.phone);
+        Scene scene;
+        scene.hud.layout.right_handed_stick = c.right_stick;
+        EXPECT_TRUE(scene.paint().texts().contains(QString::fromUtf8(c.hint))) << c.hint;
+    }
+    PhoneOs::force(std::nullopt);
 }
 
 TEST(HudPainter, BallArrowOnlyBeyondHalfAUnit) {

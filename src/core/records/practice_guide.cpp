@@ -31,11 +31,12 @@ void PracticeGuide::observe(Vec2 position, double manual_look, const QList<Effec
     previous = position;
 }
 
-QString PracticeGuide::instruction(bool right_stick) const {
+QString PracticeGuide::instruction(bool right_stick, bool mouse) const {
     switch (stage) {
     case MOVE:
         return QStringLiteral("Joystick ile sahada 3 metre ilerle.");
     case LOOK:
+        if (mouse) return QStringLiteral("Farenin sağ tuşunu basılı tutup sürükleyerek kamerayı çevir.");
         return right_stick ? QStringLiteral("Sol boş alanda sürükleyerek kamerayı çevir.")
                            : QStringLiteral("Sağ boş alanda sürükleyerek kamerayı çevir.");
     case KICK:

@@ -32,8 +32,9 @@ public:
     // position: the player's disc; manual_look: the running total of absolute camera drag angles (never
     // falls); effects and sequence: the simulation's effect list and effect sequence.
     void observe(Vec2 position, double manual_look, const QList<EffectEvent> &effects, qint64 sequence);
-    // The text for the current stage; `right_stick`: the movement stick sits on the right.
-    QString instruction(bool right_stick) const;
+    // The text for the current stage; `right_stick`: the movement stick sits on the right; `mouse`: the camera
+    // turns with a mouse (a desktop), where the look step takes a drag with the right button held.
+    QString instruction(bool right_stick, bool mouse = false) const;
 };
 
 }  // namespace kovrat
