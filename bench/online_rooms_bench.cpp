@@ -1,10 +1,10 @@
 #include "core/base/monotonic_clock.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_math.h"
-#include "online/dedicated_authority.h"
-#include "online/dedicated_wire.h"
-#include "online/input_message.h"
-#include "online/simulated_transport.h"
+#include "online/server/dedicated_authority.h"
+#include "protocol/dedicated_wire.h"
+#include "protocol/input_message.h"
+#include "online/simulated/simulated_transport.h"
 #include "server/rooms/room_hub.h"
 
 #include <QCryptographicHash>

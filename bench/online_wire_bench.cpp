@@ -3,11 +3,11 @@
 // text run side by side), and messages per second through the transport and kovrat-server on loopback.
 #include "bench_support.h"
 #include "core/sim/match_simulation.h"
-#include "online/dedicated_session.h"
-#include "online/dedicated_transport.h"
-#include "online/dedicated_wire.h"
-#include "online/eos_identity.h"
-#include "online/eos_setup.h"
+#include "online/server/dedicated_session.h"
+#include "online/server/dedicated_transport.h"
+#include "protocol/dedicated_wire.h"
+#include "online/identity/eos_identity.h"
+#include "online/identity/eos_setup.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "server/admission_tickets.h"
 
-#include "core/base/log.h"
+#include "server/store_failure.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -38,7 +38,7 @@ AdmissionTickets::Issued AdmissionTickets::issue(const QString &actor) {
     store.addBindValue(actor);
     store.addBindValue(issued.expires_at);
     if (!store.exec()) {
-        Log::event(QStringLiteral("store_write_failed"), {{QStringLiteral("table"), QStringLiteral("admission_tickets")}});
+        StoreFailure::log(store.lastQuery(), store.lastError());
         return {};
     }
     return issued;

@@ -21,6 +21,7 @@
 #include "server/faces/socket_face.h"
 
 #include <QDir>
+#include <QTemporaryFile>
 #include <QHostAddress>
 #include <QHttpServer>
 
@@ -44,14 +45,29 @@ QString GameServer::release_origin() const {
 }
 
 bool GameServer::_open_storage(ServerDatabase &database, const Settings &settings, QString *error) {
-    if (!QDir().mkpath(settings.data_folder)) {
-        if (error) *error = QStringLiteral("data folder cannot be created");
+    const QString folder = QDir(settings.data_folder).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = QStringLiteral("data folder %1 cannot be created").arg(folder);
         return false;
     }
-    const QString file = settings.database.isEmpty()
-                             ? QDir(settings.data_folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME))
-                             : settings.database;
-    return database.open(file, error);
+    // The folder takes the database's journal and the server's own files: a folder that cannot be written would
+    // start, then refuse every change.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
+    if (!probe.open()) {
+        if (error) *error = QStringLiteral("data folder %1 cannot be written: %2").arg(folder, probe.errorString());
+        return false;
+    }
+    probe.remove();
+    const bool sqlite = settings.database.isEmpty();
+    const QString file = sqlite ? QDir(folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME)) : settings.database;
+    QString cause;
+    if (!database.open(file, &cause)) {
+        // A server address may carry a password: only its kind is named.
+        const QString where = sqlite ? file : QStringLiteral("at the --database address");
+        if (error) *error = QStringLiteral("database %1 cannot be opened: %2").arg(where, cause);
+        return false;
+    }
+    return true;
 }
 
 quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits) {

@@ -1,6 +1,10 @@
 #include "server/server_database.h"
 
+#include "server/store_failure.h"
+
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -101,10 +105,24 @@ QString next_connection_name() {
     return QStringLiteral("kovrat-server-%1").arg(++counter);
 }
 
+// A driver's error as one line; never empty, since a start-up failure must say something.
+QString cause_of(const QSqlError &error) {
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("unknown cause (driver error %1)").arg(int(error.type())) : text;
+}
+
 bool run(QSqlQuery &query, QString *error) {
     if (query.exec()) return true;
-    if (error) *error = query.lastError().text();
+    if (error) *error = cause_of(query.lastError());
     return false;
+}
+
+// An existing SQLite file starts with this header; anything else is some other file in the database's place.
+bool looks_like_sqlite(const QString &file) {
+    QFile f(file);
+    if (!f.exists() || f.size() == 0) return true;  // a fresh database
+    if (!f.open(QIODevice::ReadOnly)) return true;   // the driver says why it cannot be opened
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
 }  // namespace
@@ -136,6 +154,15 @@ bool ServerDatabase::open(const QString &location, QString *error) {
             database.setUserName(url.userName());
             database.setPassword(url.password());
         } else {
+            if (!looks_like_sqlite(location)) {
+                if (error) *error = QStringLiteral("the file is not an SQLite database");
+                return false;
+            }
+            // SQLite opens a file it cannot write read-only without a word, and every write would then fail.
+            if (QFileInfo::exists(location) && !QFileInfo(location).isWritable()) {
+                if (error) *error = QStringLiteral("the file is read-only");
+                return false;
+            }
             database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
             database.setDatabaseName(location);
         }
@@ -144,7 +171,7 @@ bool ServerDatabase::open(const QString &location, QString *error) {
             return false;
         }
         if (!database.open()) {
-            if (error) *error = database.lastError().text();
+            if (error) *error = cause_of(database.lastError());
             return false;
         }
     }
@@ -182,21 +209,21 @@ bool ServerDatabase::_migrate(QString *error) {
     QSqlQuery create(database);
     if (!create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT NOT NULL PRIMARY "
                                     "KEY, applied_at BIGINT NOT NULL)"))) {
-        if (error) *error = create.lastError().text();
+        if (error) *error = cause_of(create.lastError());
         return false;
     }
     const qint64 current = schema_version();
     for (const Migration &migration : migrations()) {
         if (migration.version <= current) continue;
         if (!database.transaction()) {
-            if (error) *error = database.lastError().text();
+            if (error) *error = QStringLiteral("migration %1 cannot begin: %2").arg(migration.version).arg(cause_of(database.lastError()));
             return false;
         }
         bool applied = true;
         for (const QString &statement : migration.statements) {
             QSqlQuery step(database);
             if (!step.exec(statement)) {
-                if (error) *error = step.lastError().text();
+                if (error) *error = QStringLiteral("migration %1 failed: %2").arg(migration.version).arg(cause_of(step.lastError()));
                 applied = false;
                 break;
             }
@@ -208,7 +235,11 @@ bool ServerDatabase::_migrate(QString *error) {
             mark.addBindValue(QDateTime::currentSecsSinceEpoch());
             applied = run(mark, error);
         }
-        if (!applied || !database.commit()) {
+        if (applied && !database.commit()) {
+            if (error) *error = QStringLiteral("migration %1 cannot be committed: %2").arg(migration.version).arg(cause_of(database.lastError()));
+            applied = false;
+        }
+        if (!applied) {
             database.rollback();
             return false;
         }
@@ -233,7 +264,9 @@ bool ServerDatabase::publish_document(const QString &kind, const Document &docum
     query.addBindValue(document.revision);
     query.addBindValue(QString::fromUtf8(document.payload));
     query.addBindValue(QDateTime::currentSecsSinceEpoch());
-    return query.exec();
+    if (query.exec()) return true;
+    StoreFailure::log(query.lastQuery(), query.lastError());
+    return false;
 }
 
 std::optional<ServerDatabase::Release> ServerDatabase::latest_release() const {
@@ -255,7 +288,9 @@ bool ServerDatabase::publish_release(const Release &release) {
     query.addBindValue(release.minimum_version_code);
     query.addBindValue(release.game_protocol);
     query.addBindValue(QDateTime::currentSecsSinceEpoch());
-    return query.exec();
+    if (query.exec()) return true;
+    StoreFailure::log(query.lastQuery(), query.lastError());
+    return false;
 }
 
 }  // namespace kovrat::server

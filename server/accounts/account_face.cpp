@@ -1,6 +1,6 @@
 #include "server/accounts/account_face.h"
 
-#include "platform/connect_token.h"
+#include "protocol/connect_token_check.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -14,8 +14,8 @@ AccountFace::AccountFace(QSqlDatabase database)
 
 QString AccountFace::actor_of(const ServerRequest &request) const {
     QByteArray token = request.bearer_token();
-    if (token.isEmpty() || token.size() > ConnectToken::MAX_CHARACTERS) return {};
-    const QString actor = ConnectToken::verify(token, wall_clock());
+    if (token.isEmpty() || token.size() > ConnectTokenCheck::MAX_CHARACTERS) return {};
+    const QString actor = ConnectTokenCheck::verify(token, wall_clock());
     token.fill('\0');
     return actor;
 }

@@ -1,5 +1,7 @@
 #include "server/accounts/account_store.h"
 
+#include "server/store_failure.h"
+
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QSqlRecord>
@@ -91,10 +93,14 @@ QString AccountStore::new_code() {
 std::optional<QSqlQuery> AccountStore::run(const QString &sql, const QVariantList &values) const {
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    // Failures are not logged: a driver's message may quote the values (an e-mail address) that broke a rule.
+    // The log names the statement only: a driver's message may quote the values (an e-mail address) that broke
+    // a rule.
     if (!query.prepare(sql)) return std::nullopt;
     for (const QVariant &value : values) query.addBindValue(value);
-    if (!query.exec()) return std::nullopt;
+    if (!query.exec()) {
+        StoreFailure::log(sql, query.lastError());
+        return std::nullopt;
+    }
     return query;
 }
 

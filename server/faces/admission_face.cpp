@@ -4,8 +4,8 @@
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "core/sim/game_config.h"
-#include "online/dedicated_wire.h"
-#include "platform/connect_token.h"
+#include "protocol/dedicated_wire.h"
+#include "protocol/connect_token_check.h"
 #include "server/admission_tickets.h"
 #include "core/base/build_identity.h"
 
@@ -26,7 +26,7 @@ QList<ServerRoute> AdmissionFace::routes() {
 ServerReply AdmissionFace::_auth(const ServerRequest &request) {
     QByteArray token = request.bearer_token();
     if (token.isEmpty()) return ServerReply::error(401, "TOKEN_MISSING");
-    const QString actor = ConnectToken::verify(token, tickets.wall_clock());
+    const QString actor = ConnectTokenCheck::verify(token, tickets.wall_clock());
     token.fill('\0');
     if (actor.isEmpty()) {
         Log::event(QStringLiteral("auth_refused"), {{QStringLiteral("reason"), QStringLiteral("token_invalid")}});

@@ -4,9 +4,9 @@
 #include "core/base/safe_file.h"
 #include "core/base/strict.h"
 #include "core/sim/game_config.h"
-#include "core/base/log.h"
 #include "server/face_context.h"
 #include "server/server_database.h"
+#include "server/store_failure.h"
 #include "core/base/build_identity.h"
 
 #include <QCryptographicHash>
@@ -75,7 +75,7 @@ QString SetupFace::issue_code(QSqlDatabase database) {
     store.addBindValue(hash_of(code));
     store.addBindValue(QDateTime::currentSecsSinceEpoch());
     if (!store.exec()) {
-        Log::event(QStringLiteral("store_write_failed"), {{QStringLiteral("table"), QStringLiteral("setup_codes")}});
+        StoreFailure::log(store.lastQuery(), store.lastError());
         return {};
     }
     return code;

@@ -1,9 +1,9 @@
 #include "server/faces/social_face.h"
 
 #include "core/base/display_name.h"
-#include "core/base/log.h"
 #include "core/base/strict.h"
 #include "server/rooms/room_hub.h"
+#include "protocol/message_keys.h"
 
 #include <QDateTime>
 
@@ -13,8 +13,6 @@ namespace kovrat::server {
 
 namespace {
 
-const QString KEY_TYPE = QStringLiteral("type");
-const QString KEY_SKIN = QStringLiteral("disk_skin");
 
 // Account codes have one form, lower case: an upper-case copy would be a second account for the same player.
 bool account_code(const QString &value) { return Strict::hex(value, 32).has_value(); }
@@ -28,21 +26,18 @@ SocialFace::SocialFace(SocialStore social_store, RoomHub &room_hub, Sender sende
 }
 
 QStringList SocialFace::message_types() {
-    return {QStringLiteral("social_get"),    QStringLiteral("social_read"),   QStringLiteral("social_request"),
-            QStringLiteral("social_accept"), QStringLiteral("social_remove"), QStringLiteral("social_invite"),
-            QStringLiteral("social_block"),  QStringLiteral("social_unblock"), QStringLiteral("social_dismiss"),
-            QStringLiteral("social_report")};
+    return {MessageKeys::SOCIAL_GET,    MessageKeys::SOCIAL_READ,   MessageKeys::SOCIAL_REQUEST,
+            MessageKeys::SOCIAL_ACCEPT, MessageKeys::SOCIAL_REMOVE, MessageKeys::SOCIAL_INVITE,
+            MessageKeys::SOCIAL_BLOCK,  MessageKeys::SOCIAL_UNBLOCK, MessageKeys::SOCIAL_DISMISS,
+            MessageKeys::SOCIAL_REPORT};
 }
 
 void SocialFace::admitted(const QString &actor) {
-    if (!store.remember_actor(actor, wall_clock())) {
-        Log::event(QStringLiteral("store_write_failed"), {{QStringLiteral("table"), QStringLiteral("seen_actors")},
-                                                          {QStringLiteral("actor"), actor}});
-    }
+    store.remember_actor(actor, wall_clock());  // a failure is logged by the store's query
 }
 
 void SocialFace::_error(const QString &actor, const QString &code) {
-    send(actor, {{KEY_TYPE, QStringLiteral("error")}, {QStringLiteral("code"), code}});
+    send(actor, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
 }
 
 // The people in the actor's room, so that an actor id seen in a room leads to its account.
@@ -53,12 +48,12 @@ QVariantList SocialFace::_players(const QString &actor) const {
     const QVariantMap members = room->state.members;
     for (auto it = members.cbegin(); it != members.cend() && players.size() < MAX_PLAYERS; ++it) {
         const QVariantMap member = it.value().toMap();
-        if (it.key() == actor || member.value(QStringLiteral("bot")).toBool() || !account_code(it.key())) continue;
-        players.append(QVariantMap{{QStringLiteral("account"), it.key()},
-                                   {QStringLiteral("name"), DisplayName::clean(member.value(QStringLiteral("name")).toString())},
-                                   {QStringLiteral("actor"), it.key()},
-                                   {QStringLiteral("team"), std::clamp(member.value(QStringLiteral("team")).toInt(), 0, 2)},
-                                   {QStringLiteral("skin"), catalog.disk(member.value(KEY_SKIN))}});
+        if (it.key() == actor || member.value(MessageKeys::BOT).toBool() || !account_code(it.key())) continue;
+        players.append(QVariantMap{{MessageKeys::ACCOUNT, it.key()},
+                                   {MessageKeys::NAME, DisplayName::clean(member.value(MessageKeys::NAME).toString())},
+                                   {MessageKeys::ACTOR, it.key()},
+                                   {MessageKeys::TEAM, std::clamp(member.value(MessageKeys::TEAM).toInt(), 0, 2)},
+                                   {MessageKeys::SKIN, catalog.disk(member.value(MessageKeys::DISK_SKIN))}});
     }
     return players;
 }
@@ -69,13 +64,13 @@ QVariantList SocialFace::_friends(const QVariantList &rows) const {
     QVariantList friends;
     for (const QVariant &row : rows) {
         QVariantMap contact = row.toMap();
-        const QString account = contact.value(QStringLiteral("account")).toString();
+        const QString account = contact.value(MessageKeys::ACCOUNT).toString();
         contact.insert(QStringLiteral("online"), _is_online(account));
         const RoomHub::Room *room = rooms.room(rooms.room_of(account));
         const QVariant skin = room && room->state.members.contains(account)
-                                  ? room->state.members.value(account).toMap().value(KEY_SKIN)
-                                  : contact.value(QStringLiteral("skin"));
-        contact.insert(QStringLiteral("skin"), catalog.disk(skin));
+                                  ? room->state.members.value(account).toMap().value(MessageKeys::DISK_SKIN)
+                                  : contact.value(MessageKeys::SKIN);
+        contact.insert(MessageKeys::SKIN, catalog.disk(skin));
         friends.append(contact);
     }
     return friends;
@@ -89,11 +84,11 @@ QVariantMap SocialFace::view_of(const QString &actor) const {
 }
 
 void SocialFace::receive(const QString &actor, const QVariantMap &message, qint64 now_ms) {
-    const QString kind = message.value(KEY_TYPE).toString().mid(7);  // after "social_"
-    const QVariant raw_target = message.value(QStringLiteral("target"));
+    const QString kind = message.value(MessageKeys::TYPE).toString().mid(7);  // after "social_"
+    const QVariant raw_target = message.value(MessageKeys::TARGET);
     const QString target = raw_target.typeId() == QMetaType::QString ? raw_target.toString() : QString();
     const qint64 now = wall_clock();
-    const QString name = DisplayName::clean(message.value(QStringLiteral("name")).toString());
+    const QString name = DisplayName::clean(message.value(MessageKeys::NAME).toString());
     store.remember_name(actor, name, now);
 
     QString code;
@@ -120,7 +115,7 @@ void SocialFace::receive(const QString &actor, const QVariantMap &message, qint6
         return _invite(actor, target, now_ms);
     } else if (kind == QLatin1String("report")) {
         if (!reports.allows(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
-        code = store.report(actor, target, message.value(QStringLiteral("reason")).toString(), now);
+        code = store.report(actor, target, message.value(MessageKeys::REASON).toString(), now);
         if (!code.isEmpty()) return _error(actor, code);
         reports.record(actor, now_ms);
         return;
@@ -128,9 +123,9 @@ void SocialFace::receive(const QString &actor, const QVariantMap &message, qint6
         code = SocialStore::REJECTED;
     }
     if (!code.isEmpty()) return _error(actor, code);
-    send(actor, {{KEY_TYPE, QStringLiteral("social")}, {QStringLiteral("view"), view_of(actor)}});
+    send(actor, {{MessageKeys::TYPE, MessageKeys::SOCIAL}, {MessageKeys::VIEW, view_of(actor)}});
     if (touches_target && target != actor) {
-        send(target, {{KEY_TYPE, QStringLiteral("social")}, {QStringLiteral("view"), view_of(target)}});
+        send(target, {{MessageKeys::TYPE, MessageKeys::SOCIAL}, {MessageKeys::VIEW, view_of(target)}});
     }
 }
 
@@ -154,9 +149,9 @@ void SocialFace::_invite(const QString &actor, const QString &target, qint64 now
     if (!code.isEmpty()) return _error(actor, code);
     invites.record(actor, now_ms);
     room->state.add_invite(target);
-    send(target, {{KEY_TYPE, QStringLiteral("friend_invite")}, {QStringLiteral("room"), room->state.id},
-                  {QStringLiteral("token"), token}});
-    send(target, {{KEY_TYPE, QStringLiteral("social")}, {QStringLiteral("view"), view_of(target)}});
+    send(target, {{MessageKeys::TYPE, MessageKeys::FRIEND_INVITE}, {MessageKeys::ROOM, room->state.id},
+                  {MessageKeys::TOKEN, token}});
+    send(target, {{MessageKeys::TYPE, MessageKeys::SOCIAL}, {MessageKeys::VIEW, view_of(target)}});
 }
 
 // Recorded at the start rather than the end: the view a client asks for when its match starts already lists
@@ -165,8 +160,8 @@ void SocialFace::_match_started(const QString &, const QVariantMap &players) {
     QList<RecentPlayers::Player> accounts;
     for (auto it = players.cbegin(); it != players.cend(); ++it) {
         const QVariantMap member = it.value().toMap();
-        accounts.append({it.key(), DisplayName::clean(member.value(QStringLiteral("name")).toString()),
-                         catalog.disk(member.value(KEY_SKIN))});
+        accounts.append({it.key(), DisplayName::clean(member.value(MessageKeys::NAME).toString()),
+                         catalog.disk(member.value(MessageKeys::DISK_SKIN))});
     }
     store.record_match(accounts, wall_clock());
 }

@@ -2,8 +2,9 @@
 
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
-#include "online/dedicated_wire.h"
+#include "protocol/dedicated_wire.h"
 #include "server/admission_tickets.h"
+#include "protocol/message_keys.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponder>
@@ -63,10 +64,9 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
     SocketClient &client = found.value();
     const qint64 now = MonotonicClock::msec();
     client.last_received_ms = now;
-    static const QString INPUT = QStringLiteral("input");
     if (input_handler && !client.actor.isEmpty()) {
         if (const std::optional<InputMessage> input = DedicatedWire::decode_input(bytes)) {
-            if (_within_budget(client, INPUT, now)) input_handler(client, *input);
+            if (_within_budget(client, MessageKeys::INPUT, now)) input_handler(client, *input);
             return;
         }
     }
@@ -75,9 +75,9 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
         socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("INVALID_PACKET"));
         return;
     }
-    const QString type = message.value(QStringLiteral("type")).toString();
+    const QString type = message.value(MessageKeys::TYPE).toString();
     if (client.actor.isEmpty()) {
-        if (type == QLatin1String("hello")) {
+        if (type == MessageKeys::HELLO) {
             _hello(client, message);
         } else {
             _refuse(client, QStringLiteral("HELLO_REQUIRED"));
@@ -85,25 +85,25 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
         return;
     }
     if (!_within_budget(client, type, now)) return;
-    if (type == QLatin1String("ping")) {
-        send(client, {{QStringLiteral("type"), QStringLiteral("pong")}, {QStringLiteral("at"), message.value(QStringLiteral("at"))}});
-    } else if (type == QLatin1String("snapshot_codec")) {
+    if (type == MessageKeys::PING) {
+        send(client, {{MessageKeys::TYPE, MessageKeys::PONG}, {MessageKeys::AT, message.value(MessageKeys::AT)}});
+    } else if (type == MessageKeys::SNAPSHOT_CODEC) {
         client.compact_snapshots =
-            message.value(QStringLiteral("codec")).toString() == QLatin1String(DedicatedWire::SNAPSHOT_CODEC);
-    } else if (type == QLatin1String("split_support")) {
+            message.value(MessageKeys::CODEC).toString() == QLatin1String(DedicatedWire::SNAPSHOT_CODEC);
+    } else if (type == MessageKeys::SPLIT_SUPPORT) {
         client.split = true;
-    } else if (type == QLatin1String("input") && input_handler) {
+    } else if (type == MessageKeys::INPUT && input_handler) {
         input_handler(client, InputMessage::from_record(message));
     } else if (const auto handler = handlers.find(type); handler != handlers.end()) {
         handler.value()(client, message);
     } else {
-        send(client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), QStringLiteral("UNKNOWN_TYPE")}});
+        send(client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, QStringLiteral("UNKNOWN_TYPE")}});
     }
 }
 
 void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
-    const QVariant protocol = message.value(QStringLiteral("protocol"));
-    const QVariant ticket = message.value(QStringLiteral("ticket"));
+    const QVariant protocol = message.value(MessageKeys::PROTOCOL);
+    const QVariant ticket = message.value(MessageKeys::TICKET);
     if (protocol.typeId() != QMetaType::Int || protocol.toInt() != DedicatedWire::VERSION ||
         ticket.typeId() != QMetaType::QString) {
         _refuse(client, QStringLiteral("PROTOCOL_MISMATCH"));
@@ -121,40 +121,40 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
     }
     client.actor = *actor;
     actor_sockets.insert(client.actor, client.socket);
-    send(client, {{QStringLiteral("type"), QStringLiteral("welcome")},
-                  {QStringLiteral("actor"), client.actor},
-                  {QStringLiteral("authority"), QStringLiteral("@server")},
-                  {QStringLiteral("protocol"), DedicatedWire::VERSION},
-                  {QStringLiteral("snapshot_codec"), QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)},
-                  {QStringLiteral("split"), true},
-                  {QStringLiteral("voice_available"), false},
-                  {QStringLiteral("voice_mode"), QStringLiteral("direct")},
-                  {QStringLiteral("quick_match"), false},
-                  {QStringLiteral("weekly_cup"), false},
-                  {QStringLiteral("ranked_available"), false}});
+    send(client, {{MessageKeys::TYPE, MessageKeys::WELCOME},
+                  {MessageKeys::ACTOR, client.actor},
+                  {MessageKeys::AUTHORITY, QStringLiteral("@server")},
+                  {MessageKeys::PROTOCOL, DedicatedWire::VERSION},
+                  {MessageKeys::SNAPSHOT_CODEC, QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)},
+                  {MessageKeys::SPLIT, true},
+                  {MessageKeys::VOICE_AVAILABLE, false},
+                  {MessageKeys::VOICE_MODE, QStringLiteral("direct")},
+                  {MessageKeys::QUICK_MATCH, false},
+                  {MessageKeys::WEEKLY_CUP, false},
+                  {MessageKeys::RANKED_AVAILABLE, false}});
     Log::event(QStringLiteral("socket_admitted"), {{QStringLiteral("actor"), client.actor}});
     emit admitted(client.actor);
 }
 
 void SocketFace::_refuse(SocketClient &client, const QString &code) {
     Log::event(QStringLiteral("socket_refused"), {{QStringLiteral("code"), code}});
-    send(client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), code}});
+    send(client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
     client.socket->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), code);
 }
 
 SocketFace::Budget SocketFace::budget_of(const QString &type) {
     // A client catches up on the ticks of a stalled frame at once: twice the tick rate, and four seconds of ticks
     // at a time.
-    if (type == QLatin1String("input")) return {120, 240};
-    if (type == QLatin1String("ping")) return {2, 6};
-    if (type.startsWith(QLatin1String("social_"))) return {1, 10};
+    if (type == MessageKeys::INPUT) return {120, 240};
+    if (type == MessageKeys::PING) return {2, 6};
+    if (type.startsWith(MessageKeys::SOCIAL_PREFIX)) return {1, 10};
     return {10, 30};
 }
 
 bool SocketFace::_within_budget(SocketClient &client, const QString &type, qint64 now_ms) {
     static const QString OTHER = QStringLiteral("other");
-    const bool known = type == QLatin1String("input") || type == QLatin1String("ping") ||
-                       type == QLatin1String("snapshot_codec") || type == QLatin1String("split_support") ||
+    const bool known = type == MessageKeys::INPUT || type == MessageKeys::PING ||
+                       type == MessageKeys::SNAPSHOT_CODEC || type == MessageKeys::SPLIT_SUPPORT ||
                        handlers.contains(type);
     // Unknown types share one budget, so a client cannot grow this table by inventing names.
     const QString &key = known ? type : OTHER;
@@ -171,10 +171,10 @@ bool SocketFace::_within_budget(SocketClient &client, const QString &type, qint6
         Log::event(QStringLiteral("socket_rate_closed"), {{QStringLiteral("actor"), client.actor},
                                                           {QStringLiteral("type"), key}});
         _refuse(client, QStringLiteral("RATE_LIMIT"));
-    } else if (client.refused_in_a_row == 1 || type != QLatin1String("input")) {
+    } else if (client.refused_in_a_row == 1 || type != MessageKeys::INPUT) {
         // An input past its budget is answered once per run: a client that sends too fast hears it, and the
         // answers cannot outnumber what it sends.
-        send(client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), QStringLiteral("RATE_LIMIT")}});
+        send(client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, QStringLiteral("RATE_LIMIT")}});
     }
     return false;
 }
@@ -182,7 +182,7 @@ bool SocketFace::_within_budget(SocketClient &client, const QString &type, qint6
 bool SocketFace::send(SocketClient &client, const QVariantMap &message) {
     QByteArray bytes = DedicatedWire::encode(message);
     if (bytes.isEmpty() || !client.socket) return false;
-    if (client.compact_snapshots && message.value(QStringLiteral("type")) == QStringLiteral("snapshot")) {
+    if (client.compact_snapshots && message.value(MessageKeys::TYPE) == MessageKeys::SNAPSHOT) {
         bytes = DedicatedWire::compact_snapshot(bytes);
     }
     return client.socket->sendBinaryMessage(bytes) == bytes.size();
@@ -203,7 +203,7 @@ SocketClient *SocketFace::client_of(const QString &actor) {
 
 void SocketFace::end_actor(const QString &actor, const QString &code) {
     if (SocketClient *client = client_of(actor)) {
-        send(*client, {{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("code"), code}});
+        send(*client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
         client->socket->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), code);
     }
 }

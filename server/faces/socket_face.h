@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online/input_message.h"
+#include "protocol/input_message.h"
 #include "server/token_bucket.h"
 
 #include <QHash>

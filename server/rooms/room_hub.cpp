@@ -6,7 +6,8 @@
 #include "core/base/strict.h"
 #include "core/bots/bot_profiles.h"
 #include "core/sim/game_config.h"
-#include "online/dedicated_wire.h"
+#include "protocol/dedicated_wire.h"
+#include "protocol/message_keys.h"
 
 #include <QRegularExpression>
 
@@ -14,12 +15,9 @@ namespace kovrat::server {
 
 namespace {
 
-const QString KEY_TYPE = QStringLiteral("type");
-const QString KEY_ACTOR = QStringLiteral("actor");
-const QString KEY_TEAM = QStringLiteral("team");
 
-QVariantMap message_of(const char *type, QVariantMap fields = {}) {
-    fields.insert(KEY_TYPE, QString::fromLatin1(type));
+QVariantMap message_of(const QString &type, QVariantMap fields = {}) {
+    fields.insert(MessageKeys::TYPE, type);
     return fields;
 }
 
@@ -53,36 +51,36 @@ QString join_error(const QString &code) {
 
 RoomHub::RoomHub(Sender sender, QObject *parent) : QObject(parent), send(std::move(sender)) {
     handlers = {
-        {QStringLiteral("list"), &RoomHub::_list},
-        {QStringLiteral("create"), &RoomHub::_create},
-        {QStringLiteral("join"), &RoomHub::_join},
-        {QStringLiteral("leave"), &RoomHub::_leave},
-        {QStringLiteral("resume"), &RoomHub::_resume},
-        {QStringLiteral("input"), &RoomHub::_input},
-        {QStringLiteral("ready"), &RoomHub::_ready},
-        {QStringLiteral("start"), &RoomHub::_start},
-        {QStringLiteral("team"), &RoomHub::_team},
-        {QStringLiteral("skin"), &RoomHub::_skin},
-        {QStringLiteral("cosmetics"), &RoomHub::_cosmetics},
-        {QStringLiteral("chat"), &RoomHub::_chat},
-        {QStringLiteral("invite"), &RoomHub::_invite},
-        {QStringLiteral("add_bot"), &RoomHub::_add_bot},
-        {QStringLiteral("admin"), &RoomHub::_admin},
-        {QStringLiteral("kick"), &RoomHub::_kick},
-        {QStringLiteral("ban"), &RoomHub::_ban},
-        {QStringLiteral("unban"), &RoomHub::_unban},
-        {QStringLiteral("pause"), &RoomHub::_pause},
-        {QStringLiteral("restore_spectator"), &RoomHub::_restore_spectator},
-        {QStringLiteral("replacement_vote"), &RoomHub::_replacement_vote},
-        {QStringLiteral("reset"), &RoomHub::_reset},
-        {QStringLiteral("share_invite"), &RoomHub::_share_invite},
+        {MessageKeys::LIST, &RoomHub::_list},
+        {MessageKeys::CREATE, &RoomHub::_create},
+        {MessageKeys::JOIN, &RoomHub::_join},
+        {MessageKeys::LEAVE, &RoomHub::_leave},
+        {MessageKeys::RESUME, &RoomHub::_resume},
+        {MessageKeys::INPUT, &RoomHub::_input},
+        {MessageKeys::READY, &RoomHub::_ready},
+        {MessageKeys::START, &RoomHub::_start},
+        {MessageKeys::TEAM, &RoomHub::_team},
+        {MessageKeys::SKIN, &RoomHub::_skin},
+        {MessageKeys::COSMETICS, &RoomHub::_cosmetics},
+        {MessageKeys::CHAT, &RoomHub::_chat},
+        {MessageKeys::INVITE, &RoomHub::_invite},
+        {MessageKeys::ADD_BOT, &RoomHub::_add_bot},
+        {MessageKeys::ADMIN, &RoomHub::_admin},
+        {MessageKeys::KICK, &RoomHub::_kick},
+        {MessageKeys::BAN, &RoomHub::_ban},
+        {MessageKeys::UNBAN, &RoomHub::_unban},
+        {MessageKeys::PAUSE, &RoomHub::_pause},
+        {MessageKeys::RESTORE_SPECTATOR, &RoomHub::_restore_spectator},
+        {MessageKeys::REPLACEMENT_VOTE, &RoomHub::_replacement_vote},
+        {MessageKeys::RESET, &RoomHub::_reset},
+        {MessageKeys::SHARE_INVITE, &RoomHub::_share_invite},
     };
 }
 
 RoomHub::~RoomHub() = default;
 
 void RoomHub::receive(const QString &actor, const QVariantMap &message) {
-    const auto handler = handlers.constFind(message.value(KEY_TYPE).toString());
+    const auto handler = handlers.constFind(message.value(MessageKeys::TYPE).toString());
     if (handler == handlers.cend()) return;
     (this->*handler.value())(actor, message);
 }
@@ -103,42 +101,42 @@ RoomHub::Room *RoomHub::_own_room(const QString &actor) {
 }
 
 void RoomHub::_error(const QString &actor, const QString &code) {
-    send(actor, message_of("error", {{QStringLiteral("code"), code}}));
+    send(actor, message_of(MessageKeys::ERROR, {{MessageKeys::CODE, code}}));
 }
 
 QVariantMap RoomHub::view_of(const Room &room) {
     QVariantMap view = room.state.public_data();
-    view.insert(QStringLiteral("host"), SERVER);
-    view.insert(QStringLiteral("matchmaking"), room.matchmaking);
-    view.insert(QStringLiteral("ranked"), false);
-    view.insert(QStringLiteral("cup"), QVariantMap{});
-    view.insert(QStringLiteral("result_id"), QString());
-    view.insert(QStringLiteral("party_voice"), QString());
+    view.insert(MessageKeys::HOST, SERVER);
+    view.insert(MessageKeys::MATCHMAKING, room.matchmaking);
+    view.insert(MessageKeys::RANKED, false);
+    view.insert(MessageKeys::CUP, QVariantMap{});
+    view.insert(MessageKeys::RESULT_ID, QString());
+    view.insert(MessageKeys::PARTY_VOICE, QString());
     return view;
 }
 
 QVariantMap RoomHub::row_of(const Room &room) {
     const RoomState &state = room.state;
-    return {{QStringLiteral("id"), state.id},
-            {QStringLiteral("name"), state.name},
-            {QStringLiteral("visibility"), state.visibility},
-            {QStringLiteral("size"), state.size},
-            {QStringLiteral("count"), int(state.members.size())},
-            {QStringLiteral("capacity"), state.capacity()},
-            {QStringLiteral("gameplay"), state.gameplay},
-            {QStringLiteral("arena_theme"), state.arena_theme}};
+    return {{MessageKeys::ID, state.id},
+            {MessageKeys::NAME, state.name},
+            {MessageKeys::VISIBILITY, state.visibility},
+            {MessageKeys::SIZE, state.size},
+            {MessageKeys::COUNT, int(state.members.size())},
+            {MessageKeys::CAPACITY, state.capacity()},
+            {MessageKeys::GAMEPLAY, state.gameplay},
+            {MessageKeys::ARENA_THEME, state.arena_theme}};
 }
 
 void RoomHub::_broadcast_view(Room &room) {
-    const QVariantMap message = message_of("room", {{QStringLiteral("view"), view_of(room)}});
+    const QVariantMap message = message_of(MessageKeys::ROOM, {{MessageKeys::VIEW, view_of(room)}});
     for (const QString &member : room.state.members.keys()) {
         if (!member.startsWith(QLatin1String("bot-"))) send(member, message);
     }
 }
 
 void RoomHub::_send_management(Room &room) {
-    send(room.state.admin_id, message_of("management", {{QStringLiteral("room"), room.state.id},
-                                                        {QStringLiteral("bans"), room.state.banned_members()}}));
+    send(room.state.admin_id, message_of(MessageKeys::MANAGEMENT, {{MessageKeys::ROOM, room.state.id},
+                                                        {MessageKeys::BANS, room.state.banned_members()}}));
 }
 
 void RoomHub::_list(const QString &actor, const QVariantMap &) {
@@ -150,27 +148,27 @@ void RoomHub::_list(const QString &actor, const QVariantMap &) {
         }
     }
     std::sort(rows.begin(), rows.end(), [](const QVariant &a, const QVariant &b) {
-        return a.toMap().value(QStringLiteral("id")).toString() < b.toMap().value(QStringLiteral("id")).toString();
+        return a.toMap().value(MessageKeys::ID).toString() < b.toMap().value(MessageKeys::ID).toString();
     });
-    send(actor, message_of("rooms", {{QStringLiteral("rooms"), rows}}));
+    send(actor, message_of(MessageKeys::ROOMS, {{MessageKeys::ROOMS, rows}}));
 }
 
 void RoomHub::_create(const QString &actor, const QVariantMap &message) {
-    const std::optional<QVariantMap> options = Strict::map(message.value(QStringLiteral("options")));
+    const std::optional<QVariantMap> options = Strict::map(message.value(MessageKeys::OPTIONS));
     if (!options) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     if (!join_log.take(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
-    if (!actor_rooms.value(actor).isEmpty()) _depart(actor, QStringLiteral("left"));
+    if (!actor_rooms.value(actor).isEmpty()) _depart(actor, MessageKeys::LEFT);
 
     QVariantMap settings = *options;
     QString id;
     do {
         id = RoomState::secure_hex(12);
     } while (id.isEmpty() || rooms.contains(id));
-    settings.insert(QStringLiteral("id"), id);
+    settings.insert(MessageKeys::ID, id);
     // Names other players see are cleaned of control and reordering characters before anything keeps them.
-    settings.insert(QStringLiteral("name"), DisplayName::clean(settings.value(QStringLiteral("name")).toString(), 40));
-    settings.insert(QStringLiteral("player_name"),
-                    DisplayName::clean(settings.value(QStringLiteral("player_name")).toString()));
+    settings.insert(MessageKeys::NAME, DisplayName::clean(settings.value(MessageKeys::NAME).toString(), 40));
+    settings.insert(MessageKeys::PLAYER_NAME,
+                    DisplayName::clean(settings.value(MessageKeys::PLAYER_NAME).toString()));
     auto created = std::make_shared<Room>();
     created->state.configure(catalog, actor, settings);
     if (created->state.name.isEmpty()) created->state.name = QStringLiteral("Kovrat room");
@@ -184,7 +182,7 @@ void RoomHub::_create(const QString &actor, const QVariantMap &message) {
 }
 
 void RoomHub::_join(const QString &actor, const QVariantMap &message) {
-    const std::optional<QString> id = room_id(message.value(QStringLiteral("room")));
+    const std::optional<QString> id = room_id(message.value(MessageKeys::ROOM));
     Room *target = id ? room(*id) : nullptr;
     if (!target || target->matchmaking) return _error(actor, QStringLiteral("JOIN_REJECTED"));
     if (target->state.members.contains(actor)) return _broadcast_view(*target);
@@ -192,23 +190,23 @@ void RoomHub::_join(const QString &actor, const QVariantMap &message) {
     if (target->state.started && !target->state.reservations.contains(actor)) {
         return _error(actor, QStringLiteral("MATCH_LOCKED"));
     }
-    const QVariant token = message.value(QStringLiteral("invite_token"));
-    const QVariant password = message.value(QStringLiteral("password"));
-    const QString name = DisplayName::clean(message.value(QStringLiteral("name")).toString());
+    const QVariant token = message.value(MessageKeys::INVITE_TOKEN);
+    const QVariant password = message.value(MessageKeys::PASSWORD);
+    const QString name = DisplayName::clean(message.value(MessageKeys::NAME).toString());
     const QString code = target->state.join(catalog, actor, name.isEmpty() ? QStringLiteral("Oyuncu") : name,
                                             password.typeId() == QMetaType::QString ? password.toString() : QString(),
                                             _seconds(),
-                                            message.value(QStringLiteral("disk_skin")).toString(),
+                                            message.value(MessageKeys::DISK_SKIN).toString(),
                                             token.typeId() == QMetaType::QString ? token.toString() : QString());
     if (code != QLatin1String("OK")) return _error(actor, join_error(code));
-    if (!actor_rooms.value(actor).isEmpty() && actor_rooms.value(actor) != *id) _depart(actor, QStringLiteral("left"));
+    if (!actor_rooms.value(actor).isEmpty() && actor_rooms.value(actor) != *id) _depart(actor, MessageKeys::LEFT);
     actor_rooms.insert(actor, *id);
     _broadcast_view(*target);
 }
 
 void RoomHub::_leave(const QString &actor, const QVariantMap &) {
-    if (actor_rooms.value(actor).isEmpty()) return send(actor, message_of("left"));
-    _depart(actor, QStringLiteral("left"));
+    if (actor_rooms.value(actor).isEmpty()) return send(actor, message_of(MessageKeys::LEFT));
+    _depart(actor, MessageKeys::LEFT);
 }
 
 // The actor leaves its room (and gives up a kept place); `reply` ("left", or none) goes to it.
@@ -224,7 +222,7 @@ void RoomHub::_depart(const QString &actor, const QString &reply) {
         }
         _drop_if_empty(id);
     }
-    if (!reply.isEmpty()) send(actor, {{KEY_TYPE, reply}});
+    if (!reply.isEmpty()) send(actor, {{MessageKeys::TYPE, reply}});
 }
 
 void RoomHub::_drop_if_empty(const QString &id) {
@@ -250,15 +248,15 @@ void RoomHub::disconnected(const QString &actor) {
         _drop_if_empty(held->state.id);
         return;
     }
-    _depart(actor, QStringLiteral("left"));
+    _depart(actor, MessageKeys::LEFT);
 }
 
 void RoomHub::_resume(const QString &actor, const QVariantMap &message) {
-    const std::optional<QString> id = room_id(message.value(QStringLiteral("room")));
+    const std::optional<QString> id = room_id(message.value(MessageKeys::ROOM));
     Room *target = id ? room(*id) : nullptr;
     if (!target) return _error(actor, QStringLiteral("ROOM_EXPIRED"));
     if (target->state.bans.contains(actor)) return _error(actor, QStringLiteral("BANNED"));
-    const std::optional<qint64> epoch = Strict::whole(message.value(QStringLiteral("epoch")), 0, 1LL << 40);
+    const std::optional<qint64> epoch = Strict::whole(message.value(MessageKeys::EPOCH), 0, 1LL << 40);
     if (!epoch || *epoch != target->state.epoch) return _error(actor, QStringLiteral("MATCH_CHANGED"));
     const QString code = target->state.resume_member(actor, _seconds());
     if (code != QLatin1String("OK")) return _error(actor, code);
@@ -271,7 +269,9 @@ void RoomHub::_resume(const QString &actor, const QVariantMap &message) {
         if (target->votes.at(i).target == actor) _close_vote(*target, i, false);
     }
     _broadcast_view(*target);
-    if (target->match) send(actor, message_of("snapshot", {{QStringLiteral("state"), target->match->snapshot()}}));
+    if (target->match) {
+        send(actor, message_of(MessageKeys::SNAPSHOT, {{MessageKeys::STATE, target->match->snapshot()}}));
+    }
 }
 
 void RoomHub::_input(const QString &actor, const QVariantMap &message) { input(actor, InputMessage::from_record(message)); }
@@ -287,7 +287,7 @@ void RoomHub::input(const QString &actor, const InputMessage &message) {
 
 void RoomHub::_ready(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const std::optional<bool> ready = Strict::boolean(message.value(QStringLiteral("ready")));
+    const std::optional<bool> ready = Strict::boolean(message.value(MessageKeys::READY));
     if (!own || !ready) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     if (own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
     if (!own->state.set_ready(actor, *ready)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
@@ -303,8 +303,8 @@ void RoomHub::_start(const QString &actor, const QVariantMap &) {
 
 void RoomHub::_team(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
-    const std::optional<int> team = team_of(message.value(KEY_TEAM), 2);
+    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
+    const std::optional<int> team = team_of(message.value(MessageKeys::TEAM), 2);
     if (!own || !target || !team) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     if (own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
     if (!own->state.set_team(actor, *target, *team)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
@@ -314,7 +314,7 @@ void RoomHub::_team(const QString &actor, const QVariantMap &message) {
 void RoomHub::_skin(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
     if (own && own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
-    if (!own || !own->state.set_skin(catalog, actor, message.value(QStringLiteral("disk_skin")))) {
+    if (!own || !own->state.set_skin(catalog, actor, message.value(MessageKeys::DISK_SKIN))) {
         return _error(actor, QStringLiteral("ACTION_REJECTED"));
     }
     _broadcast_view(*own);
@@ -322,7 +322,7 @@ void RoomHub::_skin(const QString &actor, const QVariantMap &message) {
 
 void RoomHub::_cosmetics(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    if (!own || !own->state.set_cosmetics(catalog, actor, message.value(QStringLiteral("styles")))) {
+    if (!own || !own->state.set_cosmetics(catalog, actor, message.value(MessageKeys::STYLES))) {
         return _error(actor, QStringLiteral("ACTION_REJECTED"));
     }
     _broadcast_view(*own);
@@ -330,13 +330,13 @@ void RoomHub::_cosmetics(const QString &actor, const QVariantMap &message) {
 
 void RoomHub::_chat(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const QVariant raw = message.value(QStringLiteral("text"));
+    const QVariant raw = message.value(MessageKeys::TEXT);
     if (!own || raw.typeId() != QMetaType::QString) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     const QString text = DisplayName::clean(raw.toString(), CHAT_LIMIT);
     if (text.isEmpty()) return;
     if (!chat_log.take(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
-    const QString name = own->state.members.value(actor).toMap().value(QStringLiteral("name")).toString();
-    const QVariantMap line = message_of("chat", {{QStringLiteral("text"), name + QStringLiteral(": ") + text}});
+    const QString name = own->state.members.value(actor).toMap().value(MessageKeys::NAME).toString();
+    const QVariantMap line = message_of(MessageKeys::CHAT, {{MessageKeys::TEXT, name + QStringLiteral(": ") + text}});
     for (const QString &member : own->state.members.keys()) {
         if (!member.startsWith(QLatin1String("bot-"))) send(member, line);
     }
@@ -344,7 +344,7 @@ void RoomHub::_chat(const QString &actor, const QVariantMap &message) {
 
 void RoomHub::_invite(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
+    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
     if (!own || !target || own->state.admin_id != actor || !own->state.add_invite(*target)) {
         return _error(actor, QStringLiteral("ACTION_REJECTED"));
     }
@@ -352,12 +352,12 @@ void RoomHub::_invite(const QString &actor, const QVariantMap &message) {
 
 void RoomHub::_add_bot(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const std::optional<int> team = team_of(message.value(KEY_TEAM), 1);
+    const std::optional<int> team = team_of(message.value(MessageKeys::TEAM), 1);
     if (!own || !team) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     if (own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
     QStringList taken;
     for (const QVariant &member : std::as_const(own->state.members)) {
-        taken.append(member.toMap().value(QStringLiteral("account")).toString());
+        taken.append(member.toMap().value(MessageKeys::ACCOUNT).toString());
     }
     SeededRandom rng(quint64(GameConfig::SEED) + quint64(own->state.members.size()));
     const QVariantMap profile = BotProfiles::choose(rng, taken);
@@ -371,19 +371,20 @@ void RoomHub::_add_bot(const QString &actor, const QVariantMap &message) {
 
 void RoomHub::_admin(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
+    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
     if (!own || !target || !own->state.transfer_admin(actor, *target)) {
         return _error(actor, QStringLiteral("ACTION_REJECTED"));
     }
-    send(actor, message_of("management", {{QStringLiteral("room"), own->state.id}, {QStringLiteral("bans"), QVariantList{}}}));
+    send(actor, message_of(MessageKeys::MANAGEMENT,
+                           {{MessageKeys::ROOM, own->state.id}, {MessageKeys::BANS, QVariantList{}}}));
     _send_management(*own);
     _broadcast_view(*own);
 }
 
 void RoomHub::_kick(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
-    const bool ban = message.value(KEY_TYPE).toString() == QLatin1String("ban");
+    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
+    const bool ban = message.value(MessageKeys::TYPE).toString() == QLatin1String("ban");
     if (!own || !target || !own->state.remove(actor, *target, ban)) {
         return _error(actor, QStringLiteral("ACTION_REJECTED"));
     }
@@ -391,7 +392,7 @@ void RoomHub::_kick(const QString &actor, const QVariantMap &message) {
     actor_rooms.remove(*target);
     if (own->match) own->match->players.remove(*target);
     _forget_bot(*own, *target);
-    if (!target->startsWith(QLatin1String("bot-"))) send(*target, message_of("removed"));
+    if (!target->startsWith(QLatin1String("bot-"))) send(*target, message_of(MessageKeys::REMOVED));
     if (ban) _send_management(*own);
     _broadcast_view(*own);
 }
@@ -400,14 +401,14 @@ void RoomHub::_ban(const QString &actor, const QVariantMap &message) { _kick(act
 
 void RoomHub::_unban(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
+    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
     if (!own || !target || !own->state.unban(actor, *target)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     _send_management(*own);
 }
 
 void RoomHub::_pause(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const std::optional<bool> paused = Strict::boolean(message.value(QStringLiteral("paused")));
+    const std::optional<bool> paused = Strict::boolean(message.value(MessageKeys::PAUSED));
     if (!own || !paused || own->state.admin_id != actor || !own->state.started || !own->match ||
         own->match->finished) {
         return _error(actor, QStringLiteral("ACTION_REJECTED"));
@@ -425,8 +426,8 @@ void RoomHub::_pause(const QString &actor, const QVariantMap &message) {
 
 void RoomHub::_restore_spectator(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(KEY_ACTOR));
-    const std::optional<int> team = team_of(message.value(KEY_TEAM), 1);
+    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
+    const std::optional<int> team = team_of(message.value(MessageKeys::TEAM), 1);
     if (!own || !target || !team || !own->state.restore_spectator(actor, *target, *team)) {
         return _error(actor, QStringLiteral("ACTION_REJECTED"));
     }
@@ -437,8 +438,8 @@ void RoomHub::_restore_spectator(const QString &actor, const QVariantMap &messag
 void RoomHub::_replacement_vote(const QString &actor, const QVariantMap &message) {
     // One answer per voter, on an open vote of the voter's own room only.
     Room *own = _own_room(actor);
-    const std::optional<QString> id = Strict::hex(message.value(QStringLiteral("id")), 32);
-    const std::optional<bool> accept = Strict::boolean(message.value(QStringLiteral("accept")));
+    const std::optional<QString> id = Strict::hex(message.value(MessageKeys::ID), 32);
+    const std::optional<bool> accept = Strict::boolean(message.value(MessageKeys::ACCEPT));
     if (!own || !id || !accept) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     const auto open = std::find_if(own->votes.begin(), own->votes.end(),
                                    [&](const ReplacementVote &vote) { return vote.id == *id; });
@@ -469,8 +470,8 @@ void RoomHub::_open_votes(Room &room) {
         for (const QString &member : room.state.arrival) {
             if (vote.voters.size() == MAX_VOTERS) break;
             const QVariantMap record = room.state.members.value(member).toMap();
-            if (record.isEmpty() || record.value(QStringLiteral("bot")).toBool()) continue;
-            if (record.value(KEY_TEAM).toInt() == team && room.match->players.contains(member)) vote.voters.append(member);
+            if (record.isEmpty() || record.value(MessageKeys::BOT).toBool()) continue;
+            if (record.value(MessageKeys::TEAM).toInt() == team && room.match->players.contains(member)) vote.voters.append(member);
         }
         room.vote_held.append(target);
         vote.id = RoomState::secure_hex(16);
@@ -487,14 +488,14 @@ void RoomHub::_open_votes(Room &room) {
 void RoomHub::_send_vote(const ReplacementVote &vote, bool closed, bool added) {
     const qint64 remaining = closed ? 0 : std::clamp<qint64>(vote.closes_at_ms - now_ms, 0, VOTE_MS);
     for (const QString &voter : vote.voters) {
-        send(voter, message_of("replacement_vote", {{QStringLiteral("id"), vote.id},
-                                                    {QStringLiteral("remaining_ms"), remaining},
-                                                    {QStringLiteral("yes"), vote.yes()},
-                                                    {QStringLiteral("no"), vote.no()},
-                                                    {QStringLiteral("total"), int(vote.voters.size())},
-                                                    {QStringLiteral("answered"), vote.answers.contains(voter)},
-                                                    {QStringLiteral("closed"), closed},
-                                                    {QStringLiteral("added"), added}}));
+        send(voter, message_of(MessageKeys::REPLACEMENT_VOTE, {{MessageKeys::ID, vote.id},
+                                                    {MessageKeys::REMAINING_MS, remaining},
+                                                    {MessageKeys::YES, vote.yes()},
+                                                    {MessageKeys::NO, vote.no()},
+                                                    {MessageKeys::TOTAL, int(vote.voters.size())},
+                                                    {MessageKeys::ANSWERED, vote.answers.contains(voter)},
+                                                    {MessageKeys::CLOSED, closed},
+                                                    {MessageKeys::ADDED, added}}));
     }
 }
 
@@ -542,7 +543,8 @@ void RoomHub::_share_invite(const QString &actor, const QVariantMap &) {
     Room *own = _own_room(actor);
     const QString token = own ? own->state.issue_share(actor, _seconds()) : QString();
     if (token.isEmpty()) return _error(actor, QStringLiteral("INVITE_REJECTED"));
-    send(actor, message_of("invite_link", {{QStringLiteral("room"), own->state.id}, {QStringLiteral("token"), token}}));
+    send(actor, message_of(MessageKeys::INVITE_LINK,
+                           {{MessageKeys::ROOM, own->state.id}, {MessageKeys::TOKEN, token}}));
 }
 
 void RoomHub::_start_match(Room &room) {
@@ -560,10 +562,10 @@ void RoomHub::_start_match(Room &room) {
     QVariantMap players;
     for (const QString &actor : state.arrival) {
         const QVariantMap member = state.members.value(actor).toMap();
-        const int team = member.value(KEY_TEAM).toInt();
+        const int team = member.value(MessageKeys::TEAM).toInt();
         if (team >= 2) continue;
         match.add_player(actor, team);
-        if (member.value(QStringLiteral("bot")).toBool()) {
+        if (member.value(MessageKeys::BOT).toBool()) {
             room.bots.emplace_back(actor, TrainingBot(BOT_LEVEL));
         } else {
             players.insert(actor, member);
@@ -572,7 +574,7 @@ void RoomHub::_start_match(Room &room) {
     room.starters.clear();
     for (auto it = players.cbegin(); it != players.cend(); ++it) {
         const QVariantMap member = it.value().toMap();
-        room.starters.insert(it.key(), QVariantMap{{QStringLiteral("team"), member.value(KEY_TEAM).toInt()},
+        room.starters.insert(it.key(), QVariantMap{{QStringLiteral("team"), member.value(MessageKeys::TEAM).toInt()},
                                                    {QStringLiteral("name"), member.value(QStringLiteral("name"))}});
     }
     room.match_started_ms = now_ms;
@@ -629,7 +631,7 @@ void RoomHub::_step_match(Room &room, qint64 now) {
 }
 
 void RoomHub::_send_snapshot(const Room &room) {
-    const QVariantMap message = message_of("snapshot", {{QStringLiteral("state"), room.match->snapshot()}});
+    const QVariantMap message = message_of(MessageKeys::SNAPSHOT, {{MessageKeys::STATE, room.match->snapshot()}});
     const QVariantMap &members = room.state.members;
     if (!send_frames) {
         for (auto it = members.cbegin(); it != members.cend(); ++it) {
@@ -689,7 +691,7 @@ void RoomHub::_finish_match(Room &room) {
     // A queue's room lives for one match only.
     for (const QString &member : room.state.members.keys()) {
         actor_rooms.remove(member);
-        if (!member.startsWith(QLatin1String("bot-"))) send(member, message_of("left"));
+        if (!member.startsWith(QLatin1String("bot-"))) send(member, message_of(MessageKeys::LEFT));
     }
     rooms.remove(room.state.id);
 }

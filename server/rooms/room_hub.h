@@ -4,10 +4,10 @@
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
-#include "online/input_message.h"
-#include "online/room_state.h"
+#include "protocol/input_message.h"
+#include "protocol/room_state.h"
 #include "server/rate_window.h"
-#include "online/snapshot_packer.h"
+#include "protocol/snapshot_packer.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,9 @@
 #include "server/social/social_notifications.h"
 
 #include "core/base/strict.h"
-#include "online/room_state.h"
+#include "protocol/room_state.h"
 #include "server/social/social_query.h"
+#include "protocol/message_keys.h"
 
 #include <algorithm>
 #include <limits>
@@ -89,20 +90,20 @@ QVariantList SocialNotifications::rows(const QString &account, qint64 now) const
         const QString id = row[0].toString();
         const QString kind = row[2].toString();
         const qint64 expires = row[6].toLongLong();
-        QVariantMap notice{{QStringLiteral("id"), id},
-                           {QStringLiteral("sender"), row[1].toString()},
-                           {QStringLiteral("kind"), kind},
-                           {QStringLiteral("read"), row[3].toLongLong() != 0},
-                           {QStringLiteral("active"), row[4].toLongLong() != 0 && (kind != INVITE || now < expires)},
-                           {QStringLiteral("name"), row[8].toString().isEmpty() ? QStringLiteral("Oyuncu")
+        QVariantMap notice{{MessageKeys::ID, id},
+                           {MessageKeys::SENDER, row[1].toString()},
+                           {MessageKeys::KIND, kind},
+                           {MessageKeys::READ, row[3].toLongLong() != 0},
+                           {MessageKeys::ACTIVE, row[4].toLongLong() != 0 && (kind != INVITE || now < expires)},
+                           {MessageKeys::NAME, row[8].toString().isEmpty() ? QStringLiteral("Oyuncu")
                                                                                 : row[8].toString().left(24)},
-                           {QStringLiteral("created"), row[5].toLongLong()},
-                           {QStringLiteral("expires"), expires}};
+                           {MessageKeys::CREATED, row[5].toLongLong()},
+                           {MessageKeys::EXPIRES, expires}};
         if (kind == INVITE) {
             const QString token = tokens.value(id);
             if (token.isEmpty()) continue;
-            notice.insert(QStringLiteral("room"), row[7].toString());
-            notice.insert(QStringLiteral("token"), token);
+            notice.insert(MessageKeys::ROOM, row[7].toString());
+            notice.insert(MessageKeys::TOKEN, token);
         }
         out.append(notice);
     }

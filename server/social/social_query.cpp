@@ -1,5 +1,7 @@
 #include "server/social/social_query.h"
 
+#include "server/store_failure.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -9,12 +11,17 @@ namespace {
 
 // A null text goes in as SQL NULL, which the NOT NULL text columns refuse: an empty text is stored as "".
 bool run(QSqlQuery &query, const QString &sql, const QVariantList &values) {
-    if (!query.prepare(sql)) return false;
+    if (!query.prepare(sql)) {
+        StoreFailure::log(sql, query.lastError());
+        return false;
+    }
     for (const QVariant &value : values) {
         const bool null_text = value.typeId() == QMetaType::QString && value.toString().isNull();
         query.addBindValue(null_text ? QVariant(QStringLiteral("")) : value);
     }
-    return query.exec();
+    if (query.exec()) return true;
+    StoreFailure::log(sql, query.lastError());
+    return false;
 }
 
 }  // namespace

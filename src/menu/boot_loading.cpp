@@ -3,6 +3,7 @@
 #include "core/base/config_document.h"
 #include "core/base/data_folder.h"
 #include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
 #include "core/catalog/content_catalog.h"
 #include "core/catalog/remote_market.h"
 #include "core/records/profile_store.h"
@@ -36,6 +37,13 @@ constexpr int COLUMN_WIDTH = 720;
 constexpr int BUTTON_HEIGHT = 52;
 constexpr int FADE_DELAY_MS = 300;
 constexpr int FADE_MS = 200;
+
+// One "KOVRAT boot stage=… ms=…" line per step of the boot, in milliseconds of the application's clock (from
+// process start), so that a slow start shows where its time went.
+void mark(const char *stage) {
+    Log::event(QStringLiteral("boot"), {{QStringLiteral("stage"), QString::fromLatin1(stage)},
+                                        {QStringLiteral("ms"), MonotonicClock::msec()}});
+}
 
 QString megabytes(const QVariantMap &release) {
     return QString::number(release.value(QStringLiteral("bytes")).toDouble() / 1000000.0, 'f', 1);
@@ -176,6 +184,7 @@ void BootLoading::_set_busy(bool busy) {
 }
 
 void BootLoading::begin() {
+    mark("boot_screen");
     ConfigDocument settings;
     ProfileStore::load_cfg(settings, DataFolder::file(QStringLiteral("settings.cfg")));
     const QVariant motion = settings.value(QStringLiteral("settings"), QStringLiteral("reduce_motion"), false);
@@ -363,7 +372,7 @@ void BootLoading::_request_scene() {
     _set_status(revision != 0 ? QStringLiteral("İçerik r%1 hazır · Oyun paketleri yükleniyor…").arg(revision)
                               : QStringLiteral("Oyun paketleri yükleniyor…"));
     bar->setValue(0);
-    Log::event(QStringLiteral("boot"), {{QStringLiteral("stage"), QStringLiteral("scene_request")}});
+    mark("scene_request");
     load_requested = true;
     if (!loader || !loader->request()) {
         _loading_failed();
@@ -386,6 +395,7 @@ void BootLoading::advance(double seconds) {
         bar->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 100.0)));
         if (state != BootSceneLoader::LoadStatus::LOADED) return;
         loaded = true;
+        mark("scene_loaded");
         bar->setValue(100);
         _set_status(QStringLiteral("Paketler hazır · Ana menü hazırlanıyor…"));
     }
@@ -416,6 +426,7 @@ void BootLoading::_open_game() {
 }
 
 void BootLoading::_open_after_frames() {
+    mark("warmup_start");
     warmup = loader->create_warmup(_remote_market, this);
     if (fast_road || !warmup) {
         _open_after_warmup(false);
@@ -428,6 +439,7 @@ void BootLoading::_open_after_frames() {
 }
 
 void BootLoading::_open_after_warmup(bool rendered) {
+    mark("warmup_done");
     _set_busy(false);
     if (!headless() && !fast_road && !rendered) {
         hand_over_running = false;
@@ -445,6 +457,7 @@ void BootLoading::_open_after_warmup(bool rendered) {
         _loading_failed();
         return;
     }
+    mark("menu_built");
     QTimer::singleShot(0, this, [this, rendered] {
         QTimer::singleShot(0, this, [this, rendered] {
             if (fast_road || reduce_motion) {
@@ -468,6 +481,7 @@ void BootLoading::_open_after_warmup(bool rendered) {
 void BootLoading::_finish_hand_over(bool rendered) {
     if (done) return;
     done = true;
+    mark("handed_over");
     const double ms = std::round(began.nsecsElapsed() / 100000.0) / 10.0;
     Log::event(QStringLiteral("boot"), {{QStringLiteral("menu_ready_ms"), ms}, {QStringLiteral("warm_rendered"), rendered}});
     deleteLater();

@@ -133,40 +133,4 @@ QString DeviceKey::actor_of(const QByteArray &public_der) {
     return QString::fromLatin1(QCryptographicHash::hash(public_der, QCryptographicHash::Sha256).toHex().left(32));
 }
 
-bool DeviceKey::verify(const QByteArray &public_der, const QByteArray &data, const QByteArray &signature) {
-    if (signature.size() != 2 * COORDINATE_BYTES || public_der.isEmpty()) return false;
-    const unsigned char *cursor = reinterpret_cast<const unsigned char *>(public_der.constData());
-    EVP_PKEY *pkey = d2i_PUBKEY(nullptr, &cursor, long(public_der.size()));
-    if (!pkey) return false;
-    bool good = false;
-    // Only P-256 keys sign connect tokens.
-    char group[32] = {};
-    size_t group_length = 0;
-    const bool p256 = EVP_PKEY_get_base_id(pkey) == EVP_PKEY_EC &&
-                      EVP_PKEY_get_utf8_string_param(pkey, "group", group, sizeof group, &group_length) == 1 &&
-                      QByteArray(group) == "prime256v1";
-    ECDSA_SIG *parsed = ECDSA_SIG_new();
-    BIGNUM *r = BN_bin2bn(reinterpret_cast<const unsigned char *>(signature.constData()), COORDINATE_BYTES, nullptr);
-    BIGNUM *s = BN_bin2bn(reinterpret_cast<const unsigned char *>(signature.constData()) + COORDINATE_BYTES,
-                          COORDINATE_BYTES, nullptr);
-    if (p256 && parsed && r && s && ECDSA_SIG_set0(parsed, r, s) == 1) {
-        r = s = nullptr;  // owned by the signature now
-        unsigned char *der = nullptr;
-        const int der_length = i2d_ECDSA_SIG(parsed, &der);
-        EVP_MD_CTX *context = EVP_MD_CTX_new();
-        if (der_length > 0 && context && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, pkey) == 1) {
-            good = EVP_DigestVerify(context, der, size_t(der_length),
-                                    reinterpret_cast<const unsigned char *>(data.constData()),
-                                    size_t(data.size())) == 1;
-        }
-        EVP_MD_CTX_free(context);
-        OPENSSL_free(der);
-    }
-    BN_free(r);
-    BN_free(s);
-    ECDSA_SIG_free(parsed);
-    EVP_PKEY_free(pkey);
-    return good;
-}
-
 }  // namespace kovrat

@@ -28,8 +28,6 @@ public:
 
     // The actor id of a public key: the first 32 hex digits of SHA-256 of its DER form.
     static QString actor_of(const QByteArray &public_der);
-    // Whether `signature` (r || s) is a valid ES256 signature of `data` under the DER public key.
-    static bool verify(const QByteArray &public_der, const QByteArray &data, const QByteArray &signature);
 
 private:
     struct Key;

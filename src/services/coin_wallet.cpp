@@ -3,8 +3,8 @@
 #include "core/base/log.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
-#include "online/eos_identity.h"
-#include "online/eos_setup.h"
+#include "online/identity/eos_identity.h"
+#include "online/identity/eos_setup.h"
 #include "services/account_request.h"
 #include "services/http_request.h"
 

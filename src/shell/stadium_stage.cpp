@@ -1,5 +1,7 @@
 #include "shell/stadium_stage.h"
 
+#include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
 #include "core/catalog/color_hex.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/records/practice_record.h"
@@ -63,6 +65,17 @@ StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, co
     stadium->actor_styles.insert(setup.actor, styles);
     built = world->add_child(std::move(stadium));
     view->set_world(world.get());
+    // The first painted frame of this match, in milliseconds from the moment its stage was asked for: the
+    // figure that tools read for the time to the first match frame.
+    const qint64 asked_ms = MonotonicClock::msec();
+    auto first_frame = std::make_shared<QMetaObject::Connection>();
+    *first_frame = connect(view, &SceneView::frame_drawn, this, [this, asked_ms, first_frame] {
+        if (view->world() != world.get()) {
+            return;
+        }
+        QObject::disconnect(*first_frame);
+        Log::event(QStringLiteral("match"), {{QStringLiteral("first_frame_ms"), MonotonicClock::msec() - asked_ms}});
+    });
     if (FrameLoop *loop = FrameLoop::instance()) {
         frame_callback = loop->add_frame_callback(this, FRAME_PRIORITY, [this](const FrameInfo &info) {
             world->propagate_process(info.delta);

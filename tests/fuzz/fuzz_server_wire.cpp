@@ -3,8 +3,8 @@
 // The typed road of input messages takes nothing the general road refuses or reads to another message.
 #include "fuzz_support.h"
 
-#include "online/dedicated_wire.h"
-#include "online/input_message.h"
+#include "protocol/dedicated_wire.h"
+#include "protocol/input_message.h"
 
 using namespace kovrat;
 

@@ -3,7 +3,7 @@
 // each target's seeds go to <folder>/<target>/.
 #include "core/base/config_document.h"
 #include "core/records/room_invite.h"
-#include "online/dedicated_wire.h"
+#include "protocol/dedicated_wire.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
 #include "core/wire/ordered_json.h"

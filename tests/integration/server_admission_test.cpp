@@ -1,9 +1,9 @@
 // A headless client against the real kovrat-server on loopback: set-up, login, POST /auth, /ws, welcome, and
 // a socket that stays healthy until the server goes away.
-#include "online/dedicated_session.h"
-#include "online/dedicated_transport.h"
-#include "online/eos_identity.h"
-#include "online/eos_setup.h"
+#include "online/server/dedicated_session.h"
+#include "online/server/dedicated_transport.h"
+#include "online/identity/eos_identity.h"
+#include "online/identity/eos_setup.h"
 #include "platform/online_services_binding.h"
 #include "platform/plain_post.h"
 #include "support/server_process.h"

@@ -3,7 +3,7 @@
 #include "core/base/monotonic_clock.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
-#include "online/i_game_authority.h"
+#include "online/net/i_game_authority.h"
 
 #include <QVariantMap>
 

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -214,8 +216,21 @@ TEST_F(BootLoadingTest, OnTheDesktopTheGateIsSkippedAndTheCachesAreInstalled) {
     EXPECT_EQ(ContentCatalog::last_result, "Uygulamadaki içerik kullanılıyor");
     EXPECT_EQ(ContentCatalog::revision(), 0);  // caches only, no download
     EXPECT_EQ(loader.prepared, 1);
-    EXPECT_TRUE(logged("KOVRAT boot stage=scene_request"));
     EXPECT_TRUE(logged("KOVRAT boot menu_ready_ms="));
+    // One line per step of the boot, in order, each with its milliseconds from process start.
+    QStringList stages;
+    qint64 last_ms = -1;
+    static const QRegularExpression stage_line(QStringLiteral("^KOVRAT boot stage=(\\w+) ms=(\\d+)$"));
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = stage_line.match(line);
+        if (match.hasMatch()) {
+            stages.append(match.captured(1));
+            EXPECT_GE(match.captured(2).toLongLong(), last_ms) << qPrintable(line);
+            last_ms = match.captured(2).toLongLong();
+        }
+    }
+    EXPECT_EQ(stages, QStringList({"boot_screen", "scene_request", "scene_loaded", "warmup_start", "warmup_done",
+                                   "menu_built", "handed_over"}));
 }
 
 struct RoadCase {

@@ -1,8 +1,8 @@
 #include "core/base/monotonic_clock.h"
 #include "core/sim/input_command.h"
-#include "online/dedicated_authority.h"
-#include "online/room_member.h"
-#include "online/simulated_transport.h"
+#include "online/server/dedicated_authority.h"
+#include "protocol/room_member.h"
+#include "online/simulated/simulated_transport.h"
 
 #include <gtest/gtest.h>
 

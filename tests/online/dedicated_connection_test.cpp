@@ -1,10 +1,10 @@
 #include "core/base/config_document.h"
 #include "core/base/monotonic_clock.h"
 #include "core/catalog/remote_market.h"
-#include "online/dedicated_connection.h"
-#include "online/dedicated_lobby_service.h"
-#include "online/dedicated_session.h"
-#include "online/eos_identity.h"
+#include "online/server/dedicated_connection.h"
+#include "online/server/dedicated_lobby_service.h"
+#include "online/server/dedicated_session.h"
+#include "online/identity/eos_identity.h"
 
 #include <gtest/gtest.h>
 

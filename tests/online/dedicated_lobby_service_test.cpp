@@ -1,10 +1,10 @@
 #include "core/base/monotonic_clock.h"
 #include "core/catalog/remote_market.h"
 #include "core/sim/vec2.h"
-#include "online/dedicated_lobby_service.h"
-#include "online/dedicated_transport.h"
-#include "online/dedicated_wire.h"
-#include "online/room_member.h"
+#include "online/server/dedicated_lobby_service.h"
+#include "online/server/dedicated_transport.h"
+#include "protocol/dedicated_wire.h"
+#include "protocol/room_member.h"
 
 #include "fake_server_socket.h"
 

@@ -1,14 +1,15 @@
-#include "online/dedicated_session.h"
+#include "online/server/dedicated_session.h"
 
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include <QTest>
 #include "fake_server_socket.h"
-#include "online/dedicated_transport.h"
-#include "online/dedicated_wire.h"
-#include "online/eos_identity.h"
-#include "online/eos_setup.h"
+#include "online/server/dedicated_transport.h"
+#include "protocol/dedicated_wire.h"
+#include "online/identity/eos_identity.h"
+#include "online/identity/eos_setup.h"
 #include "platform/connect_token.h"
+#include "protocol/connect_token_check.h"
 #include "support/scripted_http_server.h"
 #include "support/temp_data_dir.h"
 
@@ -177,7 +178,7 @@ TEST_F(SessionTest, AuthRequestCarriesTheBearerAloneAndStatusesEndWithTheirCode)
     EXPECT_FALSE(names.contains("cache-control"));
     const QByteArray bearer = http.last_header("authorization");
     ASSERT_TRUE(bearer.startsWith("Bearer "));
-    EXPECT_EQ(ConnectToken::verify(bearer.mid(7), QDateTime::currentSecsSinceEpoch()), identity.actor_id);
+    EXPECT_EQ(ConnectTokenCheck::verify(bearer.mid(7), QDateTime::currentSecsSinceEpoch()), identity.actor_id);
 }
 
 TEST_F(SessionTest, LateReplyIsRejectedAndLogged) {

@@ -1,9 +1,9 @@
-#include "online/dedicated_transport.h"
+#include "online/server/dedicated_transport.h"
 
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "fake_server_socket.h"
-#include "online/dedicated_wire.h"
+#include "protocol/dedicated_wire.h"
 
 #include <QSignalSpy>
 

@@ -1,8 +1,9 @@
-#include "online/eos_identity.h"
+#include "online/identity/eos_identity.h"
 
 #include "core/base/config_document.h"
-#include "online/eos_lifecycle.h"
+#include "online/identity/eos_lifecycle.h"
 #include "platform/connect_token.h"
+#include "protocol/connect_token_check.h"
 #include "platform/online_services_binding.h"
 #include "support/temp_data_dir.h"
 
@@ -130,7 +131,7 @@ TEST_F(IdentityTest, LoginMakesOneDeviceKeyAndSignsTokensForItsActor) {
     EXPECT_EQ(identity.status, "Profil hazır");
     EXPECT_TRUE(identity.binding()->relay_allowed());
     const QString token = identity.copy_connect_token();
-    EXPECT_EQ(ConnectToken::verify(token.toLatin1(), QDateTime::currentSecsSinceEpoch()), actor);
+    EXPECT_EQ(ConnectTokenCheck::verify(token.toLatin1(), QDateTime::currentSecsSinceEpoch()), actor);
     EXPECT_FALSE(identity.import_values(config()));  // the platform is up
 
     // The same device logs in as the same actor; the key was written once.

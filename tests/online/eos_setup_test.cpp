@@ -1,4 +1,4 @@
-#include "online/eos_setup.h"
+#include "online/identity/eos_setup.h"
 
 #include "support/scripted_http_server.h"
 

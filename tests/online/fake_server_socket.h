@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online/server_socket.h"
+#include "online/server/server_socket.h"
 
 #include <QByteArray>
 #include <QList>

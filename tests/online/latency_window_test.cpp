@@ -1,4 +1,4 @@
-#include "online/latency_window.h"
+#include "online/server/latency_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "online/i_game_authority.h"
-#include "online/i_identity_provider.h"
-#include "online/i_lobby_service.h"
-#include "online/i_transport.h"
-#include "online/i_voice_service.h"
+#include "online/net/i_game_authority.h"
+#include "online/net/i_identity_provider.h"
+#include "online/net/i_lobby_service.h"
+#include "online/net/i_transport.h"
+#include "online/net/i_voice_service.h"
 
 #include <QSignalSpy>
 

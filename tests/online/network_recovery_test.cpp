@@ -1,4 +1,4 @@
-#include "online/network_recovery.h"
+#include "online/server/network_recovery.h"
 
 #include <gtest/gtest.h>
 

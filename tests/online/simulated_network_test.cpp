@@ -1,7 +1,7 @@
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
-#include "online/simulated_lobby_service.h"
-#include "online/simulated_transport.h"
+#include "online/simulated/simulated_lobby_service.h"
+#include "online/simulated/simulated_transport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "online/socket_pump.h"
+#include "online/server/socket_pump.h"
 
 #include "fake_server_socket.h"
 

@@ -1,4 +1,4 @@
-#include "online/dedicated_wire.h"
+#include "protocol/dedicated_wire.h"
 #include "core/base/monotonic_clock.h"
 #include "platform/connect_token.h"
 #include "platform/device_key.h"

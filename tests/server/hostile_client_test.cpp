@@ -1,4 +1,4 @@
-#include "online/dedicated_wire.h"
+#include "protocol/dedicated_wire.h"
 #include "platform/connect_token.h"
 #include "server/faces/admission_face.h"
 #include "server/faces/socket_face.h"

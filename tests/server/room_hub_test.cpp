@@ -1,5 +1,5 @@
 #include "core/sim/input_command.h"
-#include "online/dedicated_lobby_service.h"
+#include "online/server/dedicated_lobby_service.h"
 #include "server/rooms/room_hub.h"
 
 #include <gtest/gtest.h>

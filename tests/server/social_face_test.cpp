@@ -1,5 +1,5 @@
 #include "core/catalog/remote_market.h"
-#include "online/dedicated_lobby_service.h"
+#include "online/server/dedicated_lobby_service.h"
 #include "server/faces/social_face.h"
 #include "server/rooms/room_hub.h"
 #include "server/server_database.h"

@@ -1,6 +1,6 @@
 #include "core/catalog/remote_market.h"
-#include "online/dedicated_lobby_service.h"
-#include "online/dedicated_wire.h"
+#include "online/server/dedicated_lobby_service.h"
+#include "protocol/dedicated_wire.h"
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
 #include "server/faces/socket_face.h"

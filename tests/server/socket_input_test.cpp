@@ -1,7 +1,7 @@
 // Inputs over a real socket of the game server: both roads of the socket face reach the hub's checks, and a
 // broken input text closes the socket as any broken message does.
 #include "core/sim/input_command.h"
-#include "online/dedicated_wire.h"
+#include "protocol/dedicated_wire.h"
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
 #include "server/faces/room_face.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "online/eos_identity.h"
-#include "online/eos_setup.h"
+#include "online/identity/eos_identity.h"
+#include "online/identity/eos_setup.h"
 #include "support/scripted_http_server.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"

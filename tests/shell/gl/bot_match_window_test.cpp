@@ -1,3 +1,4 @@
+#include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "engine/audio/recording_voice_backend.h"
 #include "engine/input/input_router.h"
@@ -48,6 +49,10 @@ TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
     controller.start_up({QStringLiteral("kovrat")});
     controller.team_size = 1;
+    QStringList first_frame_lines;
+    Log::set_sink([&](const QString &line) {
+        if (line.startsWith(u"KOVRAT match first_frame_ms=")) first_frame_lines.append(line);
+    });
     controller.start_training();
     ASSERT_EQ(controller.screen, "game");
     auto *adapter = qobject_cast<TouchHudAdapter *>(controller.hud.data());
@@ -77,6 +82,8 @@ TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
     EXPECT_GT(controller.sim->elapsed_seconds() - clock_before, 3.0);
     EXPECT_GT(loop.tick_count(), 180);
     EXPECT_GT(view->frames_drawn() - drawn_before, 10) << "the 3D view drew no frames";
+    Log::set_sink({});
+    EXPECT_EQ(first_frame_lines.size(), 1) << "one first-frame line for the match, when its first frame is painted";
     EXPECT_NE(plate->shown().clock, clock_before_text) << "the clock on the score plate stood still";
     ASSERT_EQ(first.size(), later.size());
     EXPECT_GT(changed_pixels(first, later), 20) << "the drawn match did not change";

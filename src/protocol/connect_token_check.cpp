@@ -1,0 +1,110 @@
+#include "protocol/connect_token_check.h"
+
+#include "core/base/strict.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QVariantMap>
+
+#include <openssl/bn.h>
+#include <openssl/ecdsa.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+namespace kovrat {
+
+namespace {
+
+constexpr int COORDINATE_BYTES = 32;
+constexpr auto BASE64URL = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+std::optional<QByteArray> unpart(const QByteArray &text) {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    if (!form.match(QString::fromLatin1(text)).hasMatch()) return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(text, BASE64URL | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return *decoded;
+}
+
+std::optional<QVariantMap> json_part(const QByteArray &text) {
+    const auto bytes = unpart(text);
+    if (!bytes) return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    return document.object().toVariantMap();
+}
+
+}  // namespace
+
+QString ConnectTokenCheck::verify(const QByteArray &token, qint64 now_seconds) {
+    if (token.isEmpty() || token.size() > MAX_CHARACTERS) return {};
+    const QList<QByteArray> parts = token.split('.');
+    if (parts.size() != 3) return {};
+    const auto header = json_part(parts.at(0));
+    const auto payload = json_part(parts.at(1));
+    const auto signature = unpart(parts.at(2));
+    if (!header || !payload || !signature) return {};
+    if (!Strict::exact_keys(*header, {"alg", "typ"}) || header->value(QStringLiteral("alg")) != QStringLiteral("ES256") ||
+        header->value(QStringLiteral("typ")) != QStringLiteral("JWT")) {
+        return {};
+    }
+    if (!Strict::exact_keys(*payload, {"sub", "pub", "iat", "exp"})) return {};
+    const auto sub = Strict::hex(payload->value(QStringLiteral("sub")), 32);
+    const auto pub = Strict::text(payload->value(QStringLiteral("pub")), 1024, 1);
+    const auto issued = Strict::whole(payload->value(QStringLiteral("iat")), 1, qint64(1) << 40);
+    const auto expires = Strict::whole(payload->value(QStringLiteral("exp")), 1, qint64(1) << 40);
+    if (!sub || !pub || !issued || !expires) return {};
+    const qint64 lifetime = *expires - *issued;
+    if (lifetime <= 0 || lifetime > MAX_LIFETIME_SECONDS) return {};
+    if (*issued > now_seconds + MAX_CLOCK_SKEW_SECONDS || *expires <= now_seconds - MAX_CLOCK_SKEW_SECONDS) return {};
+    const auto der = unpart(pub->toLatin1());
+    if (!der || actor_of(*der) != *sub) return {};
+    if (!verify_signature(*der, parts.at(0) + '.' + parts.at(1), *signature)) return {};
+    return *sub;
+}
+
+QString ConnectTokenCheck::actor_of(const QByteArray &public_der) {
+    return QString::fromLatin1(QCryptographicHash::hash(public_der, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+bool ConnectTokenCheck::verify_signature(const QByteArray &public_der, const QByteArray &data,
+                                         const QByteArray &signature) {
+    if (signature.size() != 2 * COORDINATE_BYTES || public_der.isEmpty()) return false;
+    const unsigned char *cursor = reinterpret_cast<const unsigned char *>(public_der.constData());
+    EVP_PKEY *pkey = d2i_PUBKEY(nullptr, &cursor, long(public_der.size()));
+    if (!pkey) return false;
+    bool good = false;
+    // Only P-256 keys sign connect tokens.
+    char group[32] = {};
+    size_t group_length = 0;
+    const bool p256 = EVP_PKEY_get_base_id(pkey) == EVP_PKEY_EC &&
+                      EVP_PKEY_get_utf8_string_param(pkey, "group", group, sizeof group, &group_length) == 1 &&
+                      QByteArray(group) == "prime256v1";
+    ECDSA_SIG *parsed = ECDSA_SIG_new();
+    BIGNUM *r = BN_bin2bn(reinterpret_cast<const unsigned char *>(signature.constData()), COORDINATE_BYTES, nullptr);
+    BIGNUM *s = BN_bin2bn(reinterpret_cast<const unsigned char *>(signature.constData()) + COORDINATE_BYTES,
+                          COORDINATE_BYTES, nullptr);
+    if (p256 && parsed && r && s && ECDSA_SIG_set0(parsed, r, s) == 1) {
+        r = s = nullptr;  // owned by the signature now
+        unsigned char *der = nullptr;
+        const int der_length = i2d_ECDSA_SIG(parsed, &der);
+        EVP_MD_CTX *context = EVP_MD_CTX_new();
+        if (der_length > 0 && context && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, pkey) == 1) {
+            good = EVP_DigestVerify(context, der, size_t(der_length),
+                                    reinterpret_cast<const unsigned char *>(data.constData()),
+                                    size_t(data.size())) == 1;
+        }
+        EVP_MD_CTX_free(context);
+        OPENSSL_free(der);
+    }
+    BN_free(r);
+    BN_free(s);
+    ECDSA_SIG_free(parsed);
+    EVP_PKEY_free(pkey);
+    return good;
+}
+
+}  // namespace kovrat

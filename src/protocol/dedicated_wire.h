@@ -1,0 +1,52 @@
+#pragma once
+
+#include "protocol/input_message.h"
+
+#include <QByteArray>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace kovrat {
+
+// The codec of every message on the game server's socket. A message is either the UTF-8 text of one JSON object
+// with a string "type", or (server to client, once both sides agreed) a compact snapshot frame: the magic
+// "KVS1", the inflated length and a zlib stream of a snapshot message, integers little-endian.
+//
+// Everything that arrives is validated whole before anyone reads it: size, depth, member and element counts,
+// key and string lengths, finite numbers and the {"$v2": [x, y]} vector form. A message that breaks any limit
+// decodes empty. After decoding, an integral number within 2147483647 in magnitude is an int; others stay
+// doubles; vectors become Vec2. No state: constants and static operations only; nothing raises.
+class DedicatedWire {
+public:
+    static constexpr int VERSION = 1;
+    static constexpr int MAX_BYTES = 32768;
+    static constexpr int MAX_DEPTH = 12;
+    static constexpr const char *SNAPSHOT_CODEC = "deflate-v1";
+    static constexpr quint32 SNAPSHOT_MAGIC = 827545163;  // "KVS1" read little-endian
+    static constexpr int SNAPSHOT_HEADER = 8;
+    static constexpr int MAX_MEMBERS = 128;
+    static constexpr int MAX_ELEMENTS = 128;
+    static constexpr int MAX_KEY_CHARACTERS = 128;
+    static constexpr int MAX_STRING_CHARACTERS = 4096;
+    static constexpr int MIN_SNAPSHOT_BYTES = 512;
+    static constexpr qint64 MAX_INTEGER = 2147483647;
+    // A frame is used only when it saves more than this over the text.
+    static constexpr int COMPACT_SAVING = 72;
+
+    // The message text, or empty when it would exceed MAX_BYTES (the sender treats that as busy).
+    static QByteArray encode(const QVariantMap &data);
+    // The message, or empty when anything is wrong.
+    static QVariantMap decode(const QByteArray &bytes);
+    // The typed "input" message straight from the text in the form clients write it; nothing for any other text
+    // (then decode() accepts or refuses it, and InputMessage::from_record() types an input message it accepts).
+    // What this takes, decode() takes too, as the same message.
+    static std::optional<InputMessage> decode_input(const QByteArray &bytes);
+    // A message from either kind of server frame; a compact frame only when `compact_enabled`.
+    static QVariantMap decode_from_server(const QByteArray &bytes, bool compact_enabled);
+    // The compact frame for the JSON text of a snapshot message, or the text unchanged when compressing does
+    // not pay (the server's side of the agreement).
+    static QByteArray compact_snapshot(const QByteArray &text);
+};
+
+}  // namespace kovrat

@@ -1,0 +1,510 @@
+#include "protocol/wire_json_reader.h"
+
+#include "core/base/ordered_record.h"
+#include "core/sim/vec2.h"
+#include "core/base/strict.h"
+#include "protocol/dedicated_wire.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kovrat {
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_number(const QVariant &value) {
+    return value.typeId() == QMetaType::Int || value.typeId() == QMetaType::Double;
+}
+
+bool is(const char *begin, qsizetype length, const char *word) {
+    return qsizetype(std::strlen(word)) == length && std::memcmp(begin, word, size_t(length)) == 0;
+}
+
+// The members of an input message and of its command, one bit each, to tell a repeated key.
+enum MessageKey : unsigned { OTHER_MEMBER = 0, TYPE = 1, ROOM = 2, EPOCH = 4, INPUT = 8 };
+enum CommandKey : unsigned { OTHER = 0, SEQ = 1, MOVE = 2, YAW = 4, DOWN = 8, KICK = 16, SKILL = 32 };
+
+MessageKey message_key(const char *begin, qsizetype length) {
+    if (is(begin, length, "type")) return TYPE;
+    if (is(begin, length, "room")) return ROOM;
+    if (is(begin, length, "epoch")) return EPOCH;
+    if (is(begin, length, "input")) return INPUT;
+    return OTHER_MEMBER;
+}
+
+CommandKey command_key(const char *begin, qsizetype length) {
+    if (is(begin, length, InputCommand::SEQ)) return SEQ;
+    if (is(begin, length, InputCommand::MOVE)) return MOVE;
+    if (is(begin, length, InputCommand::YAW)) return YAW;
+    if (is(begin, length, InputCommand::DOWN)) return DOWN;
+    if (is(begin, length, InputCommand::KICK)) return KICK;
+    if (is(begin, length, InputCommand::SKILL)) return SKILL;
+    return OTHER;
+}
+
+}  // namespace
+
+WireJsonReader::WireJsonReader(const QByteArray &text) : cursor(text.constData()), end(text.constData() + text.size()) {}
+
+bool WireJsonReader::read(const QByteArray &text, QVariant &out) {
+    WireJsonReader reader(text);
+    reader._space();
+    if (!reader._value(0, out, Scope::ROOT)) return false;
+    reader._space();
+    return reader.cursor == reader.end;
+}
+
+void WireJsonReader::_space() {
+    while (cursor < end && (*cursor == ' ' || *cursor == '\t' || *cursor == '\n' || *cursor == '\r')) ++cursor;
+}
+
+bool WireJsonReader::_take(char expected) {
+    if (cursor >= end || *cursor != expected) return false;
+    ++cursor;
+    return true;
+}
+
+// The ':' between a key and its value, with the space around it.
+bool WireJsonReader::_colon() {
+    _space();
+    if (!_take(':')) return false;
+    _space();
+    return true;
+}
+
+// After a member of an object or an element of an array: a ',' (more follow), the closing `close`, or neither.
+WireJsonReader::Next WireJsonReader::_after_member(char close) {
+    _space();
+    if (_take(',')) return Next::MORE;
+    if (_take(close)) return Next::CLOSED;
+    return Next::BROKEN;
+}
+
+// The end of the run of printable ASCII without escapes or quotes that starts at `from`.
+const char *WireJsonReader::_plain_end(const char *from) const {
+    while (from < end && *from != '"' && *from != '\\' && static_cast<unsigned char>(*from) >= 0x20 &&
+           static_cast<unsigned char>(*from) < 0x80) {
+        ++from;
+    }
+    return from;
+}
+
+bool WireJsonReader::_literal(const char *word, qsizetype length) {
+    if (end - cursor < length || std::memcmp(cursor, word, size_t(length)) != 0) return false;
+    cursor += length;
+    return true;
+}
+
+bool WireJsonReader::_value(int depth, QVariant &out, Scope scope) {
+    if (depth > DedicatedWire::MAX_DEPTH || cursor >= end) return false;
+    switch (*cursor) {
+    case '{':
+        return _object(depth, out, scope);
+    case '[':
+        return _array(depth, out);
+    case '"': {
+        QString text;
+        if (!_string(DedicatedWire::MAX_STRING_CHARACTERS, text)) return false;
+        out = std::move(text);
+        return true;
+    }
+    case 't':
+        out = true;
+        return _literal("true", 4);
+    case 'f':
+        out = false;
+        return _literal("false", 5);
+    case 'n':
+        out = QVariant::fromValue(nullptr);
+        return _literal("null", 4);
+    default:
+        return _number(out);
+    }
+}
+
+bool WireJsonReader::_object(int depth, QVariant &out, Scope scope) {
+    ++cursor;  // '{'
+    QVariantMap map;
+    OrderedRecord record;  // the members in the order of the text, for the ordered scope
+    int members = 0;
+    _space();
+    if (cursor < end && *cursor == '}') {
+        ++cursor;
+        out = std::move(map);
+        return true;
+    }
+    for (;;) {
+        _space();
+        if (cursor >= end || *cursor != '"') return false;
+        QString key;
+        if (!_string(DedicatedWire::MAX_KEY_CHARACTERS, key)) return false;
+        if (!_colon()) return false;
+        Scope inner = Scope::PLAIN;
+        if (scope == Scope::ROOT && key == QLatin1String("state")) inner = Scope::STATE;
+        if (scope == Scope::STATE && key == QLatin1String("actors")) inner = Scope::ORDERED;
+        QVariant member;
+        if (!_value(depth + 1, member, inner)) return false;
+        if (++members > DedicatedWire::MAX_MEMBERS) return false;
+        if (scope == Scope::ORDERED) record.insert(key, member);
+        map.insert(key, std::move(member));
+        const Next next = _after_member('}');
+        if (next == Next::BROKEN) return false;
+        if (next == Next::CLOSED) break;
+    }
+    const auto vector = map.constFind(QStringLiteral("$v2"));
+    if (vector == map.constEnd()) {
+        out = scope == Scope::ORDERED ? QVariant::fromValue(std::move(record)) : QVariant(std::move(map));
+        return true;
+    }
+    // A vector is an object of exactly one member: an array of two numbers. A repeated key counts as a member.
+    if (members != 1 || vector.value().typeId() != QMetaType::QVariantList) return false;
+    const QVariantList pair = vector.value().toList();
+    if (pair.size() != 2 || !is_number(pair.at(0)) || !is_number(pair.at(1))) return false;
+    // Components are 32-bit reals: one beyond their range would turn infinite.
+    const double x = pair.at(0).toDouble();
+    const double y = pair.at(1).toDouble();
+    constexpr double LIMIT = double(std::numeric_limits<float>::max());
+    if (std::fabs(x) > LIMIT || std::fabs(y) > LIMIT) return false;
+    out = QVariant::fromValue(Vec2(float(x), float(y)));
+    return true;
+}
+
+bool WireJsonReader::_array(int depth, QVariant &out) {
+    ++cursor;  // '['
+    QVariantList list;
+    _space();
+    if (cursor < end && *cursor == ']') {
+        ++cursor;
+        out = std::move(list);
+        return true;
+    }
+    for (;;) {
+        _space();
+        QVariant element;
+        if (!_value(depth + 1, element, Scope::PLAIN)) return false;
+        if (list.size() >= DedicatedWire::MAX_ELEMENTS) return false;
+        list.append(std::move(element));
+        const Next next = _after_member(']');
+        if (next == Next::BROKEN) return false;
+        if (next == Next::CLOSED) {
+            out = std::move(list);
+            return true;
+        }
+    }
+}
+
+bool WireJsonReader::_string(int max_characters, QString &out) {
+    ++cursor;  // '"'
+    // Keys and most values are printable ASCII without escapes: one scan and one conversion.
+    const char *plain = _plain_end(cursor);
+    if (plain < end && *plain == '"') {
+        if (plain - cursor > max_characters) return false;
+        out = QString::fromLatin1(cursor, plain - cursor);
+        cursor = plain + 1;
+        return true;
+    }
+    out.clear();
+    int characters = 0;
+    while (cursor < end) {
+        const auto byte = static_cast<unsigned char>(*cursor);
+        char32_t code = 0;
+        if (byte == '"') {
+            ++cursor;
+            return true;
+        }
+        if (byte < 0x20) return false;
+        if (byte == '\\') {
+            if (end - cursor < 2) return false;
+            const char escape = cursor[1];
+            cursor += 2;
+            switch (escape) {
+            case '"': code = '"'; break;
+            case '\\': code = '\\'; break;
+            case '/': code = '/'; break;
+            case 'b': code = '\b'; break;
+            case 'f': code = '\f'; break;
+            case 'n': code = '\n'; break;
+            case 'r': code = '\r'; break;
+            case 't': code = '\t'; break;
+            case 'u': {
+                auto read4 = [this](char32_t &unit) {
+                    if (end - cursor < 4) return false;
+                    unit = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        const int digit = hex_digit(cursor[i]);
+                        if (digit < 0) return false;
+                        unit = (unit << 4) | char32_t(digit);
+                    }
+                    cursor += 4;
+                    return true;
+                };
+                if (!read4(code)) return false;
+                if (code >= 0xD800 && code <= 0xDBFF && end - cursor >= 6 && cursor[0] == '\\' && cursor[1] == 'u') {
+                    const char *mark = cursor;
+                    cursor += 2;
+                    char32_t low = 0;
+                    if (!read4(low)) return false;
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    } else {
+                        cursor = mark;  // a lone high surrogate, then another escape
+                    }
+                }
+                break;
+            }
+            default:
+                return false;
+            }
+        } else if (byte < 0x80) {
+            code = byte;
+            ++cursor;
+        } else {
+            // UTF-8: the shortest form only, no surrogates, nothing past U+10FFFF.
+            int length = 0;
+            char32_t minimum = 0;
+            if ((byte & 0xE0) == 0xC0) {
+                length = 2;
+                code = byte & 0x1F;
+                minimum = 0x80;
+            } else if ((byte & 0xF0) == 0xE0) {
+                length = 3;
+                code = byte & 0x0F;
+                minimum = 0x800;
+            } else if ((byte & 0xF8) == 0xF0) {
+                length = 4;
+                code = byte & 0x07;
+                minimum = 0x10000;
+            } else {
+                return false;
+            }
+            if (end - cursor < length) return false;
+            for (int i = 1; i < length; ++i) {
+                const auto next = static_cast<unsigned char>(cursor[i]);
+                if ((next & 0xC0) != 0x80) return false;
+                code = (code << 6) | (next & 0x3F);
+            }
+            if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+            cursor += length;
+        }
+        if (++characters > max_characters) return false;
+        if (code >= 0x10000) {
+            out.append(QChar::highSurrogate(code));
+            out.append(QChar::lowSurrogate(code));
+        } else {
+            out.append(QChar(char16_t(code)));
+        }
+    }
+    return false;
+}
+
+bool WireJsonReader::_number(QVariant &out) {
+    const char *start = cursor;
+    if (cursor < end && *cursor == '-') ++cursor;
+    if (cursor >= end) return false;
+    if (*cursor == '0') {
+        ++cursor;
+    } else if (*cursor >= '1' && *cursor <= '9') {
+        while (cursor < end && *cursor >= '0' && *cursor <= '9') ++cursor;
+    } else {
+        return false;
+    }
+    bool negative_exponent = false;
+    if (cursor < end && *cursor == '.') {
+        ++cursor;
+        if (cursor >= end || *cursor < '0' || *cursor > '9') return false;
+        while (cursor < end && *cursor >= '0' && *cursor <= '9') ++cursor;
+    }
+    if (cursor < end && (*cursor == 'e' || *cursor == 'E')) {
+        ++cursor;
+        if (cursor < end && (*cursor == '+' || *cursor == '-')) negative_exponent = *cursor++ == '-';
+        if (cursor >= end || *cursor < '0' || *cursor > '9') return false;
+        while (cursor < end && *cursor >= '0' && *cursor <= '9') ++cursor;
+    }
+    double real = 0.0;
+    const auto [stop, error] = std::from_chars(start, cursor, real);
+    if (stop != cursor) return false;
+    if (error == std::errc::result_out_of_range) {
+        // Too small to represent is zero; too large is an overflowing literal.
+        if (!negative_exponent) return false;
+        real = 0.0;
+    } else if (error != std::errc()) {
+        return false;
+    }
+    if (!std::isfinite(real)) return false;
+    if (real == std::floor(real) && std::fabs(real) <= double(DedicatedWire::MAX_INTEGER)) {
+        out = int(real);
+    } else {
+        out = real;
+    }
+    return true;
+}
+
+// The input road. Every helper below either reads exactly what read() would read at that place, or gives up
+// (false), sending the whole text to read(). Values are made by the same code as there (_number) and judged by
+// the same Strict rules as InputMessage::from_record() and InputCommandCodec, so the two roads cannot disagree on
+// a text both take.
+
+std::optional<InputMessage> WireJsonReader::read_input(const QByteArray &text) {
+    WireJsonReader reader(text);
+    InputMessage message;
+    unsigned seen = 0;
+    reader._space();
+    if (!reader._take('{')) return std::nullopt;
+    for (;;) {
+        reader._space();
+        const char *key = nullptr;
+        qsizetype length = 0;
+        if (!reader._plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return std::nullopt;
+        const MessageKey member = message_key(key, length);
+        if (member == OTHER_MEMBER || (seen & member) != 0) return std::nullopt;
+        seen |= member;
+        if (!reader._colon()) return std::nullopt;
+        if (member == TYPE || member == ROOM) {
+            const char *value = nullptr;
+            qsizetype characters = 0;
+            if (!reader._plain(DedicatedWire::MAX_STRING_CHARACTERS, value, characters)) return std::nullopt;
+            if (member == TYPE && !is(value, characters, "input")) return std::nullopt;
+            if (member == ROOM) message.room = QString::fromLatin1(value, characters);
+        } else if (member == EPOCH) {
+            QVariant epoch;
+            if (!reader._input_number(epoch)) return std::nullopt;
+            message.epoch = Strict::whole(epoch, 0, InputMessage::MAX_EPOCH);
+        } else if (!reader._input_command(message.command)) {
+            return std::nullopt;
+        }
+        const Next next = reader._after_member('}');
+        if (next == Next::BROKEN) return std::nullopt;
+        if (next == Next::CLOSED) break;
+    }
+    reader._space();
+    if (reader.cursor != reader.end || (seen & TYPE) == 0) return std::nullopt;
+    return message;
+}
+
+// A string of printable ASCII without escapes, at most `max_characters` long: where it lies in the text.
+bool WireJsonReader::_plain(int max_characters, const char *&begin, qsizetype &length) {
+    if (cursor >= end || *cursor != '"') return false;
+    const char *plain = _plain_end(cursor + 1);
+    if (plain >= end || *plain != '"' || plain - cursor - 1 > max_characters) return false;
+    begin = cursor + 1;
+    length = plain - begin;
+    cursor = plain + 1;
+    return true;
+}
+
+// A number, where read() would take the value as one.
+bool WireJsonReader::_input_number(QVariant &out) {
+    if (cursor >= end || (*cursor != '-' && (*cursor < '0' || *cursor > '9'))) return false;
+    return _number(out);
+}
+
+// The command object, its keys each once and each of the type its rule reads; `out` is the command, or
+// nothing where InputCommandCodec would refuse one of its values.
+bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
+    if (!_take('{')) return false;
+    InputCommand command;
+    bool refused = false;
+    QVariant skill;
+    unsigned seen = 0;
+    _space();
+    if (cursor < end && *cursor == '}') {
+        ++cursor;
+        out = command;
+        return true;
+    }
+    for (;;) {
+        _space();
+        const char *key = nullptr;
+        qsizetype length = 0;
+        if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return false;
+        const CommandKey member = command_key(key, length);
+        if (member == OTHER || (seen & member) != 0) return false;
+        seen |= member;
+        if (!_colon()) return false;
+        QVariant number;
+        switch (member) {
+        case MOVE:
+            if (!_input_vector(command.move)) return false;
+            refused = refused || !command.move.is_finite();
+            break;
+        case DOWN:
+            if (_literal("true", 4)) {
+                command.down = true;
+            } else if (_literal("false", 5)) {
+                command.down = false;
+            } else {
+                return false;
+            }
+            break;
+        case SKILL:
+            if (!_input_number(skill)) return false;
+            break;
+        default: {
+            if (!_input_number(number)) return false;
+            if (member == SEQ) {
+                const std::optional<qint64> seq = Strict::whole(number, -Strict::MAX_WHOLE, Strict::MAX_WHOLE);
+                refused = refused || !seq;
+                command.seq = seq.value_or(command.seq);
+            } else if (member == YAW) {
+                const std::optional<double> yaw = Strict::finite(number);
+                refused = refused || !yaw;
+                command.yaw = yaw.value_or(command.yaw);
+            } else {
+                command.kick = Strict::whole(number, 0, InputCommand::MAX_KICK);
+                refused = refused || !command.kick;
+            }
+            break;
+        }
+        }
+        const Next next = _after_member('}');
+        if (next == Next::BROKEN) return false;
+        if (next == Next::CLOSED) break;
+    }
+    // As in the codec, "skill" is bounded by the command's own "seq", whichever came first.
+    if ((seen & SKILL) != 0) {
+        command.skill = Strict::whole(skill, 0, command.seq);
+        refused = refused || !command.skill;
+    }
+    out = refused ? std::nullopt : std::optional<InputCommand>(command);
+    return true;
+}
+
+// {"$v2": [x, y]} of two numbers within the range of a float.
+bool WireJsonReader::_input_vector(Vec2 &out) {
+    if (!_take('{')) return false;
+    _space();
+    const char *key = nullptr;
+    qsizetype length = 0;
+    if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !is(key, length, "$v2")) return false;
+    if (!_colon() || !_take('[')) return false;
+    QVariant x;
+    QVariant y;
+    _space();
+    if (!_input_number(x)) return false;
+    _space();
+    if (!_take(',')) return false;
+    _space();
+    if (!_input_number(y)) return false;
+    _space();
+    if (!_take(']')) return false;
+    _space();
+    if (!_take('}')) return false;
+    constexpr double LIMIT = double(std::numeric_limits<float>::max());
+    if (std::fabs(x.toDouble()) > LIMIT || std::fabs(y.toDouble()) > LIMIT) return false;
+    out = Vec2(float(x.toDouble()), float(y.toDouble()));
+    return true;
+}
+
+}  // namespace kovrat
