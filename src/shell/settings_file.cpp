@@ -4,6 +4,7 @@
 
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/base/data_folder.h"
+#include "core/base/safe_file.h"
 #include "core/records/match_rewards.h"
 #include "core/records/menu_music_controller.h"
 #include "core/records/notification_preferences.h"
@@ -175,6 +176,16 @@ bool SettingsFile::update(const std::function<void(ConfigDocument &)> &change) c
     }
     change(cfg);
     return ProfileStore::save(cfg, file_path) == ConfigDocument::Error::OK;
+}
+
+QString SettingsFile::set_aside_unreadable(const QDateTime &now) const {
+    ConfigDocument cfg;
+    if (ProfileStore::load_for_update(cfg, file_path) == ConfigDocument::Error::OK) {
+        return QString();
+    }
+    const QString backup = SafeFile::set_aside(file_path + QStringLiteral(".bak"), now);
+    const QString main = SafeFile::set_aside(file_path, now);
+    return main.isEmpty() ? backup : main;
 }
 
 ShellPreferences SettingsFile::read(const CosmeticCatalog &catalog, const ConfigDocument &cfg,

@@ -3,6 +3,7 @@
 #include "core/base/config_document.h"
 #include "shell/shell_preferences.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -42,6 +43,11 @@ public:
     // Loads the whole file, applies `change` and saves it. False, with nothing written, when the file exists
     // but cannot be read, or when the save fails.
     bool update(const std::function<void(ConfigDocument &)> &change) const;
+    // At start-up, for a file that update() would refuse (it exists, and neither it nor its backup can be
+    // read): moves both aside under dated names beside them (kept, never deleted), so the next writer starts a
+    // fresh file. Returns the new name of the main file (or of the backup when only that existed); empty when
+    // the file is readable, missing, or could not be moved.
+    QString set_aside_unreadable(const QDateTime &now) const;
 
     // Every preference of a loaded file, repaired; `history` (the match journal's entries) decides whether the
     // stored badge is unlocked. A key that is absent keeps its default.

@@ -8,6 +8,9 @@
 #include "core/base/build_identity.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -49,6 +52,94 @@ TEST_F(SettingsPagesTest, ASaveClampsConvertsStoresAndReadsBack) {
     EXPECT_DOUBLE_EQ(controller->prefs.sensitivity, 0.012);
     EXPECT_EQ(controller->bot_level, 3);
     EXPECT_EQ(controller->prefs.camera_view, "field");
+}
+
+// Edits left with "KAYDETMEDEN ÇIK" after a visit of the touch-layout or updates page are gone: the next visit
+// from home shows the saved value and leaves without asking about changes.
+TEST_F(SettingsPagesTest, DiscardedEditsStayDiscardedAfterASubPage) {
+    start();
+    const double saved = controller->settings_values().value("music").toDouble();
+    struct Case {
+        const char *via;
+        std::function<void(SettingsScreen *, const QVariantMap &)> open;
+        std::function<void()> back;
+    };
+    const Case cases[] = {
+        {"touch layout", [](SettingsScreen *page, const QVariantMap &v) { emit page->controls_requested(v); },
+         [this] { click("TouchBack"); }},
+        {"updates", [](SettingsScreen *page, const QVariantMap &v) { emit page->updates_requested(v); },
+         [this] { controller->leave_updates(); settle(); }},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.via);
+        controller->settings_page();
+        settle();
+        auto *page = controller->findChild<SettingsScreen *>();
+        ASSERT_NE(page, nullptr);
+        QVariantMap edited = page->draft;
+        edited.insert("music", 10.0);
+        row.open(page, edited);
+        settle();
+        row.back();
+        page = controller->findChild<SettingsScreen *>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(controller->screen, "settings");
+        EXPECT_DOUBLE_EQ(page->draft.value("music").toDouble(), 10.0);  // the edit survives the sub-page
+        page->request_back();
+        auto *leave = page->findChild<QPushButton *>(QStringLiteral("UnsavedLeave"));
+        ASSERT_NE(leave, nullptr);
+        leave->click();
+        settle();
+        ASSERT_EQ(controller->screen, "menu");
+
+        controller->settings_page();
+        settle();
+        page = controller->findChild<SettingsScreen *>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_DOUBLE_EQ(page->draft.value("music").toDouble(), saved) << "the discarded value came back";
+        page->request_back();  // nothing changed: no question
+        settle();
+        EXPECT_EQ(controller->screen, "menu");
+    }
+}
+
+// At start-up a damaged history and settings whose file and backup are both unreadable are kept under dated
+// names, the player is told once on the home page, and new ones begin: the next match is recorded and the next
+// save is stored.
+TEST_F(SettingsPagesTest, DamagedHistoryAndSettingsAreKeptAsideAtStartUpAndNewOnesBegin) {
+    write("match-history.json", "{broken");
+    write("settings.cfg", "[settings\nbot_level=2");
+    write("settings.cfg.bak", "[broken");
+    start();
+    const QStringList kept = QDir(path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 3) << kept.join(u' ').toStdString();
+    const auto named = [&kept](const char *pattern) {
+        return kept.filter(QRegularExpression(QString::fromLatin1(pattern))).value(0);
+    };
+    const QString history = named("^match-history\\.damaged-\\d{8}-\\d{6}\\.json$");
+    const QString settings = named("^settings\\.damaged-\\d{8}-\\d{6}\\.cfg$");
+    const QString backup = named("^settings\\.damaged-\\d{8}-\\d{6}\\.cfg\\.bak$");
+    EXPECT_EQ(read(history), "{broken");
+    EXPECT_EQ(read(settings), "[settings\nbot_level=2");
+    EXPECT_EQ(read(backup), "[broken");
+    const QString notice = controller->status->text();
+    EXPECT_TRUE(notice.contains(history)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(settings)) << notice.toStdString();
+
+    QVariantMap values = controller->settings_values();
+    values.insert("bot_level", 3);
+    ASSERT_TRUE(controller->apply_settings(values));
+    EXPECT_EQ(stored("bot_level").toLongLong(), 3);
+    controller->start_training();
+    settle();
+    controller->sim->finished = true;
+    controller->stop_game();
+    EXPECT_EQ(controller->journal.entries.size(), 1);
+    EXPECT_TRUE(QFile::exists(path("match-history.json")));
+    // Told once: home again shows no notice.
+    controller->menu();
+    settle();
+    EXPECT_FALSE(controller->status->text().contains(history));
 }
 
 TEST_F(SettingsPagesTest, SavesRefuseAFileThatCannotBeReadAndLeaveItAsItIs) {
