@@ -39,8 +39,8 @@ MatchHud *LiveMatchParts::create_hud(const MatchSetup &setup, MatchStage *stage,
     hud->sensitivity = setup.sensitivity;
     hud->show_ball_arrow = setup.show_ball_arrow;
     hud->rear_opacity = setup.rear_opacity;
-    hud->yaw = setup.yaw;
-    hud->kick_serial = setup.kick_serial;
+    hud->set_yaw(setup.yaw);
+    hud->set_kick_serial(setup.kick_serial);
     hud->layout.load_values(setup.touch_layout);
     hud->attach(parent);
     return new TouchHudAdapter(hud, parent);

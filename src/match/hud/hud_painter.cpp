@@ -90,7 +90,7 @@ void HudPainter::_note(Canvas &canvas, const TouchHUD &hud) {
 }
 
 void HudPainter::_controls(Canvas &canvas, const TouchHUD &hud) {
-    hud.layout.draw_controls(canvas, hud.size(), pt(hud.move), hud.stick_center(), hud.down || hud.shot_feedback > 0.0);
+    hud.layout.draw_controls(canvas, hud.size(), pt(hud.input().move), hud.stick_center(), hud.input().down || hud.input().shot_feedback > 0.0);
 }
 
 void HudPainter::_ability(Canvas &canvas, const TouchHUD &hud) {
@@ -138,9 +138,9 @@ void HudPainter::_markers(Canvas &canvas, const TouchHUD &hud) {
     const QPointF shot = hud.shot_center();
     const double radius = hud.layout.shot_radius();
     if (hud.shot_available()) canvas.stroke_ring(shot, radius + 5.0, 64, QColor(0x76, 0xe5, 0xaf), 3.0);
-    if (hud.impact_feedback > 0.0) {
+    if (hud.impact_feedback() > 0.0) {
         canvas.fill_circle(shot, 0.88 * radius,
-                           QColor::fromRgbF(0.42f, 1.0f, 0.7f, static_cast<float>(0.3 * hud.impact_feedback / 0.12)));
+                           QColor::fromRgbF(0.42f, 1.0f, 0.7f, static_cast<float>(0.3 * hud.impact_feedback() / 0.12)));
         canvas.stroke_ring(shot, radius + 9.0, 64, QColor(0xec, 0xff, 0xf4), 5.0);
     }
     double hint_y = view.height() - 235.0;
@@ -159,9 +159,9 @@ void HudPainter::_markers(Canvas &canvas, const TouchHUD &hud) {
     if (hud.stadium == nullptr || !hud.stadium->overview()) {
         canvas.fill_circle(QPointF(view.width() / 2.0, view.height() / 2.0), 3.0, QColor(255, 255, 255, 204));
     }
-    if (hud.impact_feedback > 0.0) {
+    if (hud.impact_feedback() > 0.0) {
         if (const std::optional<QPointF> at = hud.impact_screen_position()) {
-            const double s = hud.impact_feedback / 0.12;
+            const double s = hud.impact_feedback() / 0.12;
             canvas.stroke_ring(*at, 9.0 + (1.0 - s) * 9.0, 32, QColor::fromRgbF(1.0f, 0.85f, 0.43f, static_cast<float>(s)),
                                2.5);
         }
@@ -201,7 +201,7 @@ void HudPainter::_tutorial(Canvas &canvas, const TouchHUD &hud) {
 void HudPainter::_ball_arrow(Canvas &canvas, const TouchHUD &hud) {
     const Vec2 rel = hud.stadium->visual_ball() - hud.stadium->visual_position(hud.actor);
     if (rel.length() <= 0.5f) return;
-    const Vec2 forward = GameConfig::aim(hud.yaw);
+    const Vec2 forward = GameConfig::aim(hud.input().yaw);
     const Vec2 right(-forward.y, forward.x);
     const QPointF direction = pt(Vec2(rel.dot(right), -rel.dot(forward)).normalized());
     const QSizeF view = hud.size();
@@ -315,7 +315,7 @@ void HudPainter::_players(Canvas &canvas, const TouchHUD &hud, const QRectF &rec
             color = MatchPalette::arena_player_color(std::max<qsizetype>(0, slot));
         }
         if (id == hud.actor) {
-            const Vec2 forward = GameConfig::aim(hud.yaw);
+            const Vec2 forward = GameConfig::aim(hud.input().yaw);
             const QPointF f(forward.x, forward.y);
             const QPointF side(-f.y(), f.x());
             canvas.fill_polygon({at + f * 13.0, at + f * 7.0 + side * 3.0, at + f * 7.0 - side * 3.0},
