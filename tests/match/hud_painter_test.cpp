@@ -6,7 +6,6 @@
 #include "core/sim/split_rules.h"
 #include "engine/canvas/recording_canvas.h"
 #include "match/hud/touch_hud.h"
-#include "platform/phone_os.h"
 
 #include <gtest/gtest.h>
 
@@ -148,12 +147,11 @@ TEST(HudPainter, CameraHintNamesThePlatformsGesture) {
         {true, true, "Solda sürükle: kamera"},
     };
     for (const Case &c : cases) {
-        PhoneOs::force(c.phone);
         Scene scene;
+        scene.hud.mouse_camera = !c.phone;
         scene.hud.layout.right_handed_stick = c.right_stick;
         EXPECT_TRUE(scene.paint().texts().contains(QString::fromUtf8(c.hint))) << c.hint;
     }
-    PhoneOs::force(std::nullopt);
 }
 
 TEST(HudPainter, BallArrowOnlyBeyondHalfAUnit) {

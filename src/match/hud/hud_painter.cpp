@@ -9,7 +9,6 @@
 #include "engine/canvas/canvas.h"
 #include "match/hud/hud_stadium.h"
 #include "kit/ui/app_style.h"
-#include "platform/phone_os.h"
 #include "match/hud/touch_hud.h"
 #include "match/stadium/split_visuals.h"
 #include "core/catalog/match_palette.h"
@@ -147,7 +146,7 @@ void HudPainter::_markers(Canvas &canvas, const TouchHUD &hud) {
     if (hud.split_gameplay()) hint_y = std::min(hint_y, hud.split_center().y() - 37.0 - 15.0);
     const bool right = hud.layout.right_handed_stick;
     QString hint = right ? QStringLiteral("Solda sürükle: kamera") : QStringLiteral("Sağda sürükle: kamera");
-    if (!PhoneOs::android()) hint = QStringLiteral("Sağ tuşla sürükle: kamera");  // a desktop's mouse turns it
+    if (hud.mouse_camera) hint = QStringLiteral("Sağ tuşla sürükle: kamera");  // a desktop's mouse turns it
     canvas.draw_text(QPointF(right ? 30.0 : view.width() - 300.0, hint_y), hint, Canvas::font(16),
                      QColor(0xc9, 0xd8, 0xde));
     if (hud.sim != nullptr) {

@@ -78,6 +78,9 @@ public:
     QString actor = QStringLiteral("local");
     double sensitivity = 0.004;
     TouchLayout layout;
+    // The camera turns with the mouse's right button (a desktop), not with a drag on the free side (the phone);
+    // the owner says which.
+    bool mouse_camera = true;
 
     // Tutorial and health.
     PracticeGuide guide;
