@@ -10,6 +10,13 @@ ARGS ?=
 FUZZ_DIR ?= build/fuzz
 FUZZ_SECONDS ?= 300
 
+# bash with pipefail: `make run` filters the build's output and must still fail when the build fails.
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
+
+# The build tool's lines that say nothing happened: `make run` with nothing to rebuild starts the game quietly.
+QUIET_BUILD := sed -u -e '/Re-checking globbed directories/d' -e '/^ninja: no work to do/d'
+
 .PHONY: deps configure build run server test test-clang bench fuzz-build fuzz-smoke fuzz clean
 
 deps:
@@ -24,8 +31,8 @@ build: configure
 run: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVRAT_BUILD_TESTS=OFF \
 		-DKOVRAT_BUILD_BENCH=OFF $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target kovrat
-	$(RELEASE_DIR)/src/app/kovrat $(ARGS)
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target kovrat | $(QUIET_BUILD)
+	@$(RELEASE_DIR)/src/app/kovrat $(ARGS)
 
 # The game server on 127.0.0.1 (the game's built-in address), with its database in its own data folder.
 server: configure

@@ -40,7 +40,8 @@ function(kovrat_forbid_includes target)
     string(APPEND lines "P ${pattern}\n")
   endforeach()
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include_check.txt")
-  file(WRITE "${list_file}" "${lines}")
+  # Written only when its content changes, so that a configure run with nothing new reruns no check.
+  file(CONFIGURE OUTPUT "${list_file}" CONTENT "${lines}" @ONLY)
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_include_check.stamp")
   add_custom_command(OUTPUT "${stamp}"
     COMMAND "${CMAKE_COMMAND}" -DKOVRAT_CHECK_LIST=${list_file} -DKOVRAT_CHECK_STAMP=${stamp}

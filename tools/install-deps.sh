@@ -14,6 +14,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri libgl-dev libegl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-roboto-unhinted
+  python3
 )
 
 missing=()
@@ -22,9 +23,14 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
+# Nothing to say when nothing is missing: `make run` calls this on every start.
 if [[ ${#missing[@]} -eq 0 ]]; then
-  echo "install-deps: all ${#packages[@]} packages present"
   exit 0
+fi
+# --check: name what is missing and install nothing.
+if [[ "${1:-}" == "--check" ]]; then
+  echo "install-deps: missing ${missing[*]}"
+  exit 1
 fi
 
 if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi

@@ -44,6 +44,8 @@ struct Account {
 
 // The accounts' storage on the server database. Every change a request makes runs inside one Transaction, so a
 // crash leaves the old state or the new one. Names are unique case-folded (name_key holds the folded form).
+// The revision counts the changes a rename or a deletion confirms it has seen: the name, the links, the rename
+// cards and the move to another device; experience, the wallet, the card and the terms move without it.
 class AccountStore {
 public:
     // One transaction on the store's connection: rolled back unless commit() succeeded.

@@ -68,7 +68,6 @@ QString MatchRecorder::record(const QVariantMap &result) {
             account->coins = std::min(ShopFace::MAX_BALANCE, account->coins + account->reward_disks);
         }
         if (matchmaking && outcome == u"win" && !left) ++account->wins;
-        ++account->revision;
         if (!store.save(*account) || !store.add_match(account->id, result_id, coins, entry)) return {};
     }
     if (!transaction.commit()) return {};

@@ -62,7 +62,6 @@ QList<ServerRoute> TermsFace::routes() {
         }
         stored->terms_version = terms->version;
         stored->terms_digest = terms->digest;
-        ++stored->revision;
         if (!store.save(*stored) || !transaction.commit()) return ServerReply::error(503, "ACCOUNTS_UNAVAILABLE");
         return _state(*stored, *terms);
     };

@@ -1,3 +1,4 @@
+#include "core/base/build_identity.h"
 #include "core/base/data_folder.h"
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
@@ -35,7 +36,7 @@ int main(int argc, char **argv) {
         std::fputs(qPrintable(kovrat::LaunchOptions::usage()), stdout);
         return 0;
     case kovrat::LaunchOptions::Action::Version:
-        std::puts(qPrintable(kovrat::LaunchOptions::version_line(QStringLiteral(KOVRAT_VERSION),
+        std::puts(qPrintable(kovrat::LaunchOptions::version_line(QString::fromLatin1(kovrat::BuildIdentity::BUILD_VERSION),
                                                                  QStringLiteral(KOVRAT_BUILD_TYPE))));
         return 0;
     case kovrat::LaunchOptions::Action::Refuse:
@@ -47,7 +48,9 @@ int main(int argc, char **argv) {
     }
     const bool smoke_training = options.smoke_training;
     if (headless && !smoke_training) {
+        // Nothing to do without a window: say so and stop before anything is read or written.
         std::puts(qPrintable(kovrat::LaunchOptions::no_display_line()));
+        return kovrat::LaunchOptions::NO_DISPLAY_EXIT_CODE;
     }
     kovrat::Log::event(QStringLiteral("start"), {{QStringLiteral("headless"), headless},
                                                  {QStringLiteral("smoke_training"), smoke_training},
@@ -65,7 +68,7 @@ int main(int argc, char **argv) {
     // The headless smoke run plays its match on a stepped clock, as fast as the machine simulates it, and ends
     // on the result page; every other run keeps real time.
     std::unique_ptr<kovrat::ManualClock> stepped_clock;
-    if (headless && smoke_training) {
+    if (headless) {
         stepped_clock = std::make_unique<kovrat::ManualClock>(kovrat::MonotonicClock::msec());
     }
     kovrat::FrameLoop loop;
@@ -94,11 +97,11 @@ int main(int argc, char **argv) {
         return app.exec();
     }
 
-    // Headless: no boot screen and no network; the smoke run ends on the result page.
+    // Headless, which is only the smoke run: no boot screen and no network; it ends on the result page.
     kovrat::MainController controller(market, &loop, &menu_music, &mixer);
     controller.watch(&notices);
     QTimer stepper;
-    if (stepped_clock) {
+    {
         constexpr qint64 STEP_MS = 50;
         QObject::connect(&stepper, &QTimer::timeout, &loop, [&] {
             stepped_clock->advance(STEP_MS);
@@ -113,8 +116,6 @@ int main(int argc, char **argv) {
         };
         loop.set_max_catch_up_ticks(int(STEP_MS * kovrat::FrameLoop::TICKS_PER_SECOND / 1000) + 1);
         stepper.start(0);
-    } else {
-        QTimer::singleShot(0, &app, &QApplication::quit);
     }
     controller.start_up(QApplication::arguments());
     return app.exec();

@@ -222,10 +222,8 @@ QVariant SettingsValues::from_stored(const QString &key, const QVariant &stored)
     if (row->key.scale == 1.0) return repair_row(*row, stored);
     const std::optional<double> number = Strict::finite(stored);
     if (!number) return row->fallback;
-    const double shown = tidy(*number * row->key.scale);
-    // The sensitivity is taken as stored: every save already clamped it.
-    if (key == QLatin1String("sensitivity")) return shown;
-    return repair_row(*row, shown);
+    // Clamped like every number, the sensitivity too: what a start-up puts in force is what the screen shows.
+    return repair_row(*row, tidy(*number * row->key.scale));
 }
 
 QVariantMap SettingsValues::from_stored(const QVariantMap &section) {

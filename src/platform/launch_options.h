@@ -15,6 +15,8 @@ struct LaunchOptions {
         Refuse,   // an argument nobody understands: print it with the usage and stop (exit 2)
     };
     static constexpr int REFUSED_EXIT_CODE = 2;
+    // A run without a display that has nothing it can do headless (no --smoke-training).
+    static constexpr int NO_DISPLAY_EXIT_CODE = 3;
 
     Action action = Action::Run;
     bool smoke_training = false;  // "--smoke-training": a bot match at start-up, with or without a display

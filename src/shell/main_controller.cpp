@@ -24,6 +24,8 @@
 #include "core/records/match_labels.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
@@ -96,7 +98,15 @@ void MainController::start_up(const QStringList &arguments) {
     }
     started = true;
     _attach_render_audit();
-    journal.load_history();
+    // A damaged history or settings file is kept under a dated name and a new one begins, so that matches are
+    // recorded and settings saved again; the player is told once, on the home page.
+    QStringList set_aside;
+    if (!journal.load_history() && journal.set_aside(QDateTime::currentDateTimeUtc())) {
+        set_aside.append(journal.error);
+    }
+    if (const QString moved = settings_file.set_aside_unreadable(QDateTime::currentDateTimeUtc()); !moved.isEmpty()) {
+        set_aside.append(QString::fromUtf8(SETTINGS_SET_ASIDE).arg(QFileInfo(moved).fileName()));
+    }
     QGuiApplication::setQuitOnLastWindowClosed(false);
     parts = create_match_parts();
     release_check = create_release_check();
@@ -116,6 +126,9 @@ void MainController::start_up(const QStringList &arguments) {
         prefs.nickname = QString::fromUtf8(ShellPreferences::GUEST_NAME);
     }
     menu();
+    if (!set_aside.isEmpty()) {
+        message(set_aside.join(QLatin1Char(' ')));
+    }
     // The network checks of start-up (connectivity, session restore, review prompt, release check) belong to
     // a display: a headless run starts none of them.
     startup_checks_started = release_checks_allowed();
@@ -149,7 +162,8 @@ void MainController::_read_settings() {
     }
 }
 
-void MainController::watch(ApplicationNotices *notices) {
+void MainController::watch(ApplicationNotices *application_notices) {
+    notices = application_notices;
     connect(notices, &ApplicationNotices::back_requested, this, [this] { handle_back(false); });
     connect(notices, &ApplicationNotices::close_requested, this, [this] { handle_back(true); });
     notices->watch_window(window());
@@ -213,7 +227,11 @@ void MainController::_start_render_governor() {
 }
 
 void MainController::closeEvent(QCloseEvent *event) {
-    // The program ends only through its quit sequence.
+    // The program ends only through its quit sequence; once that has finished the window closes.
+    if (quit_finished) {
+        event->accept();
+        return;
+    }
     event->ignore();
     handle_back(true);
 }
@@ -223,8 +241,8 @@ void MainController::closeEvent(QCloseEvent *event) {
 
 void MainController::message(const QString &text) {
     if (text == QLatin1String("VOICE_TERMS_REQUIRED") || PROGRESS_TEXTS.contains(text) ||
-        text.contains(QLatin1String("EOS")) || text.contains(QLatin1String("sunucuya bağlan")) ||
-        text.contains(QLatin1String("Sunucuya bağlan"))) {
+        text.contains(QLatin1String("EOS")) || text.contains(u"sunucuya bağlan") ||
+        text.contains(u"Sunucuya bağlan")) {
         return;
     }
     if (status) {
@@ -291,8 +309,15 @@ PageKit::Frame MainController::_setup_page(const QString &title, const QString &
 
 void MainController::menu() {
     login_destination = QStringLiteral("rooms");
+    // Edits the settings page left unsaved are gone once home is shown.
+    settings_draft.clear();
     auto *home = new MainMenu(market);
     home->configure(prefs.nickname, int(team_size), int(bot_level));
+    // Offline there is no server profile, wallet, inbox or party: the home page shows a guest's.
+    home->set_account(QVariantMap(), prefs.disk_skin);
+    home->set_balance(QVariantMap());
+    home->set_notifications(0);
+    home->set_party(0);
     _show_page(home, home->status_label, QStringLiteral("menu"));
     name_input = home->name_field;
     if (release_check) {
@@ -500,9 +525,9 @@ void MainController::result_page() {
     const QVariantMap entry = last_result.value(QStringLiteral("entry")).toMap();
     if (!last_result.value(QStringLiteral("sound_played")).toBool()) {
         const QString outcome = MatchJournal::outcome(entry);
-        parts->play_cue(outcome == QLatin1String("Galibiyet")    ? QStringLiteral("victory")
-                        : outcome == QLatin1String("Mağlubiyet") ? QStringLiteral("defeat")
-                                                                 : QStringLiteral("draw"));
+        parts->play_cue(outcome == u"Galibiyet"    ? QStringLiteral("victory")
+                        : outcome == u"Mağlubiyet" ? QStringLiteral("defeat")
+                                                   : QStringLiteral("draw"));
         last_result.insert(QStringLiteral("sound_played"), true);
     }
     PageKit::Frame frame = _setup_page(QStringLiteral("MAÇ SONU"), QString(), [this] { close_result(); });
@@ -541,7 +566,7 @@ void MainController::training_lobby() {
                        .arg(team_size)
                        .arg(MatchLabels::BOT_LABELS.value(int(std::clamp<qint64>(bot_level, 0, 3)))),
                    22);
-    kit.button(frame.footer, QStringLiteral("Yeni maç"), [this] { start_training(match_gameplay); })
+    kit.button(frame.footer, QStringLiteral("Yeni maç"), [this] { start_training(); })
         ->setObjectName(QStringLiteral("NewMatch"));
     kit.button(frame.footer, QStringLiteral("Ana menü"), [this] { menu(); })->setObjectName(QStringLiteral("HomeButton"));
 }
@@ -661,6 +686,12 @@ void MainController::quit_sequence() {
 
 void MainController::_quit_finish() {
     Log::event(QStringLiteral("quit"));
+    // The application's quit first asks every window to close, and one refused close cancels it: the window
+    // would stay open with its sound already shut down. From here on a close is let through.
+    quit_finished = true;
+    if (notices) {
+        notices->watch_window(nullptr);
+    }
     if (quit_handler) {
         quit_handler();
     }

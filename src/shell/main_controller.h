@@ -56,6 +56,7 @@ public:
     static constexpr const char *PRACTICE_NOTE = "SERBEST ANTRENMAN · Ayarları sahada dene";
     static constexpr const char *SETTINGS_NOT_SAVED = "Ayarlar kaydedilemedi. Yeniden deneyin.";
     static constexpr const char *LAYOUT_NOT_SAVED = "Kontrol düzeni kaydedilemedi.";
+    static constexpr const char *SETTINGS_SET_ASIDE = "Ayarlar okunamadı; eski dosya %1 adıyla saklandı, varsayılan ayarlarla devam ediliyor.";
     static constexpr const char *ONLINE_MISSING = "Çevrimiçi oyun bu sürümde henüz açılmadı; botlarla oynayabilirsin.";
     // The pause between the end of a match (celebration over) and its result page, in ticks of the fixed
     // update: 3.0 s at 60 per second, counted whole so the result opens on exactly the 180th tick.
@@ -175,7 +176,6 @@ public:
     qint64 finish_ticks = 0;
     bool return_requested = false;
     qint64 backgrounded_ms = -1;
-    QString match_gameplay = QStringLiteral("classic");  // the gameplay of the last offline bot match
     QVariantMap match_record;
     QVariantMap last_result;
     bool result_pending = false;
@@ -245,6 +245,8 @@ private:
     void _apply_running_settings();
 
     FrameLoop *loop = nullptr;
+    QPointer<ApplicationNotices> notices;
+    bool quit_finished = false;  // the quit sequence has run to its end: the window may close
     MenuMusicController *music = nullptr;
     VoiceBackend *audio_backend = nullptr;
     std::unique_ptr<MatchParts> parts;

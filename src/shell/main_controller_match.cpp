@@ -56,7 +56,6 @@ void MainController::start_training(const QString &gameplay) {
     auto match = std::make_unique<MatchSimulation>();
     MatchSimulation *model = match.get();
     model->gameplay = GameConfig::GAMEPLAY_MODES.contains(gameplay) ? gameplay : QStringLiteral("classic");
-    match_gameplay = model->gameplay;
     if (model->gameplay == QLatin1String("futsal")) {
         model->field = GameConfig::FUTSAL_FIELD;
         model->goal_width = GameConfig::FUTSAL_GOAL_WIDTH;
@@ -262,8 +261,9 @@ void MainController::_rematch() {
     if (free_practice) {
         reset_practice();
     } else if (offline) {
-        // The rematch repeats the match that was played: its gameplay, and the team size it had.
-        start_training(match_gameplay);
+        // A new bot match with no gameplay given: classic, with the team size in force (a sniper or penalty
+        // match has left it at 1v1).
+        start_training();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/config_document.h"
 #include "shell/shell_preferences.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -27,7 +28,6 @@ public:
     static constexpr const char *SETTINGS = "settings";
     static constexpr const char *ONBOARDING = "onboarding";
     static constexpr qsizetype MAX_VOICE_LEVELS = 128;
-    static constexpr qint64 OFFERED_FPS[] = {30, 60, 90, 120};
     static constexpr const char *COSMETIC_KINDS[] = {"arena", "celebration", "badge", "tifo",
                                                       "trail", "impact", "goal"};
 
@@ -42,6 +42,11 @@ public:
     // Loads the whole file, applies `change` and saves it. False, with nothing written, when the file exists
     // but cannot be read, or when the save fails.
     bool update(const std::function<void(ConfigDocument &)> &change) const;
+    // At start-up, for a file that update() would refuse (it exists, and neither it nor its backup can be
+    // read): moves both aside under dated names beside them (kept, never deleted), so the next writer starts a
+    // fresh file. Returns the new name of the main file (or of the backup when only that existed); empty when
+    // the file is readable, missing, or could not be moved.
+    QString set_aside_unreadable(const QDateTime &now) const;
 
     // Every preference of a loaded file, repaired; `history` (the match journal's entries) decides whether the
     // stored badge is unlocked. A key that is absent keeps its default.

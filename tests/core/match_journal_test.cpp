@@ -2,6 +2,8 @@
 #include "core/records/match_journal.h"
 #include "support/temp_data_dir.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 
 #include <limits>
@@ -107,6 +109,32 @@ TEST_F(MatchJournalTest, UnreadableHistoryIsRefusedWholeAndNeverOverwritten) {
         EXPECT_FALSE(damaged.record(entry(9)));
         EXPECT_EQ(read("match-history.json"), bytes);
     }
+}
+
+// A refused history is moved aside under a dated name, byte for byte, and a new one begins that records
+// matches again; a second damaged file in the same second gets a name of its own, never overwriting the first.
+TEST_F(MatchJournalTest, ADamagedHistoryIsKeptAsideAndANewOneBegins) {
+    const QDateTime now(QDate(2026, 12, 31), QTime(21, 30, 5), Qt::UTC);
+    EXPECT_FALSE(journal.set_aside(now));  // nothing refused: nothing to move
+    const QStringList names{"match-history.damaged-20261231-213005.json", "match-history.damaged-20261231-213005-2.json"};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray damaged = "{\"schema\": 1, \"entries\": [" + QByteArray::number(round);
+        write("match-history.json", damaged);
+        MatchJournal refused;
+        ASSERT_FALSE(refused.load_history());
+        ASSERT_TRUE(refused.set_aside(now));
+        EXPECT_TRUE(refused.writable);
+        EXPECT_TRUE(refused.entries.isEmpty());
+        EXPECT_EQ(refused.error, QString::fromUtf8(MatchJournal::SET_ASIDE).arg(names[round]));
+        EXPECT_EQ(read(names[round]), damaged);
+        EXPECT_FALSE(QFile::exists(path("match-history.json")));
+        ASSERT_TRUE(refused.record(entry(round + 1)));
+        MatchJournal reloaded;
+        ASSERT_TRUE(reloaded.load_history());
+        EXPECT_EQ(reloaded.entries.size(), 1);
+    }
+    EXPECT_EQ(read(names[0]).right(1), "0");  // the first one kept as it was
 }
 
 TEST_F(MatchJournalTest, FailedWriteKeepsEntriesAndStaysWritable) {

@@ -55,6 +55,20 @@ TEST_F(ControllerTest, OfflineRoadFromHomeThroughABotMatchToTheLobbyAndQuit) {
     EXPECT_EQ(quits, 1);
 }
 
+// Offline the home page shows a guest: the account button invites to sign in and the bell counts no unread
+// notification, each with its tooltip.
+TEST_F(ControllerTest, TheHomePageShowsAGuestsAccountAndBell) {
+    start();
+    auto *account = controller->findChild<QPushButton *>(QStringLiteral("HomeAccount"));
+    auto *bell = controller->findChild<QPushButton *>(QStringLiteral("HomeNotifications"));
+    ASSERT_NE(account, nullptr);
+    ASSERT_NE(bell, nullptr);
+    EXPECT_EQ(account->text(), QStringLiteral("GİRİŞ YAP"));
+    EXPECT_EQ(account->toolTip(), QStringLiteral("Hesabına giriş yap veya kaydol"));
+    EXPECT_EQ(bell->text(), QStringLiteral("BİLDİRİMLER"));
+    EXPECT_EQ(bell->toolTip(), QStringLiteral("Bildirimler · 0 okunmamış"));
+}
+
 TEST_F(ControllerTest, SmokeTrainingOpensABotMatchRightAfterStartUp) {
     start({QStringLiteral("kovrat"), QStringLiteral("--smoke-training")});
     EXPECT_EQ(controller->screen, "game");
@@ -96,22 +110,35 @@ TEST_F(ControllerTest, BotMatchTeamsFollowTheTeamSizeAndTheGameplay) {
     EXPECT_EQ(controller->training_bots().size(), 1u);
 }
 
-TEST_F(ControllerTest, RematchAndNewMatchRepeatTheMatchThatWasPlayed) {
+// The HUD's rematch and the lobby's "Yeni maç" start a new bot match with no gameplay given, which is classic,
+// with the team size in force; a sniper match has left that at 1v1.
+TEST_F(ControllerTest, RematchAndNewMatchStartAClassicMatch) {
     start();
-    controller->team_size = 2;
-    controller->start_training(QStringLiteral("futsal"));
-    settle();
-    emit controller->hud->rematch_requested();
-    settle();
-    EXPECT_EQ(controller->sim->gameplay, "futsal");
-    EXPECT_EQ(controller->sim->field.x, 28.0f);
-    EXPECT_EQ(controller->training_bots().size(), 3u);
-    controller->stop_game();
-    controller->training_lobby();
-    settle();
-    click("NewMatch");
-    EXPECT_EQ(controller->sim->gameplay, "futsal");
-    EXPECT_EQ(controller->training_bots().size(), 3u);
+    struct Case {
+        const char *gameplay;
+        qint64 size;
+        size_t bots_after;
+    };
+    const Case cases[] = {{"futsal", 2, 3}, {"sniper", 3, 1}};
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.gameplay);
+        controller->team_size = row.size;
+        controller->start_training(QString::fromLatin1(row.gameplay));
+        settle();
+        emit controller->hud->rematch_requested();
+        settle();
+        EXPECT_EQ(controller->sim->gameplay, "classic");
+        EXPECT_EQ(controller->sim->field.x, 32.0f);
+        EXPECT_EQ(controller->training_bots().size(), row.bots_after);
+        controller->start_training(QString::fromLatin1(row.gameplay));
+        settle();
+        controller->stop_game();
+        controller->training_lobby();
+        settle();
+        click("NewMatch");
+        EXPECT_EQ(controller->sim->gameplay, "classic");
+        EXPECT_EQ(controller->training_bots().size(), row.bots_after);
+    }
 }
 
 TEST_F(ControllerTest, BackRoutingFromEveryPage) {

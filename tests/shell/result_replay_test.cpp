@@ -46,6 +46,19 @@ TEST(ResultReplayTest, TheHighlightsTabReplaysTheChosenGoalOnlyWhileShown) {
     }
     EXPECT_EQ(replay->clip.tick, 900);
     EXPECT_DOUBLE_EQ(replay->elapsed, 0.0);
+    EXPECT_EQ(replay->objectName(), "GoalReplay");
+    // "Duraklat / Oynat" flips the replay between playing and paused; it is no clip button.
+    auto *pause = root->findChild<QPushButton *>(QStringLiteral("GoalReplayPause"));
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->text(), "Duraklat / Oynat");
+    EXPECT_FALSE(pause->isCheckable());
+    pause->click();
+    replay->advance(0.05);
+    EXPECT_DOUBLE_EQ(replay->elapsed, 0.0);
+    pause->click();
+    replay->advance(0.05);
+    EXPECT_DOUBLE_EQ(replay->elapsed, 0.05);
+    EXPECT_EQ(replay->clip.tick, 900);
     page.select_tab(QStringLiteral("summary"));
     EXPECT_FALSE(replay->is_processing());
 }

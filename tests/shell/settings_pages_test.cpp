@@ -5,9 +5,13 @@
 #include "match/hud/touch_preview.h"
 #include "menu/main_menu.h"
 #include "menu/settings_screen.h"
+#include "menu/settings_values.h"
 #include "core/base/build_identity.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -49,6 +53,122 @@ TEST_F(SettingsPagesTest, ASaveClampsConvertsStoresAndReadsBack) {
     EXPECT_DOUBLE_EQ(controller->prefs.sensitivity, 0.012);
     EXPECT_EQ(controller->bot_level, 3);
     EXPECT_EQ(controller->prefs.camera_view, "field");
+}
+
+// Edits left with "KAYDETMEDEN ÇIK" after a visit of the touch-layout or updates page are gone: the next visit
+// from home shows the saved value and leaves without asking about changes.
+TEST_F(SettingsPagesTest, DiscardedEditsStayDiscardedAfterASubPage) {
+    start();
+    const double saved = controller->settings_values().value("music").toDouble();
+    struct Case {
+        const char *via;
+        std::function<void(SettingsScreen *, const QVariantMap &)> open;
+        std::function<void()> back;
+    };
+    const Case cases[] = {
+        {"touch layout", [](SettingsScreen *page, const QVariantMap &v) { emit page->controls_requested(v); },
+         [this] { click("TouchBack"); }},
+        {"updates", [](SettingsScreen *page, const QVariantMap &v) { emit page->updates_requested(v); },
+         [this] { controller->leave_updates(); settle(); }},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.via);
+        controller->settings_page();
+        settle();
+        auto *page = controller->findChild<SettingsScreen *>();
+        ASSERT_NE(page, nullptr);
+        QVariantMap edited = page->draft;
+        edited.insert("music", 10.0);
+        row.open(page, edited);
+        settle();
+        row.back();
+        page = controller->findChild<SettingsScreen *>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(controller->screen, "settings");
+        EXPECT_DOUBLE_EQ(page->draft.value("music").toDouble(), 10.0);  // the edit survives the sub-page
+        page->request_back();
+        auto *leave = page->findChild<QPushButton *>(QStringLiteral("UnsavedLeave"));
+        ASSERT_NE(leave, nullptr);
+        leave->click();
+        settle();
+        ASSERT_EQ(controller->screen, "menu");
+
+        controller->settings_page();
+        settle();
+        page = controller->findChild<SettingsScreen *>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_DOUBLE_EQ(page->draft.value("music").toDouble(), saved) << "the discarded value came back";
+        page->request_back();  // nothing changed: no question
+        settle();
+        EXPECT_EQ(controller->screen, "menu");
+    }
+}
+
+// At start-up a damaged history and settings whose file and backup are both unreadable are kept under dated
+// names, the player is told once on the home page, and new ones begin: the next match is recorded and the next
+// save is stored.
+TEST_F(SettingsPagesTest, DamagedHistoryAndSettingsAreKeptAsideAtStartUpAndNewOnesBegin) {
+    write("match-history.json", "{broken");
+    write("settings.cfg", "[settings\nbot_level=2");
+    write("settings.cfg.bak", "[broken");
+    start();
+    const QStringList kept = QDir(path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 3) << kept.join(u' ').toStdString();
+    const auto named = [&kept](const char *pattern) {
+        return kept.filter(QRegularExpression(QString::fromLatin1(pattern))).value(0);
+    };
+    const QString history = named("^match-history\\.damaged-\\d{8}-\\d{6}\\.json$");
+    const QString settings = named("^settings\\.damaged-\\d{8}-\\d{6}\\.cfg$");
+    const QString backup = named("^settings\\.damaged-\\d{8}-\\d{6}\\.cfg\\.bak$");
+    EXPECT_EQ(read(history), "{broken");
+    EXPECT_EQ(read(settings), "[settings\nbot_level=2");
+    EXPECT_EQ(read(backup), "[broken");
+    const QString notice = controller->status->text();
+    EXPECT_TRUE(notice.contains(history)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(settings)) << notice.toStdString();
+
+    QVariantMap values = controller->settings_values();
+    values.insert("bot_level", 3);
+    ASSERT_TRUE(controller->apply_settings(values));
+    EXPECT_EQ(stored("bot_level").toLongLong(), 3);
+    controller->start_training();
+    settle();
+    controller->sim->finished = true;
+    controller->stop_game();
+    EXPECT_EQ(controller->journal.entries.size(), 1);
+    EXPECT_TRUE(QFile::exists(path("match-history.json")));
+    // Told once: home again shows no notice.
+    controller->menu();
+    settle();
+    EXPECT_FALSE(controller->status->text().contains(history));
+}
+
+// Start-up reads a hand-edited file by the settings record's own repair table: what the settings screen is
+// given is exactly the record made from the file, whatever odd values it holds.
+TEST_F(SettingsPagesTest, StartUpAndTheSettingsScreenRepairAFileAlike) {
+    ConfigDocument cfg;
+    const QVariantMap odd{{"auto_render", "yes"}, {"bot_level", 2.5},         {"fps", 45},
+                          {"sensitivity", 0.02},  {"music", "loud"},          {"overview_angle", 90},
+                          {"render_scale", 0.3},  {"camera_view", "top"},      {"notify_rooms", "no"},
+                          {"sfx", 1.7},           {"rear_opacity", -1},        {"follow_speed", "fast"},
+                          {"practice_tuning_revision", 1}, {"practice_glide", 99}, {"reduce_motion", 1}};
+    for (auto it = odd.cbegin(); it != odd.cend(); ++it) {
+        cfg.set_value("settings", it.key(), it.value());
+    }
+    ASSERT_EQ(ProfileStore::save(cfg, path("settings.cfg")), ConfigDocument::Error::OK);
+    start();
+    const QVariantMap expected = SettingsValues::from_stored(odd);
+    const QVariantMap shown = controller->settings_values();
+    for (const QString &key : SettingsValues::KEYS) {
+        SCOPED_TRACE(key.toStdString());
+        if (expected.value(key).typeId() == QMetaType::Double || shown.value(key).typeId() == QMetaType::Double) {
+            EXPECT_NEAR(shown.value(key).toDouble(), expected.value(key).toDouble(), 1e-9);
+        } else {
+            EXPECT_EQ(shown.value(key), expected.value(key));
+        }
+    }
+    EXPECT_FALSE(controller->prefs.auto_render);  // only the boolean true switches it on
+    EXPECT_EQ(controller->bot_level, 1);           // not a whole number: the default
 }
 
 TEST_F(SettingsPagesTest, SavesRefuseAFileThatCannotBeReadAndLeaveItAsItIs) {

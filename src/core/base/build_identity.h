@@ -15,7 +15,7 @@ class BuildIdentity {
 public:
     BuildIdentity() = delete;
 
-    static constexpr const char *BUILD_VERSION = "0.4.96-wallet-links";
+    static constexpr const char *BUILD_VERSION = build_settings::VERSION;
     static constexpr qint64 ANDROID_VERSION_CODE = 224;
     static constexpr qint64 PROTOCOL = 31;
     static constexpr const char *LOBBY_BUCKET = "kovrat-v30";

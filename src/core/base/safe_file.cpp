@@ -77,6 +77,24 @@ bool SafeFile::move(const QString &from, const QString &to, QString *error) {
     return true;
 }
 
+QString SafeFile::set_aside(const QString &path, const QDateTime &stamp) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return QString();
+    }
+    const QString stem = info.dir().filePath(info.baseName() + QStringLiteral(".damaged-") +
+                                             stamp.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString suffix = info.completeSuffix().isEmpty() ? QString() : QLatin1Char('.') + info.completeSuffix();
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString target = stem + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) + suffix;
+        if (QFileInfo::exists(target)) {
+            continue;
+        }
+        return move(path, target) ? target : QString();
+    }
+    return QString();
+}
+
 bool SafeFile::remove(const QString &path, QString *error) {
     const QFileInfo target(path);
     if (::unlink(QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {

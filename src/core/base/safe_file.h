@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace kovrat {
@@ -17,6 +18,12 @@ public:
     // Renames `from` over `to` (an existing `to` is replaced atomically) and syncs the folder afterwards, so the
     // rename survives a power cut. Both must lie on the same file system.
     static bool move(const QString &from, const QString &to, QString *error = nullptr);
+
+    // Moves a file that cannot be read out of the way, keeping it: "settings.cfg.bak" becomes
+    // "settings.damaged-YYYYMMDD-HHMMSS.cfg.bak" beside it (UTC `stamp`; "-2", "-3", ... after the time when that
+    // name is taken, so nothing is ever overwritten). Returns the new path, or an empty text when the file is
+    // missing or could not be moved.
+    static QString set_aside(const QString &path, const QDateTime &stamp);
 
     // Removes `path` and syncs its folder. A missing file counts as removed.
     static bool remove(const QString &path, QString *error = nullptr);

@@ -6,6 +6,7 @@
 #include "core/sim/game_config.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -130,6 +131,20 @@ bool MatchJournal::load_history() {
         loaded.append(_normalised(entry));
     }
     entries = loaded;
+    return true;
+}
+
+bool MatchJournal::set_aside(const QDateTime &now) {
+    if (writable) {
+        return false;
+    }
+    const QString moved = SafeFile::set_aside(path, now);
+    if (moved.isEmpty()) {
+        return false;
+    }
+    entries.clear();
+    writable = true;
+    error = QString::fromUtf8(SET_ASIDE).arg(QFileInfo(moved).fileName());
     return true;
 }
 

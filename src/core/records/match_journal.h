@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +26,7 @@ public:
 
     static constexpr const char *UNREADABLE = "Maç geçmişi okunamadı; mevcut dosya korunuyor.";
     static constexpr const char *UNWRITABLE = "Maç geçmişi kaydedilemedi.";
+    static constexpr const char *SET_ASIDE = "Maç geçmişi okunamadı; eski dosya %1 adıyla saklandı, yeni bir geçmiş başladı.";
 
     // The journal of the history file in the user data folder, or of another file.
     MatchJournal();
@@ -44,6 +46,10 @@ public:
     // Reads the file into `entries`; a missing file is an empty history. False (journal read-only, `error`
     // set, file untouched) when the file is unreadable or any part of it is invalid.
     bool load_history();
+    // After a refused load: moves the damaged file aside under a dated name beside it (kept, never deleted)
+    // and starts a new, empty and writable history; `error` then says where the old file went (SET_ASIDE).
+    // False, with nothing changed, when the history is not read-only or the file cannot be moved.
+    bool set_aside(const QDateTime &now);
     // Adds a finished match first. False when the journal is read-only, the entry is invalid (silently) or the
     // write fails (`error` set, `entries` unchanged). An id already stored counts as recorded.
     bool record(const QVariantMap &entry);

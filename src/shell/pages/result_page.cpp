@@ -33,7 +33,7 @@ Outcome outcome_of(const QVariantMap &entry) {
     if (word == QLatin1String("Galibiyet")) {
         return {"Galibiyet", "GALİBİYET", GOLD};
     }
-    if (word == QLatin1String("Mağlubiyet")) {
+    if (word == u"Mağlubiyet") {
         return {"Mağlubiyet", "MAĞLUBİYET", PALE_RED};
     }
     return {"Beraberlik", "BERABERLİK", CYAN};
@@ -166,7 +166,7 @@ void ResultPage::_highlights(QBoxLayout *column) {
     QLabel *caption = PageKit::label(column, QString(), 20, QColor(0xf2, 0xf6, 0xff));
     caption->setObjectName(QStringLiteral("GoalReplayCaption"));
     moment_replay = new MomentReplay;
-    moment_replay->setObjectName(QStringLiteral("GoalMomentReplay"));
+    moment_replay->setObjectName(QStringLiteral("GoalReplay"));
     column->addWidget(moment_replay);
     MomentReplay *replay = moment_replay;
     auto *group = new QButtonGroup(this);
@@ -194,6 +194,8 @@ void ResultPage::_highlights(QBoxLayout *column) {
             replay->select(clip);
         }
     }
+    kit.button(buttons, QStringLiteral("Duraklat / Oynat"), [replay] { replay->active = !replay->active; })
+        ->setObjectName(QStringLiteral("GoalReplayPause"));
 }
 
 void ResultPage::select_tab(const QString &tab) {
