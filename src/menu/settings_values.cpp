@@ -1,7 +1,7 @@
 #include "menu/settings_values.h"
 
 #include "core/sim/game_config.h"
-#include "core/records/menu_music_controller.h"
+#include "menu/menu_music_controller.h"
 #include "core/records/notification_preferences.h"
 #include "core/base/strict.h"
 #include "core/base/build_identity.h"

@@ -6,7 +6,7 @@
 #include "core/base/data_folder.h"
 #include "core/base/safe_file.h"
 #include "core/records/match_rewards.h"
-#include "core/records/menu_music_controller.h"
+#include "menu/menu_music_controller.h"
 #include "core/records/notification_preferences.h"
 #include "core/records/play_modes.h"
 #include "core/records/profile_store.h"

@@ -9,7 +9,6 @@
 #include "engine/canvas/canvas.h"
 #include "match/hud/hud_stadium.h"
 #include "kit/ui/app_style.h"
-#include "platform/phone_os.h"
 #include "match/hud/touch_hud.h"
 #include "match/stadium/split_visuals.h"
 #include "core/catalog/match_palette.h"
@@ -90,7 +89,7 @@ void HudPainter::_note(Canvas &canvas, const TouchHUD &hud) {
 }
 
 void HudPainter::_controls(Canvas &canvas, const TouchHUD &hud) {
-    hud.layout.draw_controls(canvas, hud.size(), pt(hud.move), hud.stick_center(), hud.down || hud.shot_feedback > 0.0);
+    hud.layout.draw_controls(canvas, hud.size(), pt(hud.input().move), hud.stick_center(), hud.input().down || hud.input().shot_feedback > 0.0);
 }
 
 void HudPainter::_ability(Canvas &canvas, const TouchHUD &hud) {
@@ -138,16 +137,16 @@ void HudPainter::_markers(Canvas &canvas, const TouchHUD &hud) {
     const QPointF shot = hud.shot_center();
     const double radius = hud.layout.shot_radius();
     if (hud.shot_available()) canvas.stroke_ring(shot, radius + 5.0, 64, QColor(0x76, 0xe5, 0xaf), 3.0);
-    if (hud.impact_feedback > 0.0) {
+    if (hud.impact_feedback() > 0.0) {
         canvas.fill_circle(shot, 0.88 * radius,
-                           QColor::fromRgbF(0.42f, 1.0f, 0.7f, static_cast<float>(0.3 * hud.impact_feedback / 0.12)));
+                           QColor::fromRgbF(0.42f, 1.0f, 0.7f, static_cast<float>(0.3 * hud.impact_feedback() / 0.12)));
         canvas.stroke_ring(shot, radius + 9.0, 64, QColor(0xec, 0xff, 0xf4), 5.0);
     }
     double hint_y = view.height() - 235.0;
     if (hud.split_gameplay()) hint_y = std::min(hint_y, hud.split_center().y() - 37.0 - 15.0);
     const bool right = hud.layout.right_handed_stick;
     QString hint = right ? QStringLiteral("Solda sürükle: kamera") : QStringLiteral("Sağda sürükle: kamera");
-    if (!PhoneOs::android()) hint = QStringLiteral("Sağ tuşla sürükle: kamera");  // a desktop's mouse turns it
+    if (hud.mouse_camera) hint = QStringLiteral("Sağ tuşla sürükle: kamera");  // a desktop's mouse turns it
     canvas.draw_text(QPointF(right ? 30.0 : view.width() - 300.0, hint_y), hint, Canvas::font(16),
                      QColor(0xc9, 0xd8, 0xde));
     if (hud.sim != nullptr) {
@@ -159,9 +158,9 @@ void HudPainter::_markers(Canvas &canvas, const TouchHUD &hud) {
     if (hud.stadium == nullptr || !hud.stadium->overview()) {
         canvas.fill_circle(QPointF(view.width() / 2.0, view.height() / 2.0), 3.0, QColor(255, 255, 255, 204));
     }
-    if (hud.impact_feedback > 0.0) {
+    if (hud.impact_feedback() > 0.0) {
         if (const std::optional<QPointF> at = hud.impact_screen_position()) {
-            const double s = hud.impact_feedback / 0.12;
+            const double s = hud.impact_feedback() / 0.12;
             canvas.stroke_ring(*at, 9.0 + (1.0 - s) * 9.0, 32, QColor::fromRgbF(1.0f, 0.85f, 0.43f, static_cast<float>(s)),
                                2.5);
         }
@@ -201,7 +200,7 @@ void HudPainter::_tutorial(Canvas &canvas, const TouchHUD &hud) {
 void HudPainter::_ball_arrow(Canvas &canvas, const TouchHUD &hud) {
     const Vec2 rel = hud.stadium->visual_ball() - hud.stadium->visual_position(hud.actor);
     if (rel.length() <= 0.5f) return;
-    const Vec2 forward = GameConfig::aim(hud.yaw);
+    const Vec2 forward = GameConfig::aim(hud.input().yaw);
     const Vec2 right(-forward.y, forward.x);
     const QPointF direction = pt(Vec2(rel.dot(right), -rel.dot(forward)).normalized());
     const QSizeF view = hud.size();
@@ -315,7 +314,7 @@ void HudPainter::_players(Canvas &canvas, const TouchHUD &hud, const QRectF &rec
             color = MatchPalette::arena_player_color(std::max<qsizetype>(0, slot));
         }
         if (id == hud.actor) {
-            const Vec2 forward = GameConfig::aim(hud.yaw);
+            const Vec2 forward = GameConfig::aim(hud.input().yaw);
             const QPointF f(forward.x, forward.y);
             const QPointF side(-f.y(), f.x());
             canvas.fill_polygon({at + f * 13.0, at + f * 7.0 + side * 3.0, at + f * 7.0 - side * 3.0},
