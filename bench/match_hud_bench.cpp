@@ -64,7 +64,7 @@ void hud_frame(benchmark::State &state, bool recording) {
     kovrat::TouchHUD hud;
     hud.sim = &match.sim;
     hud.show_ball_arrow = true;
-    hud.down = true;
+    hud.press_shot();  // the shot button held
     kovrat::RecordingCanvas record;
     kovrat::OffscreenCanvas image(QSize(1280, 720));
     double timed = 0.0;
@@ -72,10 +72,10 @@ void hud_frame(benchmark::State &state, bool recording) {
         const auto begin = Clock::now();
         if (recording) {
             record.clear();
-            kovrat::HudPainter::paint(record, hud);
+            kovrat::HudPainter::paint(record, hud.controls());
             benchmark::DoNotOptimize(record.commands().size());
         } else {
-            kovrat::HudPainter::paint(image.canvas(), hud);
+            kovrat::HudPainter::paint(image.canvas(), hud.controls());
         }
         timed += std::chrono::duration<double>(Clock::now() - begin).count();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -44,6 +45,8 @@ struct Account {
 
 // The accounts' storage on the server database. Every change a request makes runs inside one Transaction, so a
 // crash leaves the old state or the new one. Names are unique case-folded (name_key holds the folded form).
+// The revision counts the changes a rename or a deletion confirms it has seen: the name, the links, the rename
+// cards and the move to another device; experience, the wallet, the card and the terms move without it.
 class AccountStore {
 public:
     // One transaction on the store's connection: rolled back unless commit() succeeded.
@@ -116,6 +119,10 @@ public:
     std::optional<qint64> reports_since(const QString &account, qint64 since);
     bool add_report(const QString &id, const QString &account, qint64 now, const QByteArray &body);
 
+    // Ends every kept statement's read, so this connection holds no lock between requests (another server may
+    // share the file). The account faces call it when a request is answered.
+    void release();
+
     // A prepared statement run with `values` bound in order; nothing when it fails.
     std::optional<QSqlQuery> run(const QString &sql, const QVariantList &values = {}) const;
 
@@ -126,6 +133,7 @@ private:
     bool _insert(const Account &account);
 
     QSqlDatabase database;
+    mutable QHash<QString, QSqlQuery> prepared;
 };
 
 }  // namespace kovrat::server

@@ -16,6 +16,12 @@ bool shown_name(const QString &name) {
 MatchRecorder::MatchRecorder(AccountFace &accounts) : accounts(accounts) {}
 
 QString MatchRecorder::record(const QVariantMap &result) {
+    const QString recorded = _record(result);
+    accounts.store().release();
+    return recorded;
+}
+
+QString MatchRecorder::_record(const QVariantMap &result) {
     const QString result_id = AccountStore::new_code();
     const QVariantMap players = result.value("players").toMap();
     if (result_id.isEmpty() || players.isEmpty()) return {};
@@ -68,7 +74,6 @@ QString MatchRecorder::record(const QVariantMap &result) {
             account->coins = std::min(ShopFace::MAX_BALANCE, account->coins + account->reward_disks);
         }
         if (matchmaking && outcome == u"win" && !left) ++account->wins;
-        ++account->revision;
         if (!store.save(*account) || !store.add_match(account->id, result_id, coins, entry)) return {};
     }
     if (!transaction.commit()) return {};

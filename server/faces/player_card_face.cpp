@@ -122,7 +122,6 @@ ServerReply PlayerCardFace::_edit(const QVariantMap &body, const QString &accoun
         account->bio = *bio;
         account->title = *title;
     }
-    ++account->revision;
     if (!store.save(*account) || !transaction.commit()) return ServerReply::error(503, "ACCOUNTS_UNAVAILABLE");
     return ServerReply::json({{"schema", 1}, {"card", _card(*account)}});
 }

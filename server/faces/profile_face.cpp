@@ -49,7 +49,6 @@ ServerReply ProfileFace::_seen(const ServerRequest &request, AccountFace::Caller
     const qint64 seen = std::min(*level, AccountFace::level_of(account->total_xp).level);
     if (seen > account->seen_level) {
         account->seen_level = seen;
-        ++account->revision;
         if (!accounts.store().save(*account) || !transaction.commit()) {
             return ServerReply::error(503, "ACCOUNTS_UNAVAILABLE");
         }

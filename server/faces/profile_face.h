@@ -10,8 +10,8 @@ namespace kovrat::server {
 
 // GET, POST and DELETE /profile: the caller's AccountProfile; a rename ({"username", "revision"} and
 // "spend_card" to spend a rename card), a level reward seen ({"account_id", "seen_level"}); and the deletion of
-// an unlinked account ({"account_id", "revision", "confirmation": "DELETE"}). Each change raises the revision
-// and runs in one transaction. Refusals: 400 BAD_REQUEST or NAME_INVALID, 403 PROFILE_REQUIRED (another
+// an unlinked account ({"account_id", "revision", "confirmation": "DELETE"}). A rename raises the revision;
+// each change runs in one transaction. Refusals: 400 BAD_REQUEST or NAME_INVALID, 403 PROFILE_REQUIRED (another
 // account named), TERMS_REQUIRED (a rename before the current terms are accepted) or GOOGLE_REAUTH_REQUIRED
 // (deleting a linked account), 409 PROFILE_STALE, NAME_TAKEN, RENAME_CARD_CONFIRM or RENAME_CARD_REQUIRED,
 // 429 PROFILE_RATE_LIMIT.

@@ -21,8 +21,9 @@ QString TermsFace::first_terms() {
 
 bool TermsFace::seed() {
     const auto latest = accounts.store().latest_terms();
-    if (!latest) return false;
-    return latest->version > 0 || accounts.store().publish_terms(first_terms(), accounts.now());
+    const bool seeded = latest && (latest->version > 0 || accounts.store().publish_terms(first_terms(), accounts.now()));
+    accounts.store().release();
+    return seeded;
 }
 
 QList<ServerRoute> TermsFace::routes() {
@@ -62,7 +63,6 @@ QList<ServerRoute> TermsFace::routes() {
         }
         stored->terms_version = terms->version;
         stored->terms_digest = terms->digest;
-        ++stored->revision;
         if (!store.save(*stored) || !transaction.commit()) return ServerReply::error(503, "ACCOUNTS_UNAVAILABLE");
         return _state(*stored, *terms);
     };

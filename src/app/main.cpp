@@ -2,7 +2,7 @@
 #include "core/base/data_folder.h"
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
-#include "core/records/menu_music_controller.h"
+#include "menu/menu_music_controller.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_output.h"
 #include "engine/audio/mixer_music_player.h"

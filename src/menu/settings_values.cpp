@@ -1,7 +1,7 @@
 #include "menu/settings_values.h"
 
 #include "core/sim/game_config.h"
-#include "core/records/menu_music_controller.h"
+#include "menu/menu_music_controller.h"
 #include "core/records/notification_preferences.h"
 #include "core/base/strict.h"
 #include "core/base/build_identity.h"
@@ -222,10 +222,8 @@ QVariant SettingsValues::from_stored(const QString &key, const QVariant &stored)
     if (row->key.scale == 1.0) return repair_row(*row, stored);
     const std::optional<double> number = Strict::finite(stored);
     if (!number) return row->fallback;
-    const double shown = tidy(*number * row->key.scale);
-    // The sensitivity is taken as stored: every save already clamped it.
-    if (key == QLatin1String("sensitivity")) return shown;
-    return repair_row(*row, shown);
+    // Clamped like every number, the sensitivity too: what a start-up puts in force is what the screen shows.
+    return repair_row(*row, tidy(*number * row->key.scale));
 }
 
 QVariantMap SettingsValues::from_stored(const QVariantMap &section) {

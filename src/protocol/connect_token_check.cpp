@@ -3,6 +3,7 @@
 #include "core/base/strict.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -70,19 +71,55 @@ QString ConnectTokenCheck::actor_of(const QByteArray &public_der) {
     return QString::fromLatin1(QCryptographicHash::hash(public_der, QCryptographicHash::Sha256).toHex().left(32));
 }
 
+namespace {
+
+// The P-256 public keys already decoded on this thread, by their DER bytes: decoding a key costs more than
+// checking a signature, and a server sees the same device's key on each of its requests. Only keys that
+// decoded as P-256 are kept; the cache is emptied when it reaches its bound.
+class PublicKeyCache {
+public:
+    static constexpr int MAX_KEYS = 4096;
+
+    ~PublicKeyCache() { _clear(); }
+
+    // The key for `der`, owned by the cache; null when it is no P-256 public key.
+    EVP_PKEY *find(const QByteArray &der) {
+        if (EVP_PKEY *known = keys.value(der)) return known;
+        const unsigned char *cursor = reinterpret_cast<const unsigned char *>(der.constData());
+        EVP_PKEY *pkey = d2i_PUBKEY(nullptr, &cursor, long(der.size()));
+        if (!pkey) return nullptr;
+        char group[32] = {};
+        size_t group_length = 0;
+        const bool p256 = EVP_PKEY_get_base_id(pkey) == EVP_PKEY_EC &&
+                          EVP_PKEY_get_utf8_string_param(pkey, "group", group, sizeof group, &group_length) == 1 &&
+                          QByteArray(group) == "prime256v1";
+        if (!p256) {
+            EVP_PKEY_free(pkey);
+            return nullptr;
+        }
+        if (keys.size() >= MAX_KEYS) _clear();
+        keys.insert(der, pkey);
+        return pkey;
+    }
+
+private:
+    void _clear() {
+        for (EVP_PKEY *pkey : std::as_const(keys)) EVP_PKEY_free(pkey);
+        keys.clear();
+    }
+    QHash<QByteArray, EVP_PKEY *> keys;
+};
+
+}  // namespace
+
 bool ConnectTokenCheck::verify_signature(const QByteArray &public_der, const QByteArray &data,
                                          const QByteArray &signature) {
     if (signature.size() != 2 * COORDINATE_BYTES || public_der.isEmpty()) return false;
-    const unsigned char *cursor = reinterpret_cast<const unsigned char *>(public_der.constData());
-    EVP_PKEY *pkey = d2i_PUBKEY(nullptr, &cursor, long(public_der.size()));
-    if (!pkey) return false;
-    bool good = false;
+    thread_local PublicKeyCache cache;
     // Only P-256 keys sign connect tokens.
-    char group[32] = {};
-    size_t group_length = 0;
-    const bool p256 = EVP_PKEY_get_base_id(pkey) == EVP_PKEY_EC &&
-                      EVP_PKEY_get_utf8_string_param(pkey, "group", group, sizeof group, &group_length) == 1 &&
-                      QByteArray(group) == "prime256v1";
+    EVP_PKEY *pkey = cache.find(public_der);
+    const bool p256 = pkey != nullptr;
+    bool good = false;
     ECDSA_SIG *parsed = ECDSA_SIG_new();
     BIGNUM *r = BN_bin2bn(reinterpret_cast<const unsigned char *>(signature.constData()), COORDINATE_BYTES, nullptr);
     BIGNUM *s = BN_bin2bn(reinterpret_cast<const unsigned char *>(signature.constData()) + COORDINATE_BYTES,
@@ -103,7 +140,6 @@ bool ConnectTokenCheck::verify_signature(const QByteArray &public_der, const QBy
     BN_free(r);
     BN_free(s);
     ECDSA_SIG_free(parsed);
-    EVP_PKEY_free(pkey);
     return good;
 }
 

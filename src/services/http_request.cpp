@@ -78,6 +78,7 @@ bool HttpRequest::send(const QByteArray &method, const QUrl &url, const QByteArr
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setMaximumRedirectsAllowed(0);
     apply_headers(request, options.headers, options.token);
+    for (const auto &[name, value] : options.extra_headers) request.setRawHeader(name, value);
     // Loopback servers are reached directly, never through a proxy of the environment.
     manager->setProxy(url.host() == QLatin1String("127.0.0.1") ? QNetworkProxy(QNetworkProxy::NoProxy)
                                                                 : QNetworkProxy(QNetworkProxy::DefaultProxy));

@@ -41,6 +41,8 @@ public:
         qint64 max_bytes = 65536;
         Headers headers = Headers::NONE;
         QByteArray token;  // the connect token of the header sets that carry one; wiped once handed over
+        // The feature headers a client adds to its set (the profile's and match records' X-Kovrat-* headers).
+        QList<QPair<QByteArray, QByteArray>> extra_headers;
     };
 
     explicit HttpRequest(QObject *parent = nullptr);

@@ -4,6 +4,7 @@
 #include "match/audio/game_audio.h"
 #include "match/hud/touch_hud.h"
 #include "engine/render/scene_view.h"
+#include "platform/phone_os.h"
 #include "shell/stadium_stage.h"
 #include "shell/match_stage.h"
 #include "shell/touch_hud_adapter.h"
@@ -39,9 +40,10 @@ MatchHud *LiveMatchParts::create_hud(const MatchSetup &setup, MatchStage *stage,
     hud->sensitivity = setup.sensitivity;
     hud->show_ball_arrow = setup.show_ball_arrow;
     hud->rear_opacity = setup.rear_opacity;
-    hud->yaw = setup.yaw;
-    hud->kick_serial = setup.kick_serial;
+    hud->set_yaw(setup.yaw);
+    hud->set_kick_serial(setup.kick_serial);
     hud->layout.load_values(setup.touch_layout);
+    hud->mouse_camera = !PhoneOs::android();
     hud->attach(parent);
     return new TouchHudAdapter(hud, parent);
 }

@@ -2,7 +2,6 @@
 
 #include "core/base/data_folder.h"
 #include "core/base/log.h"
-#include "core/records/menu_music_controller.h"
 #include "core/records/play_modes.h"
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
@@ -10,9 +9,11 @@
 #include "match/audit/match_render_audit.h"
 #include "match/perf/adaptive_render_scale.h"
 #include "menu/main_menu.h"
+#include "menu/menu_music_controller.h"
 #include "menu/mode_selection_screen.h"
 #include "menu/settings_screen.h"
 #include "menu/training_screen.h"
+#include "platform/thermal_status.h"
 #include "services/release_check.h"
 #include "shell/headless_match_parts.h"
 #include "shell/live_match_parts.h"
@@ -118,7 +119,7 @@ void MainController::start_up(const QStringList &arguments) {
     if (loop) {
         loop->set_max_fps(int(prefs.fps_limit));
     }
-    render_governor->setup();
+    render_governor->thermal_status = ThermalStatus::reader();
     // Onboarding is a phone's first run; elsewhere a completed mark only turns the placeholder into the guest.
     welcome_required = false;
     const QString trimmed = prefs.nickname.trimmed();

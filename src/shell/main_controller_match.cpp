@@ -7,7 +7,7 @@
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "core/catalog/cosmetic_catalog.h"
-#include "core/records/menu_music_controller.h"
+#include "menu/menu_music_controller.h"
 #include "core/records/play_modes.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_math.h"

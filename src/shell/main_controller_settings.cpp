@@ -4,7 +4,7 @@
 #include "shell/main_controller.h"
 
 #include "core/base/log.h"
-#include "core/records/menu_music_controller.h"
+#include "menu/menu_music_controller.h"
 #include "engine/loop/frame_loop.h"
 #include "match/hud/touch_layout.h"
 #include "match/hud/touch_preview.h"

@@ -6,7 +6,7 @@
 #include "core/base/data_folder.h"
 #include "core/base/safe_file.h"
 #include "core/records/match_rewards.h"
-#include "core/records/menu_music_controller.h"
+#include "menu/menu_music_controller.h"
 #include "core/records/notification_preferences.h"
 #include "core/records/play_modes.h"
 #include "core/records/profile_store.h"
@@ -31,7 +31,6 @@ class SectionReader {
 public:
     explicit SectionReader(const ConfigDocument &cfg) : cfg(cfg) {}
 
-    bool has(const char *key) const { return cfg.has_value(QString::fromLatin1(SettingsFile::SETTINGS), key); }
     QVariant raw(const char *key) const {
         return cfg.value(QString::fromLatin1(SettingsFile::SETTINGS), QString::fromLatin1(key));
     }
@@ -40,36 +39,10 @@ public:
         const std::optional<double> value = Strict::finite(raw(key));
         return value ? std::clamp(*value, minimum, maximum) : fallback;
     }
-    qint64 whole(const char *key, qint64 fallback, qint64 minimum, qint64 maximum) const {
-        const std::optional<double> value = Strict::finite(raw(key));
-        if (!value) {
-            return fallback;
-        }
-        return static_cast<qint64>(std::llround(std::clamp(*value, double(minimum), double(maximum))));
-    }
-    bool flag(const char *key, bool fallback) const {
-        const std::optional<bool> value = Strict::boolean(raw(key));
-        return value ? *value : fallback;
-    }
 
 private:
     const ConfigDocument &cfg;
 };
-
-// The offered frame rate nearest to a stored number (the lower one on a tie), 60 for a non-number.
-qint64 offered_fps(const QVariant &value) {
-    const std::optional<double> number = Strict::finite(value);
-    if (!number) {
-        return 60;
-    }
-    qint64 best = SettingsFile::OFFERED_FPS[0];
-    for (qint64 fps : SettingsFile::OFFERED_FPS) {
-        if (std::abs(double(fps) - *number) < std::abs(double(best) - *number)) {
-            best = fps;
-        }
-    }
-    return best;
-}
 
 QVariantMap read_voice_levels(const QVariant &value) {
     QVariantMap levels;
@@ -84,46 +57,45 @@ QVariantMap read_voice_levels(const QVariant &value) {
     return levels;
 }
 
-void read_audio_and_camera(const SectionReader &in, ShellPreferences &out) {
-    out.sensitivity = in.number("sensitivity", out.sensitivity, 0.001, 0.012);
-    if (in.has("fps")) {
-        out.fps_limit = offered_fps(in.raw("fps"));
+// The keys of the settings record, repaired by the record's own table (SettingsValues) and turned back into the
+// file's units: a start-up reads of a file exactly what the settings screen shows of it.
+void read_record(const ConfigDocument &cfg, ShellPreferences &out) {
+    const QString section = QString::fromLatin1(SettingsFile::SETTINGS);
+    QVariantMap stored;
+    for (const QString &key : cfg.keys(section)) {
+        stored.insert(key, cfg.value(section, key));
     }
-    out.render_scale = in.has("render_scale") ? ViewSettings::valid_render_scale(in.raw("render_scale")) : 1.0;
-    // Only a boolean is a choice; anything else is the default, exactly what a save of it would store.
-    out.auto_render = in.flag("auto_render", true);
-    out.bot_level = in.whole("bot_level", out.bot_level, 0, 3);
-    out.sfx = in.number("sfx", out.sfx, 0.0, 1.0);
-    out.crowd = in.number("crowd", out.crowd, 0.0, 1.0);
-    if (in.has("music")) {
-        out.music = MenuMusicController::valid_volume(in.raw("music"));
-    }
-    out.follow_ball = in.flag("follow_ball", out.follow_ball);
-    if (in.has("follow_speed")) {
-        out.follow_speed = ViewSettings::valid_follow_speed(in.raw("follow_speed"));
-    }
-    out.rear_enabled = in.flag("rear_enabled", out.rear_enabled);
-    out.rear_opacity = in.number("rear_opacity", out.rear_opacity, 0.25, 1.0);
-    out.show_ball_arrow = in.flag("ball_arrow", out.show_ball_arrow);
-    if (in.has("camera_view")) {
-        out.camera_view = ViewSettings::valid_camera_view(in.raw("camera_view"));
-    }
-    if (in.has("overview_angle")) {
-        out.overview_angle = ViewSettings::valid_overview_angle(in.raw("overview_angle"));
-    } else if (in.has("practice_angle")) {
-        out.overview_angle = ViewSettings::valid_overview_angle(in.raw("practice_angle"));
-    }
-}
-
-void read_practice(const SectionReader &in, ShellPreferences &out) {
+    const QVariantMap shown = SettingsValues::from_stored(stored);
+    const auto value = [&shown](const char *key) { return shown.value(QString::fromLatin1(key)); };
+    const auto number = [&shown](const char *key) {
+        const QString name = QString::fromLatin1(key);
+        return shown.value(name).toDouble() / SettingsValues::find(name)->scale;
+    };
+    out.sensitivity = number("sensitivity");
+    out.fps_limit = value("fps").toLongLong();
+    out.render_scale = number("render_scale");
+    out.auto_render = value("auto_render").toBool();
+    out.bot_level = value("bot_level").toLongLong();
+    out.sfx = number("sfx");
+    out.music = number("music");
+    out.crowd = number("crowd");
+    out.follow_ball = value("follow_ball").toBool();
+    out.follow_speed = number("follow_speed");
+    out.rear_enabled = value("rear_enabled").toBool();
+    out.rear_opacity = number("rear_opacity");
+    out.show_ball_arrow = value("ball_arrow").toBool();
+    out.camera_view = value("camera_view").toString();
+    out.overview_angle = number("overview_angle");
+    out.reduce_motion = value("reduce_motion").toBool();
+    out.share_match_diagnostics = value("share_match_diagnostics").toBool();
     out.practice_tuning = SettingsFile::default_practice_tuning();
-    const std::optional<double> revision = Strict::finite(in.raw("practice_tuning_revision"));
-    if (!revision || *revision < 1.0) {
-        return;
-    }
     for (const char *key : PRACTICE_KEYS) {
-        const double fallback = SettingsValues::default_value(QString::fromLatin1(key)).toDouble();
-        out.practice_tuning.insert(key, SettingsFile::practice_setting(key, in.raw(key), fallback));
+        out.practice_tuning.insert(key, number(key));
+    }
+    for (auto it = out.notifications.begin(); it != out.notifications.end(); ++it) {
+        if (shown.contains(it.key())) {
+            it.value() = shown.value(it.key());
+        }
     }
 }
 
@@ -200,11 +172,8 @@ ShellPreferences SettingsFile::read(const CosmeticCatalog &catalog, const Config
     if (name) {
         out.nickname = *name;
     }
-    out.reduce_motion = in.flag("reduce_motion", false);
-    out.share_match_diagnostics = in.raw("share_match_diagnostics") == QVariant(true);
     out.voice_levels = read_voice_levels(in.raw("voice_levels"));
-    read_audio_and_camera(in, out);
-    read_practice(in, out);
+    read_record(cfg, out);
     read_modes_and_looks(catalog, in, history, out);
     read_touch_layout(in, out);
     out.onboarding_completed =

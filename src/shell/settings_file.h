@@ -28,7 +28,6 @@ public:
     static constexpr const char *SETTINGS = "settings";
     static constexpr const char *ONBOARDING = "onboarding";
     static constexpr qsizetype MAX_VOICE_LEVELS = 128;
-    static constexpr qint64 OFFERED_FPS[] = {30, 60, 90, 120};
     static constexpr const char *COSMETIC_KINDS[] = {"arena", "celebration", "badge", "tifo",
                                                       "trail", "impact", "goal"};
 

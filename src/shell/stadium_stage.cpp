@@ -37,9 +37,7 @@ std::unique_ptr<MeshNode> marker(const QString &name, double radius, float heigh
 
 }  // namespace
 
-StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, const MatchSetup &setup)
-    : view(scene_view), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
-    world->make_tree_root();
+std::unique_ptr<Stadium> StadiumStage::make_stadium(const RemoteMarket &market, const MatchSetup &setup) {
     auto stadium = std::make_unique<Stadium>(market);
     stadium->sim = setup.sim;
     stadium->moments = setup.moments;
@@ -63,7 +61,13 @@ StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, co
     QVariantMap styles = setup.flair;
     styles.insert(QStringLiteral("celebration"), setup.celebration_style);
     stadium->actor_styles.insert(setup.actor, styles);
-    built = world->add_child(std::move(stadium));
+    return stadium;
+}
+
+StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, const MatchSetup &setup)
+    : view(scene_view), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
+    world->make_tree_root();
+    built = world->add_child(make_stadium(market, setup));
     view->set_world(world.get());
     // The first painted frame of this match, in milliseconds from the moment its stage was asked for: the
     // figure that tools read for the time to the first match frame.

@@ -25,6 +25,9 @@ public:
     static constexpr int FRAME_PRIORITY = 5;
 
     StadiumStage(const RemoteMarket &market, SceneView *view, const MatchSetup &setup);
+    // The match's stadium node configured from `setup` (built when it enters a tree): what the stage shows,
+    // also made without a view where only the scene is needed.
+    static std::unique_ptr<Stadium> make_stadium(const RemoteMarket &market, const MatchSetup &setup);
     ~StadiumStage() override;
 
     Stadium *stadium() const { return built; }

@@ -26,16 +26,16 @@ TouchHudAdapter::~TouchHudAdapter() {
 }
 
 QString TouchHudAdapter::actor() const { return hud->actor; }
-Vec2 TouchHudAdapter::move() const { return hud->move; }
-double TouchHudAdapter::yaw() const { return hud->yaw; }
-void TouchHudAdapter::set_yaw(double yaw) { hud->yaw = yaw; }
+Vec2 TouchHudAdapter::move() const { return hud->input().move; }
+double TouchHudAdapter::yaw() const { return hud->input().yaw; }
+void TouchHudAdapter::set_yaw(double yaw) { hud->set_yaw(yaw); }
 bool TouchHudAdapter::input_down() { return hud->input_down(); }
-qint64 TouchHudAdapter::kick_serial() const { return hud->kick_serial; }
-void TouchHudAdapter::set_kick_serial(qint64 serial) { hud->kick_serial = serial; }
-bool TouchHudAdapter::split_pressed() const { return hud->split_pressed; }
-void TouchHudAdapter::clear_split_pressed() { hud->split_pressed = false; }
-qint64 TouchHudAdapter::split_serial() const { return hud->split_serial; }
-void TouchHudAdapter::set_split_serial(qint64 serial) { hud->split_serial = serial; }
+qint64 TouchHudAdapter::kick_serial() const { return hud->input().kick_serial; }
+void TouchHudAdapter::set_kick_serial(qint64 serial) { hud->set_kick_serial(serial); }
+bool TouchHudAdapter::split_pressed() const { return hud->input().split_pressed; }
+void TouchHudAdapter::clear_split_pressed() { hud->clear_split_pressed(); }
+qint64 TouchHudAdapter::split_serial() const { return hud->input().split_serial; }
+void TouchHudAdapter::set_split_serial(qint64 serial) { hud->set_split_serial(serial); }
 void TouchHudAdapter::clear_input() { hud->clear_input(); }
 QString TouchHudAdapter::note() const { return hud->note; }
 

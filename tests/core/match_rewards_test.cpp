@@ -1,7 +1,9 @@
+#include "core/catalog/cosmetic_catalog.h"
 #include "core/records/match_rewards.h"
 
 #include <gtest/gtest.h>
 
+using kovrat::CosmeticCatalog;
 using kovrat::MatchRewards;
 
 namespace {
@@ -40,6 +42,12 @@ TEST(MatchRewardsTest, EarnedListsNewBadgesInOrder) {
     EXPECT_EQ(MatchRewards::earned({}, {entry(1, "peer", 60, true)}), (QStringList{"debut", "victor"}));
     EXPECT_TRUE(MatchRewards::earned(after, after).isEmpty());
     EXPECT_EQ(MatchRewards::REQUIREMENTS.size(), MatchRewards::BADGES.size());
+}
+
+// The rewards and the catalogue each keep the badge list (neither library may use the other): the same ids
+// in the same order, so a badge earned is the badge shown.
+TEST(MatchRewardsTest, BadgesAreTheCatalogueBadges) {
+    EXPECT_EQ(MatchRewards::BADGES, CosmeticCatalog::BADGES);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         hud.sim = &sim;
-        hud.yaw = sim.players.find(QStringLiteral("local"))->yaw;
+        hud.set_yaw(sim.players.find(QStringLiteral("local"))->yaw);
         hud.attach(&window);
     }
 
@@ -39,9 +39,9 @@ protected:
     // One rendered frame and one fixed tick.
     void tick() {
         hud.process_frame(GameConfig::DT, frame_ms += 16);
-        hud.kick_serial = std::max(hud.kick_serial, local().charge.serial);
+        hud.set_kick_serial(std::max(hud.input().kick_serial, local().charge.serial));
         const QVariantMap command =
-            InputCommand::make(++sequence, hud.move, hud.yaw, hud.input_down(), hud.kick_serial);
+            InputCommand::make(++sequence, hud.input().move, hud.input().yaw, hud.input_down(), hud.input().kick_serial);
         ASSERT_TRUE(sim.command(QStringLiteral("local"), command));
         const QVariantMap bot_command = bot.command(sim, QStringLiteral("bot0"), sequence);
         if (!bot_command.isEmpty()) sim.command(QStringLiteral("bot0"), bot_command);
@@ -102,21 +102,21 @@ TEST_F(HudMatchPlay, TouchDrivesTheLocalDisc) {
     // The floating joystick: land in the movement zone and push 80 px to the right of the landing point.
     QTest::touchEvent(handle, touchscreen()).press(1, QPoint(200, 560));
     QTest::touchEvent(handle, touchscreen()).move(1, QPoint(280, 560));
-    ASSERT_NEAR(hud.move.x, 1.0f, 1e-5f);
+    ASSERT_NEAR(hud.input().move.x, 1.0f, 1e-5f);
     ticks(60);
     // Right of the view at yaw -π/2 is +y.
     EXPECT_GT(local().position.y - start.y, 2.0f);
     QTest::touchEvent(handle, touchscreen()).release(1, QPoint(280, 560));
-    EXPECT_EQ(hud.move, Vec2());
+    EXPECT_EQ(hud.input().move, Vec2());
 
     // A second finger turns the camera on the look side while the first holds nothing.
-    const double yaw_before = hud.yaw;
+    const double yaw_before = hud.input().yaw;
     QTest::touchEvent(handle, touchscreen()).press(2, QPoint(900, 400));
     QTest::touchEvent(handle, touchscreen()).move(2, QPoint(850, 400));
     QTest::touchEvent(handle, touchscreen()).release(2, QPoint(850, 400));
-    EXPECT_NEAR(hud.yaw - yaw_before, 50 * hud.sensitivity, 1e-9);
+    EXPECT_NEAR(hud.input().yaw - yaw_before, 50 * hud.sensitivity, 1e-9);
     tick();
-    EXPECT_NEAR(local().yaw, hud.yaw, 1e-6);
+    EXPECT_NEAR(local().yaw, hud.input().yaw, 1e-6);
 
     ticks(90);
     ball_ahead();

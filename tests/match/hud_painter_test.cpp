@@ -6,7 +6,6 @@
 #include "core/sim/split_rules.h"
 #include "engine/canvas/recording_canvas.h"
 #include "match/hud/touch_hud.h"
-#include "platform/phone_os.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,7 @@ struct Scene {
     }
     RecordingCanvas paint() {
         RecordingCanvas canvas;
-        HudPainter::paint(canvas, hud);
+        HudPainter::paint(canvas, hud.controls());
         return canvas;
     }
     MatchSimulation sim;
@@ -148,12 +147,11 @@ TEST(HudPainter, CameraHintNamesThePlatformsGesture) {
         {true, true, "Solda sürükle: kamera"},
     };
     for (const Case &c : cases) {
-        PhoneOs::force(c.phone);
         Scene scene;
+        scene.hud.mouse_camera = !c.phone;
         scene.hud.layout.right_handed_stick = c.right_stick;
         EXPECT_TRUE(scene.paint().texts().contains(QString::fromUtf8(c.hint))) << c.hint;
     }
-    PhoneOs::force(std::nullopt);
 }
 
 TEST(HudPainter, BallArrowOnlyBeyondHalfAUnit) {
@@ -184,18 +182,19 @@ TEST(HudPainter, HitConfirmationWaitsForThePresentedTick) {
     scene.sim.emit_effect(EffectKind::KICK, at, 1.0, QStringLiteral("local"), at);
     scene.stadium.presented = 47;
     scene.hud.observe_impact(0.016);
-    EXPECT_EQ(scene.hud.impact_feedback, 0.0);
+    EXPECT_EQ(scene.hud.impact_feedback(), 0.0);
     scene.stadium.presented = 50;
     scene.hud.observe_impact(0.016);
-    EXPECT_DOUBLE_EQ(scene.hud.impact_feedback, 0.12);
-    EXPECT_EQ(scene.hud.impact_point, at);
+    EXPECT_DOUBLE_EQ(scene.hud.impact_feedback(), 0.12);
+    EXPECT_EQ(scene.hud.impact_point(), at);
     ASSERT_TRUE(scene.hud.impact_screen_position().has_value());
 
+    scene.hud.observe_impact(TouchHUD::IMPACT_SECONDS);  // the marker runs out
+    EXPECT_EQ(scene.hud.impact_feedback(), 0.0);
     scene.sim.emit_effect(EffectKind::KICK, at, 1.0, QStringLiteral("local"), at);
-    scene.hud.impact_feedback = 0.0;
     scene.stadium.presented = 59;  // nine ticks late
     scene.hud.observe_impact(0.016);
-    EXPECT_EQ(scene.hud.impact_feedback, 0.0);
+    EXPECT_EQ(scene.hud.impact_feedback(), 0.0);
 
     // A restored snapshot of a new epoch flashes nothing old.
     scene.sim.emit_effect(EffectKind::KICK, at, 1.0, QStringLiteral("local"), at);
@@ -203,8 +202,8 @@ TEST(HudPainter, HitConfirmationWaitsForThePresentedTick) {
     scene.stadium.presented = 50;
     scene.sim.tick = 50;
     scene.hud.observe_impact(0.016);
-    EXPECT_EQ(scene.hud.impact_feedback, 0.0);
-    EXPECT_EQ(scene.hud.impact_sequence, scene.sim.effect_sequence);
+    EXPECT_EQ(scene.hud.impact_feedback(), 0.0);
+    EXPECT_EQ(scene.hud.impact_sequence(), scene.sim.effect_sequence);
 }
 
 TEST(HudPainter, AbilityButtonCaptions) {

@@ -10,7 +10,6 @@
 #include "core/base/monotonic_clock.h"
 #include "engine/canvas/recording_canvas.h"
 #include "kit/ui/widget_look.h"
-#include "platform/phone_os.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -433,13 +432,12 @@ TEST(HudTutorial, StagesAdvanceOnceAndShowTheirControls) {
     // free side's drag on the phone.
     hud.guide.stage = 1;
     for (const bool phone : {false, true}) {
-        PhoneOs::force(phone);
+        hud.mouse_camera = !phone;
         hud.process_frame(0.016, 0);
         EXPECT_EQ(hud.guide_title->text(), QStringLiteral("KAMERA"));
         EXPECT_EQ(hud.guide_detail->text(), phone ? QStringLiteral("Sağ boş alanda sürükleyerek kamerayı çevir.")
                                                   : QStringLiteral("Farenin sağ tuşunu basılı tutup sürükleyerek kamerayı çevir."));
     }
-    PhoneOs::force(std::nullopt);
     hud.guide.stage = 3;
     hud.refresh_tutorial_controls();
     EXPECT_TRUE(hud.camera_button->isVisible());

@@ -80,7 +80,7 @@ public:
                 event.button = Qt::LeftButton;
                 break;
             case Step::Kind::Tick: {
-                const qint64 serial = hud.kick_serial;
+                const qint64 serial = hud.input().kick_serial;
                 reads.push_back({hud.input_down(), serial});
                 continue;
             }
@@ -122,16 +122,16 @@ TEST(HudTouchInput, ShotTapsAndSerials) {
     {
         SCOPED_TRACE("the serial stops at the 32-bit limit");
         InputScript s;
-        s.hud.kick_serial = TouchHUD::MAX_SERIAL;
+        s.hud.set_kick_serial(TouchHUD::MAX_SERIAL);
         s.run({press(1, SHOT), release(1), press(2, SHOT)});
-        EXPECT_EQ(s.hud.kick_serial, TouchHUD::MAX_SERIAL);
+        EXPECT_EQ(s.hud.input().kick_serial, TouchHUD::MAX_SERIAL);
     }
     {
         SCOPED_TRACE("space presses once and holds without auto-repeat");
         InputScript s;
         const auto reads = s.run({key(Qt::Key_Space), key(Qt::Key_Space, true), tick(), tick(), key_up(Qt::Key_Space),
                                   tick()});
-        EXPECT_EQ(s.hud.kick_serial, 1);
+        EXPECT_EQ(s.hud.input().kick_serial, 1);
         EXPECT_TRUE(reads[0].down);
         EXPECT_TRUE(reads[1].down);  // still held
         EXPECT_FALSE(reads[2].down);
@@ -140,7 +140,7 @@ TEST(HudTouchInput, ShotTapsAndSerials) {
         SCOPED_TRACE("a left click on the shot button presses it");
         InputScript s;
         s.run({click(SHOT + QPointF(90, 0)), click(SHOT)});  // the first misses: 90 > 74 + 11
-        EXPECT_EQ(s.hud.kick_serial, 1);
+        EXPECT_EQ(s.hud.input().kick_serial, 1);
     }
 }
 
@@ -150,42 +150,42 @@ TEST(HudTouchInput, FingerRoles) {
         InputScript s;
         s.run({press(1, STICK), drag(1, STICK + QPointF(40, 0), {40, 0}), press(2, STICK + QPointF(-60, 0)),
                drag(2, STICK + QPointF(-100, 0), {-40, 0})});
-        EXPECT_NEAR(s.hud.move.x, 0.5, 1e-6);
-        EXPECT_NEAR(s.hud.yaw, -M_PI / 2, 1e-12);
-        EXPECT_EQ(s.hud.look_touch, -1);
+        EXPECT_NEAR(s.hud.input().move.x, 0.5, 1e-6);
+        EXPECT_NEAR(s.hud.input().yaw, -M_PI / 2, 1e-12);
+        EXPECT_EQ(s.hud.input().look_touch, -1);
     }
     {
         SCOPED_TRACE("the floating stick is centred where the finger landed and reaches full deflection at 80 px");
         InputScript s;
         s.run({press(1, {300, 500}), drag(1, {300, 400}, {0, -100})});
-        EXPECT_NEAR(s.hud.move.x, 0.0, 1e-6);
-        EXPECT_NEAR(s.hud.move.y, -1.0, 1e-6);
+        EXPECT_NEAR(s.hud.input().move.x, 0.0, 1e-6);
+        EXPECT_NEAR(s.hud.input().move.y, -1.0, 1e-6);
         s.run({release(1)});
-        EXPECT_EQ(s.hud.move, Vec2());
+        EXPECT_EQ(s.hud.input().move, Vec2());
     }
     {
         SCOPED_TRACE("the shot finger sliding sideways turns the view and stays down");
         InputScript s;
         s.run({press(1, SHOT), drag(1, SHOT + QPointF(-50, 3), {-50, 3})});
-        EXPECT_TRUE(s.hud.down);
-        EXPECT_NEAR(s.hud.yaw, -M_PI / 2 + 50 * 0.004, 1e-12);
-        EXPECT_NEAR(s.hud.manual_look_radians, 0.2, 1e-12);
+        EXPECT_TRUE(s.hud.input().down);
+        EXPECT_NEAR(s.hud.input().yaw, -M_PI / 2 + 50 * 0.004, 1e-12);
+        EXPECT_NEAR(s.hud.input().manual_look_radians, 0.2, 1e-12);
         s.run({release(1)});
-        EXPECT_FALSE(s.hud.down);
+        EXPECT_FALSE(s.hud.input().down);
     }
     {
         SCOPED_TRACE("a look-side touch at y <= 110 is ignored");
         InputScript s;
         s.run({press(1, {900, 110}), drag(1, {950, 110}, {50, 0})});
-        EXPECT_NEAR(s.hud.yaw, -M_PI / 2, 1e-12);
+        EXPECT_NEAR(s.hud.input().yaw, -M_PI / 2, 1e-12);
     }
     {
         SCOPED_TRACE("the minimap is not a camera drag");
         InputScript s;
         const QRectF map = s.hud.map_rect();
         s.run({press(1, map.center()), drag(1, map.center() + QPointF(30, 0), {30, 0})});
-        EXPECT_EQ(s.hud.look_touch, -1);
-        EXPECT_NEAR(s.hud.yaw, -M_PI / 2, 1e-12);
+        EXPECT_EQ(s.hud.input().look_touch, -1);
+        EXPECT_NEAR(s.hud.input().yaw, -M_PI / 2, 1e-12);
     }
     {
         SCOPED_TRACE("right-drag with the mouse turns the view");
@@ -195,25 +195,25 @@ TEST(HudTouchInput, FingerRoles) {
         motion.buttons = Qt::RightButton;
         motion.delta = {25, 0};
         s.hud.handle_input(motion);
-        EXPECT_NEAR(s.hud.yaw, -M_PI / 2 - 0.1, 1e-12);
+        EXPECT_NEAR(s.hud.input().yaw, -M_PI / 2 - 0.1, 1e-12);
     }
 }
 
 TEST(HudTouchInput, BlockedInputIsDroppedAndClears) {
     InputScript s;
-    s.hud.kick_serial = 4;
+    s.hud.set_kick_serial(4);
     s.run({press(1, STICK), drag(1, STICK + QPointF(40, 0), {40, 0}), press(2, SHOT)});
-    ASSERT_EQ(s.hud.kick_serial, 5);
+    ASSERT_EQ(s.hud.input().kick_serial, 5);
     s.sim.celebration = 2.0;
     s.run({press(3, SHOT), drag(1, STICK + QPointF(60, 0), {20, 0})});
-    EXPECT_EQ(s.hud.kick_serial, 5);  // dropped, and the serial is kept
-    EXPECT_EQ(s.hud.move, Vec2());
-    EXPECT_FALSE(s.hud.down);
-    EXPECT_EQ(s.hud.stick_touch, -1);
-    EXPECT_EQ(s.hud.shot_touch, -1);
+    EXPECT_EQ(s.hud.input().kick_serial, 5);  // dropped, and the serial is kept
+    EXPECT_EQ(s.hud.input().move, Vec2());
+    EXPECT_FALSE(s.hud.input().down);
+    EXPECT_EQ(s.hud.input().stick_touch, -1);
+    EXPECT_EQ(s.hud.input().shot_touch, -1);
     s.sim.celebration = 0.0;
     s.run({press(4, SHOT)});
-    EXPECT_EQ(s.hud.kick_serial, 6);
+    EXPECT_EQ(s.hud.input().kick_serial, 6);
 }
 
 TEST(HudTouchInput, KeyboardMovement) {
@@ -235,16 +235,16 @@ TEST(HudTouchInput, KeyboardMovement) {
         for (int code : c.keys) steps.push_back(key(code));
         steps.push_back(frame());
         s.run(steps);
-        EXPECT_NEAR(s.hud.move.x, c.move.x, 1e-6);
-        EXPECT_NEAR(s.hud.move.y, c.move.y, 1e-6);
+        EXPECT_NEAR(s.hud.input().move.x, c.move.x, 1e-6);
+        EXPECT_NEAR(s.hud.input().move.y, c.move.y, 1e-6);
     }
     {
         SCOPED_TRACE("a finger on the joystick overrides the keys, and releasing the keys stops the disc");
         InputScript s;
         s.run({key(Qt::Key_W), press(1, STICK), drag(1, STICK + QPointF(80, 0), {80, 0}), frame()});
-        EXPECT_NEAR(s.hud.move.x, 1.0, 1e-6);
+        EXPECT_NEAR(s.hud.input().move.x, 1.0, 1e-6);
         s.run({release(1), key_up(Qt::Key_W), frame()});
-        EXPECT_EQ(s.hud.move, Vec2());
+        EXPECT_EQ(s.hud.input().move, Vec2());
     }
 }
 
@@ -252,16 +252,16 @@ TEST(HudTouchInput, TutorialGates) {
     InputScript s;
     s.hud.guided_training = true;
     s.run({press(1, SHOT), key(Qt::Key_Space), press(2, LOOK), drag(2, LOOK + QPointF(50, 0), {50, 0})});
-    EXPECT_EQ(s.hud.kick_serial, 0);  // stage 0: only movement
-    EXPECT_NEAR(s.hud.yaw, -M_PI / 2, 1e-12);
+    EXPECT_EQ(s.hud.input().kick_serial, 0);  // stage 0: only movement
+    EXPECT_NEAR(s.hud.input().yaw, -M_PI / 2, 1e-12);
     int views = 0;
     QObject::connect(&s.hud, &TouchHUD::view_next, [&views] { ++views; });
     s.run({key(Qt::Key_Tab)});
     EXPECT_EQ(views, 0);
     s.hud.guide.stage = 1;
     s.run({release(2), key(Qt::Key_W), frame(), press(3, STICK)});
-    EXPECT_EQ(s.hud.move, Vec2());  // stage 1: keys and joystick do nothing
-    EXPECT_EQ(s.hud.stick_touch, -1);
+    EXPECT_EQ(s.hud.input().move, Vec2());  // stage 1: keys and joystick do nothing
+    EXPECT_EQ(s.hud.input().stick_touch, -1);
     s.hud.advance_tutorial(3);  // not at stage 3: nothing
     EXPECT_EQ(s.hud.guide.stage, 1);
 }
@@ -280,8 +280,8 @@ TEST(HudTouchInput, PenaltyRivalPressChangesNothing) {
     s.sim.step();  // the variant state: red shoots first
     s.hud.actor = QStringLiteral("bot0");
     s.run({press(1, SHOT)});
-    EXPECT_EQ(s.hud.kick_serial, 0);
-    EXPECT_FALSE(s.hud.down);
+    EXPECT_EQ(s.hud.input().kick_serial, 0);
+    EXPECT_FALSE(s.hud.input().down);
 }
 
 class SplitScript : public InputScript {
@@ -303,9 +303,9 @@ TEST(HudTouchInput, SplitButtonComesFirst) {
         SplitScript s;
         const QPointF button = s.hud.split_center();
         s.run({press(1, button + QPointF(0, 40))});
-        EXPECT_FALSE(s.hud.split_pressed);
-        EXPECT_EQ(s.hud.shot_touch, -1);
-        EXPECT_EQ(s.hud.kick_serial, 0);
+        EXPECT_FALSE(s.hud.input().split_pressed);
+        EXPECT_EQ(s.hud.input().shot_touch, -1);
+        EXPECT_EQ(s.hud.input().kick_serial, 0);
     }
     {
         SCOPED_TRACE("with an ability held, touch, E and a click all request it");
@@ -315,7 +315,7 @@ TEST(HudTouchInput, SplitButtonComesFirst) {
             Step step = trigger;
             if (step.kind != Step::Kind::Key) step.at = s.hud.split_center() + QPointF(30, 0);
             s.run({step});
-            EXPECT_TRUE(s.hud.split_pressed);
+            EXPECT_TRUE(s.hud.input().split_pressed);
         }
     }
     {
@@ -325,7 +325,7 @@ TEST(HudTouchInput, SplitButtonComesFirst) {
         s.sim.kickoff_team = 0;
         s.sim.kickoff_until = s.sim.tick + 100;
         s.run({key(Qt::Key_E)});
-        EXPECT_EQ(s.hud.split_pressed, !s.sim.kickoff_active());
+        EXPECT_EQ(s.hud.input().split_pressed, !s.sim.kickoff_active());
     }
 }
 
@@ -378,15 +378,15 @@ TEST(HudTouchInput, VisibleButtonsKeepTheirPresses) {
     const QPointF on_button(100, 200);
     ASSERT_TRUE(s.hud.layout.movement_zone(s.hud.size(), on_button));
     s.run({press(1, on_button)});
-    EXPECT_EQ(s.hud.stick_touch, -1);
+    EXPECT_EQ(s.hud.input().stick_touch, -1);
     s.hud.reconnect_button->hide();
     s.run({press(2, on_button)});
-    EXPECT_EQ(s.hud.stick_touch, 2);
+    EXPECT_EQ(s.hud.input().stick_touch, 2);
     s.run({release(2)});
     // The settings icon lies in the camera-drag area.
     const QPointF gear = QRectF(s.hud.settings_icon->geometry()).center();
     s.run({press(3, gear)});
-    EXPECT_EQ(s.hud.look_touch, -1);
+    EXPECT_EQ(s.hud.input().look_touch, -1);
 }
 
 TEST(HudTouchInput, MenuAndBackKey) {
@@ -399,7 +399,7 @@ TEST(HudTouchInput, MenuAndBackKey) {
     s.hud.open_menu();
     EXPECT_TRUE(s.hud.menu_shown());
     EXPECT_TRUE(s.hud.blocks_play_input());
-    EXPECT_EQ(s.hud.move, Vec2());
+    EXPECT_EQ(s.hud.input().move, Vec2());
     s.hud.match_menu->open(QStringLiteral("help"));
     EXPECT_TRUE(s.hud.close_overlay());  // help -> menu page
     EXPECT_TRUE(s.hud.menu_shown());
@@ -430,17 +430,17 @@ TEST(HudTouchInput, ProcessingFollowsTheFrameLoopAndStops) {
     s.hud.attach(&view);
     clock.advance(16);
     loop.run_frame();
-    EXPECT_EQ(s.hud.move, Vec2(0, -1));
+    EXPECT_EQ(s.hud.input().move, Vec2(0, -1));
     s.hud.set_processing(false);
-    EXPECT_EQ(s.hud.move, Vec2());
+    EXPECT_EQ(s.hud.input().move, Vec2());
     EXPECT_FALSE(s.hud.overlay->isVisible());
     clock.advance(16);
     loop.run_frame();
-    EXPECT_EQ(s.hud.move, Vec2());
+    EXPECT_EQ(s.hud.input().move, Vec2());
     s.hud.set_processing(true);
     clock.advance(16);
     loop.run_frame();
-    EXPECT_EQ(s.hud.move, Vec2(0, -1));
+    EXPECT_EQ(s.hud.input().move, Vec2(0, -1));
     EXPECT_TRUE(s.hud.overlay->isVisible());
 }
 

@@ -1,9 +1,5 @@
 #include "match/perf/adaptive_render_scale.h"
 
-#include "platform/fake_kovrat_google.h"
-#include "platform/kovrat_google.h"
-#include "platform/phone_os.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -134,20 +130,17 @@ TEST(AdaptiveRenderScaleTest, ChangingTheUserScaleRestartsAtTheNewCeiling) {
     EXPECT_EQ(g.governor.frames, 0);
 }
 
-TEST(AdaptiveRenderScaleTest, ThermalStatusCapsTheFrameRateOnThePhoneOnly) {
-    FakeKovratGoogle plugin;
-    KovratGoogle::register_singleton(&plugin);
-    plugin.thermal = 2;
-    for (bool phone : {false, true}) {
-        SCOPED_TRACE(phone);
-        PhoneOs::force(phone);
+TEST(AdaptiveRenderScaleTest, ThermalStatusCapsTheFrameRateWhereTheDeviceReportsIt) {
+    int thermal = 2;
+    for (bool reported : {false, true}) {
+        SCOPED_TRACE(reported);
         Governed g;
-        g.governor.setup();
+        if (reported) g.governor.thermal_status = [&thermal] { return thermal; };
         g.window(60);
         g.governor.frame(g.now);
-        EXPECT_EQ(g.cap, phone ? 45 : 60);
-        if (phone) {
-            plugin.thermal = 3;
+        EXPECT_EQ(g.cap, reported ? 45 : 60);
+        if (reported) {
+            thermal = 3;
             g.window(60);
             g.governor.frame(g.now);
             EXPECT_EQ(g.cap, 30);
@@ -160,33 +153,24 @@ TEST(AdaptiveRenderScaleTest, ThermalStatusCapsTheFrameRateOnThePhoneOnly) {
             g.window(60);
             g.governor.frame(g.now);
             EXPECT_EQ(g.cap, 30);
-            plugin.thermal = 2;
+            thermal = 2;
         }
     }
-    // A user limit of 30 stays 30 under status 2.
-    PhoneOs::force(true);
-    Governed low;
-    low.state.fps_limit = 30;
-    low.cap = 30;
-    low.governor.setup();
-    low.governor.thermal_cap = 0;
-    low.window(30);
-    low.governor.frame(low.now);
-    EXPECT_EQ(low.cap, 30);
-    PhoneOs::force(std::nullopt);
-    KovratGoogle::register_singleton(nullptr);
-}
-
-TEST(AdaptiveRenderScaleTest, APluginWithoutTheThermalMethodIsIgnored) {
-    FakeKovratGoogle plugin;
-    plugin.offered.remove(QStringLiteral("diagnosticThermal"));
-    KovratGoogle::register_singleton(&plugin);
-    PhoneOs::force(true);
-    AdaptiveRenderScale governor;
-    governor.setup();
-    EXPECT_TRUE(governor.thermal_bridge.isNull());
-    PhoneOs::force(std::nullopt);
-    KovratGoogle::register_singleton(nullptr);
+    // A user limit of 30 stays 30 under status 2; a failed reading (-1) caps nothing.
+    struct Case {
+        int status;
+        int limit;
+    };
+    for (const Case c : {Case{2, 30}, Case{-1, 60}}) {
+        SCOPED_TRACE(c.status);
+        Governed g;
+        g.state.fps_limit = c.limit;
+        g.cap = c.limit;
+        g.governor.thermal_status = [status = c.status] { return status; };
+        g.window(c.limit);
+        g.governor.frame(g.now);
+        EXPECT_EQ(g.cap, c.limit);
+    }
 }
 
 }  // namespace

@@ -154,8 +154,8 @@ TEST(SettingsValuesTest, StartUpReadingRepairsTheStoredSection) {
     EXPECT_EQ(values.value(QStringLiteral("overview_angle")), 50.0);
     // Without a tuning revision the stored practice values are not taken.
     EXPECT_EQ(values.value(QStringLiteral("practice_speed")), 1.0);
-    // The sensitivity is read as stored, unclamped.
-    EXPECT_EQ(values.value(QStringLiteral("sensitivity")), 20.0);
+    // The sensitivity is clamped like every number: what is in force is what the screen shows.
+    EXPECT_EQ(values.value(QStringLiteral("sensitivity")), 12.0);
     EXPECT_EQ(values.value(QStringLiteral("connection_mode")), QStringLiteral("server"));
     EXPECT_EQ(values.value(QStringLiteral("server_url")), BuildIdentity::DEFAULT_SERVER_URL);
     EXPECT_EQ(values.value(QStringLiteral("share_match_diagnostics")), false);

@@ -7,6 +7,9 @@
 #include "support/temp_data_dir.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +38,26 @@ protected:
     void script(int status, const QVariant &body) {
         scripted.answer(status, QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact));
     }
+    // One request to the real server as this device, its reply's JSON object.
+    QVariantMap direct(const QByteArray &method, const QString &path, const QVariantMap &body = {}) {
+        QNetworkAccessManager network;
+        QNetworkRequest request(server.url(path));
+        request.setRawHeader("Authorization", "Bearer " + identity.copy_connect_token().toLatin1());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = network.sendCustomRequest(
+            request, method, method == "GET" ? QByteArray() : QJsonDocument::fromVariant(body).toJson());
+        EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
+        reply->deleteLater();
+        return QJsonDocument::fromJson(reply->readAll()).object().toVariantMap();
+    }
+    QString account_code() { return direct("GET", "/profile").value("profile").toMap().value("account_id").toString(); }
+    void accept_terms() {
+        const QVariantMap state = direct("GET", "/terms");
+        const QVariantMap terms = state.value("terms").toMap();
+        ASSERT_EQ(direct("POST", "/terms", {{"account", state.value("account")}, {"version", terms.value("version")},
+                                            {"digest", terms.value("digest")}}).value("accepted"), true);
+    }
+
     // Waits for one of the spies to fire.
     static bool wait_any(std::initializer_list<QSignalSpy *> spies, int ms = 5000) {
         return QTest::qWaitFor([&] {

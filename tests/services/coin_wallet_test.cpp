@@ -13,16 +13,6 @@ namespace {
 
 class CoinWalletTest : public testing::AccountClientTest {
 protected:
-    // The account code of this device, as GET /profile tells it.
-    QString account_code() {
-        QNetworkAccessManager network;
-        QNetworkRequest request(server.url("/profile"));
-        request.setRawHeader("Authorization", "Bearer " + identity.copy_connect_token().toLatin1());
-        QNetworkReply *reply = network.get(request);
-        EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
-        reply->deleteLater();
-        return QJsonDocument::fromJson(reply->readAll()).object().value("profile").toObject().value("account_id").toString();
-    }
     // One request and the wallet's signals it brought.
     struct Outcome {
         int changed = 0;
@@ -140,7 +130,11 @@ TEST_F(CoinWalletTest, ValidationRejectsWhatTheRulesForbid) {
     ASSERT_TRUE(wallet.valid(good));
     auto with = [&](const QString &key, const QVariant &value) {
         QVariantMap changed = good;
-        if (value.isValid()) changed.insert(key, value); else changed.remove(key);
+        if (value.isValid()) {
+            changed.insert(key, value);
+        } else {
+            changed.remove(key);
+        }
         return changed;
     };
     QVariantList repeated = good.value("owned").toList();

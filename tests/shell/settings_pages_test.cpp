@@ -5,6 +5,7 @@
 #include "match/hud/touch_preview.h"
 #include "menu/main_menu.h"
 #include "menu/settings_screen.h"
+#include "menu/settings_values.h"
 #include "core/base/build_identity.h"
 
 #include <QComboBox>
@@ -140,6 +141,34 @@ TEST_F(SettingsPagesTest, DamagedHistoryAndSettingsAreKeptAsideAtStartUpAndNewOn
     controller->menu();
     settle();
     EXPECT_FALSE(controller->status->text().contains(history));
+}
+
+// Start-up reads a hand-edited file by the settings record's own repair table: what the settings screen is
+// given is exactly the record made from the file, whatever odd values it holds.
+TEST_F(SettingsPagesTest, StartUpAndTheSettingsScreenRepairAFileAlike) {
+    ConfigDocument cfg;
+    const QVariantMap odd{{"auto_render", "yes"}, {"bot_level", 2.5},         {"fps", 45},
+                          {"sensitivity", 0.02},  {"music", "loud"},          {"overview_angle", 90},
+                          {"render_scale", 0.3},  {"camera_view", "top"},      {"notify_rooms", "no"},
+                          {"sfx", 1.7},           {"rear_opacity", -1},        {"follow_speed", "fast"},
+                          {"practice_tuning_revision", 1}, {"practice_glide", 99}, {"reduce_motion", 1}};
+    for (auto it = odd.cbegin(); it != odd.cend(); ++it) {
+        cfg.set_value("settings", it.key(), it.value());
+    }
+    ASSERT_EQ(ProfileStore::save(cfg, path("settings.cfg")), ConfigDocument::Error::OK);
+    start();
+    const QVariantMap expected = SettingsValues::from_stored(odd);
+    const QVariantMap shown = controller->settings_values();
+    for (const QString &key : SettingsValues::KEYS) {
+        SCOPED_TRACE(key.toStdString());
+        if (expected.value(key).typeId() == QMetaType::Double || shown.value(key).typeId() == QMetaType::Double) {
+            EXPECT_NEAR(shown.value(key).toDouble(), expected.value(key).toDouble(), 1e-9);
+        } else {
+            EXPECT_EQ(shown.value(key), expected.value(key));
+        }
+    }
+    EXPECT_FALSE(controller->prefs.auto_render);  // only the boolean true switches it on
+    EXPECT_EQ(controller->bot_level, 1);           // not a whole number: the default
 }
 
 TEST_F(SettingsPagesTest, SavesRefuseAFileThatCannotBeReadAndLeaveItAsItIs) {

@@ -32,14 +32,15 @@ if work.exists():
 project = work / 'project'
 project.mkdir(parents=True)
 (project / 'cmake').mkdir()
-shutil.copy(source / 'cmake' / 'KovratIncludeCheck.cmake', project / 'cmake')
+for name in ('KovratIncludeCheck.cmake', 'KovratLinkRules.cmake'):
+    shutil.copy(source / 'cmake' / name, project / 'cmake')
 (project / 'lib.cpp').write_text('#include <vector>\nint value() { return 1; }\n')
 (project / 'CMakeLists.txt').write_text(
     'cmake_minimum_required(VERSION 3.25)\n'
     'project(quiet LANGUAGES CXX)\n'
-    'include("${PROJECT_SOURCE_DIR}/cmake/KovratIncludeCheck.cmake")\n'
+    'include("${PROJECT_SOURCE_DIR}/cmake/KovratLinkRules.cmake")\n'
     'add_library(checked STATIC "${CMAKE_CURRENT_SOURCE_DIR}/lib.cpp")\n'
-    'kovrat_forbid_includes(checked PATTERNS "^forbidden/")\n')
+    'kovrat_link_rule(checked TARGET checked HEADERS checked)\n')
 tree = work / 'tree'
 for attempt in range(2):
     configure = run(['cmake', '-S', str(project), '-B', str(tree), '-G', 'Ninja'])

@@ -1,5 +1,7 @@
 #include "core/catalog/match_palette.h"
 
+#include "core/catalog/color_hex.h"
+
 #include <algorithm>
 
 namespace kovrat {
@@ -15,7 +17,7 @@ QColor blend(const QColor &from, const QColor &to, double t) {
     return result;
 }
 
-QColor hex(const char *rgb) { return QColor(QLatin1String("#") + QLatin1String(rgb)); }
+QColor hex(const char *rgb) { return ColorHex::color(QString::fromLatin1(rgb)); }
 
 }  // namespace
 

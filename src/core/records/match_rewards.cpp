@@ -1,15 +1,12 @@
 #include "core/records/match_rewards.h"
 
-#include "core/catalog/cosmetic_catalog.h"
 #include "core/records/match_journal.h"
 
 #include <QSet>
 
 namespace kovrat {
 
-// References, so they never depend on the order in which the files' constants are initialised.
-const QStringList &MatchRewards::BADGES = CosmeticCatalog::BADGES;
-const QStringList &MatchRewards::LABELS = CosmeticCatalog::BADGE_LABELS;
+const QStringList MatchRewards::BADGES{"starter", "debut", "victor", "regular", "champion"};
 const QStringList MatchRewards::REQUIREMENTS{"Herkese açık", "1 tamamlanan online maç", "1 online galibiyet",
                                              "10 tamamlanan online maç", "5 online galibiyet"};
 

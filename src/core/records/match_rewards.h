@@ -12,8 +12,8 @@ namespace kovrat {
 // counts at most the last 100 matches.
 class MatchRewards {
 public:
-    static const QStringList &BADGES;       // CosmeticCatalog::BADGES
-    static const QStringList &LABELS;       // CosmeticCatalog::BADGE_LABELS
+    // The badge cosmetics of the catalogue (CosmeticCatalog::BADGES, their labels there), in the same order.
+    static const QStringList BADGES;
     static const QStringList REQUIREMENTS;  // parallel to BADGES
 
     // {"matches", "wins"} over the counted entries.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/music_stream_player.h"
+#include "engine/audio/music_stream_player.h"
 #include "engine/audio/audio_player.h"
 
 namespace kovrat {

@@ -5,7 +5,6 @@
 
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
-#include "core/records/match_rewards.h"
 #include "core/view/goal_cinematic.h"
 #include "engine/canvas/painter_canvas.h"
 #include "engine/loop/frame_loop.h"
@@ -215,7 +214,7 @@ void SkinPreview::_draw_category(Canvas &canvas, QPointF c, double r) const {
 void SkinPreview::_draw_badge(Canvas &canvas, QPointF c, double r) const {
     static const QColor COLORS[] = {QColor(0x82, 0xa5, 0xb8), QColor(0x70, 0xd5, 0xbd), AppStyle::GOLD,
                                     QColor(0xbd, 0x9e, 0xee), QColor(0xfb, 0x94, 0x67)};
-    const int index = static_cast<int>(MatchRewards::BADGES.indexOf(style_id));
+    const int index = static_cast<int>(CosmeticCatalog::BADGES.indexOf(style_id));
     const QColor color = COLORS[std::clamp(index, 0, 4)];
     canvas.fill_circle(c, r, BADGE_PLATE);
     canvas.stroke_ring(c, r, 64, color, 4.0);

@@ -24,7 +24,6 @@
 #include "kit/ui/room_screen.h"
 #include "kit/ui/widget_look.h"
 #include "match/stadium/stadium.h"
-#include "platform/phone_os.h"
 
 #include <QLabel>
 
@@ -197,7 +196,7 @@ void CupCeremony::configure(const QVariantMap &view, double music_volume) {
 }
 
 void CupCeremony::_build_world(const QVariantMap &view) {
-    const int shrink = PhoneOs::android() ? 2 : 1;
+    const int shrink = std::max(1, render_shrink);
     root = std::make_unique<Viewport3D>(QStringLiteral("CeremonyWorld"), QSize(640, 360), true);
     root->make_tree_root();
     root->set_update_mode(Viewport3D::Update::ALWAYS);

@@ -82,6 +82,9 @@ public:
     // The mixer that plays the ceremony music (none: silent); `music_voice` is its voice, -1 when none plays.
     VoiceBackend *music_backend = nullptr;
     int music_voice = -1;
+    // The world renders at 1/render_shrink of the widget's size in each direction; the owner sets 2 on the
+    // phone before configure().
+    int render_shrink = 1;
 
     void configure(const QVariantMap &view, double music_volume = 0.0);
     // One frame on the monotonic clock; false once the ceremony has ended (the last frame stays).

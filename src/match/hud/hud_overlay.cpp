@@ -6,7 +6,6 @@
 #include "engine/canvas/painter_canvas.h"
 #include "engine/text/font_library.h"
 #include "kit/ui/app_style.h"
-#include "platform/phone_os.h"
 #include "kit/ui/room_screen.h"
 #include "kit/ui/touch_scroll.h"
 #include "kit/ui/ui_theme.h"
@@ -438,7 +437,7 @@ void HudOverlay::tutorial_texts() {
     const qint64 stage = std::clamp<qint64>(hud->guide.stage, 0, 5);
     hud->guide_title->setText(QString::fromUtf8(TITLES[stage]));
     // On a desktop the camera turns with the mouse's right button, not with a drag on the free side.
-    hud->guide_detail->setText(stage == 1 ? hud->guide.instruction(hud->layout.right_handed_stick, !PhoneOs::android())
+    hud->guide_detail->setText(stage == 1 ? hud->guide.instruction(hud->layout.right_handed_stick, hud->mouse_camera)
                                           : QString::fromUtf8(DETAILS[stage]));
 }
 
@@ -498,7 +497,7 @@ void HudOverlay::health_texts(const QVariantMap &source, bool connected) {
 void HudOverlay::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     PainterCanvas canvas(painter);
-    HudPainter::paint(canvas, *hud);
+    HudPainter::paint(canvas, hud->controls());
 }
 
 }  // namespace kovrat

@@ -4,7 +4,9 @@
 #include "core/sim/vec2.h"
 #include "engine/input/input_event.h"
 #include "kit/stadium/goal_notice.h"
+#include "match/hud/hud_controls.h"
 #include "match/hud/match_health.h"
+#include "match/hud/touch_input.h"
 #include "match/hud/touch_layout.h"
 
 #include <QImage>
@@ -73,29 +75,13 @@ public:
     QString note = QStringLiteral("ANTRENMAN • ÇEVRİMDIŞI");
     GoalNotice goal_notice;
 
-    // Input state.
+    // Whose controls these are, how fast a drag turns the camera (radians per pixel), and where the controls sit.
     QString actor = QStringLiteral("local");
-    Vec2 move;  // stick, length at most 1; x right, y down the screen
-    double yaw = -1.5707963267948966;
-    bool down = false;
-    bool pending_shot = false;
-    qint64 kick_serial = 0;
-    double shot_feedback = 0.0;
     double sensitivity = 0.004;
-    int stick_touch = -1;
-    int shot_touch = -1;
-    int look_touch = -1;
-    QPointF stick_origin;
-    double manual_look_radians = 0.0;
-    bool split_pressed = false;
-    qint64 split_serial = 0;
     TouchLayout layout;
-
-    // Hit feedback.
-    double impact_feedback = 0.0;
-    Vec2 impact_point;
-    qint64 impact_sequence = 0;
-    qint64 impact_epoch = -1;
+    // The camera turns with the mouse's right button (a desktop), not with a drag on the free side (the phone);
+    // the owner says which.
+    bool mouse_camera = true;
 
     // Tutorial and health.
     PracticeGuide guide;
@@ -149,7 +135,14 @@ public:
     // The overlay's size, or view_size without one.
     QSizeF size() const;
 
-    // Input side.
+    // Input side: the control state it made, and what the match loop sets of it (the facing after a kickoff
+    // or while following the ball, the press counter raised to the simulation's, the ability serial a
+    // command carried).
+    const TouchInput &input() const { return input_state; }
+    void set_yaw(double yaw) { input_state.yaw = yaw; }
+    void set_kick_serial(qint64 serial) { input_state.kick_serial = serial; }
+    void set_split_serial(qint64 serial) { input_state.split_serial = serial; }
+    void clear_split_pressed() { input_state.split_pressed = false; }
     bool input_down();
     void clear_input();
     void press_shot();
@@ -186,8 +179,14 @@ public:
     void refresh_voice(bool microphone, bool listening, bool ready);
     static int kickoff_countdown(const MatchSimulation *simulation);
 
-    // Drawing side.
+    // Drawing side: what the painted layer shows, made afresh for each paint.
+    HudControls controls() const;
+    // The hit marker lights for IMPACT_SECONDS when the local disc's kick reaches the screen.
     void observe_impact(double dt);
+    double impact_feedback() const { return impact_left; }
+    Vec2 impact_point() const { return impact_at; }
+    // The effect sequence and match epoch the hit marker has seen up to.
+    qint64 impact_sequence() const { return impact_seen; }
     std::optional<QPointF> impact_screen_position() const;
     bool ball_arrow_visible() const;
     static QPointF map_point(Vec2 position, Vec2 field, const QRectF &rect);
@@ -239,6 +238,11 @@ private:
     void _tutorial_step();
     void _toggle_voice();
 
+    TouchInput input_state;
+    double impact_left = 0.0;
+    Vec2 impact_at;
+    qint64 impact_seen = 0;
+    qint64 impact_epoch = -1;
     bool processing = true;
     int frame_callback = 0;
     int input_listener = 0;

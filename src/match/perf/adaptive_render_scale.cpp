@@ -3,8 +3,6 @@
 #include "core/base/log.h"
 #include "core/view/view_settings.h"
 #include "engine/loop/application_notices.h"
-#include "platform/kovrat_google.h"
-#include "platform/phone_os.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,17 +29,6 @@ int desired_cap(int status) {
 }  // namespace
 
 AdaptiveRenderScale::AdaptiveRenderScale(QObject *parent) : QObject(parent) {}
-
-void AdaptiveRenderScale::setup() {
-    thermal_bridge = nullptr;
-    if (!PhoneOs::android()) {
-        return;
-    }
-    QObject *plugin = KovratGoogle::singleton();
-    if (plugin && KovratGoogle::has_method(plugin, "diagnosticThermal")) {
-        thermal_bridge = plugin;
-    }
-}
 
 void AdaptiveRenderScale::follow(ApplicationNotices *notices) {
     if (!notices) {
@@ -106,7 +93,7 @@ int AdaptiveRenderScale::effective_fps(int requested) const {
 }
 
 void AdaptiveRenderScale::apply_thermal_fps(bool active) {
-    if (!thermal_bridge || !app || !max_fps || !set_max_fps) {
+    if (!thermal_status || !app || !max_fps || !set_max_fps) {
         return;
     }
     const int limit = app().fps_limit;
@@ -128,18 +115,11 @@ void AdaptiveRenderScale::_hold_user_values(const AppState &state, bool active, 
     apply_thermal_fps(active);
 }
 
-int AdaptiveRenderScale::_read_thermal() const {
-    const std::optional<QVariant> answer = KovratGoogle::call(thermal_bridge, "diagnosticThermal");
-    bool ok = false;
-    const int status = answer ? answer->toInt(&ok) : -1;
-    return ok ? status : -1;
-}
-
 void AdaptiveRenderScale::_thermal_window(double seconds) {
-    if (!thermal_bridge) {
+    if (!thermal_status) {
         return;
     }
-    update_thermal_cap(_read_thermal(), std::min(seconds, MAX_THERMAL_WINDOW));
+    update_thermal_cap(thermal_status(), std::min(seconds, MAX_THERMAL_WINDOW));
     apply_thermal_fps(true);
     if (thermal_cap > 0) {
         headroom_seconds = 0.0;  // no step up while hot

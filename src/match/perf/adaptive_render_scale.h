@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -13,7 +12,7 @@ class ApplicationNotices;
 // Keeps a match fluid on weak or hot phones. While a match is on screen and the automatic-performance setting
 // is on, it measures the frame rate in 2-second windows, lowers the 3D render scale by 0.1 when frames drop
 // below 28 per second and raises it by 0.05 after 12 s of windows above 50, between 0.6 and the user's scale.
-// On the phone it also reads the device's thermal status through the plugin and caps the frame rate while the
+// Where the owner hands it the device's thermal status (the phone's plugin), it also caps the frame rate while the
 // device is hot (45 at status 2, 30 from 3), lifting the cap only after 30 s of cooler windows. Menus and the
 // 2D HUD are never scaled; outside a match the view runs at the user's scale and frame-rate limit.
 //
@@ -47,18 +46,17 @@ public:
     std::function<void(double)> set_view_scale;
     std::function<int()> max_fps;
     std::function<void(int)> set_max_fps;
+    // The device's thermal status (-1 when a reading fails); empty on a device that reports none.
+    std::function<int()> thermal_status;
 
     double scale = 1.0;
     double headroom_seconds = 0.0;
     qint64 window_ms = -1;
     qint64 frames = 0;
     double ceiling_seen = -1.0;
-    QPointer<QObject> thermal_bridge;
     int thermal_cap = 0;
     double cool_seconds = 0.0;
 
-    // Keeps the phone plugin when it runs on the phone and offers the thermal reading.
-    void setup();
     // Drops the measuring window whenever the application is paused, resumed, loses or regains focus.
     void follow(ApplicationNotices *notices);
     void drop_window();
@@ -73,7 +71,6 @@ public:
 private:
     void _hold_user_values(const AppState &state, bool active, qint64 now_ms);
     void _thermal_window(double seconds);
-    int _read_thermal() const;
 };
 
 }  // namespace kovrat

@@ -2,6 +2,7 @@
 // broadcast tower with six desks and a broadcast camera behind the +z touchline.
 #include "match/stadium/stadium.h"
 
+#include "core/catalog/color_hex.h"
 #include "core/sim/game_config.h"
 #include "core/sim/match_simulation.h"
 #include "engine/scene/mesh_node.h"
@@ -17,7 +18,7 @@ namespace kovrat {
 
 namespace {
 
-QColor hex(const char *text) { return QColor(QLatin1Char('#') + QLatin1String(text)); }
+QColor hex(const char *text) { return ColorHex::color(QString::fromLatin1(text)); }
 
 QColor blended(const QColor &from, const QColor &to, double t) {
     return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),

@@ -1,5 +1,6 @@
 #include "shell/pages/result_page.h"
 
+#include "core/catalog/cosmetic_catalog.h"
 #include "core/sim/game_config.h"
 #include "core/records/match_journal.h"
 #include "core/records/match_rewards.h"
@@ -146,8 +147,8 @@ void ResultPage::_summary(QBoxLayout *column) {
         add(summary, column, QStringLiteral("Maç hatıran kaydedildi. Sonraki hedef: 10 maç veya 5 galibiyet."));
     }
     for (const QVariant &badge : rewards) {
-        const qsizetype index = MatchRewards::BADGES.indexOf(badge.toString());
-        add(summary, column, QStringLiteral("YENİ ROZET  ·  ") + MatchRewards::LABELS.value(index), 19, GOLD);
+        const qsizetype index = CosmeticCatalog::BADGES.indexOf(badge.toString());
+        add(summary, column, QStringLiteral("YENİ ROZET  ·  ") + CosmeticCatalog::BADGE_LABELS.value(index), 19, GOLD);
     }
     add(summary, column, QStringLiteral("Rozetler bu cihazdaki koleksiyonunda açılır."));
 }

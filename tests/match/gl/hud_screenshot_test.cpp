@@ -60,7 +60,7 @@ TEST(HudScreenshot, OverlayOverAStadiumFrame) {
     hud.stadium = &view_of_stadium;
     hud.note = QStringLiteral("Çevrimdışı bot maçı");
     hud.attach(&view);
-    hud.down = true;  // the shot button pressed
+    hud.press_shot();  // the shot button pressed
 
     sim.tick += 1;
     stadium->present(0.0);

@@ -152,7 +152,7 @@ TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome
     TouchHUD *touch = qobject_cast<TouchHudAdapter *>(controller.hud.data())->touch_hud();
     run(2);
     QTest::keyClick(controller.windowHandle(), Qt::Key_Space);
-    EXPECT_GT(touch->shot_feedback, 0.0) << "Space was not the HUD's shot";
+    EXPECT_GT(touch->input().shot_feedback, 0.0) << "Space was not the HUD's shot";
     QTest::keyClick(controller.windowHandle(), Qt::Key_Space);
     EXPECT_EQ(controller.sim, match) << "Space started the match again";
     EXPECT_EQ(controller.screen, "game");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/music_stream_player.h"
+#include "engine/audio/music_stream_player.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "core/base/config_document.h"
 #include "core/base/log.h"
-#include "core/records/menu_music_controller.h"
+#include "menu/menu_music_controller.h"
 #include "core/records/profile_store.h"
 #include "support/temp_data_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/records/menu_music_controller.h"
+#include "menu/menu_music_controller.h"
 
 #include "core/base/config_document.h"
 #include "core/base/log.h"

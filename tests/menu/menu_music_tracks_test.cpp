@@ -1,4 +1,4 @@
-#include "core/records/menu_music_controller.h"
+#include "menu/menu_music_controller.h"
 #include "engine/audio/vorbis_decoder.h"
 
 #include "support/temp_data_dir.h"
