@@ -1,5 +1,6 @@
 #include "services/google_link.h"
 
+#include "platform/server_address.h"
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "online/identity/eos_identity.h"
