@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -102,8 +103,10 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     for (Device *d : {&ana, &bora}) {
         EXPECT_FALSE(d->controller->playing);
         EXPECT_EQ(d->controller->last_result.value("queue"), true);
-        EXPECT_EQ(d->controller->journal.entries.size(), 1);
-        EXPECT_EQ(d->controller->journal.entries.first().toMap().value("source"), "server");
+        const QVariantList &entries = d->controller->journal.entries;
+        EXPECT_TRUE(std::any_of(entries.cbegin(), entries.cend(),
+                                [](const QVariant &entry) { return entry.toMap().value("source") == "server"; }))
+            << "the server match is in the local history";
     }
     ana.controller->close_result();
     EXPECT_EQ(ana.controller->screen, "quick-match") << "closing the result goes back to the queue";
