@@ -22,11 +22,14 @@ private:
     bool first = true;
 };
 
+// A member of the state stands at depth 2 of the message.
+constexpr int MEMBER_DEPTH = 2;
+
 template <typename Record>
-void optional_record(ObjectWriter &object, QByteArray &out, const char *name, const std::optional<Record> &record) {
-    if (!record) return;
+bool optional_record(ObjectWriter &object, QByteArray &out, const char *name, const std::optional<Record> &record) {
+    if (!record) return true;
     object.key(name);
-    DedicatedWire::append_value(out, record->to_list());
+    return DedicatedWire::append_value(out, record->to_list(), MEMBER_DEPTH);
 }
 
 }  // namespace
@@ -60,7 +63,7 @@ QByteArray SnapshotText::message(const MatchSnapshot &s) {
         out.append(']');
     }
     out.append('}');
-    optional_record(state, out, "assist_touch", s.assist_touch);
+    bool fits = optional_record(state, out, "assist_touch", s.assist_touch);
     DedicatedWire::append_vector(state.key("ball"), s.ball);
     DedicatedWire::append_real(state.key("celebration"), s.celebration);
     DedicatedWire::append_real(state.key("duration"), s.duration);
@@ -93,7 +96,7 @@ QByteArray SnapshotText::message(const MatchSnapshot &s) {
     DedicatedWire::append_whole(state.key("epoch"), s.epoch);
     if (!s.event_state.empty()) {
         const QVariantMap event_state = s.event_state.to_map();
-        if (!event_state.isEmpty()) DedicatedWire::append_value(state.key("event_state"), event_state);
+        if (!event_state.isEmpty()) fits = DedicatedWire::append_value(state.key("event_state"), event_state, MEMBER_DEPTH) && fits;
     }
     DedicatedWire::append_vector(state.key("field"), s.field);
     if (s.finish_reason != QLatin1String("normal")) DedicatedWire::append_string(state.key("finish_reason"), s.finish_reason);
@@ -101,16 +104,16 @@ QByteArray SnapshotText::message(const MatchSnapshot &s) {
     if (s.forfeit_winner != -1) DedicatedWire::append_whole(state.key("forfeit_winner"), s.forfeit_winner);
     if (s.gameplay != QLatin1String("classic")) DedicatedWire::append_string(state.key("gameplay"), s.gameplay);
     if (!s.goal_assist.isEmpty()) DedicatedWire::append_string(state.key("goal_assist"), s.goal_assist);
-    optional_record(state, out, "goal_record", s.goal_record);
-    optional_record(state, out, "goal_show", s.goal_show);
+    fits = optional_record(state, out, "goal_record", s.goal_record) && fits;
+    fits = optional_record(state, out, "goal_show", s.goal_show) && fits;
     DedicatedWire::append_real(state.key("goal_width"), s.goal_width);
     if (s.kickoff != 0) DedicatedWire::append_whole(state.key("kickoff"), s.kickoff);
     if (s.kickoff_team != -1) DedicatedWire::append_whole(state.key("kickoff_team"), s.kickoff_team);
     if (s.kickoff_until != 0) DedicatedWire::append_whole(state.key("kickoff_until"), s.kickoff_until);
-    optional_record(state, out, "last_ball_touch", s.last_ball_touch);
-    optional_record(state, out, "last_shot", s.last_shot);
+    fits = optional_record(state, out, "last_ball_touch", s.last_ball_touch) && fits;
+    fits = optional_record(state, out, "last_shot", s.last_shot) && fits;
     DedicatedWire::append_whole(state.key("limit"), s.limit);
-    if (s.match_stats) DedicatedWire::append_value(state.key("match_stats"), s.match_stats->to_map());
+    if (s.match_stats) fits = DedicatedWire::append_value(state.key("match_stats"), s.match_stats->to_map(), MEMBER_DEPTH) && fits;
     DedicatedWire::append_string(state.key("room"), s.room);
     state.key("score").append('[');
     DedicatedWire::append_whole(out, s.score[0]);
@@ -121,7 +124,7 @@ QByteArray SnapshotText::message(const MatchSnapshot &s) {
     DedicatedWire::append_whole(state.key("tick"), s.tick);
     DedicatedWire::append_vector(state.key("velocity"), s.velocity);
     out.append("},\"type\":\"snapshot\"}");
-    if (out.size() > DedicatedWire::MAX_BYTES) return {};
+    if (!fits || out.size() > DedicatedWire::MAX_BYTES) return {};
     return out;
 }
 

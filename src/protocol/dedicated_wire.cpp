@@ -215,7 +215,9 @@ QByteArray inflate_exactly(const char *data, qsizetype size, quint32 expected) {
 
 }  // namespace
 
-void DedicatedWire::append_value(QByteArray &out, const QVariant &value) { write_value(out, value); }
+bool DedicatedWire::append_value(QByteArray &out, const QVariant &value, int depth) {
+    return write_value(out, value, depth);
+}
 void DedicatedWire::append_string(QByteArray &out, const QString &text) { write_string(out, text); }
 void DedicatedWire::append_real(QByteArray &out, double real) { write_real(out, real); }
 void DedicatedWire::append_whole(QByteArray &out, qint64 whole) { write_whole(out, whole); }

@@ -47,8 +47,8 @@ public:
     static QByteArray encode(const QVariantMap &data);
     // The pieces of encode(), for a writer that sends a typed record without building its dictionary first:
     // each appends the wire text of one value (a real in its shortest digits, a vector component in those of
-    // its 32-bit value).
-    static void append_value(QByteArray &out, const QVariant &value);
+    // its 32-bit value). append_value() is false when the value, standing at `depth`, nests past MAX_DEPTH.
+    static bool append_value(QByteArray &out, const QVariant &value, int depth);
     static void append_string(QByteArray &out, const QString &text);
     static void append_real(QByteArray &out, double real);
     static void append_whole(QByteArray &out, qint64 whole);
