@@ -1,5 +1,6 @@
 #include "online/server/dedicated_connection.h"
 
+#include "platform/server_address.h"
 #include "core/base/config_document.h"
 #include "core/base/monotonic_clock.h"
 #include "core/base/strict.h"
@@ -9,6 +10,7 @@
 #include "online/server/dedicated_session.h"
 #include "online/server/dedicated_transport.h"
 #include "online/identity/eos_identity.h"
+#include "protocol/message_keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +58,7 @@ QVariantMap DedicatedConnection::match_hint(const ConfigDocument &cfg) {
     const bool integer = epoch.typeId() == QMetaType::Int || epoch.typeId() == QMetaType::LongLong;
     if (!Strict::hex(hint->value(QStringLiteral("actor")), 32, true) ||
         hint->value(QStringLiteral("url")).typeId() != QMetaType::QString ||
-        !DedicatedSession::valid_base_url(hint->value(QStringLiteral("url")).toString()) ||
+        !ServerAddress::valid(hint->value(QStringLiteral("url")).toString()) ||
         !RoomInvite::valid_room(hint->value(QStringLiteral("room"))) || !integer || epoch.toLongLong() <= 0) {
         return {};
     }
@@ -79,7 +81,7 @@ bool DedicatedConnection::_attempt() {
 
 bool DedicatedConnection::open(const QString &url, EOSIdentity *provider) {
     enter_tree();
-    if (state == CONNECTING || state == RECOVERING || !DedicatedSession::valid_base_url(url)) {
+    if (state == CONNECTING || state == RECOVERING || !ServerAddress::valid(url)) {
         emit failed(TEXT_BAD_URL);
         return false;
     }
@@ -112,9 +114,9 @@ void DedicatedConnection::_connected(const QString &) {
         const bool cold = !cold_target.isEmpty();
         admission_deadline = MonotonicClock::msec() + (cold ? COLD_ADMISSION_MS : WARM_ADMISSION_MS);
         const QVariantMap &target = cold ? cold_target : lobby->view;
-        lobby->_send({{QStringLiteral("type"), QStringLiteral("resume")},
-                      {QStringLiteral("room"), target.value(QStringLiteral("room"), target.value(QStringLiteral("id")))},
-                      {QStringLiteral("epoch"), target.value(QStringLiteral("epoch"))}});
+        lobby->_send({{MessageKeys::TYPE, MessageKeys::RESUME},
+                      {MessageKeys::ROOM, target.value(MessageKeys::ROOM, target.value(MessageKeys::ID))},
+                      {MessageKeys::EPOCH, target.value(MessageKeys::EPOCH)}});
         return;
     }
     state = READY;
