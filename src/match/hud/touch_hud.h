@@ -5,6 +5,7 @@
 #include "engine/input/input_event.h"
 #include "kit/stadium/goal_notice.h"
 #include "match/hud/hud_controls.h"
+#include "match/hud/hud_overlay.h"
 #include "match/hud/match_health.h"
 #include "match/hud/touch_input.h"
 #include "match/hud/touch_layout.h"
@@ -27,7 +28,6 @@ class QWidget;
 namespace kovrat {
 
 class ApplicationNotices;
-class HudOverlay;
 class HudStadium;
 class MatchMenu;
 class MatchScoreboard;
@@ -73,7 +73,6 @@ public:
     bool show_ball_arrow = false;
     double rear_opacity = 1.0;
     QString note = QStringLiteral("ANTRENMAN • ÇEVRİMDIŞI");
-    GoalNotice goal_notice;
 
     // Whose controls these are, how fast a drag turns the camera (radians per pixel), and where the controls sit.
     QString actor = QStringLiteral("local");
@@ -83,48 +82,17 @@ public:
     // the owner says which.
     bool mouse_camera = true;
 
-    // Tutorial and health.
+    // The guided tutorial's tracker.
     PracticeGuide guide;
-    MatchHealth health;
-    HealthView health_view;
-    qint64 health_updated_ms = 0;
-    qint64 health_logged_ms = -5000;
 
     // The view size used while no overlay is attached.
     QSizeF view_size{1280.0, 720.0};
     // Physically held keys; by default the application's InputRouter.
     KeyState key_state;
 
-    // Children, made by attach() (null before).
+    // The overlay made by attach() (null before), and its children (all null without it).
     QPointer<HudOverlay> overlay;
-    QPointer<MatchMenu> match_menu;
-    QPointer<MatchScoreboard> score_card;
-    QPointer<ReplacementVote> replacement_panel;
-    QPointer<QWidget> voice_panel;
-    QPointer<QWidget> voice_scroll;
-    QPointer<QAbstractButton> camera_button;
-    QPointer<QAbstractButton> reset_button;
-    QPointer<QAbstractButton> reconnect_button;
-    QPointer<QAbstractButton> settings_icon;
-    QPointer<QAbstractButton> mic_icon;
-    QPointer<QAbstractButton> speaker_icon;
-    QPointer<QAbstractButton> tools_button;
-    QPointer<QAbstractButton> menu_button;
-    QPointer<QWidget> rear_panel;
-    QPointer<QLabel> rear_image;
-    QPointer<QWidget> event_panel;
-    QPointer<QLabel> event_title;
-    QPointer<QLabel> event_detail;
-    QPointer<QWidget> guide_panel;
-    QPointer<QLabel> guide_title;
-    QPointer<QLabel> guide_detail;
-    QPointer<QAbstractButton> guide_next;
-    QPointer<QLabel> ping_label;
-    QPointer<QWidget> health_dialog;
-    QPointer<QLabel> health_title;
-    QPointer<QLabel> health_detail;
-    QPointer<QLabel> health_hint;
-    QPointer<QAbstractButton> health_return;
+    const HudOverlay::Widgets &widgets() const;
 
     // Builds the overlay over `parent` (the match view) and, when they exist, registers with the application's
     // InputRouter and FrameLoop. Call once, after setting the fields above.
@@ -220,8 +188,6 @@ signals:
     void redraw_requested();
 
 private:
-    friend class HudOverlay;
-
     QPointF _local(const InputEvent &event) const;
     bool _on_control(QPointF point) const;
     bool _keyboard_held(int key) const;
@@ -239,6 +205,12 @@ private:
     void _toggle_voice();
 
     TouchInput input_state;
+    // The goal banner's notice, and the connection health with its last description and refresh times.
+    GoalNotice goal_notice;
+    MatchHealth health;
+    HealthView health_view;
+    qint64 health_updated_ms = 0;
+    qint64 health_logged_ms = -5000;
     double impact_left = 0.0;
     Vec2 impact_at;
     qint64 impact_seen = 0;
