@@ -7,7 +7,6 @@ JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 ARGS ?=
 
-FUZZ_DIR ?= build/fuzz
 FUZZ_SECONDS ?= 300
 
 # bash with pipefail: `make run` filters the build's output and must still fail when the build fails.
@@ -17,7 +16,7 @@ SHELL := /bin/bash
 # The build tool's lines that say nothing happened: `make run` with nothing to rebuild starts the game quietly.
 QUIET_BUILD := sed -u -e '/Re-checking globbed directories/d' -e '/^ninja: no work to do/d'
 
-.PHONY: deps configure build run server test test-clang bench fuzz-build fuzz-smoke fuzz clean
+.PHONY: deps configure build run server test clang-configure test-clang bench fuzz-build fuzz-smoke fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -44,12 +43,19 @@ test: build
 	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x720x24" ctest --output-on-failure -j $(JOBS) --timeout 600
 	@$(MAKE) --no-print-directory test-clang
 
-# The golden traces from a clang -O2 build of the match model: a match replays alike whichever compiler built it.
-test-clang: deps
-	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-		-DKOVRAT_BUILD_BENCH=OFF $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(CLANG_DIR) -j $(JOBS) --target kovrat_match_o2_tests
-	@cd $(CLANG_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^O2\.'
+# One clang tree (RelWithDebInfo, -O2) for the clang test run and the fuzz targets: every target carries the
+# fuzzer's coverage and the address and undefined-behaviour sanitisers, and warnings are errors there too.
+clang-configure: deps
+	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DKOVRAT_FUZZ=ON -DKOVRAT_BUILD_BENCH=OFF -DKOVRAT_WERROR=ON $(CMAKE_ARGS) >/dev/null
+
+# The whole core suite and the -O2 golden traces built by clang: a match replays alike whichever compiler built
+# it, and a test that leans on one compiler's order of evaluation fails here. Qt is not instrumented: its own
+# allocations (new in one place, free in another inside Qt) and its leaks at exit are not ours to report.
+test-clang: clang-configure
+	@cmake --build $(CLANG_DIR) -j $(JOBS) --target kovrat_core_tests kovrat_match_o2_tests
+	@cd $(CLANG_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0 \
+		ctest --output-on-failure -j $(JOBS) --timeout 600 -L '^(core|o2)$$'
 
 # The render benchmarks need a GL display: the virtual one serves.
 bench: deps
@@ -57,18 +63,15 @@ bench: deps
 	@cmake --build build/bench -j $(JOBS) --target kovrat_bench
 	xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench/kovrat_bench $(ARGS)
 
-# The libFuzzer targets in a clang tree of their own. fuzz-smoke runs each briefly (CI); fuzz runs each for
-# FUZZ_SECONDS.
-fuzz-build: deps
-	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-		-DKOVRAT_FUZZ=ON -DKOVRAT_BUILD_TESTS=OFF -DKOVRAT_BUILD_BENCH=OFF $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target kovrat_fuzz_targets
+# The libFuzzer targets, in the clang tree. fuzz-smoke runs each briefly (CI); fuzz runs each for FUZZ_SECONDS.
+fuzz-build: clang-configure
+	@cmake --build $(CLANG_DIR) -j $(JOBS) --target kovrat_fuzz_targets
 
 fuzz-smoke: fuzz-build
-	@bash tools/run-fuzz.sh $(FUZZ_DIR) 5
+	@bash tools/run-fuzz.sh $(CLANG_DIR) 5
 
 fuzz: fuzz-build
-	@bash tools/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+	@bash tools/run-fuzz.sh $(CLANG_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

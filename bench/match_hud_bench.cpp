@@ -72,10 +72,10 @@ void hud_frame(benchmark::State &state, bool recording) {
         const auto begin = Clock::now();
         if (recording) {
             record.clear();
-            kovrat::HudPainter::paint(record, hud);
+            kovrat::HudPainter::paint(record, hud.controls());
             benchmark::DoNotOptimize(record.commands().size());
         } else {
-            kovrat::HudPainter::paint(image.canvas(), hud);
+            kovrat::HudPainter::paint(image.canvas(), hud.controls());
         }
         timed += std::chrono::duration<double>(Clock::now() - begin).count();
     }

@@ -8,6 +8,7 @@
 #include "server/rooms/room_hub.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -112,15 +113,61 @@ std::vector<QByteArray> input_texts_of_a_second() {
     return bench.input_texts;
 }
 
+// The bare simulation of a `per_team` a side match with every disc chasing the ball: what the match alone
+// costs, the peer row of a server room.
+class BareMatch {
+public:
+    explicit BareMatch(int per_team) {
+        for (int i = 0; i < per_team * 2; ++i) {
+            ids.append(actor_id(i));
+            sim.add_player(ids.last(), i % 2);
+        }
+        sim.goal_limit = 0;
+        sim.duration = 1e9;
+    }
+    void play_second() {
+        for (int t = 0; t < 60; ++t) {
+            seq += 1;
+            for (const QString &id : ids) {
+                const PlayerState *p = sim.players.find(id);
+                const Vec2 to_ball = sim.ball - p->position;
+                sim.command(id, InputCommand::make(seq, to_ball.normalized(), 0.0, false, seq / 20));
+            }
+            sim.step();
+        }
+    }
+    // Seconds of this match one core plays per second, measured over `seconds` of play now.
+    double per_core(int seconds) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < seconds; ++i) play_second();
+        return double(seconds) * 1e9 / double(std::max<qint64>(1, timer.nsecsElapsed()));
+    }
+
+private:
+    MatchSimulation sim;
+    QStringList ids;
+    qint64 seq = 0;
+};
+
 // Server cost of one room for one second of a 3 v 3 or 5 v 5 match (inputs handed over typed, steps, snapshots
-// encoded for every member). rooms_per_core = how many such rooms one core keeps at 60 Hz; target: 1000 for
-// 3 v 3. Without the decoding of the inputs' text: BM_ServerRoomSecondWithDecode counts that too.
+// encoded once per broadcast). rooms_per_core = how many such rooms one core keeps at 60 Hz, beside the bare
+// simulation of the same match measured in the same run; targets: 2000 and 0.66 of the bare simulation for
+// 3 v 3, 800 for 5 v 5. Without the decoding of the inputs' text: BM_ServerRoomSecondWithDecode counts that too.
 void BM_ServerRoomSecond(benchmark::State &state) {
-    BenchRoom bench(int(state.range(0)));
+    const int per_team = int(state.range(0));
+    BenchRoom bench(per_team);
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) bench.play_second();
-    state.counters["rooms_per_core"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["target_rooms_3v3"] = 1000;
+    const double rooms = double(state.iterations()) * 1e9 / double(std::max<qint64>(1, timer.nsecsElapsed()));
+    state.counters["rooms_per_core"] = rooms;
+    state.counters["target_rooms"] = per_team == 3 ? 2000 : 800;
+    // The bare simulation in the same run, so that the ratio holds whatever else the machine is doing.
+    const double bare = BareMatch(per_team).per_core(std::max<int>(200, int(state.iterations())));
+    state.counters["bare_per_core"] = bare;
+    state.counters["ratio_to_bare"] = rooms / std::max(1e-9, bare);
+    if (per_team == 3) state.counters["target_ratio"] = 0.66;
 }
 BENCHMARK(BM_ServerRoomSecond)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
@@ -172,27 +219,8 @@ BENCHMARK(BM_ServerInputDecodeGeneral)->Unit(benchmark::kMicrosecond);
 // The peer run: the bare core simulation of the same match, one second, no room, no wire. The ratio of the
 // two rows is what the server adds on top of the model.
 void BM_BareMatchSecond(benchmark::State &state) {
-    MatchSimulation sim;
-    const int players = int(state.range(0)) * 2;
-    QStringList ids;
-    for (int i = 0; i < players; ++i) {
-        ids.append(actor_id(i));
-        sim.add_player(ids.last(), i % 2);
-    }
-    sim.goal_limit = 0;
-    sim.duration = 1e9;
-    qint64 seq = 0;
-    for (auto _ : state) {
-        for (int t = 0; t < 60; ++t) {
-            seq += 1;
-            for (const QString &id : ids) {
-                const PlayerState *p = sim.players.find(id);
-                const Vec2 to_ball = sim.ball - p->position;
-                sim.command(id, InputCommand::make(seq, to_ball.normalized(), 0.0, false, seq / 20));
-            }
-            sim.step();
-        }
-    }
+    BareMatch match(int(state.range(0)));
+    for (auto _ : state) match.play_second();
     state.counters["matches_per_core"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareMatchSecond)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);

@@ -58,9 +58,8 @@ kovrat_link_rule(kit TARGET kovrat_kit HEADERS kit MAY core engine
 kovrat_link_rule(match TARGET kovrat_match HEADERS match MAY kit)
 kovrat_link_rule(protocol TARGET kovrat_protocol HEADERS protocol core/protocol MAY core_wire core_catalog
                  OUTSIDE ZLIB::ZLIB)
-# zlib until the server's wire codec has moved to the protocol library.
 kovrat_link_rule(online TARGET kovrat_online HEADERS online MAY core protocol platform
-                 OUTSIDE Qt6::Network Qt6::WebSockets ZLIB::ZLIB)
+                 OUTSIDE Qt6::Network Qt6::WebSockets)
 kovrat_link_rule(services TARGET kovrat_services HEADERS services MAY core protocol platform online)
 kovrat_link_rule(menu TARGET kovrat_menu HEADERS menu MAY kit match services)
 kovrat_link_rule(market TARGET kovrat_market HEADERS market MAY kit match services)
@@ -68,11 +67,9 @@ kovrat_link_rule(market TARGET kovrat_market HEADERS market MAY kit match servic
 kovrat_link_rule(shell TARGET kovrat_shell HEADERS shell pages
                  MAY core engine platform kit match protocol online services menu market)
 kovrat_link_rule(app TARGET kovrat HEADERS app MAY shell)
-# Qt Network under Qt HttpServer. Online play and the platform layer only until the token check and the
-# wire codec have moved to the protocol library.
+# Qt Network under Qt HttpServer.
 kovrat_link_rule(server TARGET kovrat_server_lib HEADERS server MAY core protocol
-                 OUTSIDE Qt6::HttpServer Qt6::WebSockets Qt6::Sql Qt6::Network
-                 UNTIL online platform)
+                 OUTSIDE Qt6::HttpServer Qt6::WebSockets Qt6::Sql Qt6::Network)
 
 # ---------------------------------------------------------------------------------------------------------
 # The headers of the outside libraries: for Qt the module folder form (<QtGui/QColor>) and the classes of

@@ -127,9 +127,16 @@ bool GameServer::start(const Settings &settings, QString *error) {
         return false;
     }
     for (ServerRoute &route : health->routes() + content->routes() + market->routes() + admission->routes() +
-                                 setup->routes() + profile->routes() + shop->routes() + email->routes() +
-                                 google->routes() + terms->routes() + cards->routes() + matches->routes() +
-                                 diagnostics->routes()) {
+                                 setup->routes()) {
+        game_routes.add(route);
+    }
+    for (ServerRoute &route : profile->routes() + shop->routes() + email->routes() + google->routes() +
+                                 terms->routes() + cards->routes() + matches->routes() + diagnostics->routes()) {
+        route.handler = [this, handler = std::move(route.handler)](const ServerRequest &request) {
+            ServerReply reply = handler(request);
+            accounts->store().release();
+            return reply;
+        };
         game_routes.add(route);
     }
     for (ServerRoute &route : release->routes()) release_routes.add(route);

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 #include <openssl/rand.h>
@@ -91,17 +92,30 @@ QString AccountStore::new_code() {
 }
 
 std::optional<QSqlQuery> AccountStore::run(const QString &sql, const QVariantList &values) const {
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    // The log names the statement only: a driver's message may quote the values (an e-mail address) that broke
-    // a rule.
-    if (!query.prepare(sql)) return std::nullopt;
-    for (const QVariant &value : values) query.addBindValue(value);
+    // Each statement is prepared once and kept: parsing it cost as much as running it. A kept statement is
+    // finished before it runs again, so it never holds a read open between requests.
+    auto found = prepared.find(sql);
+    if (found == prepared.end()) {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) return std::nullopt;
+        found = prepared.insert(sql, query);
+    }
+    QSqlQuery &query = *found;
+    query.finish();
+    for (int i = 0; i < values.size(); ++i) query.bindValue(i, values.at(i));
     if (!query.exec()) {
+        // The log names the statement only: a driver's message may quote the values (an e-mail address) that
+        // broke a rule.
         StoreFailure::log(sql, query.lastError());
+        prepared.erase(found);
         return std::nullopt;
     }
     return query;
+}
+
+void AccountStore::release() {
+    for (QSqlQuery &query : prepared) query.finish();
 }
 
 std::optional<Account> AccountStore::_one(const QString &where, const QVariant &value) {
@@ -156,12 +170,18 @@ std::optional<Account> AccountStore::for_actor(const QString &actor, qint64 now,
         transaction.emplace(database);
         if (!transaction->begun()) return std::nullopt;
     }
-    const auto bound = account_of_actor(actor);
-    if (!bound) return std::nullopt;
-    if (!bound->isEmpty()) {
-        auto account = load(*bound);
-        if (account && !account->id.isEmpty()) return account;
-        if (!account) return std::nullopt;
+    // The account and its actor binding in one statement: this runs on every account request.
+    {
+        static const QString query = [] {
+            QString columns = COLUMNS;
+            columns.replace(QRegularExpression(QStringLiteral("(^|, )")), QStringLiteral("\\1a."));
+            return QStringLiteral("SELECT %1 FROM account_actors b JOIN accounts a ON a.id = b.account "
+                                  "WHERE b.actor = ?")
+                .arg(columns);
+        }();
+        auto q = run(query, {actor});
+        if (!q) return std::nullopt;
+        if (q->next()) return account_of(*q);
     }
     Account fresh;
     fresh.id = new_code();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -118,6 +119,10 @@ public:
     std::optional<qint64> reports_since(const QString &account, qint64 since);
     bool add_report(const QString &id, const QString &account, qint64 now, const QByteArray &body);
 
+    // Ends every kept statement's read, so this connection holds no lock between requests (another server may
+    // share the file). The account faces call it when a request is answered.
+    void release();
+
     // A prepared statement run with `values` bound in order; nothing when it fails.
     std::optional<QSqlQuery> run(const QString &sql, const QVariantList &values = {}) const;
 
@@ -128,6 +133,7 @@ private:
     bool _insert(const Account &account);
 
     QSqlDatabase database;
+    mutable QHash<QString, QSqlQuery> prepared;
 };
 
 }  // namespace kovrat::server

@@ -16,6 +16,12 @@ bool shown_name(const QString &name) {
 MatchRecorder::MatchRecorder(AccountFace &accounts) : accounts(accounts) {}
 
 QString MatchRecorder::record(const QVariantMap &result) {
+    const QString recorded = _record(result);
+    accounts.store().release();
+    return recorded;
+}
+
+QString MatchRecorder::_record(const QVariantMap &result) {
     const QString result_id = AccountStore::new_code();
     const QVariantMap players = result.value("players").toMap();
     if (result_id.isEmpty() || players.isEmpty()) return {};

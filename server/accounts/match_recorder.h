@@ -22,6 +22,8 @@ public:
     QString record(const QVariantMap &result);
 
 private:
+    QString _record(const QVariantMap &result);
+
     AccountFace &accounts;
 };
 

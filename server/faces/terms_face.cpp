@@ -21,8 +21,9 @@ QString TermsFace::first_terms() {
 
 bool TermsFace::seed() {
     const auto latest = accounts.store().latest_terms();
-    if (!latest) return false;
-    return latest->version > 0 || accounts.store().publish_terms(first_terms(), accounts.now());
+    const bool seeded = latest && (latest->version > 0 || accounts.store().publish_terms(first_terms(), accounts.now()));
+    accounts.store().release();
+    return seeded;
 }
 
 QList<ServerRoute> TermsFace::routes() {

@@ -47,6 +47,39 @@ QString join_error(const QString &code) {
     return code;  // FULL, BANNED, INVITE_REQUIRED, RATE_LIMIT
 }
 
+// The snapshot keys a reader takes at their default when they are absent, with that default: a broadcast leaves
+// them out while they hold it (most of a match). "match_stats" stays: its presence is itself read.
+void drop_defaults(QVariantMap &state) {
+    static const QStringList EMPTY_WHEN_DEFAULT = {
+        QStringLiteral("event_state"),  QStringLiteral("effects"),   QStringLiteral("last_ball_touch"),
+        QStringLiteral("goal_record"),  QStringLiteral("last_shot"), QStringLiteral("goal_show"),
+        QStringLiteral("assist_touch"), QStringLiteral("goal_assist")};
+    static const QList<std::pair<QString, qint64>> WHOLE_DEFAULTS = {
+        {QStringLiteral("kickoff"), 0},    {QStringLiteral("kickoff_team"), -1}, {QStringLiteral("kickoff_until"), 0},
+        {QStringLiteral("effect_seq"), 0}, {QStringLiteral("stoppage"), 0}};
+    for (const QString &key : EMPTY_WHEN_DEFAULT) {
+        const auto found = state.constFind(key);
+        if (found == state.cend()) continue;
+        const QVariant &value = found.value();
+        const bool empty = value.typeId() == QMetaType::QVariantList  ? value.toList().isEmpty()
+                           : value.typeId() == QMetaType::QVariantMap ? value.toMap().isEmpty()
+                           : value.typeId() == QMetaType::QString     ? value.toString().isEmpty()
+                                                                      : false;
+        if (empty) state.remove(key);
+    }
+    for (const auto &[key, whole] : WHOLE_DEFAULTS) {
+        const auto found = state.constFind(key);
+        if (found != state.cend() && (found->typeId() == QMetaType::LongLong || found->typeId() == QMetaType::Int) &&
+            found->toLongLong() == whole) {
+            state.remove(key);
+        }
+    }
+    if (state.value(QStringLiteral("gameplay")) == QVariant(QStringLiteral("classic"))) state.remove(QStringLiteral("gameplay"));
+    if (state.value(QStringLiteral("finish_reason")) == QVariant(QStringLiteral("normal"))) {
+        state.remove(QStringLiteral("finish_reason"));
+    }
+}
+
 }  // namespace
 
 RoomHub::RoomHub(Sender sender, QObject *parent) : QObject(parent), send(std::move(sender)) {
@@ -270,7 +303,9 @@ void RoomHub::_resume(const QString &actor, const QVariantMap &message) {
     }
     _broadcast_view(*target);
     if (target->match) {
-        send(actor, message_of(MessageKeys::SNAPSHOT, {{MessageKeys::STATE, target->match->snapshot()}}));
+        QVariantMap state = target->match->snapshot();
+        drop_defaults(state);
+        send(actor, message_of(MessageKeys::SNAPSHOT, {{MessageKeys::STATE, state}}));
     }
 }
 
@@ -631,7 +666,9 @@ void RoomHub::_step_match(Room &room, qint64 now) {
 }
 
 void RoomHub::_send_snapshot(const Room &room) {
-    const QVariantMap message = message_of(MessageKeys::SNAPSHOT, {{MessageKeys::STATE, room.match->snapshot()}});
+    QVariantMap state = room.match->snapshot();
+    drop_defaults(state);
+    const QVariantMap message = message_of(MessageKeys::SNAPSHOT, {{MessageKeys::STATE, state}});
     const QVariantMap &members = room.state.members;
     if (!send_frames) {
         for (auto it = members.cbegin(); it != members.cend(); ++it) {

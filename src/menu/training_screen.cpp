@@ -3,6 +3,8 @@
 #include "core/sim/game_config.h"
 #include "core/records/practice_record.h"
 #include "core/base/strict.h"
+#include "engine/text/font_library.h"
+#include "kit/ui/widget_look.h"
 #include "menu/menu_style.h"
 #include "menu/mode_illustration.h"
 #include "core/records/match_labels.h"
@@ -19,6 +21,17 @@
 namespace kovrat {
 
 namespace {
+
+// A label of the training pages in the menus' look, its face and size written into its own style sheet so that
+// the page shell's theme around it keeps them.
+QLabel *text(bool wrap, const QString &value, QWidget *parent, int font_size = 18, const QColor &color = MenuStyle::TEXT) {
+    QLabel *label = wrap ? MenuStyle::wrapped(value, parent, font_size, color)
+                         : MenuStyle::label(value, parent, font_size, color);
+    WidgetLook::set_text(label, color, font_size,
+                         font_size >= 24 ? QString::fromUtf8(FontLibrary::DISPLAY_FONT) : QString(),
+                         QStringLiteral("background: transparent;"));
+    return label;
+}
 
 QBoxLayout *column_layout(QWidget *parent) {
     if (auto *box = qobject_cast<QBoxLayout *>(parent->layout())) return box;
@@ -71,7 +84,7 @@ void free_card(QWidget *row, const TrainingScreen::Free &free) {
     QWidget *column = TrainingScreen::card(row, QStringLiteral("01  /  KENDİ TEMPONDA"), QStringLiteral("Serbest saha"),
                                            QStringLiteral("Botsuz, süresiz bir saha.\nHareket, kamera ve tek "
                                                           "dokunuşla vuruşu dene."));
-    MenuStyle::wrapped(QStringLiteral("Sahadan çıkmadan ayarlarını değiştir.\nİsteğe bağlı kontrol rehberiyle öğren."),
+    text(true, QStringLiteral("Sahadan çıkmadan ayarlarını değiştir.\nİsteğe bağlı kontrol rehberiyle öğren."),
                        column, 20, MenuStyle::MUTED);
     QPushButton *enter = action(QStringLiteral("SERBEST SAHAYA GİR  ›"), "StartFreePractice", column, 58, true);
     QObject::connect(enter, &QPushButton::clicked, enter, [free] {
@@ -114,10 +127,10 @@ QWidget *TrainingScreen::card(QWidget *parent, const QString &eyebrow, const QSt
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(22, 20, 22, 20);
     column->setSpacing(18);
-    MenuStyle::label(eyebrow, frame, 17, MenuStyle::GOLD);
-    MenuStyle::label(title, frame, 36);
-    QLabel *text = MenuStyle::wrapped(detail, frame, 21);
-    text->setMinimumSize(290, 90);
+    text(false, eyebrow, frame, 17, MenuStyle::GOLD);
+    text(false, title, frame, 36);
+    QLabel *detail_text = text(true, detail, frame, 21);
+    detail_text->setMinimumSize(290, 90);
     column_layout(parent)->addWidget(frame);
     return frame;
 }
@@ -137,7 +150,7 @@ void TrainingScreen::populate(QWidget *parent, int team_size, int difficulty, co
     free_card(row, free);
     bot_card(row, team_size, difficulty, bots);
     column->addWidget(row);
-    MenuStyle::wrapped(QStringLiteral("Bu antrenmanlar çevrimdışı oynanır. Ödül veya sıralama puanı vermez."), parent,
+    text(true, QStringLiteral("Bu antrenmanlar çevrimdışı oynanır. Ödül veya sıralama puanı vermez."), parent,
                        17, MenuStyle::MUTED);
 }
 
@@ -155,10 +168,10 @@ void TrainingScreen::populate_records(QWidget *parent, const QVariantMap &record
         auto *column = new QVBoxLayout(frame);
         column->setContentsMargins(16, 16, 16, 16);
         column->addWidget(drill_picture(drill, frame));
-        MenuStyle::label(title, frame, 29, MenuStyle::GOLD);
-        MenuStyle::label(record_text(records.value(drill)), frame, 18, MenuStyle::MUTED)
+        text(false, title, frame, 29, MenuStyle::GOLD);
+        text(false, record_text(records.value(drill)), frame, 18, MenuStyle::MUTED)
             ->setObjectName(QStringLiteral("RecordTime"));
-        MenuStyle::wrapped(PracticeRecord::detail(drill), frame, 18)->setMinimumHeight(48);
+        text(true, PracticeRecord::detail(drill), frame, 18)->setMinimumHeight(48);
         QPushButton *start = action(QStringLiteral("BAŞLAT  ›"), "", frame, 52, true);
         start->setObjectName(QStringLiteral("Record_") + drill);
         QObject::connect(start, &QPushButton::clicked, start, [launch, drill = drill] {

@@ -23,7 +23,9 @@ namespace kovrat {
 namespace {
 
 
-void write_value(QByteArray &out, const QVariant &value);
+// The writers take the depth of the value they write (the message is at 0) and return false, leaving `out` half
+// written, for a value nested deeper than the decoder accepts.
+bool write_value(QByteArray &out, const QVariant &value, int depth);
 
 void write_string(QByteArray &out, const QString &text) {
     static const char HEX[] = "0123456789abcdef";
@@ -99,7 +101,7 @@ void write_component(QByteArray &out, float component) {
     out.append(digits, written.ptr - digits);
 }
 
-void write_map(QByteArray &out, const QVariantMap &map) {
+bool write_map(QByteArray &out, const QVariantMap &map, int depth) {
     out.append('{');
     bool first = true;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
@@ -107,52 +109,53 @@ void write_map(QByteArray &out, const QVariantMap &map) {
         first = false;
         write_string(out, it.key());
         out.append(':');
-        write_value(out, it.value());
+        if (!write_value(out, it.value(), depth + 1)) return false;
     }
     out.append('}');
+    return true;
 }
 
 // Compact JSON text straight from the variant, the order of members carrying no meaning.
-void write_value(QByteArray &out, const QVariant &value) {
+bool write_value(QByteArray &out, const QVariant &value, int depth) {
+    if (depth > DedicatedWire::MAX_DEPTH) return false;
     switch (value.typeId()) {
     case QMetaType::QVariantMap:
-        write_map(out, value.toMap());
-        return;
+        return write_map(out, value.toMap(), depth);
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         const QVariantList list = value.toList();
         out.append('[');
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (i) out.append(',');
-            write_value(out, list.at(i));
+            if (!write_value(out, list.at(i), depth + 1)) return false;
         }
         out.append(']');
-        return;
+        return true;
     }
     case QMetaType::Bool:
         out.append(value.toBool() ? "true" : "false");
-        return;
+        return true;
     case QMetaType::QString:
         write_string(out, value.toString());
-        return;
+        return true;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
         write_whole(out, value.toLongLong());
-        return;
+        return true;
     case QMetaType::ULongLong:
         out.append(QByteArray::number(value.toULongLong()));
-        return;
+        return true;
     case QMetaType::Double:
     case QMetaType::Float:
         write_real(out, value.toDouble());
-        return;
+        return true;
     case QMetaType::Nullptr:
     case QMetaType::UnknownType:
         out.append("null");
-        return;
+        return true;
     default:
         break;
     }
@@ -166,22 +169,25 @@ void write_value(QByteArray &out, const QVariant &value) {
             first = false;
             write_string(out, entry.first);
             out.append(':');
-            write_value(out, entry.second);
+            if (!write_value(out, entry.second, depth + 1)) return false;
         }
         out.append('}');
-        return;
+        return true;
     }
     if (value.metaType() == QMetaType::fromType<Vec2>()) {
+        // Its components stand two levels deeper, inside the "$v2" object's array.
+        if (depth + 2 > DedicatedWire::MAX_DEPTH) return false;
         const Vec2 v = value.value<Vec2>();
         out.append("{\"$v2\":[");
         write_component(out, v.x);
         out.append(',');
         write_component(out, v.y);
         out.append("]}");
-        return;
+        return true;
     }
     // Anything else travels as Qt's JSON form of it.
     out.append(QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+    return true;
 }
 
 quint32 read_u32(const QByteArray &bytes, int offset) {
@@ -212,8 +218,7 @@ QByteArray inflate_exactly(const char *data, qsizetype size, quint32 expected) {
 QByteArray DedicatedWire::encode(const QVariantMap &data) {
     QByteArray text;
     text.reserve(1024);
-    write_map(text, data);
-    if (text.size() > MAX_BYTES) return {};
+    if (!write_map(text, data, 0) || text.size() > MAX_BYTES) return {};
     return text;
 }
 

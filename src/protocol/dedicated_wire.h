@@ -14,9 +14,17 @@ namespace kovrat {
 // "KVS1", the inflated length and a zlib stream of a snapshot message, integers little-endian.
 //
 // Everything that arrives is validated whole before anyone reads it: size, depth, member and element counts,
-// key and string lengths, finite numbers and the {"$v2": [x, y]} vector form. A message that breaks any limit
-// decodes empty. After decoding, an integral number within 2147483647 in magnitude is an int; others stay
-// doubles; vectors become Vec2. No state: constants and static operations only; nothing raises.
+// key and string lengths, finite numbers and the {"$v2": [x, y]} vector form; a member name given twice and a
+// lone surrogate escape are refused. A message that breaks any limit decodes empty. After decoding, an integral
+// number within 2147483647 in magnitude is an int; others stay doubles; vectors become Vec2. The encoder refuses
+// (empty) a value nested deeper than the decoder accepts. No state: constants and static operations only;
+// nothing raises.
+//
+// The order of an object's members carries no meaning, except in one record: the "actors" of a snapshot's
+// "state", whose order is the server's processing order of the discs (a client that restores a snapshot must
+// step them in that order to stay with the server). The wire keeps that one record ordered both ways: an
+// OrderedRecord goes out in its own order, and the decoder reads a state's actors back as an OrderedRecord in the
+// order of the text. Every other object decodes as a QVariantMap.
 class DedicatedWire {
 public:
     static constexpr int VERSION = 1;

@@ -150,6 +150,8 @@ bool WireJsonReader::_object(int depth, QVariant &out, Scope scope) {
         if (cursor >= end || *cursor != '"') return false;
         QString key;
         if (!_string(DedicatedWire::MAX_KEY_CHARACTERS, key)) return false;
+        // A name given twice is refused, never read as last wins: two readers could take two meanings.
+        if (map.contains(key)) return false;
         if (!_colon()) return false;
         Scope inner = Scope::PLAIN;
         if (scope == Scope::ROOT && key == QLatin1String("state")) inner = Scope::STATE;
@@ -168,7 +170,7 @@ bool WireJsonReader::_object(int depth, QVariant &out, Scope scope) {
         out = scope == Scope::ORDERED ? QVariant::fromValue(std::move(record)) : QVariant(std::move(map));
         return true;
     }
-    // A vector is an object of exactly one member: an array of two numbers. A repeated key counts as a member.
+    // A vector is an object of exactly one member: an array of two numbers.
     if (members != 1 || vector.value().typeId() != QMetaType::QVariantList) return false;
     const QVariantList pair = vector.value().toList();
     if (pair.size() != 2 || !is_number(pair.at(0)) || !is_number(pair.at(1))) return false;
@@ -251,16 +253,15 @@ bool WireJsonReader::_string(int max_characters, QString &out) {
                     return true;
                 };
                 if (!read4(code)) return false;
-                if (code >= 0xD800 && code <= 0xDBFF && end - cursor >= 6 && cursor[0] == '\\' && cursor[1] == 'u') {
-                    const char *mark = cursor;
+                // A surrogate escape stands only as the first half of a pair followed by its second half: a lone
+                // one is no character and would make text that is not valid UTF-16.
+                if (code >= 0xDC00 && code <= 0xDFFF) return false;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    if (end - cursor < 6 || cursor[0] != '\\' || cursor[1] != 'u') return false;
                     cursor += 2;
                     char32_t low = 0;
-                    if (!read4(low)) return false;
-                    if (low >= 0xDC00 && low <= 0xDFFF) {
-                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    } else {
-                        cursor = mark;  // a lone high surrogate, then another escape
-                    }
+                    if (!read4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 }
                 break;
             }

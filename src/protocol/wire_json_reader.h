@@ -12,7 +12,8 @@ namespace kovrat {
 
 // Reads the JSON text of one wire message straight into variants, checking the wire's limits as it goes: depth,
 // members per object, elements per array, characters per key and per string, finite numbers, the {"$v2": [x, y]}
-// vector form, strict JSON and valid UTF-8. Integral numbers within 2147483647 in magnitude become ints, other
+// vector form, strict JSON and valid UTF-8; a member name given twice in one object and a lone surrogate escape
+// are refused. Integral numbers within 2147483647 in magnitude become ints, other
 // numbers doubles, vectors Vec2. The first broken rule ends the reading with nothing.
 //
 // Objects read as QVariantMap, which sorts its keys, except where the order of the members is meaning: the

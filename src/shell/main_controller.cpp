@@ -7,9 +7,12 @@
 #include "engine/loop/frame_loop.h"
 #include "engine/render/scene_view.h"
 #include "match/audit/match_render_audit.h"
+#include "kit/ui/room_screen.h"
+#include "kit/ui/ui_tree.h"
 #include "match/perf/adaptive_render_scale.h"
 #include "menu/main_menu.h"
 #include "menu/menu_music_controller.h"
+#include "menu/menu_style.h"
 #include "menu/mode_selection_screen.h"
 #include "menu/settings_screen.h"
 #include "menu/training_screen.h"
@@ -299,8 +302,10 @@ void MainController::_show_page(QWidget *page, QLabel *page_status, const QStrin
 
 PageKit::Frame MainController::_setup_page(const QString &title, const QString &subtitle,
                                            std::function<void()> back) {
-    PageKit::Frame frame = kit.frame(title, subtitle, std::move(back));
     const QString id = screen;
+    static const QStringList MATCH_LOOK{QStringLiteral("quick-match"), QStringLiteral("ranked"), QStringLiteral("party"),
+                                        QStringLiteral("match-intro"), QStringLiteral("match-result")};
+    PageKit::Frame frame = kit.frame(title, subtitle, std::move(back), MATCH_LOOK.contains(id));
     _show_page(frame.root, frame.status, id);
     return frame;
 }
@@ -444,26 +449,37 @@ void MainController::online_from_menu(const QString &destination) {
 
 namespace {
 
-QComboBox *size_list(QBoxLayout *parent, qint64 selected) {
+// One labelled choice of the bot selection page, in the menus' option look.
+QComboBox *labelled_choice(QWidget *row, const QString &caption) {
+    auto *column = new QWidget;
+    auto *box = new QVBoxLayout(column);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(8);
+    RoomScreen::text(caption, column, 17, RoomScreen::MUTED);
     auto *list = new QComboBox;
+    MenuStyle::choice(list, 22);
+    list->setMinimumHeight(52);
+    box->addWidget(list);
+    UiTree::add(row, column, {}, 1);
+    return list;
+}
+
+QComboBox *size_list(QWidget *row, qint64 selected) {
+    QComboBox *list = labelled_choice(row, QStringLiteral("Takım boyutu"));
     list->setObjectName(QStringLiteral("TrainingTeamSize"));
     for (qint64 size : GameConfig::MODES) {
         list->addItem(QStringLiteral("%1 v %1").arg(size), size);
     }
     const int index = list->findData(selected);
     list->setCurrentIndex(index < 0 ? 0 : index);
-    list->setMinimumHeight(46);
-    parent->addWidget(list);
     return list;
 }
 
-QComboBox *level_list(QBoxLayout *parent, qint64 selected) {
-    auto *list = new QComboBox;
+QComboBox *level_list(QWidget *row, qint64 selected) {
+    QComboBox *list = labelled_choice(row, QStringLiteral("Bot seviyesi"));
     list->setObjectName(QStringLiteral("TrainingDifficulty"));
     list->addItems(MatchLabels::BOT_LABELS);
     list->setCurrentIndex(int(std::clamp<qint64>(selected, 0, 3)));
-    list->setMinimumHeight(46);
-    parent->addWidget(list);
     return list;
 }
 
@@ -474,9 +490,14 @@ void MainController::bot_selection_page() {
     PageKit::Frame frame = _setup_page(QStringLiteral("BOTLARLA OYNA"),
                                        QStringLiteral("Takımını ve rakibinin seviyesini belirle."),
                                        [this] { play_selection_page(); });
-    PageKit::label(frame.page, QStringLiteral("MAÇ AYARLARI"), 24, QColor(0xe4, 0xc7, 0x7e));
-    QComboBox *sizes = size_list(frame.page, team_size);
-    QComboBox *levels = level_list(frame.page, bot_level);
+    QWidget *section = RoomScreen::section(frame.page->parentWidget(), QStringLiteral("MAÇ AYARLARI"));
+    auto *choices = new QWidget;
+    auto *line = new QHBoxLayout(choices);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(14);
+    UiTree::add(section, choices);
+    QComboBox *sizes = size_list(choices, team_size);
+    QComboBox *levels = level_list(choices, bot_level);
     QPushButton *start = kit.button(frame.footer, QStringLiteral("MAÇI BAŞLAT  ›"), [this, sizes, levels] {
         team_size = sizes->currentData().toLongLong();
         bot_level = levels->currentIndex();

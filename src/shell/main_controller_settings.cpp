@@ -10,6 +10,7 @@
 #include "match/hud/touch_preview.h"
 #include "core/catalog/content_catalog.h"
 #include "menu/main_menu.h"
+#include "menu/menu_style.h"
 #include "menu/settings_screen.h"
 #include "services/release_check.h"
 #include "menu/settings_values.h"
@@ -239,6 +240,8 @@ void MainController::touch_settings_page() {
     side->setObjectName(QStringLiteral("JoystickSide"));
     side->addItems({QStringLiteral("Sol • şut ve kamera sağda"), QStringLiteral("Sağ • şut ve kamera solda")});
     side->setCurrentIndex(preview->layout.right_handed_stick ? 1 : 0);
+    MenuStyle::choice(side);
+    side->setMinimumHeight(48);
     options->addWidget(side);
     connect(side, &QComboBox::currentIndexChanged, preview, [preview](int index) {
         preview->layout.right_handed_stick = index == 1;

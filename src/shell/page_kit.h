@@ -22,8 +22,9 @@ namespace kovrat {
 // page replaces it.
 class PageKit {
 public:
-    // The texts whose buttons get the primary look on a plain frame.
+    // The texts whose buttons get the primary look on a plain frame, and inside a page shell.
     static const QStringList PRIMARY_TEXTS;
+    static const QStringList SHELL_PRIMARY_TEXTS;
     static constexpr int BUTTON_MIN_WIDTH = 110;
     static constexpr int BUTTON_MIN_HEIGHT = 48;
     static constexpr int EDIT_MIN_WIDTH = 200;
@@ -43,9 +44,11 @@ public:
 
     explicit PageKit(CuePlayer cue_player = {});
 
-    // A new frame with the title and subtitle (an empty subtitle is hidden); with `back`, a "‹ Geri" button in
-    // the heading runs it.
-    Frame frame(const QString &title, const QString &subtitle, std::function<void()> back = {}) const;
+    // A new frame with the title and subtitle (an empty subtitle is hidden). With `back` it is the kit's page
+    // shell (RoomScreen), whose back button runs it, in the match look when `match_look`; without, a plain frame
+    // in the application theme over the menus' arena picture.
+    Frame frame(const QString &title, const QString &subtitle, std::function<void()> back = {},
+                bool match_look = false) const;
 
     static QLabel *label(QBoxLayout *parent, const QString &text, int font_size = 20,
                          const QColor &color = QColor(0xc8, 0xd3, 0xe6));

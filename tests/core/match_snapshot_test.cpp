@@ -535,7 +535,9 @@ TEST(MatchSnapshotTypedTest, CaptureIsTheRecordTakeWritesAndRestoresAlike) {
         }
         // The same snapshot again (not newer) is refused, as a record is.
         const MatchSnapshot last = MatchSnapshot::capture(played);
-        EXPECT_EQ(typed_copy.restore(last), played.tick > typed_copy.tick);
+        // The expectation first: the two arguments of one call may be evaluated in either order.
+        const bool newer = played.tick > typed_copy.tick;
+        EXPECT_EQ(typed_copy.restore(last), newer);
         EXPECT_FALSE(typed_copy.restore(last));
     }
 }

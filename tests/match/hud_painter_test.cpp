@@ -27,7 +27,7 @@ struct Scene {
     }
     RecordingCanvas paint() {
         RecordingCanvas canvas;
-        HudPainter::paint(canvas, hud);
+        HudPainter::paint(canvas, hud.controls());
         return canvas;
     }
     MatchSimulation sim;

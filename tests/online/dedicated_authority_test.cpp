@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kovrat {
 namespace {
 
@@ -69,6 +71,19 @@ TEST_F(DedicatedAuthorityTest, InputsWaitForTheFirstSnapshotOfThisEpoch) {
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().value("room").toString(), ROOM);
     EXPECT_EQ(sent.first().value("epoch").toLongLong(), 2);
+    EXPECT_EQ(authority.prediction.unacknowledged.size(), 1u);
+}
+
+// The command is handed over typed and becomes its record only for the wire; one the server would drop (a
+// facing that is not a number, a negative press counter) is neither sent nor predicted.
+TEST_F(DedicatedAuthorityTest, CommandsGoUpAsTheirRecordAndInvalidOnesStayHere) {
+    snapshot();
+    ASSERT_TRUE(authority.submit_input(OWN, InputCommand::of(7, Vec2{0.0f, -1.0f}, 0.5, true, 3)));
+    EXPECT_FALSE(authority.submit_input(OWN, InputCommand::of(8, Vec2(), std::nan(""), false)));
+    EXPECT_FALSE(authority.submit_input(OWN, InputCommand::of(9, Vec2(), 0.0, false, -1)));
+    transport.advance(1.0);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("input").toMap(), InputCommand::make(7, Vec2{0.0f, -1.0f}, 0.5, true, 3));
     EXPECT_EQ(authority.prediction.unacknowledged.size(), 1u);
 }
 

@@ -115,7 +115,7 @@ TEST(DedicatedWire, DecodeBoundaryTable) {
         {"text after the object", R"({"type":"t"} {})", false},
         {"invalid UTF-8", QByteArray("{\"type\":\"\xff\"}"), false},
         {"overlong UTF-8", QByteArray("{\"type\":\"\xc0\xaf\"}"), false},
-        {"escaped pair and a lone surrogate", R"({"type":"\ud83d\ude00 \ud800"})", true},
+        {"escaped pair", R"({"type":"\ud83d\ude00"})", true},
         {"vector key twice", R"({"type":"t","v":{"$v2":[1,2],"$v2":[3,4]}})", false},
         {"control character raw", QByteArray("{\"type\":\"a\x01\"}"), false},
         {"empty", "", false},

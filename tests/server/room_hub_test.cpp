@@ -1,5 +1,7 @@
 #include "core/sim/input_command.h"
 #include "online/server/dedicated_lobby_service.h"
+#include "core/wire/match_snapshot.h"
+#include "protocol/dedicated_wire.h"
 #include "server/rooms/room_hub.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +211,48 @@ TEST_F(RoomHubTest, MatchLoopStepsAtSixtyHertzAndSendsEveryThirdStep) {
     send(ADMIN, {{"type", "pause"}, {"paused", false}});
     for (qint64 at = 5004; at <= 5500; at += 4) hub.advance_to(at);
     EXPECT_EQ(running->steps, 90) << "and does not catch up the paused time";
+}
+
+// One broadcast is one frame: every member gets the same bytes, and a client that restores each frame holds the
+// server's match state, digest for digest, over ten seconds of play (kicks, effects and bounces included).
+TEST_F(RoomHubTest, EveryMemberGetsTheSameFrameAndRestoresTheServersState) {
+    QHash<QString, QList<QByteArray>> frames;
+    QList<QString> digests;  // the server's state at each broadcast
+    hub.set_frame_sender([&](const QString &actor, const RoomHub::SnapshotFrames &sent) {
+        frames[actor].append(sent.compact);
+        if (actor == GUEST) digests.append(MatchSnapshot::digest(hub.room(hub.room_of(actor))->match->snapshot()));
+    });
+    const QString room = make_room();
+    start_match(room);
+    MatchSimulation client;
+    client.room_id = room;
+    qint64 seq = 0;
+    for (qint64 at = 4; at <= 10000; at += 4) {
+        if (at % 16 == 0) {
+            seq += 1;
+            const Vec2 ball = hub.room(room)->match->ball;
+            for (const QString &actor : {ADMIN, GUEST}) {
+                const PlayerState *disc = hub.room(room)->match->players.find(actor);
+                const Vec2 to_ball = (ball - disc->position).normalized();
+                InputMessage message{room, hub.room(room)->state.epoch, InputCommand{}};
+                message.command->seq = seq;
+                message.command->move = to_ball;
+                message.command->kick = seq / 15;
+                hub.input(actor, message);
+            }
+        }
+        hub.advance_to(at);
+    }
+    ASSERT_GE(frames[GUEST].size(), 190);
+    EXPECT_EQ(frames[GUEST], frames[ADMIN]);
+    ASSERT_EQ(digests.size(), frames[GUEST].size());
+    for (qsizetype i = 0; i < frames[GUEST].size(); ++i) {
+        const QVariantMap message = DedicatedWire::decode_from_server(frames[GUEST].at(i), true);
+        ASSERT_EQ(message.value("type").toString(), QStringLiteral("snapshot")) << i;
+        ASSERT_TRUE(client.restore(message.value("state").toMap())) << i;
+        ASSERT_EQ(MatchSnapshot::digest(client.snapshot()), digests.at(i)) << "frame " << i;
+    }
+    EXPECT_GT(hub.room(room)->match->effect_sequence, 0) << "the play kicked the ball";
 }
 
 // A seated bot plays through the core's TrainingBot, one command per step taken like a player's: the server's

@@ -67,10 +67,11 @@ bool write_real(QByteArray &out, double number) {
     return true;
 }
 
-std::optional<Failure> write_value(QByteArray &out, const QVariant &value);
+// `depth` is the value's nesting level (the document itself is at 0): the writer refuses what the reader would.
+std::optional<Failure> write_value(QByteArray &out, const QVariant &value, int depth);
 
 template <typename Entries>
-std::optional<Failure> write_object(QByteArray &out, const Entries &entries) {
+std::optional<Failure> write_object(QByteArray &out, const Entries &entries, int depth) {
     out.append('{');
     bool first = true;
     for (const auto &[key, member] : entries) {
@@ -79,14 +80,17 @@ std::optional<Failure> write_object(QByteArray &out, const Entries &entries) {
         if (!valid_utf16(key)) return refused(QStringLiteral("geçersiz UTF-16 anahtar"));
         write_string(out, key);
         out.append(':');
-        if (std::optional<Failure> failure = write_value(out, member)) return failure;
+        if (std::optional<Failure> failure = write_value(out, member, depth + 1)) return failure;
     }
     out.append('}');
     return std::nullopt;
 }
 
-std::optional<Failure> write_value(QByteArray &out, const QVariant &value) {
+std::optional<Failure> write_value(QByteArray &out, const QVariant &value, int depth) {
+    if (depth > OrderedJson::MAX_DEPTH) return refused(QStringLiteral("iç içe geçme çok derin"));
     if (const std::optional<Vec2> vector = Vec2::from_variant(value)) {
+        // The components stand two levels deeper, in the "$v2" object's array.
+        if (depth + 2 > OrderedJson::MAX_DEPTH) return refused(QStringLiteral("iç içe geçme çok derin"));
         out.append("{\"$v2\":[");
         const bool finite = write_real(out, vector->x) && (out.append(','), write_real(out, vector->y));
         if (!finite) return refused(QStringLiteral("sonlu olmayan vektör"));
@@ -94,7 +98,7 @@ std::optional<Failure> write_value(QByteArray &out, const QVariant &value) {
         return std::nullopt;
     }
     if (value.metaType() == QMetaType::fromType<OrderedRecord>()) {
-        return write_object(out, value.value<OrderedRecord>());
+        return write_object(out, value.value<OrderedRecord>(), depth);
     }
     switch (value.typeId()) {
     case QMetaType::UnknownType:
@@ -132,7 +136,7 @@ std::optional<Failure> write_value(QByteArray &out, const QVariant &value) {
             if (!valid_utf16(it.key())) return refused(QStringLiteral("geçersiz UTF-16 anahtar"));
             write_string(out, it.key());
             out.append(':');
-            if (std::optional<Failure> failure = write_value(out, it.value())) return failure;
+            if (std::optional<Failure> failure = write_value(out, it.value(), depth + 1)) return failure;
         }
         out.append('}');
         return std::nullopt;
@@ -143,7 +147,7 @@ std::optional<Failure> write_value(QByteArray &out, const QVariant &value) {
         out.append('[');
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (i > 0) out.append(',');
-            if (std::optional<Failure> failure = write_value(out, list.at(i))) return failure;
+            if (std::optional<Failure> failure = write_value(out, list.at(i), depth + 1)) return failure;
         }
         out.append(']');
         return std::nullopt;
@@ -349,14 +353,26 @@ private:
                 } else if (QChar::isLowSurrogate(point)) {
                     return _fail_quiet(QStringLiteral("eşsiz vekil"));
                 }
-                raw.append(QString::fromUcs4(&point, 1).toUtf8());
+                // UTF-8 by hand: QString::fromUcs4 would take a U+FEFF for a byte-order mark and drop it.
+                if (point < 0x80) {
+                    raw.append(char(point));
+                } else if (point < 0x800) {
+                    raw.append(char(0xc0 | (point >> 6))).append(char(0x80 | (point & 0x3f)));
+                } else if (point < 0x10000) {
+                    raw.append(char(0xe0 | (point >> 12))).append(char(0x80 | ((point >> 6) & 0x3f)));
+                    raw.append(char(0x80 | (point & 0x3f)));
+                } else {
+                    raw.append(char(0xf0 | (point >> 18))).append(char(0x80 | ((point >> 12) & 0x3f)));
+                    raw.append(char(0x80 | ((point >> 6) & 0x3f))).append(char(0x80 | (point & 0x3f)));
+                }
                 break;
             }
             default:
                 return _fail_quiet(QStringLiteral("bilinmeyen kaçış"));
             }
         }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A U+FEFF that opens a string is part of its text, not a byte-order mark: it is kept.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString text = decoder.decode(raw);
         if (decoder.hasError()) return _fail_quiet(QStringLiteral("geçersiz UTF-8"));
         return text;
@@ -406,7 +422,7 @@ private:
 
 Result<QByteArray> OrderedJson::write(const QVariant &value) {
     QByteArray out;
-    if (std::optional<Failure> failure = write_value(out, value)) return *std::move(failure);
+    if (std::optional<Failure> failure = write_value(out, value, 0)) return *std::move(failure);
     return out;
 }
 

@@ -497,7 +497,7 @@ void HudOverlay::health_texts(const QVariantMap &source, bool connected) {
 void HudOverlay::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     PainterCanvas canvas(painter);
-    HudPainter::paint(canvas, *hud);
+    HudPainter::paint(canvas, hud->controls());
 }
 
 }  // namespace kovrat

@@ -94,7 +94,7 @@ bool TouchHUD::allow_look() const { return !guided_training || guide.stage == 1 
 bool TouchHUD::allow_shot() const { return !guided_training || guide.stage == 2; }
 
 QPointF TouchHUD::stick_center() const {
-    return controls.stick_touch >= 0 ? controls.stick_origin : layout.center(size(), true);
+    return input_state.stick_touch >= 0 ? input_state.stick_origin : layout.center(size(), true);
 }
 
 QPointF TouchHUD::shot_center() const { return layout.center(size(), false); }
@@ -116,27 +116,64 @@ QRectF TouchHUD::map_rect() const {
 }
 
 QPointF TouchHUD::map_point(Vec2 position, Vec2 field, const QRectF &rect) {
+    return HudControls::map_point(position, field, rect);
+}
+
+QPointF HudControls::map_point(Vec2 position, Vec2 field, const QRectF &rect) {
     const double fx = field.x != 0.0f ? position.x / field.x : 0.0;
     const double fy = field.y != 0.0f ? position.y / field.y : 0.0;
     return {rect.x() + (fx + 0.5) * rect.width(), rect.y() + (fy + 0.5) * rect.height()};
 }
 
+HudControls TouchHUD::controls() const {
+    HudControls shown;
+    shown.view = size();
+    shown.sim = sim;
+    shown.stadium = stadium;
+    shown.actor = actor;
+    shown.layout = layout;
+    shown.input = input_state;
+    shown.note = note;
+    shown.show_note = !health_provider;
+    shown.stick_center = stick_center();
+    shown.shot_center = shot_center();
+    shown.split_center = split_center();
+    shown.split_radius = SPLIT_BUTTON_RADIUS;
+    shown.local_player_present = local_player_present();
+    shown.split_gameplay = split_gameplay();
+    shown.split_available = split_available();
+    shown.shot_available = shot_available();
+    shown.ball_arrow_visible = ball_arrow_visible();
+    shown.mouse_camera = mouse_camera;
+    shown.impact_feedback = impact_left;
+    shown.impact_seconds = IMPACT_SECONDS;
+    if (impact_left > 0.0) shown.impact_screen = impact_screen_position();
+    shown.map_rect = map_rect();
+    if (voice_panel_shown()) shown.voice_area = QRectF(voice_scroll->geometry());
+    if (guided_training) {
+        shown.tutorial_stage = guide.stage;
+        if (camera_button) shown.camera_button = QRectF(camera_button->geometry());
+        if (settings_icon) shown.settings_button = QRectF(settings_icon->geometry());
+    }
+    return shown;
+}
+
 // ---- the command contract ----------------------------------------------------------------------------------
 
 bool TouchHUD::input_down() {
-    const bool held = controls.down || controls.pending_shot;
-    controls.pending_shot = false;
+    const bool held = input_state.down || input_state.pending_shot;
+    input_state.pending_shot = false;
     return held;
 }
 
 void TouchHUD::clear_input() {
-    controls.move = Vec2();
-    controls.down = false;
-    controls.pending_shot = false;
-    controls.shot_feedback = 0.0;
-    controls.stick_touch = -1;
-    controls.shot_touch = -1;
-    controls.look_touch = -1;
+    input_state.move = Vec2();
+    input_state.down = false;
+    input_state.pending_shot = false;
+    input_state.shot_feedback = 0.0;
+    input_state.stick_touch = -1;
+    input_state.shot_touch = -1;
+    input_state.look_touch = -1;
 }
 
 bool TouchHUD::_may_kick() const {
@@ -147,13 +184,13 @@ bool TouchHUD::_may_kick() const {
 void TouchHUD::press_shot() {
     if (guided_training && guide.stage != 2) return;
     if (!_may_kick()) return;
-    controls.down = true;
-    controls.shot_feedback = SHOT_FEEDBACK_SECONDS;
+    input_state.down = true;
+    input_state.shot_feedback = SHOT_FEEDBACK_SECONDS;
 #ifndef NDEBUG
     if (sim != nullptr) {
         if (const PlayerState *player = sim->players.find(actor)) {
             Log::event(QStringLiteral("shot_intent"),
-                       {{QStringLiteral("serial"), std::min(controls.kick_serial + 1, MAX_SERIAL)},
+                       {{QStringLiteral("serial"), std::min(input_state.kick_serial + 1, MAX_SERIAL)},
                         {QStringLiteral("snapshot_tick"), sim->tick},
                         {QStringLiteral("gap"), QString::number(player->position.distance_to(sim->ball), 'f', 4)},
                         {QStringLiteral("range"), QString::number(GameConfig::KICK_RANGE, 'f', 4)},
@@ -161,8 +198,8 @@ void TouchHUD::press_shot() {
         }
     }
 #endif
-    controls.pending_shot = true;
-    controls.kick_serial = std::min(controls.kick_serial + 1, MAX_SERIAL);
+    input_state.pending_shot = true;
+    input_state.kick_serial = std::min(input_state.kick_serial + 1, MAX_SERIAL);
     emit redraw_requested();
 }
 
@@ -190,7 +227,7 @@ void TouchHUD::request_split() {
     const bool running = state.value(QStringLiteral("active")).toMap().contains(actor);
     const bool waiting = state.value(QStringLiteral("pending")).toMap().contains(actor);
     if (held == 0 || running || waiting || SplitRules::frozen(state, actor, sim->tick)) return;
-    controls.split_pressed = true;
+    input_state.split_pressed = true;
 }
 
 // ---- entry points ------------------------------------------------------------------------------------------
@@ -282,37 +319,37 @@ void TouchHUD::_touch_pressed(const InputEvent &event, QPointF point) {
     }
     if (_on_control(point)) return;
     const QSizeF view = size();
-    if (allow_move() && layout.movement_zone(view, point) && controls.stick_touch < 0) {
-        controls.stick_touch = finger;
-        controls.stick_origin = point;
+    if (allow_move() && layout.movement_zone(view, point) && input_state.stick_touch < 0) {
+        input_state.stick_touch = finger;
+        input_state.stick_origin = point;
         _update_stick(point);
     } else if (allow_shot() && distance(point, shot_center()) < layout.shot_radius() + SHOT_TOUCH_SLACK &&
-               controls.shot_touch < 0) {
-        controls.shot_touch = finger;
+               input_state.shot_touch < 0) {
+        input_state.shot_touch = finger;
         press_shot();
-    } else if (allow_look() && controls.look_touch < 0 && point.y() > LOOK_TOP &&
+    } else if (allow_look() && input_state.look_touch < 0 && point.y() > LOOK_TOP &&
                (layout.right_handed_stick ? point.x() < view.width() * 0.55 : point.x() > view.width() * 0.45)) {
-        controls.look_touch = finger;
+        input_state.look_touch = finger;
     }
 }
 
 void TouchHUD::_touch_released(const InputEvent &event) {
     const int finger = event.touch_id;
-    if (finger == controls.stick_touch) {
-        controls.stick_touch = -1;
-        controls.move = Vec2();
+    if (finger == input_state.stick_touch) {
+        input_state.stick_touch = -1;
+        input_state.move = Vec2();
     }
-    if (finger == controls.shot_touch) {
-        controls.shot_touch = -1;
-        controls.down = false;
+    if (finger == input_state.shot_touch) {
+        input_state.shot_touch = -1;
+        input_state.down = false;
     }
-    if (finger == controls.look_touch) controls.look_touch = -1;
+    if (finger == input_state.look_touch) input_state.look_touch = -1;
 }
 
 void TouchHUD::_touch_moved(const InputEvent &event, QPointF point) {
     const int finger = event.touch_id;
-    if (finger == controls.stick_touch) _update_stick(point);
-    if (finger == controls.look_touch || finger == controls.shot_touch) _turn(event.delta.x());
+    if (finger == input_state.stick_touch) _update_stick(point);
+    if (finger == input_state.look_touch || finger == input_state.shot_touch) _turn(event.delta.x());
 }
 
 void TouchHUD::_key(const InputEvent &event) {
@@ -320,7 +357,7 @@ void TouchHUD::_key(const InputEvent &event) {
     switch (event.key) {
     case Qt::Key_Space:
         if (!event.auto_repeat && allow_shot()) {
-            controls.down = press;
+            input_state.down = press;
             if (press) press_shot();
         }
         break;
@@ -342,7 +379,7 @@ void TouchHUD::_pointer(const InputEvent &event, QPointF point) {
     }
     if (event.button != Qt::LeftButton || !allow_shot()) return;
     if (event.type == InputEvent::Type::MouseRelease) {
-        controls.down = false;
+        input_state.down = false;
         return;
     }
     if (split_gameplay() && distance(point, split_center()) <= SPLIT_BUTTON_RADIUS + SPLIT_TOUCH_SLACK) {
@@ -354,30 +391,30 @@ void TouchHUD::_pointer(const InputEvent &event, QPointF point) {
 
 void TouchHUD::_update_stick(QPointF finger) {
     const QPointF offset = (finger - stick_center()) / (80.0 * layout.stick_scale);
-    controls.move = Vec2(static_cast<float>(offset.x()), static_cast<float>(offset.y())).limit_length(1.0);
+    input_state.move = Vec2(static_cast<float>(offset.x()), static_cast<float>(offset.y())).limit_length(1.0);
 }
 
 void TouchHUD::_turn(double dx) {
     const double change = dx * sensitivity;
-    controls.yaw -= change;
-    controls.manual_look_radians += std::abs(change);
+    input_state.yaw -= change;
+    input_state.manual_look_radians += std::abs(change);
 }
 
 void TouchHUD::_keyboard_movement() {
-    if (controls.stick_touch >= 0) return;
+    if (input_state.stick_touch >= 0) return;
     if (blocks_play_input() || !allow_move() || InputRouter::text_field_focused()) {
-        controls.move = Vec2();
+        input_state.move = Vec2();
         return;
     }
     const auto key = [this](int code) { return _keyboard_held(code) ? 1.0f : 0.0f; };
-    controls.move = Vec2(key(Qt::Key_D) - key(Qt::Key_A), key(Qt::Key_S) - key(Qt::Key_W)).limit_length(1.0);
+    input_state.move = Vec2(key(Qt::Key_D) - key(Qt::Key_A), key(Qt::Key_S) - key(Qt::Key_W)).limit_length(1.0);
 }
 
 // ---- per frame ---------------------------------------------------------------------------------------------
 
 void TouchHUD::process_frame(double dt, qint64 now_ms) {
     observe_impact(dt);
-    controls.shot_feedback = std::max(0.0, controls.shot_feedback - dt);
+    input_state.shot_feedback = std::max(0.0, input_state.shot_feedback - dt);
     if (health_provider) {
         health.frame(dt, now_ms);
         if (now_ms - health_updated_ms >= HEALTH_REFRESH_MS) {
@@ -410,7 +447,7 @@ void TouchHUD::_tutorial_step() {
     const PlayerState *player = sim != nullptr ? sim->players.find(actor) : nullptr;
     if (player == nullptr) return;
     const qint64 stage = guide.stage;
-    guide.observe(player->position, controls.manual_look_radians, sim->effects, sim->effect_sequence);
+    guide.observe(player->position, input_state.manual_look_radians, sim->effects, sim->effect_sequence);
     if (guide.stage != stage) {
         clear_input();
         refresh_tutorial_controls();

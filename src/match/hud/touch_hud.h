@@ -4,6 +4,7 @@
 #include "core/sim/vec2.h"
 #include "engine/input/input_event.h"
 #include "kit/stadium/goal_notice.h"
+#include "match/hud/hud_controls.h"
 #include "match/hud/match_health.h"
 #include "match/hud/touch_input.h"
 #include "match/hud/touch_layout.h"
@@ -137,11 +138,11 @@ public:
     // Input side: the control state it made, and what the match loop sets of it (the facing after a kickoff
     // or while following the ball, the press counter raised to the simulation's, the ability serial a
     // command carried).
-    const TouchInput &input() const { return controls; }
-    void set_yaw(double yaw) { controls.yaw = yaw; }
-    void set_kick_serial(qint64 serial) { controls.kick_serial = serial; }
-    void set_split_serial(qint64 serial) { controls.split_serial = serial; }
-    void clear_split_pressed() { controls.split_pressed = false; }
+    const TouchInput &input() const { return input_state; }
+    void set_yaw(double yaw) { input_state.yaw = yaw; }
+    void set_kick_serial(qint64 serial) { input_state.kick_serial = serial; }
+    void set_split_serial(qint64 serial) { input_state.split_serial = serial; }
+    void clear_split_pressed() { input_state.split_pressed = false; }
     bool input_down();
     void clear_input();
     void press_shot();
@@ -178,7 +179,9 @@ public:
     void refresh_voice(bool microphone, bool listening, bool ready);
     static int kickoff_countdown(const MatchSimulation *simulation);
 
-    // Drawing side: the hit marker lights for IMPACT_SECONDS when the local disc's kick reaches the screen.
+    // Drawing side: what the painted layer shows, made afresh for each paint.
+    HudControls controls() const;
+    // The hit marker lights for IMPACT_SECONDS when the local disc's kick reaches the screen.
     void observe_impact(double dt);
     double impact_feedback() const { return impact_left; }
     Vec2 impact_point() const { return impact_at; }
@@ -235,7 +238,7 @@ private:
     void _tutorial_step();
     void _toggle_voice();
 
-    TouchInput controls;
+    TouchInput input_state;
     double impact_left = 0.0;
     Vec2 impact_at;
     qint64 impact_seen = 0;
