@@ -8,6 +8,7 @@ CMAKE_ARGS ?=
 ARGS ?=
 
 FUZZ_SECONDS ?= 300
+BENCH_TICKS ?= 3600
 
 # bash with pipefail: `make run` filters the build's output and must still fail when the build fails.
 SHELL := /bin/bash
@@ -16,7 +17,7 @@ SHELL := /bin/bash
 # The build tool's lines that say nothing happened: `make run` with nothing to rebuild starts the game quietly.
 QUIET_BUILD := sed -u -e '/Re-checking globbed directories/d' -e '/^ninja: no work to do/d'
 
-.PHONY: deps configure build run server test clang-configure test-clang bench fuzz-build fuzz-smoke fuzz clean
+.PHONY: deps configure build run server test clang-configure test-clang bench bench-count fuzz-build fuzz-smoke fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -62,6 +63,13 @@ bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVRAT_BUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
 	@cmake --build build/bench -j $(JOBS) --target kovrat_bench
 	xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench/kovrat_bench $(ARGS)
+
+# Instructions per 5v5 match step under callgrind over a fixed tick count (release build): a figure that
+# repeats on a shared machine.
+bench-count: deps
+	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVRAT_BUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build build/bench -j $(JOBS) --target kovrat_step_count
+	@bash tools/bench-count.sh build/bench $(BENCH_TICKS)
 
 # The libFuzzer targets, in the clang tree. fuzz-smoke runs each briefly (CI); fuzz runs each for FUZZ_SECONDS.
 fuzz-build: clang-configure

@@ -29,7 +29,9 @@ namespace {
 
 using namespace kovrat;
 
-// A main scene that is ready at once, so the figure is the boot's own road.
+// A main scene that is ready at once, so the figure is the boot's own road. The stadium warm-up is the real
+// one: on a display the boot waits for its rendered image and refuses a warm-up that renders nothing, so a
+// stand-in that rendered nothing stopped the desktop road before the menu.
 class InstantScene : public BootSceneLoader {
 public:
     bool request() override { return true; }
@@ -37,8 +39,6 @@ public:
         fraction = 1.0;
         return LoadStatus::LOADED;
     }
-    QObject *create_warmup(const RemoteMarket &, QObject *parent) override { return new QObject(parent); }
-    void prepare_warmup(QObject *, std::function<void(bool)> done) override { done(false); }
     QWidget *instantiate(const HandOver &hand_over) override {
         main = std::make_unique<QWidget>();
         if (hand_over.warmup) hand_over.warmup->setParent(main.get());

@@ -1,6 +1,7 @@
 // The 5v5 classic step side by side with a general physics engine (Box2D 2.4, from Debian's libbox2d-dev)
-// stepping the same eleven discs on a walled pitch of the same size at 60 Hz. Both run interleaved in one
-// process, so machine load weighs on them alike; the figures of interest are the means and their ratio.
+// stepping the same eleven discs on a walled pitch of the same size at 60 Hz, once as Box2D leaves them and
+// once settled to the match's overlap tolerance. All run interleaved in one process, so machine load weighs on
+// them alike; the figures of interest are the means, their ratios and the overlap each leaves.
 #include "scripted_match.h"
 
 #include "core/base/strict.h"
@@ -15,8 +16,10 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -42,17 +45,71 @@ constexpr double ISSUE_STEP_US = 29.0;
 
 MatchSimulation long_five_a_side() { return five_a_side(0, MatchSnapshot::MAX_DURATION); }
 
+// The deepest overlap left after a step: of two discs (the sum of their radii less their distance) or of a
+// player disc and the pitch's rectangle. The ball may enter a goal in the match, so its walls are left out.
+struct Overlap {
+    double deepest_sum = 0.0;  // sum over steps of each step's deepest overlap
+    double deepest = 0.0;      // deepest over all steps
+    qint64 steps = 0;
+
+    void add(double step_deepest) {
+        deepest_sum += step_deepest;
+        deepest = std::max(deepest, step_deepest);
+        steps += 1;
+    }
+    double mean() const { return steps > 0 ? deepest_sum / static_cast<double>(steps) : 0.0; }
+};
+
+struct Circle {
+    double x = 0.0;
+    double y = 0.0;
+    double radius = 0.0;
+    bool player = false;
+};
+
+double deepest_overlap(const std::vector<Circle> &circles) {
+    const double half_x = GameConfig::FIELD.x / 2.0;
+    const double half_y = GameConfig::FIELD.y / 2.0;
+    double deepest = 0.0;
+    for (size_t i = 0; i < circles.size(); ++i) {
+        const Circle &a = circles[i];
+        if (a.player) {
+            deepest = std::max({deepest, std::abs(a.x) + a.radius - half_x, std::abs(a.y) + a.radius - half_y});
+        }
+        for (size_t j = i + 1; j < circles.size(); ++j) {
+            const Circle &b = circles[j];
+            deepest = std::max(deepest, a.radius + b.radius - std::hypot(b.x - a.x, b.y - a.y));
+        }
+    }
+    return deepest;
+}
+
+double deepest_overlap(const MatchSimulation &sim) {
+    std::vector<Circle> circles;
+    for (const kovrat::PlayerMap::Entry &entry : sim.players) {
+        circles.push_back({entry.state.position.x, entry.state.position.y, GameConfig::PLAYER_RADIUS, true});
+    }
+    circles.push_back({sim.ball.x, sim.ball.y, GameConfig::BALL_RADIUS, false});
+    return deepest_overlap(circles);
+}
+
 // Ten player discs and a ball in a closed box of the pitch's size, with the match's radii, inverse masses,
 // damping and bounces; the players are pushed toward the ball with the match's acceleration, so they crowd
-// and collide as in play.
+// and collide as in play. The walls are a chain wound clockwise: a chain collides on the right of its edges
+// only, so that winding faces the pitch and keeps the discs in (wound the other way they pass out through it).
+//
+// With `settle`, each step ends as the match's settling ends its step: a loop over Box2D's touching contacts
+// and the walls pushes overlapping bodies apart, weighted by inverse mass, until no overlap is deeper than the
+// match's contact tolerance (or the match's iteration cap is used up). Box2D's own solver stops at its linear
+// slop (5 mm) by design, so without this the two would not do the same work.
 class PeerWorld {
 public:
-    PeerWorld() : _world(b2Vec2(0.0f, 0.0f)) {
+    explicit PeerWorld(bool settle = false) : _world(b2Vec2(0.0f, 0.0f)), _settle(settle) {
         const float half_x = GameConfig::FIELD.x / 2.0f;
         const float half_y = GameConfig::FIELD.y / 2.0f;
         b2BodyDef wall_def;
         b2Body *walls = _world.CreateBody(&wall_def);
-        const b2Vec2 corners[4] = {{-half_x, -half_y}, {half_x, -half_y}, {half_x, half_y}, {-half_x, half_y}};
+        const b2Vec2 corners[4] = {{-half_x, -half_y}, {-half_x, half_y}, {half_x, half_y}, {half_x, -half_y}};
         b2ChainShape loop;
         loop.CreateLoop(corners, 4);
         b2FixtureDef wall_fixture;
@@ -67,6 +124,7 @@ public:
         }
         _ball = _disc({0.0f, 0.0f}, GameConfig::BALL_RADIUS, GameConfig::BALL_INV_MASS, GameConfig::BALL_PLAYER_BOUNCE,
                       1.0 - GameConfig::BALL_DAMPING);
+        for (b2Body *body : _bodies) body->GetFixtureList()->GetUserData().pointer = _index(body) + 1;
     }
 
     void step() {
@@ -77,9 +135,19 @@ public:
             player->ApplyForceToCenter(player->GetMass() * static_cast<float>(GameConfig::ACCELERATION) * toward, true);
         }
         _world.Step(static_cast<float>(GameConfig::DT), 8, 3);
+        if (_settle) _settle_contacts();
     }
 
     b2Vec2 ball() const { return _ball->GetPosition(); }
+
+    double deepest_overlap() const {
+        std::vector<Circle> circles;
+        for (size_t i = 0; i < _bodies.size(); ++i) {
+            const b2Vec2 p = _bodies[i]->GetPosition();
+            circles.push_back({p.x, p.y, _radius[i], _bodies[i] != _ball});
+        }
+        return ::deepest_overlap(circles);
+    }
 
 private:
     b2Body *_disc(b2Vec2 at, double radius, double inverse_mass, double restitution, double damping_per_tick) {
@@ -98,24 +166,101 @@ private:
         fixture.restitution = static_cast<float>(restitution);
         fixture.friction = 0.0f;
         body->CreateFixture(&fixture);
+        _bodies.push_back(body);
+        _radius.push_back(radius);
+        _inverse_mass.push_back(inverse_mass);
         return body;
     }
 
+    size_t _index(const b2Body *body) const {
+        return static_cast<size_t>(std::find(_bodies.begin(), _bodies.end(), body) - _bodies.begin());
+    }
+
+    // Positions pushed apart over Box2D's touching disc contacts and against the walls, in double as the
+    // match's settling works, then written back once per moved body.
+    void _settle_contacts() {
+        const double half_x = GameConfig::FIELD.x / 2.0;
+        const double half_y = GameConfig::FIELD.y / 2.0;
+        const size_t count = _bodies.size();
+        _x.resize(count);
+        _y.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            _x[i] = _bodies[i]->GetPosition().x;
+            _y[i] = _bodies[i]->GetPosition().y;
+        }
+        _pairs.clear();
+        for (b2Contact *contact = _world.GetContactList(); contact; contact = contact->GetNext()) {
+            const uintptr_t a = contact->GetFixtureA()->GetUserData().pointer;
+            const uintptr_t b = contact->GetFixtureB()->GetUserData().pointer;
+            if (a > 0 && b > 0) _pairs.push_back({a - 1, b - 1});
+        }
+        bool moved = false;
+        for (qint64 iteration = 0; iteration < GameConfig::CONTACT_ITERATIONS; ++iteration) {
+            double deepest = 0.0;
+            for (const auto &[a, b] : _pairs) {
+                const double dx = _x[b] - _x[a];
+                const double dy = _y[b] - _y[a];
+                const double distance = std::hypot(dx, dy);
+                const double overlap = _radius[a] + _radius[b] - distance;
+                if (overlap <= 0.0 || distance <= 0.0) continue;
+                deepest = std::max(deepest, overlap);
+                const double share = overlap / (_inverse_mass[a] + _inverse_mass[b]) / distance;
+                _x[a] -= dx * share * _inverse_mass[a];
+                _y[a] -= dy * share * _inverse_mass[a];
+                _x[b] += dx * share * _inverse_mass[b];
+                _y[b] += dy * share * _inverse_mass[b];
+                moved = true;
+            }
+            for (size_t i = 0; i < count; ++i) {
+                const double reach_x = half_x - _radius[i];
+                const double reach_y = half_y - _radius[i];
+                const double x = std::clamp(_x[i], -reach_x, reach_x);
+                const double y = std::clamp(_y[i], -reach_y, reach_y);
+                deepest = std::max({deepest, std::abs(_x[i] - x), std::abs(_y[i] - y)});
+                moved = moved || x != _x[i] || y != _y[i];
+                _x[i] = x;
+                _y[i] = y;
+            }
+            if (deepest <= GameConfig::CONTACT_EPSILON) break;
+        }
+        if (!moved) return;
+        for (size_t i = 0; i < count; ++i) {
+            const b2Vec2 at(static_cast<float>(_x[i]), static_cast<float>(_y[i]));
+            if (at.x != _bodies[i]->GetPosition().x || at.y != _bodies[i]->GetPosition().y) {
+                _bodies[i]->SetTransform(at, _bodies[i]->GetAngle());
+            }
+        }
+    }
+
     b2World _world;
+    bool _settle = false;
     std::vector<b2Body *> _players;
     b2Body *_ball = nullptr;
+    std::vector<b2Body *> _bodies;
+    std::vector<double> _radius;
+    std::vector<double> _inverse_mass;
+    std::vector<double> _x;
+    std::vector<double> _y;
+    std::vector<std::pair<size_t, size_t>> _pairs;
 };
 
-// Each iteration times one match step and one Box2D step. Counters: the means and p99s in microseconds, and
-// kovrat_per_box2d, our mean over Box2D's (the target is at most 0.8).
+// Each iteration times one match step, one plain Box2D step and one Box2D step settled to the match's
+// tolerance. Counters: the means and p99s in microseconds, the overlaps each leaves, and kovrat_per_box2d and
+// kovrat_per_box2d_settled, our mean over each of Box2D's (the target is at most 0.8).
 void BM_StepBesideBox2D(benchmark::State &state) {
     MatchSimulation sim = long_five_a_side();
     ScriptedPlayers script(sim);
     PeerWorld peer;
+    PeerWorld settled(true);
     std::vector<double> ours;
     std::vector<double> theirs;
+    std::vector<double> theirs_settled;
     ours.reserve(1 << 20);
     theirs.reserve(1 << 20);
+    theirs_settled.reserve(1 << 20);
+    Overlap our_overlap;
+    Overlap their_overlap;
+    Overlap settled_overlap;
     for (auto _ : state) {
         script.feed();
         const bool in_play = sim.celebration <= 0.0;
@@ -124,29 +269,48 @@ void BM_StepBesideBox2D(benchmark::State &state) {
         const auto b = Clock::now();
         peer.step();
         const auto c = Clock::now();
+        settled.step();
+        const auto d = Clock::now();
         if (in_play) ours.push_back(std::chrono::duration<double, std::micro>(b - a).count());
         theirs.push_back(std::chrono::duration<double, std::micro>(c - b).count());
+        theirs_settled.push_back(std::chrono::duration<double, std::micro>(d - c).count());
         benchmark::DoNotOptimize(sim.ball);
         benchmark::DoNotOptimize(peer.ball());
+        benchmark::DoNotOptimize(settled.ball());
+        if (in_play) our_overlap.add(deepest_overlap(sim));
+        their_overlap.add(peer.deepest_overlap());
+        settled_overlap.add(settled.deepest_overlap());
     }
     const TickFigures mine = tick_figures(ours);
     const TickFigures box2d = tick_figures(theirs);
+    const TickFigures box2d_settled = tick_figures(theirs_settled);
+    const double ratio = box2d.mean > 0.0 ? mine.mean / box2d.mean : 0.0;
+    const double settled_ratio = box2d_settled.mean > 0.0 ? mine.mean / box2d_settled.mean : 0.0;
     state.counters["kovrat_mean_us"] = mine.mean;
     state.counters["kovrat_p99_us"] = mine.p99;
     state.counters["box2d_mean_us"] = box2d.mean;
     state.counters["box2d_p99_us"] = box2d.p99;
-    state.counters["kovrat_per_box2d"] = box2d.mean > 0.0 ? mine.mean / box2d.mean : 0.0;
+    state.counters["box2d_settled_mean_us"] = box2d_settled.mean;
+    state.counters["kovrat_per_box2d"] = ratio;
+    state.counters["kovrat_per_box2d_settled"] = settled_ratio;
+    state.counters["kovrat_overlap_mm"] = our_overlap.mean() * 1000.0;
+    state.counters["box2d_overlap_mm"] = their_overlap.mean() * 1000.0;
+    state.counters["box2d_settled_overlap_mm"] = settled_overlap.mean() * 1000.0;
     // Google Benchmark runs the function several times with rising iteration counts; the last run is printed.
     // This step took 28-30 us (Box2D about 12 us) before it was made cheaper; that code cannot run beside
     // this one, so its figure is printed beside ours.
-    static char line[512];
+    static char line[1024];
     std::snprintf(line, sizeof line,
-                  "KOVRAT bench step_5v5_us=%.2f p99_us=%.2f (p99/mean %.2f, target <= 2) box2d_11_discs_us=%.2f "
-                  "ratio=%.2f (target <= 0.8); before 28-30 us as measured then, now %.2f, x%.2f cheaper "
-                  "(target >= 2.5)\n",
-                  mine.mean, mine.p99, mine.mean > 0.0 ? mine.p99 / mine.mean : 0.0, box2d.mean,
-                  box2d.mean > 0.0 ? mine.mean / box2d.mean : 0.0, mine.mean,
-                  mine.mean > 0.0 ? ISSUE_STEP_US / mine.mean : 0.0);
+                  "KOVRAT bench step_5v5_us=%.2f p99_us=%.2f (p99/mean %.2f, target <= 2); box2d_11_discs_us=%.2f "
+                  "ratio=%.2f (target <= 0.8); box2d_settled_us=%.2f ratio=%.2f (target <= 0.8); before 28-30 us "
+                  "as measured then, now %.2f, x%.2f cheaper (target >= 2.5)\n"
+                  "KOVRAT bench step_5v5_overlap deepest per step, mean/worst in mm: kovrat %.4f/%.4f, box2d "
+                  "%.4f/%.4f, box2d settled %.4f/%.4f (tolerance %.4f)\n",
+                  mine.mean, mine.p99, mine.mean > 0.0 ? mine.p99 / mine.mean : 0.0, box2d.mean, ratio,
+                  box2d_settled.mean, settled_ratio, mine.mean, mine.mean > 0.0 ? ISSUE_STEP_US / mine.mean : 0.0,
+                  our_overlap.mean() * 1000.0, our_overlap.deepest * 1000.0, their_overlap.mean() * 1000.0,
+                  their_overlap.deepest * 1000.0, settled_overlap.mean() * 1000.0, settled_overlap.deepest * 1000.0,
+                  GameConfig::CONTACT_EPSILON * 1000.0);
     static bool registered = false;
     if (!registered) {
         registered = true;

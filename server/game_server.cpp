@@ -107,7 +107,7 @@ bool GameServer::start(const Settings &settings, QString *error) {
     admission = std::make_unique<AdmissionFace>(tickets);
     setup = std::make_unique<SetupFace>(*context);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
-    rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()));
+    rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue);
     accounts = std::make_unique<AccountFace>(storage.connection());
     accounts->end_actor = [this](const QString &actor) { sockets->end_actor(actor, QStringLiteral("ACCOUNT_MOVED")); };
     profile = std::make_unique<ProfileFace>(*accounts);

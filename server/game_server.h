@@ -5,6 +5,7 @@
 #include "server/face_context.h"
 #include "server/http_front.h"
 #include "server/request_gate.h"
+#include "server/rooms/queue_timings.h"
 #include "server/server_database.h"
 
 #include <QObject>
@@ -50,6 +51,7 @@ public:
         HttpFront::Limits http;     // deadlines and the cap per address of both origins' connections
         QString database;          // empty: the data folder's SQLite file; else a postgresql:// address
         bool google_stand_in = false;  // run the stand-in Google ID-token issuer (no Google on this machine)
+        QueueTimings queue;            // the quick match queues' times
     };
 
     explicit GameServer(QObject *parent = nullptr);

@@ -27,6 +27,7 @@ int main(int argc, char **argv) {
     settings.release_port = options.release_port;
     settings.database = options.database;
     settings.google_stand_in = options.google_stand_in;
+    settings.queue = options.queue;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
     QString error;
     if (options.outcome == ServerOptions::Outcome::ISSUE_SETUP_CODE) {

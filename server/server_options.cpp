@@ -40,6 +40,11 @@ QString ServerOptions::usage() {
         "  --database URL    postgresql://user:password@host:port/name in place of the data folder's SQLite file\n"
         "  --google-stand-in sign Google ID tokens with the server's own stand-in issuer (no Google here)\n"
         "  --issue-setup-code  store a new one-use set-up code in the database, print it and exit\n"
+        "  --queue-offer-ms N      how long a quick match offer waits for every acceptance (default 15000, at most 15000)\n"
+        "  --queue-cooldown-ms N   wait after a declined or lapsed offer (default 15000, at most 15000)\n"
+        "  --queue-intro-ms N      from a quick match room's opening to its kickoff (default 5000)\n"
+        "  --queue-bot-after-ms N  fill a search this old with bots (default 0: never)\n"
+        "  --queue-match-seconds N length of a quick match (default 0: the room's 180 s)\n"
         "  --help            print this text")
         .arg(default_port());
 }
@@ -61,6 +66,29 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
         }
         if (argument == QLatin1String("--issue-setup-code")) {
             options.outcome = Outcome::ISSUE_SETUP_CODE;
+            continue;
+        }
+        static const QStringList QUEUE_OPTIONS{QStringLiteral("--queue-offer-ms"), QStringLiteral("--queue-cooldown-ms"),
+                                               QStringLiteral("--queue-intro-ms"), QStringLiteral("--queue-bot-after-ms"),
+                                               QStringLiteral("--queue-match-seconds")};
+        if (QUEUE_OPTIONS.contains(argument)) {
+            if (i + 1 >= arguments.size()) return failure(QStringLiteral("%1 needs a value").arg(argument));
+            const QString value = arguments[++i];
+            bool ok = false;
+            const qint64 number = value.toLongLong(&ok);
+            const qint64 highest = argument == QLatin1String("--queue-offer-ms") ||
+                                           argument == QLatin1String("--queue-cooldown-ms")
+                                       ? 15000
+                                       : (argument == QLatin1String("--queue-match-seconds") ? 1800 : 600000);
+            const qint64 lowest = argument == QLatin1String("--queue-offer-ms") ? 1 : 0;
+            if (!ok || value.startsWith(u'+') || number < lowest || number > highest) {
+                return failure(QStringLiteral("bad value for %1: %2").arg(argument, value));
+            }
+            if (argument == QLatin1String("--queue-offer-ms")) options.queue.offer_ms = number;
+            if (argument == QLatin1String("--queue-cooldown-ms")) options.queue.cooldown_ms = number;
+            if (argument == QLatin1String("--queue-intro-ms")) options.queue.intro_ms = number;
+            if (argument == QLatin1String("--queue-bot-after-ms")) options.queue.bot_fill_after_ms = number;
+            if (argument == QLatin1String("--queue-match-seconds")) options.queue.match_seconds = int(number);
             continue;
         }
         const bool takes_value = argument == QLatin1String("--port") || argument == QLatin1String("--release-port") ||

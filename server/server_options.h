@@ -1,12 +1,15 @@
 #pragma once
 
+#include "server/rooms/queue_timings.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace kovrat::server {
 
 // The command line of kovrat-server: [--port N] [--release-port N] [--data DIR] [--database URL] [--google-stand-in]
-// [--issue-setup-code] [--help].
+// [--issue-setup-code] [--queue-offer-ms N] [--queue-cooldown-ms N] [--queue-intro-ms N] [--queue-bot-after-ms N]
+// [--queue-match-seconds N] [--help].
 // Defaults: the port of the built-in server address, the port after it for the release origin, and the
 // server's own data folder (KOVRAT_DATA_DIR when set). Port 0 asks the system for a free port.
 struct ServerOptions {
@@ -20,6 +23,7 @@ struct ServerOptions {
     QString data_folder;  // empty: the default data folder
     QString database;     // empty: the data folder's SQLite file; else a postgresql:// address
     bool google_stand_in = false;
+    QueueTimings queue;
 
     static ServerOptions parse(const QStringList &arguments);
     static QString usage();

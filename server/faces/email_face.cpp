@@ -3,6 +3,9 @@
 #include "core/base/log.h"
 #include "core/base/strict.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -110,7 +113,12 @@ ServerReply EmailFace::_challenge(const ServerRequest &request) {
     challenges.insert(nonce, Challenge{caller.actor, email, action, hash_of(code), expires_at, 0});
     last_code_at.insert(email, accounts.now());
     Log::event(QStringLiteral("email_code_sent"), {{QStringLiteral("action"), action}});
-    return ServerReply::json({{"schema", 1}, {"action", action}, {"nonce", nonce}, {"expires_at", expires_at}});
+    ServerReply reply = ServerReply::json({{"schema", 1}, {"action", action}, {"nonce", nonce}, {"expires_at", expires_at}});
+    // The server's clock beside the expiry, so that a client judges the time left by it, not by its own clock.
+    const QDateTime server_now = QDateTime::fromSecsSinceEpoch(accounts.now(), Qt::UTC);
+    reply.headers.append(qMakePair(
+        QByteArray("Date"), QLocale::c().toString(server_now, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()));
+    return reply;
 }
 
 ServerReply EmailFace::_complete(const ServerRequest &request) {

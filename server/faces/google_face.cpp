@@ -4,6 +4,9 @@
 #include "core/base/monotonic_clock.h"
 #include "core/base/strict.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 namespace kovrat::server {
 namespace {
 
@@ -67,11 +70,16 @@ ServerReply GoogleFace::_challenge(const ServerRequest &request) {
     if (nonce.isEmpty()) return ServerReply::error(503, "GOOGLE_UNAVAILABLE");
     const qint64 expires_at = now + CHALLENGE_TTL_SECONDS;
     challenges.insert(nonce, Challenge{caller.actor, action, own.id, expires_at});
-    return ServerReply::json({{"schema", 1},
+    ServerReply reply = ServerReply::json({{"schema", 1},
                               {"action", action},
                               {"client_id", QString::fromLatin1(GoogleIssuer::CLIENT_ID)},
                               {"nonce", nonce},
                               {"expires_at", expires_at}});
+    // The server's clock beside the expiry, so that a client judges the time left by it, not by its own clock.
+    const QDateTime server_now = QDateTime::fromSecsSinceEpoch(accounts.now(), Qt::UTC);
+    reply.headers.append(qMakePair(
+        QByteArray("Date"), QLocale::c().toString(server_now, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()));
+    return reply;
 }
 
 ServerReply GoogleFace::_complete(const ServerRequest &request) {

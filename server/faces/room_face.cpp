@@ -9,7 +9,7 @@
 
 namespace kovrat::server {
 
-RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
+RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings queue_timings, QObject *parent)
     : QObject(parent), sockets(socket_face),
       rooms([this](const QString &actor, const QVariantMap &message) {
           if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
@@ -19,6 +19,11 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
                  SocketClient *client = sockets.client_of(actor);
                  return client && sockets.send(*client, message);
              }),
+      queues(rooms,
+             [this](const QString &actor, const QVariantMap &message) {
+                 if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
+             },
+             queue_timings),
       loop(new QTimer(this)) {
     rooms.set_frame_sender([this](const QString &actor, const RoomHub::SnapshotFrames &frames) {
         if (SocketClient *client = sockets.client_of(actor)) sockets.send_encoded(*client, frames.text, frames.compact);
@@ -36,6 +41,13 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
             rooms.receive(client.actor, message);
         });
     }
+    for (const QString &type : QueueHub::message_types()) {
+        sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
+            rooms.advance_to(MonotonicClock::msec());
+            queues.advance_to(MonotonicClock::msec());
+            queues.receive(client.actor, message);
+        });
+    }
     // Inputs are most of what arrives (one per player per tick): they only bring the hub's clock up to date,
     // leaving the stepping of every room to the loop's timer.
     sockets.set_input_handler([this](SocketClient &client, const InputMessage &message) {
@@ -46,10 +58,14 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QObject *parent)
     connect(&sockets, &SocketFace::departed, this, [this](const QString &actor) {
         rooms.advance_to(MonotonicClock::msec());
         rooms.disconnected(actor);
+        queues.disconnected(actor);
     });
     // The loop steps on the 60 Hz grid of the monotonic clock; the timer only has to wake up often enough.
     loop->setTimerType(Qt::PreciseTimer);
-    connect(loop, &QTimer::timeout, this, [this] { rooms.advance_to(MonotonicClock::msec()); });
+    connect(loop, &QTimer::timeout, this, [this] {
+        rooms.advance_to(MonotonicClock::msec());
+        queues.advance_to(MonotonicClock::msec());
+    });
     loop->start(LOOP_INTERVAL_MS);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/faces/social_face.h"
+#include "server/rooms/queue_hub.h"
 #include "server/rooms/room_hub.h"
 
 #include <QObject>
@@ -12,7 +13,7 @@ namespace kovrat::server {
 class SocketFace;
 
 // The rooms, matches and social messages on the socket: routes the room, action, resume and input messages of
-// admitted actors to the room hub and the social requests to the social face, tells the hub when an actor's
+// admitted actors to the room hub, the quick match queue messages to the queue hub and the social requests to the social face, tells the hub when an actor's
 // socket goes, and drives its match loops from a timer on the monotonic clock.
 class RoomFace : public QObject {
     Q_OBJECT
@@ -20,15 +21,17 @@ class RoomFace : public QObject {
 public:
     static constexpr int LOOP_INTERVAL_MS = 4;
 
-    RoomFace(SocketFace &sockets, SocialStore store, QObject *parent = nullptr);
+    RoomFace(SocketFace &sockets, SocialStore store, QueueHub::Timings queue_timings = {}, QObject *parent = nullptr);
 
     RoomHub &hub() { return rooms; }
     SocialFace &social_face() { return social; }
+    QueueHub &queue_hub() { return queues; }
 
 private:
     SocketFace &sockets;
     RoomHub rooms;
     SocialFace social;
+    QueueHub queues;
     QTimer *loop;
 };
 

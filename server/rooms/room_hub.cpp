@@ -574,6 +574,58 @@ void RoomHub::_reset(const QString &actor, const QVariantMap &) {
     _broadcast_view(*own);
 }
 
+QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64 start_after_ms, int match_seconds) {
+    if (seats.isEmpty() || seats.size() > size * 2) return QString();
+    QList<QueueSeat> order;  // the red team's players first, so that the state's own seating splits them
+    for (qsizetype i = 0; i < seats.size(); i += 2) order.append(seats[i]);
+    for (qsizetype i = 1; i < seats.size(); i += 2) order.append(seats[i]);
+    for (const QueueSeat &seat : order) {
+        if (!actor_rooms.value(seat.actor).isEmpty()) _depart(seat.actor, MessageKeys::LEFT);
+    }
+    QString id;
+    do {
+        id = RoomState::secure_hex(12);
+    } while (id.isEmpty() || rooms.contains(id));
+    auto created = std::make_shared<Room>();
+    RoomState &state = created->state;
+    state.configure(catalog, order.first().actor,
+                    {{MessageKeys::ID, id},
+                     {MessageKeys::NAME, QStringLiteral("Hızlı maç")},
+                     {MessageKeys::VISIBILITY, QStringLiteral("private")},
+                     {MessageKeys::SIZE, size},
+                     {MessageKeys::PLAYER_NAME, DisplayName::clean(order.first().name)},
+                     {MessageKeys::DISK_SKIN, order.first().disk_skin}});
+    state.invites.clear();
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        state.invites.append(order[i].actor);
+        const QString name = DisplayName::clean(order[i].name);
+        state.join(catalog, order[i].actor, name.isEmpty() ? QStringLiteral("Oyuncu") : name, QString(), _seconds(),
+                   catalog.disk(order[i].disk_skin));
+    }
+    if (state.members.size() != order.size()) return QString();
+    QStringList taken;
+    for (int team = 0; team < 2; ++team) {
+        while (state.count_team(team) < size) {
+            SeededRandom rng(quint64(GameConfig::SEED) + quint64(state.members.size()));
+            const QVariantMap profile = BotProfiles::choose(rng, taken);
+            taken.append(profile.value(QStringLiteral("account")).toString());
+            const QString bot = QStringLiteral("bot-") + RoomState::secure_hex(16);
+            if (!state.add_bot(catalog, state.admin_id, bot, profile, team)) return QString();
+        }
+    }
+    // Nobody administers a queue's room: the server starts it, and no player may kick, ban or reseat another.
+    state.admin_id = SERVER;
+    state.host_id = SERVER;
+    created->matchmaking = true;
+    created->start_at_ms = now_ms + std::max<qint64>(start_after_ms, 1);
+    created->match_seconds = match_seconds;
+    rooms.insert(id, created);
+    for (const QString &member : state.members.keys()) actor_rooms.insert(member, id);
+    Log::event(QStringLiteral("queue_room_opened"), {{QStringLiteral("room"), id}, {QStringLiteral("size"), size}});
+    _broadcast_view(*created);
+    return id;
+}
+
 void RoomHub::_share_invite(const QString &actor, const QVariantMap &) {
     Room *own = _own_room(actor);
     const QString token = own ? own->state.issue_share(actor, _seconds()) : QString();
@@ -589,7 +641,7 @@ void RoomHub::_start_match(Room &room) {
     match.gameplay = state.gameplay;
     match.room_id = state.id;
     match.epoch = state.epoch;
-    match.duration = state.seconds;
+    match.duration = room.match_seconds > 0 ? room.match_seconds : state.seconds;
     match.goal_limit = state.goals;
     match.field = state.field;
     match.goal_width = state.goal_width;
@@ -634,6 +686,13 @@ void RoomHub::advance_to(qint64 now) {
             _broadcast_view(*entry);
             _drop_if_empty(entry->state.id);
             if (!room(entry->state.id)) continue;
+        }
+        if (entry->matchmaking && !entry->state.started && entry->start_at_ms > 0 && now_ms >= entry->start_at_ms) {
+            entry->state.started = true;
+            entry->state.paused = false;
+            entry->state.epoch += 1;
+            _start_match(*entry);
+            _broadcast_view(*entry);
         }
         if (entry->match && !entry->match->finished) {
             _close_votes(*entry, false);

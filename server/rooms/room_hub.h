@@ -83,6 +83,8 @@ public:
         qint64 loop_origin_ms = 0;  // where step 0 lies on the clock; moved on by pauses and stalls
         qint64 paused_at_ms = 0;
         bool matchmaking = false;
+        qint64 start_at_ms = 0;      // a queue's room starts its match by itself at this time (0: not a queue's)
+        int match_seconds = 0;       // a queue's match length set by the server's settings (0: the room's own)
         QVariantMap starters;        // actor -> {"team", "name"} of each human player when the match began
         qint64 match_started_ms = 0;
         // The discs the server drives, in the match's order: seated bots, and players a bot replaced.
@@ -111,6 +113,18 @@ public:
     void disconnected(const QString &actor);
     // Steps every running, unpaused match up to `now_ms` and expires reservations.
     void advance_to(qint64 now_ms);
+
+    // One seat of a queue's room: a player the matchmaker matched.
+    struct QueueSeat {
+        QString actor;
+        QString name;
+        QString disk_skin;
+    };
+    // Opens the room of a matched queue: the players split over the two teams in turn, bots filling each team
+    // up to `size`, the server as admin and host; its match starts by itself `start_after_ms` from now (the
+    // players see the match intro until then) and lasts `match_seconds` (0: the room's default). Every seated
+    // player leaves the room it was in. The room id, or "" when the seats cannot be taken.
+    QString open_queue_room(const QList<QueueSeat> &seats, int size, qint64 start_after_ms, int match_seconds);
 
     const Room *room(const QString &room_id) const;
     Room *room(const QString &room_id);

@@ -15,14 +15,16 @@ public:
     static constexpr qint64 MAX_CLOCK_SKEW_SECONDS = 60;
     static constexpr int MAX_CHARACTERS = 4096;
 
-    // The actor a token proves at `now_seconds` (the verifier's clock), or "" when anything is wrong: its form,
-    // the signature, "sub" not the hash of "pub", a lifetime out of bounds, issued in the future or expired
-    // (both beyond the clock skew allowed).
+    // The actor a token proves at `now_seconds` (the verifier's clock), or "" when anything is wrong: its form
+    // (each part the one base64url text of its bytes), the signature, "pub" not exactly the canonical encoding of
+    // a P-256 key, "sub" not the hash of "pub", a lifetime out of bounds, issued in the future or expired (both
+    // beyond the clock skew allowed). So one key and one set of claims have one token text.
     static QString verify(const QByteArray &token, qint64 now_seconds);
 
     // The actor id of a public key: the first 32 hex digits of SHA-256 of its DER form.
     static QString actor_of(const QByteArray &public_der);
-    // Whether `signature` (r || s) is a valid ES256 signature of `data` under the DER P-256 public key.
+    // Whether `signature` (r || s, s in its low form: at most half the curve order) is a valid ES256 signature of
+    // `data` under the P-256 public key, given exactly in its canonical DER form (named curve, uncompressed).
     static bool verify_signature(const QByteArray &public_der, const QByteArray &data, const QByteArray &signature);
 };
 

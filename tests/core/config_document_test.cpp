@@ -290,6 +290,23 @@ TEST_F(ConfigDocumentFileTest, LoadReportsMissingUnreadableAndMalformedFiles) {
     EXPECT_TRUE(doc.empty());
 }
 
+TEST_F(ConfigDocumentFileTest, AFileCutInsideItsFirstLineIsUnreadable) {
+    // Every length from nothing to one byte short of the marker line: none is an empty document.
+    const QByteArray marker = "; kovrat-config 1";
+    for (qsizetype length = 0; length < marker.size(); ++length) {
+        write("cut.cfg", marker.left(length));
+        ConfigDocument doc;
+        EXPECT_EQ(doc.load(path("cut.cfg")), Error::PARSE_ERROR) << "cut after " << length;
+        if (length > 0) {
+            EXPECT_FALSE(ConfigDocument().parse(QString::fromLatin1(marker.left(length)))) << "cut after " << length;
+        }
+    }
+    // A file of an earlier version that opens with a comment of its own still reads.
+    write("earlier.cfg", "; kovrat\n[s]\nk=1\n");
+    ConfigDocument earlier;
+    EXPECT_EQ(earlier.load(path("earlier.cfg")), Error::OK);
+}
+
 TEST_F(ConfigDocumentFileTest, SaveAndLoadRoundTripThroughAFile) {
     ConfigDocument doc;
     doc.set_value(QStringLiteral("settings"), QStringLiteral("music"), 0.35);

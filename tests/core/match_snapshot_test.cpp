@@ -191,6 +191,11 @@ TEST(MatchSnapshotTest, MutationTableRefusesEachBrokenRule) {
         {"tick nan", edited(base, {"tick"}, NaN)},
         {"tick out of range", edited(base, {"tick"}, 1e300)},
         {"tick text", edited(base, {"tick"}, "1000")},
+        // An integer past the exact doubles is not read as the double beside it.
+        {"tick an integer past the exact doubles", edited(base, {"tick"}, past_exact)},
+        {"split tick an integer past the exact doubles", edited(split, {"tick"}, past_exact)},
+        {"epoch an integer past the exact doubles", edited(base, {"epoch"}, past_exact)},
+        {"epoch the largest integer", edited(base, {"epoch"}, std::numeric_limits<qint64>::max())},
         {"kickoff team 2", edited(base, {"kickoff_team"}, 2)},
         {"kickoff until too late", edited(base, {"kickoff_until"}, 1451)},
         {"kickoff until without team", edited(base, {"kickoff_team"}, -1)},
@@ -265,7 +270,6 @@ TEST(MatchSnapshotTest, MutationTableRefusesEachBrokenRule) {
         {"limit a fraction past the bound", edited(base, {"limit"}, 99.5)},
         {"tick just below zero", edited(base, {"tick"}, -0.5)},
         {"epoch a fraction below 1", edited(base, {"epoch"}, 0.5)},
-        {"split tick past the exact doubles", edited(split, {"tick"}, past_exact)},
         {"velocity nan", edited(base, {"velocity"}, v2(0, static_cast<float>(NaN)))},
         {"pitch infinite", edited(base, {"field"}, v2(static_cast<float>(INF), 20))},
         {"goal width nan", edited(base, {"goal_width"}, NaN)},
@@ -343,11 +347,13 @@ TEST(MatchSnapshotTest, AcceptedVariations) {
     ASSERT_TRUE(fractions.has_value());
     EXPECT_EQ(fractions->limit, 98);
     EXPECT_EQ(fractions->epoch, 2);
-    // A tick carried as an integer past the exact doubles is read through the double, as it always was.
-    const std::optional<MatchSnapshot> far =
-        MatchSnapshot::parse(edited(base, {"tick"}, qint64(MatchSnapshot::MAX_WHOLE + 1)));
+    // The largest exact tick and epoch, carried as integers, are read exactly.
+    const std::optional<MatchSnapshot> far = MatchSnapshot::parse(
+        edited(edited(base, {"tick"}, qint64(MatchSnapshot::MAX_WHOLE)), {"epoch"}, qint64(MatchSnapshot::MAX_WHOLE)));
     ASSERT_TRUE(far.has_value());
+    ASSERT_TRUE(far->valid());
     EXPECT_EQ(far->tick, MatchSnapshot::MAX_WHOLE);
+    EXPECT_EQ(far->epoch, MatchSnapshot::MAX_WHOLE);
     MatchSimulation forfeited;
     forfeited.room_id = QStringLiteral("room-1");
     ASSERT_TRUE(forfeited.restore(forfeit));

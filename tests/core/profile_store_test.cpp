@@ -113,6 +113,8 @@ TEST_F(ProfileStoreTest, UpdateLoadRefusesWhenUnreadableSettingsWouldBeLost) {
         {"no files", {}, {}, false, false, true},
         {"good main", good, {}, true, false, true},
         {"empty main, no backup", "", {}, true, false, true},
+        {"main cut inside its first line, no backup", "; kovrat-con", {}, true, false, true},
+        {"main of one line cut at its end, no backup", "; kovrat-config 1\n", {}, true, false, false},
         {"damaged main, good backup", "[s]\nk=[", good, true, true, true},
         {"damaged main, no backup", "[s]\nk=[", {}, true, false, false},
         {"damaged main, damaged backup", "[s]\nk=[", "[x", true, true, false},

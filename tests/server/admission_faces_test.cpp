@@ -87,6 +87,21 @@ TEST_F(AdmissionFacesTest, AuthIssuesATicketOnlyForAValidToken) {
                                    "." + parts.at(2);
     QByteArray flipped = token;
     flipped[flipped.size() - 3] = flipped.at(flipped.size() - 3) == 'A' ? 'B' : 'A';
+    // Signed by the key's holder with "pub" one byte longer than the key's encoding, "sub" its hash: the same key
+    // as another actor.
+    constexpr auto BASE64URL = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    const QByteArray longer_pub = key.public_der() + '\0';
+    QVariantMap longer = claims;
+    longer.insert("pub", QString::fromLatin1(longer_pub.toBase64(BASE64URL)));
+    longer.insert("sub", DeviceKey::actor_of(longer_pub));
+    const QByteArray longer_part =
+        parts.at(0) + "." + QJsonDocument(QJsonObject::fromVariantMap(longer)).toJson(QJsonDocument::Compact).toBase64(BASE64URL);
+    const QByteArray second_actor = longer_part + "." + key.sign(longer_part).toBase64(BASE64URL);
+    // The same signature's last character with other unused bits: the same bytes, another token text.
+    QByteArray restyled = token;
+    restyled.back() = char(restyled.back() + 1);  // its low four bits are unused: A, Q, g or w become B, R, h, x
+    ASSERT_EQ(QByteArray::fromBase64(restyled.split('.').at(2), QByteArray::Base64UrlEncoding),
+              QByteArray::fromBase64(parts.at(2), QByteArray::Base64UrlEncoding));
     struct Case {
         const char *name;
         QByteArray token;
@@ -97,6 +112,8 @@ TEST_F(AdmissionFacesTest, AuthIssuesATicketOnlyForAValidToken) {
         {"garbage", "abc.def.ghi", "TOKEN_INVALID"},
         {"claims another actor", swapped_sub, "TOKEN_INVALID"},
         {"signature altered", flipped, "TOKEN_INVALID"},
+        {"one key as a second actor", second_actor, "TOKEN_INVALID"},
+        {"signature text restyled", restyled, "TOKEN_INVALID"},
         {"expired", ConnectToken::make(key, now - 400).toLatin1(), "TOKEN_INVALID"},
         {"issued in the future", ConnectToken::make(key, now + 120).toLatin1(), "TOKEN_INVALID"},
         {"lifetime too long", ConnectToken::make(key, now, 3600).toLatin1(), "TOKEN_INVALID"},

@@ -33,6 +33,11 @@ std::optional<QStringView> checked_body(QStringView text, QString *error) {
     const qsizetype last_break = rest.lastIndexOf(u'\n');
     const QStringView last_line = rest.mid(last_break + 1);
     const bool marked = text.startsWith(FORMAT_MARKER);
+    // A text cut inside its marker line holds nothing but the start of that line: unreadable like any other cut.
+    if (!text.isEmpty() && text.size() < FORMAT_MARKER.size() && FORMAT_MARKER.startsWith(text)) {
+        if (error) *error = QStringLiteral("cut inside the first line: the file is cut or damaged");
+        return std::nullopt;
+    }
     if (!marked && !last_line.startsWith(INTEGRITY_PREFIX)) {
         return text;
     }
@@ -691,10 +696,16 @@ ConfigDocument::Error ConfigDocument::load(const QString &path) {
     const QByteArray bytes = file.read(MAX_TEXT_BYTES + 1);
     if (file.error() != QFileDevice::NoError) return Error::CANT_READ;
     if (bytes.size() > MAX_TEXT_BYTES) return Error::TOO_LARGE;  // it grew while being read
+    // Every file this class writes holds at least its marker line: an empty one was cut before its first byte.
+    if (bytes.isEmpty()) return Error::PARSE_ERROR;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) return Error::PARSE_ERROR;
     return parse(text) ? Error::OK : Error::PARSE_ERROR;
+}
+
+bool ConfigDocument::cut_before_content(const QByteArray &bytes) {
+    return bytes.size() < FORMAT_MARKER.size() && QByteArrayView(FORMAT_MARKER.data(), FORMAT_MARKER.size()).startsWith(bytes);
 }
 
 ConfigDocument::Error ConfigDocument::save(const QString &path) const {

@@ -34,8 +34,8 @@ namespace kovrat {
 // "; integrity length=N sha256=H", the UTF-8 length and SHA-256 of everything before that last line. A text
 // that opens with the marker, or ends with an integrity line, is read only when that line is there and agrees,
 // so a file cut short (even exactly at a line end) or damaged counts as unreadable and a backup can take its
-// place. A text with neither is a file of an earlier version and is read as it stands. Both lines are comments
-// to the syntax.
+// place; so is a text cut inside the marker line itself, and an empty file. A text with neither is a file of an
+// earlier version and is read as it stands. Both lines are comments to the syntax.
 class ConfigDocument {
 public:
     // The outcome of loading or saving; OK is success.
@@ -56,6 +56,10 @@ public:
     bool parse(const QString &text, QString *error = nullptr);
     // The whole text with its marker and integrity lines.
     QString text() const;
+
+    // Whether `bytes` hold nothing but the start of the marker line, an empty file included: what a file cut
+    // before any of its content leaves. load() refuses such a file; a writer may take it as holding nothing.
+    static bool cut_before_content(const QByteArray &bytes);
 
     // A document without sections counts as empty.
     bool empty() const { return content.isEmpty(); }

@@ -43,6 +43,12 @@ ProfileStore::Error ProfileStore::load_for_update(ConfigDocument &config, const 
     if (main_result == Error::OK || main_result == Error::NOT_FOUND) {
         return Error::OK;  // missing or without sections: nothing to lose
     }
+    // Cut before any of its content (empty, or inside its marker line): nothing to lose either.
+    QFile file(path);
+    if (main_result == Error::PARSE_ERROR && file.open(QIODevice::ReadOnly) &&
+        ConfigDocument::cut_before_content(file.read(64))) {
+        return Error::OK;
+    }
     return main_result;
 }
 

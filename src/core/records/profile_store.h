@@ -24,8 +24,8 @@ public:
     static Error save(const ConfigDocument &config, const QString &path);
 
     // For a writer that loads, changes a few keys and saves: like load_cfg, but also OK (with an empty
-    // `config`) when there is nothing to lose, that is when no backup exists and the main file is missing or
-    // holds no section. When the main file exists but cannot be read and no backup can be read either, it
+    // `config`) when there is nothing to lose, that is when no backup exists and the main file is missing,
+    // holds no section or was cut before any of its content (ConfigDocument::cut_before_content). When the main file exists but cannot be read and no backup can be read either, it
     // returns the error, and the writer must not save: its own keys alone would replace the unreadable
     // settings.
     static Error load_for_update(ConfigDocument &config, const QString &path);

@@ -208,8 +208,10 @@ std::optional<QVariantList> any_list(const QVariant &value) {
 }
 
 // "tick" and "epoch" may come as reals: their whole part, read through the double as they always were. The
-// part is taken downwards, so a real below a field's whole lower bound stays below it.
+// part is taken downwards, so a real below a field's whole lower bound stays below it. An integer is taken as it
+// stands: through a double, one past the exact doubles would be read as a neighbour and pass the bounds changed.
 std::optional<qint64> whole_part(const QVariant &value) {
+    if (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float) return Strict::whole(value);
     // 2^63 as a double: anything at or past it cannot be converted to a 64-bit integer.
     constexpr double LIMIT = 9223372036854775808.0;
     const std::optional<double> number = Strict::finite(value);

@@ -1,0 +1,279 @@
+#include "server/rooms/queue_hub.h"
+
+#include "core/base/display_name.h"
+#include "core/base/log.h"
+#include "core/base/strict.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "protocol/message_keys.h"
+
+#include <algorithm>
+
+namespace kovrat::server {
+
+namespace {
+
+const QString JOIN = QStringLiteral("queue_join");
+const QString CANCEL = QStringLiteral("queue_cancel");
+const QString REPLY = QStringLiteral("queue_reply");
+const QString POLL = QStringLiteral("queue_poll");
+
+constexpr qint64 MAX_WAIT_MS = 28800000;
+constexpr qint64 MAX_OFFER_MS = 15000;
+constexpr qint64 MAX_COOLDOWN_MS = 15000;
+
+QVariantMap state_of(const QString &phase, int size, qint64 remaining, qint64 wait, int accepted_count, int total,
+                     qint64 cooldown, bool accepted, const QString &offer, const QString &reason) {
+    return {{MessageKeys::TYPE, QStringLiteral("queue")},
+            {QStringLiteral("schema"), 1},
+            {QStringLiteral("phase"), phase},
+            {MessageKeys::SIZE, size},
+            {QStringLiteral("remaining_ms"), std::clamp<qint64>(remaining, 0, phase == u"offer" ? MAX_OFFER_MS : 0)},
+            {QStringLiteral("wait_ms"), std::clamp<qint64>(wait, 0, MAX_WAIT_MS)},
+            {QStringLiteral("accepted_count"), accepted_count},
+            {QStringLiteral("total"), total},
+            {QStringLiteral("cooldown_ms"), std::clamp<qint64>(cooldown, 0, MAX_COOLDOWN_MS)},
+            {QStringLiteral("accepted"), accepted},
+            {QStringLiteral("offer"), offer},
+            {QStringLiteral("reason"), reason.left(40)}};
+}
+
+}  // namespace
+
+QueueHub::QueueHub(RoomHub &room_hub, Sender sender, Timings settings, QObject *parent)
+    : QObject(parent), rooms(room_hub), send(std::move(sender)), timings(settings) {}
+
+QStringList QueueHub::message_types() { return {JOIN, CANCEL, REPLY, POLL}; }
+
+void QueueHub::receive(const QString &actor, const QVariantMap &message) {
+    const QString type = message.value(MessageKeys::TYPE).toString();
+    if (type == JOIN) return _join(actor, message);
+    if (type == CANCEL) return _cancel(actor);
+    if (type == REPLY) return _reply(actor, message);
+    if (type == POLL) return _send_state(actor);
+}
+
+qsizetype QueueHub::_search_of(const QString &actor) const {
+    for (qsizetype i = 0; i < searches.size(); ++i) {
+        if (searches[i].actor == actor) return i;
+    }
+    return -1;
+}
+
+qsizetype QueueHub::_offer_of(const QString &actor) const {
+    for (qsizetype i = 0; i < offers.size(); ++i) {
+        for (const Search &player : offers[i].players) {
+            if (player.actor == actor) return i;
+        }
+    }
+    return -1;
+}
+
+void QueueHub::_error(const QString &actor, const QString &code) const {
+    send(actor, {{MessageKeys::TYPE, QStringLiteral("queue_error")}, {MessageKeys::CODE, code}});
+}
+
+void QueueHub::_join(const QString &actor, const QVariantMap &message) {
+    const std::optional<qint64> size = Strict::whole(message.value(MessageKeys::SIZE), 1, 3);
+    if (!size) return _error(actor, QStringLiteral("QUEUE_REJECTED"));
+    if (!rooms.room_of(actor).isEmpty()) return _error(actor, QStringLiteral("ACTOR_BUSY"));
+    const qsizetype queued = _search_of(actor);
+    const qsizetype offered = _offer_of(actor);
+    const int current = queued >= 0 ? searches[queued].size : (offered >= 0 ? offers[offered].size : 0);
+    if (current != 0) {
+        if (current != int(*size)) return _error(actor, QStringLiteral("CANCEL_FIRST"));
+        return _send_state(actor);
+    }
+    if (cooldown_until.value(actor) > now_ms) return _error(actor, QStringLiteral("QUEUE_COOLDOWN"));
+    const auto same_size = std::count_if(searches.cbegin(), searches.cend(),
+                                         [&](const Search &search) { return search.size == int(*size); });
+    if (same_size >= MAX_SEARCHES) return _error(actor, QStringLiteral("QUEUE_FULL"));
+    Search search;
+    search.actor = actor;
+    // Names other players see are cleaned of control and reordering characters before anything keeps them.
+    search.name = DisplayName::clean(message.value(MessageKeys::NAME).toString(), MAX_NAME);
+    if (search.name.isEmpty()) search.name = QStringLiteral("Oyuncu");
+    search.disk_skin = message.value(MessageKeys::DISK_SKIN).toString();
+    search.size = int(*size);
+    search.since_ms = now_ms;
+    searches.append(search);
+    cooldown_until.remove(actor);
+    end_reasons.remove(actor);
+    Log::event(QStringLiteral("queue_joined"), {{QStringLiteral("size"), search.size}});
+    _match_queues();
+    if (_offer_of(actor) < 0) _send_state(actor);
+}
+
+void QueueHub::_cancel(const QString &actor) {
+    const qsizetype queued = _search_of(actor);
+    if (queued >= 0) {
+        searches.removeAt(queued);
+        end_reasons.remove(actor);
+        return _send_state(actor);
+    }
+    const qsizetype offered = _offer_of(actor);
+    if (offered >= 0) {
+        // A cancel during an offer is its decline: the decliner waits out the cooldown, the others search on.
+        _drop_offer(offered, {actor}, QStringLiteral("OFFER_DECLINED"), true);
+        return;
+    }
+    _send_state(actor);
+}
+
+void QueueHub::_reply(const QString &actor, const QVariantMap &message) {
+    const qsizetype index = _offer_of(actor);
+    const std::optional<QString> id = Strict::hex(message.value(QStringLiteral("offer")), 32);
+    if (index < 0 || !id || *id != offers[index].id || now_ms >= offers[index].until_ms) {
+        return _error(actor, QStringLiteral("OFFER_EXPIRED"));
+    }
+    if (message.value(QStringLiteral("accept")) != QVariant(true)) {
+        _drop_offer(index, {actor}, QStringLiteral("OFFER_DECLINED"), true);
+        return;
+    }
+    Offer &offer = offers[index];
+    if (!offer.accepted.contains(actor)) offer.accepted.append(actor);
+    if (offer.accepted.size() == offer.players.size()) return _open_room(index);
+    _send_offer(offer);
+}
+
+void QueueHub::disconnected(const QString &actor) {
+    const qsizetype queued = _search_of(actor);
+    if (queued >= 0) searches.removeAt(queued);
+    const qsizetype offered = _offer_of(actor);
+    if (offered >= 0) _drop_offer(offered, {actor}, QStringLiteral("PLAYER_DISCONNECTED"), false);
+    end_reasons.remove(actor);
+}
+
+void QueueHub::advance_to(qint64 now) {
+    now_ms = std::max(now_ms, now);
+    for (qsizetype i = offers.size() - 1; i >= 0; --i) {
+        if (now_ms < offers[i].until_ms) continue;
+        QStringList late;
+        for (const Search &player : std::as_const(offers[i].players)) {
+            if (!offers[i].accepted.contains(player.actor)) late.append(player.actor);
+        }
+        _drop_offer(i, late, QStringLiteral("OFFER_TIMEOUT"), true);
+    }
+    for (qsizetype i = searches.size() - 1; i >= 0; --i) {
+        if (now_ms - searches[i].since_ms < timings.search_limit_ms) continue;
+        const QString actor = searches.takeAt(i).actor;
+        end_reasons.insert(actor, QStringLiteral("QUEUE_EXPIRED"));
+        _send_state(actor);
+    }
+    for (auto it = cooldown_until.begin(); it != cooldown_until.end();) {
+        it = it.value() <= now_ms ? cooldown_until.erase(it) : std::next(it);
+    }
+    _match_queues();
+}
+
+void QueueHub::_match_queues() {
+    for (int size = 1; size <= 3; ++size) {
+        for (;;) {
+            int waiting = 0;
+            qint64 oldest = now_ms;
+            for (const Search &search : std::as_const(searches)) {
+                if (search.size != size) continue;
+                if (waiting == 0) oldest = search.since_ms;
+                waiting += 1;
+            }
+            if (waiting >= size * 2) {
+                _make_offer(size, size * 2, 0);
+                continue;
+            }
+            if (waiting > 0 && timings.bot_fill_after_ms > 0 && now_ms - oldest >= timings.bot_fill_after_ms) {
+                _make_offer(size, waiting, size * 2 - waiting);
+            }
+            break;
+        }
+    }
+}
+
+void QueueHub::_make_offer(int size, int humans, int bots) {
+    Offer offer;
+    offer.size = size;
+    offer.bots = bots;
+    offer.id = RoomState::secure_hex(16);
+    offer.until_ms = now_ms + std::clamp<qint64>(timings.offer_ms, 1, MAX_OFFER_MS);
+    for (qsizetype i = 0; i < searches.size() && offer.players.size() < humans;) {
+        if (searches[i].size == size) {
+            offer.players.append(searches.takeAt(i));
+        } else {
+            ++i;
+        }
+    }
+    offers.append(offer);
+    Log::event(QStringLiteral("queue_offer"), {{QStringLiteral("size"), size}, {QStringLiteral("bots"), bots}});
+    _send_offer(offers.last());
+}
+
+void QueueHub::_send_offer(const Offer &offer) {
+    const int accepted = int(offer.accepted.size()) + offer.bots;
+    for (const Search &player : offer.players) {
+        send(player.actor, state_of(QStringLiteral("offer"), offer.size, offer.until_ms - now_ms,
+                                    now_ms - player.since_ms, accepted, offer.size * 2, 0,
+                                    offer.accepted.contains(player.actor), offer.id, QString()));
+    }
+}
+
+void QueueHub::_drop_offer(qsizetype index, const QStringList &out, const QString &reason, bool cooldown) {
+    const Offer offer = offers.takeAt(index);
+    QList<Search> back;
+    for (const Search &player : offer.players) {
+        if (out.contains(player.actor)) {
+            if (cooldown) cooldown_until.insert(player.actor, now_ms + std::clamp<qint64>(timings.cooldown_ms, 0, MAX_COOLDOWN_MS));
+            end_reasons.insert(player.actor, reason);
+        } else {
+            back.append(player);
+        }
+    }
+    // Those who were ready keep their place: they go back ahead of everybody who began to search later.
+    for (qsizetype i = back.size() - 1; i >= 0; --i) searches.prepend(back[i]);
+    for (const Search &player : offer.players) _send_state(player.actor, out.contains(player.actor) ? reason : QString());
+    for (const Search &player : back) {
+        // Their search goes on; the state they get tells why the offer went.
+        send(player.actor, state_of(QStringLiteral("searching"), player.size, 0, now_ms - player.since_ms, 0, 0, 0,
+                                    false, QString(), reason));
+    }
+    _match_queues();
+}
+
+void QueueHub::_open_room(qsizetype index) {
+    const Offer offer = offers.takeAt(index);
+    QList<RoomHub::QueueSeat> seats;
+    for (const Search &player : offer.players) seats.append({player.actor, player.name, player.disk_skin});
+    for (const Search &player : offer.players) {
+        send(player.actor, state_of(QStringLiteral("matched"), offer.size, 0, now_ms - player.since_ms, 0, 0, 0,
+                                    false, QString(), QString()));
+    }
+    if (rooms.open_queue_room(seats, offer.size, timings.intro_ms, timings.match_seconds).isEmpty()) {
+        for (const Search &player : offer.players) {
+            end_reasons.insert(player.actor, QStringLiteral("ROOM_FAILED"));
+            _send_state(player.actor);
+        }
+    }
+}
+
+void QueueHub::_send_state(const QString &actor, const QString &reason) {
+    const qsizetype offered = _offer_of(actor);
+    if (offered >= 0) {
+        const Offer &offer = offers[offered];
+        for (const Search &player : offer.players) {
+            if (player.actor != actor) continue;
+            send(actor, state_of(QStringLiteral("offer"), offer.size, offer.until_ms - now_ms, now_ms - player.since_ms,
+                                 int(offer.accepted.size()) + offer.bots, offer.size * 2, 0,
+                                 offer.accepted.contains(actor), offer.id, QString()));
+        }
+        return;
+    }
+    const qsizetype queued = _search_of(actor);
+    if (queued >= 0) {
+        const Search &search = searches[queued];
+        send(actor, state_of(QStringLiteral("searching"), search.size, 0, now_ms - search.since_ms, 0, 0, 0, false,
+                             QString(), QString()));
+        return;
+    }
+    const QString why = reason.isEmpty() ? end_reasons.value(actor) : reason;
+    send(actor, state_of(QStringLiteral("idle"), 0, 0, 0, 0, 0, cooldown_until.value(actor, now_ms) - now_ms, false,
+                         QString(), why));
+}
+
+}  // namespace kovrat::server
