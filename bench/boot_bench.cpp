@@ -7,7 +7,7 @@
 #include "platform/kovrat_google.h"
 #include "platform/phone_os.h"
 #include "services/content_update.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
 #include "services/market_update.h"
 
 #include <QApplication>

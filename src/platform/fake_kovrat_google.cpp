@@ -1,5 +1,10 @@
 #include "platform/fake_kovrat_google.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
 namespace kovrat {
 
 FakeKovratGoogle::FakeKovratGoogle(QObject *parent) : QObject(parent) {
@@ -30,9 +35,29 @@ QVariant FakeKovratGoogle::isAvailable() {
     return sign_in_available;
 }
 
-void FakeKovratGoogle::signIn(const QVariant &, const QVariant &, const QVariant &request_id) {
+void FakeKovratGoogle::signIn(const QVariant &client_id, const QVariant &sign_in_nonce, const QVariant &request_id) {
     calls.append(QStringLiteral("signIn"));
     sign_in_request = request_id.toInt();
+    client = client_id.toString();
+    nonce = sign_in_nonce.toString();
+    if (token_issuer.isValid()) _ask_issuer();
+}
+
+void FakeKovratGoogle::_ask_issuer() {
+    if (!network) network = new QNetworkAccessManager(this);
+    QNetworkRequest request(token_issuer);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    const QByteArray body = QJsonDocument::fromVariant(
+                                QVariantMap{{"client_id", client}, {"nonce", nonce}, {"subject", subject}})
+                                .toJson(QJsonDocument::Compact);
+    QNetworkReply *reply = network->post(request, body);
+    const int asked = sign_in_request;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, asked] {
+        reply->deleteLater();
+        const QString token = QJsonDocument::fromJson(reply->readAll()).object().value("id_token").toString();
+        if (sign_in_request != asked) return;  // cancelled meanwhile
+        answer_sign_in(token, token.isEmpty() ? QStringLiteral("FAILED") : QString());
+    });
 }
 
 void FakeKovratGoogle::cancel() {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+class QNetworkAccessManager;
 
 namespace kovrat {
 
@@ -47,12 +50,25 @@ public:
     // Answers the pending sign-in as Google would.
     void answer_sign_in(const QString &token, const QString &error);
     int pending_sign_in() const { return sign_in_request; }
+    // The client id and nonce of the last signIn.
+    QString sign_in_client_id() const { return client; }
+    QString sign_in_nonce() const { return nonce; }
+
+    // When set, each signIn asks this token issuer (the game server's stand-in for Google, its
+    // "/google/stand-in-token") for an ID token of `subject` and answers with it, as the account picker would.
+    QUrl token_issuer;
+    QString subject = QStringLiteral("google-subject-1");
 
 signals:
     void google_result(int request_id, const QString &token, const QString &error);
 
 private:
+    void _ask_issuer();
+
     int sign_in_request = -1;
+    QString client;
+    QString nonce;
+    QNetworkAccessManager *network = nullptr;
 };
 
 }  // namespace kovrat

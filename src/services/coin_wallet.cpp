@@ -1,12 +1,13 @@
 #include "services/coin_wallet.h"
 
+#include "platform/server_address.h"
 #include "core/base/log.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
 #include "online/identity/eos_identity.h"
 #include "online/identity/eos_setup.h"
 #include "services/account_request.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -57,7 +58,7 @@ bool CoinWallet::owns(const QString &kind, const QString &id) const {
 
 bool CoinWallet::send(const QString &base, EOSIdentity *who, const QString &owner, const QString &item,
                       const QVariantMap &quote, const QString &promo_code) {
-    if (busy || !EOSSetup::valid_url(base) || owner.size() != 32 || !who || who->actor_id.isEmpty()) return false;
+    if (busy || !ServerAddress::valid(base) || owner.size() != 32 || !who || who->actor_id.isEmpty()) return false;
     QByteArray token = who->copy_connect_token().toLatin1();
     if (token.isEmpty()) return false;
     if (who->actor_id != actor || owner != account || base != origin) clear();

@@ -8,7 +8,7 @@
 #include "core/base/safe_file.h"
 #include "core/base/signature_verifier.h"
 #include "core/base/strict.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
 #include "core/base/build_identity.h"
 
 #include <QDir>

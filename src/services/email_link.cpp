@@ -4,7 +4,8 @@
 #include "online/identity/eos_identity.h"
 #include "online/identity/eos_setup.h"
 #include "services/account_request.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
+#include "platform/server_address.h"
 #include "services/server_profile.h"
 
 #include <QJsonDocument>
@@ -46,7 +47,7 @@ bool EmailLink::valid_challenge(const QVariant &value, const QString &operation,
 }
 
 void EmailLink::options(const QString &base) {
-    if (busy || !EOSSetup::valid_url(base)) return;
+    if (busy || !ServerAddress::valid(base)) return;
     if (base != methods_origin) {
         methods_origin = base;
         methods = {{"google", false}, {"email", false}, {"guest", true}};
@@ -95,7 +96,7 @@ void EmailLink::cancel() {
 
 void EmailLink::_send(Kind kind, const QString &base, const QByteArray &method, const QString &path,
                       const QVariantMap &body) {
-    if (busy || !EOSSetup::valid_url(base)) return;
+    if (busy || !ServerAddress::valid(base)) return;
     HttpRequest::Options options;
     options.timeout_ms = TIMEOUT_MS;
     options.max_bytes = MAX_REPLY_BYTES;

@@ -4,20 +4,13 @@
 #include "core/base/monotonic_clock.h"
 #include "platform/kovrat_google.h"
 #include "platform/phone_os.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
+#include "platform/server_address.h"
 
 #include <QTimer>
 #include <QUrl>
 
 namespace kovrat {
-namespace {
-
-// The probe needs an origin the request helper may reach: https, or the loopback stand-in server.
-bool probe_origin(const QString &server_url) {
-    return server_url.startsWith(QLatin1String("https://")) || server_url.startsWith(QLatin1String("http://127.0.0.1:"));
-}
-
-}  // namespace
 
 InternetGuard::InternetGuard(QObject *parent) : QObject(parent), timer(new QTimer(this)) {
     timer->setInterval(CHECK_INTERVAL_MS);
@@ -45,9 +38,10 @@ void InternetGuard::start(const QString &server_url) {
         is_known = true;
         return;
     }
-    if (probe_origin(server_url)) {
-        QString origin = server_url;
-        if (origin.endsWith(u'/')) origin.chop(1);
+    QString origin = server_url;
+    if (origin.endsWith(u'/')) origin.chop(1);
+    // The probe goes only to a game-server address the HTTP client may reach.
+    if (ServerAddress::valid(origin)) {
         probe_url = origin + QStringLiteral("/healthz");
         health_request = new HttpRequest(this);
         connect(health_request, &HttpRequest::finished, this, &InternetGuard::_probe_answered);

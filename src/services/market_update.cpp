@@ -2,7 +2,7 @@
 
 #include "core/sim/game_config.h"
 #include "core/catalog/remote_market.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
 #include "core/base/build_identity.h"
 
 namespace kovrat {

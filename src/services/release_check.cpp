@@ -4,7 +4,7 @@
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "core/base/strict.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
 #include "core/base/build_identity.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,10 @@
 #include "services/server_profile.h"
 
+#include "platform/server_address.h"
 #include "online/identity/eos_identity.h"
 #include "online/identity/eos_setup.h"
 #include "services/account_request.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -175,7 +176,7 @@ void ServerProfile::cancel() {
 bool ServerProfile::_start(const QString &origin, EOSIdentity *identity, const QByteArray &method,
                            const QVariantMap &body) {
     if (busy) return false;
-    if (!EOSSetup::valid_url(origin) || !identity || identity->actor_id.isEmpty()) {
+    if (!ServerAddress::valid(origin) || !identity || identity->actor_id.isEmpty()) {
         emit failed(QStringLiteral("Hesap sunucusu adresi veya online oturum hazır değil."));
         return false;
     }

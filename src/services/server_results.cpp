@@ -1,11 +1,12 @@
 #include "services/server_results.h"
 
+#include "platform/server_address.h"
 #include "core/records/match_journal.h"
 #include "core/records/room_invite.h"
 #include "online/identity/eos_identity.h"
 #include "online/identity/eos_setup.h"
 #include "services/account_request.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -112,7 +113,7 @@ bool ServerResults::valid(const QVariant &packet) {
 }
 
 bool ServerResults::fetch(const QString &address, EOSIdentity *identity) {
-    if (busy || !EOSSetup::valid_url(address) || !identity || identity->actor_id.isEmpty()) return false;
+    if (busy || !ServerAddress::valid(address) || !identity || identity->actor_id.isEmpty()) return false;
     QByteArray token = identity->copy_connect_token().toLatin1();
     if (token.isEmpty()) return false;
     clear();

@@ -5,7 +5,7 @@
 #include "online/identity/eos_identity.h"
 #include "online/identity/eos_setup.h"
 #include "platform/online_services_binding.h"
-#include "platform/plain_post.h"
+#include "platform/http_request.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 
@@ -117,14 +117,18 @@ TEST_F(ServerAdmissionTest, ForgedTokensAndReplayedTicketsAreRefusedAtOnce) {
     QFile::remove(path(OnlineServicesBinding::KEY_FILE));
     honest.login("Konuk");
     ASSERT_FALSE(honest.actor_id.isEmpty());
-    PlainPost auth;
-    QSignalSpy answered(&auth, &PlainPost::finished);
-    ASSERT_TRUE(auth.post(QUrl(server.origin() + "/auth"), {},
-                          {{"Authorization", "Bearer " + honest.copy_connect_token().toLatin1()}}, 5000, 4096));
+    HttpRequest auth;
+    QSignalSpy answered(&auth, &HttpRequest::finished);
+    HttpRequest::Options bearer;
+    bearer.timeout_ms = 5000;
+    bearer.max_bytes = 4096;
+    bearer.headers = HttpRequest::Headers::BEARER;
+    bearer.token = honest.copy_connect_token().toLatin1();
+    ASSERT_TRUE(auth.post(QUrl(server.origin() + "/auth"), {}, std::move(bearer)));
     ASSERT_TRUE(answered.wait(5000));
-    ASSERT_EQ(answered.at(0).at(1).toInt(), 200);
-    const QString seen_ticket =
-        QJsonDocument::fromJson(answered.at(0).at(2).toByteArray()).object().value("ticket").toString();
+    const HttpReply reply = answered.at(0).at(0).value<HttpReply>();
+    ASSERT_TRUE(reply.ok(200));
+    const QString seen_ticket = QJsonDocument::fromJson(reply.body).object().value("ticket").toString();
     ASSERT_FALSE(seen_ticket.isEmpty());
     const QString socket_url = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port());
 

@@ -70,40 +70,6 @@ protected:
 
 }  // namespace
 
-TEST(DedicatedSessionRules, BaseUrlTable) {
-    struct Case {
-        const char *url;
-        bool valid;
-    };
-    const std::vector<Case> cases = {
-        {"https://game.example", true},
-        {"https://game.example:8443", true},
-        {"https://game.example/", false},
-        {"https://game.example/path", false},
-        {"https://game.example?x=1", false},
-        {"https://game.example#top", false},
-        {"https://user@game.example", false},
-        {"https://game example", false},
-        {"https://", false},
-        {"HTTPS://game.example", false},
-        {"http://game.example", false},
-        {"http://127.0.0.1", false},
-        {"http://127.0.0.1:0", false},
-        {"http://127.0.0.1:1", true},
-        {"http://127.0.0.1:65535", true},
-        {"http://127.0.0.1:65536", false},
-        {"http://127.0.0.1:+80", false},
-        {"http://127.0.0.1:-80", false},
-        {"http://127.0.0.1:80/", false},
-    };
-    for (const Case &c : cases) EXPECT_EQ(DedicatedSession::valid_base_url(c.url), c.valid) << c.url;
-    // The address gate adds printable ASCII: no letters outside it, no control characters.
-    EXPECT_TRUE(EOSSetup::valid_url("https://game.example"));
-    EXPECT_FALSE(EOSSetup::valid_url(QString::fromUtf8("https://oyun.örnek")));
-    EXPECT_FALSE(EOSSetup::valid_url("https://game\texample"));
-    EXPECT_TRUE(DedicatedSession::valid_base_url(QString::fromUtf8("https://oyun.örnek")));
-}
-
 TEST(DedicatedSessionRules, TicketTable) {
     const QString me = "0123456789abcdef0123456789abcdef";
     const QVariantMap good = good_ticket(me);

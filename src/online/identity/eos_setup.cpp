@@ -5,7 +5,8 @@
 #include "core/sim/game_config.h"
 #include "online/server/dedicated_session.h"
 #include "online/identity/eos_identity.h"
-#include "platform/plain_post.h"
+#include "platform/http_request.h"
+#include "platform/server_address.h"
 #include "core/base/build_identity.h"
 
 #include <QJsonDocument>
@@ -18,16 +19,6 @@ EOSSetup::EOSSetup(QObject *parent) : QObject(parent) {}
 
 EOSSetup::~EOSSetup() {
     cancel();
-}
-
-bool EOSSetup::valid_url(const QString &value) {
-    if (!DedicatedSession::valid_base_url(value)) return false;
-    const QByteArray bytes = value.toUtf8();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 33 || byte > 126) return false;
-    }
-    return true;
 }
 
 bool EOSSetup::valid_code(const QString &value) {
@@ -57,7 +48,7 @@ bool EOSSetup::valid_response(const QVariantMap &data) {
 QVariantMap EOSSetup::parse_invitation(const QString &value) {
     if (value.size() > MAX_INVITATION_CHARACTERS) return {};
     const QStringList fields = value.trimmed().split(u'|');
-    if (fields.size() != 3 || fields.at(0) != QLatin1String("KOVRAT1") || !valid_url(fields.at(1)) ||
+    if (fields.size() != 3 || fields.at(0) != QLatin1String("KOVRAT1") || !ServerAddress::valid(fields.at(1)) ||
         !valid_code(fields.at(2))) {
         return {};
     }
@@ -66,7 +57,7 @@ QVariantMap EOSSetup::parse_invitation(const QString &value) {
 
 bool EOSSetup::start_automatic(const QString &base_url) {
     if (busy) return false;
-    if (!valid_url(base_url)) {
+    if (!ServerAddress::valid(base_url)) {
         emit failed(QStringLiteral("Online hizmet adresi geçersiz."));
         return false;
     }
@@ -75,7 +66,7 @@ bool EOSSetup::start_automatic(const QString &base_url) {
 
 bool EOSSetup::start(const QString &base_url, const QString &code) {
     if (busy) return false;
-    if (!valid_url(base_url) || !valid_code(code)) {
+    if (!ServerAddress::valid(base_url) || !valid_code(code)) {
         emit failed(QStringLiteral("Kurulum adresini ve 32 karakterli tek kullanımlık kodu kontrol edin."));
         return false;
     }
@@ -85,14 +76,18 @@ bool EOSSetup::start(const QString &base_url, const QString &code) {
 bool EOSSetup::_post(const QString &base_url, const QString &path, QVariantMap body) {
     const int bound = ++generation;
     busy = true;
-    request = new PlainPost(this);
-    connect(request, &PlainPost::finished, this,
-            [this, bound](bool transferred, int status, const QByteArray &reply) { _reply(bound, transferred, status, reply); });
+    request = new HttpRequest(this);
+    connect(request, &HttpRequest::finished, this, [this, bound](const HttpReply &reply) {
+        // A redirect is an answer of its own status here, refused like any status but 200.
+        const bool transferred = reply.transferred() || reply.failure == HttpReply::Failure::REDIRECT;
+        _reply(bound, transferred, transferred ? reply.status : 0, reply.body);
+    });
     QByteArray text = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);
-    const bool started = request->post(QUrl(base_url + path), text,
-                                       {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-                                        {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")}},
-                                       TIMEOUT_MS, MAX_REPLY_BYTES);
+    HttpRequest::Options options;
+    options.timeout_ms = TIMEOUT_MS;
+    options.max_bytes = MAX_REPLY_BYTES;
+    options.headers = HttpRequest::Headers::JSON_NO_STORE;
+    const bool started = request->post(QUrl(base_url + path), text, std::move(options));
     // The one-time code does not stay in memory.
     text.fill('\0');
     body.clear();

@@ -6,7 +6,7 @@
 
 namespace kovrat {
 
-class PlainPost;
+class HttpRequest;
 
 // Fetches the online-services configuration from the game server, so that a fresh installation can log in
 // with nothing built in: POST /bootstrap with the game protocol, or POST /setup with a one-time code from a setup
@@ -26,15 +26,12 @@ public:
 
     bool busy = false;
     int generation = 0;
-    PlainPost *request = nullptr;
+    HttpRequest *request = nullptr;
 
     bool start_automatic(const QString &base_url);
     bool start(const QString &base_url, const QString &code);
     void cancel();
 
-    // The address gate of every game-server HTTP client: DedicatedSession::valid_base_url, and every byte of
-    // the UTF-8 form printable ASCII (33 to 126).
-    static bool valid_url(const QString &value);
     static bool valid_code(const QString &value);
     static bool valid_response(const QVariantMap &data);
     static QVariantMap parse_invitation(const QString &value);

@@ -1,5 +1,6 @@
 #include "online/server/dedicated_connection.h"
 
+#include "platform/server_address.h"
 #include "core/base/config_document.h"
 #include "core/base/monotonic_clock.h"
 #include "core/base/strict.h"
@@ -56,7 +57,7 @@ QVariantMap DedicatedConnection::match_hint(const ConfigDocument &cfg) {
     const bool integer = epoch.typeId() == QMetaType::Int || epoch.typeId() == QMetaType::LongLong;
     if (!Strict::hex(hint->value(QStringLiteral("actor")), 32, true) ||
         hint->value(QStringLiteral("url")).typeId() != QMetaType::QString ||
-        !DedicatedSession::valid_base_url(hint->value(QStringLiteral("url")).toString()) ||
+        !ServerAddress::valid(hint->value(QStringLiteral("url")).toString()) ||
         !RoomInvite::valid_room(hint->value(QStringLiteral("room"))) || !integer || epoch.toLongLong() <= 0) {
         return {};
     }
@@ -79,7 +80,7 @@ bool DedicatedConnection::_attempt() {
 
 bool DedicatedConnection::open(const QString &url, EOSIdentity *provider) {
     enter_tree();
-    if (state == CONNECTING || state == RECOVERING || !DedicatedSession::valid_base_url(url)) {
+    if (state == CONNECTING || state == RECOVERING || !ServerAddress::valid(url)) {
         emit failed(TEXT_BAD_URL);
         return false;
     }

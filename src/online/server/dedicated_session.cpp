@@ -8,7 +8,8 @@
 #include "protocol/dedicated_wire.h"
 #include "online/identity/eos_identity.h"
 #include "online/identity/eos_setup.h"
-#include "platform/plain_post.h"
+#include "platform/http_request.h"
+#include "platform/server_address.h"
 #include "core/base/build_identity.h"
 
 #include <QJsonDocument>
@@ -49,25 +50,6 @@ DedicatedSession::~DedicatedSession() {
     close();
 }
 
-bool DedicatedSession::valid_base_url(const QString &url) {
-    if (url.contains(u'?') || url.contains(u'#') || url.contains(u'@') || url.endsWith(u'/')) return false;
-    const QString secure = QStringLiteral("https://");
-    if (url.startsWith(secure)) {
-        const QString rest = url.mid(secure.size());
-        return !rest.isEmpty() && !rest.contains(u'/') && !rest.contains(u' ');
-    }
-    const QString loopback = QStringLiteral("http://127.0.0.1:");
-    if (!url.startsWith(loopback)) return false;
-    const QString port = url.mid(loopback.size());
-    // Digits only: a sign (even "+") is no part of a port.
-    if (port.isEmpty() || port.size() > 5) return false;
-    for (const QChar c : port) {
-        if (c < u'0' || c > u'9') return false;
-    }
-    const int value = port.toInt();
-    return value >= 1 && value <= 65535;
-}
-
 bool DedicatedSession::valid_ticket(const QVariantMap &ticket, const QString &expected_actor, qint64 elapsed_ms) {
     const QVariant ticket_text = ticket.value(QStringLiteral("ticket"));
     const auto issued = integral(ticket.value(QStringLiteral("issued_at")));
@@ -95,7 +77,7 @@ bool DedicatedSession::valid_ticket(const QVariantMap &ticket, const QString &ex
 }
 
 bool DedicatedSession::open(const QString &base_url, EOSIdentity *identity) {
-    if (busy || !EOSSetup::valid_url(base_url) || !identity || identity->actor_id.isEmpty()) {
+    if (busy || !ServerAddress::valid(base_url) || !identity || identity->actor_id.isEmpty()) {
         emit failed(NOT_READY);
         return false;
     }
@@ -114,18 +96,20 @@ bool DedicatedSession::open(const QString &base_url, EOSIdentity *identity) {
         transport->background_poll = true;
     }
     _drop_request();
-    request = new PlainPost(this);
+    request = new HttpRequest(this);
     const QPointer<EOSIdentity> watched(identity);
     const QString expected = identity->actor_id;
-    connect(request, &PlainPost::finished, this,
-            [this, attempt, base_url, watched, expected](bool transferred, int status, const QByteArray &body) {
-                _reply(attempt, base_url, watched, expected, transferred, status, body);
-            });
-    QByteArray header = "Bearer " + token.toUtf8();
-    const bool started = request->post(QUrl(base_url + QStringLiteral("/auth")), QByteArray(),
-                                       {{QByteArrayLiteral("Authorization"), header}}, AUTH_TIMEOUT_MS,
-                                       MAX_AUTH_REPLY_BYTES);
-    header.fill('\0');
+    connect(request, &HttpRequest::finished, this, [this, attempt, base_url, watched, expected](const HttpReply &reply) {
+        // A redirect is an answer of its own status here, refused below like any other.
+        const bool transferred = reply.transferred() || reply.failure == HttpReply::Failure::REDIRECT;
+        _reply(attempt, base_url, watched, expected, transferred, transferred ? reply.status : 0, reply.body);
+    });
+    HttpRequest::Options options;
+    options.timeout_ms = AUTH_TIMEOUT_MS;
+    options.max_bytes = MAX_AUTH_REPLY_BYTES;
+    options.headers = HttpRequest::Headers::BEARER;
+    options.token = token.toUtf8();
+    const bool started = request->post(QUrl(base_url + QStringLiteral("/auth")), QByteArray(), std::move(options));
     token.fill(QChar(u'\0'));
     token.clear();
     if (!started) {

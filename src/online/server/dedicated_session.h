@@ -10,7 +10,7 @@ namespace kovrat {
 
 class DedicatedTransport;
 class EOSIdentity;
-class PlainPost;
+class HttpRequest;
 
 // One attempt to join the game server: the connect token goes to POST /auth, the short-lived admission ticket
 // that comes back is checked and opens the socket transport. The outcome is reported once per attempt:
@@ -28,9 +28,6 @@ public:
     explicit DedicatedSession(QObject *parent = nullptr);
     ~DedicatedSession() override;
 
-    // An https origin (no path, query, fragment, user information or space; no trailing "/"), or the loopback
-    // origin "http://127.0.0.1:" with a port of 1 to 65535, and nothing but printable ASCII.
-    static bool valid_base_url(const QString &url);
     // The admission reply rule; `elapsed_ms` is the time from the start of the request to its handling.
     static bool valid_ticket(const QVariantMap &ticket, const QString &expected_actor, qint64 elapsed_ms);
 
@@ -38,7 +35,7 @@ public:
     virtual void close();
 
     DedicatedTransport *transport = nullptr;
-    PlainPost *request = nullptr;
+    HttpRequest *request = nullptr;
     bool busy = false;
     qint64 auth_started_ms = 0;
     int generation = 0;

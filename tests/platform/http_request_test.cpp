@@ -1,5 +1,5 @@
 #include "core/base/log.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
 #include "support/scripted_http_server.h"
 #include "support/server_process.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/http_reply.h"
+#include "platform/http_reply.h"
 
 #include <QByteArray>
 #include <QNetworkReply>
@@ -13,11 +13,12 @@ class QTimer;
 
 namespace kovrat {
 
-// The one HTTP request of a game-server client. Each client owns one and has at most one transfer in flight:
-// a send while busy is refused. Redirects are never followed (a 3xx answer is a failure), every transfer has
-// its caller's time-out and reply-size limit (the transfer is aborted as soon as more bytes arrive than the
-// limit allows), and each header set is exactly the one named below, nothing added. Only https origins are
-// reached, and plain http only on 127.0.0.1.
+// The one HTTP client of the program: the game-server services and the online play's admission and set-up
+// posts all send through it. Each client owns one and has at most one transfer in flight: a send while busy is
+// refused. Redirects are never followed (a 3xx answer is a failure), nothing is cached, every transfer has its
+// caller's time-out and reply-size limit (the transfer is aborted on a declared length past the limit, or as
+// soon as more bytes arrive than the limit allows), and each header set is exactly the one named below,
+// nothing added. Only addresses under a valid game-server base are reached (ServerAddress).
 //
 // `finished` is emitted once per accepted send, on the main thread; a cancel drops the transfer without a
 // signal, and a generation number bound into every transfer drops anything a cancelled or replaced transfer
@@ -34,6 +35,7 @@ public:
         ACCOUNT_NO_TYPE,  // Authorization: Bearer, Cache-Control: no-store
         BEARER,           // Authorization: Bearer
         BEARER_JSON,      // Authorization: Bearer, Content-Type: application/json
+        JSON_NO_STORE,    // Content-Type: application/json, Cache-Control: no-store (the online set-up)
     };
 
     struct Options {
@@ -60,7 +62,7 @@ public:
     bool busy() const { return reply != nullptr; }
     quint64 generation() const { return current_generation; }
 
-    // https with a host, or http on 127.0.0.1; no user information.
+    // Under a valid game-server base address (ServerAddress::valid_request).
     static bool allowed_url(const QUrl &url);
 
 signals:

@@ -1,4 +1,4 @@
-#include "services/http_reply.h"
+#include "platform/http_reply.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,6 @@
-#include "services/http_request.h"
+#include "platform/http_request.h"
+
+#include "platform/server_address.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -21,10 +23,10 @@ void apply_headers(QNetworkRequest &request, HttpRequest::Headers headers, const
         request.setRawHeader("Accept", "application/json");
         request.setRawHeader("Cache-Control", "no-cache");
     }
-    if (headers == Headers::ACCOUNT || headers == Headers::BEARER_JSON) {
+    if (headers == Headers::ACCOUNT || headers == Headers::BEARER_JSON || headers == Headers::JSON_NO_STORE) {
         request.setRawHeader("Content-Type", "application/json");
     }
-    if (headers == Headers::ACCOUNT || headers == Headers::ACCOUNT_NO_TYPE) {
+    if (headers == Headers::ACCOUNT || headers == Headers::ACCOUNT_NO_TYPE || headers == Headers::JSON_NO_STORE) {
         request.setRawHeader("Cache-Control", "no-store");
     }
 }
@@ -51,11 +53,7 @@ HttpRequest::~HttpRequest() {
     cancel();
 }
 
-bool HttpRequest::allowed_url(const QUrl &url) {
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1"));
-}
+bool HttpRequest::allowed_url(const QUrl &url) { return ServerAddress::valid_request(url); }
 
 bool HttpRequest::get(const QUrl &url, Options options) {
     return send("GET", url, {}, std::move(options));
@@ -77,6 +75,8 @@ bool HttpRequest::send(const QByteArray &method, const QUrl &url, const QByteArr
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setMaximumRedirectsAllowed(0);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     apply_headers(request, options.headers, options.token);
     for (const auto &[name, value] : options.extra_headers) request.setRawHeader(name, value);
     // Loopback servers are reached directly, never through a proxy of the environment.
