@@ -1,12 +1,13 @@
 #include "services/google_link.h"
 
+#include "platform/server_address.h"
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "online/identity/eos_identity.h"
 #include "online/identity/eos_setup.h"
 #include "platform/kovrat_google.h"
 #include "services/account_request.h"
-#include "services/http_request.h"
+#include "platform/http_request.h"
 #include "services/server_profile.h"
 
 #include <QJsonDocument>
@@ -77,7 +78,7 @@ bool GoogleLink::start(const QString &base_url, EOSIdentity *who, const QString 
         emit failed(QStringLiteral("Google girişi bu cihazda kullanılamıyor; Google Play Hizmetleri olan Android gerekir."));
         return false;
     }
-    if (!EOSSetup::valid_url(base_url) || !OPERATIONS.contains(operation) || !who || who->actor_id.isEmpty()) {
+    if (!ServerAddress::valid(base_url) || !OPERATIONS.contains(operation) || !who || who->actor_id.isEmpty()) {
         emit failed(QStringLiteral("Önce online hesabını getir ve sunucu adresini kontrol et."));
         return false;
     }

@@ -10,6 +10,7 @@
 #include "online/server/dedicated_session.h"
 #include "online/server/dedicated_transport.h"
 #include "online/identity/eos_identity.h"
+#include "protocol/message_keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,9 +114,9 @@ void DedicatedConnection::_connected(const QString &) {
         const bool cold = !cold_target.isEmpty();
         admission_deadline = MonotonicClock::msec() + (cold ? COLD_ADMISSION_MS : WARM_ADMISSION_MS);
         const QVariantMap &target = cold ? cold_target : lobby->view;
-        lobby->_send({{QStringLiteral("type"), QStringLiteral("resume")},
-                      {QStringLiteral("room"), target.value(QStringLiteral("room"), target.value(QStringLiteral("id")))},
-                      {QStringLiteral("epoch"), target.value(QStringLiteral("epoch"))}});
+        lobby->_send({{MessageKeys::TYPE, MessageKeys::RESUME},
+                      {MessageKeys::ROOM, target.value(MessageKeys::ROOM, target.value(MessageKeys::ID))},
+                      {MessageKeys::EPOCH, target.value(MessageKeys::EPOCH)}});
         return;
     }
     state = READY;
