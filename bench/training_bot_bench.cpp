@@ -1,3 +1,4 @@
+#include "core/bots/ball_forecast.h"
 #include "core/bots/training_bot.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
@@ -22,6 +23,7 @@ using kovrat::TrainingBot;
 struct BotMatch {
     MatchSimulation sim;
     std::vector<std::pair<QString, TrainingBot>> bots;
+    kovrat::BallForecast forecast;  // the team's, as the match's driver holds it
 
     explicit BotMatch(bool adaptive) {
         sim.add_player(QStringLiteral("local"), 0);
@@ -38,7 +40,7 @@ struct BotMatch {
         const qint64 sequence = sim.tick + 1;
         sim.command(QStringLiteral("local"), kovrat::InputCommand::make(sequence, {}, 0.0, false, 0));
         for (auto &[id, bot] : bots) {
-            if (const std::optional<kovrat::InputCommand> input = bot.input(sim, id, sequence)) {
+            if (const std::optional<kovrat::InputCommand> input = bot.input(sim, id, sequence, forecast)) {
                 sim.apply(id, *input);
             }
         }

@@ -750,7 +750,7 @@ void RoomHub::_drive_bots(Room &room) {
         const PlayerState *disc = match.players.find(id);
         if (!disc) continue;
         // Each command follows the disc's last one, so a disc a bot takes over keeps a rising sequence.
-        if (const std::optional<InputCommand> command = bot.input(match, id, disc->sequence + 1)) {
+        if (const std::optional<InputCommand> command = bot.input(match, id, disc->sequence + 1, room.bot_forecast)) {
             match.apply(id, *command);
         }
     }

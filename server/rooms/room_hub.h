@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bots/ball_forecast.h"
 #include "core/bots/training_bot.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
@@ -89,6 +90,7 @@ public:
         qint64 match_started_ms = 0;
         // The discs the server drives, in the match's order: seated bots, and players a bot replaced.
         std::vector<std::pair<QString, TrainingBot>> bots;
+        BallForecast bot_forecast;          // the room's bots' one forecast of the ball
         QHash<QString, qint64> dropped_ms;  // members of the running match whose socket went, and when
         QStringList vote_held;              // dropped members a replacement vote was already held for
         QList<ReplacementVote> votes;       // open votes, one a team at most

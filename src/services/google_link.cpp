@@ -4,7 +4,7 @@
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "online/identity/eos_identity.h"
-#include "online/identity/eos_setup.h"
+#include "platform/server_address.h"
 #include "platform/kovrat_google.h"
 #include "services/account_request.h"
 #include "platform/http_request.h"

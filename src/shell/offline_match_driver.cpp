@@ -24,7 +24,7 @@ bool OfflineMatchDriver::submit(const QString &actor, const InputCommand &comman
         sim->apply(actor, command);
     }
     for (auto &[id, bot] : training_bots) {
-        if (const std::optional<InputCommand> bot_input = bot.input(*sim, id, command.seq)) {
+        if (const std::optional<InputCommand> bot_input = bot.input(*sim, id, command.seq, bot_forecast)) {
             sim->apply(id, *bot_input);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bots/ball_forecast.h"
 #include "core/bots/training_bot.h"
 #include "shell/match_driver.h"
 
@@ -39,6 +40,7 @@ public:
 private:
     std::unique_ptr<MatchSimulation> sim;
     Bots training_bots;
+    BallForecast bot_forecast;  // the bots' one forecast of the ball
 };
 
 }  // namespace kovrat

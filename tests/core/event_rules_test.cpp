@@ -1,3 +1,4 @@
+#include "core/base/strict.h"
 #include "core/sim/event_rules.h"
 #include "core/sim/match_math.h"
 #include "core/sim/match_simulation.h"
@@ -493,6 +494,44 @@ TEST_F(ArenaTest, ALateJoinerWithoutASlotNeitherKeepsTheMatchGoingNorWins) {
     EXPECT_EQ(sim.event_state.value("winner").toString(), QStringLiteral("c"));
     const QVariantMap actors{{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 1}};
     EXPECT_TRUE(record_valid(sim.event_state.to_map(), "arena", actors, 10));
+}
+
+// The arena judges its players' ids with the typed length check; it gives the verdicts of the check on the
+// record form, whatever mix of single units, surrogate pairs and lone surrogate halves an id holds.
+TEST(EventRulesTest, ArenaIdCheckAgreesWithTheRecordCheck) {
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two units
+    const QString lone = QString(QChar(0xD800));                   // one unit, counted as one character
+    struct Case {
+        const char *name;
+        QString id;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"empty", QString(), false},
+        {"one letter", QStringLiteral("a"), true},
+        {"64 letters", QString(64, u'x'), true},
+        {"65 letters", QString(65, u'x'), false},
+        {"64 pairs (128 units)", pair.repeated(64), true},
+        {"65 pairs", pair.repeated(65), false},
+        {"63 letters and a pair", QString(63, u'x') + pair, true},
+        {"64 letters and a pair", QString(64, u'x') + pair, false},
+        {"a lone half", lone, true},
+        {"64 letters and a lone half", QString(64, u'x') + lone, false},
+        {"a pair written backwards", QString(pair.at(1)) + pair.at(0), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool record = kovrat::Strict::characters(QVariant(c.id), kovrat::PlayerMap::MAX_ID_LENGTH, 1).has_value();
+        EXPECT_EQ(record, c.valid);
+        EXPECT_EQ(kovrat::Strict::characters_within(c.id, kovrat::PlayerMap::MAX_ID_LENGTH, 1), record);
+        MatchSimulation sim;
+        sim.gameplay = QStringLiteral("arena");
+        sim.add_player(QStringLiteral("a"), 0);
+        sim.add_player(QStringLiteral("b"), 1);
+        sim.add_player(QStringLiteral("c"), 0);
+        sim.add_player(c.id, 1);
+        EXPECT_EQ(EventRules::startable(sim), record && sim.players.size() == EventRules::ARENA_PLAYERS);
+    }
 }
 
 TEST(EventRulesTest, ArenaStartsOnlyWithFourSlotablePlayers) {

@@ -1,3 +1,4 @@
+#include "core/bots/ball_forecast.h"
 #include "core/bots/training_bot.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
@@ -63,11 +64,13 @@ TEST_P(BotGoldenTest, BotMatchIsBitForBit) {
         sim.add_player(id, i % 2);
         bots.emplace_back(id, TrainingBot(golden.level, golden.adaptive));
     }
+    // One forecast for the whole team, as the match's driver holds it.
+    kovrat::BallForecast team;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (int i = 0; i < 1500 && !(sim.finished && sim.celebration <= 0.0); ++i) {
         const qint64 sequence = sim.tick + 1;
         for (auto &[id, bot] : bots) {
-            const QVariantMap record = bot.command(sim, id, sequence);
+            const QVariantMap record = bot.command(sim, id, sequence, team);
             fold(hash, id, record.isEmpty() ? std::nullopt
                                             : std::optional<InputCommand>(InputCommand{
                                                   record.value("seq").toLongLong(),

@@ -1,4 +1,5 @@
 #include "core/base/string_hash.h"
+#include "core/bots/ball_forecast.h"
 #include "core/bots/training_bot.h"
 #include "core/sim/event_rules.h"
 #include "core/sim/game_config.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -231,6 +235,50 @@ TEST(TrainingBotTest, ForecastLooksAtMostThirtyTicksAhead) {
     // The discs do not stop it.
     place(sim, "wall", 1, {0.0f, 0.6f});
     EXPECT_EQ(TrainingBot::forecast(sim, 0.5), position);
+}
+
+// One team forecast asked in any order, across changing balls and matches, answers what a fresh one does: its
+// memo is keyed by everything the flight reads.
+TEST(TrainingBotTest, ATeamForecastAnswersAsAFreshOne) {
+    struct Case {
+        const char *name;
+        std::function<void(MatchSimulation &)> change;
+    };
+    const Case cases[] = {
+        {"as it is", [](MatchSimulation &) {}},
+        {"ball moved", [](MatchSimulation &sim) { sim.ball = {3.0f, -2.0f}; }},
+        {"ball faster", [](MatchSimulation &sim) { sim.ball_velocity = {14.0f, 9.0f}; }},
+        {"velocity the least float more", [](MatchSimulation &sim) {
+             sim.ball_velocity.x = std::nextafter(sim.ball_velocity.x, 100.0f);
+         }},
+        {"narrower goal", [](MatchSimulation &sim) { sim.goal_width = 3.0; }},
+        {"another gameplay", [](MatchSimulation &sim) { sim.gameplay = QStringLiteral("futsal"); }},
+        {"a NaN velocity", [](MatchSimulation &sim) { sim.ball_velocity.y = std::numeric_limits<float>::quiet_NaN(); }},
+        {"back to the first", [](MatchSimulation &sim) { sim = match(); sim.ball = {-2.0f, 1.0f}; sim.ball_velocity = {6.0f, -1.5f}; }},
+    };
+    MatchSimulation sim = match();
+    sim.ball = {-2.0f, 1.0f};
+    sim.ball_velocity = {6.0f, -1.5f};
+    kovrat::BallForecast team;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(sim);
+        for (const double seconds : {0.5, 0.1, 0.25, 0.0, 2.0, 1.0 / 60.0}) {
+            const Vec2 shared = team.at(sim, seconds);
+            const Vec2 fresh = TrainingBot::forecast(sim, seconds);
+            EXPECT_EQ(std::memcmp(&shared, &fresh, sizeof shared), 0) << seconds;
+        }
+    }
+    // A bot handed the team's forecast decides as one working it out afresh.
+    MatchSimulation play = match();
+    play.add_player(QStringLiteral("bot"), 0);
+    play.add_player(QStringLiteral("rival"), 1);
+    TrainingBot with_team(3);
+    TrainingBot alone(3);
+    for (qint64 tick = 1; tick <= 120; ++tick) {
+        EXPECT_EQ(with_team.command(play, "bot", tick, team), alone.command(play, "bot", tick)) << tick;
+        play.step();
+    }
 }
 
 TEST(TrainingBotTest, ForecastBouncesOffTheSideWall) {

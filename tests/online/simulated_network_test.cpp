@@ -1,7 +1,13 @@
+#include "core/base/monotonic_clock.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
+#include "core/sim/input_command.h"
+#include "core/sim/match_simulation.h"
+#include "online/server/dedicated_authority.h"
+#include "online/server/network_recovery.h"
 #include "online/simulated/simulated_lobby_service.h"
 #include "online/simulated/simulated_transport.h"
+#include "protocol/room_member.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +92,82 @@ TEST_F(SimulatedTransportTest, DuplicationDeliversCopiesDeterministically) {
     transport.advance(1.0);
     EXPECT_GT(received.size(), 250);
     EXPECT_LT(received.size(), 350);
+}
+
+// A match streamed over the simulated network to a player, with a blackout of 35 s in the middle (every
+// unreliable message lost, so no snapshot arrives): the player's authority reports FAILED once, stays failed
+// (no command goes out, no flicker back to healthy) to the blackout's end, and is healthy again with the first
+// snapshot after it. The player's recovery monitor, fed by the same snapshots, reaches FAILED at 30 s of silence.
+TEST(SimulatedNetworkMatchTest, ABlackoutOf35SecondsReachesThePlayerAsFailedAndEndsHealthy) {
+    const QString own = QString(32, QLatin1Char('a'));
+    const QString other = QString(32, QLatin1Char('b'));
+    const QString room = QString(24, QLatin1Char('0'));
+    ManualClock clock(1000);
+    SimulatedTransport network;
+    network.source = QStringLiteral("@server");
+    DedicatedAuthority authority;
+    // The player's end of the network: what arrives is handed to its authority as the socket would hand it.
+    network.endpoints.insert(QStringLiteral("player"), [&network](const QString &sender, const QVariantMap &data) {
+        emit network.packet_received(sender, data);
+    });
+    qint64 commands_sent = 0;
+    network.endpoints.insert(QStringLiteral("@server"), [&commands_sent](const QString &, const QVariantMap &) {
+        commands_sent += 1;
+    });
+    const QVariantMap members{{own, RoomMember::make("A", 0, false, "plain")}, {other, RoomMember::make("B", 1, false, "plain")}};
+    authority.setup(&network, own, {{"id", room}, {"epoch", 2}, {"members", members}, {"started", true}});
+    QList<int> reported;
+    QObject::connect(&authority, &IGameAuthority::recovery_changed, [&reported](int state) { reported.append(state); });
+    NetworkRecovery monitor;
+    monitor.received(clock.now());
+    QObject::connect(&authority, &IGameAuthority::state_received,
+                     [&monitor, &clock](const MatchSnapshot &) { monitor.received(clock.now()); });
+    MatchSimulation server;
+    server.room_id = room;
+    server.epoch = 2;
+    server.duration = 600.0;
+    server.add_player(own, 0);
+    server.add_player(other, 1);
+
+    constexpr qint64 TICK_MS = 16;
+    constexpr qint64 BLACKOUT_FROM_MS = 5000;
+    constexpr qint64 BLACKOUT_MS = 35000;
+    qint64 monitor_failed_at = -1;
+    qint64 refused_in_blackout = 0;
+    qint64 accepted_in_blackout = 0;
+    qint64 seq = 0;
+    for (qint64 elapsed = 0; elapsed < BLACKOUT_FROM_MS + BLACKOUT_MS + 3000; elapsed += TICK_MS) {
+        const bool dark = elapsed >= BLACKOUT_FROM_MS && elapsed < BLACKOUT_FROM_MS + BLACKOUT_MS;
+        network.loss = dark ? 1.0 : 0.2;
+        clock.advance(TICK_MS);
+        server.step();
+        if (server.tick % 3 == 0) {
+            network.send_packet(QStringLiteral("player"), {{"type", "snapshot"}, {"state", server.snapshot()}});
+        }
+        network.advance(TICK_MS / 1000.0);
+        authority.update();
+        const bool taken = authority.submit_input(own, InputCommand::of(++seq, Vec2{1.0f, 0.0f}, 0.0, false));
+        // A second into the blackout the snapshots in flight have landed; from the stall on nothing goes out.
+        if (dark && elapsed >= BLACKOUT_FROM_MS + DedicatedAuthority::STALL_MS + 1000) {
+            (taken ? accepted_in_blackout : refused_in_blackout) += 1;
+        }
+        const QVariantMap verdict = monitor.poll(clock.now());
+        if (verdict.value("state").toInt() == NetworkRecovery::FAILED && monitor_failed_at < 0) {
+            monitor_failed_at = elapsed;
+        }
+        if (dark && elapsed >= BLACKOUT_FROM_MS + NetworkRecovery::FAIL_MS + 1000) {
+            EXPECT_TRUE(authority.recovering()) << "still failed at " << elapsed;
+        }
+    }
+    EXPECT_EQ(reported, (QList<int>{IGameAuthority::FAILED, IGameAuthority::HEALTHY}));
+    EXPECT_FALSE(authority.recovering());
+    EXPECT_EQ(accepted_in_blackout, 0);
+    EXPECT_GT(refused_in_blackout, 0);
+    EXPECT_GT(commands_sent, 0);
+    // The last snapshot before the blackout was sent in its first 50 ms: the monitor fails 30 s after it.
+    EXPECT_GE(monitor_failed_at, BLACKOUT_FROM_MS + NetworkRecovery::FAIL_MS - 200);
+    EXPECT_LT(monitor_failed_at, BLACKOUT_FROM_MS + BLACKOUT_MS);
+    EXPECT_EQ(monitor.state, NetworkRecovery::HEALTHY) << "healthy again after the blackout";
 }
 
 TEST(SimulatedLobbyServiceTest, DiscoverAndLeave) {

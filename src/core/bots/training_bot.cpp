@@ -1,5 +1,7 @@
 #include "core/bots/training_bot.h"
 
+#include "core/bots/ball_forecast.h"
+
 #include "core/base/strict.h"
 #include "core/base/string_hash.h"
 #include "core/sim/disc_physics.h"
@@ -134,85 +136,6 @@ bool decodable(const InputCommand &command) {
            (!command.skill || (*command.skill >= 0 && *command.skill <= command.seq));
 }
 
-// The ball's flight alone (no discs), tick by tick, as forecast reads it. The bots of a match ask for it several
-// times a tick from the same ball, and a forecast of k ticks is the first k steps of a longer one, so each step
-// is worked out once per state of the ball and read back after: the same operations in the same order as
-// stepping afresh. The flight is held per thread and keyed by every value the steps read.
-class BallFlight {
-public:
-    static constexpr qint64 TICKS = 30;
-
-    static BallFlight &of(const MatchSimulation &sim) {
-        thread_local BallFlight flight;
-        const Key key{sim.ball, sim.ball_velocity, sim.field, sim.goal_end_widths(), sim.goal_width, sim.mode()};
-        if (!flight._known || !flight._key.same(key)) {
-            flight._key = key;
-            flight._known = true;
-            flight._damping = GC::mode_ball_damping(key.gameplay);
-            flight._bounce = GC::mode_wall_bounce(key.gameplay);
-            flight._body = DiscBody{key.ball, key.velocity};
-            flight._positions[0] = key.ball;
-            flight._stepped = 0;
-        }
-        return flight;
-    }
-
-    // Where the ball is after `ticks` (0 .. TICKS) steps.
-    Vec2 after(qint64 ticks) {
-        while (_stepped < ticks) {
-            _step();
-            _positions[static_cast<size_t>(++_stepped)] = _body.position;
-        }
-        return _positions[static_cast<size_t>(ticks)];
-    }
-
-private:
-    struct Key {
-        Vec2 ball;
-        Vec2 velocity;
-        Vec2 field;
-        Vec2 ends;
-        double goal_width = 0.0;
-        Gameplay gameplay = Gameplay::CLASSIC;
-
-        // Equal bit for bit (a NaN equals the same NaN): the steps would read the same values.
-        bool same(const Key &other) const {
-            return bits(ball, other.ball) && bits(velocity, other.velocity) && bits(field, other.field) &&
-                   bits(ends, other.ends) && bits(goal_width, other.goal_width) && gameplay == other.gameplay;
-        }
-        template <typename T>
-        static bool bits(const T &a, const T &b) {
-            return std::memcmp(&a, &b, sizeof a) == 0;
-        }
-    };
-
-    void _step() {
-        const Vec2 previous = _body.position;
-        _body.position += _body.velocity * GC::DT;
-        _body.velocity *= _damping;
-        GC::event_bumpers(_body, previous, _key.field, GC::BALL_RADIUS, _bounce, _key.gameplay);
-        DiscPhysics::goal_posts(_body, previous, _key.field, _key.goal_width, GC::BALL_RADIUS, _bounce, _key.gameplay,
-                                _key.ends);
-        // Dodgeball has no goals: its end walls are closed everywhere.
-        bool open = false;
-        if (_key.gameplay != Gameplay::DODGEBALL) {
-            const double centre = GC::nearest_goal_y(_body.position, _key.gameplay, _key.field);
-            const double width = GC::goal_lane_width(
-                _key.gameplay, DiscPhysics::side_width(_key.goal_width, _key.ends, _body.position.x), centre);
-            open = std::abs(_body.position.y - centre) < width / 2.0 - GC::BALL_RADIUS;
-        }
-        DiscPhysics::walls(_body, _key.field, GC::BALL_RADIUS, _bounce, open);
-    }
-
-    Key _key;
-    bool _known = false;
-    double _damping = 0.0;
-    double _bounce = 0.0;
-    DiscBody _body;
-    qint64 _stepped = 0;
-    std::array<Vec2, TICKS + 1> _positions{};
-};
-
 // The team whose turn it is to strike in a penalty match.
 qint64 striking_team(const MatchSimulation &sim) {
     return penalty_turn(sim) % 2;
@@ -271,7 +194,13 @@ double TrainingBot::steering_response(qint64 reaction) {
 }
 
 QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &actor, qint64 sequence) {
-    const std::optional<InputCommand> next = _next_command(sim, actor, sequence);
+    BallForecast flight;
+    return command(sim, actor, sequence, flight);
+}
+
+QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &actor, qint64 sequence,
+                                 BallForecast &flight) {
+    const std::optional<InputCommand> next = _next_command(sim, actor, sequence, flight);
     if (!next) {
         return {};
     }
@@ -279,10 +208,25 @@ QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &acto
 }
 
 std::optional<InputCommand> TrainingBot::input(const MatchSimulation &sim, const QString &actor, qint64 sequence) {
-    std::optional<InputCommand> next = _next_command(sim, actor, sequence);
+    BallForecast flight;
+    return input(sim, actor, sequence, flight);
+}
+
+std::optional<InputCommand> TrainingBot::input(const MatchSimulation &sim, const QString &actor, qint64 sequence,
+                                               BallForecast &flight) {
+    std::optional<InputCommand> next = _next_command(sim, actor, sequence, flight);
     if (next && !decodable(*next)) {
         return std::nullopt;
     }
+    return next;
+}
+
+std::optional<InputCommand> TrainingBot::_next_command(const MatchSimulation &sim, const QString &actor,
+                                                       qint64 sequence, BallForecast &flight) {
+    // The team's forecast serves the planners for this one command only: a bot never keeps it.
+    _forecast = &flight;
+    std::optional<InputCommand> next = _next_command(sim, actor, sequence);
+    _forecast = nullptr;
     return next;
 }
 
@@ -519,8 +463,13 @@ bool TrainingBot::safe_kick(const MatchSimulation &sim, const QString &actor, Ve
 }
 
 Vec2 TrainingBot::forecast(const MatchSimulation &sim, double seconds) {
-    const qint64 ticks = std::clamp<qint64>(std::llround(seconds * GC::TICK_RATE), 0, BallFlight::TICKS);
-    return BallFlight::of(sim).after(ticks);
+    BallForecast flight;
+    return flight.at(sim, seconds);
+}
+
+Vec2 TrainingBot::_ball_at(const MatchSimulation &sim, double seconds) const {
+    if (_forecast) return _forecast->at(sim, seconds);
+    return forecast(sim, seconds);
 }
 
 double TrainingBot::corridor(const MatchSimulation &sim, Vec2 start, Vec2 end, qint64 team) {
@@ -536,6 +485,16 @@ double TrainingBot::corridor(const MatchSimulation &sim, Vec2 start, Vec2 end, q
 }
 
 Vec2 TrainingBot::cover_target(const MatchSimulation &sim, Vec2 intercept, double attack) {
+    BallForecast flight;
+    return _cover_target(sim, intercept, attack, flight);
+}
+
+Vec2 TrainingBot::_cover(const MatchSimulation &sim, Vec2 intercept, double attack) const {
+    if (_forecast) return _cover_target(sim, intercept, attack, *_forecast);
+    return cover_target(sim, intercept, attack);
+}
+
+Vec2 TrainingBot::_cover_target(const MatchSimulation &sim, Vec2 intercept, double attack, BallForecast &flight) {
     const double x = -attack * (sim.field.x / 2.0 - 2.6);
     double y = intercept.y * 0.55;
     const Vec2 ball = sim.ball;
@@ -543,7 +502,7 @@ Vec2 TrainingBot::cover_target(const MatchSimulation &sim, Vec2 intercept, doubl
     if (velocity.x * attack < -0.5) {
         const double arrival = (x - ball.x) / velocity.x;
         if (arrival >= 0.0 && arrival <= 0.5) {
-            y = forecast(sim, arrival).y;
+            y = flight.at(sim, arrival).y;
         }
     }
     const double limit = 0.55 * sim.goal_width;
@@ -768,7 +727,7 @@ Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &act
     // Protecting a lead: the teammate nearest the cover spot drops back when the ball runs at the own goal.
     if (protecting_lead && !is_opening(sim, team) && distance > 4.0 && ball.x * attack < -0.25 * sim.field.x &&
         sim.ball_velocity.x * attack < -2.0) {
-        const Vec2 cover = cover_target(sim, ball, attack);
+        const Vec2 cover = _cover(sim, ball, attack);
         const PlayerMap::Entry *nearest = nullptr;
         double best = std::numeric_limits<double>::infinity();
         for (const PlayerMap::Entry *mate : teammates) {
@@ -787,8 +746,8 @@ Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &act
 
     const double look = std::min(GC::BOT_LOOKAHEAD[level],
                                  distance / std::max(1.0, GC::PLAYER_SPEED + sim.ball_velocity.length()));
-    const Vec2 intercept = forecast(sim, look);
-    const Vec2 assignment = forecast(sim, GC::BOT_LOOKAHEAD[level]);
+    const Vec2 intercept = _ball_at(sim, look);
+    const Vec2 assignment = _ball_at(sim, GC::BOT_LOOKAHEAD[level]);
 
     const PlayerMap::Entry *chaser = nullptr;
     double best_cost = std::numeric_limits<double>::infinity();
@@ -883,7 +842,7 @@ Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &act
     }
     if (is_self(keeper)) {
         role = COVER;
-        target = cover_target(sim, intercept, attack);
+        target = _cover(sim, intercept, attack);
     } else {
         role = SUPPORT;
         // The bot's place among the teammates that neither chase nor keep.
@@ -933,7 +892,7 @@ Vec2 TrainingBot::sniper_target(const MatchSimulation &sim, const QString &actor
         role = COVER;
         const double x = -attack * (sim.field.x / 2.0 - 3.0);
         const double horizon = std::abs(sim.ball_velocity.x) > 0.1f ? (x - ball.x) / sim.ball_velocity.x : 0.0;
-        body.position = Vec2(static_cast<float>(x), forecast(sim, std::clamp(horizon, 0.0, 0.5)).y);
+        body.position = Vec2(static_cast<float>(x), _ball_at(sim, std::clamp(horizon, 0.0, 0.5)).y);
     }
     GC::sniper_barrier(body, team);
     return project(sim, body.position, Gameplay::SNIPER);

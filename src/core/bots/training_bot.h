@@ -12,6 +12,7 @@
 
 namespace kovrat {
 
+class BallForecast;
 class MatchSimulation;
 struct PlayerState;
 
@@ -68,11 +69,16 @@ public:
     explicit TrainingBot(qint64 level = 1, bool adapt_to_score = false);
 
     // The command of the bot's disc for this tick; empty when there is nothing to send (the disc is absent,
-    // knocked out or eliminated). `sequence` is the controller's rising command counter.
+    // knocked out or eliminated). `sequence` is the controller's rising command counter. `forecast` is the
+    // ball forecast of the bot's team: the bots of one match ask for the same ball's flight, so whoever holds
+    // them keeps one and hands it to each (the answers are the same without it, worked out afresh).
     QVariantMap command(const MatchSimulation &sim, const QString &actor, qint64 sequence);
+    QVariantMap command(const MatchSimulation &sim, const QString &actor, qint64 sequence, BallForecast &forecast);
     // The same command typed, for MatchSimulation::apply without a record in between; nothing also when the
     // record would be refused on decoding (a stick or facing that is not finite).
     std::optional<InputCommand> input(const MatchSimulation &sim, const QString &actor, qint64 sequence);
+    std::optional<InputCommand> input(const MatchSimulation &sim, const QString &actor, qint64 sequence,
+                                      BallForecast &forecast);
 
     // "attack", "cover", "support", "keeper", "defend".
     static QString role_name(BotRole role);
@@ -109,10 +115,18 @@ public:
     Vec2 arena_target(const MatchSimulation &sim, const QString &actor);
 
 private:
+    std::optional<InputCommand> _next_command(const MatchSimulation &sim, const QString &actor, qint64 sequence,
+                                              BallForecast &forecast);
     std::optional<InputCommand> _next_command(const MatchSimulation &sim, const QString &actor, qint64 sequence);
+    // The ball after `seconds`, and the cover spot, from the team's forecast during a command, afresh otherwise.
+    Vec2 _ball_at(const MatchSimulation &sim, double seconds) const;
+    Vec2 _cover(const MatchSimulation &sim, Vec2 intercept, double attack) const;
+    static Vec2 _cover_target(const MatchSimulation &sim, Vec2 intercept, double attack, BallForecast &forecast);
     void _decide(const MatchSimulation &sim, const QString &actor, const PlayerState &self);
     bool _press(const MatchSimulation &sim, const QString &actor, const PlayerState &self) const;
     bool _use_ability(const MatchSimulation &sim, const QString &actor) const;
+
+    BallForecast *_forecast = nullptr;  // the team's, only while command() or input() runs
 };
 
 }  // namespace kovrat

@@ -195,12 +195,6 @@ void dodgeball_after_step(MatchSimulation &sim) {
     sim.emit_effect(sim.finished ? EffectKind::FINISH : EffectKind::WALL, sim.ball);
 }
 
-// Actor ids are measured in characters, as the snapshot measures them: an id the actors map accepts must
-// also be accepted as an owner, a slot or an "out" entry.
-bool valid_id(const QVariant &value, qsizetype min_length = 0) {
-    return Strict::characters(value, PlayerMap::MAX_ID_LENGTH, min_length).has_value();
-}
-
 }  // namespace
 
 bool EventRules::enabled(const QString &mode) { return MODES.contains(mode); }
@@ -229,8 +223,10 @@ bool EventRules::startable(const MatchSimulation &sim) {
     if (sim.players.size() != ARENA_PLAYERS) {
         return false;
     }
+    // Actor ids are measured in characters, as the snapshot measures them (the typed check that the state's
+    // valid() uses): an id the actors map accepts must also be accepted as an owner, a slot or an "out" entry.
     for (const PlayerMap::Entry &entry : sim.players) {
-        if (!valid_id(entry.id, 1)) {
+        if (!Strict::characters_within(entry.id, PlayerMap::MAX_ID_LENGTH, 1)) {
             return false;
         }
     }
