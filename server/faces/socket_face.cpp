@@ -129,7 +129,7 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
                   {MessageKeys::SPLIT, true},
                   {MessageKeys::VOICE_AVAILABLE, false},
                   {MessageKeys::VOICE_MODE, QStringLiteral("direct")},
-                  {MessageKeys::QUICK_MATCH, false},
+                  {MessageKeys::QUICK_MATCH, true},
                   {MessageKeys::WEEKLY_CUP, false},
                   {MessageKeys::RANKED_AVAILABLE, false}});
     Log::event(QStringLiteral("socket_admitted"), {{QStringLiteral("actor"), client.actor}});

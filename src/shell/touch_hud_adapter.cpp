@@ -45,20 +45,20 @@ void TouchHudAdapter::set_note(const QString &text) {
 }
 
 void TouchHudAdapter::set_camera_text(const QString &text) {
-    if (hud->camera_button) {
-        hud->camera_button->setText(text);
+    if (hud->widgets().camera_button) {
+        hud->widgets().camera_button->setText(text);
     }
 }
 
 void TouchHudAdapter::set_reset_text(const QString &text) {
-    if (hud->reset_button) {
-        hud->reset_button->setText(text);
+    if (hud->widgets().reset_button) {
+        hud->widgets().reset_button->setText(text);
     }
 }
 
 void TouchHudAdapter::show_drill(const PracticeRecord &record) {
-    if (hud->score_card) {
-        hud->score_card->drill = MatchScoreboard::drill_texts(record);
+    if (hud->widgets().score_card) {
+        hud->widgets().score_card->drill = MatchScoreboard::drill_texts(record);
     }
 }
 

@@ -191,26 +191,26 @@ TEST(HudNotices, KickoffCountdownAndEventPanel) {
     hud.attach(&view);
     sim.kickoff_until = sim.tick + 120;
     hud.process_frame(0.016, 1000);
-    EXPECT_TRUE(hud.event_panel->isVisible());
-    EXPECT_EQ(hud.event_title->text(), QStringLiteral("SANTRA · 2"));
-    EXPECT_EQ(hud.event_detail->text(), QStringLiteral("Mavi takımın santra süresi"));
+    EXPECT_TRUE(hud.widgets().event_panel->isVisible());
+    EXPECT_EQ(hud.widgets().event_title->text(), QStringLiteral("SANTRA · 2"));
+    EXPECT_EQ(hud.widgets().event_detail->text(), QStringLiteral("Mavi takımın santra süresi"));
 
     sim.kickoff_until = 0;
     score(sim, 1, "local", true);  // a red player's own goal counts for blue
     hud.process_frame(0.016, 1016);
-    EXPECT_EQ(hud.event_title->text(), QStringLiteral("GOL!  ·  MAVİ · KENDİ KALESİNE"));
+    EXPECT_EQ(hud.widgets().event_title->text(), QStringLiteral("GOL!  ·  MAVİ · KENDİ KALESİNE"));
     // The detail is cut with an ellipsis when it does not fit the 420 px panel.
-    EXPECT_TRUE(hud.event_detail->text().startsWith(QStringLiteral("0  :  1  ·  Gol atan bilinmiyor")))
-        << hud.event_detail->text().toStdString();
+    EXPECT_TRUE(hud.widgets().event_detail->text().startsWith(QStringLiteral("0  :  1  ·  Gol atan bilinmiyor")))
+        << hud.widgets().event_detail->text().toStdString();
     hud.process_frame(0.016, 5000);  // offline: shown for the whole celebration
-    EXPECT_TRUE(hud.event_panel->isVisible());
+    EXPECT_TRUE(hud.widgets().event_panel->isVisible());
 
     sim.celebration = 0.0;
     sim.finished = true;
     hud.process_frame(0.016, 6000);
-    EXPECT_TRUE(hud.event_panel->isVisible());
-    EXPECT_EQ(hud.event_title->text(), QStringLiteral("MAVİ KAZANDI"));
-    EXPECT_EQ(hud.event_detail->text(), QStringLiteral("0  :  1"));
+    EXPECT_TRUE(hud.widgets().event_panel->isVisible());
+    EXPECT_EQ(hud.widgets().event_title->text(), QStringLiteral("MAVİ KAZANDI"));
+    EXPECT_EQ(hud.widgets().event_detail->text(), QStringLiteral("0  :  1"));
 }
 
 TEST(HudNotices, OnlineGoalBannerLastsOnly1800Ms) {
@@ -225,10 +225,10 @@ TEST(HudNotices, OnlineGoalBannerLastsOnly1800Ms) {
     hud.process_frame(0.016, 0);
     score(sim, 0, "local");
     hud.process_frame(0.016, 100);
-    EXPECT_TRUE(hud.event_panel->isVisible());
-    EXPECT_EQ(hud.event_title->text(), QStringLiteral("GOL!  ·  KIRMIZI"));
+    EXPECT_TRUE(hud.widgets().event_panel->isVisible());
+    EXPECT_EQ(hud.widgets().event_title->text(), QStringLiteral("GOL!  ·  KIRMIZI"));
     hud.process_frame(0.016, 1950);
-    EXPECT_FALSE(hud.event_panel->isVisible());
+    EXPECT_FALSE(hud.widgets().event_panel->isVisible());
 }
 
 TEST(HudPlacement, FollowsTheViewSize) {
@@ -238,12 +238,12 @@ TEST(HudPlacement, FollowsTheViewSize) {
     TouchHUD hud;
     hud.attach(&view);
     EXPECT_EQ(hud.map_rect().width(), 220.0);
-    EXPECT_EQ(hud.score_card->geometry().topLeft(), QPoint((1280 - 340) / 2, 18));
+    EXPECT_EQ(hud.widgets().score_card->geometry().topLeft(), QPoint((1280 - 340) / 2, 18));
     view.resize(1000, 600);
     EXPECT_EQ(hud.size(), QSizeF(1000, 600));
     EXPECT_EQ(hud.map_rect().width(), 190.0);
-    EXPECT_EQ(hud.settings_icon->geometry().topLeft(), QPoint(1000 - 76, static_cast<int>(hud.map_rect().bottom()) + 8));
-    EXPECT_EQ(hud.score_card->geometry().topLeft(), QPoint((1000 - 340) / 2, 18));
+    EXPECT_EQ(hud.widgets().settings_icon->geometry().topLeft(), QPoint(1000 - 76, static_cast<int>(hud.map_rect().bottom()) + 8));
+    EXPECT_EQ(hud.widgets().score_card->geometry().topLeft(), QPoint((1000 - 340) / 2, 18));
 }
 
 TEST(HudToolsButton, LabelByMode) {
@@ -267,10 +267,10 @@ TEST(HudToolsButton, LabelByMode) {
         hud.match_voice_allowed = c.voice;
         hud.practice_mode = c.practice;
         hud.attach(&view);
-        EXPECT_EQ(hud.tools_button->text(), QString::fromUtf8(c.label));
-        EXPECT_EQ(hud.tools_button->isVisible(), c.visible) << c.label;
-        EXPECT_EQ(hud.mic_icon->isVisible(), c.voice);
-        EXPECT_EQ(hud.reset_button->isVisible(), c.practice);
+        EXPECT_EQ(hud.widgets().tools_button->text(), QString::fromUtf8(c.label));
+        EXPECT_EQ(hud.widgets().tools_button->isVisible(), c.visible) << c.label;
+        EXPECT_EQ(hud.widgets().mic_icon->isVisible(), c.voice);
+        EXPECT_EQ(hud.widgets().reset_button->isVisible(), c.practice);
     }
 }
 
@@ -380,14 +380,14 @@ TEST(HudHealthOverlay, PingLabelAndPanel) {
         hud.health_provider = [&source] { return source; };
         hud.attach(&view);
         hud.process_frame(0.016, 1000);
-        EXPECT_EQ(hud.ping_label->text(), QString::fromUtf8(c.label));
-        EXPECT_EQ(WidgetLook::text_color(hud.ping_label).rgb(), c.color.rgb()) << c.label;
+        EXPECT_EQ(hud.widgets().ping_label->text(), QString::fromUtf8(c.label));
+        EXPECT_EQ(WidgetLook::text_color(hud.widgets().ping_label).rgb(), c.color.rgb()) << c.label;
         if (!c.connected) {
-            EXPECT_EQ(hud.health_title->text(), QStringLiteral("Bağlantı yeniden kuruluyor"));
-            EXPECT_EQ(WidgetLook::text_color(hud.health_title).rgb(), QColor(0xff, 0x8b, 0x94).rgb());
+            EXPECT_EQ(hud.widgets().health_title->text(), QStringLiteral("Bağlantı yeniden kuruluyor"));
+            EXPECT_EQ(WidgetLook::text_color(hud.widgets().health_title).rgb(), QColor(0xff, 0x8b, 0x94).rgb());
         }
         // The ping label opens the panel; "Maça dön" closes it.
-        auto *ping = hud.ping_label->parentWidget();
+        auto *ping = hud.widgets().ping_label->parentWidget();
         ASSERT_NE(qobject_cast<QAbstractButton *>(ping), nullptr);
         qobject_cast<QAbstractButton *>(ping)->click();
         EXPECT_TRUE(hud.health_shown());
@@ -395,10 +395,10 @@ TEST(HudHealthOverlay, PingLabelAndPanel) {
         source.insert(QStringLiteral("local"), true);
         source.insert(QStringLiteral("finished"), true);
         hud.refresh_health();
-        EXPECT_EQ(hud.health_title->text(), QStringLiteral("Maç sona erdi"));
-        EXPECT_EQ(hud.health_hint->text(), QStringLiteral("Lobiye dönülüyor."));
-        EXPECT_TRUE(hud.health_detail->text().contains(QStringLiteral("Gidiş-dönüş: Bu cihaz yönetiyor")));
-        EXPECT_TRUE(hud.health_detail->text().contains(QStringLiteral("Son oyun verisi: Yerel simülasyon")));
+        EXPECT_EQ(hud.widgets().health_title->text(), QStringLiteral("Maç sona erdi"));
+        EXPECT_EQ(hud.widgets().health_hint->text(), QStringLiteral("Lobiye dönülüyor."));
+        EXPECT_TRUE(hud.widgets().health_detail->text().contains(QStringLiteral("Gidiş-dönüş: Bu cihaz yönetiyor")));
+        EXPECT_TRUE(hud.widgets().health_detail->text().contains(QStringLiteral("Son oyun verisi: Yerel simülasyon")));
         EXPECT_TRUE(hud.close_overlay());
         EXPECT_FALSE(hud.health_shown());
     }
@@ -406,7 +406,7 @@ TEST(HudHealthOverlay, PingLabelAndPanel) {
     QWidget view;
     offline.attach(&view);
     offline.open_health();
-    EXPECT_EQ(offline.ping_label, nullptr);
+    EXPECT_EQ(offline.widgets().ping_label, nullptr);
     EXPECT_FALSE(offline.health_shown());
 }
 
@@ -422,36 +422,36 @@ TEST(HudTutorial, StagesAdvanceOnceAndShowTheirControls) {
     hud.sim = &sim;
     hud.attach(&view);
     hud.guide.reset_position(sim.players.find("local")->position);
-    EXPECT_FALSE(hud.menu_button->isVisible());
-    EXPECT_FALSE(hud.camera_button->isVisible());
-    EXPECT_TRUE(hud.guide_panel->isVisible());
-    EXPECT_EQ(hud.guide_panel->objectName(), QStringLiteral("PracticeGuidePanel"));
+    EXPECT_FALSE(hud.widgets().menu_button->isVisible());
+    EXPECT_FALSE(hud.widgets().camera_button->isVisible());
+    EXPECT_TRUE(hud.widgets().guide_panel->isVisible());
+    EXPECT_EQ(hud.widgets().guide_panel->objectName(), QStringLiteral("PracticeGuidePanel"));
     hud.process_frame(0.016, 0);
-    EXPECT_EQ(hud.guide_title->text(), QStringLiteral("HAREKET"));
+    EXPECT_EQ(hud.widgets().guide_title->text(), QStringLiteral("HAREKET"));
     // The camera step names the gesture that turns the camera here: the mouse's right button on a desktop, the
     // free side's drag on the phone.
     hud.guide.stage = 1;
     for (const bool phone : {false, true}) {
         hud.mouse_camera = !phone;
         hud.process_frame(0.016, 0);
-        EXPECT_EQ(hud.guide_title->text(), QStringLiteral("KAMERA"));
-        EXPECT_EQ(hud.guide_detail->text(), phone ? QStringLiteral("Sağ boş alanda sürükleyerek kamerayı çevir.")
+        EXPECT_EQ(hud.widgets().guide_title->text(), QStringLiteral("KAMERA"));
+        EXPECT_EQ(hud.widgets().guide_detail->text(), phone ? QStringLiteral("Sağ boş alanda sürükleyerek kamerayı çevir.")
                                                   : QStringLiteral("Farenin sağ tuşunu basılı tutup sürükleyerek kamerayı çevir."));
     }
     hud.guide.stage = 3;
     hud.refresh_tutorial_controls();
-    EXPECT_TRUE(hud.camera_button->isVisible());
+    EXPECT_TRUE(hud.widgets().camera_button->isVisible());
     hud.advance_tutorial(3);
     hud.advance_tutorial(3);  // a repeated report cannot skip a stage
     EXPECT_EQ(hud.guide.stage, 4);
-    EXPECT_FALSE(hud.camera_button->isVisible());
-    EXPECT_TRUE(hud.settings_icon->isVisible());
+    EXPECT_FALSE(hud.widgets().camera_button->isVisible());
+    EXPECT_TRUE(hud.widgets().settings_icon->isVisible());
     hud.advance_tutorial(4);
     hud.process_frame(0.016, 16);
-    EXPECT_EQ(hud.guide_title->text(), QStringLiteral("REHBER TAMAM"));
+    EXPECT_EQ(hud.widgets().guide_title->text(), QStringLiteral("REHBER TAMAM"));
     QSignalSpy finished(&hud, &TouchHUD::tutorial_finished);
-    ASSERT_TRUE(hud.guide_next->isVisible());
-    hud.guide_next->click();
+    ASSERT_TRUE(hud.widgets().guide_next->isVisible());
+    hud.widgets().guide_next->click();
     EXPECT_EQ(finished.size(), 1);
 }
 

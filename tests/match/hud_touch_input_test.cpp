@@ -373,18 +373,18 @@ TEST(HudTouchInput, VisibleButtonsKeepTheirPresses) {
     InputScript s;
     s.hud.online_mode = true;
     s.hud.attach(&view);
-    s.hud.reconnect_button->show();
+    s.hud.widgets().reconnect_button->show();
     // "Tekrar bağlan" at (22, 170) 190 x 48 lies in the movement zone of a 480 px high view.
     const QPointF on_button(100, 200);
     ASSERT_TRUE(s.hud.layout.movement_zone(s.hud.size(), on_button));
     s.run({press(1, on_button)});
     EXPECT_EQ(s.hud.input().stick_touch, -1);
-    s.hud.reconnect_button->hide();
+    s.hud.widgets().reconnect_button->hide();
     s.run({press(2, on_button)});
     EXPECT_EQ(s.hud.input().stick_touch, 2);
     s.run({release(2)});
     // The settings icon lies in the camera-drag area.
-    const QPointF gear = QRectF(s.hud.settings_icon->geometry()).center();
+    const QPointF gear = QRectF(s.hud.widgets().settings_icon->geometry()).center();
     s.run({press(3, gear)});
     EXPECT_EQ(s.hud.input().look_touch, -1);
 }
@@ -400,10 +400,10 @@ TEST(HudTouchInput, MenuAndBackKey) {
     EXPECT_TRUE(s.hud.menu_shown());
     EXPECT_TRUE(s.hud.blocks_play_input());
     EXPECT_EQ(s.hud.input().move, Vec2());
-    s.hud.match_menu->open(QStringLiteral("help"));
+    s.hud.widgets().match_menu->open(QStringLiteral("help"));
     EXPECT_TRUE(s.hud.close_overlay());  // help -> menu page
     EXPECT_TRUE(s.hud.menu_shown());
-    EXPECT_EQ(s.hud.match_menu->page, QStringLiteral("menu"));
+    EXPECT_EQ(s.hud.widgets().match_menu->page, QStringLiteral("menu"));
     EXPECT_TRUE(s.hud.close_overlay());  // closes the menu
     EXPECT_FALSE(s.hud.menu_shown());
     EXPECT_FALSE(s.hud.close_overlay());  // nothing left: the controller opens the menu

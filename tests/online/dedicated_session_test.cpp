@@ -147,6 +147,18 @@ TEST_F(SessionTest, AuthRequestCarriesTheBearerAloneAndStatusesEndWithTheirCode)
     EXPECT_EQ(ConnectTokenCheck::verify(bearer.mid(7), QDateTime::currentSecsSinceEpoch()), identity.actor_id);
 }
 
+// The admission goes through the program's one HTTP client: a reply that declares more than the admission
+// takes ends on its headers, long before the request's own time-out.
+TEST_F(SessionTest, AReplyDeclaredPastTheLimitEndsOnItsHeaders) {
+    static_assert(DedicatedSession::AUTH_TIMEOUT_MS > 5000);
+    http.answer_raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                    QByteArray::number(DedicatedSession::MAX_AUTH_REPLY_BYTES * 10) + "\r\n\r\n{");
+    ASSERT_TRUE(session.open(origin, &identity));
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_EQ(failure(), QStringLiteral("Sunucu EOS girişini doğrulayamadı (HTTP 0)."));
+    EXPECT_FALSE(session.busy);
+}
+
 TEST_F(SessionTest, LateReplyIsRejectedAndLogged) {
     QStringList lines;
     Log::set_sink([&](const QString &line) { lines.append(line); });

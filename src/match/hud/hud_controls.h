@@ -56,6 +56,8 @@ struct HudControls {
 
     // A pitch position on the minimap `rect` of a pitch of size `field`.
     static QPointF map_point(Vec2 position, Vec2 field, const QRectF &rect);
+    // The minimap's place in a view of size `view`: top right, its height the pitch's shape.
+    static QRectF minimap_rect(QSizeF view, const MatchSimulation *sim);
 };
 
 }  // namespace kovrat

@@ -15,8 +15,8 @@
 #include "match/hud/hud_stadium.h"
 #include "match/hud/match_menu.h"
 #include "match/hud/match_scoreboard.h"
+#include "match/hud/match_health.h"
 #include "match/hud/replacement_vote.h"
-#include "match/hud/touch_hud.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -103,7 +103,7 @@ void set_elided(QLabel *label, const QString &text) {
 
 }  // namespace
 
-HudOverlay::HudOverlay(TouchHUD *owner, QWidget *parent) : QWidget(parent), hud(owner) {
+HudOverlay::HudOverlay(const Setup &overlay_setup, QWidget *parent) : QWidget(parent), setup(overlay_setup) {
     setObjectName(QStringLiteral("TouchHUD"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -114,73 +114,72 @@ HudOverlay::HudOverlay(TouchHUD *owner, QWidget *parent) : QWidget(parent), hud(
     AppStyle::make_theme()->apply(this);
     _build_buttons();
     _build_panels();
-    if (hud->health_provider) _build_health();
-    if (hud->guided_training) _build_tutorial();
+    if (setup.health) _build_health();
+    if (setup.guided_training) _build_tutorial();
     auto *menu = new MatchMenu(this);
-    menu->practice = hud->practice_mode;
-    menu->online = hud->online_mode;
-    connect(menu, &MatchMenu::leave_confirmed, hud, &TouchHUD::leave_requested);
-    connect(menu, &MatchMenu::settings_requested, hud, &TouchHUD::settings_requested);
-    hud->match_menu = menu;
+    menu->practice = setup.practice_mode;
+    menu->online = setup.online_mode;
+    connect(menu, &MatchMenu::leave_confirmed, this, &HudOverlay::leave_requested);
+    connect(menu, &MatchMenu::settings_requested, this, &HudOverlay::settings_requested);
+    parts.match_menu = menu;
     arrange();
-    if (hud->guided_training) tutorial_controls();
+    if (setup.guided_training) tutorial_controls(0);
     show();
 }
 
 void HudOverlay::_build_buttons() {
     auto *settings = icon_button(QStringLiteral("MatchSettings"), QStringLiteral(":/assets/ui/match-settings.svg"),
                                  QStringLiteral("Ayarlar"), this);
-    connect(settings, &QPushButton::clicked, hud, [this] {
-        hud->clear_input();
-        emit hud->settings_requested();
+    connect(settings, &QPushButton::clicked, this, [this] {
+        emit settings_requested();
     });
     auto *mic = icon_button(QStringLiteral("MatchMicrophone"), QStringLiteral(":/assets/ui/match-mic.svg"),
                             QStringLiteral("Mikrofonu aç"), this);
-    connect(mic, &QPushButton::clicked, hud, &TouchHUD::microphone_requested);
+    connect(mic, &QPushButton::clicked, this, &HudOverlay::microphone_requested);
     auto *speaker = icon_button(QStringLiteral("MatchSpeaker"), QStringLiteral(":/assets/ui/match-speaker.svg"),
                                 QStringLiteral("Dinlemeyi kapat"), this);
-    connect(speaker, &QPushButton::clicked, hud, &TouchHUD::speaker_requested);
-    mic->setVisible(hud->match_voice_allowed);
-    speaker->setVisible(hud->match_voice_allowed);
-    hud->settings_icon = settings;
-    hud->mic_icon = mic;
-    hud->speaker_icon = speaker;
+    connect(speaker, &QPushButton::clicked, this, &HudOverlay::speaker_requested);
+    mic->setVisible(setup.match_voice_allowed);
+    speaker->setVisible(setup.match_voice_allowed);
+    parts.settings_icon = settings;
+    parts.mic_icon = mic;
+    parts.speaker_icon = speaker;
 
     auto *vote = new ReplacementVote(this);
-    connect(vote, &ReplacementVote::chosen, hud, &TouchHUD::replacement_chosen);
-    hud->replacement_panel = vote;
+    connect(vote, &ReplacementVote::chosen, this, &HudOverlay::replacement_chosen);
+    parts.replacement_panel = vote;
 
     auto *menu_button = text_button(QStringLiteral("Maç menüsü"), QStringLiteral("MatchMenuButton"), 20, this);
-    connect(menu_button, &QPushButton::clicked, hud, [this] { hud->open_menu(); });
-    hud->menu_button = menu_button;
+    connect(menu_button, &QPushButton::clicked, this, [this] { emit menu_requested(QStringLiteral("menu")); });
+    parts.menu_button = menu_button;
 
     auto *reconnect = text_button(QStringLiteral("Tekrar bağlan"), QStringLiteral("MatchReconnect"), 20, this);
     reconnect->hide();
-    connect(reconnect, &QPushButton::clicked, hud, &TouchHUD::reconnect_requested);
-    hud->reconnect_button = reconnect;
+    connect(reconnect, &QPushButton::clicked, this, &HudOverlay::reconnect_requested);
+    parts.reconnect_button = reconnect;
 
     auto *board = new MatchScoreboard(this);
-    if (hud->stadium != nullptr) board->arena_label = TurkishCase::upper(hud->stadium->arena_label());
-    hud->score_card = board;
+    if (!setup.arena_label.isEmpty()) board->arena_label = TurkishCase::upper(setup.arena_label);
+    parts.score_card = board;
 
     auto *camera = text_button(QStringLiteral("Saha görünümü"), QStringLiteral("MatchCamera"), 19, this);
-    connect(camera, &QPushButton::clicked, hud, &TouchHUD::view_next);
-    hud->camera_button = camera;
+    connect(camera, &QPushButton::clicked, this, &HudOverlay::view_next);
+    parts.camera_button = camera;
 
     auto *tools = text_button(QString(), QStringLiteral("MatchTools"), 20, this);
     tools->setFixedSize(174, 44);
-    if (hud->match_voice_allowed) {
+    if (setup.match_voice_allowed) {
         tools->setText(QStringLiteral("Ses"));
-        connect(tools, &QPushButton::clicked, hud, [this] { hud->_toggle_voice(); });
-    } else if (hud->practice_mode) {
+        connect(tools, &QPushButton::clicked, this, &HudOverlay::voice_toggled);
+    } else if (setup.practice_mode) {
         tools->setText(QStringLiteral("Ayarlar"));
-        connect(tools, &QPushButton::clicked, hud, &TouchHUD::settings_requested);
+        connect(tools, &QPushButton::clicked, this, &HudOverlay::settings_requested);
     } else {
         tools->setText(QStringLiteral("Kontroller"));
-        connect(tools, &QPushButton::clicked, hud, [this] { hud->open_menu(QStringLiteral("help")); });
+        connect(tools, &QPushButton::clicked, this, [this] { emit menu_requested(QStringLiteral("help")); });
     }
-    tools->setVisible(hud->match_voice_allowed || !hud->online_mode);
-    hud->tools_button = tools;
+    tools->setVisible(setup.match_voice_allowed || !setup.online_mode);
+    parts.tools_button = tools;
 }
 
 void HudOverlay::_build_panels() {
@@ -193,13 +192,13 @@ void HudOverlay::_build_panels() {
     new QVBoxLayout(voice);
     scroll->setWidget(voice);
     scroll->hide();
-    hud->voice_scroll = scroll;
-    hud->voice_panel = voice;
+    parts.voice_scroll = scroll;
+    parts.voice_panel = voice;
 
     auto *reset = text_button(QStringLiteral("Topu sıfırla"), QStringLiteral("MatchReset"), 20, this);
-    reset->setVisible(hud->practice_mode);
-    connect(reset, &QPushButton::clicked, hud, &TouchHUD::rematch_requested);
-    hud->reset_button = reset;
+    reset->setVisible(setup.practice_mode);
+    connect(reset, &QPushButton::clicked, this, &HudOverlay::rematch_requested);
+    parts.reset_button = reset;
 
     auto *rear = new QWidget(this);
     rear->setObjectName(QStringLiteral("RearBallView"));
@@ -211,8 +210,8 @@ void HudOverlay::_build_panels() {
     image->setAlignment(Qt::AlignCenter);
     rear_column->addWidget(image, 1);
     rear->hide();
-    hud->rear_panel = rear;
-    hud->rear_image = image;
+    parts.rear_panel = rear;
+    parts.rear_image = image;
 
     auto *event = new QFrame(this);
     event->setObjectName(QStringLiteral("TopGoalNotice"));
@@ -221,10 +220,10 @@ void HudOverlay::_build_panels() {
     auto *event_column = new QVBoxLayout(event);
     event_column->setContentsMargins(0, 0, 0, 0);
     event_column->setSpacing(0);
-    hud->event_title = text(QString(), event, 24, AppStyle::GOLD);
-    hud->event_detail = text(QString(), event, 18, TEXT_COLOR);
+    parts.event_title = text(QString(), event, 24, AppStyle::GOLD);
+    parts.event_detail = text(QString(), event, 18, TEXT_COLOR);
     event->hide();
-    hud->event_panel = event;
+    parts.event_panel = event;
 }
 
 void HudOverlay::_build_health() {
@@ -235,7 +234,7 @@ void HudOverlay::_build_health() {
     ping_button->setFlat(true);
     ping_button->setFixedSize(160, 30);
     WidgetLook::set_panel(ping_button, BoxStyle());
-    connect(ping_button, &QPushButton::clicked, hud, &TouchHUD::open_health);
+    connect(ping_button, &QPushButton::clicked, this, &HudOverlay::health_requested);
     auto *ping = RoomScreen::text(QStringLiteral("Ping —"), ping_button, 18, NOTE_COLOR);
     ping->setObjectName(QStringLiteral("MatchPing"));
     ping->setGeometry(0, 0, 160, 30);
@@ -245,7 +244,7 @@ void HudOverlay::_build_health() {
     outline->setBlurRadius(6);
     outline->setOffset(0, 0);
     ping->setGraphicsEffect(outline);
-    hud->ping_label = ping;
+    parts.ping_label = ping;
 
     auto *dialog = new QWidget(this);
     dialog->setObjectName(QStringLiteral("ConnectionHealthOverlay"));
@@ -262,11 +261,11 @@ void HudOverlay::_build_health() {
     auto *column = new QVBoxLayout(box);
     column->setSpacing(14);
     text(QStringLiteral("BAĞLANTI DURUMU"), box, 16, AppStyle::GOLD);
-    hud->health_title = text(QStringLiteral("Bağlantı ölçülüyor"), box, 28, AppStyle::GOLD);
-    hud->health_detail = text(QString(), box, 22, TEXT_COLOR, Qt::AlignLeft | Qt::AlignVCenter, true);
-    hud->health_detail->setMinimumWidth(570);
-    hud->health_hint = text(QString(), box, 20, TEXT_COLOR, Qt::AlignLeft | Qt::AlignVCenter, true);
-    hud->health_hint->setMinimumSize(570, 65);
+    parts.health_title = text(QStringLiteral("Bağlantı ölçülüyor"), box, 28, AppStyle::GOLD);
+    parts.health_detail = text(QString(), box, 22, TEXT_COLOR, Qt::AlignLeft | Qt::AlignVCenter, true);
+    parts.health_detail->setMinimumWidth(570);
+    parts.health_hint = text(QString(), box, 20, TEXT_COLOR, Qt::AlignLeft | Qt::AlignVCenter, true);
+    parts.health_hint->setMinimumSize(570, 65);
     text(QStringLiteral("Yalnız bu cihazdaki son ölçümler · Maç duraklamaz.\n"
                         "RTT: gidiş-dönüş süresi; sunucu işlem süresi ayrı ölçülmüyor.\n"
                         "Paket kaybı ve internet hızı bu ekrandan ölçülmez."),
@@ -276,12 +275,12 @@ void HudOverlay::_build_health() {
     back->setMinimumHeight(48);
     back->setFocusPolicy(Qt::NoFocus);
     AppStyle::primary(back);
-    connect(back, &QPushButton::clicked, hud, [this] { hud->close_health(); });
+    connect(back, &QPushButton::clicked, this, &HudOverlay::health_closed);
     column->addWidget(back);
     outer->addWidget(box, 0, Qt::AlignCenter);
     dialog->hide();
-    hud->health_dialog = dialog;
-    hud->health_return = back;
+    parts.health_dialog = dialog;
+    parts.health_return = back;
 }
 
 void HudOverlay::_build_tutorial() {
@@ -291,19 +290,19 @@ void HudOverlay::_build_tutorial() {
     panel_look(panel, QColor(0x07, 0x1b, 0x29, 0xee), QColor(0x52, 0x70, 0x7b));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
-    hud->guide_title = text(QString(), panel, 20, AppStyle::GOLD, Qt::AlignLeft | Qt::AlignVCenter);
-    hud->guide_detail = text(QString(), panel, 19, TEXT_COLOR, Qt::AlignLeft | Qt::AlignTop, true);
-    hud->guide_detail->setMinimumWidth(268);
-    column->setStretchFactor(hud->guide_detail, 1);
+    parts.guide_title = text(QString(), panel, 20, AppStyle::GOLD, Qt::AlignLeft | Qt::AlignVCenter);
+    parts.guide_detail = text(QString(), panel, 19, TEXT_COLOR, Qt::AlignLeft | Qt::AlignTop, true);
+    parts.guide_detail->setMinimumWidth(268);
+    column->setStretchFactor(parts.guide_detail, 1);
     auto *finish = new QPushButton(QStringLiteral("REHBERİ TAMAMLA"), panel);
     finish->setObjectName(QStringLiteral("GuideFinish"));
     finish->setFocusPolicy(Qt::NoFocus);
     AppStyle::primary(finish);
     finish->hide();
-    connect(finish, &QPushButton::clicked, hud, &TouchHUD::tutorial_finished);
+    connect(finish, &QPushButton::clicked, this, &HudOverlay::tutorial_finished);
     column->addWidget(finish);
-    hud->guide_panel = panel;
-    hud->guide_next = finish;
+    parts.guide_panel = panel;
+    parts.guide_next = finish;
 }
 
 bool HudOverlay::eventFilter(QObject *watched, QEvent *event) {
@@ -319,28 +318,35 @@ void HudOverlay::resizeEvent(QResizeEvent *event) {
 void HudOverlay::arrange() {
     const int w = width();
     const int h = height();
-    const int y0 = static_cast<int>(hud->map_rect().bottom()) + 8;
-    hud->menu_button->setGeometry(18, 18, 126, 48);
-    hud->camera_button->setGeometry(156, 18, 138, 48);
-    hud->reset_button->setGeometry(18, 112, std::max(235, hud->reset_button->sizeHint().width()), 44);
-    hud->reconnect_button->setGeometry(22, 170, 190, 48);
-    const int board_height = std::max(70, hud->score_card->minimumSizeHint().height());
-    hud->score_card->setGeometry((w - 340) / 2, 18, 340, board_height);
-    hud->settings_icon->move(w - 76, y0);
-    hud->mic_icon->move(w - 140, y0);
-    hud->speaker_icon->move(w - 204, y0);
-    hud->tools_button->move(w - hud->tools_button->width() - 18, y0 + 60);
-    hud->replacement_panel->move((w - 400) / 2, 190);
-    hud->replacement_panel->adjustSize();
-    hud->voice_scroll->setGeometry(140, 120, std::max(0, w - 280), std::max(0, h - 230));
-    hud->event_panel->setGeometry((w - 420) / 2, 26 + board_height, 420, 72);
-    if (hud->guide_panel) hud->guide_panel->setGeometry((w - 330) / 2, 118, 330, 150);
-    if (hud->ping_label) hud->ping_label->parentWidget()->move(25, 73);
-    if (hud->health_dialog) hud->health_dialog->setGeometry(rect());
-    hud->match_menu->setGeometry(rect());
-    hud->replacement_panel->raise();
-    if (hud->health_dialog) hud->health_dialog->raise();
-    hud->match_menu->raise();
+    const int y0 = static_cast<int>(HudControls::minimap_rect(QSizeF(size()), shown.sim).bottom()) + 8;
+    parts.menu_button->setGeometry(18, 18, 126, 48);
+    parts.camera_button->setGeometry(156, 18, 138, 48);
+    parts.reset_button->setGeometry(18, 112, std::max(235, parts.reset_button->sizeHint().width()), 44);
+    parts.reconnect_button->setGeometry(22, 170, 190, 48);
+    const int board_height = std::max(70, parts.score_card->minimumSizeHint().height());
+    parts.score_card->setGeometry((w - 340) / 2, 18, 340, board_height);
+    parts.settings_icon->move(w - 76, y0);
+    parts.mic_icon->move(w - 140, y0);
+    parts.speaker_icon->move(w - 204, y0);
+    parts.tools_button->move(w - parts.tools_button->width() - 18, y0 + 60);
+    parts.replacement_panel->move((w - 400) / 2, 190);
+    parts.replacement_panel->adjustSize();
+    parts.voice_scroll->setGeometry(140, 120, std::max(0, w - 280), std::max(0, h - 230));
+    parts.event_panel->setGeometry((w - 420) / 2, 26 + board_height, 420, 72);
+    if (parts.guide_panel) parts.guide_panel->setGeometry((w - 330) / 2, 118, 330, 150);
+    if (parts.ping_label) parts.ping_label->parentWidget()->move(25, 73);
+    if (parts.health_dialog) parts.health_dialog->setGeometry(rect());
+    parts.match_menu->setGeometry(rect());
+    parts.replacement_panel->raise();
+    if (parts.health_dialog) parts.health_dialog->raise();
+    parts.match_menu->raise();
+}
+
+void HudOverlay::present(const HudControls &controls) {
+    const bool moved = controls.map_rect.bottom() != shown.map_rect.bottom() || controls.sim != shown.sim;
+    shown = controls;
+    if (moved) arrange();
+    update();
 }
 
 bool HudOverlay::control_at(QPointF point) const {
@@ -348,22 +354,22 @@ bool HudOverlay::control_at(QPointF point) const {
     for (const QAbstractButton *button : findChildren<QAbstractButton *>()) {
         if (button->isVisible() && QRect(button->mapTo(this, QPoint(0, 0)), button->size()).contains(p)) return true;
     }
-    for (const QWidget *panel : {static_cast<const QWidget *>(hud->replacement_panel.data()),
-                                 static_cast<const QWidget *>(hud->guide_panel.data())}) {
+    for (const QWidget *panel : {static_cast<const QWidget *>(parts.replacement_panel.data()),
+                                 static_cast<const QWidget *>(parts.guide_panel.data())}) {
         if (panel != nullptr && panel->isVisible() && panel->geometry().contains(p)) return true;
     }
     return false;
 }
 
 void HudOverlay::frame_update() {
-    if (hud->replacement_panel) hud->replacement_panel->tick();
-    if (hud->rear_panel && hud->rear_panel->isVisible()) {
+    if (parts.replacement_panel) parts.replacement_panel->tick();
+    if (parts.rear_panel && parts.rear_panel->isVisible()) {
         const int r = static_cast<int>(std::min(384.0, 0.3 * width()));
-        hud->rear_panel->setGeometry((width() - r) / 2, 110, r, r / 2 + 30);
-        if (hud->stadium != nullptr) {
-            const QImage picture = hud->stadium->rear_image();
+        parts.rear_panel->setGeometry((width() - r) / 2, 110, r, r / 2 + 30);
+        if (shown.stadium != nullptr) {
+            const QImage picture = shown.stadium->rear_image();
             if (!picture.isNull()) {
-                hud->rear_image->setPixmap(QPixmap::fromImage(picture.scaled(
+                parts.rear_image->setPixmap(QPixmap::fromImage(picture.scaled(
                     QSize(r - 12, (r - 12) / 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
             }
         }
@@ -371,133 +377,134 @@ void HudOverlay::frame_update() {
     update();
 }
 
-void HudOverlay::event_notices(qint64 now_ms) {
-    const MatchSimulation &sim = *hud->sim;
-    const QVariantMap names = hud->stadium != nullptr ? hud->stadium->scorer_names() : QVariantMap();
-    const QString phase = hud->stadium != nullptr ? hud->stadium->cinematic_phase() : QString();
-    if (!phase.isEmpty() && hud->rear_panel) hud->rear_panel->hide();
-    const int board_height = hud->score_card->minimumSizeHint().height();
-    hud->score_card->refresh(&sim, hud->actor, hud->practice_mode, names);
-    if (hud->score_card->minimumSizeHint().height() != board_height) {
+void HudOverlay::event_notices(const MatchSimulation &sim, const QString &actor, GoalNotice &notice,
+                               int kickoff_countdown, qint64 now_ms) {
+    const QVariantMap names = shown.stadium != nullptr ? shown.stadium->scorer_names() : QVariantMap();
+    const QString phase = shown.stadium != nullptr ? shown.stadium->cinematic_phase() : QString();
+    if (!phase.isEmpty() && parts.rear_panel) parts.rear_panel->hide();
+    const int board_height = parts.score_card->minimumSizeHint().height();
+    parts.score_card->refresh(&sim, actor, setup.practice_mode, names);
+    if (parts.score_card->minimumSizeHint().height() != board_height) {
         QTimer::singleShot(0, this, &HudOverlay::arrange);
     }
-    int scored = hud->goal_notice.observe(sim, now_ms);
-    if (!hud->online_mode && sim.celebration > 0.0) scored = static_cast<int>(sim.last_goal);
-    const int k = TouchHUD::kickoff_countdown(&sim);
+    int scored = notice.observe(sim, now_ms);
+    if (!setup.online_mode && sim.celebration > 0.0) scored = static_cast<int>(sim.last_goal);
+    const int k = kickoff_countdown;
     const bool celebrating_goal = sim.celebration > 0.0 && (scored == 0 || scored == 1);
-    hud->event_panel->setVisible(k > 0 || sim.finished || celebrating_goal);
+    parts.event_panel->setVisible(k > 0 || sim.finished || celebrating_goal);
     const QString scorer = GoalNotice::scorer_text(sim, names);
     const QString score = QStringLiteral("%1  :  %2").arg(sim.score[0]).arg(sim.score[1]);
     if (celebrating_goal) {
         QString title = QStringLiteral("GOL!  ·  ") + (scored == 0 ? QStringLiteral("KIRMIZI") : QStringLiteral("MAVİ"));
         if (sim.goal_record && sim.goal_record->own_goal) title += QStringLiteral(" · KENDİ KALESİNE");
-        hud->event_title->setText(title);
-        recolor(hud->event_title, scored == 0 ? RED_TITLE : BLUE_TITLE);
-        set_elided(hud->event_detail,
+        parts.event_title->setText(title);
+        recolor(parts.event_title, scored == 0 ? RED_TITLE : BLUE_TITLE);
+        set_elided(parts.event_detail,
                    score + QStringLiteral("  ·  ") + (scorer.isEmpty() ? QStringLiteral("Gol atan bilinmiyor") : scorer));
     } else if (sim.finished) {
-        hud->event_title->setText(sim.score[0] == sim.score[1]
+        parts.event_title->setText(sim.score[0] == sim.score[1]
                                       ? QStringLiteral("BERABERE")
                                       : (sim.score[0] > sim.score[1] ? QStringLiteral("KIRMIZI KAZANDI")
                                                                      : QStringLiteral("MAVİ KAZANDI")));
-        recolor(hud->event_title, AppStyle::GOLD);
-        hud->event_detail->setText(score);
+        recolor(parts.event_title, AppStyle::GOLD);
+        parts.event_detail->setText(score);
     } else if (k > 0) {
-        hud->event_title->setText(QStringLiteral("SANTRA · %1").arg(k));
-        recolor(hud->event_title, AppStyle::GOLD);
-        hud->event_detail->setText((sim.kickoff_team == 0 ? QStringLiteral("Kırmızı") : QStringLiteral("Mavi")) +
+        parts.event_title->setText(QStringLiteral("SANTRA · %1").arg(k));
+        recolor(parts.event_title, AppStyle::GOLD);
+        parts.event_detail->setText((sim.kickoff_team == 0 ? QStringLiteral("Kırmızı") : QStringLiteral("Mavi")) +
                                    QStringLiteral(" takımın santra süresi"));
     }
     if (phase == QLatin1String("replay")) {
-        hud->event_panel->show();
-        hud->event_title->setText(QStringLiteral("UZAK GOL · TEKRAR"));
-        recolor(hud->event_title, AppStyle::GOLD);
-        set_elided(hud->event_detail, scorer);
+        parts.event_panel->show();
+        parts.event_title->setText(QStringLiteral("UZAK GOL · TEKRAR"));
+        recolor(parts.event_title, AppStyle::GOLD);
+        set_elided(parts.event_detail, scorer);
     }
 }
 
-void HudOverlay::tutorial_controls() {
-    const qint64 stage = hud->guide.stage;
-    hud->menu_button->hide();
-    hud->reset_button->hide();
-    hud->tools_button->hide();
-    hud->camera_button->setVisible(stage == 3);
-    hud->settings_icon->setVisible(stage == 4);
-    if (hud->guide_next) hud->guide_next->setVisible(stage == 5);
-    if (hud->guide_panel) hud->guide_panel->show();
+void HudOverlay::tutorial_controls(qint64 stage) {
+    parts.menu_button->hide();
+    parts.reset_button->hide();
+    parts.tools_button->hide();
+    parts.camera_button->setVisible(stage == 3);
+    parts.settings_icon->setVisible(stage == 4);
+    if (parts.guide_next) parts.guide_next->setVisible(stage == 5);
+    if (parts.guide_panel) parts.guide_panel->show();
 }
 
-void HudOverlay::tutorial_texts() {
-    if (!hud->guide_panel) return;
+void HudOverlay::tutorial_texts(qint64 guide_stage, const QString &look_instruction) {
+    if (!parts.guide_panel) return;
     static const char *const TITLES[] = {"HAREKET", "KAMERA", "PAS / ŞUT", "GÖRÜNÜM", "MAÇ AYARLARI", "REHBER TAMAM"};
     static const char *const DETAILS[] = {
         "Joystick ile 3 metre ilerle.", "", "Topa yaklaş ve Pas / Şut’a dokun.",
         "İşaretli düğmeyle saha ve oyuncu kamerası arasında geç.", "Dişli simgesine dokun ve maç ayarlarını incele.",
         "Rehberi tamamlayıp ana menüye dön."};
-    const qint64 stage = std::clamp<qint64>(hud->guide.stage, 0, 5);
-    hud->guide_title->setText(QString::fromUtf8(TITLES[stage]));
+    const qint64 stage = std::clamp<qint64>(guide_stage, 0, 5);
+    parts.guide_title->setText(QString::fromUtf8(TITLES[stage]));
     // On a desktop the camera turns with the mouse's right button, not with a drag on the free side.
-    hud->guide_detail->setText(stage == 1 ? hud->guide.instruction(hud->layout.right_handed_stick, hud->mouse_camera)
-                                          : QString::fromUtf8(DETAILS[stage]));
+    parts.guide_detail->setText(stage == 1 ? look_instruction : QString::fromUtf8(DETAILS[stage]));
 }
 
-void HudOverlay::show_rear(bool enabled) {
-    if (!hud->rear_panel) return;
-    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(hud->rear_panel->graphicsEffect());
+void HudOverlay::show_rear(bool enabled, double opacity) {
+    if (!parts.rear_panel) return;
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(parts.rear_panel->graphicsEffect());
     if (fade == nullptr) {
-        fade = new QGraphicsOpacityEffect(hud->rear_panel);
-        hud->rear_panel->setGraphicsEffect(fade);
+        fade = new QGraphicsOpacityEffect(parts.rear_panel);
+        parts.rear_panel->setGraphicsEffect(fade);
     }
-    fade->setOpacity(std::clamp(hud->rear_opacity, 0.0, 1.0));
-    hud->rear_panel->setVisible(enabled);
+    fade->setOpacity(std::clamp(opacity, 0.0, 1.0));
+    parts.rear_panel->setVisible(enabled);
 }
 
 void HudOverlay::voice_icons(bool microphone, bool listening, bool ready) {
     const auto look = [](QAbstractButton *icon, bool on) {
         icon->setIcon(tinted(icon->property("icon_path").toString(), on ? QColor(Qt::white) : VOICE_OFF));
     };
-    hud->mic_icon->setEnabled(ready);
-    hud->speaker_icon->setEnabled(ready);
-    hud->mic_icon->setToolTip(microphone ? QStringLiteral("Mikrofonu kapat") : QStringLiteral("Mikrofonu aç"));
-    hud->speaker_icon->setToolTip(listening ? QStringLiteral("Dinlemeyi kapat") : QStringLiteral("Dinlemeyi aç"));
-    hud->mic_icon->setProperty("voice_on", microphone);
-    hud->speaker_icon->setProperty("voice_on", listening);
-    look(hud->mic_icon, microphone);
-    look(hud->speaker_icon, listening);
+    parts.mic_icon->setEnabled(ready);
+    parts.speaker_icon->setEnabled(ready);
+    parts.mic_icon->setToolTip(microphone ? QStringLiteral("Mikrofonu kapat") : QStringLiteral("Mikrofonu aç"));
+    parts.speaker_icon->setToolTip(listening ? QStringLiteral("Dinlemeyi kapat") : QStringLiteral("Dinlemeyi aç"));
+    parts.mic_icon->setProperty("voice_on", microphone);
+    parts.speaker_icon->setProperty("voice_on", listening);
+    look(parts.mic_icon, microphone);
+    look(parts.speaker_icon, listening);
 }
 
-void HudOverlay::health_texts(const QVariantMap &source, bool connected) {
-    if (!hud->ping_label) return;
-    const HealthView &view = hud->health_view;
+QString HudOverlay::health_amount(int value) {
+    return value < 0 ? QStringLiteral("Ölçülmedi") : QStringLiteral("%1 ms").arg(value);
+}
+
+void HudOverlay::health_texts(const HealthView &view, const QVariantMap &source, bool connected) {
+    if (!parts.ping_label) return;
     const int ping = connected ? view.rtt_ms : -1;
-    hud->ping_label->setText(ping >= 0 ? QStringLiteral("Ping %1 ms").arg(ping) : QStringLiteral("Ping —"));
+    parts.ping_label->setText(ping >= 0 ? QStringLiteral("Ping %1 ms").arg(ping) : QStringLiteral("Ping —"));
     const QColor ping_color = ping >= 100  ? QColor(0xff, 0x82, 0x91)
                               : ping > 60  ? QColor(0xf2, 0xce, 0x79)
                               : ping >= 0  ? QColor(0x82, 0xe6, 0xb0)
                                            : NOTE_COLOR;
-    recolor(hud->ping_label, ping_color);
+    recolor(parts.ping_label, ping_color);
     const QColor title_color = view.state == QLatin1String("normal") ? QColor(0x8f, 0xdf, 0xba)
                                : (view.state == QLatin1String("disconnected") || view.state == QLatin1String("stale"))
                                    ? QColor(0xff, 0x8b, 0x94)
                                    : AppStyle::GOLD;
-    hud->health_title->setText(view.title);
-    recolor(hud->health_title, title_color);
-    hud->health_detail->setText(
+    parts.health_title->setText(view.title);
+    recolor(parts.health_title, title_color);
+    parts.health_detail->setText(
         QStringLiteral("%1\nGidiş-dönüş: %2\nGecikme değişimi: %3\nSon oyun verisi: %4\nGörüntü: %5 FPS · En uzun kare: %6")
             .arg(source.value(QStringLiteral("mode")).toString(),
-                 view.local_authority ? QStringLiteral("Bu cihaz yönetiyor") : TouchHUD::health_amount(view.rtt_ms),
-                 TouchHUD::health_amount(view.variation_ms),
+                 view.local_authority ? QStringLiteral("Bu cihaz yönetiyor") : health_amount(view.rtt_ms),
+                 health_amount(view.variation_ms),
                  view.local_authority ? QStringLiteral("Yerel simülasyon")
-                                      : TouchHUD::health_amount(view.snapshot_age_ms),
+                                      : health_amount(view.snapshot_age_ms),
                  view.fps < 0 ? QStringLiteral("—") : QString::number(view.fps),
-                 TouchHUD::health_amount(view.longest_frame_ms)));
-    hud->health_hint->setText(view.hint);
+                 health_amount(view.longest_frame_ms)));
+    parts.health_hint->setText(view.hint);
 }
 
 void HudOverlay::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     PainterCanvas canvas(painter);
-    HudPainter::paint(canvas, hud->controls());
+    HudPainter::paint(canvas, shown);
 }
 
 }  // namespace kovrat

@@ -47,7 +47,34 @@ TouchHUD::~TouchHUD() {
 
 void TouchHUD::attach(QWidget *parent) {
     if (overlay) return;
-    overlay = new HudOverlay(this, parent);
+    HudOverlay::Setup setup;
+    setup.practice_mode = practice_mode;
+    setup.online_mode = online_mode;
+    setup.guided_training = guided_training;
+    setup.match_voice_allowed = match_voice_allowed;
+    setup.health = bool(health_provider);
+    if (stadium != nullptr) setup.arena_label = stadium->arena_label();
+    overlay = new HudOverlay(setup, parent);
+    // The overlay's buttons ask; the logic decides.
+    connect(overlay, &HudOverlay::menu_requested, this, [this](const QString &page) { open_menu(page); });
+    connect(overlay, &HudOverlay::voice_toggled, this, &TouchHUD::_toggle_voice);
+    connect(overlay, &HudOverlay::health_requested, this, &TouchHUD::open_health);
+    connect(overlay, &HudOverlay::health_closed, this, [this] { close_health(); });
+    connect(overlay, &HudOverlay::settings_requested, this, [this] {
+        clear_input();
+        emit settings_requested();
+    });
+    connect(overlay, &HudOverlay::leave_requested, this, &TouchHUD::leave_requested);
+    connect(overlay, &HudOverlay::view_next, this, &TouchHUD::view_next);
+    connect(overlay, &HudOverlay::rematch_requested, this, &TouchHUD::rematch_requested);
+    connect(overlay, &HudOverlay::reconnect_requested, this, &TouchHUD::reconnect_requested);
+    connect(overlay, &HudOverlay::microphone_requested, this, &TouchHUD::microphone_requested);
+    connect(overlay, &HudOverlay::speaker_requested, this, &TouchHUD::speaker_requested);
+    connect(overlay, &HudOverlay::replacement_chosen, this, &TouchHUD::replacement_chosen);
+    connect(overlay, &HudOverlay::tutorial_finished, this, &TouchHUD::tutorial_finished);
+    connect(this, &TouchHUD::redraw_requested, overlay, [this] { overlay->present(controls()); });
+    overlay->present(controls());
+    if (guided_training) refresh_tutorial_controls();
     if (FrameLoop *loop = FrameLoop::instance()) {
         frame_callback = loop->add_frame_callback(this, 0, [this](const FrameInfo &info) {
             if (processing) process_frame(info.delta, info.now_ms);
@@ -68,19 +95,24 @@ void TouchHUD::set_processing(bool active) {
 
 QSizeF TouchHUD::size() const { return overlay ? QSizeF(overlay->size()) : view_size; }
 
+const HudOverlay::Widgets &TouchHUD::widgets() const {
+    static const HudOverlay::Widgets none;
+    return overlay ? overlay->widgets() : none;
+}
+
 // ---- state tests -------------------------------------------------------------------------------------------
 
 bool TouchHUD::local_player_present() const { return sim != nullptr && sim->players.contains(actor); }
 
 bool TouchHUD::split_gameplay() const { return sim != nullptr && sim->gameplay == QLatin1String("split"); }
 
-bool TouchHUD::menu_shown() const { return widget_shown(match_menu); }
+bool TouchHUD::menu_shown() const { return widget_shown(widgets().match_menu); }
 
-bool TouchHUD::room_paused() const { return match_menu && match_menu->room_paused; }
+bool TouchHUD::room_paused() const { return widgets().match_menu && widgets().match_menu->room_paused; }
 
-bool TouchHUD::health_shown() const { return widget_shown(health_dialog); }
+bool TouchHUD::health_shown() const { return widget_shown(widgets().health_dialog); }
 
-bool TouchHUD::voice_panel_shown() const { return widget_shown(voice_scroll); }
+bool TouchHUD::voice_panel_shown() const { return widget_shown(widgets().voice_scroll); }
 
 bool TouchHUD::blocks_play_input() const {
     if (menu_shown() || room_paused() || health_shown() || voice_panel_shown()) return true;
@@ -108,21 +140,10 @@ QPointF TouchHUD::split_center() const {
             std::clamp(s.y() - d, 145.0, std::max(145.0, view.height() - 48.0))};
 }
 
-QRectF TouchHUD::map_rect() const {
-    const QSizeF view = size();
-    const double m = std::min(220.0, 0.19 * view.width());
-    const double h = sim != nullptr && sim->field.x > 0.0f ? m * sim->field.y / sim->field.x : 0.6 * m;
-    return {view.width() - m - 25.0, 24.0, m, h};
-}
+QRectF TouchHUD::map_rect() const { return HudControls::minimap_rect(size(), sim); }
 
 QPointF TouchHUD::map_point(Vec2 position, Vec2 field, const QRectF &rect) {
     return HudControls::map_point(position, field, rect);
-}
-
-QPointF HudControls::map_point(Vec2 position, Vec2 field, const QRectF &rect) {
-    const double fx = field.x != 0.0f ? position.x / field.x : 0.0;
-    const double fy = field.y != 0.0f ? position.y / field.y : 0.0;
-    return {rect.x() + (fx + 0.5) * rect.width(), rect.y() + (fy + 0.5) * rect.height()};
 }
 
 HudControls TouchHUD::controls() const {
@@ -149,11 +170,11 @@ HudControls TouchHUD::controls() const {
     shown.impact_seconds = IMPACT_SECONDS;
     if (impact_left > 0.0) shown.impact_screen = impact_screen_position();
     shown.map_rect = map_rect();
-    if (voice_panel_shown()) shown.voice_area = QRectF(voice_scroll->geometry());
+    if (voice_panel_shown()) shown.voice_area = QRectF(widgets().voice_scroll->geometry());
     if (guided_training) {
         shown.tutorial_stage = guide.stage;
-        if (camera_button) shown.camera_button = QRectF(camera_button->geometry());
-        if (settings_icon) shown.settings_button = QRectF(settings_icon->geometry());
+        if (widgets().camera_button) shown.camera_button = QRectF(widgets().camera_button->geometry());
+        if (widgets().settings_icon) shown.settings_button = QRectF(widgets().settings_icon->geometry());
     }
     return shown;
 }
@@ -235,17 +256,17 @@ void TouchHUD::request_split() {
 void TouchHUD::open_menu(const QString &page) {
     if (guided_training) return;
     clear_input();
-    if (voice_scroll) voice_scroll->hide();
+    if (widgets().voice_scroll) widgets().voice_scroll->hide();
     close_health();
-    if (match_menu) match_menu->open(page);
+    if (widgets().match_menu) widgets().match_menu->open(page);
 }
 
 bool TouchHUD::close_overlay() {
     clear_input();
-    if (match_menu && match_menu->back()) return true;
+    if (widgets().match_menu && widgets().match_menu->back()) return true;
     if (close_health()) return true;
     if (voice_panel_shown()) {
-        voice_scroll->hide();
+        widgets().voice_scroll->hide();
         if (QWidget *focus = QApplication::focusWidget()) focus->clearFocus();
         return true;
     }
@@ -425,7 +446,10 @@ void TouchHUD::process_frame(double dt, qint64 now_ms) {
     if (blocks_play_input()) clear_input();
     _keyboard_movement();
     _event_notices(now_ms);
-    if (overlay) overlay->frame_update();
+    if (overlay) {
+        overlay->present(controls());
+        overlay->frame_update();
+    }
     emit redraw_requested();
 }
 
@@ -438,7 +462,7 @@ int TouchHUD::kickoff_countdown(const MatchSimulation *simulation) {
 
 void TouchHUD::_event_notices(qint64 now_ms) {
     if (sim == nullptr) return;
-    if (overlay) overlay->event_notices(now_ms);
+    if (overlay) overlay->event_notices(*sim, actor, goal_notice, kickoff_countdown(sim), now_ms);
     _tutorial_step();
 }
 
@@ -452,7 +476,7 @@ void TouchHUD::_tutorial_step() {
         clear_input();
         refresh_tutorial_controls();
     }
-    if (overlay) overlay->tutorial_texts();
+    if (overlay) overlay->tutorial_texts(guide.stage, guide.instruction(layout.right_handed_stick, mouse_camera));
 }
 
 void TouchHUD::advance_tutorial(qint64 from_stage) {
@@ -463,7 +487,7 @@ void TouchHUD::advance_tutorial(qint64 from_stage) {
 }
 
 void TouchHUD::refresh_tutorial_controls() {
-    if (overlay) overlay->tutorial_controls();
+    if (overlay) overlay->tutorial_controls(guide.stage);
 }
 
 // ---- hit feedback ------------------------------------------------------------------------------------------
@@ -505,7 +529,7 @@ bool TouchHUD::ball_arrow_visible() const {
 
 void TouchHUD::update_rear_view(bool enabled) {
     if (stadium != nullptr) stadium->set_rear_visible(enabled);
-    if (overlay) overlay->show_rear(enabled);
+    if (overlay) overlay->show_rear(enabled, rear_opacity);
 }
 
 void TouchHUD::refresh_voice(bool microphone, bool listening, bool ready) {
@@ -514,29 +538,27 @@ void TouchHUD::refresh_voice(bool microphone, bool listening, bool ready) {
 
 void TouchHUD::_toggle_voice() {
     clear_input();
-    if (voice_scroll) voice_scroll->setVisible(!voice_scroll->isVisible());
+    if (widgets().voice_scroll) widgets().voice_scroll->setVisible(!widgets().voice_scroll->isVisible());
 }
 
 void TouchHUD::open_health() {
-    if (!health_dialog) return;
+    if (!widgets().health_dialog) return;
     clear_input();
-    if (match_menu) match_menu->close();
-    if (voice_scroll) voice_scroll->hide();
+    if (widgets().match_menu) widgets().match_menu->close();
+    if (widgets().voice_scroll) widgets().voice_scroll->hide();
     refresh_health();
-    health_dialog->show();
-    health_dialog->raise();
+    widgets().health_dialog->show();
+    widgets().health_dialog->raise();
 }
 
 bool TouchHUD::close_health() {
     if (!health_shown()) return false;
-    health_dialog->hide();
+    widgets().health_dialog->hide();
     clear_input();
     return true;
 }
 
-QString TouchHUD::health_amount(int value) {
-    return value < 0 ? QStringLiteral("Ölçülmedi") : QStringLiteral("%1 ms").arg(value);
-}
+QString TouchHUD::health_amount(int value) { return HudOverlay::health_amount(value); }
 
 void TouchHUD::refresh_health() {
     if (!health_provider) return;
@@ -550,7 +572,7 @@ void TouchHUD::refresh_health() {
         health_view.hint = QStringLiteral("Lobiye dönülüyor.");
         health_view.state = QStringLiteral("finished");
     }
-    if (overlay) overlay->health_texts(source, source.value(QStringLiteral("connected"), false).toBool());
+    if (overlay) overlay->health_texts(health_view, source, source.value(QStringLiteral("connected"), false).toBool());
 #ifndef NDEBUG
     const qint64 now = MonotonicClock::msec();
     if (health_shown() && now - health_logged_ms >= 5000) {

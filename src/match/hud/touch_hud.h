@@ -5,6 +5,7 @@
 #include "engine/input/input_event.h"
 #include "kit/stadium/goal_notice.h"
 #include "match/hud/hud_controls.h"
+#include "match/hud/hud_overlay.h"
 #include "match/hud/match_health.h"
 #include "match/hud/touch_input.h"
 #include "match/hud/touch_layout.h"
@@ -27,7 +28,6 @@ class QWidget;
 namespace kovrat {
 
 class ApplicationNotices;
-class HudOverlay;
 class HudStadium;
 class MatchMenu;
 class MatchScoreboard;
@@ -95,36 +95,9 @@ public:
     // Physically held keys; by default the application's InputRouter.
     KeyState key_state;
 
-    // Children, made by attach() (null before).
+    // The overlay made by attach() (null before), and its children (all null without it).
     QPointer<HudOverlay> overlay;
-    QPointer<MatchMenu> match_menu;
-    QPointer<MatchScoreboard> score_card;
-    QPointer<ReplacementVote> replacement_panel;
-    QPointer<QWidget> voice_panel;
-    QPointer<QWidget> voice_scroll;
-    QPointer<QAbstractButton> camera_button;
-    QPointer<QAbstractButton> reset_button;
-    QPointer<QAbstractButton> reconnect_button;
-    QPointer<QAbstractButton> settings_icon;
-    QPointer<QAbstractButton> mic_icon;
-    QPointer<QAbstractButton> speaker_icon;
-    QPointer<QAbstractButton> tools_button;
-    QPointer<QAbstractButton> menu_button;
-    QPointer<QWidget> rear_panel;
-    QPointer<QLabel> rear_image;
-    QPointer<QWidget> event_panel;
-    QPointer<QLabel> event_title;
-    QPointer<QLabel> event_detail;
-    QPointer<QWidget> guide_panel;
-    QPointer<QLabel> guide_title;
-    QPointer<QLabel> guide_detail;
-    QPointer<QAbstractButton> guide_next;
-    QPointer<QLabel> ping_label;
-    QPointer<QWidget> health_dialog;
-    QPointer<QLabel> health_title;
-    QPointer<QLabel> health_detail;
-    QPointer<QLabel> health_hint;
-    QPointer<QAbstractButton> health_return;
+    const HudOverlay::Widgets &widgets() const;
 
     // Builds the overlay over `parent` (the match view) and, when they exist, registers with the application's
     // InputRouter and FrameLoop. Call once, after setting the fields above.
@@ -220,8 +193,6 @@ signals:
     void redraw_requested();
 
 private:
-    friend class HudOverlay;
-
     QPointF _local(const InputEvent &event) const;
     bool _on_control(QPointF point) const;
     bool _keyboard_held(int key) const;

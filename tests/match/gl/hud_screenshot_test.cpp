@@ -91,8 +91,8 @@ TEST(HudScreenshot, OverlayOverAStadiumFrame) {
     EXPECT_TRUE(near(frame.pixelColor(QPointF(map.x() + map.width() / 18.0, map.y() + 5).toPoint()),
                      QColor(0x17, 0x3e, 0x36)));
     // The score plate sits at the top centre and reads the score and the stadium's name.
-    EXPECT_EQ(hud.score_card->shown().red, QStringLiteral("KIRMIZI  2"));
-    EXPECT_TRUE(hud.score_card->shown().caption.startsWith(QStringLiteral("KLASİK STADYUM"))) << hud.score_card->shown().caption.toStdString();
+    EXPECT_EQ(hud.widgets().score_card->shown().red, QStringLiteral("KIRMIZI  2"));
+    EXPECT_TRUE(hud.widgets().score_card->shown().caption.startsWith(QStringLiteral("KLASİK STADYUM"))) << hud.widgets().score_card->shown().caption.toStdString();
     EXPECT_LT(frame.pixelColor(W / 2 - 150, 22).lightness(), 60);
     // The crosshair dot is near white at the centre.
     EXPECT_GT(frame.pixelColor(W / 2, H / 2).lightness(), 200);

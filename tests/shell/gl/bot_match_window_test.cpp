@@ -62,7 +62,7 @@ TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
 
     auto *view = controller.findChild<SceneView *>();
     ASSERT_NE(view, nullptr);
-    auto *plate = adapter->touch_hud()->score_card.data();
+    auto *plate = adapter->touch_hud()->widgets().score_card.data();
     ASSERT_NE(plate, nullptr);
     loop.set_max_catch_up_ticks(8);
     auto run = [&](int frames) {

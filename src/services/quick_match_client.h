@@ -1,0 +1,97 @@
+#pragma once
+
+#include "online/server/dedicated_transport.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+class QTimer;
+
+namespace kovrat {
+
+class CosmeticCatalog;
+
+
+// The game server's quick match queue (1v1, 2v2, 3v3) from this device: joins, cancels (also how an offer is
+// declined), accepts an offer, polls while queued and keeps the countdowns between the server's states. The
+// match room itself arrives through the server lobby service; this client only ends its wait when the "room"
+// message comes. Every message goes to "@server", reliable. One request at a time; each request and the wait for
+// the room time out after 10 s by failing the transport (its recovery reconnects). Main thread only.
+//
+// The per-frame update runs on a timer only while something needs it; tests step it through update() with a
+// ManualClock.
+class QuickMatchClient : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 REQUEST_TIMEOUT_MS = 10000;
+    static constexpr qint64 POLL_MS = 5000;
+    static constexpr int FRAME_MS = 16;
+    static constexpr int NAME_LIMIT = 24;
+    static inline const QString NOT_READY = QStringLiteral("Hızlı maç bağlantısı hazır değil; sunucuya yeniden bağlan.");
+    static inline const QString CONNECTION_LOST_NOTE =
+        QStringLiteral("Bağlantı kesildi; arama kapatıldı. Yeniden bağlanıp tekrar başlat.");
+
+    explicit QuickMatchClient(const CosmeticCatalog *catalog = nullptr, QObject *parent = nullptr);
+    ~QuickMatchClient() override;
+
+    void bind(DedicatedTransport *provider);
+    DedicatedTransport *transport() const { return bound; }
+
+    bool available() const;
+    bool active() const;
+    bool join(int size, const QString &player_name, const QString &skin);
+    bool cancel();
+    bool accept();
+    // The platform's focus loss or pause: a running search is cancelled, but an offer the player accepted (or is
+    // accepting) stays, since cancelling it would count as a decline.
+    void application_suspended();
+
+    qint64 search_elapsed_ms() const;
+    qint64 remaining_ms() const;
+    qint64 cooldown_ms() const;
+    QString description() const;
+    QString phase() const;
+
+    const QVariantMap &state() const { return current; }
+    QString note() const { return last_note; }
+    bool requesting() const { return pending; }
+    bool awaiting_room() const { return waiting_room; }
+    QString intent() const { return pending_type; }
+    bool updating() const;
+
+    static bool valid_packet(const QVariantMap &packet);
+    // The per-frame update: deadlines, polls and the per-second refresh.
+    void update();
+
+signals:
+    void changed();
+    void failed(const QString &text);
+
+private:
+    bool _request(const QVariantMap &message);
+    void _received(const QString &sender, const QVariantMap &data);
+    void _lost(const QString &reason);
+    void _clear_request();
+    void _run(bool on);
+
+    const CosmeticCatalog *catalog;
+    QPointer<DedicatedTransport> bound;
+    QVariantMap current;
+    QString last_note;
+    bool pending = false;
+    qint64 request_deadline = 0;
+    qint64 poll_at = 0;
+    qint64 received_at = 0;
+    qint64 rendered_second = -1;
+    bool waiting_room = false;
+    QString pending_type;
+    qint64 fresh_join_at = -1;
+    QTimer *frame;
+    QMetaObject::Connection packet_link;
+    QMetaObject::Connection lost_link;
+};
+
+}  // namespace kovrat
