@@ -73,7 +73,6 @@ public:
     bool show_ball_arrow = false;
     double rear_opacity = 1.0;
     QString note = QStringLiteral("ANTRENMAN • ÇEVRİMDIŞI");
-    GoalNotice goal_notice;
 
     // Whose controls these are, how fast a drag turns the camera (radians per pixel), and where the controls sit.
     QString actor = QStringLiteral("local");
@@ -83,12 +82,8 @@ public:
     // the owner says which.
     bool mouse_camera = true;
 
-    // Tutorial and health.
+    // The guided tutorial's tracker.
     PracticeGuide guide;
-    MatchHealth health;
-    HealthView health_view;
-    qint64 health_updated_ms = 0;
-    qint64 health_logged_ms = -5000;
 
     // The view size used while no overlay is attached.
     QSizeF view_size{1280.0, 720.0};
@@ -210,6 +205,12 @@ private:
     void _toggle_voice();
 
     TouchInput input_state;
+    // The goal banner's notice, and the connection health with its last description and refresh times.
+    GoalNotice goal_notice;
+    MatchHealth health;
+    HealthView health_view;
+    qint64 health_updated_ms = 0;
+    qint64 health_logged_ms = -5000;
     double impact_left = 0.0;
     Vec2 impact_at;
     qint64 impact_seen = 0;
