@@ -58,11 +58,13 @@ test-clang: clang-configure
 	@cd $(CLANG_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0 \
 		ctest --output-on-failure -j $(JOBS) --timeout 600 -L '^(core|o2)$$'
 
-# The render benchmarks need a GL display: the virtual one serves.
+# The render benchmarks need a GL display: the virtual one serves. The program's own start (to the menu, to the
+# first match frame, its peak memory) is timed from outside after them.
 bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVRAT_BUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
-	@cmake --build build/bench -j $(JOBS) --target kovrat_bench
+	@cmake --build build/bench -j $(JOBS) --target kovrat_bench kovrat
 	xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench/kovrat_bench $(ARGS)
+	xvfb-run -a -s "-screen 0 1280x720x24" python3 bench/client_start.py build/bench/src/app/kovrat
 
 # Instructions per 5v5 match step under callgrind over a fixed tick count (release build): a figure that
 # repeats on a shared machine.

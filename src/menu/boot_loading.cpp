@@ -413,38 +413,11 @@ void BootLoading::_loading_failed() {
 void BootLoading::_open_game() {
     // A connection lost after loading no longer holds the game: it opens for offline play.
     if (!guard->online()) offline = true;
-    _set_status(QStringLiteral("Paketler hazır · Stadyum hazırlanıyor…"));
-    _set_busy(true);
-    // The new status is drawn before the heavy work starts: one frame, the draw, one more frame.
-    QTimer::singleShot(0, this, [this] {
-        if (!headless()) repaint();
-        QTimer::singleShot(0, this, &BootLoading::_open_after_frames);
-    });
-}
-
-void BootLoading::_open_after_frames() {
-    mark("warmup_start");
+    _set_status(QStringLiteral("Paketler hazır · Arayüz hazırlanıyor…"));
+    // The menu comes first and the stadium warm-up runs behind it: the warm-up's two off-screen pictures cost
+    // far more than the menu, and nobody waits for them unless a match is asked for at once (the match then
+    // builds and draws its own stadium, and the warm-up gives way).
     warmup = loader->create_warmup(_remote_market, this);
-    if (fast_road || !warmup) {
-        _open_after_warmup(false);
-        return;
-    }
-    QPointer<BootLoading> self(this);
-    loader->prepare_warmup(warmup, [self](bool rendered) {
-        if (self) self->_open_after_warmup(rendered);
-    });
-}
-
-void BootLoading::_open_after_warmup(bool rendered) {
-    mark("warmup_done");
-    _set_busy(false);
-    if (!headless() && !fast_road && !rendered) {
-        hand_over_running = false;
-        _loading_failed();
-        _set_status(QStringLiteral("Stadyum hazırlanamadı. Yeniden deneyin."));
-        return;
-    }
-    _set_status(QStringLiteral("Stadyum hazır · Arayüz hazırlanıyor…"));
     BootSceneLoader::HandOver hand_over;
     hand_over.market_entry_checked = true;
     hand_over.online_allowed = !offline;
@@ -455,32 +428,52 @@ void BootLoading::_open_after_warmup(bool rendered) {
         return;
     }
     mark("menu_built");
-    QTimer::singleShot(0, this, [this, rendered] {
-        QTimer::singleShot(0, this, [this, rendered] {
+    warm_done = fast_road || !warmup;
+    fade_done = false;
+    QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!warm_done) _start_warmup();
             if (fast_road || reduce_motion) {
-                _finish_hand_over(rendered);
+                fade_done = true;
+                _finish_hand_over();
                 return;
             }
-            QTimer::singleShot(FADE_DELAY_MS, this, [this, rendered] {
+            QTimer::singleShot(FADE_DELAY_MS, this, [this] {
                 auto *effect = new QGraphicsOpacityEffect(this);
                 setGraphicsEffect(effect);
                 auto *fade = new QPropertyAnimation(effect, "opacity", this);
                 fade->setDuration(FADE_MS);
                 fade->setStartValue(1.0);
                 fade->setEndValue(0.0);
-                connect(fade, &QPropertyAnimation::finished, this, [this, rendered] { _finish_hand_over(rendered); });
+                connect(fade, &QPropertyAnimation::finished, this, [this] {
+                    fade_done = true;
+                    _finish_hand_over();
+                });
                 fade->start();
             });
         });
     });
 }
 
-void BootLoading::_finish_hand_over(bool rendered) {
-    if (done) return;
+void BootLoading::_start_warmup() {
+    mark("warmup_start");
+    QPointer<BootLoading> self(this);
+    loader->prepare_warmup(warmup, [self](bool rendered) {
+        if (!self || self->warm_done) return;
+        mark("warmup_done");
+        self->warm_done = true;
+        self->warm_rendered = rendered;
+        self->_finish_hand_over();
+    });
+}
+
+void BootLoading::_finish_hand_over() {
+    if (done || !warm_done || !fade_done) return;
     done = true;
     mark("handed_over");
     const double ms = std::round(began.nsecsElapsed() / 100000.0) / 10.0;
-    Log::event(QStringLiteral("boot"), {{QStringLiteral("menu_ready_ms"), ms}, {QStringLiteral("warm_rendered"), rendered}});
+    Log::event(QStringLiteral("boot"),
+               {{QStringLiteral("menu_ready_ms"), ms}, {QStringLiteral("warm_rendered"), warm_rendered}});
     deleteLater();
 }
 

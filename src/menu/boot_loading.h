@@ -22,7 +22,7 @@ class RemoteMarket;
 
 // The first screen: waits for the connectivity decision, on the phone runs the release gate and the content
 // and market downloads (elsewhere it installs their cached copies), offers an optional update, loads the main
-// scene in the background with a progress bar, warms the stadium up and hands over.
+// scene in the background with a progress bar, hands over to it and then warms the stadium up behind it.
 //
 // Offline play stays reachable: a boot that finds no network, or whose release check cannot verify the
 // version, goes on to the menu with online play withheld (HandOver::online_allowed false); only a required
@@ -95,9 +95,8 @@ private:
     void _request_scene();
     void _loading_failed();
     void _open_game();
-    void _open_after_frames();
-    void _open_after_warmup(bool rendered);
-    void _finish_hand_over(bool rendered);
+    void _start_warmup();
+    void _finish_hand_over();
     void _continue_offline();
     void _dismiss_offer();
     void _set_status(const QString &text);
@@ -131,6 +130,9 @@ private:
     bool hand_over_running = false;
     bool loaded = false;
     bool done = false;
+    bool warm_done = false;
+    bool warm_rendered = false;
+    bool fade_done = false;
     double elapsed = 0.0;
     RemoteMarket &_remote_market;
 };

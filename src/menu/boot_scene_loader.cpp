@@ -17,8 +17,9 @@ void BootSceneLoader::prepare_warmup(QObject *warmup, std::function<void(bool re
         done(false);
         return;
     }
-    stadium->prepare();
-    done(stadium->rendered);
+    QObject::connect(stadium, &StadiumWarmup::prepared, stadium, [stadium, done] { done(stadium->rendered); },
+                     Qt::SingleShotConnection);
+    stadium->prepare_in_steps();
 }
 
 }  // namespace kovrat

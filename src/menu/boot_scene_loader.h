@@ -36,11 +36,11 @@ public:
     // The off-screen stadium warm-up object over `market`, created as a child of `parent` and named
     // "StadiumWarmup": by default the match screen's StadiumWarmup.
     virtual QObject *create_warmup(const RemoteMarket &market, QObject *parent);
-    // Builds and renders the warm-up once; `done` receives whether an image was read back. By default it runs
-    // StadiumWarmup::prepare (which renders nothing on a headless display).
+    // Builds and renders the warm-up once, after the main scene is shown; `done` receives whether an image was
+    // read back. By default it runs StadiumWarmup::prepare_in_steps (which renders nothing on a headless display).
     virtual void prepare_warmup(QObject *warmup, std::function<void(bool rendered)> done);
-    // Instantiates the main scene, shows it as the current scene and gives it the hand-over (the warm-up object
-    // moves under it). Null when instantiation yields nothing.
+    // Instantiates the main scene, shows it as the current scene and gives it the hand-over (the warm-up object,
+    // not yet prepared, moves under it). Null when instantiation yields nothing.
     virtual QWidget *instantiate(const HandOver &hand_over) = 0;
 };
 

@@ -34,8 +34,12 @@ void ShellSceneLoader::prepare_warmup(QObject *object, std::function<void(bool r
         done(false);
         return;
     }
-    warmup->prepare();
-    done(warmup->rendered);
+    // A match already under way (a start straight into training) builds and draws its own stadium: the warm-up
+    // gives way to it rather than drawing beside it.
+    const QPointer<MainController> controller(made);
+    QObject::connect(warmup, &StadiumWarmup::prepared, warmup, [warmup, done] { done(warmup->rendered); },
+                     Qt::SingleShotConnection);
+    warmup->prepare_in_steps([controller] { return !controller || controller->playing || controller->stadium; });
 }
 
 QWidget *ShellSceneLoader::instantiate(const HandOver &hand_over) {

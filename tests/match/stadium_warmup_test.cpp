@@ -4,6 +4,7 @@
 #include "match/stadium/stadium_warmup.h"
 
 #include <QRegularExpression>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,34 @@ TEST(StadiumWarmupTest, HeadlessRunCompletesUnrenderedOnceAndLogs) {
                     .match(logged.first())
                     .hasMatch())
         << logged.first().toStdString();
+}
+
+// The stepwise run does the same work across idle moments; a `give_way` that answers true drops the steps left.
+TEST(StadiumWarmupTest, StepwiseRunBuildsOnceOrGivesWayBeforeBuilding) {
+    for (const bool give_way : {false, true}) {
+        SCOPED_TRACE(give_way ? "gives way" : "runs");
+        RemoteMarket market;
+        QStringList lines;
+        Log::set_sink([&](const QString &line) { lines.append(line); });
+        StadiumWarmup warmup(market);
+        QSignalSpy prepared(&warmup, &StadiumWarmup::prepared);
+        warmup.prepare_in_steps([give_way] { return give_way; });
+        EXPECT_FALSE(warmup.complete);  // nothing runs inside the call
+        warmup.prepare();               // a call while stepping does not start a second run
+        EXPECT_TRUE(prepared.wait(5000));
+        QCoreApplication::processEvents();
+        Log::set_sink({});
+        EXPECT_TRUE(warmup.complete);
+        EXPECT_FALSE(warmup.rendered);
+        EXPECT_EQ(prepared.count(), 1);
+        EXPECT_EQ(warmup.child_count(), give_way ? 0 : 1);
+        EXPECT_EQ(warmup.stadium == nullptr, give_way);
+        if (!give_way) {
+            EXPECT_EQ(warmup.stadium->discs.size(), 4);
+        }
+        EXPECT_EQ(warmup.update_mode(), Viewport3D::Update::DISABLED);
+        EXPECT_EQ(lines.filter(QStringLiteral("KOVRAT warmup complete rendered=false")).size(), 1);
+    }
 }
 
 }  // namespace

@@ -229,8 +229,9 @@ TEST_F(BootLoadingTest, OnTheDesktopTheGateIsSkippedAndTheCachesAreInstalled) {
             last_ms = match.captured(2).toLongLong();
         }
     }
-    EXPECT_EQ(stages, QStringList({"boot_screen", "scene_request", "scene_loaded", "warmup_start", "warmup_done",
-                                   "menu_built", "handed_over"}));
+    // The menu is built before the warm-up, which runs behind it.
+    EXPECT_EQ(stages, QStringList({"boot_screen", "scene_request", "scene_loaded", "menu_built", "warmup_start",
+                                   "warmup_done", "handed_over"}));
 }
 
 struct RoadCase {
@@ -346,7 +347,7 @@ TEST_F(BootLoadingTest, OfflinePlayStaysReachable) {
     EXPECT_EQ(shown(), (std::set<QString>{"RetryBootUpdate", "ContinueOffline"}));
 }
 
-TEST_F(BootLoadingTest, LoadAndWarmUpFailuresRetryWithoutANewReleaseCheck) {
+TEST_F(BootLoadingTest, ALoadFailureRetriesWithoutANewReleaseCheckAndAnUnrenderedWarmUpHoldsNothing) {
     phone(true);
     releases.answer(200, release_body(224, 224));
     loader.statuses = {LoadStatus::IN_PROGRESS, LoadStatus::FAILED};
@@ -357,20 +358,15 @@ TEST_F(BootLoadingTest, LoadAndWarmUpFailuresRetryWithoutANewReleaseCheck) {
     EXPECT_EQ(boot->status(), "Oyun paketleri yüklenemedi. Yeniden deneyin.");
     EXPECT_EQ(shown(), std::set<QString>{"RetryBootUpdate"});
 
-    press("RetryBootUpdate");  // loads again; now the warm-up renders nothing on a real display
-    ASSERT_TRUE(boot);
-    EXPECT_EQ(boot->status(), "Stadyum hazırlanamadı. Yeniden deneyin.");
-    const QPointer<QObject> failed_warmup = loader.last_warmup;
-    ASSERT_TRUE(failed_warmup);
-
-    loader.rendered = true;
+    // Loads again; the warm-up then renders nothing on a real display, but the menu is already shown and the
+    // first match draws its own stadium: the boot ends and says so.
     press("RetryBootUpdate");
     ASSERT_TRUE(handed_over());
-    EXPECT_FALSE(failed_warmup);  // freed by the retry
-    EXPECT_EQ(loader.requests, 3);
+    EXPECT_EQ(loader.requests, 2);
+    EXPECT_EQ(loader.prepared, 1);
     EXPECT_EQ(releases.requests().size(), 1);  // the gate passed once
-    EXPECT_TRUE(logged("KOVRAT boot menu_ready_ms="));
-    EXPECT_TRUE(lines.last().endsWith(" warm_rendered=true"));
+    EXPECT_EQ(loader.last_warmup->parent(), loader.main.get());
+    EXPECT_TRUE(lines.last().endsWith(" warm_rendered=false"));
 }
 
 TEST_F(BootLoadingTest, TheFastRoadOfASavedMatchSkipsDownloadsAndTheWarmUp) {

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cmath>
 
@@ -50,9 +51,52 @@ StadiumWarmup::~StadiumWarmup() {
 }
 
 void StadiumWarmup::prepare() {
+    if (complete || stepping) {
+        return;
+    }
+    _build();
+    if (!headless_display()) {
+        const bool player_view = _render(false);
+        rendered = _render(true) && player_view && has_content(image());
+    }
+    _finish();
+}
+
+void StadiumWarmup::prepare_in_steps(std::function<bool()> give_way) {
+    if (complete || stepping) {
+        return;
+    }
+    stepping = true;
+    _give_way = std::move(give_way);
+    QTimer::singleShot(0, this, [this] { _next_step(0); });
+}
+
+void StadiumWarmup::_next_step(int step) {
     if (complete) {
         return;
     }
+    // Step 0 builds; steps 1 and 2 draw the player view and the overview, and only on a display.
+    const int last = headless_display() ? 0 : 2;
+    if (_give_way && _give_way()) {
+        rendered = false;  // the pictures were not both drawn
+        _finish();
+        return;
+    }
+    if (step == 0) {
+        _build();
+    } else if (step == 1) {
+        rendered = _render(false);
+    } else {
+        rendered = _render(true) && rendered && has_content(image());
+    }
+    if (step >= last) {
+        _finish();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, step] { _next_step(step + 1); });
+}
+
+void StadiumWarmup::_build() {
     set_size(QSize(WIDTH, HEIGHT));
     set_own_world(true);
     set_update_mode(Update::DISABLED);
@@ -78,28 +122,27 @@ void StadiumWarmup::prepare() {
     stadium->set_processing(false);
     stadium->present(0.0);
     build_ms = clock.nsecsElapsed() / 1e6;
-    const qint64 render_start = clock.nsecsElapsed();
-    if (!headless_display()) {
-        rendered = _render_both();
-    }
-    render_ms = (clock.nsecsElapsed() - render_start) / 1e6;
+}
+
+bool StadiumWarmup::_render(bool overview) {
+    QElapsedTimer clock;
+    clock.start();
+    stadium->overview = overview;
+    stadium->present(0.0);
+    const bool drawn = OffscreenRenderer::instance().render_now(*this);
+    render_ms += clock.nsecsElapsed() / 1e6;
+    return drawn;
+}
+
+void StadiumWarmup::_finish() {
     set_update_mode(Update::DISABLED);
     set_subtree_processing(false);
+    stepping = false;
     complete = true;
     Log::event(QStringLiteral("warmup complete"), {{QStringLiteral("rendered"), rendered},
                                           {QStringLiteral("build_ms"), QString::number(tenths(build_ms), 'f', 1)},
                                           {QStringLiteral("render_ms"), QString::number(tenths(render_ms), 'f', 1)}});
     emit prepared();
-}
-
-bool StadiumWarmup::_render_both() {
-    bool drawn = true;
-    for (const bool view : {false, true}) {
-        stadium->overview = view;
-        stadium->present(0.0);
-        drawn = OffscreenRenderer::instance().render_now(*this) && drawn;
-    }
-    return drawn && has_content(image());
 }
 
 }  // namespace kovrat

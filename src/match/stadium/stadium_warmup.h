@@ -2,6 +2,7 @@
 
 #include "engine/scene/viewport3d.h"
 
+#include <functional>
 #include <memory>
 
 namespace kovrat {
@@ -33,12 +34,22 @@ public:
     // display is headless), reads the picture back, stops all processing inside and logs the result. Runs once;
     // a later call returns at once.
     void prepare();
+    // The same work one step per idle moment of the event loop (the build, then each camera's picture), so that a
+    // screen already shown keeps answering between them; `prepared` is emitted at the end. Before each step
+    // `give_way` is asked: when it answers true (a match has started and builds its own stadium), the steps left
+    // are dropped and the warm-up completes with what it has. Runs once, like `prepare`.
+    void prepare_in_steps(std::function<bool()> give_way = {});
 
 signals:
     void prepared();
 
 private:
-    bool _render_both();
+    void _build();
+    bool _render(bool overview);
+    void _finish();
+    void _next_step(int step);
+    bool stepping = false;
+    std::function<bool()> _give_way;
     std::unique_ptr<MatchSimulation> _simulation;
     const RemoteMarket &_market;
 };

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""The release program's start, timed from outside on the display it is given (make bench runs it under the
+virtual one): process start to the home menu with a cold and a warm shader cache, the first painted frame of a
+match after it is asked for, and the peak resident memory of that match and of the menu. Medians of ROUNDS runs,
+each in a fresh temporary data folder (the warm runs reuse one whose cache an earlier run filled).
+
+usage: client_start.py [path/to/kovrat]   (ROUNDS=5 by default)
+"""
+
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+APP = sys.argv[1] if len(sys.argv) > 1 else "build/bench/src/app/kovrat"
+ROUNDS = int(os.environ.get("ROUNDS", "5"))
+TIMEOUT_S = 40.0
+
+MENU_TARGET_WARM_MS = 400
+MENU_TARGET_COLD_MS = 800
+FIRST_FRAME_TARGET_MS = 250
+MATCH_MEMORY_TARGET_MIB = 200
+
+
+def peak_mib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024.0
+    except OSError:
+        pass
+    return float("nan")
+
+
+def run(data, args, until, linger_s=0.0):
+    """Starts the program, waits for a line matching `until` (or for TIMEOUT_S) and then `linger_s` more, and
+    returns (outside ms to the line, every line, peak MiB). The program is then stopped."""
+    env = dict(os.environ, KOVRAT_DATA_DIR=data)
+    started = time.monotonic()
+    process = subprocess.Popen([APP] + args, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    lines = []
+    seen_ms = None
+    pattern = re.compile(until)
+    try:
+        os.set_blocking(process.stdout.fileno(), False)
+        deadline = started + TIMEOUT_S
+        linger_until = None
+        buffer = ""
+        while time.monotonic() < deadline and process.poll() is None:
+            try:
+                chunk = os.read(process.stdout.fileno(), 65536)
+            except BlockingIOError:
+                chunk = b""
+            if chunk:
+                buffer += chunk.decode("utf-8", "replace")
+                *complete, buffer = buffer.split("\n")
+                for line in complete:
+                    lines.append(line)
+                    if seen_ms is None and pattern.search(line):
+                        seen_ms = (time.monotonic() - started) * 1000.0
+                        linger_until = time.monotonic() + linger_s
+            if linger_until is not None and time.monotonic() >= linger_until:
+                break
+            time.sleep(0.002)
+        peak = peak_mib(process.pid)
+    finally:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    return seen_ms, lines, peak
+
+
+def field(lines, pattern):
+    for line in lines:
+        found = re.search(pattern, line)
+        if found:
+            return float(found.group(1))
+    return float("nan")
+
+
+def median(values):
+    values = [v for v in values if v == v]
+    return statistics.median(values) if values else float("nan")
+
+
+def main():
+    if not os.access(APP, os.X_OK):
+        print(f"client_start: no program at {APP}", file=sys.stderr)
+        return 1
+    menu_line = r"^KOVRAT boot stage=menu_built "
+    cold, cold_own, warm, warm_own, menu_peak = [], [], [], [], []
+    frame, frame_outside, match_peak = [], [], []
+    with tempfile.TemporaryDirectory() as warm_data:
+        # Fills the warm folder's shader cache: the boot's warm-up draws both cameras, the match draws the rest.
+        run(warm_data, ["--smoke-training"], r"^KOVRAT match first_frame_ms=", linger_s=1.0)
+        for _ in range(ROUNDS):
+            with tempfile.TemporaryDirectory() as data:
+                ms, lines, _ = run(data, [], menu_line)
+                cold.append(ms if ms is not None else float("nan"))
+                cold_own.append(field(lines, r"stage=menu_built ms=(\d+)"))
+            ms, lines, _ = run(warm_data, [], menu_line)
+            warm.append(ms if ms is not None else float("nan"))
+            warm_own.append(field(lines, r"stage=menu_built ms=(\d+)"))
+            # The menu's memory once the boot has finished behind it.
+            _, _, peak = run(warm_data, [], r"^KOVRAT boot menu_ready_ms=", linger_s=0.5)
+            menu_peak.append(peak)
+            ms, lines, peak = run(warm_data, ["--smoke-training"], r"^KOVRAT match first_frame_ms=", linger_s=3.0)
+            frame_outside.append(ms if ms is not None else float("nan"))
+            frame.append(field(lines, r"first_frame_ms=(\d+)"))
+            match_peak.append(peak)
+    print(f"client_start rounds={ROUNDS} (medians)")
+    print(f"  home menu, warm cache: {median(warm):7.1f} ms from launch ({median(warm_own):.0f} ms by the program's "
+          f"clock)   target <= {MENU_TARGET_WARM_MS} ms")
+    print(f"  home menu, cold cache: {median(cold):7.1f} ms from launch ({median(cold_own):.0f} ms by the program's "
+          f"clock)   target <= {MENU_TARGET_COLD_MS} ms")
+    print(f"  first match frame:     {median(frame):7.1f} ms after the match was asked for "
+          f"({median(frame_outside):.0f} ms from launch, straight into training)   target <= {FIRST_FRAME_TARGET_MS} ms")
+    print(f"  peak memory, training match: {median(match_peak):6.1f} MiB   target <= {MATCH_MEMORY_TARGET_MIB} MiB")
+    print(f"  peak memory, menu:           {median(menu_peak):6.1f} MiB")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
