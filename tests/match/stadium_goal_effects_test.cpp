@@ -190,8 +190,12 @@ QVector3D film_lead(const QString &style, std::optional<double> speed, int frame
     if (speed) {
         const QString key = QStringLiteral("celebration:golden_spin");
         scene.market.product_keys.append(key);
-        scene.market.products.insert(key, {{"id", "golden_spin"}, {"category", "celebration"},
-                                           {"template", "tornado"}, {"speed", *speed}});
+        MarketProduct product;
+        product.id = key;
+        product.name = QStringLiteral("Altın dönüş");
+        product.template_id = QStringLiteral("tornado");
+        product.speed = *speed;
+        scene.market.products.insert(key, product);
     }
     score_goal(scene.sim, 3.4);
     for (int i = 0; i < frames; ++i) scene.stadium->present(0.05);
