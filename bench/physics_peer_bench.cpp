@@ -46,7 +46,8 @@ constexpr double ISSUE_STEP_US = 29.0;
 MatchSimulation long_five_a_side() { return five_a_side(0, MatchSnapshot::MAX_DURATION); }
 
 // The deepest overlap left after a step: of two discs (the sum of their radii less their distance) or of a
-// player disc and the pitch's rectangle. The ball may enter a goal in the match, so its walls are left out.
+// player disc and the pitch's rectangle. The ball may enter a goal in the match, so its walls are left out, and
+// so may a player's disc within the goal mouth (the match's goal pockets), so the end walls count beside it only.
 struct Overlap {
     double deepest_sum = 0.0;  // sum over steps of each step's deepest overlap
     double deepest = 0.0;      // deepest over all steps
@@ -74,7 +75,9 @@ double deepest_overlap(const std::vector<Circle> &circles) {
     for (size_t i = 0; i < circles.size(); ++i) {
         const Circle &a = circles[i];
         if (a.player) {
-            deepest = std::max({deepest, std::abs(a.x) + a.radius - half_x, std::abs(a.y) + a.radius - half_y});
+            const bool in_mouth = std::abs(a.y) < GameConfig::GOAL_WIDTH / 2.0;
+            deepest = std::max({deepest, in_mouth ? 0.0 : std::abs(a.x) + a.radius - half_x,
+                                std::abs(a.y) + a.radius - half_y});
         }
         for (size_t j = i + 1; j < circles.size(); ++j) {
             const Circle &b = circles[j];

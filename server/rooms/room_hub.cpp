@@ -1,5 +1,8 @@
 #include "server/rooms/room_hub.h"
 
+#include "core/wire/match_snapshot.h"
+#include "server/rooms/snapshot_text.h"
+
 #include "core/base/display_name.h"
 #include "core/base/log.h"
 #include "core/base/seeded_random.h"
@@ -725,18 +728,19 @@ void RoomHub::_step_match(Room &room, qint64 now) {
 }
 
 void RoomHub::_send_snapshot(const Room &room) {
-    QVariantMap state = room.match->snapshot();
-    drop_defaults(state);
-    const QVariantMap message = message_of(MessageKeys::SNAPSHOT, {{MessageKeys::STATE, state}});
     const QVariantMap &members = room.state.members;
     if (!send_frames) {
+        QVariantMap state = room.match->snapshot();
+        drop_defaults(state);
+        const QVariantMap message = message_of(MessageKeys::SNAPSHOT, {{MessageKeys::STATE, state}});
         for (auto it = members.cbegin(); it != members.cend(); ++it) {
             if (!it.key().startsWith(QLatin1String("bot-"))) send(it.key(), message);
         }
         return;
     }
+    // One text and one frame per broadcast, written from the typed state: every member gets the same bytes.
     SnapshotFrames frames;
-    frames.text = DedicatedWire::encode(message);
+    frames.text = SnapshotText::message(MatchSnapshot::capture(*room.match));
     if (frames.text.isEmpty()) return;  // past the wire's limit: no member could take it
     frames.compact = packer.pack(frames.text);
     for (auto it = members.cbegin(); it != members.cend(); ++it) {

@@ -1,10 +1,13 @@
 #include "platform/launch_options.h"
 
+#include "platform/server_address.h"
+
 namespace kovrat {
 
 LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
     LaunchOptions options;
-    for (const QString &argument : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.action = Action::Help;
             return options;
@@ -17,8 +20,18 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
             options.smoke_training = true;
             continue;
         }
+        if (argument == QLatin1String("--smoke-online")) {
+            options.smoke_online = true;
+            continue;
+        }
+        if (argument == QLatin1String("--server") && i + 1 < arguments.size() && ServerAddress::valid(arguments[i + 1])) {
+            options.server = arguments[++i];
+            continue;
+        }
         options.action = Action::Refuse;
-        options.refused = argument;
+        options.refused = argument == QLatin1String("--server") && i + 1 < arguments.size()
+                              ? argument + QLatin1Char(' ') + arguments[i + 1]
+                              : argument;
         return options;
     }
     return options;
@@ -28,6 +41,8 @@ QString LaunchOptions::usage() {
     return QStringLiteral(
         "Kullanım: kovrat [seçenek]\n"
         "  --smoke-training  açılışta botlarla bir antrenman maçı başlatır (ekran olmadan da çalışır)\n"
+        "  --smoke-online    hızlı maç yolunu ekransız oynar: giriş, 1v1 arama, kabul, 10 sn maç, çıkış\n"
+        "  --server ADRES    oyun sunucusu olarak bunu kullanır (https://alan veya http://127.0.0.1:port)\n"
         "  --version         sürümü yazar\n"
         "  --help            bu yardımı yazar\n"
         "Oyunun verileri kullanıcı veri klasöründedir; KOVRAT_DATA_DIR başka bir klasör seçer.\n");
@@ -40,7 +55,7 @@ QString LaunchOptions::version_line(const QString &version, const QString &build
 QString LaunchOptions::no_display_line() {
     return QStringLiteral(
         "KOVRAT: ekran yok (DISPLAY ve WAYLAND_DISPLAY boş), oyun penceresi açılamaz; ekran olmadan yalnızca "
-        "--smoke-training çalışır: botlarla bir maç oynar ve çıkar.");
+        "--smoke-training ve --smoke-online çalışır.");
 }
 
 }  // namespace kovrat

@@ -20,6 +20,8 @@ struct LaunchOptions {
 
     Action action = Action::Run;
     bool smoke_training = false;  // "--smoke-training": a bot match at start-up, with or without a display
+    bool smoke_online = false;    // "--smoke-online": the quick match road played headless, step by step
+    QString server;               // "--server URL": the game server instead of the build's (a valid address only)
     QString refused;              // the first argument that was not understood
 
     // `arguments` are the user's arguments without the program name.

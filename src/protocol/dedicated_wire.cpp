@@ -215,6 +215,21 @@ QByteArray inflate_exactly(const char *data, qsizetype size, quint32 expected) {
 
 }  // namespace
 
+bool DedicatedWire::append_value(QByteArray &out, const QVariant &value, int depth) {
+    return write_value(out, value, depth);
+}
+void DedicatedWire::append_string(QByteArray &out, const QString &text) { write_string(out, text); }
+void DedicatedWire::append_real(QByteArray &out, double real) { write_real(out, real); }
+void DedicatedWire::append_whole(QByteArray &out, qint64 whole) { write_whole(out, whole); }
+
+void DedicatedWire::append_vector(QByteArray &out, const Vec2 &vector) {
+    out.append("{\"$v2\":[");
+    write_component(out, vector.x);
+    out.append(',');
+    write_component(out, vector.y);
+    out.append("]}");
+}
+
 QByteArray DedicatedWire::encode(const QVariantMap &data) {
     QByteArray text;
     text.reserve(1024);

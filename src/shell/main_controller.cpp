@@ -1,4 +1,6 @@
 #include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+#include "platform/launch_options.h"
 
 #include "core/base/data_folder.h"
 #include "core/base/log.h"
@@ -119,6 +121,9 @@ void MainController::start_up(const QStringList &arguments) {
         fixed_id = loop->add_fixed_callback(this, 0, [this](double dt) { match_tick(dt); });
     }
     _read_settings();
+    // "--server URL" points this run at another game server; the launch options took it only when it passes
+    // the one address rule.
+    if (const QString other = LaunchOptions::parse(arguments.mid(1)).server; !other.isEmpty()) server_url = other;
     if (loop) {
         loop->set_max_fps(int(prefs.fps_limit));
     }
@@ -170,6 +175,12 @@ void MainController::watch(ApplicationNotices *application_notices) {
     notices = application_notices;
     connect(notices, &ApplicationNotices::back_requested, this, [this] { handle_back(false); });
     connect(notices, &ApplicationNotices::close_requested, this, [this] { handle_back(true); });
+    // Leaving the app stops a running search, but keeps an offer the player accepted.
+    for (auto signal : {&ApplicationNotices::paused, &ApplicationNotices::focus_lost}) {
+        connect(notices, signal, this, [this] {
+            if (road) road->queue.application_suspended();
+        });
+    }
     notices->watch_window(window());
     if (render_governor) {
         render_governor->follow(notices);
@@ -441,6 +452,10 @@ void MainController::launch_play_mode(const QString &id) {
 
 void MainController::online_from_menu(const QString &destination) {
     login_destination = destination;
+    if (destination == QLatin1String("quick") && online_allowed) {
+        quick_match_page();
+        return;
+    }
     message(QString::fromUtf8(ONLINE_MISSING));
 }
 
@@ -573,6 +588,8 @@ void MainController::close_result() {
     const QString source = last_result.value(QStringLiteral("entry")).toMap().value(QStringLiteral("source")).toString();
     if (source == QLatin1String("training")) {
         training_lobby();
+    } else if (last_result.value(QStringLiteral("queue")).toBool()) {
+        quick_match_page();
     } else {
         play_selection_page();
     }

@@ -35,6 +35,7 @@ class MatchParts;
 class MatchStage;
 class MenuMusicController;
 class ModeSelectionScreen;
+class QuickMatchRoad;
 class ReleaseCheck;
 class VoiceBackend;
 
@@ -97,6 +98,16 @@ public:
     void result_page();
     void close_result();
     void training_lobby();
+
+    // The quick match road (main_controller_online.cpp): the quick match page, the offer card over it, the
+    // match intro, the server's match through the online driver and its result.
+    void quick_match_page();
+    void match_intro_page();
+    bool quick_search(int size);
+    void quick_cancel();
+    void quick_accept();
+    // The road to the game server, made on first use and signed in at `server_url`.
+    QuickMatchRoad *online_road();
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
@@ -209,6 +220,13 @@ public:
     std::function<void()> quit_handler;
     // Called when a result page opens (the headless smoke run ends there).
     std::function<void()> result_shown;
+    QuickMatchRoad *road = nullptr;
+    QString device_key_file;             // the device identity's key; empty: the user data folder's
+    QPointer<QWidget> offer_card;        // "MatchFoundCard" while an offer shows
+    QPointer<QPushButton> offer_accept;  // its accept button
+    QPointer<QPushButton> quick_search_button;
+    QPointer<QPushButton> quick_cancel_button;
+    QVariantMap online_view;             // the matched room's view, while the road is in one
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -241,6 +259,11 @@ private:
     QString _display_name(const QString &actor) const;
     void _build_result(PageKit::Frame &frame);
     void _quit_finish();
+    void _queue_changed();
+    void _refresh_offer();
+    void _online_room(const QVariantMap &view);
+    void _start_online();
+    void _online_room_ended();
     void _read_back_settings(const ConfigDocument &cfg);
     void _apply_running_settings();
 

@@ -230,11 +230,11 @@ TEST(MatchCosmeticFxTest, ParticlesAgeFadeAndAreRemoved) {
 TEST(MatchCosmeticFxTest, TheStadiumMakesItAndSquashesTheKickingDisc) {
     testing::StadiumScene scene;
     scene.stadium->present(0.0);
-    ASSERT_NE(scene.stadium->cosmetic_fx, nullptr);
+    ASSERT_NE(scene.stadium->cosmetic_fx(), nullptr);
     const Vec2 ball = scene.sim.ball;
     scene.sim.emit_effect(EffectKind::KICK, ball, 1.0, QStringLiteral("local"), ball - Vec2(1, 0));
     scene.stadium->present(0.0);
-    EXPECT_EQ(scene.stadium->cosmetic_fx->hit_actor, QStringLiteral("local"));
+    EXPECT_EQ(scene.stadium->cosmetic_fx()->hit_actor, QStringLiteral("local"));
     MeshNode *disc = scene.stadium->discs.value(QStringLiteral("local"));
     ASSERT_NE(disc, nullptr);
     EXPECT_LT(disc->scale().y(), 0.9f);

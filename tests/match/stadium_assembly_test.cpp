@@ -16,7 +16,7 @@ namespace {
 using testing::StadiumScene;
 
 int visible_nets(const Stadium &stadium) {
-    return int(std::count_if(stadium.goal_nets.begin(), stadium.goal_nets.end(),
+    return int(std::count_if(stadium.goal_nets().begin(), stadium.goal_nets().end(),
                              [](const MeshNode *net) { return net->is_visible_in_tree(); }));
 }
 
@@ -57,7 +57,7 @@ TEST(StadiumAssemblyTest, VariantsBuildTheirGoalsWallsAndMarks) {
         StadiumScene scene(QString::fromLatin1(c.gameplay));
         const QString gameplay = scene.sim.gameplay;
         SCOPED_TRACE(c.gameplay);
-        EXPECT_EQ(int(scene.stadium->goal_nets.size()), c.nets);
+        EXPECT_EQ(int(scene.stadium->goal_nets().size()), c.nets);
         EXPECT_EQ(visible_nets(*scene.stadium), c.visible);
         EXPECT_GT(scene.named(QString::fromLatin1(c.mark)), 0);
         // Walls close the end everywhere but the mouths of its goals.
@@ -100,7 +100,7 @@ TEST(StadiumAssemblyTest, ThemeDecidesContactShadowAndBallGain) {
                            [&](Stadium &s) { s.arena_theme = QString::fromLatin1(c.theme); });
         SCOPED_TRACE(std::string(c.gameplay) + "/" + c.theme);
         EXPECT_EQ(scene.stadium->arena_theme, QString::fromLatin1(c.shown_theme));
-        EXPECT_EQ(scene.stadium->ball_contact_shadow != nullptr, c.shadow);
+        EXPECT_EQ(scene.stadium->ball_contact_shadow() != nullptr, c.shadow);
         EXPECT_EQ(scene.named(QStringLiteral("BallContactShadow")), c.shadow ? 1 : 0);
         EXPECT_DOUBLE_EQ(scene.stadium->ball_mesh->meta(QStringLiteral("gain")).toDouble(), c.gain);
     }
@@ -139,7 +139,7 @@ TEST(StadiumAssemblyTest, FirstFrameIsPresentedBeforeRendering) {
     ASSERT_NE(scene.stadium->camera, nullptr);
     EXPECT_TRUE(scene.stadium->camera->is_current());
     EXPECT_FLOAT_EQ(scene.stadium->camera->fov, 82.0f);
-    EXPECT_NE(scene.stadium->self_marker, nullptr);
+    EXPECT_NE(scene.stadium->self_marker(), nullptr);
     EXPECT_EQ(scene.stadium->scorer_names.size(), 0);
 }
 
@@ -155,10 +155,10 @@ TEST(StadiumAssemblyTest, ScoreAndEffectsAtBuildAreNotReplayed) {
     built->sim = &sim;
     built->actor_names.insert(QStringLiteral("local"), QStringLiteral("Ayşe"));
     Stadium *stadium = root.add_child(std::move(built));
-    EXPECT_EQ(stadium->celebration_score, sim.score);
-    EXPECT_EQ(stadium->net_effect_sequence, sim.effect_sequence);
-    EXPECT_EQ(stadium->active_net, nullptr);
-    EXPECT_EQ(stadium->celebration_team, -1);
+    EXPECT_EQ(stadium->celebration_score(), sim.score);
+    EXPECT_EQ(stadium->net_effect_sequence(), sim.effect_sequence);
+    EXPECT_EQ(stadium->active_net(), nullptr);
+    EXPECT_EQ(stadium->celebration_team(), -1);
     EXPECT_EQ(stadium->scorer_names.value(QStringLiteral("local")).toString(), QStringLiteral("Ayşe"));
 }
 

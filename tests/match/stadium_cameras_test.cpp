@@ -89,7 +89,7 @@ TEST(StadiumCamerasTest, RearViewRendersOnlyWhileWantedAndIsMadeOnce) {
     scene.sim.ball = Vec2(5, 5);
     scene.sim.tick += 1;
     scene.stadium->present(0.0);
-    const Camera3D &camera = *scene.stadium->rear_camera;
+    const Camera3D &camera = *scene.stadium->rear_camera();
     const QVector3D toward = (scene.stadium->ball_mesh->global_position() - camera.global_position()).normalized();
     EXPECT_GT(QVector3D::dotProduct(-camera.global_transform().basis.column(2).normalized(), toward), 0.999f);
     scene.stadium->set_rear_visible(false);

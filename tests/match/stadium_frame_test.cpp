@@ -93,8 +93,8 @@ TEST(StadiumFrameTest, RosterKeepsAtMost64ScorerNamesButNeverTheCurrentScorer) {
 TEST(StadiumFrameTest, RosterRenamesExistingNameplates) {
     StadiumScene scene;
     scene.stadium->set_roster_names({{QStringLiteral("local"), QVariantMap{{QStringLiteral("name"), QStringLiteral("Deniz")}}}});
-    EXPECT_EQ(scene.stadium->nameplates.value(QStringLiteral("local"))->text(), QStringLiteral("Deniz"));
-    EXPECT_EQ(scene.stadium->nameplates.value(QStringLiteral("blue0"))->text(), QStringLiteral("Oyuncu"));
+    EXPECT_EQ(scene.stadium->nameplates().value(QStringLiteral("local"))->text(), QStringLiteral("Deniz"));
+    EXPECT_EQ(scene.stadium->nameplates().value(QStringLiteral("blue0"))->text(), QStringLiteral("Oyuncu"));
 }
 
 // Offline the stadium's own buffer runs at delay 0: between fixed ticks the discs stand where the simulation
@@ -143,11 +143,11 @@ TEST(StadiumFrameTest, DepartedPlayersLoseTheirDiscAndSkinChangesReplaceTheFace)
     scene.stadium->actor_skins.insert(QStringLiteral("local"), other_skin);
     scene.stadium->present(0.0);
     EXPECT_EQ(disc->find(u"DiskSkin")->meta(QStringLiteral("skin")).toString(), catalog.disk(other_skin));
-    EXPECT_EQ(scene.stadium->applied_skins.value(QStringLiteral("local")), catalog.disk(other_skin));
+    EXPECT_EQ(scene.stadium->applied_skins().value(QStringLiteral("local")), catalog.disk(other_skin));
     scene.sim.players.remove(QStringLiteral("blue1"));
     scene.stadium->present(0.0);
     EXPECT_FALSE(scene.stadium->discs.contains(QStringLiteral("blue1")));
-    EXPECT_FALSE(scene.stadium->nameplates.contains(QStringLiteral("blue1")));
+    EXPECT_FALSE(scene.stadium->nameplates().contains(QStringLiteral("blue1")));
     EXPECT_FALSE(scene.stadium->smooth_positions.contains(QStringLiteral("blue1")));
     EXPECT_EQ(scene.stadium->discs.size(), 3);
 }
@@ -228,9 +228,9 @@ TEST(StadiumFrameTest, ArenaGoalsShowTheirOwnersAndCloseWhenTheyAreOut) {
     for (qsizetype slot = 0; slot < 4; ++slot) {
         const QString owner = slot_ids.at(slot).toString();
         const QString name = owner == QLatin1String("local") ? QStringLiteral("Ece") : QStringLiteral("Oyuncu");
-        EXPECT_EQ(scene.stadium->arena_labels[size_t(slot)]->text(),
+        EXPECT_EQ(scene.stadium->arena_labels()[size_t(slot)]->text(),
                   name + QStringLiteral(" · ") + (owner == out ? QStringLiteral("0") : QStringLiteral("3")));
-        EXPECT_EQ(scene.stadium->arena_shutters[size_t(slot)]->is_visible(), owner == out) << slot;
+        EXPECT_EQ(scene.stadium->arena_shutters()[size_t(slot)]->is_visible(), owner == out) << slot;
         EXPECT_EQ(scene.stadium->discs.value(owner)->is_visible(), owner != out);
     }
 }
@@ -243,15 +243,15 @@ TEST(StadiumFrameTest, NameplatesScaleWithDepthAndHideTheFollowedPlayer) {
         s.followed = QStringLiteral("local");
     });
     scene.stadium->present(0.0);
-    for (TextLabel3D *plate : std::as_const(scene.stadium->nameplates)) {
+    for (TextLabel3D *plate : std::as_const(scene.stadium->nameplates())) {
         const double depth = scene.stadium->camera->depth(plate->global_position());
         ASSERT_TRUE(plate->is_visible());
         EXPECT_NEAR(plate->pixel_size, 0.006 * depth / std::clamp(depth, 8.0, 14.0), 1e-6);
     }
     scene.stadium->overview = false;
     scene.stadium->present(0.0);
-    EXPECT_FALSE(scene.stadium->nameplates.value(QStringLiteral("local"))->is_visible());
-    EXPECT_FALSE(scene.stadium->self_marker->is_visible());
+    EXPECT_FALSE(scene.stadium->nameplates().value(QStringLiteral("local"))->is_visible());
+    EXPECT_FALSE(scene.stadium->self_marker()->is_visible());
 }
 
 }  // namespace

@@ -109,13 +109,13 @@ TEST(StadiumGoalEffectsTest, TheGoalEventHitsTheNetWhoseMouthHoldsIt) {
         scene.sim.emit_effect(EffectKind::GOAL, c.at);
         score_goal(scene.sim, 3.5);
         scene.stadium->present(0.016);
-        const MeshNode *active = scene.stadium->active_net;
+        const MeshNode *active = scene.stadium->active_net();
         if (c.net < 0) {
             EXPECT_EQ(active, nullptr);
             continue;
         }
         ASSERT_NE(active, nullptr);
-        const std::vector<MeshNode *> &nets = scene.stadium->goal_nets;
+        const std::vector<MeshNode *> &nets = scene.stadium->goal_nets();
         const auto index = std::find(nets.begin(), nets.end(), active) - nets.begin();
         if (scene.sim.gameplay == QLatin1String("split")) {
             EXPECT_TRUE(active->is_visible_in_tree());
@@ -134,18 +134,18 @@ TEST(StadiumGoalEffectsTest, BallTravelsIntoTheNetThenRestsUntilTheCelebrationEn
     scene.sim.emit_effect(EffectKind::GOAL, Vec2(16.5f, 0.5f));
     score_goal(scene.sim, 3.5);
     scene.stadium->present(0.016);
-    const double travel = scene.stadium->net_travel_time;
+    const double travel = scene.stadium->net_travel_time();
     EXPECT_NEAR(travel, (17.5667 - 16.5) / 4.5, 1e-3);
     for (int frame = 0; frame < 30; ++frame) {
         scene.stadium->present(0.05);
     }
     const float back = float(16.0 + GameConfig::GOAL_DEPTH - GameConfig::BALL_RADIUS);
     EXPECT_NEAR(scene.stadium->ball_mesh->position().x(), back, 1e-4);
-    EXPECT_EQ(impact_strength(scene.stadium->active_net), 0.0f);  // the ripple is over
+    EXPECT_EQ(impact_strength(scene.stadium->active_net()), 0.0f);  // the ripple is over
     scene.sim.celebration = 0.0;
-    MeshNode *net = scene.stadium->active_net;
+    MeshNode *net = scene.stadium->active_net();
     scene.stadium->present(0.016);
-    EXPECT_EQ(scene.stadium->active_net, nullptr);
+    EXPECT_EQ(scene.stadium->active_net(), nullptr);
     EXPECT_EQ(impact_strength(net), 0.0f);
 }
 
@@ -157,7 +157,7 @@ TEST(StadiumGoalEffectsTest, ReducedMotionDampsTheRipple) {
     scene.stadium->present(0.05);
     scene.stadium->present(0.05);
     scene.stadium->present(0.05);
-    EXPECT_NEAR(impact_strength(scene.stadium->active_net), 0.18f, 1e-6);
+    EXPECT_NEAR(impact_strength(scene.stadium->active_net()), 0.18f, 1e-6);
 }
 
 TEST(StadiumGoalEffectsTest, CelebrationFilmMovesTheLeadAndTheCameraThenResets) {
@@ -166,10 +166,10 @@ TEST(StadiumGoalEffectsTest, CelebrationFilmMovesTheLeadAndTheCameraThenResets) 
     scene.stadium->present(0.016);
     EXPECT_EQ(scene.stadium->cinematic_phase, QStringLiteral("celebration"));
     EXPECT_FLOAT_EQ(scene.stadium->camera->fov, 64.0f);
-    EXPECT_EQ(scene.stadium->celebration_team, 0);
-    EXPECT_TRUE(scene.stadium->celebration_fx->is_visible());
-    EXPECT_EQ(scene.stadium->celebration_fx->child_count(), 2);  // both red discs
-    EXPECT_FALSE(scene.stadium->self_marker->is_visible());
+    EXPECT_EQ(scene.stadium->celebration_team(), 0);
+    EXPECT_TRUE(scene.stadium->celebration_fx()->is_visible());
+    EXPECT_EQ(scene.stadium->celebration_fx()->child_count(), 2);  // both red discs
+    EXPECT_FALSE(scene.stadium->self_marker()->is_visible());
     EXPECT_FALSE(scene.stadium->rear_visible);
     scene.sim.celebration = 0.0;
     scene.sim.goal_show.reset();
@@ -236,7 +236,7 @@ TEST(StadiumGoalEffectsTest, LongGoalReplaysFromTheOverviewOnlyWithAClip) {
         if (with_moments) {
             // The replay uses the standard mount, whatever the angle setting says.
             EXPECT_LT((scene.stadium->camera->global_position() - QVector3D(0, 19, 8)).length(), 1e-4f);
-            EXPECT_FALSE(scene.stadium->celebration_fx->is_visible());
+            EXPECT_FALSE(scene.stadium->celebration_fx()->is_visible());
         }
     }
 }
@@ -247,11 +247,11 @@ TEST(StadiumGoalEffectsTest, PracticeGoalShowsRingsForTwoSecondsWithoutFilm) {
     score_goal(scene.sim, 1.5);
     scene.stadium->present(0.016);
     EXPECT_TRUE(scene.stadium->cinematic_phase.isEmpty());
-    EXPECT_TRUE(scene.stadium->celebration_fx->is_visible());
+    EXPECT_TRUE(scene.stadium->celebration_fx()->is_visible());
     for (int i = 0; i < 20; ++i) {
         scene.stadium->present(0.1);
     }
-    EXPECT_FALSE(scene.stadium->celebration_fx->is_visible());
+    EXPECT_FALSE(scene.stadium->celebration_fx()->is_visible());
 }
 
 TEST(StadiumGoalEffectsTest, EventVariantsHaveNoFilm) {
@@ -265,15 +265,15 @@ TEST(StadiumGoalEffectsTest, EventVariantsHaveNoFilm) {
 
 TEST(StadiumGoalEffectsTest, PowerRingGrowsWithTheCharge) {
     StadiumScene classic;
-    EXPECT_EQ(classic.stadium->power_ring, nullptr);
+    EXPECT_EQ(classic.stadium->power_ring(), nullptr);
     StadiumScene scene(QStringLiteral("power"));
-    ASSERT_NE(scene.stadium->power_ring, nullptr);
-    EXPECT_FALSE(scene.stadium->power_ring->is_visible());
+    ASSERT_NE(scene.stadium->power_ring(), nullptr);
+    EXPECT_FALSE(scene.stadium->power_ring()->is_visible());
     for (const auto &[charge, scale] : {std::pair{45, 0.95f}, std::pair{90, 1.1f}}) {
         scene.sim.event_state.insert(QStringLiteral("charge"), charge);
         scene.stadium->present(0.016);
-        EXPECT_TRUE(scene.stadium->power_ring->is_visible());
-        EXPECT_NEAR(scene.stadium->power_ring->scale().x(), scale, 1e-5);
+        EXPECT_TRUE(scene.stadium->power_ring()->is_visible());
+        EXPECT_NEAR(scene.stadium->power_ring()->scale().x(), scale, 1e-5);
     }
 }
 

@@ -33,7 +33,7 @@ TEST(SplitVisualsTest, OnlySpeedShotAndABeingFrozenShowARing) {
 
 TEST(SplitVisualsTest, FrozenAndBoostedDiscsAndBubblesAreDrawnFromTheEventState) {
     StadiumScene scene(QStringLiteral("split"));
-    SplitVisuals *visuals = scene.stadium->split_effects;
+    SplitVisuals *visuals = scene.stadium->split_effects();
     ASSERT_NE(visuals, nullptr);
     MatchSimulation &sim = scene.sim;
     sim.tick = 100;
@@ -72,9 +72,9 @@ TEST(SplitVisualsTest, ChangedGoalShowsItsEnd) {
     scene.sim.event_state.insert(QStringLiteral("goals"),
                                  QVariantList{QVariantList{qint64(SplitRules::SHRINK), qint64(0)}, QVariantList{qint64(0), qint64(0)}});
     scene.stadium->present(0.016);
-    EXPECT_TRUE(scene.stadium->split_ends[0].value(SplitRules::SHRINK)->is_visible());
-    EXPECT_FALSE(scene.stadium->split_ends[0].value(0)->is_visible());
-    EXPECT_TRUE(scene.stadium->split_ends[1].value(0)->is_visible());
+    EXPECT_TRUE(scene.stadium->split_ends()[0].value(SplitRules::SHRINK)->is_visible());
+    EXPECT_FALSE(scene.stadium->split_ends()[0].value(0)->is_visible());
+    EXPECT_TRUE(scene.stadium->split_ends()[1].value(0)->is_visible());
 }
 
 TEST(SponsorRibbonTest, ListKeepsBareImageNamesThatExistAmongTheFirstTwelve) {
@@ -118,7 +118,7 @@ TEST(SponsorRibbonTest, ScreensLineTheWallsAndStandBehindEveryGoal) {
     for (const Case &c : {Case{"classic", 6, 2}, Case{"sniper", 10, 6}, Case{"dodgeball", 4, 0},
                           Case{"penalty", 5, 1}, Case{"arena", 4, 4}}) {
         StadiumScene scene(QString::fromLatin1(c.gameplay));
-        SponsorRibbon *ribbon = scene.stadium->sponsors;
+        SponsorRibbon *ribbon = scene.stadium->sponsors();
         SCOPED_TRACE(c.gameplay);
         int panels = 0;
         int backdrops = 0;
@@ -142,7 +142,7 @@ TEST(SponsorRibbonTest, ScreensLineTheWallsAndStandBehindEveryGoal) {
 
 TEST(SponsorRibbonTest, SlidesCrossFadeAfterTheHoldAndWrapAround) {
     StadiumScene scene;
-    SponsorRibbon *ribbon = scene.stadium->sponsors;
+    SponsorRibbon *ribbon = scene.stadium->sponsors();
     ASSERT_EQ(ribbon->slides.size(), 4);  // the packaged list
     EXPECT_TRUE(ribbon->is_processing());
     scene.root.propagate_process(7.8);

@@ -34,9 +34,33 @@ TEST(LaunchOptionsTest, ArgumentsChooseWhatTheProgramDoes) {
     }
 }
 
+TEST(LaunchOptionsTest, ServerIsTakenOnlyWhenItPassesTheAddressRule) {
+    struct Case {
+        QStringList arguments;
+        bool run;
+        QString server;
+        bool smoke_online;
+    };
+    const Case cases[] = {
+        {{"--smoke-online", "--server", "http://127.0.0.1:8787"}, true, "http://127.0.0.1:8787", true},
+        {{"--server", "https://oyun.example.com"}, true, "https://oyun.example.com", false},
+        {{"--server", "http://example.com:80"}, false, {}, false},
+        {{"--server", "https://oyun.example.com/yol"}, false, {}, false},
+        {{"--server", "http://127.0.0.1:8787/"}, false, {}, false},
+        {{"--server"}, false, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const LaunchOptions options = LaunchOptions::parse(c.arguments);
+        EXPECT_EQ(options.action == LaunchOptions::Action::Run, c.run);
+        EXPECT_EQ(options.server, c.server);
+        EXPECT_EQ(options.smoke_online, c.smoke_online);
+    }
+}
+
 TEST(LaunchOptionsTest, UsageNamesEveryOptionAndTheDataFolder) {
     const QString usage = LaunchOptions::usage();
-    for (const char *option : {"--smoke-training", "--version", "--help", "KOVRAT_DATA_DIR"}) {
+    for (const char *option : {"--smoke-training", "--smoke-online", "--server", "--version", "--help", "KOVRAT_DATA_DIR"}) {
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
     }
     EXPECT_EQ(LaunchOptions::version_line("0.1.0", "Release"), "kovrat 0.1.0 (Release)");

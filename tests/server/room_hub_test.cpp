@@ -1,5 +1,6 @@
 #include "core/sim/input_command.h"
 #include "online/server/dedicated_lobby_service.h"
+#include "core/sim/game_config.h"
 #include "core/wire/match_snapshot.h"
 #include "protocol/dedicated_wire.h"
 #include "server/rooms/room_hub.h"
@@ -222,37 +223,57 @@ TEST_F(RoomHubTest, EveryMemberGetsTheSameFrameAndRestoresTheServersState) {
         frames[actor].append(sent.compact);
         if (actor == GUEST) digests.append(MatchSnapshot::digest(hub.room(hub.room_of(actor))->match->snapshot()));
     });
-    const QString room = make_room();
-    start_match(room);
-    MatchSimulation client;
-    client.room_id = room;
-    qint64 seq = 0;
-    for (qint64 at = 4; at <= 10000; at += 4) {
-        if (at % 16 == 0) {
-            seq += 1;
-            const Vec2 ball = hub.room(room)->match->ball;
-            for (const QString &actor : {ADMIN, GUEST}) {
-                const PlayerState *disc = hub.room(room)->match->players.find(actor);
-                const Vec2 to_ball = (ball - disc->position).normalized();
-                InputMessage message{room, hub.room(room)->state.epoch, InputCommand{}};
-                message.command->seq = seq;
-                message.command->move = to_ball;
-                message.command->kick = seq / 15;
-                hub.input(actor, message);
-            }
+    // Every gameplay: each carries state of its own (event rules, fields, goals) that the frames must restore.
+    for (const QString &gameplay : GameConfig::GAMEPLAY_MODES) {
+        SCOPED_TRACE(gameplay.toStdString());
+        frames.clear();
+        digests.clear();
+        const QString room = make_room({{"size", 1}, {"gameplay", gameplay}, {"seconds", 600}});
+        send(ADMIN, {{"type", "ready"}, {"ready", true}});
+        send(GUEST, {{"type", "ready"}, {"ready", true}});
+        send(ADMIN, {{"type", "start"}});
+        inbox.clear();
+        if (!hub.room(room)->match) {
+            // A gameplay that two players alone cannot start (the arena is two a side).
+            send(ADMIN, {{"type", "leave"}});
+            send(GUEST, {{"type", "leave"}});
+            continue;
         }
-        hub.advance_to(at);
+        ASSERT_EQ(hub.room(room)->match->gameplay, gameplay);
+        MatchSimulation client;
+        client.room_id = room;
+        qint64 seq = 0;
+        const qint64 from = hub.now_ms;
+        for (qint64 at = from + 4; at <= from + 10000; at += 4) {
+            if (at % 16 == 0) {
+                seq += 1;
+                const Vec2 ball = hub.room(room)->match->ball;
+                for (const QString &actor : {ADMIN, GUEST}) {
+                    const PlayerState *disc = hub.room(room)->match->players.find(actor);
+                    if (!disc) continue;
+                    InputMessage message{room, hub.room(room)->state.epoch, InputCommand{}};
+                    message.command->seq = seq;
+                    message.command->move = (ball - disc->position).normalized();
+                    message.command->kick = seq / 15;
+                    hub.input(actor, message);
+                }
+            }
+            hub.advance_to(at);
+            if (!hub.room(room) || !hub.room(room)->match) break;
+        }
+        ASSERT_GE(frames[GUEST].size(), 100);
+        EXPECT_EQ(frames[GUEST], frames[ADMIN]);
+        ASSERT_EQ(digests.size(), frames[GUEST].size());
+        for (qsizetype i = 0; i < frames[GUEST].size(); ++i) {
+            const QVariantMap message = DedicatedWire::decode_from_server(frames[GUEST].at(i), true);
+            ASSERT_EQ(message.value("type").toString(), QStringLiteral("snapshot")) << i;
+            ASSERT_TRUE(client.restore(message.value("state").toMap())) << i;
+            ASSERT_EQ(MatchSnapshot::digest(client.snapshot()), digests.at(i)) << "frame " << i;
+        }
+        EXPECT_GT(hub.room(room)->match->effect_sequence, 0) << "the play kicked the ball";
+        send(ADMIN, {{"type", "leave"}});
+        send(GUEST, {{"type", "leave"}});
     }
-    ASSERT_GE(frames[GUEST].size(), 190);
-    EXPECT_EQ(frames[GUEST], frames[ADMIN]);
-    ASSERT_EQ(digests.size(), frames[GUEST].size());
-    for (qsizetype i = 0; i < frames[GUEST].size(); ++i) {
-        const QVariantMap message = DedicatedWire::decode_from_server(frames[GUEST].at(i), true);
-        ASSERT_EQ(message.value("type").toString(), QStringLiteral("snapshot")) << i;
-        ASSERT_TRUE(client.restore(message.value("state").toMap())) << i;
-        ASSERT_EQ(MatchSnapshot::digest(client.snapshot()), digests.at(i)) << "frame " << i;
-    }
-    EXPECT_GT(hub.room(room)->match->effect_sequence, 0) << "the play kicked the ball";
 }
 
 // A seated bot plays through the core's TrainingBot, one command per step taken like a player's: the server's

@@ -62,7 +62,7 @@ public:
     static constexpr qint64 NET_EVENT_TICKS = 24;
     static constexpr double NET_FLOOR_SPEED = 4.5;
     static constexpr double NET_RIPPLE_SECONDS = 0.6;
-    // Team colours of the discs and nameplates; the other Parts keep their own team colours on purpose.
+    // Team colours of the discs and nameplates; the other screens keep their own team colours on purpose.
     static inline const QColor RED_DISC = QColor(0xf4, 0x5f, 0x65);
     static inline const QColor BLUE_DISC = QColor(0x55, 0xb7, 0xfa);
     static inline const QColor RED_NAMEPLATE = QColor(0xff, 0xc1, 0xba);
@@ -104,62 +104,49 @@ public:
     // --- Products of the build ---
     Camera3D *camera = nullptr;
     MeshNode *ball_mesh = nullptr;
-    MeshNode *ball_contact_shadow = nullptr;
-    std::vector<MeshNode *> goal_nets;
-    std::array<QHash<qint64, Node3D *>, 2> split_ends;
-    SplitVisuals *split_effects = nullptr;
-    SponsorRibbon *sponsors = nullptr;
-    std::vector<TextLabel3D *> arena_labels;
-    std::vector<MeshNode *> arena_shutters;
-    Node3D *observation_tower = nullptr;
-    Node3D *arena_identity = nullptr;
     std::vector<MeshNode *> static_boxes;
     QHash<QString, qint64> batch_stats;  // the static batching's record (sources, batched, batches, ...)
     StadiumDecor *decor = nullptr;
-    Node3D *celebration_fx = nullptr;
-    std::shared_ptr<Material> pitch_paint;
     QVariantMap scorer_names;
-    QStringList scorer_order;  // insertion order of scorer_names, oldest first
-    std::array<qint64, 2> celebration_score{0, 0};
-    qint64 net_effect_sequence = 0;
 
     // --- Per-frame state ---
-    std::optional<std::array<QVariant, 3>> presentation_key;
     SnapshotInterpolation local_interpolation;
     VisualFrame visual_frame;
     QHash<QString, QVector3D> smooth_positions;
     double contact_sync_weight = 0.0;
     Vec2 visual_ball;
     QHash<QString, MeshNode *> discs;
-    QHash<QString, TextLabel3D *> nameplates;
-    QHash<QString, qint64> press_serials;
-    QHash<QString, double> press_flashes;
-    QHash<QString, QString> applied_skins;
-    double overview_roll = 0.0;
-    MeshNode *self_marker = nullptr;
     // The fraction of the current fixed step elapsed at this frame; read from the frame loop when it runs.
     double step_fraction() const;
 
     // --- Cameras and rear view ---
     Viewport3D *rear_viewport = nullptr;
-    Camera3D *rear_camera = nullptr;
     bool rear_visible = false;
 
     // --- Goal cinematic, rings, net and power ring ---
     QString cinematic_phase;
-    qint64 cinematic_goal = -1;
-    double cinematic_clock = 0.0;
-    qsizetype cinematic_clip = -1;  // index into moments->clips, -1 when none
-    int celebration_team = -1;
-    double celebration_time = 0.0;
-    MeshNode *active_net = nullptr;
-    double net_contact_age = 0.0;
-    double net_travel_time = 0.0;
-    QVector3D net_ball_from;
-    QVector3D net_ball_to;
-    MeshNode *power_ring = nullptr;
     // The cosmetic particles and the kick's contact ring, made on the first presented frame.
-    MatchCosmeticFX *cosmetic_fx = nullptr;
+
+    // --- Build products and presentation state, read by the parts that show or check the match ---
+    MeshNode *ball_contact_shadow() const { return _ball_contact_shadow; }
+    const std::vector<MeshNode *> &goal_nets() const { return _goal_nets; }
+    const std::array<QHash<qint64, Node3D *>, 2> &split_ends() const { return _split_ends; }
+    SplitVisuals *split_effects() const { return _split_effects; }
+    SponsorRibbon *sponsors() const { return _sponsors; }
+    const std::vector<TextLabel3D *> &arena_labels() const { return _arena_labels; }
+    const std::vector<MeshNode *> &arena_shutters() const { return _arena_shutters; }
+    Node3D *celebration_fx() const { return _celebration_fx; }
+    const std::array<qint64, 2> &celebration_score() const { return _celebration_score; }
+    qint64 net_effect_sequence() const { return _net_effect_sequence; }
+    const QHash<QString, TextLabel3D *> &nameplates() const { return _nameplates; }
+    const QHash<QString, QString> &applied_skins() const { return _applied_skins; }
+    MeshNode *self_marker() const { return _self_marker; }
+    Camera3D *rear_camera() const { return _rear_camera; }
+    int celebration_team() const { return _celebration_team; }
+    MeshNode *active_net() const { return _active_net; }
+    double net_travel_time() const { return _net_travel_time; }
+    MeshNode *power_ring() const { return _power_ring; }
+    MatchCosmeticFX *cosmetic_fx() const { return _cosmetic_fx; }
 
     // --- Operations other parts call ---
     // The tick now on screen; kick sounds and effects fire when it reaches their tick.
@@ -248,6 +235,41 @@ private:
     void _update_split_ends();
     void _update_cosmetic_fx(double dt);
 
+    // Build products and per-frame state; the accessors above show the first of them.
+    MeshNode *_ball_contact_shadow = nullptr;
+    std::vector<MeshNode *> _goal_nets;
+    std::array<QHash<qint64, Node3D *>, 2> _split_ends;
+    SplitVisuals *_split_effects = nullptr;
+    SponsorRibbon *_sponsors = nullptr;
+    std::vector<TextLabel3D *> _arena_labels;
+    std::vector<MeshNode *> _arena_shutters;
+    Node3D *_celebration_fx = nullptr;
+    std::array<qint64, 2> _celebration_score{0, 0};
+    qint64 _net_effect_sequence = 0;
+    QHash<QString, TextLabel3D *> _nameplates;
+    QHash<QString, QString> _applied_skins;
+    MeshNode *_self_marker = nullptr;
+    Camera3D *_rear_camera = nullptr;
+    int _celebration_team = -1;
+    MeshNode *_active_net = nullptr;
+    double _net_travel_time = 0.0;
+    MeshNode *_power_ring = nullptr;
+    MatchCosmeticFX *_cosmetic_fx = nullptr;
+    Node3D *_observation_tower = nullptr;
+    Node3D *_arena_identity = nullptr;
+    double _overview_roll = 0.0;
+    qint64 _cinematic_goal = -1;
+    double _cinematic_clock = 0.0;
+    qsizetype _cinematic_clip = -1;  // index into moments->clips, -1 when none
+    double _celebration_time = 0.0;
+    double _net_contact_age = 0.0;
+    std::shared_ptr<Material> _pitch_paint;
+    QStringList _scorer_order;  // insertion order of scorer_names, oldest first
+    std::optional<std::array<QVariant, 3>> _presentation_key;
+    QHash<QString, qint64> _press_serials;
+    QHash<QString, double> _press_flashes;
+    QVector3D _net_ball_from;
+    QVector3D _net_ball_to;
     std::shared_ptr<Mesh> _ring_mesh;
     std::shared_ptr<StandardMaterial> _ring_material;
     QHash<QString, std::shared_ptr<Material>> _box_materials;

@@ -79,7 +79,7 @@ MeshNode *Stadium::box(const QVector3D &at, const QVector3D &dimensions, const Q
 }
 
 MeshNode *Stadium::pitch_line(const Vec2 &at, const QVector2D &extent, std::shared_ptr<Material> paint) {
-    auto *line = flat_node(this, QString(), PrimitiveMeshes::plane(extent), paint ? paint : pitch_paint);
+    auto *line = flat_node(this, QString(), PrimitiveMeshes::plane(extent), paint ? paint : _pitch_paint);
     line->set_position(QVector3D(at.x, LINE_HEIGHT, at.y));
     return line;
 }
@@ -101,7 +101,7 @@ void Stadium::process(double delta_seconds) { present(delta_seconds); }
 void Stadium::_build() {
     for (auto it = actor_names.cbegin(); it != actor_names.cend(); ++it) {
         if (!scorer_names.contains(it.key())) {
-            scorer_order.append(it.key());
+            _scorer_order.append(it.key());
         }
         scorer_names.insert(it.key(), it.value());
     }
@@ -120,8 +120,8 @@ void Stadium::_build() {
     _build_pitch(field, wall);
     _build_goal_ends(field, wall);
     if (sim->gameplay == QLatin1String("split")) {
-        split_effects = add_new<SplitVisuals>();
-        split_effects->reduce_motion = reduce_motion;
+        _split_effects = add_new<SplitVisuals>();
+        _split_effects->reduce_motion = reduce_motion;
     }
     _build_corners(field, wall);
     _build_variant_props(field);
@@ -130,24 +130,24 @@ void Stadium::_build() {
     decor->build(size);
     _build_arena_identity(field, wall);
     ArenaPresentation::surround(market, this, size, arena_theme, decor);
-    sponsors = add_new<SponsorRibbon>();
-    sponsors->build(*sim);
+    _sponsors = add_new<SponsorRibbon>();
+    _sponsors->build(*sim);
     StadiumBowl::build(market, this, size, arena_theme);
     decor->last_scores = sim->score;
     decor->update_match(*sim, 0.0, scorer_names, actor_styles);
     _build_observation_tower();
     _batch_static_boxes();
     _build_ball_and_camera();
-    celebration_score = sim->score;
-    net_effect_sequence = sim->effect_sequence;
-    celebration_fx = add_new<Node3D>(QStringLiteral("GoalCelebration"));
+    _celebration_score = sim->score;
+    _net_effect_sequence = sim->effect_sequence;
+    _celebration_fx = add_new<Node3D>(QStringLiteral("GoalCelebration"));
 }
 
 void Stadium::_build_pitch(Vec2 field, const QColor &wall) {
     const QList<QColor> colours = MatchPalette::gameplay_palette(
         CosmeticCatalog(market).arena_palette(arena_theme, shared_visuals), sim->gameplay);
     add_child(ArenaPresentation::floor_node(market, QVector2D(field.x, field.y), colours, arena_theme, sim->gameplay));
-    pitch_paint = ArenaGeometry::marking_material(StadiumColor::hex(QString::fromLatin1(ArenaGeometry::LINE_COLOR)));
+    _pitch_paint = ArenaGeometry::marking_material(StadiumColor::hex(QString::fromLatin1(ArenaGeometry::LINE_COLOR)));
     for (const float z : {-field.y / 2.0f, field.y / 2.0f}) {
         const float s = z < 0 ? -1.0f : 1.0f;
         pitch_line(Vec2(0, z - s * LINE_INSET),
@@ -157,7 +157,7 @@ void Stadium::_build_pitch(Vec2 field, const QColor &wall) {
     }
     pitch_line(Vec2(0, 0), QVector2D(LINE_WIDTH, field.y - 2 * LINE_INSET));
     flat_node(this, QStringLiteral("CenterCircleMarking"),
-              ArenaGeometry::circle_marking(float(GameConfig::CENTER_RADIUS), LINE_WIDTH), pitch_paint);
+              ArenaGeometry::circle_marking(float(GameConfig::CENTER_RADIUS), LINE_WIDTH), _pitch_paint);
 }
 
 void Stadium::_build_corners(Vec2 field, const QColor &wall) {
@@ -166,7 +166,7 @@ void Stadium::_build_corners(Vec2 field, const QColor &wall) {
         for (const int sz : {-1, 1}) {
             add_new<MeshNode>(QStringLiteral("RoundedCorner%1%2").arg(sx).arg(sz), ArenaGeometry::rounded_corner(sx, sz, size),
                               ArenaGeometry::textured_material(wall, ArenaGeometry::Finish::CONCRETE));
-            flat_node(this, QString(), ArenaGeometry::corner_marking(sx, sz, size), pitch_paint);
+            flat_node(this, QString(), ArenaGeometry::corner_marking(sx, sz, size), _pitch_paint);
         }
     }
 }
@@ -194,7 +194,7 @@ void Stadium::_build_goal_ends(Vec2 field, const QColor &wall) {
                     mouth->reparent(node);
                 }
                 node->set_visible(kind == 0);
-                split_ends[size_t(end)].insert(kind, node);
+                _split_ends[size_t(end)].insert(kind, node);
             }
             _build_terraces(field, side);
         } else {
@@ -241,7 +241,7 @@ void Stadium::_build_goal_end(Node3D *parent, Vec2 field, double width, int side
             stretch->reparent(parent);
         }
     }
-    goal_nets.push_back(ArenaGeometry::goal(parent, QVector2D(field.x, field.y), float(width), side));
+    _goal_nets.push_back(ArenaGeometry::goal(parent, QVector2D(field.x, field.y), float(width), side));
 }
 
 void Stadium::_build_sniper_end(Vec2 field, int side, const QColor &wall) {
@@ -262,7 +262,7 @@ void Stadium::_build_sniper_end(Vec2 field, int side, const QColor &wall) {
         stretch(previous, float(c - w / 2));
         auto *pocket = add_new<Node3D>(prefix + QStringLiteral("%1_%2").arg(side).arg(qRound(c * 10)));
         pocket->set_position(QVector3D(0, 0, float(c)));
-        goal_nets.push_back(ArenaGeometry::goal(pocket, QVector2D(field.x, field.y), float(w), side));
+        _goal_nets.push_back(ArenaGeometry::goal(pocket, QVector2D(field.x, field.y), float(w), side));
         previous = float(c + w / 2);
     }
     stretch(previous, float(field.y / 2 - GameConfig::CORNER_RADIUS));
@@ -300,14 +300,14 @@ void Stadium::_build_variant_props(Vec2 field) {
             label->pixel_size = 0.007f;
             label->set_modulate(colour);
             label->set_position(QVector3D(g.x, 2.6f, g.y));
-            arena_labels.push_back(label);
+            _arena_labels.push_back(label);
             auto *shutter = add_new<MeshNode>(QStringLiteral("ArenaClosedGoal%1").arg(slot),
                                               PrimitiveMeshes::box(QVector3D(0.25f, 1.2f, 4.0f)),
                                               ArenaGeometry::textured_material(StadiumColor::darkened(colour, 0.5),
                                                                                ArenaGeometry::Finish::METAL));
             shutter->set_position(QVector3D(g.x, 0.6f, g.y));
             shutter->hide();
-            arena_shutters.push_back(shutter);
+            _arena_shutters.push_back(shutter);
         }
     }
 }
@@ -345,7 +345,7 @@ void Stadium::_build_ball_and_camera() {
         auto *quad = add_new<MeshNode>(QStringLiteral("BallContactShadow"),
                                        PrimitiveMeshes::plane(QVector2D(3 * radius, 3 * radius)), shadow);
         quad->set_casts_shadow(false);
-        ball_contact_shadow = quad;
+        _ball_contact_shadow = quad;
     }
     camera = add_new<Camera3D>(QStringLiteral("Camera"));
     camera->fov = CAMERA_FOV;

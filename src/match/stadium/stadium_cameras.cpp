@@ -38,8 +38,8 @@ void Stadium::_place_cameras() {
                                            float(-f.y * GameConfig::FPS_CAMERA_BACK)));
         camera->set_rotation(QVector3D(float(-FPS_CAMERA_PITCH), float(yaw), 0));
     }
-    if (rear_visible && rear_camera) {
-        rear_camera->look_at_from_position(camera->global_position(), ball_mesh->global_position());
+    if (rear_visible && _rear_camera) {
+        _rear_camera->look_at_from_position(camera->global_position(), ball_mesh->global_position());
     }
 }
 
@@ -49,10 +49,10 @@ void Stadium::set_rear_visible(bool enabled) {
         rear_viewport = add_new<Viewport3D>(
             QStringLiteral("RearViewport"),
             QSize(int(GameConfig::REAR_VIEW_SIZE[0]), int(GameConfig::REAR_VIEW_SIZE[1])), false);
-        rear_camera = rear_viewport->add_new<Camera3D>(QStringLiteral("RearCamera"));
-        rear_camera->fov = REAR_FOV;
-        rear_camera->near_plane = 0.05f;
-        rear_camera->make_current();
+        _rear_camera = rear_viewport->add_new<Camera3D>(QStringLiteral("RearCamera"));
+        _rear_camera->fov = REAR_FOV;
+        _rear_camera->near_plane = 0.05f;
+        _rear_camera->make_current();
     }
     if (rear_viewport) {
         rear_viewport->set_update_mode(enabled ? Viewport3D::Update::ALWAYS : Viewport3D::Update::DISABLED);

@@ -1,4 +1,4 @@
-// The stadium's per-frame presentation: where discs and ball are drawn, the disc nodes with their nameplates and
+// The stadium's per-frame presentation: where discs and ball are drawn, the disc nodes with their _nameplates and
 // kick rings, and the small operations the HUD, audio and controller call between frames.
 #include "match/stadium/stadium.h"
 
@@ -100,21 +100,21 @@ void Stadium::set_roster_names(const QVariantMap &members) {
         const QString name = clean_name(raw.isValid() ? raw.toString() : QStringLiteral("Oyuncu"));
         actor_names.insert(id, name);
         if (!scorer_names.contains(id)) {
-            scorer_order.append(id);
+            _scorer_order.append(id);
         }
         scorer_names.insert(id, name);
         if (scorer_names.size() > MAX_SCORER_NAMES) {
-            for (qsizetype i = 0; i < scorer_order.size(); ++i) {
-                const QString &oldest = scorer_order.at(i);
+            for (qsizetype i = 0; i < _scorer_order.size(); ++i) {
+                const QString &oldest = _scorer_order.at(i);
                 if (oldest != id && oldest != current_scorer) {
                     scorer_names.remove(oldest);
-                    scorer_order.removeAt(i);
+                    _scorer_order.removeAt(i);
                     break;
                 }
             }
         }
     }
-    for (auto it = nameplates.begin(); it != nameplates.end(); ++it) {
+    for (auto it = _nameplates.begin(); it != _nameplates.end(); ++it) {
         it.value()->set_text(actor_names.value(it.key(), QStringLiteral("Oyuncu")).toString());
     }
 }
@@ -162,25 +162,25 @@ void Stadium::present(double dt) {
     _place_cameras();
     _apply_goal_cinematic(dt);
     _update_split_ends();
-    if (split_effects) {
-        split_effects->present(*sim, discs, dt);
+    if (_split_effects) {
+        _split_effects->present(*sim, discs, dt);
     }
     _update_goal_net(dt, respawn);
     _update_power_indicator();
     _update_celebration(dt);
     _update_cosmetic_fx(dt);
-    if (ball_contact_shadow) {
+    if (_ball_contact_shadow) {
         const QVector3D at = ball_mesh->position();
-        ball_contact_shadow->set_position(QVector3D(at.x(), 0.018f, at.z()));
-        ball_contact_shadow->set_visible(ball_mesh->is_visible() && at.y() <= GameConfig::BALL_RADIUS + 0.05);
+        _ball_contact_shadow->set_position(QVector3D(at.x(), 0.018f, at.z()));
+        _ball_contact_shadow->set_visible(ball_mesh->is_visible() && at.y() <= GameConfig::BALL_RADIUS + 0.05);
     }
     _update_nameplates();
 }
 
 bool Stadium::_respawn_check() {
     const std::array<QVariant, 3> key{sim->room_id, sim->epoch, sim->kickoff};
-    const bool respawn = presentation_key && *presentation_key != key;
-    presentation_key = key;
+    const bool respawn = _presentation_key && *_presentation_key != key;
+    _presentation_key = key;
     if (!respawn) {
         return false;
     }
@@ -202,12 +202,12 @@ void Stadium::_update_arena_labels() {
     }
     const QVariantList slot_ids = sim->event_state.value(QStringLiteral("slots")).toList();
     const QVariantMap lives = sim->event_state.value(QStringLiteral("lives")).toMap();
-    for (qsizetype slot = 0; slot < qsizetype(arena_labels.size()) && slot < slot_ids.size(); ++slot) {
+    for (qsizetype slot = 0; slot < qsizetype(_arena_labels.size()) && slot < slot_ids.size(); ++slot) {
         const QString owner = slot_ids.at(slot).toString();
         const QString name = clean_name(actor_names.value(owner, QStringLiteral("Oyuncu")).toString());
-        arena_labels[size_t(slot)]->set_text(name + QStringLiteral(" · ") +
+        _arena_labels[size_t(slot)]->set_text(name + QStringLiteral(" · ") +
                                              QString::number(lives.value(owner, 0).toLongLong()));
-        arena_shutters[size_t(slot)]->set_visible(!EventRules::active(*sim, owner));
+        _arena_shutters[size_t(slot)]->set_visible(!EventRules::active(*sim, owner));
     }
 }
 
@@ -352,10 +352,10 @@ void Stadium::_drop_departed() {
         }
         free_child(it.value());
         it = discs.erase(it);
-        nameplates.remove(id);
-        press_serials.remove(id);
-        press_flashes.remove(id);
-        applied_skins.remove(id);
+        _nameplates.remove(id);
+        _press_serials.remove(id);
+        _press_flashes.remove(id);
+        _applied_skins.remove(id);
         smooth_positions.remove(id);
     }
 }
@@ -384,7 +384,7 @@ MeshNode *Stadium::_make_disc(const QString &id, qint64 team) {
     plate->billboard = true;
     plate->max_distance = float(GameConfig::NAMEPLATE_MAX_DISTANCE);
     plate->set_position(QVector3D(0, float(GameConfig::NAMEPLATE_HEIGHT), 0));
-    nameplates.insert(id, plate);
+    _nameplates.insert(id, plate);
     auto *ring = disc->add_new<MeshNode>(
         QStringLiteral("PressIndicator"),
         PrimitiveMeshes::torus(float(GameConfig::PLAYER_RADIUS + 0.1), float(GameConfig::PLAYER_RADIUS + 0.21), 24, 6),
@@ -398,7 +398,7 @@ MeshNode *Stadium::_make_disc(const QString &id, qint64 team) {
 
 void Stadium::_apply_skin(MeshNode *disc, const QString &id) {
     const QString skin = CosmeticCatalog(market).disk(actor_skins.value(id, QStringLiteral("plain")));
-    if (applied_skins.contains(id) && applied_skins.value(id) == skin) {
+    if (_applied_skins.contains(id) && _applied_skins.value(id) == skin) {
         return;
     }
     if (Node3D *old = disc->find(u"DiskSkin")) {
@@ -406,7 +406,7 @@ void Stadium::_apply_skin(MeshNode *disc, const QString &id) {
     }
     Node3D *face = disc->add_child(DiscCosmetics::build(market, skin));
     face->set_meta(QStringLiteral("skin"), skin);
-    applied_skins.insert(id, skin);
+    _applied_skins.insert(id, skin);
 }
 
 void Stadium::_update_discs(const PoseMap &poses, double dt) {
@@ -415,7 +415,7 @@ void Stadium::_update_discs(const PoseMap &poses, double dt) {
         MeshNode *disc = discs.value(id);
         if (!disc) {
             disc = _make_disc(id, player.team);
-            press_serials.insert(id, player.charge.serial);
+            _press_serials.insert(id, player.charge.serial);
         }
         _apply_skin(disc, id);
         const Vec2 pose = poses.value(id, index++, player.position);
@@ -430,12 +430,12 @@ void Stadium::_update_discs(const PoseMap &poses, double dt) {
                 body->set_parameter(QStringLiteral("team_color"), _disc_color(id, player.team));
             }
         }
-        if (player.charge.serial > press_serials.value(id)) {
-            press_flashes.insert(id, PRESS_FLASH_SECONDS);
+        if (player.charge.serial > _press_serials.value(id)) {
+            _press_flashes.insert(id, PRESS_FLASH_SECONDS);
         }
-        press_serials.insert(id, player.charge.serial);
-        const double left = std::max(0.0, press_flashes.value(id) - dt);
-        press_flashes.insert(id, left);
+        _press_serials.insert(id, player.charge.serial);
+        const double left = std::max(0.0, _press_flashes.value(id) - dt);
+        _press_flashes.insert(id, left);
         Node3D *ring = disc->find(u"PressIndicator");
         const bool shown = left > 0.0 && (overview || id != followed);
         ring->set_visible(shown);
@@ -456,9 +456,9 @@ void Stadium::_place_ball(double) {
     const float radius = float(GameConfig::BALL_RADIUS);
     if (overview) {
         if (!jump) {
-            overview_roll = std::fmod(overview_roll + QVector2D(d.x(), d.z()).length() / radius, 2 * M_PI);
+            _overview_roll = std::fmod(_overview_roll + QVector2D(d.x(), d.z()).length() / radius, 2 * M_PI);
         }
-        ball_mesh->set_basis(Basis::from_euler_yxz(QVector3D(0, float(overview_roll), 0))
+        ball_mesh->set_basis(Basis::from_euler_yxz(QVector3D(0, float(_overview_roll), 0))
                                  .scaled_local(QVector3D(1, float(OVERVIEW_PUCK_HEIGHT / (2 * radius)), 1)));
     } else {
         ball_mesh->set_scale(QVector3D(1, 1, 1));
@@ -472,23 +472,23 @@ void Stadium::_place_ball(double) {
 }
 
 void Stadium::_update_local_marker() {
-    if (!self_marker) {
-        self_marker = add_new<MeshNode>(
+    if (!_self_marker) {
+        _self_marker = add_new<MeshNode>(
             QStringLiteral("LocalPlayerMarker"),
             PrimitiveMeshes::torus(float(GameConfig::PLAYER_RADIUS + 0.12), float(GameConfig::PLAYER_RADIUS + 0.21), 32, 8),
             material(LOCAL_MARKER, true));
-        self_marker->set_casts_shadow(false);
+        _self_marker->set_casts_shadow(false);
     }
     MeshNode *disc = discs.value(local_actor);
     const bool shown = overview && disc && EventRules::active(*sim, local_actor);
-    self_marker->set_visible(shown);
+    _self_marker->set_visible(shown);
     if (shown) {
-        self_marker->set_position(disc->position() - QVector3D(0, 0.04f, 0));
+        _self_marker->set_position(disc->position() - QVector3D(0, 0.04f, 0));
     }
 }
 
 void Stadium::_update_nameplates() {
-    for (auto it = nameplates.begin(); it != nameplates.end(); ++it) {
+    for (auto it = _nameplates.begin(); it != _nameplates.end(); ++it) {
         TextLabel3D *plate = it.value();
         const float depth = camera->depth(plate->global_position());
         const bool shown = EventRules::active(*sim, it.key()) && depth > GameConfig::NAMEPLATE_NEAR_CLIP &&
@@ -504,16 +504,16 @@ void Stadium::_update_nameplates() {
 
 // The cosmetic effects follow the presented tick; the kick's squash shows only in open play.
 void Stadium::_update_cosmetic_fx(double dt) {
-    if (!cosmetic_fx) {
-        cosmetic_fx = add_new<MatchCosmeticFX>(market);
+    if (!_cosmetic_fx) {
+        _cosmetic_fx = add_new<MatchCosmeticFX>(market);
     }
-    cosmetic_fx->step(dt, *this);
-    if (!cinematic_phase.isEmpty() || sim->celebration > 0.0 || sim->finished || cosmetic_fx->hit_time <= 0.0) {
+    _cosmetic_fx->step(dt, *this);
+    if (!cinematic_phase.isEmpty() || sim->celebration > 0.0 || sim->finished || _cosmetic_fx->hit_time <= 0.0) {
         return;
     }
-    ball_mesh->set_basis(ball_mesh->basis().scaled(cosmetic_fx->ball_squash()));
-    if (MeshNode *kicker = discs.value(cosmetic_fx->hit_actor)) {
-        kicker->set_scale(cosmetic_fx->disc_squash());
+    ball_mesh->set_basis(ball_mesh->basis().scaled(_cosmetic_fx->ball_squash()));
+    if (MeshNode *kicker = discs.value(_cosmetic_fx->hit_actor)) {
+        kicker->set_scale(_cosmetic_fx->disc_squash());
     }
 }
 

@@ -76,27 +76,27 @@ int Stadium::decide_celebration_team(const std::array<qint64, 2> &before, const 
 void Stadium::_apply_goal_cinematic(double dt) {
     QString phase = has_cinematic(sim->gameplay) ? GoalCinematic::phase(*sim) : QString();
     if (phase.isEmpty()) {
-        cinematic_goal = -1;
+        _cinematic_goal = -1;
         cinematic_phase.clear();
         if (_cinematic_was_running) {
             for (MeshNode *disc : std::as_const(discs)) {
                 disc->set_rotation(QVector3D(0, 0, 0));
             }
-            cinematic_clip = -1;
+            _cinematic_clip = -1;
         }
         _cinematic_was_running = false;
         return;
     }
     const qint64 goal_tick = sim->goal_record ? sim->goal_record->tick : -1;
-    if (goal_tick != cinematic_goal) {
-        cinematic_clip = -1;
-        cinematic_clock = GoalCinematic::elapsed(*sim);
-        cinematic_goal = goal_tick;
+    if (goal_tick != _cinematic_goal) {
+        _cinematic_clip = -1;
+        _cinematic_clock = GoalCinematic::elapsed(*sim);
+        _cinematic_goal = goal_tick;
     } else {
-        cinematic_clock = next_cinematic_clock(cinematic_clock, dt, GoalCinematic::elapsed(*sim),
+        _cinematic_clock = next_cinematic_clock(_cinematic_clock, dt, GoalCinematic::elapsed(*sim),
                                                GoalCinematic::duration(*sim));
     }
-    const double t = cinematic_clock;
+    const double t = _cinematic_clock;
     const QString lead = sim->goal_show ? sim->goal_show->lead : QString();
     const Vec2 origin = sim->goal_show ? sim->goal_show->position : Vec2();
     const qint64 team = sim->goal_record ? sim->goal_record->team : 0;
@@ -108,8 +108,8 @@ void Stadium::_apply_goal_cinematic(double dt) {
     _cinematic_was_running = true;
     _pose_film_discs(frame, lead, pose, team, t);
     _aim_film_camera(frame, QVector3D(pose.at.x, float(pose.height), pose.at.y), t);
-    if (self_marker) {
-        self_marker->hide();
+    if (_self_marker) {
+        _self_marker->hide();
     }
     set_rear_visible(false);
 }
@@ -121,14 +121,14 @@ std::optional<ReplayFrame> Stadium::_replay_frame(qint64 goal_tick, double t) {
     }
     for (qsizetype i = 0; i < qsizetype(moments->clips.size()); ++i) {
         if (moments->clips[size_t(i)].tick == goal_tick) {
-            cinematic_clip = i;
+            _cinematic_clip = i;
             break;
         }
     }
-    if (cinematic_clip < 0 || cinematic_clip >= qsizetype(moments->clips.size())) {
+    if (_cinematic_clip < 0 || _cinematic_clip >= qsizetype(moments->clips.size())) {
         return std::nullopt;
     }
-    return GoalCinematic::replay_frame(moments->clips[size_t(cinematic_clip)],
+    return GoalCinematic::replay_frame(moments->clips[size_t(_cinematic_clip)],
                                        (t - GameConfig::GOAL_CELEBRATION_SECONDS) / GameConfig::GOAL_REPLAY_SECONDS);
 }
 
@@ -184,12 +184,12 @@ void Stadium::_aim_film_camera(const std::optional<ReplayFrame> &frame, const QV
 
 void Stadium::_update_celebration(double dt) {
     const bool cinematic = !cinematic_phase.isEmpty();
-    if (sim->score != celebration_score || (cinematic && celebration_team < 0)) {
-        const int team = decide_celebration_team(celebration_score, *sim, cinematic);
-        celebration_score = sim->score;
-        celebration_time = 0.0;
-        celebration_team = team;
-        celebration_fx->free_children();
+    if (sim->score != _celebration_score || (cinematic && _celebration_team < 0)) {
+        const int team = decide_celebration_team(_celebration_score, *sim, cinematic);
+        _celebration_score = sim->score;
+        _celebration_time = 0.0;
+        _celebration_team = team;
+        _celebration_fx->free_children();
         if (team >= 0) {
             if (!_ring_mesh) {
                 _ring_mesh = PrimitiveMeshes::torus(0.75f, 0.81f, 28, 4);
@@ -200,27 +200,27 @@ void Stadium::_update_celebration(double dt) {
                 if (player.team != team) {
                     continue;
                 }
-                auto *burst = celebration_fx->add_new<Node3D>(QStringLiteral("Burst"));
+                auto *burst = _celebration_fx->add_new<Node3D>(QStringLiteral("Burst"));
                 burst->set_meta(QStringLiteral("actor"), id);
                 burst->add_new<MeshNode>(QStringLiteral("Shockwave"), _ring_mesh, _ring_material)->set_casts_shadow(false);
             }
         }
     }
-    celebration_time = cinematic ? GoalCinematic::elapsed(*sim) : celebration_time + dt;
-    const bool shown = celebration_team >= 0 &&
+    _celebration_time = cinematic ? GoalCinematic::elapsed(*sim) : _celebration_time + dt;
+    const bool shown = _celebration_team >= 0 &&
                        (cinematic_phase == QLatin1String("celebration") ||
-                        (!cinematic && celebration_time < PRACTICE_RING_SECONDS));
-    celebration_fx->set_visible(shown);
+                        (!cinematic && _celebration_time < PRACTICE_RING_SECONDS));
+    _celebration_fx->set_visible(shown);
     if (!shown) {
         return;
     }
-    const double a = std::clamp(celebration_time / RING_SECONDS, 0.0, 1.0);
+    const double a = std::clamp(_celebration_time / RING_SECONDS, 0.0, 1.0);
     const float scale = float(0.72 + (3.5 - 0.72) * (1.0 - std::pow(1.0 - a, 3.0)));
     QColor gold = AppStyle::GOLD;
     gold.setAlphaF(float(1.0 - GoalCinematic::smoothstep(0.35, 1.0, a)));
     _ring_material->albedo_color = gold;
-    for (int i = 0; i < celebration_fx->child_count(); ++i) {
-        Node3D *burst = celebration_fx->child(i);
+    for (int i = 0; i < _celebration_fx->child_count(); ++i) {
+        Node3D *burst = _celebration_fx->child(i);
         const QString id = burst->meta(QStringLiteral("actor")).toString();
         const PlayerState *player = sim->players.find(id);
         burst->set_visible(player != nullptr);
@@ -237,33 +237,33 @@ void Stadium::_update_celebration(double dt) {
 
 void Stadium::_update_goal_net(double dt, bool respawned) {
     for (const EffectEvent &event : sim->effects) {
-        if (event.sequence <= net_effect_sequence) {
+        if (event.sequence <= _net_effect_sequence) {
             continue;
         }
-        net_effect_sequence = event.sequence;
+        _net_effect_sequence = event.sequence;
         if (event.kind == EffectKind::GOAL && sim->tick - event.tick <= NET_EVENT_TICKS) {
             _start_goal_net_contact(event.at);
         }
     }
-    if (!active_net) {
+    if (!_active_net) {
         return;
     }
     if (respawned || sim->celebration <= 0.0 || cinematic_phase == QLatin1String("replay")) {
-        set_net(active_net, QStringLiteral("impact_strength"), 0.0f);
-        active_net = nullptr;
+        set_net(_active_net, QStringLiteral("impact_strength"), 0.0f);
+        _active_net = nullptr;
         return;
     }
-    net_contact_age += std::min(dt, MAX_NET_STEP);
-    const double fraction = std::clamp(net_contact_age / net_travel_time, 0.0, 1.0);
-    ball_mesh->set_position(net_ball_from + (net_ball_to - net_ball_from) * float(fraction));
-    const double after = std::max(0.0, net_contact_age - net_travel_time);
-    set_net(active_net, QStringLiteral("impact_age"), float(after));
+    _net_contact_age += std::min(dt, MAX_NET_STEP);
+    const double fraction = std::clamp(_net_contact_age / _net_travel_time, 0.0, 1.0);
+    ball_mesh->set_position(_net_ball_from + (_net_ball_to - _net_ball_from) * float(fraction));
+    const double after = std::max(0.0, _net_contact_age - _net_travel_time);
+    set_net(_active_net, QStringLiteral("impact_age"), float(after));
     const double strength = after < NET_RIPPLE_SECONDS ? (reduce_motion ? 0.18 : 0.48) : 0.0;
-    set_net(active_net, QStringLiteral("impact_strength"), float(strength));
+    set_net(_active_net, QStringLiteral("impact_strength"), float(strength));
 }
 
 void Stadium::_start_goal_net_contact(Vec2 goal_at) {
-    for (MeshNode *net : goal_nets) {
+    for (MeshNode *net : _goal_nets) {
         if (!net->is_visible_in_tree()) {
             continue;
         }
@@ -273,20 +273,20 @@ void Stadium::_start_goal_net_contact(Vec2 goal_at) {
         if (goal_at.x * side < std::abs(o.x()) || std::abs(goal_at.y - o.z()) > h) {
             continue;
         }
-        if (active_net) {
-            set_net(active_net, QStringLiteral("impact_strength"), 0.0f);
+        if (_active_net) {
+            set_net(_active_net, QStringLiteral("impact_strength"), 0.0f);
         }
-        active_net = net;
-        net_contact_age = 0.0;
+        _active_net = net;
+        _net_contact_age = 0.0;
         const double back = std::abs(o.x()) + GameConfig::GOAL_DEPTH - GameConfig::BALL_RADIUS;
         const double remaining = std::max(0.0, back - std::abs(goal_at.x));
-        net_travel_time = goal_net_travel_time(remaining, sim->ball_velocity.x);
+        _net_travel_time = goal_net_travel_time(remaining, sim->ball_velocity.x);
         const double clearance = std::max(0.0, h - GameConfig::BALL_RADIUS);
-        const double end_z = std::clamp(goal_at.y + sim->ball_velocity.y * net_travel_time, o.z() - clearance,
+        const double end_z = std::clamp(goal_at.y + sim->ball_velocity.y * _net_travel_time, o.z() - clearance,
                                         o.z() + clearance);
         const float radius = float(GameConfig::BALL_RADIUS);
-        net_ball_from = QVector3D(goal_at.x, radius, goal_at.y);
-        net_ball_to = QVector3D(float(side * back), radius, float(end_z));
+        _net_ball_from = QVector3D(goal_at.x, radius, goal_at.y);
+        _net_ball_to = QVector3D(float(side * back), radius, float(end_z));
         set_net(net, QStringLiteral("impact"), QVector2D(radius, float(end_z - o.z())));
         return;
     }
@@ -296,25 +296,25 @@ void Stadium::_update_power_indicator() {
     if (sim->gameplay != QLatin1String("power")) {
         return;
     }
-    if (!power_ring) {
+    if (!_power_ring) {
         const float radius = float(GameConfig::BALL_RADIUS);
-        power_ring = add_new<MeshNode>(QStringLiteral("PowerChargeRing"),
+        _power_ring = add_new<MeshNode>(QStringLiteral("PowerChargeRing"),
                                        PrimitiveMeshes::torus(radius + 0.1f, radius + 0.2f, 32, 6),
                                        material(POWER_RING, true));
-        power_ring->set_casts_shadow(false);
+        _power_ring->set_casts_shadow(false);
     }
     const double charge =
         double(sim->event_state.charge) / double(GameConfig::POWER_CHARGE_TICKS);
     const bool shown = charge > 0.0 && sim->celebration <= 0.0 && !sim->finished;
-    power_ring->set_visible(shown);
+    _power_ring->set_visible(shown);
     if (!shown) {
         return;
     }
     const QVector3D ball = ball_mesh->position();
-    power_ring->set_position(QVector3D(ball.x(), 0.06f, ball.z()));
+    _power_ring->set_position(QVector3D(ball.x(), 0.06f, ball.z()));
     const float scale = float(0.8 + 0.3 * charge);
-    power_ring->set_scale(QVector3D(scale, scale, scale));
-    static_cast<StandardMaterial *>(power_ring->material_override().get())->albedo_color =
+    _power_ring->set_scale(QVector3D(scale, scale, scale));
+    static_cast<StandardMaterial *>(_power_ring->material_override().get())->albedo_color =
         mixed(POWER_EMPTY, POWER_FULL, std::clamp(charge, 0.0, 1.0));
 }
 
@@ -324,7 +324,7 @@ void Stadium::_update_split_ends() {
     }
     for (int end = 0; end < 2; ++end) {
         const qint64 kind = sim->event_state.goals[size_t(end)].kind;
-        for (auto it = split_ends[size_t(end)].begin(); it != split_ends[size_t(end)].end(); ++it) {
+        for (auto it = _split_ends[size_t(end)].begin(); it != _split_ends[size_t(end)].end(); ++it) {
             it.value()->set_visible(it.key() == kind);
         }
     }

@@ -31,13 +31,13 @@ QColor lightened(const QColor &color, double f) { return blended(color, QColor(Q
 }  // namespace
 
 void Stadium::_build_arena_identity(Vec2 field, const QColor &wall) {
-    arena_identity = add_new<Node3D>(QStringLiteral("ArenaIdentity"));
+    _arena_identity = add_new<Node3D>(QStringLiteral("ArenaIdentity"));
     const QColor trim = ArenaPresentation::accent(market, arena_theme);
     const QColor roof = blended(hex("223544"), wall, 0.2);
     const QColor strip = hex("bccfcb");
     // Unshaded trim boxes recorded by the decor, so the coloured-trim batching merges them by colour.
     auto trim_box = [&](const QVector3D &at, const QVector3D &size, const QColor &colour) {
-        decor->add_box(arena_identity, at, size, colour);
+        decor->add_box(_arena_identity, at, size, colour);
     };
     for (const int s : {-1, 1}) {
         const float zs = s * (field.y / 2 + 5.7f);
@@ -56,7 +56,7 @@ void Stadium::_build_arena_identity(Vec2 field, const QColor &wall) {
 
 MeshNode *Stadium::_tower_box(const QVector3D &at, const QVector3D &dimensions, const QColor &color) {
     MeshNode *node = box(at, dimensions, color, Finish::METAL);
-    node->reparent(observation_tower);
+    node->reparent(_observation_tower);
     return node;
 }
 
@@ -70,7 +70,7 @@ MeshNode *Stadium::_camera_lens(Node3D *parent, float front, float rear, float d
 }
 
 void Stadium::_build_observation_tower() {
-    observation_tower = add_new<Node3D>(QStringLiteral("PressStand"));
+    _observation_tower = add_new<Node3D>(QStringLiteral("PressStand"));
     const CameraMount mount = ViewSettings::press_stand_camera_mount(sim->field);
     const QVector3D L(float(mount.x), float(mount.height), float(mount.distance));
     const float D = float(ViewSettings::overview_platform_height(sim->field));
@@ -101,7 +101,7 @@ void Stadium::_build_observation_tower() {
         _tower_box(at(x, D + 1.07f, 0.05f), QVector3D(0.55f, 0.4f, 0.1f), hex("334c58"));
         _tower_box(at(x, D + 1.07f, 0.11f), QVector3D(0.46f, 0.3f, 0.02f), hex("7fc9d3"));
         _tower_box(at(x, D + 0.4f, 1.1f), QVector3D(0.65f, 0.1f, 0.65f), hex("284e6a"));
-        auto *reporter = observation_tower->add_new<MeshNode>(QStringLiteral("PressReporter%1").arg(i),
+        auto *reporter = _observation_tower->add_new<MeshNode>(QStringLiteral("PressReporter%1").arg(i),
                                                               PrimitiveMeshes::cylinder(0.3f, 0.3f, 0.12f, 12, 1),
                                                               material(hex(i % 2 ? "c1c9d0" : "839fb4")));
         reporter->set_position(at(x, D + 0.92f, 1.1f));

@@ -1,0 +1,116 @@
+#include "core/catalog/remote_market.h"
+#include "engine/loop/frame_loop.h"
+#include "services/quick_match_client.h"
+#include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+#include "support/server_process.h"
+#include "support/temp_data_dir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace kovrat {
+namespace {
+
+using kovrat::testing::ServerProcess;
+
+// One headless device: its own key, frame loop and main controller, pointed at the test's server.
+struct Device {
+    explicit Device(const QString &nickname) {
+        controller = std::make_unique<MainController>(market, &loop);
+        controller->quit_handler = [] {};
+        controller->device_key_file = folder.filePath("device.key");
+        controller->start_up({QStringLiteral("kovrat")});
+        controller->prefs.nickname = nickname;
+    }
+    QTemporaryDir folder;
+    RemoteMarket market;
+    FrameLoop loop;
+    std::unique_ptr<MainController> controller;
+    QuickMatchClient &queue() const { return controller->road->queue; }
+};
+
+class QuickMatchRoadTest : public kovrat::testing::TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        ASSERT_TRUE(server.start({"--queue-intro-ms", "800", "--queue-match-seconds", "3"})) << server.output().toStdString();
+        for (Device *d : {&ana, &bora}) {
+            d->controller->server_url = server.origin();
+            d->controller->online_from_menu(QStringLiteral("quick"));
+            EXPECT_EQ(d->controller->screen, "quick-match");
+        }
+        ASSERT_TRUE(until([&] { return ana.queue().available() && bora.queue().available(); }));
+    }
+    bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 next_frame = 0;
+        while (waited.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (waited.elapsed() >= next_frame) {
+                next_frame += 16;
+                ana.loop.run_frame();
+                bora.loop.run_frame();
+            }
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    ServerProcess server;
+    Device ana{QStringLiteral("Ana")};
+    Device bora{QStringLiteral("<b>Bora</b>")};
+};
+
+// Both players search 1v1 from the quick match page, accept the offer on its card, see the match intro with
+// both names, play the server's match through the online driver to its end and land on the result page.
+TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
+    for (Device *d : {&ana, &bora}) ASSERT_TRUE(d->controller->quick_search(1));
+    ASSERT_TRUE(until([&] { return ana.controller->offer_card && bora.controller->offer_card; }))
+        << ana.queue().description().toStdString();
+    EXPECT_EQ(ana.queue().state().value("total"), 2);
+    for (Device *d : {&ana, &bora}) {
+        ASSERT_TRUE(d->controller->offer_accept);
+        d->controller->offer_accept->click();
+    }
+    ASSERT_TRUE(until([&] {
+        return ana.controller->screen == u"match-intro" && bora.controller->screen == u"match-intro";
+    }));
+    EXPECT_FALSE(ana.controller->offer_card) << "the offer card goes with the offer";
+    QStringList names;
+    for (QLabel *line : ana.controller->findChildren<QLabel *>("MatchIntroPlayer")) {
+        names.append(line->text());
+        EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"<b>Bora</b>", "Ana"}));
+
+    ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
+    EXPECT_FALSE(ana.controller->offline);
+    EXPECT_TRUE(ana.controller->match_queue);
+    ASSERT_TRUE(until([&] { return ana.controller->screen == u"match-result" && bora.controller->screen == u"match-result"; },
+                      20000));
+    for (Device *d : {&ana, &bora}) {
+        EXPECT_FALSE(d->controller->playing);
+        EXPECT_EQ(d->controller->last_result.value("queue"), true);
+        const QVariantList &entries = d->controller->journal.entries;
+        EXPECT_TRUE(std::any_of(entries.cbegin(), entries.cend(),
+                                [](const QVariant &entry) { return entry.toMap().value("source") == "server"; }))
+            << "the server match is in the local history";
+    }
+    ana.controller->close_result();
+    EXPECT_EQ(ana.controller->screen, "quick-match") << "closing the result goes back to the queue";
+}
+
+}  // namespace
+}  // namespace kovrat
