@@ -279,11 +279,10 @@ TEST(RemoteMarketRules, BodyParsing) {
 }
 
 TEST(RemoteMarketRules, CampaignText) {
-    EXPECT_EQ(RemoteMarket::campaign_text({{"coins", 500}, {"hearts", 0}, {"discount", 20}}, {{"coins", 400}, {"hearts", 0}}),
-              QStringLiteral("%20 İNDİRİM · 500 → 400 Saflaştırılmış Disk"));
-    EXPECT_EQ(RemoteMarket::campaign_text({{"coins", 50}, {"hearts", 10}, {"discount", 1}}, {{"coins", 49}, {"hearts", 9}}),
+    EXPECT_EQ(RemoteMarket::campaign_text({500, 0, 20}, 400, 0), QStringLiteral("%20 İNDİRİM · 500 → 400 Saflaştırılmış Disk"));
+    EXPECT_EQ(RemoteMarket::campaign_text({50, 10, 1}, 49, 9),
               QStringLiteral("%1 İNDİRİM · 50 → 49 Saflaştırılmış Disk · 10 → 9 Disk Kalbi"));
-    EXPECT_EQ(RemoteMarket::campaign_text({{"coins", 50}, {"hearts", 0}, {"discount", 0}}, {{"coins", 50}}), QString());
+    EXPECT_EQ(RemoteMarket::campaign_text({50, 0, 0}, 50, 0), QString());
 }
 
 }  // namespace

@@ -312,20 +312,21 @@ qint64 RemoteMarket::revision() const {
     return catalog ? catalog->revision : 0;
 }
 
-QString RemoteMarket::campaign_text(const QVariantMap &rule, const QVariantMap &current) {
-    const qint64 discount = rule.value(QStringLiteral("discount")).toLongLong();
-    if (discount <= 0) return QString();
+QString RemoteMarket::campaign_text(const PricingRule &rule, qint64 coins_now, qint64 hearts_now) {
+    if (rule.discount <= 0) return QString();
     QStringList amounts;
-    const std::pair<const char *, const char *> currencies[] = {{"coins", "Saflaştırılmış Disk"},
-                                                                {"hearts", "Disk Kalbi"}};
-    for (const auto &[key, name] : currencies) {
-        const qint64 now = current.value(QLatin1String(key)).toLongLong();
-        if (now <= 0) continue;
-        amounts.append(QString::number(rule.value(QLatin1String(key)).toLongLong()) + QStringLiteral(" → ") +
-                       QString::number(now) + u' ' + QString::fromUtf8(name));
+    const struct {
+        qint64 list;
+        qint64 now;
+        const char *name;
+    } currencies[] = {{rule.coins, coins_now, "Saflaştırılmış Disk"}, {rule.hearts, hearts_now, "Disk Kalbi"}};
+    for (const auto &currency : currencies) {
+        if (currency.now <= 0) continue;
+        amounts.append(QString::number(currency.list) + QStringLiteral(" → ") + QString::number(currency.now) + u' ' +
+                       QString::fromUtf8(currency.name));
     }
     // Built by concatenation: the discount's "%20" must never be read as a placeholder.
-    return u'%' + QString::number(discount) + QStringLiteral(" İNDİRİM · ") + amounts.join(QStringLiteral(" · "));
+    return u'%' + QString::number(rule.discount) + QStringLiteral(" İNDİRİM · ") + amounts.join(QStringLiteral(" · "));
 }
 
 }  // namespace kovrat

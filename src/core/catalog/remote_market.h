@@ -96,8 +96,9 @@ public:
     QImage disk_texture(const QString &id) const;
     qint64 revision() const;
 
-    // The sale banner of a PricingRule {coins, hearts, discount} at the current prices {coins, hearts}.
-    static QString campaign_text(const QVariantMap &rule, const QVariantMap &current);
+    // The sale banner of a pricing rule at the current prices in coins and hearts (a price of 0 is not shown);
+    // empty without a discount.
+    static QString campaign_text(const PricingRule &rule, qint64 coins_now, qint64 hearts_now);
 
     // Replaces the verification key (tests sign with a key pair of their own); an empty key restores the
     // built-in one.
