@@ -116,7 +116,7 @@ void BM_MatchStadiumDrawCalls(benchmark::State &state) {
     }
     state.counters["draw_calls"] = renderer.stats().draw_calls;
     state.counters["triangles"] = double(renderer.stats().primitives);
-    state.counters["boxes_merged"] = double(match.stadium->batch_stats.value(QStringLiteral("batched")));
+    state.counters["boxes_merged"] = double(match.stadium->batch_stats().value(QStringLiteral("batched")));
     state.counters["renderer_cpu_ms"] = renderer.stats().cpu_ms;
     state.SetLabel(match.stadium->overview ? "overview" : "player view");
 }

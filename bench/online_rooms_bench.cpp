@@ -1,6 +1,7 @@
 #include "core/base/monotonic_clock.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_math.h"
+#include "core/wire/match_snapshot.h"
 #include "online/server/dedicated_authority.h"
 #include "protocol/dedicated_wire.h"
 #include "protocol/input_message.h"
@@ -48,6 +49,9 @@ public:
         for (const QString &a : actors) hub.receive(a, {{"type", "ready"}, {"ready", true}});
         hub.receive(actors[0], {{"type", "start"}});
         epoch = hub.room(room)->state.epoch;
+        // The longest clock a snapshot may carry: a long benchmark run must not play past the match's end, after
+        // which a room costs nothing.
+        hub.room(room)->match->duration = MatchSnapshot::MAX_DURATION;
         bytes_down = 0;
     }
 
@@ -182,7 +186,7 @@ void BM_ServerRoomSecondWithDecode(benchmark::State &state) {
     }
     state.counters["rooms_per_core"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["target_rooms_3v3"] = 1000;
+    state.counters["target_rooms_3v3"] = 2000;
 }
 BENCHMARK(BM_ServerRoomSecondWithDecode)->Unit(benchmark::kMillisecond);
 

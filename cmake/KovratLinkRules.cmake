@@ -6,22 +6,20 @@
 # Sections: the table; the headers of Qt's modules; the checks (run once, after every folder is configured).
 #
 # kovrat_link_rule(<rule> TARGET <target> [HEADERS <folder>...] [MAY <rule>...] [ONLY <rule>=<regex>...]
-#                  [OUTSIDE <imported target>...] [FORBID <regex>...] [UNTIL <rule>...])
+#                  [OUTSIDE <imported target>...] [FORBID <regex>...])
 #   HEADERS  the folders under src/ (or the repository, for the server) that hold the rule's headers
 #   MAY      the rules whose libraries it may use, with everything those may use in turn
 #   ONLY     a rule it may use only through the headers that match <regex> (not passed on to its users)
 #   OUTSIDE  the outside libraries (Qt modules, OpenSSL, zlib, ...) it may link and include
 #   FORBID   headers it may not include although its links would allow them
-#   UNTIL    a rule it may use for now only, while code that belongs elsewhere is being moved (a temporary
-#            exception, named so that it is removed with the move)
 include_guard(GLOBAL)
 
 set(KOVRAT_LINK_RULES "")
 
 function(kovrat_link_rule rule)
-  cmake_parse_arguments(ARG "" "TARGET" "HEADERS;MAY;ONLY;OUTSIDE;FORBID;UNTIL" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET" "HEADERS;MAY;ONLY;OUTSIDE;FORBID" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY KOVRAT_LINK_RULES ${rule})
-  foreach(field TARGET HEADERS MAY ONLY OUTSIDE FORBID UNTIL)
+  foreach(field TARGET HEADERS MAY ONLY OUTSIDE FORBID)
     set_property(GLOBAL PROPERTY KOVRAT_RULE_${rule}_${field} "${ARG_${field}}")
   endforeach()
 endfunction()
@@ -112,8 +110,7 @@ function(_kovrat_rule_closure rule out)
   while(queue)
     list(POP_FRONT queue current)
     _kovrat_rule_field(${current} MAY next)
-    _kovrat_rule_field(${current} UNTIL later)
-    foreach(other IN LISTS next later)
+    foreach(other IN LISTS next)
       if(NOT other IN_LIST seen)
         list(APPEND seen ${other})
         list(APPEND queue ${other})

@@ -2,6 +2,7 @@
 
 #include "core/base/strict.h"
 #include "core/catalog/cosmetic_catalog.h"
+#include "core/catalog/market_catalog.h"
 #include "server/face_context.h"
 #include "server/faces/market_face.h"
 #include "server/server_database.h"
@@ -29,15 +30,12 @@ const ShopFace::Offers &ShopFace::_offers() {
     if (!document || document->revision == offers.revision) return offers;
     offers = {};
     offers.revision = document->revision;
-    const QVariantMap catalog = QJsonDocument::fromJson(document->payload).toVariant().toMap();
-    for (const QVariant &product : catalog.value("products").toList()) {
-        offers.ids.append(product.toMap().value("id").toString());
-    }
-    for (const QVariant &entry : catalog.value("offers").toList()) {
-        const QVariantMap offer = entry.toMap();
-        if (offer.value("listed").toBool()) {
-            offers.coins.insert(offer.value("id").toString(), offer.value("price").toLongLong());
-        }
+    const std::optional<MarketCatalog> catalog =
+        MarketCatalog::parse(QJsonDocument::fromJson(document->payload).toVariant());
+    if (!catalog) return offers;  // a stored catalogue that breaks the rules sells nothing
+    for (const MarketProduct &product : catalog->products) offers.ids.append(product.id);
+    for (const MarketOffer &offer : catalog->offers) {
+        if (offer.listed) offers.coins.insert(offer.id, offer.price);
     }
     return offers;
 }

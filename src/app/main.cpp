@@ -14,6 +14,7 @@
 #include "platform/launch_options.h"
 #include "menu/boot_loading.h"
 #include "shell/main_controller.h"
+#include "shell/online_smoke.h"
 #include "shell/shell_scene_loader.h"
 
 #include <QApplication>
@@ -47,7 +48,8 @@ int main(int argc, char **argv) {
         break;
     }
     const bool smoke_training = options.smoke_training;
-    if (headless && !smoke_training) {
+    const bool smoke_online = options.smoke_online;
+    if (headless && !smoke_training && !smoke_online) {
         // Nothing to do without a window: say so and stop before anything is read or written.
         std::puts(qPrintable(kovrat::LaunchOptions::no_display_line()));
         return kovrat::LaunchOptions::NO_DISPLAY_EXIT_CODE;
@@ -68,7 +70,7 @@ int main(int argc, char **argv) {
     // The headless smoke run plays its match on a stepped clock, as fast as the machine simulates it, and ends
     // on the result page; every other run keeps real time.
     std::unique_ptr<kovrat::ManualClock> stepped_clock;
-    if (headless) {
+    if (headless && !smoke_online) {
         stepped_clock = std::make_unique<kovrat::ManualClock>(kovrat::MonotonicClock::msec());
     }
     kovrat::FrameLoop loop;
@@ -97,9 +99,22 @@ int main(int argc, char **argv) {
         return app.exec();
     }
 
-    // Headless, which is only the smoke run: no boot screen and no network; it ends on the result page.
+    // Headless, which is only a smoke run: no boot screen. The training run has no network and ends on the
+    // result page; the online run plays the quick match road in real time against the server and ends when it
+    // has left the match.
     kovrat::MainController controller(market, &loop, &menu_music, &mixer);
     controller.watch(&notices);
+    if (smoke_online) {
+        controller.start_up(QApplication::arguments());
+        kovrat::OnlineSmoke smoke(controller);
+        QObject::connect(&smoke, &kovrat::OnlineSmoke::finished, &app, [&](int code) {
+            controller.quit_handler = [] {};
+            QTimer::singleShot(0, &app, [code] { QCoreApplication::exit(code); });
+        });
+        loop.start();
+        smoke.start();
+        return app.exec();
+    }
     QTimer stepper;
     {
         constexpr qint64 STEP_MS = 50;

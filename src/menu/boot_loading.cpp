@@ -327,10 +327,7 @@ void BootLoading::_apply_pending_content() {
         content->activate(content->pending_body());
         content->clear_pending();
     }
-    if (market && !market->pending_envelope().isEmpty()) {
-        _remote_market.install(market->pending_envelope(), true);
-        market->clear_pending();
-    }
+    if (market && !market->pending_envelope().isEmpty()) market->install_pending();
 }
 
 bool BootLoading::_show_optional_app_update() {

@@ -140,9 +140,15 @@ void CoinWallet::_answered(quint64 bound_generation, const QString &bound_actor,
                                              {QStringLiteral("parsed"), parsed.has_value()},
                                              {QStringLiteral("schema"), object.value("schema").toInt()}});
 #endif
-    if (reply.ok(200) && parsed && valid(*parsed) && object.value("account").toString().toLower() == account.toLower()) {
+    std::optional<MarketCatalog> store;
+    if (reply.ok(200) && parsed && valid(*parsed, &store) &&
+        object.value("account").toString().toLower() == account.toLower()) {
         if (promo) pending_redemption.clear();
-        if (object.value("schema").toInt() == 2 && !market.install(object.value("store"), true)) {
+        const auto install_store = [&] {
+            return store ? market.install(object.value("store").toMap(), *store, true)
+                         : market.install(object.value("store"), true);
+        };
+        if (object.value("schema").toInt() == 2 && !install_store()) {
             emit failed(QStringLiteral("Market içeriği doğrulanamadı. Yeniden dene."));
             return;
         }
@@ -156,7 +162,7 @@ void CoinWallet::_answered(quint64 bound_generation, const QString &bound_actor,
     emit failed(failure_text(object.value("error").toString()));
 }
 
-bool CoinWallet::valid(const QVariant &value) const {
+bool CoinWallet::valid(const QVariant &value, std::optional<MarketCatalog> *store_catalog) const {
     if (value.typeId() != QMetaType::QVariantMap) return false;
     const QVariantMap data = value.toMap();
     if (!RemoteMarket::integer(data.value("schema"), 1, 2)) return false;
@@ -179,17 +185,19 @@ bool CoinWallet::valid(const QVariant &value) const {
         }
     } else {
         const QVariant store = data.value("store");
-        QVariantMap catalogue;
-        if (!market.envelope.isEmpty() && store.typeId() == QMetaType::QVariantMap && store.toMap() == market.envelope) {
-            catalogue = market.data;
+        std::optional<MarketCatalog> catalogue;
+        const bool installed =
+            market.catalog && !market.envelope.isEmpty() && store.typeId() == QMetaType::QVariantMap &&
+            store.toMap() == market.envelope;
+        if (installed) {
+            catalogue = market.catalog;
         } else {
             catalogue = market.decode(store);
-            if (catalogue.isEmpty() || !market.compatible(catalogue)) return false;
+            if (!catalogue || !market.compatible(*catalogue)) return false;
         }
         if (!RemoteMarket::integer(data.value("time"), 1, 4102444800)) return false;
-        for (const QVariant &product : catalogue.value("products").toList()) {
-            known.insert(product.toMap().value("id").toString());
-        }
+        for (const MarketProduct &product : catalogue->products) known.insert(product.id);
+        if (!installed && store_catalog) *store_catalog = catalogue;
         if (known.isEmpty()) return false;
     }
     const QVariantMap prices = data.value("catalog").toMap();

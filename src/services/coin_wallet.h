@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/catalog/market_catalog.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,7 +45,9 @@ public:
     void clear();
     bool owns(const QString &kind, const QString &id) const;
     // The WalletState rules, against the installed catalogue.
-    bool valid(const QVariant &value) const;
+    // `store`, when given, receives the catalogue decoded from a signed store that is not the installed one,
+    // so that installing it verifies nothing again.
+    bool valid(const QVariant &value, std::optional<MarketCatalog> *store = nullptr) const;
 
 signals:
     void changed();

@@ -20,7 +20,7 @@ QUrl MarketUpdate::endpoint() const {
 
 void MarketUpdate::start(bool preview_only) {
     if (fetching) return;
-    held.clear();
+    clear_pending();
     _market.load_cached();
     preview = preview_only;
     fetching = true;
@@ -41,10 +41,10 @@ void MarketUpdate::_answered(quint64 bound_generation, const HttpReply &reply) {
         const auto value = RemoteMarket::parse_body(reply.body);
         if (value && value->typeId() == QMetaType::QVariantMap) {
             if (preview) {
-                const QVariantMap catalog = _market.decode(*value);
-                if (!catalog.isEmpty() && catalog.value(QStringLiteral("revision")).toLongLong() > _market.revision() &&
-                    _market.compatible(catalog)) {
+                std::optional<MarketCatalog> catalog = _market.decode(*value);
+                if (catalog && catalog->revision > _market.revision() && _market.compatible(*catalog)) {
                     held = value->toMap();
+                    held_catalog = std::move(catalog);
                 }
             } else {
                 _market.install(*value, true);
@@ -52,6 +52,12 @@ void MarketUpdate::_answered(quint64 bound_generation, const HttpReply &reply) {
         }
     }
     _finish();
+}
+
+bool MarketUpdate::install_pending() {
+    const bool installed = held_catalog && _market.install(held, *held_catalog, true);
+    clear_pending();
+    return installed;
 }
 
 void MarketUpdate::skip() {

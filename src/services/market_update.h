@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/catalog/market_catalog.h"
+
 #include <QObject>
 #include <QUrl>
 #include <QVariantMap>
@@ -32,7 +34,13 @@ public:
     bool busy() const { return fetching; }
     bool complete() const { return ended; }
     QVariantMap pending_envelope() const { return held; }
-    void clear_pending() { held.clear(); }
+    void clear_pending() {
+        held.clear();
+        held_catalog.reset();
+    }
+    // Installs the held envelope (persisting it) with the catalogue the preview read from it, so its signature
+    // is not verified twice, and clears it. False when none is held or the market refuses it.
+    bool install_pending();
     quint64 generation() const { return current_generation; }
 
 public slots:
@@ -52,6 +60,7 @@ private:
     bool ended = false;
     bool preview = false;
     QVariantMap held;
+    std::optional<MarketCatalog> held_catalog;
     quint64 current_generation = 0;
 };
 

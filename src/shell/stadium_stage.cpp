@@ -135,15 +135,15 @@ void StadiumStage::set_active(bool active) {
 
 QWidget *StadiumStage::widget() { return view; }
 
-QVariantMap StadiumStage::scorer_names() const { return built->scorer_names; }
-QString StadiumStage::cinematic_phase() const { return built->cinematic_phase; }
+QVariantMap StadiumStage::scorer_names() const { return built->scorer_names(); }
+QString StadiumStage::cinematic_phase() const { return built->cinematic_phase(); }
 
 Vec2 StadiumStage::visual_position(const QString &actor) const {
     const PlayerState *player = sim ? sim->players.find(actor) : nullptr;
     return built->visual_position(actor, player ? player->position : Vec2());
 }
 
-Vec2 StadiumStage::visual_ball() const { return built->visual_ball; }
+Vec2 StadiumStage::visual_ball() const { return built->visual_ball(); }
 
 std::optional<QPointF> StadiumStage::project(Vec2 field_point, double height, QSizeF size) const {
     if (!built->camera) {
@@ -162,6 +162,6 @@ QString StadiumStage::arena_label() const {
 
 void StadiumStage::set_rear_visible(bool visible) { built->set_rear_visible(visible); }
 
-QImage StadiumStage::rear_image() const { return built->rear_viewport ? built->rear_viewport->image() : QImage(); }
+QImage StadiumStage::rear_image() const { return built->rear_viewport() ? built->rear_viewport()->image() : QImage(); }
 
 }  // namespace kovrat

@@ -29,13 +29,13 @@ protected:
 
 TEST_F(RemoteMarketTest, ValidCatalogueInstallsAndIsCached) {
     const QVariantMap env = envelope(catalog(3, {product("disk:flag_peru", "turkey")}));
-    ASSERT_FALSE(market.decode(env).isEmpty());
+    ASSERT_TRUE(market.decode(env).has_value());
     ASSERT_TRUE(market.install(env));
     EXPECT_EQ(market.revision(), 3);
     EXPECT_EQ(market.envelope, env);
     EXPECT_EQ(market.product_keys.size(), 74);
     EXPECT_EQ(market.product_keys.last(), "disk:flag_peru");
-    EXPECT_EQ(market.offers.value("disk:flag_peru").value("price").toLongLong(), 250);
+    EXPECT_EQ(market.offers.value("disk:flag_peru").price, 250);
     EXPECT_EQ(market.template_of("disk", "flag_peru"), "turkey");
     EXPECT_EQ(market.template_of("disk", "unknown"), "unknown");
     EXPECT_TRUE(QFile::exists(cache("current.json")));
@@ -132,14 +132,14 @@ TEST_F(RemoteMarketTest, ForgedOrInvalidCataloguesAreRefused) {
     };
     for (const auto &[name, env] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(market.decode(env).isEmpty());
+        EXPECT_FALSE(market.decode(env).has_value());
         EXPECT_FALSE(market.install(env));
         EXPECT_EQ(market.revision(), 0);
     }
     EXPECT_FALSE(QFile::exists(cache("current.json")));
     // The unchanged catalogue itself passes, with and without tifos.
     EXPECT_TRUE(market.install(good_env));
-    EXPECT_FALSE(market.decode(with_products(products)).isEmpty());
+    EXPECT_TRUE(market.decode(with_products(products)).has_value());
 }
 
 TEST_F(RemoteMarketTest, RevisionAndLookRules) {
@@ -154,7 +154,8 @@ TEST_F(RemoteMarketTest, RevisionAndLookRules) {
     const QVariantMap same_revision = envelope(catalog(5, {product("ball:duo", "neon", {"112233", "445566"}, "Yeni")}));
     EXPECT_FALSE(market.install(same_revision));
     const QVariantMap older = envelope(catalog(4, {product("ball:duo", "neon", {"112233", "445566"})}));
-    EXPECT_FALSE(market.compatible(market.decode(older)));
+    ASSERT_TRUE(market.decode(older).has_value());
+    EXPECT_FALSE(market.compatible(*market.decode(older)));
     EXPECT_FALSE(market.install(older));
     const QVariantMap recoloured = envelope(catalog(6, {product("ball:duo", "neon", {"112233", "445567"})}));
     EXPECT_FALSE(market.install(recoloured));
@@ -164,7 +165,8 @@ TEST_F(RemoteMarketTest, RevisionAndLookRules) {
 
     const QVariantMap renamed = envelope(catalog(6, {product("ball:duo", "neon", {"112233", "445566"}, "Yeniden")}));
     ASSERT_TRUE(market.install(renamed));
-    EXPECT_EQ(market.recipe("ball", "duo").value("name"), "Yeniden");
+    ASSERT_NE(market.recipe("ball", "duo"), nullptr);
+    EXPECT_EQ(market.recipe("ball", "duo")->name, "Yeniden");
     EXPECT_TRUE(QFile::exists(cache("current.json")));
 }
 
@@ -231,7 +233,7 @@ TEST_F(RemoteMarketTest, TexturesAreCheckedAndFlagDiscsDecodeLazily) {
     for (qsizetype i = 40; i < broken.size(); ++i) broken[i] = 'x';
     bad_pixels.insert("texture", QString::fromLatin1(broken.toBase64()));
     const QVariantMap env_bad = envelope(catalog(1, {bad_pixels}));
-    EXPECT_FALSE(market.decode(env_bad).isEmpty());  // the header passes validation...
+    EXPECT_TRUE(market.decode(env_bad).has_value());  // the header passes validation...
     EXPECT_FALSE(market.install(env_bad));           // ...but the image does not decode
 
     ASSERT_TRUE(market.install(envelope(catalog(1, {product("disk:flag_peru", "turkey", {}, "Peru", png_base64(16, 8))}))));
@@ -277,11 +279,10 @@ TEST(RemoteMarketRules, BodyParsing) {
 }
 
 TEST(RemoteMarketRules, CampaignText) {
-    EXPECT_EQ(RemoteMarket::campaign_text({{"coins", 500}, {"hearts", 0}, {"discount", 20}}, {{"coins", 400}, {"hearts", 0}}),
-              QStringLiteral("%20 İNDİRİM · 500 → 400 Saflaştırılmış Disk"));
-    EXPECT_EQ(RemoteMarket::campaign_text({{"coins", 50}, {"hearts", 10}, {"discount", 1}}, {{"coins", 49}, {"hearts", 9}}),
+    EXPECT_EQ(RemoteMarket::campaign_text({500, 0, 20}, 400, 0), QStringLiteral("%20 İNDİRİM · 500 → 400 Saflaştırılmış Disk"));
+    EXPECT_EQ(RemoteMarket::campaign_text({50, 10, 1}, 49, 9),
               QStringLiteral("%1 İNDİRİM · 50 → 49 Saflaştırılmış Disk · 10 → 9 Disk Kalbi"));
-    EXPECT_EQ(RemoteMarket::campaign_text({{"coins", 50}, {"hearts", 0}, {"discount", 0}}, {{"coins", 50}}), QString());
+    EXPECT_EQ(RemoteMarket::campaign_text({50, 0, 0}, 50, 0), QString());
 }
 
 }  // namespace

@@ -13,11 +13,18 @@ namespace kovrat::testing {
 // A market of the test's own, its products added as the signed catalogue would list them.
 class MarketProducts : public RemoteMarket {
 public:
+    // `fields` as a catalogue entry names them ("template", "colors", "speed", ...); the ones left out are those
+    // of a plain product.
     void add(const QString &category, const QString &id, const QVariantMap &fields) {
-        QVariantMap product = fields;
-        product.insert(QStringLiteral("id"), id);
-        product.insert(QStringLiteral("category"), category);
-        products.insert(category + u':' + id, product);
+        MarketProduct product;
+        product.id = category + u':' + id;
+        product.name = fields.value(QStringLiteral("name"), id).toString();
+        product.template_id = fields.value(QStringLiteral("template"), id).toString();
+        product.colors = fields.value(QStringLiteral("colors")).toStringList();
+        product.texture = fields.value(QStringLiteral("texture")).toString();
+        product.speed = fields.value(QStringLiteral("speed"), 1.0).toDouble();
+        product.scale = fields.value(QStringLiteral("scale"), 1.0).toDouble();
+        products.insert(product.id, product);
     }
 };
 

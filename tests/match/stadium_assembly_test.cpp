@@ -102,7 +102,7 @@ TEST(StadiumAssemblyTest, ThemeDecidesContactShadowAndBallGain) {
         EXPECT_EQ(scene.stadium->arena_theme, QString::fromLatin1(c.shown_theme));
         EXPECT_EQ(scene.stadium->ball_contact_shadow() != nullptr, c.shadow);
         EXPECT_EQ(scene.named(QStringLiteral("BallContactShadow")), c.shadow ? 1 : 0);
-        EXPECT_DOUBLE_EQ(scene.stadium->ball_mesh->meta(QStringLiteral("gain")).toDouble(), c.gain);
+        EXPECT_DOUBLE_EQ(scene.stadium->ball_mesh()->meta(QStringLiteral("gain")).toDouble(), c.gain);
     }
 }
 
@@ -115,7 +115,7 @@ TEST(StadiumAssemblyTest, PressCameraKeepsItsLensAndStaysOutOfTheBatch) {
     EXPECT_NE(body->find(u"LensHood"), nullptr);
     EXPECT_NE(body->find(u"LensGlass"), nullptr);
     // The batching merged the rest of the tower (hiding their sources) but never a box with children.
-    EXPECT_GT(scene.stadium->batch_stats.value(QStringLiteral("batched")), 0);
+    EXPECT_GT(scene.stadium->batch_stats().value(QStringLiteral("batched")), 0);
     int hidden_tower_boxes = 0;
     for (const MeshNode *box : scene.stadium->static_boxes) {
         if (box->child_count() > 0) {
@@ -140,7 +140,7 @@ TEST(StadiumAssemblyTest, FirstFrameIsPresentedBeforeRendering) {
     EXPECT_TRUE(scene.stadium->camera->is_current());
     EXPECT_FLOAT_EQ(scene.stadium->camera->fov, 82.0f);
     EXPECT_NE(scene.stadium->self_marker(), nullptr);
-    EXPECT_EQ(scene.stadium->scorer_names.size(), 0);
+    EXPECT_EQ(scene.stadium->scorer_names().size(), 0);
 }
 
 TEST(StadiumAssemblyTest, ScoreAndEffectsAtBuildAreNotReplayed) {
@@ -159,7 +159,7 @@ TEST(StadiumAssemblyTest, ScoreAndEffectsAtBuildAreNotReplayed) {
     EXPECT_EQ(stadium->net_effect_sequence(), sim.effect_sequence);
     EXPECT_EQ(stadium->active_net(), nullptr);
     EXPECT_EQ(stadium->celebration_team(), -1);
-    EXPECT_EQ(stadium->scorer_names.value(QStringLiteral("local")).toString(), QStringLiteral("Ayşe"));
+    EXPECT_EQ(stadium->scorer_names().value(QStringLiteral("local")).toString(), QStringLiteral("Ayşe"));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(StadiumCamerasTest, PlayerCameraRidesBehindTheDiscLookingAlongTheYaw) {
         scene.stadium->present(0.0);
         const Camera3D &camera = *scene.stadium->camera;
         const Vec2 f = GameConfig::aim(yaw);
-        const QVector3D disc = scene.stadium->smooth_positions.value(QStringLiteral("local"));
+        const QVector3D disc = scene.stadium->smooth_positions().value(QStringLiteral("local"));
         const QVector3D expected = disc + QVector3D(-f.x * 0.45f, 0.84f, -f.y * 0.45f);
         EXPECT_LT((camera.global_position() - expected).length(), 1e-4f) << yaw;
         const QVector3D look = -camera.global_transform().basis.column(2).normalized();
@@ -77,11 +77,11 @@ TEST(StadiumCamerasTest, SpectatorFollowingNobodySeesTheOverview) {
 
 TEST(StadiumCamerasTest, RearViewRendersOnlyWhileWantedAndIsMadeOnce) {
     StadiumScene scene;
-    EXPECT_EQ(scene.stadium->rear_viewport, nullptr);
+    EXPECT_EQ(scene.stadium->rear_viewport(), nullptr);
     scene.stadium->set_rear_visible(false);
-    EXPECT_EQ(scene.stadium->rear_viewport, nullptr);
+    EXPECT_EQ(scene.stadium->rear_viewport(), nullptr);
     scene.stadium->set_rear_visible(true);
-    Viewport3D *rear = scene.stadium->rear_viewport;
+    Viewport3D *rear = scene.stadium->rear_viewport();
     ASSERT_NE(rear, nullptr);
     EXPECT_EQ(rear->size(), QSize(384, 192));
     EXPECT_FALSE(rear->has_own_world());
@@ -90,12 +90,12 @@ TEST(StadiumCamerasTest, RearViewRendersOnlyWhileWantedAndIsMadeOnce) {
     scene.sim.tick += 1;
     scene.stadium->present(0.0);
     const Camera3D &camera = *scene.stadium->rear_camera();
-    const QVector3D toward = (scene.stadium->ball_mesh->global_position() - camera.global_position()).normalized();
+    const QVector3D toward = (scene.stadium->ball_mesh()->global_position() - camera.global_position()).normalized();
     EXPECT_GT(QVector3D::dotProduct(-camera.global_transform().basis.column(2).normalized(), toward), 0.999f);
     scene.stadium->set_rear_visible(false);
     EXPECT_EQ(rear->update_mode(), Viewport3D::Update::DISABLED);
     scene.stadium->set_rear_visible(true);
-    EXPECT_EQ(scene.stadium->rear_viewport, rear);
+    EXPECT_EQ(scene.stadium->rear_viewport(), rear);
     EXPECT_EQ(scene.named(QStringLiteral("RearViewport")), 1);
 }
 

@@ -83,11 +83,11 @@ TEST(StadiumFrameTest, RosterKeepsAtMost64ScorerNamesButNeverTheCurrentScorer) {
         scene.stadium->set_roster_names(
             {{QStringLiteral("p%1").arg(i), QVariantMap{{QStringLiteral("name"), QStringLiteral("  Oyuncu %1 ").arg(i)}}}});
     }
-    EXPECT_EQ(scene.stadium->scorer_names.size(), 64);
-    EXPECT_TRUE(scene.stadium->scorer_names.contains(QStringLiteral("p0")));
-    EXPECT_FALSE(scene.stadium->scorer_names.contains(QStringLiteral("p1")));
+    EXPECT_EQ(scene.stadium->scorer_names().size(), 64);
+    EXPECT_TRUE(scene.stadium->scorer_names().contains(QStringLiteral("p0")));
+    EXPECT_FALSE(scene.stadium->scorer_names().contains(QStringLiteral("p1")));
     EXPECT_EQ(scene.stadium->actor_names.size(), 1);
-    EXPECT_EQ(scene.stadium->scorer_names.value(QStringLiteral("p64")).toString(), QStringLiteral("Oyuncu 64"));
+    EXPECT_EQ(scene.stadium->scorer_names().value(QStringLiteral("p64")).toString(), QStringLiteral("Oyuncu 64"));
 }
 
 TEST(StadiumFrameTest, RosterRenamesExistingNameplates) {
@@ -148,7 +148,7 @@ TEST(StadiumFrameTest, DepartedPlayersLoseTheirDiscAndSkinChangesReplaceTheFace)
     scene.stadium->present(0.0);
     EXPECT_FALSE(scene.stadium->discs.contains(QStringLiteral("blue1")));
     EXPECT_FALSE(scene.stadium->nameplates().contains(QStringLiteral("blue1")));
-    EXPECT_FALSE(scene.stadium->smooth_positions.contains(QStringLiteral("blue1")));
+    EXPECT_FALSE(scene.stadium->smooth_positions().contains(QStringLiteral("blue1")));
     EXPECT_EQ(scene.stadium->discs.size(), 3);
 }
 
@@ -166,7 +166,7 @@ TEST(StadiumFrameTest, KickoffIsARespawnThatTurnsThePlayerCameraToTheBall) {
 TEST(StadiumFrameTest, BallRollsWithoutSlippingButNotAcrossAJump) {
     ManualClock clock(1000);
     StadiumScene scene;
-    MeshNode *ball = scene.stadium->ball_mesh;
+    MeshNode *ball = scene.stadium->ball_mesh();
     // The stadium draws what its buffer holds: each new ball position comes with a new tick.
     auto move_ball = [&](Vec2 at) {
         scene.sim.ball = at;

@@ -140,7 +140,7 @@ TEST(StadiumGoalEffectsTest, BallTravelsIntoTheNetThenRestsUntilTheCelebrationEn
         scene.stadium->present(0.05);
     }
     const float back = float(16.0 + GameConfig::GOAL_DEPTH - GameConfig::BALL_RADIUS);
-    EXPECT_NEAR(scene.stadium->ball_mesh->position().x(), back, 1e-4);
+    EXPECT_NEAR(scene.stadium->ball_mesh()->position().x(), back, 1e-4);
     EXPECT_EQ(impact_strength(scene.stadium->active_net()), 0.0f);  // the ripple is over
     scene.sim.celebration = 0.0;
     MeshNode *net = scene.stadium->active_net();
@@ -164,17 +164,17 @@ TEST(StadiumGoalEffectsTest, CelebrationFilmMovesTheLeadAndTheCameraThenResets) 
     StadiumScene scene(QStringLiteral("classic"), 2);
     score_goal(scene.sim, 3.4);
     scene.stadium->present(0.016);
-    EXPECT_EQ(scene.stadium->cinematic_phase, QStringLiteral("celebration"));
+    EXPECT_EQ(scene.stadium->cinematic_phase(), QStringLiteral("celebration"));
     EXPECT_FLOAT_EQ(scene.stadium->camera->fov, 64.0f);
     EXPECT_EQ(scene.stadium->celebration_team(), 0);
     EXPECT_TRUE(scene.stadium->celebration_fx()->is_visible());
     EXPECT_EQ(scene.stadium->celebration_fx()->child_count(), 2);  // both red discs
     EXPECT_FALSE(scene.stadium->self_marker()->is_visible());
-    EXPECT_FALSE(scene.stadium->rear_visible);
+    EXPECT_FALSE(scene.stadium->rear_visible());
     scene.sim.celebration = 0.0;
     scene.sim.goal_show.reset();
     scene.stadium->present(0.016);
-    EXPECT_TRUE(scene.stadium->cinematic_phase.isEmpty());
+    EXPECT_TRUE(scene.stadium->cinematic_phase().isEmpty());
     for (MeshNode *disc : std::as_const(scene.stadium->discs)) {
         EXPECT_TRUE(disc->rotation().isNull());
     }
@@ -190,8 +190,12 @@ QVector3D film_lead(const QString &style, std::optional<double> speed, int frame
     if (speed) {
         const QString key = QStringLiteral("celebration:golden_spin");
         scene.market.product_keys.append(key);
-        scene.market.products.insert(key, {{"id", "golden_spin"}, {"category", "celebration"},
-                                           {"template", "tornado"}, {"speed", *speed}});
+        MarketProduct product;
+        product.id = key;
+        product.name = QStringLiteral("Altın dönüş");
+        product.template_id = QStringLiteral("tornado");
+        product.speed = *speed;
+        scene.market.products.insert(key, product);
     }
     score_goal(scene.sim, 3.4);
     for (int i = 0; i < frames; ++i) scene.stadium->present(0.05);
@@ -232,7 +236,7 @@ TEST(StadiumGoalEffectsTest, LongGoalReplaysFromTheOverviewOnlyWithAClip) {
         moments.clips.push_back(clip);
         scene.stadium->present(0.016);
         SCOPED_TRACE(with_moments);
-        EXPECT_EQ(scene.stadium->cinematic_phase, with_moments ? QStringLiteral("replay") : QStringLiteral("celebration"));
+        EXPECT_EQ(scene.stadium->cinematic_phase(), with_moments ? QStringLiteral("replay") : QStringLiteral("celebration"));
         if (with_moments) {
             // The replay uses the standard mount, whatever the angle setting says.
             EXPECT_LT((scene.stadium->camera->global_position() - QVector3D(0, 19, 8)).length(), 1e-4f);
@@ -246,7 +250,7 @@ TEST(StadiumGoalEffectsTest, PracticeGoalShowsRingsForTwoSecondsWithoutFilm) {
     scene.sim.practice = true;
     score_goal(scene.sim, 1.5);
     scene.stadium->present(0.016);
-    EXPECT_TRUE(scene.stadium->cinematic_phase.isEmpty());
+    EXPECT_TRUE(scene.stadium->cinematic_phase().isEmpty());
     EXPECT_TRUE(scene.stadium->celebration_fx()->is_visible());
     for (int i = 0; i < 20; ++i) {
         scene.stadium->present(0.1);
@@ -259,7 +263,7 @@ TEST(StadiumGoalEffectsTest, EventVariantsHaveNoFilm) {
         StadiumScene scene(QString::fromLatin1(gameplay));
         score_goal(scene.sim, 3.0);
         scene.stadium->present(0.016);
-        EXPECT_TRUE(scene.stadium->cinematic_phase.isEmpty()) << gameplay;
+        EXPECT_TRUE(scene.stadium->cinematic_phase().isEmpty()) << gameplay;
     }
 }
 

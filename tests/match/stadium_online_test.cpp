@@ -68,18 +68,18 @@ TEST_F(StadiumOnlineTest, PlayerViewDrawsThePredictionAheadOfTheDelayedBuffer) {
     play(120);
     const Vec2 drawn = stadium->visual_position(QStringLiteral("local"), Vec2(99, 99));
     const Vec2 server = authority.server.players.find(QStringLiteral("local"))->position;
-    const Vec2 buffered = stadium->visual_frame.poses.value(QStringLiteral("local"));
+    const Vec2 buffered = stadium->visual_frame().poses.value(QStringLiteral("local"));
     // The local disc answers the stick at once: drawn near where the server has it now, the buffer behind.
     EXPECT_GT(drawn.x, buffered.x + 0.3f);
     EXPECT_LT(drawn.distance_to(server), buffered.distance_to(server) - 0.3f);
     // The screen shows a tick about the buffer's delay plus the latency behind the server.
     const double shown = stadium->hit_presentation_tick();
-    EXPECT_DOUBLE_EQ(shown, stadium->visual_frame.tick + 0.5);
+    EXPECT_DOUBLE_EQ(shown, stadium->visual_frame().tick + 0.5);
     const double behind = double(authority.server.tick) - shown;
     EXPECT_GT(behind, double(GameConfig::RENDER_DELAY_TICKS));
     EXPECT_LT(behind, double(GameConfig::RENDER_DELAY_TICKS) + authority.latency_ms * 60.0 / 1000.0 + 6.0);
-    EXPECT_EQ(stadium->contact_sync_weight, 0.0);
-    EXPECT_TRUE(stadium->local_interpolation.samples.empty());
+    EXPECT_EQ(stadium->contact_sync_weight(), 0.0);
+    EXPECT_TRUE(stadium->local_interpolation().samples.empty());
 }
 
 TEST_F(StadiumOnlineTest, OverviewKickoffShowsTheBufferedLocalDisc) {
@@ -89,16 +89,16 @@ TEST_F(StadiumOnlineTest, OverviewKickoffShowsTheBufferedLocalDisc) {
     authority.server.kickoff_team = 1;
     play(30, Vec2());
     ASSERT_TRUE(stadium->sim->kickoff_active());
-    EXPECT_DOUBLE_EQ(stadium->contact_sync_weight, 1.0);
+    EXPECT_DOUBLE_EQ(stadium->contact_sync_weight(), 1.0);
     EXPECT_EQ(stadium->visual_position(QStringLiteral("local"), Vec2(99, 99)),
-              stadium->visual_frame.poses.value(QStringLiteral("local")));
+              stadium->visual_frame().poses.value(QStringLiteral("local")));
 }
 
 TEST_F(StadiumOnlineTest, HostBufferDisabledFallsBackToTheOwnBuffer) {
     open(false);
     authority.render_buffer.enabled = false;
     play(10);
-    EXPECT_FALSE(stadium->local_interpolation.samples.empty());
+    EXPECT_FALSE(stadium->local_interpolation().samples.empty());
     EXPECT_DOUBLE_EQ(stadium->hit_presentation_tick(), double(stadium->sim->tick));
 }
 
@@ -114,7 +114,7 @@ TEST_F(StadiumOnlineTest, OpponentAlignmentLeavesContactsFarDiscsAndTheBallAlone
     };
     for (const Case &c : {Case{Vec2(0, 2.5f), false, true}, Case{Vec2(0, 1.2f), false, false},
                           Case{Vec2(0, 6.5f), false, false}, Case{Vec2(0, 2.5f), true, false}}) {
-        VisualFrame &frame = stadium->visual_frame;
+        VisualFrame frame = stadium->visual_frame();
         const Vec2 local = Vec2(-2, 0);
         frame.poses = PoseMap();
         frame.velocities = PoseMap();
@@ -126,7 +126,7 @@ TEST_F(StadiumOnlineTest, OpponentAlignmentLeavesContactsFarDiscsAndTheBallAlone
         PoseMap shown;
         shown.set(QStringLiteral("local"), local + Vec2(0.8f, 0));  // the prediction's lead
         shown.set(QStringLiteral("rival"), local + c.offset);
-        const PoseMap aligned = stadium->align_fps_opponents(shown);
+        const PoseMap aligned = stadium->align_fps_opponents(shown, frame);
         const float moved = aligned.value(QStringLiteral("rival")).distance_to(local + c.offset);
         EXPECT_EQ(moved > 0.05f, c.shifted) << c.offset.y << " ball " << c.ball_near << " moved " << moved;
     }

@@ -34,7 +34,7 @@ TEST(StadiumWarmupTest, HeadlessRunCompletesUnrenderedOnceAndLogs) {
     EXPECT_FALSE(stadium->can_process());
     EXPECT_EQ(stadium->discs.size(), 4);
     EXPECT_EQ(stadium->followed, QStringLiteral("warm-0"));
-    EXPECT_EQ(stadium->smooth_positions.value(QStringLiteral("warm-3")), QVector3D(2, 0.12f, 0));
+    EXPECT_EQ(stadium->smooth_positions().value(QStringLiteral("warm-3")), QVector3D(2, 0.12f, 0));
     EXPECT_GT(warmup.build_ms, 0.0);
     EXPECT_GE(warmup.render_ms, 0.0);
     const QStringList logged = lines.filter(QStringLiteral("warmup"));

@@ -117,18 +117,29 @@ TEST_F(GameServerTest, MarketIsASignedCatalogueTheClientAccepts) {
     ASSERT_TRUE(envelope);
     // The build's client verifies with the public half of the key this server signs with.
     const RemoteMarket client;
-    const QVariantMap catalog = client.decode(*envelope);
-    ASSERT_FALSE(catalog.isEmpty());
-    EXPECT_EQ(catalog.value("revision").toLongLong(), 1);
+    const std::optional<MarketCatalog> catalog = client.decode(*envelope);
+    ASSERT_TRUE(catalog);
+    EXPECT_EQ(catalog->revision, 1);
+    // Priced from the packaged price table: the free items at 0, every other one at its category's list price.
+    QFile table(QString::fromLatin1(MarketFace::PRICE_TABLE));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const auto prices = MarketFace::read_price_table(table.readAll());
+    ASSERT_TRUE(prices);
+    ASSERT_EQ(catalog->offers.size(), catalog->products.size());
+    for (const MarketOffer &offer : catalog->offers) {
+        const qint64 expected = RemoteMarket::FREE.contains(offer.id) ? 0 : prices->value(offer.id.section(':', 0, 0));
+        EXPECT_EQ(offer.price, expected) << offer.id.toStdString();
+    }
+    EXPECT_EQ(prices->value("arena"), 600);
 
     // A newer published revision is served (and signed) from then on.
-    QVariantMap second = QJsonDocument::fromJson(MarketFace::first_catalog()).toVariant().toMap();
-    second["revision"] = 2;
-    ASSERT_TRUE(server.database().publish_document(
-        "market", {2, QJsonDocument::fromVariant(second).toJson(QJsonDocument::Compact)}));
-    const QVariantMap newer =
+    MarketCatalog second = *MarketFace::first_market();
+    second.revision = 2;
+    ASSERT_TRUE(server.database().publish_document("market", {2, second.to_json()}));
+    const std::optional<MarketCatalog> newer =
         client.decode(*RemoteMarket::parse_body(server.game_gate().answer(request("GET", "/market")).body));
-    EXPECT_EQ(newer.value("revision").toLongLong(), 2);
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(*newer, second);
 }
 
 TEST_F(GameServerTest, WithoutTheSigningKeyTheSignedFacesSayNotSigned) {

@@ -44,5 +44,27 @@ TEST(ServerOptionsTest, CommandLineTable) {
     }
 }
 
+TEST(ServerOptionsTest, QueueTimesAreReadWithinTheirBounds) {
+    const ServerOptions set = ServerOptions::parse({"kovrat-server", "--queue-offer-ms", "2000", "--queue-cooldown-ms", "0",
+                                                    "--queue-intro-ms", "750", "--queue-bot-after-ms", "300",
+                                                    "--queue-match-seconds", "3"});
+    ASSERT_EQ(set.outcome, ServerOptions::Outcome::RUN) << set.message.toStdString();
+    EXPECT_EQ(set.queue.offer_ms, 2000);
+    EXPECT_EQ(set.queue.cooldown_ms, 0);
+    EXPECT_EQ(set.queue.intro_ms, 750);
+    EXPECT_EQ(set.queue.bot_fill_after_ms, 300);
+    EXPECT_EQ(set.queue.match_seconds, 3);
+    const ServerOptions plain = ServerOptions::parse({"kovrat-server"});
+    EXPECT_EQ(plain.queue.offer_ms, 15000);
+    EXPECT_EQ(plain.queue.bot_fill_after_ms, 0) << "no bots unless asked";
+    // An offer longer than the clients accept, a zero offer, and numbers that are not whole are refused.
+    for (const QStringList &bad : {QStringList{"--queue-offer-ms", "15001"}, QStringList{"--queue-offer-ms", "0"},
+                                   QStringList{"--queue-intro-ms", "-1"}, QStringList{"--queue-match-seconds", "2.5"},
+                                   QStringList{"--queue-cooldown-ms"}}) {
+        EXPECT_EQ(ServerOptions::parse(QStringList{"kovrat-server"} + bad).outcome, ServerOptions::Outcome::ERROR)
+            << bad.join(' ').toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kovrat::server

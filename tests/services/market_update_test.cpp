@@ -89,6 +89,24 @@ TEST_F(MarketUpdateTest, PreviewHoldsOnlyANewerCompatibleCatalogue) {
     EXPECT_EQ(remote_market.revision(), 3);
 }
 
+// The held catalogue installs as the preview read it: its signature is not verified a second time (here a key
+// that verifies nothing would refuse it), and it is stored in the cache like any other.
+TEST_F(MarketUpdateTest, AHeldCatalogueInstallsWithoutASecondVerification) {
+    PointedMarketUpdate update(remote_market, market.url("/market"));
+    ASSERT_TRUE(fetch(update, envelope(catalog(1)), false));
+    ASSERT_TRUE(fetch(update, envelope(catalog(2)), true));
+    const QVariantMap held = update.pending_envelope();
+    ASSERT_FALSE(held.isEmpty());
+    remote_market.use_public_key("not a key");
+    EXPECT_FALSE(remote_market.decode(held));
+    EXPECT_TRUE(update.install_pending());
+    EXPECT_EQ(remote_market.revision(), 2);
+    EXPECT_EQ(remote_market.envelope, held);
+    EXPECT_TRUE(update.pending_envelope().isEmpty());
+    EXPECT_FALSE(update.install_pending());  // nothing held any more
+    EXPECT_TRUE(QFile::exists(QDir(RemoteMarket::directory()).filePath("previous.json")));
+}
+
 TEST_F(MarketUpdateTest, PauseEndsTheFetchAtOnceWithNothingHeld) {
     market.never_answer();
     PointedMarketUpdate update(remote_market, market.url("/market"));

@@ -83,9 +83,8 @@ QStringList CosmeticCatalog::style_labels(const QString &category) const {
     const QStringList labels = builtin_labels(category);
     QStringList out;
     for (const QString &id : ids) {
-        const QVariantMap product = _market.recipe(category, id);
-        if (!product.isEmpty()) {
-            const QString name = product.value(QStringLiteral("name")).toString();
+        if (const MarketProduct *product = _market.recipe(category, id)) {
+            const QString &name = product->name;
             if (category == QLatin1String("arena") && id == QLatin1String("classic") &&
                 name == QLatin1String("Classic Stadium")) {
                 out.append(ARENA_LABELS.first());

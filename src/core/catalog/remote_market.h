@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalog/market_catalog.h"
 #include "core/sim/celebration_motion.h"
 
 #include <QByteArray>
@@ -23,8 +24,12 @@ namespace kovrat {
 // installed process-wide and kept, with the one before it, in the cache folder "market" ("current.json",
 // "previous.json", staged through "incoming.tmp") so the next start has it before any network access.
 //
+// An envelope's signature is verified and its catalogue read into typed records once per arrival: a cached
+// envelope already judged is not verified again, and a caller that decoded an envelope installs it with the
+// catalogue it got.
+//
 // One object per process, owned by the application and passed to its readers (CosmeticCatalog, the match
-// screen); main thread only. Every failure is silent: install returns false, decode an empty dictionary, the
+// screen); main thread only. Every failure is silent: install returns false, decode nothing, the
 // parsers nothing, and the previous catalogue stays active.
 class RemoteMarket {
 public:
@@ -32,8 +37,8 @@ public:
     static constexpr qint64 MAX_PAYLOAD_CHARS = MAX_BYTES - 512;
     static constexpr qint64 MAX_BODY_BYTES = MAX_BYTES + 65536;
     static constexpr qsizetype SIGNATURE_CHARS = 344;
-    static constexpr qsizetype MIN_PRODUCTS = 67;
-    static constexpr qsizetype MAX_PRODUCTS = 384;
+    static constexpr qsizetype MIN_PRODUCTS = MarketCatalog::MIN_PRODUCTS;
+    static constexpr qsizetype MAX_PRODUCTS = MarketCatalog::MAX_PRODUCTS;
     static constexpr qsizetype MAX_TEXTURE_CHARS = 196608;
     static constexpr int MAX_TEXTURE_SIDE = 256;
     static constexpr qint64 MAX_PRICE = 100000;
@@ -45,11 +50,11 @@ public:
     static const QStringList EXTRA_PRICING_IDS;
 
     // The installed catalogue, empty until something is installed.
-    QVariantMap data;                             // the installed MarketCatalog
+    std::optional<MarketCatalog> catalog;         // the installed catalogue
     QStringList product_keys;                     // product keys in catalogue order
-    QHash<QString, QVariantMap> products;         // product key to MarketProduct
+    QHash<QString, MarketProduct> products;       // product key to product
     QStringList offer_keys;                       // product keys in offer order
-    QHash<QString, QVariantMap> offers;           // product key to MarketOffer
+    QHash<QString, MarketOffer> offers;           // product key to offer
     mutable QHash<QString, QImage> textures;      // decoded disc textures, never removed
     QVariantMap envelope;                         // the installed MarketEnvelope
 
@@ -59,9 +64,12 @@ public:
     static QStringList templates(const QString &category);
 
     bool install(const QVariant &value, bool persist = true);
+    // Installs `envelope` with the catalogue that decode() gave for it, without verifying it again.
+    bool install(const QVariantMap &envelope, const MarketCatalog &decoded, bool persist = true);
     void load_cached();
-    QVariantMap decode(const QVariant &value) const;
-    bool compatible(const QVariantMap &catalog) const;
+    // The verified and valid catalogue of an envelope, or nothing.
+    std::optional<MarketCatalog> decode(const QVariant &value) const;
+    bool compatible(const MarketCatalog &next) const;
 
     static std::optional<QVariant> parse_body(const QByteArray &bytes);
     static std::optional<QVariant> parse_text(const QString &text);
@@ -75,7 +83,8 @@ public:
     static bool valid_b64(const QString &text);
     static bool valid_payload(const QVariant &value);
 
-    QVariantMap recipe(const QString &category, const QString &id) const;
+    // The product, or null when the catalogue has none of that key.
+    const MarketProduct *recipe(const QString &category, const QString &id) const;
     QString template_of(const QString &category, const QString &id) const;
     QList<QColor> colors(const QString &category, const QString &id) const;
     QString choreography_base(const QString &id) const;
@@ -87,8 +96,9 @@ public:
     QImage disk_texture(const QString &id) const;
     qint64 revision() const;
 
-    // The sale banner of a PricingRule {coins, hearts, discount} at the current prices {coins, hearts}.
-    static QString campaign_text(const QVariantMap &rule, const QVariantMap &current);
+    // The sale banner of a pricing rule at the current prices in coins and hearts (a price of 0 is not shown);
+    // empty without a discount.
+    static QString campaign_text(const PricingRule &rule, qint64 coins_now, qint64 hearts_now);
 
     // Replaces the verification key (tests sign with a key pair of their own); an empty key restores the
     // built-in one.
@@ -97,12 +107,14 @@ public:
     void reset();
 
 private:
-    static bool _valid_product(const QVariant &value, QHash<QString, QVariantMap> &seen);
-    static bool _valid_offer(const QVariant &value, const QHash<QString, QVariantMap> &products, QSet<QString> &seen);
     static std::optional<QImage> _decode_texture(const QString &base64);
     QByteArray _public_key() const;
+    // Whether a cache file's envelope has been judged already (installed, or refused as older than the
+    // installed catalogue), so that loading the cache again verifies nothing.
+    bool _settled(const QString &name, const QVariantMap &cached) const;
 
     QByteArray _key_override;  // empty: the built-in key
+    QHash<QString, QVariantMap> _judged;  // cache file name to the envelope last judged from it
 };
 
 }  // namespace kovrat

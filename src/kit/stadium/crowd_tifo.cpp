@@ -81,11 +81,11 @@ QColor CrowdTifo::flag_color(const RemoteMarket &market, const QString &style, i
 }
 
 std::shared_ptr<ShaderMaterial> CrowdTifo::paint(const RemoteMarket &market, const QString &id, int team) {
-    const QVariantMap recipe = market.recipe(TIFO, id);
+    const MarketProduct *recipe = market.recipe(TIFO, id);
     auto m = ShaderMaterial::create(QString::fromLatin1(SHADER));
     m->set_parameter(QStringLiteral("pattern"), pattern(market, id));
-    m->set_parameter(QStringLiteral("style_scale"), recipe.value(QStringLiteral("scale"), 1.0).toDouble());
-    m->set_parameter(QStringLiteral("speed"), recipe.value(QStringLiteral("speed"), 1.0).toDouble());
+    m->set_parameter(QStringLiteral("style_scale"), recipe ? recipe->scale : 1.0);
+    m->set_parameter(QStringLiteral("speed"), recipe ? recipe->speed : 1.0);
     m->set_parameter(QStringLiteral("textile"), ArenaGeometry::grain());
     m->set_parameter(QStringLiteral("team_color"), tint(market, id, team));
     m->set_parameter(QStringLiteral("unfold"), 0.0f);

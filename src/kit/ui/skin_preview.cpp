@@ -167,8 +167,8 @@ void SkinPreview::update_banner() {
     const double r = _radius();
     tifo_card->setGeometry(QRectF(c - QPointF(1.25 * r, 0.64 * r), QSizeF(2.5 * r, 1.28 * r)).toRect());
     tifo_card->pattern = CrowdTifo::pattern(_market, style_id);
-    const QVariant scale = _market.recipe(QStringLiteral("tifo"), style_id).value(QStringLiteral("scale"));
-    tifo_card->style_scale = scale.isValid() ? scale.toDouble() : 1.0;
+    const MarketProduct *product = _market.recipe(QStringLiteral("tifo"), style_id);
+    tifo_card->style_scale = product ? product->scale : 1.0;
     const QList<QColor> colors = _market.colors(QStringLiteral("tifo"), style_id);
     tifo_card->team_color = colors.isEmpty() ? DEFAULT_TIFO : colors.first();
     tifo_card->update();

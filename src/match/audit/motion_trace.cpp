@@ -16,8 +16,8 @@ namespace {
 double rounded(double value, double step) { return std::round(value / step) * step; }
 
 Vec2 shown(const Stadium &stage, const QString &actor) {
-    const auto found = stage.smooth_positions.constFind(actor);
-    return found == stage.smooth_positions.constEnd() ? Vec2() : Vec2(found->x(), found->z());
+    const auto found = stage.smooth_positions().constFind(actor);
+    return found == stage.smooth_positions().constEnd() ? Vec2() : Vec2(found->x(), found->z());
 }
 
 qint64 snapshot_age(const MotionTrace::Source &source, qint64 now) {
@@ -52,9 +52,9 @@ QVariantMap MotionTrace::frame(const Stadium &stage, const Source &source, doubl
     row.insert(QStringLiteral("finished"), sim.finished);
     row.insert(QStringLiteral("field"), stage.overview);
     row.insert(QStringLiteral("shown"), xy(shown(stage, actor)));
-    row.insert(QStringLiteral("shown_ball"), xy(stage.visual_ball));
+    row.insert(QStringLiteral("shown_ball"), xy(stage.visual_ball()));
     row.insert(QStringLiteral("ball"), xy(sim.ball));
-    row.insert(QStringLiteral("weight"), stage.contact_sync_weight);
+    row.insert(QStringLiteral("weight"), stage.contact_sync_weight());
     row.insert(QStringLiteral("alpha"), stage.step_fraction());
     row.insert(QStringLiteral("snapshot_age_ms"), snapshot_age(source, now));
     row.insert(QStringLiteral("cursor"), stage.interpolation ? stage.interpolation->cursor : -1.0);
@@ -77,7 +77,7 @@ QVariantMap MotionTrace::frame(const Stadium &stage, const Source &source, doubl
 }
 
 QVariantMap MotionTrace::opponent_frame(const Stadium &stage, const Source &source, double dt, qint64 now) {
-    if (!stage.sim || stage.overview || !stage.cinematic_phase.isEmpty() || !stage.camera) {
+    if (!stage.sim || stage.overview || !stage.cinematic_phase().isEmpty() || !stage.camera) {
         return {};
     }
     const MatchSimulation &sim = *stage.sim;
@@ -86,7 +86,7 @@ QVariantMap MotionTrace::opponent_frame(const Stadium &stage, const Source &sour
         return {};
     }
     const QString opponent = ids[0] == stage.local_actor ? ids[1] : ids[0];
-    if (!stage.smooth_positions.contains(opponent) || !stage.smooth_positions.contains(stage.local_actor)) {
+    if (!stage.smooth_positions().contains(opponent) || !stage.smooth_positions().contains(stage.local_actor)) {
         return {};
     }
     const Vec2 at = shown(stage, opponent);
@@ -106,7 +106,7 @@ QVariantMap MotionTrace::opponent_frame(const Stadium &stage, const Source &sour
     row.insert(QStringLiteral("ahead"), rounded(offset.dot(aim), 0.001));
     row.insert(QStringLiteral("side"), rounded(offset.dot(side), 0.001));
     row.insert(QStringLiteral("visible"),
-               stage.camera->is_position_in_view(stage.smooth_positions.value(opponent), source.view_size));
+               stage.camera->is_position_in_view(stage.smooth_positions().value(opponent), source.view_size));
     row.insert(QStringLiteral("age"), snapshot_age(source, now));
     return row;
 }

@@ -221,8 +221,8 @@ void CupCeremony::_build_world(const QVariantMap &view) {
     built->overview = true;
     stadium = world->add_child(std::move(built));
     stadium->set_processing(false);
-    if (stadium->ball_mesh) {
-        stadium->ball_mesh->hide();
+    if (stadium->ball_mesh()) {
+        stadium->ball_mesh()->hide();
     }
     camera = stadium->camera;
     if (camera) {

@@ -111,10 +111,8 @@ QString MatchCosmeticFX::style_template(const QString &kind, const QString &id) 
 }
 
 double MatchCosmeticFX::style_scale(const QString &kind, const QString &id) const {
-    const QVariant scale = _market.recipe(kind, id).value(QStringLiteral("scale"));
-    bool ok = false;
-    const double value = scale.toDouble(&ok);
-    return scale.isValid() && ok && std::isfinite(value) ? value : 1.0;
+    const MarketProduct *product = _market.recipe(kind, id);
+    return product ? product->scale : 1.0;
 }
 
 void MatchCosmeticFX::spawn(const QVector3D &at, const QVector3D &velocity, const QColor &color, double lifetime,

@@ -10,16 +10,16 @@ namespace kovrat {
 
 double StadiumHudView::hit_presentation_tick() const { return target->hit_presentation_tick(); }
 
-QVariantMap StadiumHudView::scorer_names() const { return target->scorer_names; }
+QVariantMap StadiumHudView::scorer_names() const { return target->scorer_names(); }
 
-QString StadiumHudView::cinematic_phase() const { return target->cinematic_phase; }
+QString StadiumHudView::cinematic_phase() const { return target->cinematic_phase(); }
 
 Vec2 StadiumHudView::visual_position(const QString &actor) const {
     const PlayerState *player = target->sim != nullptr ? target->sim->players.find(actor) : nullptr;
     return target->visual_position(actor, player != nullptr ? player->position : Vec2());
 }
 
-Vec2 StadiumHudView::visual_ball() const { return target->visual_ball; }
+Vec2 StadiumHudView::visual_ball() const { return target->visual_ball(); }
 
 bool StadiumHudView::overview() const { return target->overview; }
 
@@ -43,7 +43,7 @@ QString StadiumHudView::arena_label() const {
 void StadiumHudView::set_rear_visible(bool visible) { target->set_rear_visible(visible); }
 
 QImage StadiumHudView::rear_image() const {
-    return target->rear_viewport != nullptr ? target->rear_viewport->image() : QImage();
+    return target->rear_viewport() != nullptr ? target->rear_viewport()->image() : QImage();
 }
 
 }  // namespace kovrat

@@ -103,28 +103,17 @@ public:
 
     // --- Products of the build ---
     Camera3D *camera = nullptr;
-    MeshNode *ball_mesh = nullptr;
     std::vector<MeshNode *> static_boxes;
-    QHash<QString, qint64> batch_stats;  // the static batching's record (sources, batched, batches, ...)
     StadiumDecor *decor = nullptr;
-    QVariantMap scorer_names;
 
     // --- Per-frame state ---
-    SnapshotInterpolation local_interpolation;
-    VisualFrame visual_frame;
-    QHash<QString, QVector3D> smooth_positions;
-    double contact_sync_weight = 0.0;
-    Vec2 visual_ball;
     QHash<QString, MeshNode *> discs;
     // The fraction of the current fixed step elapsed at this frame; read from the frame loop when it runs.
     double step_fraction() const;
 
     // --- Cameras and rear view ---
-    Viewport3D *rear_viewport = nullptr;
-    bool rear_visible = false;
 
     // --- Goal cinematic, rings, net and power ring ---
-    QString cinematic_phase;
     // The cosmetic particles and the kick's contact ring, made on the first presented frame.
 
     // --- Build products and presentation state, read by the parts that show or check the match ---
@@ -147,6 +136,17 @@ public:
     double net_travel_time() const { return _net_travel_time; }
     MeshNode *power_ring() const { return _power_ring; }
     MatchCosmeticFX *cosmetic_fx() const { return _cosmetic_fx; }
+    MeshNode *ball_mesh() const { return _ball_mesh; }
+    const QHash<QString, qint64> &batch_stats() const { return _batch_stats; }
+    const QVariantMap &scorer_names() const { return _scorer_names; }
+    const SnapshotInterpolation &local_interpolation() const { return _local_interpolation; }
+    const VisualFrame &visual_frame() const { return _visual_frame; }
+    const QHash<QString, QVector3D> &smooth_positions() const { return _smooth_positions; }
+    double contact_sync_weight() const { return _contact_sync_weight; }
+    Vec2 visual_ball() const { return _visual_ball; }
+    Viewport3D *rear_viewport() const { return _rear_viewport; }
+    bool rear_visible() const { return _rear_visible; }
+    const QString &cinematic_phase() const { return _cinematic_phase; }
 
     // --- Operations other parts call ---
     // The tick now on screen; kick sounds and effects fire when it reaches their tick.
@@ -178,8 +178,9 @@ public:
                                        bool cinematic_running);
     // Seconds the ball takes from the goal line to the back of the net.
     static double goal_net_travel_time(double remaining, double ball_velocity_x);
-    // The poses shifted so opponents running beside the predicted local disc keep their buffered distance.
-    PoseMap align_fps_opponents(const PoseMap &poses) const;
+    // The poses shifted so opponents running beside the predicted local disc keep the distance they have in
+    // the buffered `frame`.
+    PoseMap align_fps_opponents(const PoseMap &poses, const VisualFrame &frame) const;
 
 protected:
     void ready() override;
@@ -236,6 +237,17 @@ private:
     void _update_cosmetic_fx(double dt);
 
     // Build products and per-frame state; the accessors above show the first of them.
+    MeshNode *_ball_mesh = nullptr;
+    QHash<QString, qint64> _batch_stats;  // the static batching's record (sources, batched, batches, ...)
+    QVariantMap _scorer_names;
+    SnapshotInterpolation _local_interpolation;
+    VisualFrame _visual_frame;
+    QHash<QString, QVector3D> _smooth_positions;
+    double _contact_sync_weight = 0.0;
+    Vec2 _visual_ball;
+    Viewport3D *_rear_viewport = nullptr;
+    bool _rear_visible = false;
+    QString _cinematic_phase;
     MeshNode *_ball_contact_shadow = nullptr;
     std::vector<MeshNode *> _goal_nets;
     std::array<QHash<qint64, Node3D *>, 2> _split_ends;

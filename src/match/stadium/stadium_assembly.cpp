@@ -53,8 +53,8 @@ MeshNode *flat_node(Node3D *parent, const QString &name, std::shared_ptr<Mesh> m
 
 Stadium::Stadium(const RemoteMarket &market)
     : Node3D(QStringLiteral("Stadium")), market(market), reduce_motion(UiMotion::reduced) {
-    local_interpolation.delay_ticks = 0;
-    local_interpolation.continue_motion = false;
+    _local_interpolation.delay_ticks = 0;
+    _local_interpolation.continue_motion = false;
 }
 
 Stadium::~Stadium() = default;
@@ -100,10 +100,10 @@ void Stadium::process(double delta_seconds) { present(delta_seconds); }
 // boxes, the batching that must come after every box), and node names carry child counts.
 void Stadium::_build() {
     for (auto it = actor_names.cbegin(); it != actor_names.cend(); ++it) {
-        if (!scorer_names.contains(it.key())) {
+        if (!_scorer_names.contains(it.key())) {
             _scorer_order.append(it.key());
         }
-        scorer_names.insert(it.key(), it.value());
+        _scorer_names.insert(it.key(), it.value());
     }
     if (sim->gameplay == QLatin1String("split") && arena_theme == QLatin1String("classic")) {
         arena_theme = QStringLiteral("midnight");
@@ -134,7 +134,7 @@ void Stadium::_build() {
     _sponsors->build(*sim);
     StadiumBowl::build(market, this, size, arena_theme);
     decor->last_scores = sim->score;
-    decor->update_match(*sim, 0.0, scorer_names, actor_styles);
+    decor->update_match(*sim, 0.0, _scorer_names, actor_styles);
     _build_observation_tower();
     _batch_static_boxes();
     _build_ball_and_camera();
@@ -325,10 +325,10 @@ void Stadium::_batch_static_boxes() {
             sources.push_back(node);
         }
     }
-    batch_stats = StaticBoxBatch::build_colored_trim(sources);
+    _batch_stats = StaticBoxBatch::build_colored_trim(sources);
     const StaticBatchStats general = StaticBoxBatch::build(sources);
     for (auto it = general.cbegin(); it != general.cend(); ++it) {
-        batch_stats[it.key()] += it.value();
+        _batch_stats[it.key()] += it.value();
     }
 }
 
@@ -336,9 +336,9 @@ void Stadium::_build_ball_and_camera() {
     const float radius = float(GameConfig::BALL_RADIUS);
     const bool night = ArenaLighting::is_night(market, arena_theme);
     const double gain = night ? 0.67 : 1.0;
-    ball_mesh = add_new<MeshNode>(QStringLiteral("Ball"),
+    _ball_mesh = add_new<MeshNode>(QStringLiteral("Ball"),
                                   FootballGeometry::build(market, radius, ball_skin, shared_visuals, float(gain)));
-    ball_mesh->set_meta(QStringLiteral("gain"), gain);
+    _ball_mesh->set_meta(QStringLiteral("gain"), gain);
     if (night) {
         auto shadow = ShaderMaterial::create(QString::fromLatin1(CONTACT_SHADOW_SHADER));
         shadow->set_blend(Material::Blend::ALPHA);

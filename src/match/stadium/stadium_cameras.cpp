@@ -31,31 +31,31 @@ void Stadium::_place_cameras() {
     if (overview || !follows_player) {
         camera->look_at_from_position(overview_mount(), QVector3D(0, 0, 0));
     } else {
-        const QVector3D p = smooth_positions.value(followed);
+        const QVector3D p = _smooth_positions.value(followed);
         const Vec2 f = GameConfig::aim(yaw);
         camera->set_transform(Transform3D());
         camera->set_position(p + QVector3D(float(-f.x * GameConfig::FPS_CAMERA_BACK), float(GameConfig::FPS_CAMERA_HEIGHT),
                                            float(-f.y * GameConfig::FPS_CAMERA_BACK)));
         camera->set_rotation(QVector3D(float(-FPS_CAMERA_PITCH), float(yaw), 0));
     }
-    if (rear_visible && _rear_camera) {
-        _rear_camera->look_at_from_position(camera->global_position(), ball_mesh->global_position());
+    if (_rear_visible && _rear_camera) {
+        _rear_camera->look_at_from_position(camera->global_position(), _ball_mesh->global_position());
     }
 }
 
 void Stadium::set_rear_visible(bool enabled) {
-    rear_visible = enabled;
-    if (enabled && !rear_viewport) {
-        rear_viewport = add_new<Viewport3D>(
+    _rear_visible = enabled;
+    if (enabled && !_rear_viewport) {
+        _rear_viewport = add_new<Viewport3D>(
             QStringLiteral("RearViewport"),
             QSize(int(GameConfig::REAR_VIEW_SIZE[0]), int(GameConfig::REAR_VIEW_SIZE[1])), false);
-        _rear_camera = rear_viewport->add_new<Camera3D>(QStringLiteral("RearCamera"));
+        _rear_camera = _rear_viewport->add_new<Camera3D>(QStringLiteral("RearCamera"));
         _rear_camera->fov = REAR_FOV;
         _rear_camera->near_plane = 0.05f;
         _rear_camera->make_current();
     }
-    if (rear_viewport) {
-        rear_viewport->set_update_mode(enabled ? Viewport3D::Update::ALWAYS : Viewport3D::Update::DISABLED);
+    if (_rear_viewport) {
+        _rear_viewport->set_update_mode(enabled ? Viewport3D::Update::ALWAYS : Viewport3D::Update::DISABLED);
     }
 }
 

@@ -60,15 +60,15 @@ double Stadium::hit_presentation_tick() const {
     if (!sim) {
         return 0.0;
     }
-    if (_buffered() && visual_frame.valid && sim->celebration <= 0.0 && !sim->finished) {
-        return visual_frame.tick + 0.5;
+    if (_buffered() && _visual_frame.valid && sim->celebration <= 0.0 && !sim->finished) {
+        return _visual_frame.tick + 0.5;
     }
     return double(sim->tick);
 }
 
 Vec2 Stadium::visual_position(const QString &actor, Vec2 fallback) const {
-    const auto it = smooth_positions.constFind(actor);
-    return it == smooth_positions.constEnd() ? fallback : flat(*it);
+    const auto it = _smooth_positions.constFind(actor);
+    return it == _smooth_positions.constEnd() ? fallback : flat(*it);
 }
 
 QString Stadium::actor_style(const QString &actor, const QString &kind) const {
@@ -99,15 +99,15 @@ void Stadium::set_roster_names(const QVariantMap &members) {
         const QVariant raw = member.value(QStringLiteral("name"));
         const QString name = clean_name(raw.isValid() ? raw.toString() : QStringLiteral("Oyuncu"));
         actor_names.insert(id, name);
-        if (!scorer_names.contains(id)) {
+        if (!_scorer_names.contains(id)) {
             _scorer_order.append(id);
         }
-        scorer_names.insert(id, name);
-        if (scorer_names.size() > MAX_SCORER_NAMES) {
+        _scorer_names.insert(id, name);
+        if (_scorer_names.size() > MAX_SCORER_NAMES) {
             for (qsizetype i = 0; i < _scorer_order.size(); ++i) {
                 const QString &oldest = _scorer_order.at(i);
                 if (oldest != id && oldest != current_scorer) {
-                    scorer_names.remove(oldest);
+                    _scorer_names.remove(oldest);
                     _scorer_order.removeAt(i);
                     break;
                 }
@@ -133,25 +133,25 @@ void Stadium::present(double dt) {
         return;
     }
     const bool respawn = _respawn_check();
-    decor->update_match(*sim, dt, scorer_names, actor_styles);
+    decor->update_match(*sim, dt, _scorer_names, actor_styles);
     _update_arena_labels();
     const bool buffered = _sample_frame(respawn);
     PoseMap poses = _render_poses();
     if (buffered && !respawn) {
         _blend_local(poses, buffered);
     } else {
-        contact_sync_weight = 0.0;
+        _contact_sync_weight = 0.0;
     }
     if (buffered && !overview && !respawn && followed == local_actor && poses.contains(local_actor) &&
         sim->celebration <= 0.0 && !sim->finished) {
-        poses = align_fps_opponents(poses);
+        poses = align_fps_opponents(poses, _visual_frame);
     }
     _drop_departed();
     _update_discs(poses, dt);
     _place_ball(dt);
     _update_local_marker();
 #ifndef NDEBUG
-    if (buffered && visual_frame.valid && interpolation->rendered_frames % 300 == 0) {
+    if (buffered && _visual_frame.valid && interpolation->rendered_frames % 300 == 0) {
         Log::event(QStringLiteral("visual_buffer"),
                    {{QStringLiteral("frames"), interpolation->rendered_frames},
                     {QStringLiteral("samples"), qint64(interpolation->samples.size())},
@@ -170,9 +170,9 @@ void Stadium::present(double dt) {
     _update_celebration(dt);
     _update_cosmetic_fx(dt);
     if (_ball_contact_shadow) {
-        const QVector3D at = ball_mesh->position();
+        const QVector3D at = _ball_mesh->position();
         _ball_contact_shadow->set_position(QVector3D(at.x(), 0.018f, at.z()));
-        _ball_contact_shadow->set_visible(ball_mesh->is_visible() && at.y() <= GameConfig::BALL_RADIUS + 0.05);
+        _ball_contact_shadow->set_visible(_ball_mesh->is_visible() && at.y() <= GameConfig::BALL_RADIUS + 0.05);
     }
     _update_nameplates();
 }
@@ -184,9 +184,9 @@ bool Stadium::_respawn_check() {
     if (!respawn) {
         return false;
     }
-    smooth_positions.clear();
-    contact_sync_weight = 0.0;
-    local_interpolation.reset(sim->room_id, sim->epoch);
+    _smooth_positions.clear();
+    _contact_sync_weight = 0.0;
+    _local_interpolation.reset(sim->room_id, sim->epoch);
     if (const PlayerState *player = sim->players.find(followed)) {
         const Vec2 d = sim->ball - player->position;
         if (d.length() > 0.01f) {
@@ -215,25 +215,25 @@ bool Stadium::_sample_frame(bool respawn) {
     const bool buffered = _buffered();
     const qint64 now = MonotonicClock::msec();
     if (!buffered) {
-        local_interpolation.delay_ticks = 0;
-        if (local_interpolation.room != sim->room_id || local_interpolation.epoch != sim->epoch) {
-            local_interpolation.reset(sim->room_id, sim->epoch);
+        _local_interpolation.delay_ticks = 0;
+        if (_local_interpolation.room != sim->room_id || _local_interpolation.epoch != sim->epoch) {
+            _local_interpolation.reset(sim->room_id, sim->epoch);
         }
-        if (local_interpolation.samples.empty() || double(sim->tick) > local_interpolation.samples.back().tick) {
-            local_interpolation.push(MatchSnapshot::capture(*sim));
+        if (_local_interpolation.samples.empty() || double(sim->tick) > _local_interpolation.samples.back().tick) {
+            _local_interpolation.push(MatchSnapshot::capture(*sim));
         }
-        visual_frame = local_interpolation.sample(now);
+        _visual_frame = _local_interpolation.sample(now);
     } else {
-        if (!local_interpolation.samples.empty()) {
-            local_interpolation.reset(sim->room_id, sim->epoch);
+        if (!_local_interpolation.samples.empty()) {
+            _local_interpolation.reset(sim->room_id, sim->epoch);
         }
-        visual_frame = interpolation->sample(now);
+        _visual_frame = interpolation->sample(now);
     }
     if (respawn) {
         // Nothing buffered belongs to the new stretch of play: the frame holds only the simulation's ball, and
         // the discs stand where the simulation puts them.
-        visual_frame = VisualFrame();
-        visual_frame.ball = sim->ball;
+        _visual_frame = VisualFrame();
+        _visual_frame.ball = sim->ball;
     }
     return buffered;
 }
@@ -243,41 +243,41 @@ PoseMap Stadium::_render_poses() const {
     poses.reserve(sim->players.size());
     qsizetype index = 0;
     for (const auto &[id, player] : sim->players) {
-        poses.append(id, visual_frame.poses.value(id, index++, player.position));
+        poses.append(id, _visual_frame.poses.value(id, index++, player.position));
     }
     return poses;
 }
 
 void Stadium::_blend_local(PoseMap &poses, bool buffered) {
     if (!prediction || !prediction->initialized || !poses.contains(predicted_actor)) {
-        contact_sync_weight = 0.0;
+        _contact_sync_weight = 0.0;
         return;
     }
-    if (overview && (sim->kickoff_active() || visual_frame.kickoff_active.value_or(false))) {
-        contact_sync_weight = 1.0;
+    if (overview && (sim->kickoff_active() || _visual_frame.kickoff_active.value_or(false))) {
+        _contact_sync_weight = 1.0;
         return;
     }
     const double dt = 1.0 / 60.0;
     const Vec2 predicted = prediction->sample_render(step_fraction(), dt);
     const Vec2 buffered_local = poses.value(predicted_actor);
     if (overview) {
-        const Vec2 ball = visual_frame.valid ? visual_frame.ball : sim->ball;
+        const Vec2 ball = _visual_frame.valid ? _visual_frame.ball : sim->ball;
         const double guard = GameConfig::KICK_RANGE + GameConfig::PLAYER_SPEED * GameConfig::DT *
                                                           double(buffered ? interpolation->delay_ticks : 0);
         const bool near = VisualPrediction::contact_near(poses, predicted_actor, predicted,
                                                          2 * GameConfig::PLAYER_RADIUS + 2.0) ||
                           ball.distance_to(buffered_local) <= guard || ball.distance_to(predicted) <= guard;
-        contact_sync_weight = VisualPrediction::contact_weight(contact_sync_weight, near, predicted, buffered_local,
+        _contact_sync_weight = VisualPrediction::contact_weight(_contact_sync_weight, near, predicted, buffered_local,
                                                                prediction->velocity, dt);
     } else {
-        contact_sync_weight = 0.0;
+        _contact_sync_weight = 0.0;
     }
     const Vec2 prior = visual_position(predicted_actor, buffered_local);
-    poses = VisualPrediction::network_contact_poses(poses, predicted_actor, predicted, prior, contact_sync_weight, dt);
+    poses = VisualPrediction::network_contact_poses(poses, predicted_actor, predicted, prior, _contact_sync_weight, dt);
 }
 
-PoseMap Stadium::align_fps_opponents(const PoseMap &poses) const {
-    const PoseMap &buffered = visual_frame.poses;
+PoseMap Stadium::align_fps_opponents(const PoseMap &poses, const VisualFrame &frame) const {
+    const PoseMap &buffered = frame.poses;
     const Vec2 *buffered_local_ptr = buffered.find(local_actor);
     if (!buffered_local_ptr) {
         return poses;
@@ -285,13 +285,13 @@ PoseMap Stadium::align_fps_opponents(const PoseMap &poses) const {
     const Vec2 shown_local = poses.value(local_actor);
     const Vec2 buffered_local = *buffered_local_ptr;
     auto velocity_of = [&](const QString &id) {
-        if (const Vec2 *v = visual_frame.velocities.find(id)) {
+        if (const Vec2 *v = frame.velocities.find(id)) {
             return *v;
         }
         const PlayerState *player = sim->players.find(id);
         return player ? player->velocity : Vec2();
     };
-    const Vec2 ball = visual_frame.valid ? visual_frame.ball : sim->ball;
+    const Vec2 ball = frame.valid ? frame.ball : sim->ball;
     const double contact = 2 * GameConfig::PLAYER_RADIUS;
     const Vec2 local_velocity = velocity_of(local_actor);
     PoseMap shifts;
@@ -356,7 +356,7 @@ void Stadium::_drop_departed() {
         _press_serials.remove(id);
         _press_flashes.remove(id);
         _applied_skins.remove(id);
-        smooth_positions.remove(id);
+        _smooth_positions.remove(id);
     }
 }
 
@@ -422,7 +422,7 @@ void Stadium::_update_discs(const PoseMap &poses, double dt) {
         const QVector3D at = ground(pose, DISC_HEIGHT);
         disc->set_position(at);
         disc->set_scale(QVector3D(1, 1, 1));
-        smooth_positions.insert(id, at);
+        _smooth_positions.insert(id, at);
         const bool active = EventRules::active(*sim, id);
         disc->set_visible(active);
         if (sim->gameplay == QLatin1String("arena")) {
@@ -447,28 +447,28 @@ void Stadium::_update_discs(const PoseMap &poses, double dt) {
 }
 
 void Stadium::_place_ball(double) {
-    const Vec2 pose = visual_frame.valid ? visual_frame.ball : sim->ball;
+    const Vec2 pose = _visual_frame.valid ? _visual_frame.ball : sim->ball;
     const double h = overview ? DISC_HEIGHT : GameConfig::BALL_RADIUS;
     const QVector3D placement = ground(pose, h);
-    const QVector3D d = _has_previous_ball ? placement - ball_mesh->position() : QVector3D();
+    const QVector3D d = _has_previous_ball ? placement - _ball_mesh->position() : QVector3D();
     const bool jump = d.length() >= JUMP_DISTANCE;
-    ball_mesh->set_position(placement);
+    _ball_mesh->set_position(placement);
     const float radius = float(GameConfig::BALL_RADIUS);
     if (overview) {
         if (!jump) {
             _overview_roll = std::fmod(_overview_roll + QVector2D(d.x(), d.z()).length() / radius, 2 * M_PI);
         }
-        ball_mesh->set_basis(Basis::from_euler_yxz(QVector3D(0, float(_overview_roll), 0))
+        _ball_mesh->set_basis(Basis::from_euler_yxz(QVector3D(0, float(_overview_roll), 0))
                                  .scaled_local(QVector3D(1, float(OVERVIEW_PUCK_HEIGHT / (2 * radius)), 1)));
     } else {
-        ball_mesh->set_scale(QVector3D(1, 1, 1));
+        _ball_mesh->set_scale(QVector3D(1, 1, 1));
         const QVector3D axis = QVector3D::crossProduct(QVector3D(0, 1, 0), d);
         if (!jump && axis.length() > 0.00001f) {
-            ball_mesh->rotate(axis.normalized(), d.length() / radius);
+            _ball_mesh->rotate(axis.normalized(), d.length() / radius);
         }
     }
     _has_previous_ball = true;
-    visual_ball = flat(placement);
+    _visual_ball = flat(placement);
 }
 
 void Stadium::_update_local_marker() {
@@ -492,7 +492,7 @@ void Stadium::_update_nameplates() {
         TextLabel3D *plate = it.value();
         const float depth = camera->depth(plate->global_position());
         const bool shown = EventRules::active(*sim, it.key()) && depth > GameConfig::NAMEPLATE_NEAR_CLIP &&
-                           (overview || !cinematic_phase.isEmpty() || it.key() != followed);
+                           (overview || !_cinematic_phase.isEmpty() || it.key() != followed);
         plate->set_visible(shown);
         if (shown) {
             plate->pixel_size = float(GameConfig::NAMEPLATE_PIXEL_SIZE * depth /
@@ -508,10 +508,10 @@ void Stadium::_update_cosmetic_fx(double dt) {
         _cosmetic_fx = add_new<MatchCosmeticFX>(market);
     }
     _cosmetic_fx->step(dt, *this);
-    if (!cinematic_phase.isEmpty() || sim->celebration > 0.0 || sim->finished || _cosmetic_fx->hit_time <= 0.0) {
+    if (!_cinematic_phase.isEmpty() || sim->celebration > 0.0 || sim->finished || _cosmetic_fx->hit_time <= 0.0) {
         return;
     }
-    ball_mesh->set_basis(ball_mesh->basis().scaled(_cosmetic_fx->ball_squash()));
+    _ball_mesh->set_basis(_ball_mesh->basis().scaled(_cosmetic_fx->ball_squash()));
     if (MeshNode *kicker = discs.value(_cosmetic_fx->hit_actor)) {
         kicker->set_scale(_cosmetic_fx->disc_squash());
     }

@@ -77,7 +77,7 @@ void Stadium::_apply_goal_cinematic(double dt) {
     QString phase = has_cinematic(sim->gameplay) ? GoalCinematic::phase(*sim) : QString();
     if (phase.isEmpty()) {
         _cinematic_goal = -1;
-        cinematic_phase.clear();
+        _cinematic_phase.clear();
         if (_cinematic_was_running) {
             for (MeshNode *disc : std::as_const(discs)) {
                 disc->set_rotation(QVector3D(0, 0, 0));
@@ -104,7 +104,7 @@ void Stadium::_apply_goal_cinematic(double dt) {
         GoalCinematic::pose(origin, std::min(t, GoalCinematic::POSE_SECONDS), sim->field, team,
                             market.celebration_motion(actor_style(lead, QStringLiteral("celebration"))));
     const std::optional<ReplayFrame> frame = phase == QLatin1String("replay") ? _replay_frame(goal_tick, t) : std::nullopt;
-    cinematic_phase = frame || phase != QLatin1String("replay") ? phase : QStringLiteral("celebration");
+    _cinematic_phase = frame || phase != QLatin1String("replay") ? phase : QStringLiteral("celebration");
     _cinematic_was_running = true;
     _pose_film_discs(frame, lead, pose, team, t);
     _aim_film_camera(frame, QVector3D(pose.at.x, float(pose.height), pose.at.y), t);
@@ -161,16 +161,16 @@ void Stadium::_pose_film_discs(const std::optional<ReplayFrame> &frame, const QS
     for (const auto &[id, at] : settled) {
         MeshNode *disc = discs.value(id);
         disc->set_position(QVector3D(at.x, disc->position().y(), at.y));
-        smooth_positions.insert(id, disc->position());
+        _smooth_positions.insert(id, disc->position());
     }
 }
 
 // The replay is seen from the standard overview mount whatever the angle setting; the celebration from the
 // orbiting camera around the lead.
 void Stadium::_aim_film_camera(const std::optional<ReplayFrame> &frame, const QVector3D &focus, double t) {
-    ball_mesh->set_scale(QVector3D(1, 1, 1));
+    _ball_mesh->set_scale(QVector3D(1, 1, 1));
     if (frame) {
-        ball_mesh->set_position(QVector3D(frame->ball.x, float(GameConfig::BALL_RADIUS), frame->ball.y));
+        _ball_mesh->set_position(QVector3D(frame->ball.x, float(GameConfig::BALL_RADIUS), frame->ball.y));
         const CameraMount mount = ViewSettings::overview_camera_mount(sim->field);
         camera->fov = CAMERA_FOV;
         camera->look_at_from_position(QVector3D(float(mount.x), float(mount.height), float(mount.distance)),
@@ -183,7 +183,7 @@ void Stadium::_aim_film_camera(const std::optional<ReplayFrame> &frame, const QV
 }
 
 void Stadium::_update_celebration(double dt) {
-    const bool cinematic = !cinematic_phase.isEmpty();
+    const bool cinematic = !_cinematic_phase.isEmpty();
     if (sim->score != _celebration_score || (cinematic && _celebration_team < 0)) {
         const int team = decide_celebration_team(_celebration_score, *sim, cinematic);
         _celebration_score = sim->score;
@@ -208,7 +208,7 @@ void Stadium::_update_celebration(double dt) {
     }
     _celebration_time = cinematic ? GoalCinematic::elapsed(*sim) : _celebration_time + dt;
     const bool shown = _celebration_team >= 0 &&
-                       (cinematic_phase == QLatin1String("celebration") ||
+                       (_cinematic_phase == QLatin1String("celebration") ||
                         (!cinematic && _celebration_time < PRACTICE_RING_SECONDS));
     _celebration_fx->set_visible(shown);
     if (!shown) {
@@ -248,14 +248,14 @@ void Stadium::_update_goal_net(double dt, bool respawned) {
     if (!_active_net) {
         return;
     }
-    if (respawned || sim->celebration <= 0.0 || cinematic_phase == QLatin1String("replay")) {
+    if (respawned || sim->celebration <= 0.0 || _cinematic_phase == QLatin1String("replay")) {
         set_net(_active_net, QStringLiteral("impact_strength"), 0.0f);
         _active_net = nullptr;
         return;
     }
     _net_contact_age += std::min(dt, MAX_NET_STEP);
     const double fraction = std::clamp(_net_contact_age / _net_travel_time, 0.0, 1.0);
-    ball_mesh->set_position(_net_ball_from + (_net_ball_to - _net_ball_from) * float(fraction));
+    _ball_mesh->set_position(_net_ball_from + (_net_ball_to - _net_ball_from) * float(fraction));
     const double after = std::max(0.0, _net_contact_age - _net_travel_time);
     set_net(_active_net, QStringLiteral("impact_age"), float(after));
     const double strength = after < NET_RIPPLE_SECONDS ? (reduce_motion ? 0.18 : 0.48) : 0.0;
@@ -310,7 +310,7 @@ void Stadium::_update_power_indicator() {
     if (!shown) {
         return;
     }
-    const QVector3D ball = ball_mesh->position();
+    const QVector3D ball = _ball_mesh->position();
     _power_ring->set_position(QVector3D(ball.x(), 0.06f, ball.z()));
     const float scale = float(0.8 + 0.3 * charge);
     _power_ring->set_scale(QVector3D(scale, scale, scale));

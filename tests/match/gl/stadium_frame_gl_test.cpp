@@ -73,7 +73,7 @@ protected:
     }
     static bool whitish(const QColor &c) { return c.redF() > 0.6 && c.greenF() > 0.6 && c.blueF() > 0.55; }
 
-    QVector3D top(const QString &id) { return stadium->smooth_positions.value(id) + QVector3D(0, 0.12f, 0); }
+    QVector3D top(const QString &id) { return stadium->smooth_positions().value(id) + QVector3D(0, 0.12f, 0); }
 
     RemoteMarket market;
     MatchSimulation sim;
@@ -86,7 +86,7 @@ TEST_F(StadiumFrameGlTest, OverviewShowsDiscsAndBallWhereTheProjectionPutsThem) 
     const QImage image = render();
     const QColor red = at(image, top(QStringLiteral("red1")));
     const QColor blue = at(image, top(QStringLiteral("blue0")));
-    const QColor ball = at(image, stadium->ball_mesh->global_position() + QVector3D(0, 0.08f, 0));
+    const QColor ball = at(image, stadium->ball_mesh()->global_position() + QVector3D(0, 0.08f, 0));
     EXPECT_TRUE(reddish(red)) << red.name().toStdString();
     EXPECT_TRUE(bluish(blue)) << blue.name().toStdString();
     EXPECT_TRUE(whitish(ball)) << ball.name().toStdString();
@@ -102,9 +102,9 @@ TEST_F(StadiumFrameGlTest, PlayerViewLooksAlongTheYawAtTheDiscsAhead) {
     for (const char *id : {"red1", "blue0"}) {
         ASSERT_TRUE(stadium->camera->is_position_in_view(top(QString::fromLatin1(id)), QSize(W, H))) << id;
     }
-    const QColor red = at(image, stadium->smooth_positions.value(QStringLiteral("red1")) + QVector3D(-0.3f, 0.1f, 0));
-    const QColor blue = at(image, stadium->smooth_positions.value(QStringLiteral("blue0")) + QVector3D(-0.3f, 0.1f, 0));
-    const QColor ball = at(image, stadium->ball_mesh->global_position() + QVector3D(-0.2f, 0, 0));
+    const QColor red = at(image, stadium->smooth_positions().value(QStringLiteral("red1")) + QVector3D(-0.3f, 0.1f, 0));
+    const QColor blue = at(image, stadium->smooth_positions().value(QStringLiteral("blue0")) + QVector3D(-0.3f, 0.1f, 0));
+    const QColor ball = at(image, stadium->ball_mesh()->global_position() + QVector3D(-0.2f, 0, 0));
     EXPECT_TRUE(reddish(red)) << red.name().toStdString();
     EXPECT_TRUE(bluish(blue)) << blue.name().toStdString();
     EXPECT_TRUE(whitish(ball)) << ball.name().toStdString();
@@ -113,7 +113,7 @@ TEST_F(StadiumFrameGlTest, PlayerViewLooksAlongTheYawAtTheDiscsAhead) {
 TEST_F(StadiumFrameGlTest, RearViewRendersOnlyWhileEnabled) {
     render();
     stadium->set_rear_visible(true);
-    Viewport3D *rear = stadium->rear_viewport;
+    Viewport3D *rear = stadium->rear_viewport();
     render();
     OffscreenRenderer::instance().render_pending();
     const int drawn = rear->frames_drawn();
@@ -157,7 +157,7 @@ TEST_F(StadiumFrameGlTest, BotMatchPlaysInTheStadium) {
                 ASSERT_LE(stadium->visual_position(id, Vec2(99, 99)).distance_to(player.position), 0.35f) << tick;
             }
         }
-        if (tick % 60 != 0 || !stadium->cinematic_phase.isEmpty()) {
+        if (tick % 60 != 0 || !stadium->cinematic_phase().isEmpty()) {
             continue;
         }
         ASSERT_TRUE(OffscreenRenderer::instance().render_now(viewport));
