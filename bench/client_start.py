@@ -94,7 +94,7 @@ def main():
     if not os.access(APP, os.X_OK):
         print(f"client_start: no program at {APP}", file=sys.stderr)
         return 1
-    menu_line = r"^KOVRAT boot stage=menu_built "
+    menu_line = r"^KOVRAT boot stage=menu_painted "
     cold, cold_own, warm, warm_own, menu_peak = [], [], [], [], []
     frame, frame_outside, match_peak = [], [], []
     with tempfile.TemporaryDirectory() as warm_data:
@@ -104,10 +104,10 @@ def main():
             with tempfile.TemporaryDirectory() as data:
                 ms, lines, _ = run(data, [], menu_line)
                 cold.append(ms if ms is not None else float("nan"))
-                cold_own.append(field(lines, r"stage=menu_built ms=(\d+)"))
+                cold_own.append(field(lines, r"stage=menu_painted ms=(\d+)"))
             ms, lines, _ = run(warm_data, [], menu_line)
             warm.append(ms if ms is not None else float("nan"))
-            warm_own.append(field(lines, r"stage=menu_built ms=(\d+)"))
+            warm_own.append(field(lines, r"stage=menu_painted ms=(\d+)"))
             # The menu's memory once the boot has finished behind it.
             _, _, peak = run(warm_data, [], r"^KOVRAT boot menu_ready_ms=", linger_s=0.5)
             menu_peak.append(peak)

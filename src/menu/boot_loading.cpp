@@ -18,6 +18,7 @@
 #include "core/base/build_identity.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -48,6 +49,31 @@ void mark(const char *stage) {
 QString megabytes(const QVariantMap &release) {
     return QString::number(release.value(QStringLiteral("bytes")).toDouble() / 1000000.0, 'f', 1);
 }
+
+// Watches one widget for its first paint and marks the stage right after that paint has gone out.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(QObject *watched) : QObject(watched) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            watched->removeEventFilter(this);
+            // A posted call, not a zero timer: it runs as soon as the paint has returned, before any timer that
+            // fell due meanwhile.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    mark("menu_painted");
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool seen = false;
+};
 
 }  // namespace
 
@@ -422,12 +448,14 @@ void BootLoading::_open_game() {
     hand_over.market_entry_checked = true;
     hand_over.online_allowed = !offline;
     hand_over.warmup = warmup;
-    if (!loader->instantiate(hand_over)) {
+    QWidget *scene = loader->instantiate(hand_over);
+    if (!scene) {
         hand_over_running = false;
         _loading_failed();
         return;
     }
     mark("menu_built");
+    _mark_first_paint(scene);
     warm_done = fast_road || !warmup;
     fade_done = false;
     QTimer::singleShot(0, this, [this] {
@@ -453,6 +481,13 @@ void BootLoading::_open_game() {
             });
         });
     });
+}
+
+void BootLoading::_mark_first_paint(QWidget *scene) {
+    // "menu_painted" once the main scene's first paint has been handed to the window system: the moment the
+    // player sees the menu. A scene that is never painted (no display) leaves no line.
+    auto *watch = new FirstPaintWatch(scene);
+    scene->installEventFilter(watch);
 }
 
 void BootLoading::_start_warmup() {

@@ -95,6 +95,7 @@ private:
     void _request_scene();
     void _loading_failed();
     void _open_game();
+    void _mark_first_paint(QWidget *scene);
     void _start_warmup();
     void _finish_hand_over();
     void _continue_offline();

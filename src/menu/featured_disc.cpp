@@ -13,6 +13,7 @@
 #include "kit/ui/product_art.h"
 #include "menu/arena_backdrop.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -110,6 +111,28 @@ void FeaturedDisc::build_featured_disk() {
     featured_art->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(featured_view.get(), &Viewport3D::frame_drawn, this, &FeaturedDisc::_show_frame);
     featured_skin->hide();
+    // The showcase's first picture costs far more than the whole home screen (on a software renderer the first
+    // draw compiles its shaders): it is drawn once the screen has been painted, so the menu shows at once and
+    // the disc joins it a moment later.
+    screen->installEventFilter(this);
+}
+
+bool FeaturedDisc::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == screen && event->type() == QEvent::Paint && !screen_painted) {
+        screen_painted = true;
+        screen->removeEventFilter(this);
+        // Asked for once the paint has gone out, not from inside it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (render_waiting && featured_view) {
+                    render_waiting = false;
+                    featured_view->render_once();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QString FeaturedDisc::set_skin(const QString &skin) {
@@ -127,7 +150,11 @@ void FeaturedDisc::_rebuild_face(const QString &appearance) {
     featured_face = featured_mesh->add_child(DiscCosmetics::build(_market, face));
     featured_face->set_meta(QStringLiteral("skin"), face);
     ++requested;
-    featured_view->render_once();
+    if (screen_painted) {
+        featured_view->render_once();
+    } else {
+        render_waiting = true;
+    }
 }
 
 void FeaturedDisc::_show_frame() {

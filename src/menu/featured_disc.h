@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QEvent;
 class QLabel;
 class QWidget;
 
@@ -59,12 +60,17 @@ public:
     QString skin() const;
     int renders_requested() const { return requested; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _rebuild_face(const QString &appearance);
     void _show_frame();
 
     QWidget *screen;
     int requested = 0;
+    bool screen_painted = false;
+    bool render_waiting = false;
     const RemoteMarket &_market;
 };
 

@@ -65,10 +65,12 @@ public:
         if (instantiate_fails) return nullptr;
         main = std::make_unique<QWidget>();
         if (hand_over.warmup) hand_over.warmup->setParent(main.get());
+        if (show_main) main->show();
         return main.get();
     }
 
     bool refuse = false;
+    bool show_main = false;
     bool rendered = true;
     bool instantiate_fails = false;
     std::deque<LoadStatus> statuses;
@@ -232,6 +234,23 @@ TEST_F(BootLoadingTest, OnTheDesktopTheGateIsSkippedAndTheCachesAreInstalled) {
     // The menu is built before the warm-up, which runs behind it.
     EXPECT_EQ(stages, QStringList({"boot_screen", "scene_request", "scene_loaded", "menu_built", "warmup_start",
                                    "warmup_done", "handed_over"}));
+}
+
+// A main scene that is painted leaves one more line: the moment the player sees the menu, before the warm-up.
+TEST_F(BootLoadingTest, TheFirstPaintOfTheMenuIsMarkedOnceBeforeTheWarmUp) {
+    PhoneOs::force(false);
+    loader.show_main = true;
+    run();
+    ASSERT_TRUE(handed_over());
+    loader.main->update();
+    QTest::qWait(50);  // later paints add nothing
+    QStringList stages;
+    for (const QString &line : lines) {
+        if (line.startsWith("KOVRAT boot stage=")) stages.append(line.section('=', 1, 1).section(' ', 0, 0));
+    }
+    EXPECT_EQ(stages.count("menu_painted"), 1);
+    EXPECT_LT(stages.indexOf("menu_built"), stages.indexOf("menu_painted"));
+    EXPECT_LT(stages.indexOf("menu_painted"), stages.indexOf("handed_over"));
 }
 
 struct RoadCase {
