@@ -56,8 +56,9 @@ kovrat_link_rule(kit TARGET kovrat_kit HEADERS kit MAY core engine
 kovrat_link_rule(match TARGET kovrat_match HEADERS match MAY kit)
 kovrat_link_rule(protocol TARGET kovrat_protocol HEADERS protocol core/protocol MAY core_wire core_catalog
                  OUTSIDE ZLIB::ZLIB)
+# zlib for the peer packet codec, which compresses every peer message.
 kovrat_link_rule(online TARGET kovrat_online HEADERS online MAY core protocol platform
-                 OUTSIDE Qt6::Network Qt6::WebSockets)
+                 OUTSIDE Qt6::Network Qt6::WebSockets ZLIB::ZLIB)
 kovrat_link_rule(services TARGET kovrat_services HEADERS services MAY core protocol platform online)
 kovrat_link_rule(menu TARGET kovrat_menu HEADERS menu MAY kit match services)
 kovrat_link_rule(market TARGET kovrat_market HEADERS market MAY kit match services)

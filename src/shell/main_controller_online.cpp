@@ -1,4 +1,5 @@
 #include "core/base/log.h"
+#include "match/cards/match_player_card.h"
 #include "shell/main_controller.h"
 #include "shell/match_hud.h"
 #include "shell/match_parts.h"
@@ -187,6 +188,7 @@ void MainController::match_intro_page() {
                                        [this] { if (road) road->lobby.leave(); });
     auto *teams = PageKit::row(frame.page);
     const QVariantMap members = online_view.value(QStringLiteral("members")).toMap();
+    const QString own = road ? road->actor() : QString();
     for (int team : {0, 1}) {
         QVBoxLayout *column = PageKit::card(teams);
         PageKit::label(column, team == 0 ? QStringLiteral("KIRMIZI TAKIM") : QStringLiteral("MAVİ TAKIM"), 22);
@@ -195,10 +197,11 @@ void MainController::match_intro_page() {
             if (member.value(QStringLiteral("team")).toInt() != team) continue;
             QString name = member.value(QStringLiteral("name")).toString();
             if (name.isEmpty()) name = QStringLiteral("Oyuncu");
-            // Other players chose these names: plain text only.
-            QLabel *line = PageKit::label(column, name, 18);
-            line->setTextFormat(Qt::PlainText);
-            line->setObjectName(QStringLiteral("MatchIntroPlayer"));
+            // The card shows the name other players chose as plain text.
+            auto *card = new MatchPlayerCard(market);
+            card->configure(name, member.value(QStringLiteral("disk_skin")).toString(), team, it.key() == own);
+            card->set_compact();
+            column->addWidget(card);
         }
     }
     Log::write(QStringLiteral("KOVRAT"), QStringLiteral("match_intro"),

@@ -1,5 +1,6 @@
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
+#include "match/cards/match_player_card.h"
 #include "services/quick_match_client.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
@@ -88,9 +89,11 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     }));
     EXPECT_FALSE(ana.controller->offer_card) << "the offer card goes with the offer";
     QStringList names;
-    for (QLabel *line : ana.controller->findChildren<QLabel *>("MatchIntroPlayer")) {
-        names.append(line->text());
-        EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    for (QFrame *frame : ana.controller->findChildren<QFrame *>()) {
+        const auto *card = dynamic_cast<MatchPlayerCard *>(frame);
+        if (!card) continue;
+        names.append(card->name_label()->text());
+        EXPECT_EQ(card->name_label()->textFormat(), Qt::PlainText);
     }
     names.sort();
     EXPECT_EQ(names, QStringList({"<b>Bora</b>", "Ana"}));
