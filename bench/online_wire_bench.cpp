@@ -1,11 +1,15 @@
 // The server wire: encode + decode of a 10-player snapshot message and inflate + validate of its compact frame
 // (target: at most 30 us per snapshot, printed beside the figure with the ratio to a bare JSON parse of the same
-// text run side by side), and messages per second through the transport and kovrat-server on loopback.
+// text run side by side), the client's one-pass typed decode of the server's own 10-player snapshot text
+// (target: at most 2x a simdjson DOM parse of the same text, run side by side, when libsimdjson-dev is there),
+// and messages per second through the transport and kovrat-server on loopback.
 #include "bench_support.h"
 #include "core/sim/match_simulation.h"
 #include "online/server/dedicated_session.h"
 #include "online/server/dedicated_transport.h"
 #include "protocol/dedicated_wire.h"
+#include "protocol/wire_json_reader.h"
+#include "server/rooms/snapshot_text.h"
 #include "online/identity/eos_identity.h"
 #include "online/identity/eos_setup.h"
 
@@ -20,6 +24,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#ifdef KOVRAT_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
 
 namespace {
 
@@ -79,6 +87,65 @@ void BM_CompactFrameInflateValidate(benchmark::State &state) {
     state.counters["frame_bytes"] = double(frame.size());
 }
 BENCHMARK(BM_CompactFrameInflateValidate)->Unit(benchmark::kMicrosecond);
+
+// The server's own broadcast text of a 10-player match (defaults left out), as the client receives it.
+QByteArray ten_player_server_text() {
+    MatchSimulation simulation;
+    for (int i = 0; i < 10; ++i) simulation.add_player(QStringLiteral("player-%1").arg(i), i % 2);
+    for (int tick = 0; tick < 240; ++tick) simulation.step();
+    return server::SnapshotText::message(MatchSnapshot::capture(simulation));
+}
+
+constexpr double TYPED_TARGET_RATIO = 2.0;
+
+#ifdef KOVRAT_HAVE_SIMDJSON
+// The peer: simdjson's DOM parse of the same text, its buffer padded once, the parser reused.
+double simdjson_parse_us(const QByteArray &text) {
+    constexpr int ROUNDS = 20000;
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(text.constData(), size_t(text.size()));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < ROUNDS; ++i) {
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) != simdjson::SUCCESS) return -1.0;
+        benchmark::DoNotOptimize(root);
+    }
+    return double(timer.nsecsElapsed()) / 1000.0 / ROUNDS;
+}
+#endif
+
+// Decode and validate straight into the typed snapshot; beside it the record road (decode, then parse) and
+// the peer's parse of the same text.
+void BM_TypedSnapshotDecode(benchmark::State &state) {
+    const QByteArray text = ten_player_server_text();
+    if (!DedicatedWire::decode_snapshot(text, false) || !WireJsonReader::read_snapshot(text)) {
+        state.SkipWithError("the server's text does not take the typed road");
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) benchmark::DoNotOptimize(DedicatedWire::decode_snapshot(text, false));
+    const double us = double(timer.nsecsElapsed()) / 1000.0 / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    constexpr int ROUNDS = 2000;
+    QElapsedTimer record_timer;
+    record_timer.start();
+    for (int i = 0; i < ROUNDS; ++i) {
+        benchmark::DoNotOptimize(MatchSnapshot::parse(DedicatedWire::decode(text).value(QStringLiteral("state")).toMap()));
+    }
+    state.counters["us_per_snapshot"] = us;
+    state.counters["record_road_us"] = double(record_timer.nsecsElapsed()) / 1000.0 / ROUNDS;
+    state.counters["bytes"] = double(text.size());
+#ifdef KOVRAT_HAVE_SIMDJSON
+    const double peer = simdjson_parse_us(text);
+    state.counters["simdjson_dom_us"] = peer;
+    state.counters["ratio_to_simdjson"] = us / peer;
+    state.counters["target_ratio"] = TYPED_TARGET_RATIO;
+#else
+    (void)TYPED_TARGET_RATIO;
+#endif
+}
+BENCHMARK(BM_TypedSnapshotDecode)->Unit(benchmark::kMicrosecond);
 
 // Round trips of a small message through the transport, the socket and the server, as many in flight as the pump queues, the
 // transport's update run as the frame loop would run it (here: as fast as the loop turns).

@@ -267,6 +267,28 @@ QVariantMap DedicatedWire::decode_from_server(const QByteArray &bytes, bool comp
     return message;
 }
 
+std::optional<MatchSnapshot> DedicatedWire::read_snapshot_frame(const QByteArray &bytes, bool compact_enabled) {
+    if (bytes.size() < 4 || read_u32(bytes, 0) != SNAPSHOT_MAGIC) return WireJsonReader::read_snapshot(bytes);
+    if (!compact_enabled || bytes.size() <= 14 || bytes.size() > MAX_BYTES) return std::nullopt;
+    const quint32 announced = read_u32(bytes, 4);
+    if (announced < quint32(MIN_SNAPSHOT_BYTES) || announced > quint32(MAX_BYTES)) return std::nullopt;
+    const QByteArray text =
+        inflate_exactly(bytes.constData() + SNAPSHOT_HEADER, bytes.size() - SNAPSHOT_HEADER, announced);
+    if (text.isEmpty()) return std::nullopt;
+    return WireJsonReader::read_snapshot(text);
+}
+
+std::optional<MatchSnapshot> DedicatedWire::decode_snapshot(const QByteArray &bytes, bool compact_enabled) {
+    if (std::optional<MatchSnapshot> typed = read_snapshot_frame(bytes, compact_enabled)) return typed;
+    const QVariantMap message = decode_from_server(bytes, compact_enabled);
+    const QVariant state = message.value(MessageKeys::STATE);
+    if (message.value(MessageKeys::TYPE).toString() != QLatin1String("snapshot") ||
+        state.typeId() != QMetaType::QVariantMap) {
+        return std::nullopt;
+    }
+    return MatchSnapshot::parse(state.toMap());
+}
+
 QByteArray DedicatedWire::compact_snapshot(const QByteArray &text) {
     // One frame: a packer of its own. A sender of many keeps one SnapshotPacker instead.
     SnapshotPacker packer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sim/vec2.h"
+#include "core/wire/match_snapshot.h"
 #include "protocol/input_message.h"
 
 #include <QByteArray>
@@ -59,6 +60,14 @@ public:
     // (then decode() accepts or refuses it, and InputMessage::from_record() types an input message it accepts).
     // What this takes, decode() takes too, as the same message.
     static std::optional<InputMessage> decode_input(const QByteArray &bytes);
+    // The typed snapshot of a snapshot message from either kind of server frame (a compact one only when
+    // `compact_enabled`), read in one pass where the text is in the form the server writes
+    // (WireJsonReader::read_snapshot), else through decode_from_server() and MatchSnapshot::parse(); nothing for
+    // any other message and for a snapshot either refuses.
+    static std::optional<MatchSnapshot> decode_snapshot(const QByteArray &bytes, bool compact_enabled);
+    // The typed road of decode_snapshot() alone: nothing where the frame is not in the server's own form (then
+    // decode_from_server() reads it).
+    static std::optional<MatchSnapshot> read_snapshot_frame(const QByteArray &bytes, bool compact_enabled);
     // A message from either kind of server frame; a compact frame only when `compact_enabled`.
     static QVariantMap decode_from_server(const QByteArray &bytes, bool compact_enabled);
     // The compact frame for the JSON text of a snapshot message, or the text unchanged when compressing does

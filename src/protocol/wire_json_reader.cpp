@@ -3,6 +3,8 @@
 #include "core/base/ordered_record.h"
 #include "core/sim/vec2.h"
 #include "core/base/strict.h"
+#include "core/sim/match_simulation.h"
+#include "core/wire/event_state_records.h"
 #include "protocol/dedicated_wire.h"
 
 #include <QVariantList>
@@ -505,6 +507,381 @@ bool WireJsonReader::_input_vector(Vec2 &out) {
     constexpr double LIMIT = double(std::numeric_limits<float>::max());
     if (std::fabs(x.toDouble()) > LIMIT || std::fabs(y.toDouble()) > LIMIT) return false;
     out = Vec2(float(x.toDouble()), float(y.toDouble()));
+    return true;
+}
+
+}  // namespace kovrat
+
+// The snapshot road. As on the input road, every helper reads exactly what read() would read at its place or
+// gives up, and each value is judged by the Strict rule MatchSnapshot::parse() applies to it; the snapshot is
+// then judged by MatchSnapshot::valid() as parse() judges it.
+
+namespace kovrat {
+
+namespace {
+
+// The state's keys that parse() reads, one bit each (the order is only this table's).
+enum StateField : int {
+    ACTORS, ASSIST_TOUCH, BALL, CELEBRATION, DURATION, EFFECT_SEQ, EFFECTS, EPOCH_FIELD, EVENT_STATE, FIELD,
+    FINISH_REASON, FINISHED, FORFEIT_WINNER, GAMEPLAY, GOAL_ASSIST, GOAL_RECORD, GOAL_SHOW, GOAL_WIDTH, KICKOFF,
+    KICKOFF_TEAM, KICKOFF_UNTIL, LAST_BALL_TOUCH, LAST_SHOT, LIMIT, MATCH_STATS, ROOM_FIELD, SCORE, STOPPAGE, TICK,
+    VELOCITY, STATE_FIELDS
+};
+
+constexpr const char *STATE_NAMES[STATE_FIELDS] = {
+    "actors", "assist_touch", "ball", "celebration", "duration", "effect_seq", "effects", "epoch", "event_state",
+    "field", "finish_reason", "finished", "forfeit_winner", "gameplay", "goal_assist", "goal_record", "goal_show",
+    "goal_width", "kickoff", "kickoff_team", "kickoff_until", "last_ball_touch", "last_shot", "limit",
+    "match_stats", "room", "score", "stoppage", "tick", "velocity"};
+
+constexpr quint64 bit(int field) { return quint64(1) << field; }
+
+// The keys parse() asks for.
+constexpr quint64 REQUIRED = bit(ROOM_FIELD) | bit(EPOCH_FIELD) | bit(TICK) | bit(BALL) | bit(VELOCITY) |
+                             bit(SCORE) | bit(ACTORS) | bit(DURATION) | bit(LIMIT) | bit(FINISHED) |
+                             bit(CELEBRATION) | bit(FIELD) | bit(GOAL_WIDTH);
+
+int state_field(const char *begin, qsizetype length) {
+    for (int field = 0; field < STATE_FIELDS; ++field) {
+        if (is(begin, length, STATE_NAMES[field])) return field;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::optional<MatchSnapshot> WireJsonReader::read_snapshot(const QByteArray &text) {
+    if (text.isEmpty() || text.size() > DedicatedWire::MAX_BYTES) return std::nullopt;
+    WireJsonReader reader(text);
+    MatchSnapshot snapshot;
+    bool type = false;
+    bool state = false;
+    reader._space();
+    if (!reader._take('{')) return std::nullopt;
+    for (;;) {
+        reader._space();
+        const char *key = nullptr;
+        qsizetype length = 0;
+        if (!reader._plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !reader._colon()) return std::nullopt;
+        if (is(key, length, "type") && !type) {
+            const char *value = nullptr;
+            qsizetype characters = 0;
+            if (!reader._plain(DedicatedWire::MAX_STRING_CHARACTERS, value, characters) ||
+                !is(value, characters, "snapshot")) {
+                return std::nullopt;
+            }
+            type = true;
+        } else if (is(key, length, "state") && !state) {
+            if (!reader._snapshot_state(snapshot)) return std::nullopt;
+            state = true;
+        } else {
+            return std::nullopt;
+        }
+        const Next next = reader._after_member('}');
+        if (next == Next::BROKEN) return std::nullopt;
+        if (next == Next::CLOSED) break;
+    }
+    reader._space();
+    if (reader.cursor != reader.end || !type || !state || !snapshot.valid()) return std::nullopt;
+    return snapshot;
+}
+
+bool WireJsonReader::_snapshot_state(MatchSnapshot &out) {
+    if (!_take('{')) return false;
+    // The defaults parse() gives a key left out (the others are the record's own).
+    out.gameplay = QStringLiteral("classic");
+    out.finish_reason = QStringLiteral("normal");
+    quint64 seen = 0;
+    for (;;) {
+        _space();
+        const char *key = nullptr;
+        qsizetype length = 0;
+        if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return false;
+        const int field = state_field(key, length);
+        if (field < 0 || (seen & bit(field)) != 0) return false;
+        seen |= bit(field);
+        if (!_colon() || !_snapshot_member(field, out)) return false;
+        const Next next = _after_member('}');
+        if (next == Next::BROKEN) return false;
+        if (next == Next::CLOSED) break;
+    }
+    if ((seen & REQUIRED) != REQUIRED) return false;
+    if ((seen & bit(EVENT_STATE)) == 0) {
+        const std::optional<EventState> none = EventStateRecords::read(QVariantMap());
+        if (!none) return false;
+        out.event_state = *none;
+    }
+    return true;
+}
+
+bool WireJsonReader::_snapshot_whole(qint64 &out) {
+    QVariant number;
+    if (!_input_number(number)) return false;
+    const std::optional<qint64> whole = Strict::whole(number);
+    if (!whole) return false;
+    out = *whole;
+    return true;
+}
+
+bool WireJsonReader::_snapshot_real(double &out) {
+    QVariant number;
+    if (!_input_number(number)) return false;
+    const std::optional<double> real = Strict::finite(number);
+    if (!real) return false;
+    out = *real;
+    return true;
+}
+
+bool WireJsonReader::_snapshot_boolean(bool &out) {
+    if (_literal("true", 4)) {
+        out = true;
+        return true;
+    }
+    out = false;
+    return _literal("false", 5);
+}
+
+bool WireJsonReader::_snapshot_text(QString &out) {
+    const char *value = nullptr;
+    qsizetype characters = 0;
+    if (!_plain(DedicatedWire::MAX_STRING_CHARACTERS, value, characters)) return false;
+    out = QString::fromLatin1(value, characters);
+    return true;
+}
+
+// The separator between two slots of a fixed list (',') or its end (']'), with the space around it.
+bool WireJsonReader::_snapshot_slot(char separator) {
+    _space();
+    if (!_take(separator)) return false;
+    _space();
+    return true;
+}
+
+bool WireJsonReader::_snapshot_member(int field, MatchSnapshot &out) {
+    switch (field) {
+    case ACTORS:
+        return _snapshot_actors(out);
+    case EFFECTS:
+        return _snapshot_effects(out);
+    case MATCH_STATS:
+        return _snapshot_stats(out);
+    case BALL:
+        return _input_vector(out.ball);
+    case VELOCITY:
+        return _input_vector(out.velocity);
+    case FIELD:
+        return _input_vector(out.field);
+    case CELEBRATION:
+        return _snapshot_real(out.celebration);
+    case DURATION:
+        return _snapshot_real(out.duration);
+    case GOAL_WIDTH:
+        return _snapshot_real(out.goal_width);
+    case EFFECT_SEQ:
+        return _snapshot_whole(out.effect_seq);
+    case FORFEIT_WINNER:
+        return _snapshot_whole(out.forfeit_winner);
+    case KICKOFF:
+        return _snapshot_whole(out.kickoff);
+    case KICKOFF_TEAM:
+        return _snapshot_whole(out.kickoff_team);
+    case KICKOFF_UNTIL:
+        return _snapshot_whole(out.kickoff_until);
+    case STOPPAGE:
+        return _snapshot_whole(out.stoppage);
+    case FINISHED:
+        return _snapshot_boolean(out.finished);
+    case ROOM_FIELD:
+        return _snapshot_text(out.room);
+    case GAMEPLAY:
+        return _snapshot_text(out.gameplay);
+    case FINISH_REASON:
+        return _snapshot_text(out.finish_reason);
+    case GOAL_ASSIST:
+        return _snapshot_text(out.goal_assist);
+    case EPOCH_FIELD:
+    case TICK:
+    case LIMIT: {
+        // Taken here only as 32-bit integers: a real one parse() reads through its whole part or its bound,
+        // and that reading is left to it.
+        QVariant number;
+        if (!_input_number(number) || number.typeId() != QMetaType::Int) return false;
+        const qint64 whole = number.toInt();
+        if (field == LIMIT && (whole < 0 || whole > MatchSnapshot::MAX_GOAL_LIMIT)) return false;
+        (field == EPOCH_FIELD ? out.epoch : field == TICK ? out.tick : out.limit) = whole;
+        return true;
+    }
+    case SCORE:
+        if (!_take('[')) return false;
+        _space();
+        if (!_snapshot_whole(out.score[0]) || !_snapshot_slot(',') || !_snapshot_whole(out.score[1])) return false;
+        _space();
+        return _take(']');
+    case EVENT_STATE: {
+        // The variants' state is rarer and richer: read as read() reads it, then typed as parse() types it.
+        QVariant record;
+        if (cursor >= end || *cursor != '{' || !_value(2, record, Scope::PLAIN)) return false;
+        if (record.typeId() != QMetaType::QVariantMap) return false;
+        std::optional<EventState> state = EventStateRecords::read(record.toMap());
+        if (!state) return false;
+        out.event_state = std::move(*state);
+        return true;
+    }
+    default:
+        break;
+    }
+    // The fixed-slot records: [] for none.
+    if (!_take('[')) return false;
+    _space();
+    if (_take(']')) return true;
+    switch (field) {
+    case ASSIST_TOUCH:
+    case LAST_BALL_TOUCH: {
+        BallTouch touch;
+        if (!_snapshot_text(touch.actor) || !_snapshot_slot(',') || !_snapshot_whole(touch.team) ||
+            !_snapshot_slot(',') || !_snapshot_whole(touch.tick)) {
+            return false;
+        }
+        (field == ASSIST_TOUCH ? out.assist_touch : out.last_ball_touch) = touch;
+        break;
+    }
+    case LAST_SHOT: {
+        LastShot shot;
+        if (!_snapshot_text(shot.actor) || !_snapshot_slot(',') || !_input_vector(shot.position) ||
+            !_snapshot_slot(',') || !_snapshot_whole(shot.tick)) {
+            return false;
+        }
+        out.last_shot = shot;
+        break;
+    }
+    case GOAL_SHOW: {
+        GoalShow show;
+        if (!_snapshot_text(show.lead) || !_snapshot_slot(',') || !_input_vector(show.position) ||
+            !_snapshot_slot(',') || !_snapshot_real(show.distance)) {
+            return false;
+        }
+        out.goal_show = show;
+        break;
+    }
+    case GOAL_RECORD: {
+        GoalRecord record;
+        if (!_snapshot_whole(record.tick) || !_snapshot_slot(',') || !_snapshot_whole(record.team) ||
+            !_snapshot_slot(',') || !_snapshot_text(record.scorer) || !_snapshot_slot(',') ||
+            !_snapshot_boolean(record.own_goal) || !_snapshot_slot(',') || !_snapshot_whole(record.score0) ||
+            !_snapshot_slot(',') || !_snapshot_whole(record.score1)) {
+            return false;
+        }
+        out.goal_record = record;
+        break;
+    }
+    default:
+        return false;
+    }
+    _space();
+    return _take(']');
+}
+
+// {id: [position, velocity, team, yaw, [false, 0, cooldown, was_down, serial], sequence], ...} in the text's order.
+bool WireJsonReader::_snapshot_actors(MatchSnapshot &out) {
+    if (!_take('{')) return false;
+    _space();
+    if (_take('}')) return true;
+    for (;;) {
+        _space();
+        const char *key = nullptr;
+        qsizetype length = 0;
+        if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !_colon()) return false;
+        // More than a snapshot may carry: valid() refuses them, read() may refuse them sooner.
+        if (out.actors.size() >= MatchSnapshot::MAX_ACTORS) return false;
+        SnapshotActor actor;
+        double zero = 1.0;
+        bool placeholder = true;
+        if (!_take('[')) return false;
+        _space();
+        if (!_input_vector(actor.position) || !_snapshot_slot(',') || !_input_vector(actor.velocity) ||
+            !_snapshot_slot(',') || !_snapshot_whole(actor.team) || !_snapshot_slot(',') ||
+            !_snapshot_real(actor.yaw) || !_snapshot_slot(',') || !_take('[')) {
+            return false;
+        }
+        _space();
+        if (!_snapshot_boolean(placeholder) || !_snapshot_slot(',') || !_snapshot_real(zero) ||
+            !_snapshot_slot(',') || !_snapshot_real(actor.charge.cooldown) || !_snapshot_slot(',') ||
+            !_snapshot_boolean(actor.charge.was_down) || !_snapshot_slot(',') ||
+            !_snapshot_whole(actor.charge.serial)) {
+            return false;
+        }
+        if (placeholder || zero != 0.0) return false;
+        _space();
+        if (!_take(']') || !_snapshot_slot(',') || !_snapshot_whole(actor.sequence)) return false;
+        _space();
+        if (!_take(']')) return false;
+        out.actors.append({QString::fromLatin1(key, length), actor});
+        const Next next = _after_member('}');
+        if (next == Next::BROKEN) return false;
+        if (next == Next::CLOSED) return true;
+    }
+}
+
+// [[sequence, tick, kind, at, gain(, actor, origin)], ...]
+bool WireJsonReader::_snapshot_effects(MatchSnapshot &out) {
+    if (!_take('[')) return false;
+    _space();
+    if (_take(']')) return true;
+    for (;;) {
+        _space();
+        if (out.effects.size() >= MatchSimulation::MAX_EFFECTS) return false;
+        EffectEvent event{0, 0, EffectKind(0), Vec2(), 0.0, false, QString(), Vec2()};
+        qint64 kind = 0;
+        if (!_take('[')) return false;
+        _space();
+        if (!_snapshot_whole(event.sequence) || !_snapshot_slot(',') || !_snapshot_whole(event.tick) ||
+            !_snapshot_slot(',') || !_snapshot_whole(kind) || !_snapshot_slot(',') || !_input_vector(event.at) ||
+            !_snapshot_slot(',') || !_snapshot_real(event.gain)) {
+            return false;
+        }
+        event.kind = static_cast<EffectKind>(kind);
+        _space();
+        if (_take(',')) {
+            _space();
+            if (!_snapshot_text(event.actor) || !_snapshot_slot(',') || !_input_vector(event.origin)) return false;
+            event.with_actor = true;
+            _space();
+        }
+        if (!_take(']')) return false;
+        out.effects.append(event);
+        const Next next = _after_member(']');
+        if (next == Next::BROKEN) return false;
+        if (next == Next::CLOSED) return true;
+    }
+}
+
+// {actor: [goals, assists], ...}
+bool WireJsonReader::_snapshot_stats(MatchSnapshot &out) {
+    if (!_take('{')) return false;
+    MatchStats stats;
+    _space();
+    if (!_take('}')) {
+        for (;;) {
+            _space();
+            const char *key = nullptr;
+            qsizetype length = 0;
+            if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !_colon()) return false;
+            const QString actor = QString::fromLatin1(key, length);
+            // A name given twice, or more entries than valid() allows: left to read().
+            if (stats.entries.contains(actor) || stats.entries.size() >= DedicatedWire::MAX_MEMBERS) return false;
+            std::array<qint64, 2> counts{0, 0};
+            if (!_take('[')) return false;
+            _space();
+            if (!_snapshot_whole(counts[0]) || !_snapshot_slot(',') || !_snapshot_whole(counts[1])) return false;
+            _space();
+            if (!_take(']')) return false;
+            stats.entries.insert(actor, counts);
+            const Next next = _after_member('}');
+            if (next == Next::BROKEN) return false;
+            if (next == Next::CLOSED) break;
+        }
+    }
+    out.match_stats = std::move(stats);
     return true;
 }
 

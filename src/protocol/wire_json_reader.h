@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sim/vec2.h"
+#include "core/wire/match_snapshot.h"
 #include "protocol/input_message.h"
 
 #include <QByteArray>
@@ -25,10 +26,17 @@ namespace kovrat {
 // texts; the command's keys each once, "move" a vector) is read straight into the typed message, under the same
 // rules as read() and then InputMessage::from_record(). Any other text gives nothing, leaving it to read(),
 // which accepts or refuses it: nothing read_input() takes is refused by read() or read to another message.
+//
+// read_snapshot() is the client's road of the server's snapshot message, {"state": {...}, "type": "snapshot"} in
+// the form the server writes it (plain ASCII texts, numbers where numbers stand, keys each once and every state
+// key one that MatchSnapshot::parse() reads; a key left out takes the default parse() gives it), read straight
+// into the typed snapshot and judged by MatchSnapshot::valid(). Anything else gives nothing and is left to read()
+// and parse(): whatever read_snapshot() takes, they take as the same snapshot.
 class WireJsonReader {
 public:
     static bool read(const QByteArray &text, QVariant &out);
     static std::optional<InputMessage> read_input(const QByteArray &text);
+    static std::optional<MatchSnapshot> read_snapshot(const QByteArray &text);
 
 private:
     explicit WireJsonReader(const QByteArray &text);
@@ -46,6 +54,16 @@ private:
     bool _input_number(QVariant &out);
     bool _input_command(std::optional<InputCommand> &out);
     bool _input_vector(Vec2 &out);
+    bool _snapshot_state(MatchSnapshot &out);
+    bool _snapshot_member(int field, MatchSnapshot &out);
+    bool _snapshot_actors(MatchSnapshot &out);
+    bool _snapshot_effects(MatchSnapshot &out);
+    bool _snapshot_stats(MatchSnapshot &out);
+    bool _snapshot_whole(qint64 &out);
+    bool _snapshot_real(double &out);
+    bool _snapshot_boolean(bool &out);
+    bool _snapshot_text(QString &out);
+    bool _snapshot_slot(char separator);
     bool _take(char expected);
     bool _colon();
     Next _after_member(char close);

@@ -128,6 +128,19 @@ void wire_seeds() {
                                                        {QStringLiteral("state"), simulation.snapshot()}});
     seed("server_wire", QStringLiteral("snapshot.json"), snapshot);
     seed("server_wire", QStringLiteral("snapshot.kvs1"), DedicatedWire::compact_snapshot(snapshot));
+    seed("typed_snapshot", QStringLiteral("fresh.json"), snapshot);
+    MatchSimulation played;
+    played.room_id = QStringLiteral("0123456789abcdef01234567");
+    for (int i = 0; i < 4; ++i) played.add_player(QStringLiteral("player-%1").arg(i), i % 2);
+    for (int tick = 0; tick < 240; ++tick) {
+        for (int i = 0; i < 4; ++i) {
+            played.command(QStringLiteral("player-%1").arg(i), InputCommand::make(tick, Vec2{0.6f, i % 2 ? 0.8f : -0.8f}, 0.5 * i, tick % 20 < 10, tick / 30, 0));
+        }
+        played.step();
+    }
+    seed("typed_snapshot", QStringLiteral("played.json"),
+         DedicatedWire::encode({{QStringLiteral("type"), QStringLiteral("snapshot")},
+                                {QStringLiteral("state"), played.snapshot()}}));
     seed("server_wire", QStringLiteral("input.json"),
          DedicatedWire::encode({{QStringLiteral("type"), QStringLiteral("input")},
                                 {QStringLiteral("room"), QStringLiteral("0123456789abcdef01234567")},

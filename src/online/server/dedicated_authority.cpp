@@ -22,6 +22,7 @@ DedicatedAuthority::DedicatedAuthority(QObject *parent) : IGameAuthority(parent)
 
 DedicatedAuthority::~DedicatedAuthority() {
     disconnect(packet_callback);
+    disconnect(snapshot_callback);
     disconnect(lost_callback);
 }
 
@@ -46,9 +47,13 @@ void DedicatedAuthority::setup(ITransport *provider, const QString &local_actor,
     render_buffer.reset(sim.room_id, sim.epoch);
     last_snapshot_ms = MonotonicClock::msec();
     disconnect(packet_callback);
+    disconnect(snapshot_callback);
     disconnect(lost_callback);
     if (!provider) return;
     packet_callback = connect(provider, &ITransport::packet_received, this, &DedicatedAuthority::_received);
+    if (auto *socket = qobject_cast<DedicatedTransport *>(provider)) {
+        snapshot_callback = connect(socket, &DedicatedTransport::snapshot_received, this, &DedicatedAuthority::_take);
+    }
     lost_callback = connect(provider, &ITransport::connection_lost, this, &DedicatedAuthority::_lost);
 }
 
@@ -76,6 +81,7 @@ bool DedicatedAuthority::retry_connection() {
 
 void DedicatedAuthority::detach() {
     disconnect(packet_callback);
+    disconnect(snapshot_callback);
     disconnect(lost_callback);
     transport = nullptr;
 }
@@ -92,10 +98,14 @@ void DedicatedAuthority::_received(const QString &sender, const QVariantMap &dat
     const QVariant raw = data.value(MessageKeys::STATE);
     if (raw.typeId() != QMetaType::QVariantMap) return;
     // Parsed once: the simulation, the render buffer and the listeners all take the typed snapshot.
-    const std::optional<MatchSnapshot> state = MatchSnapshot::parse(raw.toMap());
-    if (!state || state->room != simulation->room_id || state->epoch != simulation->epoch) return;
+    if (const std::optional<MatchSnapshot> state = MatchSnapshot::parse(raw.toMap())) _take(*state);
+}
+
+void DedicatedAuthority::_take(const MatchSnapshot &state) {
+    if (!simulation) return;
+    if (state.room != simulation->room_id || state.epoch != simulation->epoch) return;
     const qint64 kickoff = simulation->kickoff;
-    if (!simulation->restore(*state)) return;
+    if (!simulation->restore(state)) return;
 
     const qint64 handled = MonotonicClock::msec();
     qint64 arrival = handled;
@@ -110,7 +120,7 @@ void DedicatedAuthority::_received(const QString &sender, const QVariantMap &dat
         timed_out = false;
         emit recovery_changed(HEALTHY);
     }
-    render_buffer.push(*state);
+    render_buffer.push(state);
     if (const PlayerState *own = simulation->players.find(actor)) {
         if (simulation->kickoff != kickoff || simulation->celebration > 0.0 || simulation->finished) {
             prediction.unacknowledged.clear();
@@ -119,7 +129,7 @@ void DedicatedAuthority::_received(const QString &sender, const QVariantMap &dat
         prediction.configure_kickoff(*simulation, actor);
         prediction.reconcile(own->position, own->velocity, own->sequence);
     }
-    emit state_received(*state);
+    emit state_received(state);
 }
 
 void DedicatedAuthority::_lost(const QString &reason) {

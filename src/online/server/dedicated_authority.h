@@ -46,9 +46,12 @@ signals:
 
 private:
     void _received(const QString &sender, const QVariantMap &data);
+    // A snapshot from the server, typed once on arrival, whichever road it came by.
+    void _take(const MatchSnapshot &state);
     void _lost(const QString &reason);
 
     QMetaObject::Connection packet_callback;
+    QMetaObject::Connection snapshot_callback;
     QMetaObject::Connection lost_callback;
 };
 

@@ -181,6 +181,15 @@ void DedicatedTransport::update() {
 }
 
 bool DedicatedTransport::_handle(const QByteArray &bytes, qint64 arrival_ms, qint64 poll_gap_ms, int serial) {
+    // The message of every tick: read straight into the typed snapshot, once.
+    if (is_authenticated) {
+        if (const std::optional<MatchSnapshot> snapshot = DedicatedWire::read_snapshot_frame(bytes, compact_snapshots)) {
+            _last_received_ms = arrival_ms;
+            packet_received_at_ms = arrival_ms;
+            emit snapshot_received(*snapshot);
+            return _connecting && serial == _connection_serial;
+        }
+    }
     const QVariantMap message = DedicatedWire::decode_from_server(bytes, compact_snapshots);
     if (message.isEmpty()) {
         _fail(QStringLiteral("INVALID_SERVER_PACKET"));

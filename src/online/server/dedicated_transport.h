@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/wire/match_snapshot.h"
 #include "online/net/i_transport.h"
 #include "online/server/latency_window.h"
 #include "online/server/server_socket.h"
@@ -83,6 +84,9 @@ public:
 signals:
     // A valid welcome arrived on this connection: emitted once per connection.
     void authenticated(const QString &actor);
+    // A snapshot message that took the wire's typed road, read once into the typed snapshot (sent in place of
+    // packet_received; a snapshot in any other form still arrives as packet_received).
+    void snapshot_received(const kovrat::MatchSnapshot &snapshot);
     // A message too large for the wire was refused (send_packet returned busy); the connection stays up.
     void message_oversize(const QString &type, int limit_bytes);
 
