@@ -2,18 +2,59 @@
 
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/sim/effect_event.h"
+#include "engine/scene/billboard_image.h"
 #include "engine/scene/camera3d.h"
+#include "engine/scene/instanced_mesh_node.h"
+#include "engine/scene/shader_material.h"
+#include "engine/scene/standard_material.h"
 #include "engine/scene/primitive_meshes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace kovrat {
 namespace {
 
 using testing::StadiumScene;
+
+void material_textures(const std::shared_ptr<Material> &material, std::set<const Texture *> &into) {
+    if (const auto *standard = dynamic_cast<const StandardMaterial *>(material.get())) {
+        if (standard->albedo_texture) into.insert(standard->albedo_texture.get());
+    }
+    if (const auto *shader = dynamic_cast<const ShaderMaterial *>(material.get())) {
+        for (const ShaderParameter &parameter : shader->all_parameters()) {
+            if (const auto *texture = std::get_if<std::shared_ptr<Texture>>(&parameter.value)) {
+                if (*texture) into.insert(texture->get());
+            }
+        }
+    }
+}
+
+// Every image a built tree draws with, from its materials and billboards (not its text labels, which raster
+// their own words).
+void tree_textures(const Node3D &node, std::set<const Texture *> &into) {
+    if (const auto *mesh = dynamic_cast<const MeshNode *>(&node)) {
+        material_textures(mesh->material_override(), into);
+        if (mesh->mesh()) {
+            for (const MeshSurface &surface : mesh->mesh()->surfaces()) material_textures(surface.material, into);
+        }
+    }
+    if (const auto *instanced = dynamic_cast<const InstancedMeshNode *>(&node)) {
+        material_textures(instanced->material_override(), into);
+        if (instanced->instances() && instanced->instances()->mesh()) {
+            for (const MeshSurface &surface : instanced->instances()->mesh()->surfaces()) {
+                material_textures(surface.material, into);
+            }
+        }
+    }
+    if (const auto *billboard = dynamic_cast<const BillboardImage *>(&node)) {
+        if (billboard->texture) into.insert(billboard->texture.get());
+    }
+    for (int i = 0; i < node.child_count(); ++i) tree_textures(*node.child(i), into);
+}
 
 int visible_nets(const Stadium &stadium) {
     return int(std::count_if(stadium.goal_nets().begin(), stadium.goal_nets().end(),
@@ -71,6 +112,22 @@ TEST(StadiumAssemblyTest, VariantsBuildTheirGoalsWallsAndMarks) {
         }
         EXPECT_NE(scene.stadium->find(u"ArenaLighting/Atmosphere"), nullptr);
     }
+}
+
+// Two stadiums of one run draw with the same images: the packaged pictures are loaded once, not per match.
+TEST(StadiumAssemblyTest, AStadiumBuiltTwiceSharesItsTextures) {
+    std::set<const Texture *> first;
+    std::set<const Texture *> second;
+    {
+        StadiumScene scene(QStringLiteral("classic"), 5);
+        tree_textures(*scene.stadium, first);
+    }
+    {
+        StadiumScene scene(QStringLiteral("classic"), 5);
+        tree_textures(*scene.stadium, second);
+    }
+    EXPECT_GE(first.size(), 3u);  // turf, grain, banners at least
+    EXPECT_EQ(first, second);
 }
 
 TEST(StadiumAssemblyTest, SniperLanesAreNamedByTheirCentres) {
