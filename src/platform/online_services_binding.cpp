@@ -2,6 +2,9 @@
 
 #include "core/base/data_folder.h"
 #include "platform/connect_token.h"
+#include "platform/mesh_peer.h"
+#include "platform/online_lobby.h"
+#include "platform/online_services_hub.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -18,6 +21,9 @@ QString OnlineServicesBinding::result_name(int result) {
     case INVALID_PARAMETERS: return QStringLiteral("EOS_InvalidParameters");
     case DUPLICATE_NOT_ALLOWED: return QStringLiteral("EOS_DuplicateNotAllowed");
     case INVALID_USER: return QStringLiteral("EOS_InvalidUser");
+    case NOT_FOUND: return QStringLiteral("EOS_NotFound");
+    case NO_CONNECTION: return QStringLiteral("EOS_NoConnection");
+    case LIMIT_EXCEEDED: return QStringLiteral("EOS_LimitExceeded");
     default: return QStringLiteral("EOS_UnexpectedError");
     }
 }
@@ -73,6 +79,42 @@ int OnlineServicesBinding::platform_release_and_shutdown() {
     user.clear();
     key = DeviceKey();
     return SUCCESS;
+}
+
+void OnlineServicesBinding::attach_hub(OnlineServicesHub *value) {
+    hub = value;
+}
+
+std::unique_ptr<MeshPeer> OnlineServicesBinding::create_mesh_peer() {
+    if (!hub || !platform_up || user.isEmpty()) return nullptr;
+    return std::make_unique<MeshPeer>(hub, user);
+}
+
+std::optional<QList<LobbyDetails>> OnlineServicesBinding::search_lobbies(const QString &bucket) {
+    if (!hub || !platform_up) return std::nullopt;
+    return hub->search(user, bucket);
+}
+
+std::unique_ptr<OnlineLobby> OnlineServicesBinding::create_lobby(const LobbySettings &settings) {
+    if (!hub || !platform_up || user.isEmpty()) return nullptr;
+    const QString id = hub->create_lobby(user, settings);
+    if (id.isEmpty()) return nullptr;
+    return std::make_unique<OnlineLobby>(hub, id, user);
+}
+
+std::unique_ptr<OnlineLobby> OnlineServicesBinding::join_lobby(const QString &lobby_id) {
+    if (!hub || !platform_up || user.isEmpty()) {
+        join_result = NOT_CONFIGURED;
+        return nullptr;
+    }
+    join_result = hub->join_lobby(user, lobby_id);
+    if (join_result != SUCCESS) return nullptr;
+    return std::make_unique<OnlineLobby>(hub, lobby_id, user);
+}
+
+std::optional<QList<LobbyInvitation>> OnlineServicesBinding::received_invitations() {
+    if (!hub || !platform_up || user.isEmpty()) return std::nullopt;
+    return hub->invitations(user);
 }
 
 }  // namespace kovrat

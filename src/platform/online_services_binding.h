@@ -1,19 +1,30 @@
 #pragma once
 
 #include "platform/device_key.h"
+#include "platform/lobby_details.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace kovrat {
+
+class MeshPeer;
+class OnlineLobby;
+class OnlineServicesHub;
 
 // Our stand-in for the online-services binding: the operations the online identity calls, in its order. The
 // device ID is the device key pair in the user data folder (made on first use, written crash-safe); the product
 // user id is the actor id of that key; the Connect ID token is a ConnectToken signed with it. Every operation
-// answers at once with the binding's result code. Subclasses in tests script refusals.
+// answers at once with the binding's result code. Subclasses in tests script refusals. Lobbies and the
+// peer-to-peer mesh go through the hub the binding is attached to (an in-process one; several bindings of one
+// hub are several devices); without a hub, or before login, they all fail.
 class OnlineServicesBinding : public QObject {
     Q_OBJECT
 
@@ -25,6 +36,9 @@ public:
         DUPLICATE_NOT_ALLOWED = 3,
         INVALID_USER = 4,
         UNEXPECTED_ERROR = 5,
+        NOT_FOUND = 6,
+        NO_CONNECTION = 7,
+        LIMIT_EXCEEDED = 8,
     };
     static constexpr const char *KEY_FILE = "device_identity.pem";
 
@@ -45,6 +59,23 @@ public:
     virtual void set_relay_allowed(bool allowed);
     virtual int platform_release_and_shutdown();
 
+    void attach_hub(OnlineServicesHub *hub);
+    // This user's mesh peer, answering connection requests automatically until told otherwise; none without a
+    // hub or a login.
+    std::unique_ptr<MeshPeer> create_mesh_peer();
+    // The lobbies of a bucket that this user may see; nothing when the search fails.
+    virtual std::optional<QList<LobbyDetails>> search_lobbies(const QString &bucket);
+    // A lobby owned by this user, or none when the settings are refused.
+    virtual std::unique_ptr<OnlineLobby> create_lobby(const LobbySettings &settings);
+    // Joins a lobby by id; none when it is full, gone or invite-only without an invitation.
+    virtual std::unique_ptr<OnlineLobby> join_lobby(const QString &lobby_id);
+    // This user's received lobby invitations; nothing when the query fails.
+    virtual std::optional<QList<LobbyInvitation>> received_invitations();
+    void set_presence(bool value) { presence = value; }
+    bool presence_enabled() const { return presence; }
+    // The result of the last lobby join, as a code.
+    int last_join_result() const { return join_result; }
+
     bool active() const { return platform_up; }
     bool relay_allowed() const { return relays; }
     QString connect_display_name() const { return display; }
@@ -59,6 +90,9 @@ protected:
     bool relays = false;
     QString user;
     QString display;
+    QPointer<OnlineServicesHub> hub;
+    bool presence = true;
+    int join_result = SUCCESS;
 };
 
 }  // namespace kovrat
