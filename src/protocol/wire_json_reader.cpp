@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace kovrat {
 
@@ -312,41 +313,77 @@ bool WireJsonReader::_string(int max_characters, QString &out) {
     return false;
 }
 
-bool WireJsonReader::_number(QVariant &out) {
+// The powers of ten a double holds exactly.
+constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool WireJsonReader::_real(double &real, bool &whole) {
     const char *start = cursor;
-    if (cursor < end && *cursor == '-') ++cursor;
+    const bool negative = cursor < end && *cursor == '-';
+    if (negative) ++cursor;
     if (cursor >= end) return false;
+    // The digits as one integer while they fit a double exactly, and how many stood after the point.
+    quint64 digits = 0;
+    int count = 0;
+    int fraction = 0;
+    const auto take_digits = [&](bool after_point) {
+        while (cursor < end && *cursor >= '0' && *cursor <= '9') {
+            digits = digits * 10 + quint64(*cursor - '0');
+            ++count;
+            if (after_point) ++fraction;
+            ++cursor;
+        }
+    };
     if (*cursor == '0') {
         ++cursor;
+        ++count;
     } else if (*cursor >= '1' && *cursor <= '9') {
-        while (cursor < end && *cursor >= '0' && *cursor <= '9') ++cursor;
+        take_digits(false);
     } else {
         return false;
     }
     bool negative_exponent = false;
+    bool exponent = false;
     if (cursor < end && *cursor == '.') {
         ++cursor;
         if (cursor >= end || *cursor < '0' || *cursor > '9') return false;
-        while (cursor < end && *cursor >= '0' && *cursor <= '9') ++cursor;
+        take_digits(true);
     }
     if (cursor < end && (*cursor == 'e' || *cursor == 'E')) {
+        exponent = true;
         ++cursor;
         if (cursor < end && (*cursor == '+' || *cursor == '-')) negative_exponent = *cursor++ == '-';
         if (cursor >= end || *cursor < '0' || *cursor > '9') return false;
         while (cursor < end && *cursor >= '0' && *cursor <= '9') ++cursor;
     }
-    double real = 0.0;
-    const auto [stop, error] = std::from_chars(start, cursor, real);
-    if (stop != cursor) return false;
-    if (error == std::errc::result_out_of_range) {
-        // Too small to represent is zero; too large is an overflowing literal.
-        if (!negative_exponent) return false;
-        real = 0.0;
-    } else if (error != std::errc()) {
-        return false;
+    if (!exponent && count <= 15) {
+        // Fifteen digits are exact in a double and so is 10^fraction: one division rounds once, correctly,
+        // to the double the full conversion below gives.
+        real = double(digits) / EXACT_POWERS[fraction];
+        if (negative) real = -real;
+    } else {
+        const auto [stop, error] = std::from_chars(start, cursor, real);
+        if (stop != cursor) return false;
+        if (error == std::errc::result_out_of_range) {
+            // Too small to represent is zero; too large is an overflowing literal.
+            if (!negative_exponent) return false;
+            real = 0.0;
+        } else if (error != std::errc()) {
+            return false;
+        }
+        if (!std::isfinite(real)) return false;
     }
-    if (!std::isfinite(real)) return false;
-    if (real == std::floor(real) && std::fabs(real) <= double(DedicatedWire::MAX_INTEGER)) {
+    whole = real == std::floor(real) && std::fabs(real) <= double(DedicatedWire::MAX_INTEGER);
+    // A whole number is an int: its -0 is 0.
+    if (whole) real = double(int(real));
+    return true;
+}
+
+bool WireJsonReader::_number(QVariant &out) {
+    double real = 0.0;
+    bool whole = false;
+    if (!_real(real, whole)) return false;
+    if (whole) {
         out = int(real);
     } else {
         out = real;
@@ -492,21 +529,22 @@ bool WireJsonReader::_input_vector(Vec2 &out) {
     qsizetype length = 0;
     if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !is(key, length, "$v2")) return false;
     if (!_colon() || !_take('[')) return false;
-    QVariant x;
-    QVariant y;
+    double x = 0.0;
+    double y = 0.0;
+    bool whole = false;
     _space();
-    if (!_input_number(x)) return false;
+    if (!_snapshot_number(x, whole)) return false;
     _space();
     if (!_take(',')) return false;
     _space();
-    if (!_input_number(y)) return false;
+    if (!_snapshot_number(y, whole)) return false;
     _space();
     if (!_take(']')) return false;
     _space();
     if (!_take('}')) return false;
     constexpr double LIMIT = double(std::numeric_limits<float>::max());
-    if (std::fabs(x.toDouble()) > LIMIT || std::fabs(y.toDouble()) > LIMIT) return false;
-    out = Vec2(float(x.toDouble()), float(y.toDouble()));
+    if (std::fabs(x) > LIMIT || std::fabs(y) > LIMIT) return false;
+    out = Vec2(float(x), float(y));
     return true;
 }
 
@@ -528,7 +566,7 @@ enum StateField : int {
     VELOCITY, STATE_FIELDS
 };
 
-constexpr const char *STATE_NAMES[STATE_FIELDS] = {
+constexpr std::string_view STATE_NAMES[STATE_FIELDS] = {
     "actors", "assist_touch", "ball", "celebration", "duration", "effect_seq", "effects", "epoch", "event_state",
     "field", "finish_reason", "finished", "forfeit_winner", "gameplay", "goal_assist", "goal_record", "goal_show",
     "goal_width", "kickoff", "kickoff_team", "kickoff_until", "last_ball_touch", "last_shot", "limit",
@@ -542,8 +580,9 @@ constexpr quint64 REQUIRED = bit(ROOM_FIELD) | bit(EPOCH_FIELD) | bit(TICK) | bi
                              bit(CELEBRATION) | bit(FIELD) | bit(GOAL_WIDTH);
 
 int state_field(const char *begin, qsizetype length) {
+    const std::string_view name(begin, size_t(length));
     for (int field = 0; field < STATE_FIELDS; ++field) {
-        if (is(begin, length, STATE_NAMES[field])) return field;
+        if (STATE_NAMES[field] == name) return field;
     }
     return -1;
 }
@@ -614,22 +653,29 @@ bool WireJsonReader::_snapshot_state(MatchSnapshot &out) {
     return true;
 }
 
+bool WireJsonReader::_snapshot_number(double &real, bool &whole) {
+    if (cursor >= end || (*cursor != '-' && (*cursor < '0' || *cursor > '9'))) return false;
+    return _real(real, whole);
+}
+
 bool WireJsonReader::_snapshot_whole(qint64 &out) {
-    QVariant number;
-    if (!_input_number(number)) return false;
-    const std::optional<qint64> whole = Strict::whole(number);
-    if (!whole) return false;
-    out = *whole;
+    double real = 0.0;
+    bool whole = false;
+    if (!_snapshot_number(real, whole)) return false;
+    if (whole) {
+        out = qint64(real);
+        return true;
+    }
+    const std::optional<qint64> number = Strict::whole(QVariant(real));
+    if (!number) return false;
+    out = *number;
     return true;
 }
 
+// Any number is a finite real (the reader refuses the others), as Strict::finite() takes it.
 bool WireJsonReader::_snapshot_real(double &out) {
-    QVariant number;
-    if (!_input_number(number)) return false;
-    const std::optional<double> real = Strict::finite(number);
-    if (!real) return false;
-    out = *real;
-    return true;
+    bool whole = false;
+    return _snapshot_number(out, whole);
 }
 
 bool WireJsonReader::_snapshot_boolean(bool &out) {
@@ -704,9 +750,10 @@ bool WireJsonReader::_snapshot_member(int field, MatchSnapshot &out) {
     case LIMIT: {
         // Taken here only as 32-bit integers: a real one parse() reads through its whole part or its bound,
         // and that reading is left to it.
-        QVariant number;
-        if (!_input_number(number) || number.typeId() != QMetaType::Int) return false;
-        const qint64 whole = number.toInt();
+        double real = 0.0;
+        bool integer = false;
+        if (!_snapshot_number(real, integer) || !integer) return false;
+        const qint64 whole = qint64(real);
         if (field == LIMIT && (whole < 0 || whole > MatchSnapshot::MAX_GOAL_LIMIT)) return false;
         (field == EPOCH_FIELD ? out.epoch : field == TICK ? out.tick : out.limit) = whole;
         return true;

@@ -49,6 +49,8 @@ private:
     bool _array(int depth, QVariant &out);
     bool _string(int max_characters, QString &out);
     bool _number(QVariant &out);
+    // A number's value and whether it reads as an int (integral, within 2147483647 in magnitude).
+    bool _real(double &real, bool &whole);
     bool _literal(const char *word, qsizetype length);
     bool _plain(int max_characters, const char *&begin, qsizetype &length);
     bool _input_number(QVariant &out);
@@ -59,6 +61,7 @@ private:
     bool _snapshot_actors(MatchSnapshot &out);
     bool _snapshot_effects(MatchSnapshot &out);
     bool _snapshot_stats(MatchSnapshot &out);
+    bool _snapshot_number(double &real, bool &whole);
     bool _snapshot_whole(qint64 &out);
     bool _snapshot_real(double &out);
     bool _snapshot_boolean(bool &out);

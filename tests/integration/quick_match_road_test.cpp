@@ -115,5 +115,24 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     EXPECT_EQ(ana.controller->screen, "quick-match") << "closing the result goes back to the queue";
 }
 
+// A decline on the match-found card ends the offer: the decliner's page shows the cooldown with its search
+// button off, the one who accepted searches on.
+TEST_F(QuickMatchRoadTest, ADeclinedOfferSendsTheDeclinerIntoItsCooldown) {
+    for (Device *d : {&ana, &bora}) ASSERT_TRUE(d->controller->quick_search(1));
+    ASSERT_TRUE(until([&] { return ana.controller->offer_card && bora.controller->offer_card; }));
+    ana.controller->offer_accept->click();
+    ASSERT_TRUE(until([&] { return ana.queue().state().value("accepted").toBool(); }));
+    auto *decline = bora.controller->offer_card->findChild<QPushButton *>("MatchFoundDecline");
+    ASSERT_TRUE(decline);
+    decline->click();
+    ASSERT_TRUE(until([&] { return bora.queue().phase() == u"idle" && ana.queue().phase() == u"searching"; }));
+    EXPECT_FALSE(bora.controller->offer_card);
+    EXPECT_GT(bora.queue().cooldown_ms(), 0);
+    ASSERT_TRUE(bora.controller->quick_search_button);
+    EXPECT_FALSE(bora.controller->quick_search_button->isEnabled());
+    EXPECT_TRUE(bora.controller->status->text().startsWith(u"Yeni arama için")) << bora.controller->status->text().toStdString();
+    EXPECT_FALSE(ana.controller->quick_cancel_button->isHidden()) << "the one who accepted may still cancel its search";
+}
+
 }  // namespace
 }  // namespace kovrat
