@@ -8,6 +8,7 @@
 #include "core/sim/match_simulation.h"
 #include "core/wire/ordered_json.h"
 #include "ogg_vorbis/ogg_vorbis_encoder.h"
+#include "online/peer/packet_codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,6 +149,34 @@ void wire_seeds() {
                                 {QStringLiteral("input"), InputCommand::make(41, Vec2{0.6f, -0.8f}, -2.2, true, 7, 40)}}));
 }
 
+// Peer packets in the fuzz target's record form: [sender][time step][u16 length][packet], one message sent
+// whole and one fragmented, its fragments out of order with a repeat.
+void peer_seeds() {
+    PacketCodec codec;
+    QByteArray noise(2600, Qt::Uninitialized);
+    quint32 state = 7;
+    for (char &byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    const QList<QByteArray> whole = codec.encode(
+        {{QStringLiteral("type"), QStringLiteral("input")}, {QStringLiteral("seq"), 41},
+         {QStringLiteral("move"), Vec2{0.6f, -0.8f}.to_variant()}, {QStringLiteral("down"), true}});
+    const QList<QByteArray> parts =
+        codec.encode({{QStringLiteral("type"), QStringLiteral("room")}, {QStringLiteral("blob"), noise}});
+    QByteArray records;
+    const auto add = [&](const QByteArray &packet, char sender) {
+        records.append(sender).append(char(1));
+        records.append(char(packet.size() & 0xff)).append(char(packet.size() >> 8));
+        records.append(packet);
+    };
+    for (const QByteArray &packet : whole) add(packet, 0);
+    for (int index : {2, 0, 0, 1}) {
+        if (index < parts.size()) add(parts[index], 1);
+    }
+    seed("peer_packet", QStringLiteral("whole_and_fragments.bin"), records);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -160,5 +189,6 @@ int main(int argc, char **argv) {
     record_seeds();
     sound_seeds();
     wire_seeds();
+    peer_seeds();
     return 0;
 }
