@@ -346,6 +346,7 @@ void MainController::menu() {
         updates_page();
     });
     connect(home, &MainMenu::download_requested, this, &MainController::open_update_download);
+    connect(home, &MainMenu::nickname_requested, this, &MainController::nickname_page);
     connect(home, &MainMenu::online_requested, this, [this] {
         parts->play_cue(QStringLiteral("click"));
         if (!accept_display_name(name_input ? name_input->text() : prefs.nickname)) {
@@ -366,7 +367,7 @@ void MainController::menu() {
     for (auto signal : {&MainMenu::collection_requested, &MainMenu::inventory_requested, &MainMenu::market_requested,
                         &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
                         &MainMenu::missions_requested, &MainMenu::friends_requested, &MainMenu::clubs_requested,
-                        &MainMenu::profile_requested, &MainMenu::nickname_requested, &MainMenu::party_requested,
+                        &MainMenu::profile_requested, &MainMenu::party_requested,
                         &MainMenu::notifications_requested,
                         &MainMenu::access_requested}) {
         connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
@@ -453,7 +454,7 @@ void MainController::launch_play_mode(const QString &id) {
 void MainController::online_from_menu(const QString &destination) {
     login_destination = destination;
     if (destination == QLatin1String("quick") && online_allowed) {
-        quick_match_page();
+        _online_authenticated();
         return;
     }
     message(QString::fromUtf8(ONLINE_MISSING));
@@ -698,6 +699,8 @@ void MainController::handle_back(bool close) {
         play_selection_page();
     } else if (screen == QLatin1String("match-result")) {
         close_result();
+    } else if (screen == QLatin1String("nickname")) {
+        leave_nickname_page();
     } else {
         menu();
     }

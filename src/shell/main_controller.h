@@ -37,6 +37,7 @@ class MenuMusicController;
 class ModeSelectionScreen;
 class QuickMatchRoad;
 class ReleaseCheck;
+class ServerProfile;
 class VoiceBackend;
 
 // The root of the program's window and the only owner of its state outside a running match. It starts the
@@ -108,6 +109,18 @@ public:
     void quick_accept();
     // The road to the game server, made on first use and signed in at `server_url`.
     QuickMatchRoad *online_road();
+
+    // The nickname page (main_controller_nickname.cpp): a player whose server account has no username picks
+    // one before the online action that waits for it (`profile_gate`) goes on.
+    static constexpr const char *NAME_RULE = "3–20 karakter gir. A–Z, rakam veya alt çizgi kullan.";
+    static constexpr const char *TERMS_FIRST = "Kullanıcı adı seçebilmek için önce kullanım koşullarını kabul etmelisin.";
+    void nickname_page();
+    void leave_nickname_page();
+    void save_nickname();
+    // The account client of the game server's "/profile" (made on first use) and the record it holds for this
+    // device at `server_url` (empty when none).
+    ServerProfile *server_profile();
+    QVariantMap current_profile();
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
@@ -221,12 +234,15 @@ public:
     // Called when a result page opens (the headless smoke run ends there).
     std::function<void()> result_shown;
     QuickMatchRoad *road = nullptr;
+    ServerProfile *profiles = nullptr;
     QString device_key_file;             // the device identity's key; empty: the user data folder's
     QPointer<QWidget> offer_card;        // "MatchFoundCard" while an offer shows
     QPointer<QPushButton> offer_accept;  // its accept button
     QPointer<QPushButton> quick_search_button;
     QPointer<QPushButton> quick_cancel_button;
     QVariantMap online_view;             // the matched room's view, while the road is in one
+    bool profile_gate = false;           // an online action waits for an account with a username
+    QPointer<QLineEdit> nickname_field;  // "GuidedNickname" while the nickname page shows
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -264,6 +280,8 @@ private:
     void _online_room(const QVariantMap &view);
     void _start_online();
     void _online_room_ended();
+    void _online_authenticated();
+    void _profile_completed(const QVariantMap &values);
     void _read_back_settings(const ConfigDocument &cfg);
     void _apply_running_settings();
 

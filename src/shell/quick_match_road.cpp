@@ -4,6 +4,7 @@
 #include "core/base/log.h"
 #include "platform/connect_token.h"
 #include "platform/server_address.h"
+#include "shell/road_identity_binding.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -15,7 +16,8 @@
 namespace kovrat {
 
 QuickMatchRoad::QuickMatchRoad(const RemoteMarket &market, const CosmeticCatalog &catalog, QObject *parent)
-    : QObject(parent), lobby(market), queue(&catalog), network(new QNetworkAccessManager(this)) {
+    : QObject(parent), lobby(market), queue(&catalog), identity(nullptr, new RoadIdentityBinding(this)),
+      network(new QNetworkAccessManager(this)) {
     lobby.setup(&transport);
     queue.bind(&transport);
     connect(&transport, &DedicatedTransport::authenticated, this, [this](const QString &) {
@@ -36,7 +38,7 @@ bool QuickMatchRoad::sign_in(const QString &base_url) {
     if (!ServerAddress::valid(base_url) || pending) return false;
     if (transport.is_authenticated && base_url == origin) return false;
     origin = base_url;
-    if (!key.load_or_create(key_file.isEmpty() ? DataFolder::file(QStringLiteral("device.key")) : key_file)) {
+    if (!_load_key()) {
         emit failed(AUTH_FAILED);
         return false;
     }
@@ -55,6 +57,28 @@ bool QuickMatchRoad::sign_in(const QString &base_url) {
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, attempt] { _auth_reply(reply, attempt); });
     return true;
+}
+
+bool QuickMatchRoad::_load_key() {
+    if (key.valid()) return true;
+    return key.load_or_create(key_file.isEmpty() ? DataFolder::file(QStringLiteral("device.key")) : key_file);
+}
+
+QString QuickMatchRoad::key_actor() const {
+    return key.valid() ? DeviceKey::actor_of(key.public_der()) : QString();
+}
+
+QString QuickMatchRoad::connect_token() const {
+    return key.valid() ? ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()) : QString();
+}
+
+EOSIdentity *QuickMatchRoad::account_identity() {
+    if (!_load_key()) return nullptr;
+    // The road's identity has no online-services login of its own: the device key is the whole identity, so it
+    // is active as soon as the key is read.
+    identity.platform_active = true;
+    identity.actor_id = key_actor();
+    return &identity;
 }
 
 void QuickMatchRoad::_auth_reply(QNetworkReply *reply, int attempt) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/server/dedicated_lobby_service.h"
+#include "online/identity/eos_identity.h"
 #include "online/server/dedicated_transport.h"
 #include "platform/device_key.h"
 #include "services/quick_match_client.h"
@@ -44,6 +45,12 @@ public:
     // The device key's file; empty: "device.key" in the user data folder.
     QString key_file;
     QString base_url() const { return origin; }
+    // The actor of the device key and a fresh connect token signed with it (both empty before the key is read):
+    // the account requests ("/profile") prove the same actor as the socket.
+    QString key_actor() const;
+    QString connect_token() const;
+    // The identity the account client asks with: this device key's actor, once the key is read; null before.
+    EOSIdentity *account_identity();
 
     DedicatedTransport transport;
     DedicatedLobbyService lobby;
@@ -56,7 +63,10 @@ signals:
 private:
     void _auth_reply(QNetworkReply *reply, int attempt);
 
+    bool _load_key();
+
     DeviceKey key;
+    EOSIdentity identity;
     QNetworkAccessManager *network;
     QPointer<QNetworkReply> pending;
     QString origin;

@@ -6,10 +6,12 @@
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
+#include "support/terms_acceptance.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -26,13 +28,15 @@ using kovrat::testing::ServerProcess;
 
 // One headless device: its own key, frame loop and main controller, pointed at the test's server.
 struct Device {
-    explicit Device(const QString &nickname) {
+    explicit Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
         controller = std::make_unique<MainController>(market, &loop);
         controller->quit_handler = [] {};
         controller->device_key_file = folder.filePath("device.key");
         controller->start_up({QStringLiteral("kovrat")});
         controller->prefs.nickname = nickname;
     }
+    QString nickname;
+    QString username;  // the account's name, chosen on the nickname page that guards the quick match
     QTemporaryDir folder;
     RemoteMarket market;
     FrameLoop loop;
@@ -48,7 +52,15 @@ protected:
         for (Device *d : {&ana, &bora}) {
             d->controller->server_url = server.origin();
             d->controller->online_from_menu(QStringLiteral("quick"));
-            EXPECT_EQ(d->controller->screen, "quick-match");
+            ASSERT_TRUE(until([&] { return d->controller->screen == u"nickname"; }));
+            auto *field = d->controller->findChild<QLineEdit *>("GuidedNickname");
+            ASSERT_TRUE(field);
+            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), d->controller->road->connect_token()));
+            field->setText(d->username);
+            d->controller->save_nickname();
+            ASSERT_TRUE(until([&] { return d->controller->screen == u"quick-match"; }));
+            // The name the queue sends is the display name, which the test sets back to its own.
+            d->controller->prefs.nickname = d->nickname;
         }
         ASSERT_TRUE(until([&] { return ana.queue().available() && bora.queue().available(); }));
     }
@@ -69,8 +81,8 @@ protected:
     }
 
     ServerProcess server;
-    Device ana{QStringLiteral("Ana")};
-    Device bora{QStringLiteral("<b>Bora</b>")};
+    Device ana{QStringLiteral("Ana"), QStringLiteral("Ana_10")};
+    Device bora{QStringLiteral("<b>Bora</b>"), QStringLiteral("Bora_10")};
 };
 
 // Both players search 1v1 from the quick match page, accept the offer on its card, see the match intro with

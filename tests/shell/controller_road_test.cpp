@@ -69,6 +69,19 @@ TEST_F(ControllerTest, TheHomePageShowsAGuestsAccountAndBell) {
     EXPECT_EQ(bell->toolTip(), QStringLiteral("Bildirimler · 0 okunmamış"));
 }
 
+// Without an account record from the server there is nothing to name: the home menu's nickname request and a
+// direct call leave the current page as it is, and no gate is left behind.
+TEST_F(ControllerTest, TheNicknamePageNeedsAnAccountRecord) {
+    start();
+    ASSERT_EQ(controller->screen, "menu");
+    emit static_cast<MainMenu *>(controller->root)->nickname_requested();
+    EXPECT_EQ(controller->screen, "menu");
+    controller->nickname_page();
+    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_FALSE(controller->profile_gate);
+    EXPECT_EQ(controller->findChild<QWidget *>(QStringLiteral("GuidedNickname")), nullptr);
+}
+
 TEST_F(ControllerTest, SmokeTrainingOpensABotMatchRightAfterStartUp) {
     start({QStringLiteral("kovrat"), QStringLiteral("--smoke-training")});
     EXPECT_EQ(controller->screen, "game");

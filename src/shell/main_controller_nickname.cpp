@@ -1,0 +1,135 @@
+#include "kit/ui/app_style.h"
+#include "services/server_profile.h"
+#include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputMethod>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kovrat {
+
+namespace {
+
+constexpr int NAME_FIELD_HEIGHT = 64;
+const QColor MUTED{0x8d, 0x9a, 0xb0};
+
+QString username_of(const QVariantMap &profile) { return profile.value(QStringLiteral("username")).toString(); }
+
+}  // namespace
+
+ServerProfile *MainController::server_profile() {
+    if (!profiles) {
+        profiles = new ServerProfile(this);
+        connect(profiles, &ServerProfile::completed, this, &MainController::_profile_completed);
+        connect(profiles, &ServerProfile::failed, this, [this](const QString &text) {
+            // A refused rename keeps the page and its field; a failed check of a waiting action lets it go.
+            if (screen != u"nickname") profile_gate = false;
+            // The server names a rename before the user terms are accepted by its code alone.
+            message(text == u"TERMS_REQUIRED" ? QString::fromUtf8(TERMS_FIRST) : text);
+        });
+    }
+    return profiles;
+}
+
+QVariantMap MainController::current_profile() {
+    if (!profiles || !road) return {};
+    return profiles->current(road->account_identity(), server_url);
+}
+
+// The sign-in routing of the online actions that wait for a complete account: the account record first, a
+// username next, then the action itself.
+void MainController::_online_authenticated() {
+    QuickMatchRoad *online = online_road();
+    const QVariantMap held = current_profile();
+    if (held.isEmpty()) {
+        profile_gate = true;
+        ServerProfile *client = server_profile();
+        if (!client->busy) client->fetch(server_url, online->account_identity());
+        return;
+    }
+    if (username_of(held).isEmpty()) {
+        profile_gate = true;
+        nickname_page();
+        return;
+    }
+    if (login_destination == u"quick") quick_match_page();
+}
+
+void MainController::_profile_completed(const QVariantMap &values) {
+    const QString username = username_of(values);
+    if (!username.isEmpty()) accept_display_name(username);
+    if (screen == u"nickname" && !username.isEmpty()) {
+        const bool waiting = profile_gate;
+        profile_gate = false;
+        if (waiting) {
+            _online_authenticated();
+        } else {
+            menu();
+        }
+        message(QStringLiteral("Kullanıcı adın kaydedildi."));
+        return;
+    }
+    if (!profile_gate) return;
+    if (username.isEmpty()) {
+        nickname_page();
+        return;
+    }
+    profile_gate = false;
+    _online_authenticated();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The page
+
+void MainController::nickname_page() {
+    const QVariantMap held = current_profile();
+    if (held.isEmpty() || !username_of(held).isEmpty()) return;
+    screen = QStringLiteral("nickname");
+    PageKit::Frame frame = _setup_page(QStringLiteral("KULLANICI ADINI SEÇ"), QString(), [this] { leave_nickname_page(); });
+    QVBoxLayout *section = PageKit::card(frame.page);
+    PageKit::label(section, QStringLiteral("MAÇLARDA GÖRÜNECEK ADIN"), 22);
+    PageKit::label(section, QStringLiteral("Arkadaşların seni bu adla bulabilecek."), 18, MUTED);
+    PageKit::label(section, QStringLiteral("3–20 karakter. A–Z harfleri, 0–9 rakamları ve alt çizgi (_) kullanabilirsin."),
+                   18, MUTED)
+        ->setWordWrap(true);
+    QLineEdit *field = PageKit::edit(frame.page, QStringLiteral("Örn. SahaUstasi"));
+    field->setObjectName(QStringLiteral("GuidedNickname"));
+    field->setMaxLength(20);
+    field->setMinimumHeight(NAME_FIELD_HEIGHT);
+    // The one thing to fill in on this page stands out in the accent gold.
+    field->setStyleSheet(QStringLiteral("QLineEdit#GuidedNickname { border: 2px solid %1; }").arg(AppStyle::GOLD.name()));
+    connect(field, &QLineEdit::returnPressed, this, &MainController::save_nickname);
+    nickname_field = field;
+    QHBoxLayout *actions = PageKit::row(frame.page);
+    QPushButton *save = kit.button(actions, QStringLiteral("KULLANICI ADINI KAYDET"), [this] { save_nickname(); });
+    save->setObjectName(QStringLiteral("SaveGuidedNickname"));
+    PageKit::primary_action(save);
+    QPushButton *skip = kit.button(actions, QStringLiteral("DAHA SONRA"), [this] { leave_nickname_page(); });
+    skip->setObjectName(QStringLiteral("SkipNickname"));
+}
+
+void MainController::leave_nickname_page() {
+    profile_gate = false;
+    menu();
+}
+
+void MainController::save_nickname() {
+    if (screen != u"nickname" || !nickname_field) return;
+    const QString name = nickname_field->text().trimmed();
+    if (!ServerProfile::valid_name(name)) {
+        message(QString::fromUtf8(NAME_RULE));
+        return;
+    }
+    nickname_field->clearFocus();
+    if (QInputMethod *keyboard = QGuiApplication::inputMethod()) keyboard->hide();
+    if (server_profile()->rename(server_url, road ? road->account_identity() : nullptr, name)) {
+        message(QStringLiteral("Kullanıcı adın kontrol ediliyor…"));
+    }
+}
+
+}  // namespace kovrat

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/online_services_binding.h"
+
+#include <QPointer>
+
+namespace kovrat {
+
+class QuickMatchRoad;
+
+// The binding behind the quick match road's account identity: its product user id is the road's device-key
+// actor and its ID token a connect token signed with that key, so the account requests and the socket speak
+// for one and the same player.
+class RoadIdentityBinding : public OnlineServicesBinding {
+    Q_OBJECT
+
+public:
+    explicit RoadIdentityBinding(QuickMatchRoad *road);
+
+    QString product_user_id() const override;
+    QVariantMap copy_id_token() override;
+
+private:
+    QPointer<QuickMatchRoad> road;
+};
+
+}  // namespace kovrat

@@ -1,0 +1,199 @@
+// The nickname page as the gate before the quick match, against the real kovrat-server on loopback: a device
+// whose account has no username gets the page first, its save goes through the server's "/profile" and only
+// then does the quick match page open.
+#include "core/catalog/remote_market.h"
+#include "engine/loop/frame_loop.h"
+#include "services/server_profile.h"
+#include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+#include "support/server_process.h"
+#include "support/temp_data_dir.h"
+#include "support/terms_acceptance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kovrat {
+namespace {
+
+using kovrat::testing::ServerProcess;
+
+const QString NAME_RULE = QStringLiteral("3–20 karakter gir. A–Z, rakam veya alt çizgi kullan.");
+const QString SAVED = QStringLiteral("Kullanıcı adın kaydedildi.");
+
+struct Device {
+    Device() {
+        controller = std::make_unique<MainController>(market, &loop);
+        controller->quit_handler = [] {};
+        controller->device_key_file = folder.filePath("device.key");
+        controller->start_up({QStringLiteral("kovrat")});
+    }
+    QTemporaryDir folder;
+    RemoteMarket market;
+    FrameLoop loop;
+    std::unique_ptr<MainController> controller;
+
+    QLineEdit *field() const { return controller->findChild<QLineEdit *>("GuidedNickname"); }
+    QString status() const { return controller->status ? controller->status->text() : QString(); }
+};
+
+class NicknamePageTest : public kovrat::testing::TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+    }
+    bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (done()) return true;
+        }
+        return false;
+    }
+    // Quick match from the home page, up to the nickname page that a fresh account gets; with `terms` the
+    // account then accepts the user terms, without which the server takes no name.
+    void open_gate(Device &device, bool terms = true) {
+        device.controller->server_url = server.origin();
+        device.controller->online_from_menu(QStringLiteral("quick"));
+        ASSERT_TRUE(until([&] { return device.controller->screen == u"nickname"; })) << device.status().toStdString();
+        ASSERT_TRUE(device.field());
+        if (terms) {
+            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->road->connect_token()));
+        }
+    }
+    // Types `name` and presses save; true once the server's answer (or a local refusal) is in.
+    bool save(Device &device, const QString &name) {
+        device.field()->setText(name);
+        device.controller->findChild<QPushButton *>("SaveGuidedNickname")->click();
+        return until([&] { return !device.controller->server_profile()->busy; });
+    }
+
+    ServerProcess server;
+};
+
+// The page's tree, by node names and the texts the player reads.
+TEST_F(NicknamePageTest, ThePageHoldsTheGuideTheFieldAndBothButtons) {
+    Device device;
+    ASSERT_NO_FATAL_FAILURE(open_gate(device));
+    EXPECT_TRUE(device.controller->profile_gate);
+    QLineEdit *field = device.field();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(field->placeholderText(), u"Örn. SahaUstasi");
+    EXPECT_EQ(field->maxLength(), 20);
+    auto *save_button = device.controller->findChild<QPushButton *>("SaveGuidedNickname");
+    auto *skip = device.controller->findChild<QPushButton *>("SkipNickname");
+    ASSERT_TRUE(save_button && skip);
+    EXPECT_EQ(save_button->text(), u"KULLANICI ADINI KAYDET");
+    EXPECT_EQ(skip->text(), u"DAHA SONRA");
+    QStringList texts;
+    for (QLabel *label : device.controller->root->findChildren<QLabel *>()) texts.append(label->text());
+    for (const QString &expected :
+         {QStringLiteral("KULLANICI ADINI SEÇ"), QStringLiteral("MAÇLARDA GÖRÜNECEK ADIN"),
+          QStringLiteral("Arkadaşların seni bu adla bulabilecek."),
+          QStringLiteral("3–20 karakter. A–Z harfleri, 0–9 rakamları ve alt çizgi (_) kullanabilirsin.")}) {
+        EXPECT_TRUE(texts.contains(expected)) << expected.toStdString();
+    }
+}
+
+// Name inputs against the real server: the local rule refuses without sending, a name another account holds
+// (in any letter case) comes back refused with the page and the field kept, a good one is saved trimmed.
+TEST_F(NicknamePageTest, NameInputsAreCheckedLocallyAndByTheServer) {
+    Device holder;
+    ASSERT_NO_FATAL_FAILURE(open_gate(holder));
+    ASSERT_TRUE(save(holder, QStringLiteral("Kaleci_1")));
+    ASSERT_TRUE(until([&] { return holder.controller->screen == u"quick-match"; })) << holder.status().toStdString();
+
+    Device device;
+    ASSERT_NO_FATAL_FAILURE(open_gate(device));
+    const qint64 revision = device.controller->current_profile().value("revision").toLongLong();
+    struct Case {
+        const char *what;
+        QString input;
+        QString status;
+    };
+    const Case refused[] = {
+        {"too short", QStringLiteral("ab"), NAME_RULE},
+        {"blank", QStringLiteral("    "), NAME_RULE},
+        {"a space inside", QStringLiteral("Saha Ustasi"), NAME_RULE},
+        {"a Turkish letter", QStringLiteral("Gökhan"), NAME_RULE},
+        {"a sign", QStringLiteral("kale-ci"), NAME_RULE},
+        {"taken, other case", QStringLiteral("KALECI_1"), QStringLiteral("Bu kullanıcı adı kullanımda.")},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(save(device, c.input));
+        EXPECT_EQ(device.status(), c.status);
+        EXPECT_EQ(device.controller->screen, "nickname");
+        ASSERT_TRUE(device.field());
+        EXPECT_EQ(device.field()->text(), c.input) << "the field keeps what was typed";
+        const QVariantMap held = device.controller->current_profile();
+        EXPECT_TRUE(held.value("username").toString().isEmpty());
+        EXPECT_EQ(held.value("revision").toLongLong(), revision) << "nothing was saved";
+    }
+
+    // The field itself takes no more than 20 characters.
+    device.field()->setText(QStringLiteral("A").repeated(24));
+    EXPECT_EQ(device.field()->text().size(), 20);
+
+    ASSERT_TRUE(save(device, QStringLiteral("  Saha_Ustasi9  ")));
+    ASSERT_TRUE(until([&] { return device.controller->screen == u"quick-match"; })) << device.status().toStdString();
+    EXPECT_EQ(device.controller->current_profile().value("username"), "Saha_Ustasi9") << "sent without the blanks";
+    EXPECT_EQ(device.controller->prefs.nickname, "Saha_Ustasi9") << "the username is the display name";
+    EXPECT_FALSE(device.controller->profile_gate);
+}
+
+// The gate: quick match shows the nickname page first, the saved name goes on to the quick match page with the
+// saved note; the next quick match goes straight there.
+TEST_F(NicknamePageTest, QuickMatchWaitsForTheNameThenGoesOn) {
+    Device device;
+    ASSERT_NO_FATAL_FAILURE(open_gate(device, false));
+    ASSERT_TRUE(save(device, QStringLiteral("Forvet_7")));
+    EXPECT_EQ(device.status(), QString::fromUtf8(MainController::TERMS_FIRST)) << "the server's refusal in words";
+    EXPECT_EQ(device.controller->screen, "nickname");
+    EXPECT_TRUE(device.controller->profile_gate) << "the quick match still waits";
+    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->road->connect_token()));
+
+    device.field()->setText(QStringLiteral("Forvet_7"));
+    emit device.field()->returnPressed();  // the enter key saves too
+    ASSERT_TRUE(until([&] { return device.controller->screen == u"quick-match"; })) << device.status().toStdString();
+    EXPECT_EQ(device.status(), SAVED);
+    EXPECT_FALSE(device.controller->profile_gate);
+
+    device.controller->menu();
+    device.controller->online_from_menu(QStringLiteral("quick"));
+    EXPECT_EQ(device.controller->screen, "quick-match") << "an account with a name passes the gate at once";
+    device.controller->nickname_page();
+    EXPECT_EQ(device.controller->screen, "quick-match") << "with a username set the page is not shown";
+}
+
+// "DAHA SONRA" and the back key leave without a name: the gate is cleared, home is shown and the quick match
+// does not open behind the player's back.
+TEST_F(NicknamePageTest, LeavingWithoutANameClearsTheGate) {
+    Device device;
+    ASSERT_NO_FATAL_FAILURE(open_gate(device));
+    device.controller->findChild<QPushButton *>("SkipNickname")->click();
+    EXPECT_EQ(device.controller->screen, "menu");
+    EXPECT_FALSE(device.controller->profile_gate);
+
+    device.controller->online_from_menu(QStringLiteral("quick"));
+    EXPECT_EQ(device.controller->screen, "nickname") << "the cached account still has no name";
+    device.controller->handle_back(false);
+    EXPECT_EQ(device.controller->screen, "menu");
+    EXPECT_FALSE(device.controller->profile_gate);
+    until([] { return false; }, 300);
+    EXPECT_EQ(device.controller->screen, "menu");
+}
+
+}  // namespace
+}  // namespace kovrat
