@@ -14,6 +14,15 @@
 
 #include <QRegularExpression>
 
+// Sections:
+//   1. helpers: messages, id checks, join errors and trimmed states
+//   2. dispatch and lookups: receive, rooms, views and rows, broadcasts
+//   3. room life: list, create, join, leave, disconnect, resume
+//   4. member requests: input, ready, start, team, skin, cosmetics, chat, invite, bots, admin, kick, bans
+//   5. pauses, spectators and replacement votes
+//   6. queue rooms and share invites
+//   7. matches: start, stepping, snapshots, bot driving and finishing
+
 namespace kovrat::server {
 
 namespace {

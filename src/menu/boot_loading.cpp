@@ -31,6 +31,15 @@
 
 #include <cmath>
 
+// Sections:
+//   1. construction and the small queries the tests and shell read
+//   2. status and progress: status text, busy state and the start of loading
+//   3. release gate: the version decision, offline continuation and optional app updates
+//   4. content offers: checking, applying and dismissing content and market updates
+//   5. scene loading: requesting the scene, advancing, failure and opening the game
+//   6. hand-over: first paint, warm-up and the end of boot
+//   7. application state: pause, resume and focus loss
+
 namespace kovrat {
 namespace {
 

@@ -13,6 +13,15 @@
 #include <algorithm>
 #include <cmath>
 
+// Sections:
+//   1. option helpers: reading, cutting and checking room options and transfer members
+//   2. passwords and tokens: salted digests and secure random hex
+//   3. configuration: building a room from its owner's options
+//   4. membership: resuming, disconnects, reservations, leaving and passing roles on
+//   5. member changes: teams, cosmetics, readiness, admin, removal, bans, invites and shares
+//   6. records: public data, transfer data and rebuilding a room from a transfer
+//   7. member table helpers: bots, adding, removing and member keys
+
 namespace kovrat {
 
 namespace {

@@ -16,6 +16,12 @@
 #include <limits>
 #include <string_view>
 
+// Sections:
+//   1. key helpers: hex digits, numbers and message and command keys
+//   2. general reader: values, objects, arrays, strings and numbers
+//   3. input road: reading an input message without building a general value
+//   4. snapshot road: reading a snapshot field by field into a MatchSnapshot
+
 namespace kovrat {
 
 namespace {

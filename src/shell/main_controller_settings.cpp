@@ -29,6 +29,12 @@
 
 #include <cmath>
 
+// Sections:
+//   1. settings record: the values the settings screen edits, applying, reading back and live settings
+//   2. settings pages: the settings page and the touch-layout page
+//   3. updates page: release state, refresh and the download link
+//   4. settings inside a match: opening them, resuming practice and finishing
+
 namespace kovrat {
 
 namespace {

@@ -10,6 +10,14 @@
 #include <cmath>
 #include <limits>
 
+// Sections:
+//   1. integrity line: the checksum line and checking a stored text against it
+//   2. writer: names, quoted texts, numbers and values in the file grammar
+//   3. reader: a strict reader of one value at a time
+//   4. values: normalising values and packed point lists
+//   5. sections and keys: lookups and setting values
+//   6. text, files and comparison: text, parse, load, save and equality
+
 namespace kovrat {
 namespace {
 

@@ -19,6 +19,14 @@
 #include <cstring>
 #include <limits>
 
+// Sections:
+//   1. helpers: levels, geometry, team entries and event state lookups
+//   2. tuning by level: names, reaction, wobble, alignment and steering
+//   3. commands: the input built each tick, decisions, pressing and abilities
+//   4. shots and forecasts: safe kicks, ball forecasts, corridors and cover targets
+//   5. plans: shots, openings, kick-offs and dribbles
+//   6. targets: the position a bot heads for, per gameplay
+
 namespace kovrat {
 
 namespace {

@@ -11,6 +11,14 @@
 #include <cstring>
 #include <limits>
 
+// Sections:
+//   1. geometry helpers: reflection, swept circles, float bounds, wall and goal post tables
+//   2. contacts and walls: player-ball contact, separation and wall bounces
+//   3. player projection: keeping player discs on the pitch, in the pocket and around the posts
+//   4. bumpers: bounces off round obstacles
+//   5. settling: the pair table and the settle pass
+//   6. goal posts and the gameplay-by-name overloads
+
 namespace kovrat {
 
 namespace {

@@ -8,6 +8,15 @@
 #include <algorithm>
 #include <limits>
 
+// Sections:
+//   1. state helpers: play tick, knock-outs and event state setters
+//   2. per-mode after-step rules: power, arena, penalty and dodgeball
+//   3. mode queries: enabled, active, not out and startable
+//   4. life cycle: ensure, reset, kicks and ball contacts
+//   5. the step: after-step dispatch, kick rules, preparation and penalty attempts
+//   6. snapshot state: the event state a snapshot carries
+//   7. arena goals: goal positions, slots, open goals and player walls
+
 namespace kovrat {
 
 namespace {

@@ -11,6 +11,14 @@
 #include <algorithm>
 #include <cmath>
 
+// Sections:
+//   1. players and commands: adding players, start spots and applying input
+//   2. the tick: step and the order of its passes
+//   3. movement and collisions: movement, collision and player constraint passes, contact settling
+//   4. queries: id order, elapsed time, active players, effects, kick-off window and tuning
+//   5. ball passes: contacts, kicks, ball touches and stats
+//   6. goals and restarts: scoring a goal and resetting positions
+
 namespace kovrat {
 
 namespace {

@@ -9,6 +9,13 @@
 #include <algorithm>
 #include <cmath>
 
+// Sections:
+//   1. table helpers: goal widths and per-actor ability entries written into the event state
+//   2. state and queries: the initial state, clearing, goal widths, time left and freezes
+//   3. before a step: ability activation, freeze and goal-change targets
+//   4. after a step: pickup waves, spawn spots and the nearest collector
+//   5. validation: checks a received event state entry by entry
+
 namespace kovrat {
 
 namespace {

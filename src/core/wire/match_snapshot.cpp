@@ -18,6 +18,14 @@
 #include <limits>
 #include <vector>
 
+// Sections:
+//   1. keys and readers: snapshot keys and readers of the optional records it carries
+//   2. canonical encoding: the tagged bytes a digest is taken over
+//   3. capture and to_map: a snapshot from a simulation and its record form
+//   4. parse: reading a record back field group by field group
+//   5. validation: valid() and the event state check
+//   6. apply, canonical bytes and digest
+
 namespace kovrat {
 
 static_assert(SplitRules::MAX_ENTRIES == MatchSnapshot::MAX_ACTORS, "a state entry per actor a snapshot may carry");

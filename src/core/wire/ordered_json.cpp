@@ -12,6 +12,11 @@
 #include <limits>
 #include <optional>
 
+// Sections:
+//   1. writer: strings, reals, objects and values in their stored key order, refusing what the reader would
+//   2. reader: a recursive-descent reader over the raw bytes, checking UTF-8 as strings are decoded
+//   3. entry points: OrderedJson::write and OrderedJson::read
+
 namespace kovrat {
 
 namespace {

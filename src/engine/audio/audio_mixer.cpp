@@ -9,6 +9,13 @@
 #include <cmath>
 #include <utility>
 
+// Sections:
+//   1. commands and render state: what the control thread queues and the mixing thread owns
+//   2. level helpers: decibel and gain conversion, pitch and output clipping
+//   3. voice control: creating, starting, stopping and adjusting voices from the control thread
+//   4. mixing: applying queued commands and rendering each voice's frames into the output
+//   5. finished voices: publishing positions and delivering end notices
+
 namespace kovrat {
 namespace {
 

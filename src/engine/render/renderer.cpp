@@ -25,6 +25,15 @@
 #include <cmath>
 #include <cstring>
 
+// Sections:
+//   1. helpers and GPU records: colour conversion, uniform packing and the cached GPU objects
+//   2. set-up and release
+//   3. caches: programs, materials, meshes, instances and textures
+//   4. scene gathering: walking the node tree into draw items
+//   5. materials and drawing: uniform upload, material application and one draw
+//   6. passes: shadows, sky, presentation, GPU timers, culling, sorting, opaque and transparent
+//   7. frames and viewports: resolve, end of frame, viewport rendering and pruning
+
 #ifndef GL_FRAMEBUFFER_SRGB
 #define GL_FRAMEBUFFER_SRGB 0x8DB9
 #endif

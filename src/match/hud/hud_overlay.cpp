@@ -29,6 +29,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+// Sections:
+//   1. widget helpers: text and icon buttons, recolouring, panel looks and elided labels
+//   2. construction: buttons, panels, the health dialog and the tutorial texts
+//   3. layout and presentation: arranging controls, hit tests and the per-frame update
+//   4. tutorial, rear view and voice icons
+//   5. health panel: amounts, texts and painting
+
 namespace kovrat {
 
 namespace {

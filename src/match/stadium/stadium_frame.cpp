@@ -31,6 +31,14 @@
 #include <algorithm>
 #include <cmath>
 
+// Sections:
+//   1. presentation timing: the step fraction, buffered play and visual positions
+//   2. roster and styles: cleaned names, actor styles and the move command from the stick
+//   3. the frame: present(), respawn checks, arena labels and sampling a frame
+//   4. poses: render poses, blending the local disc and aligning opponents in first-person view
+//   5. disc nodes: creating, colouring, skinning, moving and dropping discs
+//   6. ball, marker, nameplates and cosmetic effects
+
 namespace kovrat {
 
 namespace {
