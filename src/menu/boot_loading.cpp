@@ -210,6 +210,8 @@ bool BootLoading::progress_busy() const {
     return bar->maximum() == 0;
 }
 
+// --- status and progress ---
+
 void BootLoading::_set_status(const QString &text) {
     status_line->setText(text);
 }
@@ -260,6 +262,8 @@ void BootLoading::start_loading() {
     }
     _after_release();
 }
+
+// --- release gate ---
 
 void BootLoading::_release_gate() {
     if (!check) {
@@ -326,6 +330,8 @@ void BootLoading::_after_release() {
     _request_scene();
 }
 
+// --- content offers ---
+
 void BootLoading::_check_content_offers() {
     content = create_content_update();
     market = create_market_update();
@@ -390,6 +396,8 @@ void BootLoading::download_update() {
         _set_status(QStringLiteral("İndirme bağlantısı açılamadı. Yeniden dene."));
     }
 }
+
+// --- scene loading ---
 
 void BootLoading::_request_scene() {
     download_button->hide();
@@ -492,6 +500,8 @@ void BootLoading::_open_game() {
     });
 }
 
+// --- hand-over ---
+
 void BootLoading::_mark_first_paint(QWidget *scene) {
     // "menu_painted" once the main scene's first paint has been handed to the window system: the moment the
     // player sees the menu. A scene that is never painted (no display) leaves no line.
@@ -520,6 +530,8 @@ void BootLoading::_finish_hand_over() {
                {{QStringLiteral("menu_ready_ms"), ms}, {QStringLiteral("warm_rendered"), warm_rendered}});
     deleteLater();
 }
+
+// --- application state ---
 
 void BootLoading::on_paused() {
     if (guard) guard->on_paused();

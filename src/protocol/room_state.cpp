@@ -121,6 +121,8 @@ std::optional<QStringList> id_list(const QVariant &value, int max_count) {
 
 }  // namespace
 
+// --- passwords and tokens ---
+
 QString RoomState::password_digest(const QString &salt, const QString &password) {
     return QString::fromLatin1(
         QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -131,6 +133,8 @@ QString RoomState::secure_hex(int count) {
     if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1) return QString();
     return QString::fromLatin1(bytes.toHex());
 }
+
+// --- configuration ---
 
 void RoomState::configure(const CosmeticCatalog &catalog, const QString &owner, const QVariantMap &options) {
     id = text_or(options, MessageKeys::ID, QStringLiteral("simulation"));
@@ -224,6 +228,8 @@ QString RoomState::join(const CosmeticCatalog &catalog, const QString &actor, co
     return QStringLiteral("OK");
 }
 
+// --- membership ---
+
 QString RoomState::resume_member(const QString &actor, double now) {
     expire_reservations(now);
     if (bans.contains(actor)) return QStringLiteral("BANNED");
@@ -274,6 +280,8 @@ void RoomState::_pass_roles_on(bool admin_left, bool host_left) {
         epoch += 1;
     }
 }
+
+// --- member changes ---
 
 int RoomState::count_team(int team) const {
     int count = 0;
@@ -413,6 +421,8 @@ bool RoomState::start(const QString &sender) {
     return true;
 }
 
+// --- records ---
+
 QVariantMap RoomState::public_data() const {
     return {{MessageKeys::ID, id},
             {MessageKeys::NAME, name},
@@ -546,6 +556,8 @@ bool RoomState::migrate_to_provider_owner(const QString &owner, const QStringLis
     epoch += 1;
     return true;
 }
+
+// --- member table helpers ---
 
 bool RoomState::_is_bot(const QString &actor) const {
     return members.value(actor).toMap().value(MessageKeys::BOT).toBool();

@@ -57,6 +57,8 @@ std::optional<QStringView> checked_body(QStringView text, QString *error) {
     return body;
 }
 
+// --- writer ---
+
 bool bare_char(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
@@ -177,6 +179,8 @@ void append_value(QString &out, const QVariant &value) {
         out += u')';
     }
 }
+
+// --- reader ---
 
 // A strict reader of one value at a time; any departure from the grammar stops it with an error text.
 class ValueReader {
@@ -495,6 +499,8 @@ public:
 
 }  // namespace
 
+// --- values ---
+
 std::optional<QVariant> ConfigDocument::normalised(const QVariant &value) {
     return _normalised(value, 0);
 }
@@ -566,6 +572,8 @@ std::optional<QList<ConfigPoint>> ConfigDocument::packed_points(const QVariant &
     return value.value<QList<ConfigPoint>>();
 }
 
+// --- sections and keys ---
+
 ConfigDocument::Section *ConfigDocument::_find(const QString &section) {
     for (Section &s : content) {
         if (s.name == section) return &s;
@@ -625,6 +633,8 @@ bool ConfigDocument::set_value(const QString &section, const QString &key, const
     s->entries.append(Entry{key, *stored});
     return true;
 }
+
+// --- text, files and comparison ---
 
 QString ConfigDocument::text() const {
     QString out = FORMAT_MARKER + u'\n';

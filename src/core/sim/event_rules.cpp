@@ -91,6 +91,8 @@ void set_winner(EventState &state, const QString &winner) {
     state.mark(Key::WINNER);
 }
 
+// --- per-mode after-step rules ---
+
 void power_after_step(MatchSimulation &sim) {
     EventState &state = sim.event_state;
     if (sim.finished || sim.celebration > 0.0) {
@@ -206,6 +208,8 @@ void dodgeball_after_step(MatchSimulation &sim) {
 
 }  // namespace
 
+// --- mode queries ---
+
 bool EventRules::enabled(const QString &mode) { return MODES.contains(mode); }
 
 bool EventRules::enabled(Gameplay mode) {
@@ -241,6 +245,8 @@ bool EventRules::startable(const MatchSimulation &sim) {
     }
     return true;
 }
+
+// --- life cycle ---
 
 void EventRules::ensure(MatchSimulation &sim) {
     if (!enabled(sim.mode()) || !sim.event_state.empty() || !startable(sim)) {
@@ -381,6 +387,8 @@ bool EventRules::_dodge_contact(MatchSimulation &sim, const QString &actor, Disc
     return false;
 }
 
+// --- the step ---
+
 void EventRules::after_step(MatchSimulation &sim) {
     if (!enabled(sim.mode()) || sim.event_state.empty()) {
         return;
@@ -501,6 +509,8 @@ void EventRules::penalty_attempt(MatchSimulation &sim, bool scored) {
     }
 }
 
+// --- snapshot state ---
+
 EventState EventRules::snapshot_state(const MatchSimulation &sim) {
     EventState state = sim.event_state;
     if (is(sim, Gameplay::POWER) && !state.owner.isEmpty() && !sim.players.contains(state.owner)) {
@@ -570,6 +580,8 @@ bool EventRules::valid(const EventState &state, Gameplay mode, const QString *ac
     }
     return true;
 }
+
+// --- arena goals ---
 
 Vec2 EventRules::arena_goal_position(qint64 slot, Vec2 field) {
     const double x = field.x / 2.0;

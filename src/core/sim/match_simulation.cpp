@@ -105,6 +105,8 @@ bool MatchSimulation::apply(const QString &id, const InputCommand &command) {
     return true;
 }
 
+// --- the tick ---
+
 void MatchSimulation::step(double dt) {
     EventRules::ensure(*this);
     // An arena match without its four slot players stays unstarted at tick 0 (its snapshots stay valid).
@@ -221,6 +223,8 @@ void MatchSimulation::_tick(double dt) {
                                               : ball_body.velocity.limit_length(GameConfig::mode_ball_limit(mode()));
     settle_player_contacts(true);
 }
+
+// --- movement and collisions ---
 
 void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
     // Bumpers exist only in spacebounce: elsewhere event_bumpers leaves the disc as it is.
@@ -365,6 +369,8 @@ void MatchSimulation::settle_player_contacts(bool avoid_ball) {
     }
 }
 
+// --- queries ---
+
 QVarLengthArray<qsizetype, MatchSimulation::ID_ORDER_CAPACITY> MatchSimulation::_id_order() const {
     const qsizetype count = players.size();
     // The kept order stands while every entry holds the id it was sorted with: the kept copies share their
@@ -460,6 +466,8 @@ Vec2 MatchSimulation::goal_end_widths() const {
     }
     return {};
 }
+
+// --- ball passes ---
 
 void MatchSimulation::_contact_pass(DiscBody &ball_body) {
     // Outside dodgeball the contact rule only repeats the knock-out test; nothing in the pass changes the
@@ -579,6 +587,8 @@ void MatchSimulation::credit_stat(const QString &id, qint64 index) {
         count += 1;
     }
 }
+
+// --- goals and restarts ---
 
 void MatchSimulation::_score_goal() {
     last_goal = ball.x > 0.0f ? 0 : 1;

@@ -316,6 +316,8 @@ std::optional<MatchStats> match_stats(const QVariant &value) {
     return stats;
 }
 
+// --- canonical encoding ---
+
 void append_tagged(QByteArray &out, char tag, const void *data, size_t size) {
     out.append(tag);
     out.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
@@ -387,6 +389,8 @@ void encode(QByteArray &out, const QVariant &value) {
 }
 
 }  // namespace
+
+// --- capture and to_map ---
 
 QVariantMap MatchSnapshot::take(const MatchSimulation &sim) { return capture(sim).to_map(); }
 
@@ -479,6 +483,8 @@ QVariantMap MatchSnapshot::to_map() const {
     put(k.velocity, velocity.to_variant());
     return snapshot;
 }
+
+// --- parse ---
 
 namespace {
 
@@ -646,6 +652,8 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     return s;
 }
 
+// --- validation ---
+
 bool MatchSnapshot::valid() const {
     const bool scalars = tick >= 0 && tick <= MAX_WHOLE && epoch >= 1 && epoch <= MAX_WHOLE && std::isfinite(duration) &&
                          duration >= 0.0 && duration <= MAX_DURATION && goal_limit_within(static_cast<double>(limit)) &&
@@ -727,6 +735,8 @@ bool MatchSnapshot::_valid_event_state() const {
     }
     return EventRules::valid(event_state, mode, ids.data(), ids.size(), tick);
 }
+
+// --- apply, canonical bytes and digest ---
 
 void MatchSnapshot::apply(MatchSimulation &sim) const {
     sim.kickoff = kickoff;

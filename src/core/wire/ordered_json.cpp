@@ -162,6 +162,8 @@ std::optional<Failure> write_value(QByteArray &out, const QVariant &value, int d
     }
 }
 
+// --- reader ---
+
 // A recursive-descent reader over the raw bytes; strings are checked as UTF-8 when they are decoded.
 class Reader {
 public:
@@ -424,6 +426,8 @@ private:
 };
 
 }  // namespace
+
+// --- entry points ---
 
 Result<QByteArray> OrderedJson::write(const QVariant &value) {
     QByteArray out;

@@ -237,6 +237,8 @@ struct Renderer::Scene {
     }
 };
 
+// --- set-up and release ---
+
 Renderer::Renderer() = default;
 
 // GL objects can only be freed with their context current; a renderer destroyed without `release` leaves
@@ -330,6 +332,8 @@ void Renderer::release() {
     current_material = nullptr;
     initialized = false;
 }
+
+// --- caches ---
 
 void Renderer::_free(GpuMesh &mesh) {
     for (GpuSurface &s : mesh.surfaces) {
@@ -536,6 +540,8 @@ GLuint Renderer::_texture(const Texture *texture, const std::shared_ptr<Texture>
     return gpu.texture;
 }
 
+// --- scene gathering ---
+
 void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bool is_root) {
     if (!node->is_visible() || (!is_root && dynamic_cast<Viewport3D *>(node))) {
         return;
@@ -621,6 +627,8 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
         _gather(node->child(i), world, scene, false);
     }
 }
+
+// --- materials and drawing ---
 
 void Renderer::_upload_frame(const FrameBlock &block) {
     gl->glBindBuffer(GL_UNIFORM_BUFFER, frame_buffer);
@@ -877,6 +885,8 @@ void Renderer::_draw(const DrawItem &item, GlProgram *program, bool depth_pass) 
     running.primitives += qint64(surface.triangles) * instance_count;
 }
 
+// --- passes ---
+
 void Renderer::_shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &camera, float aspect) {
     const DirectionalLight &sun = *scene.sun;
     Transform3D light_world = scene.sun_world;
@@ -1117,6 +1127,8 @@ void Renderer::_transparent_pass(Scene &scene) {
         _draw(*item, item->program, false);
     }
 }
+
+// --- frames and viewports ---
 
 // The multisampled picture into the single-sampled one that presenting reads.
 void Renderer::_resolve(const RenderTarget &target, int samples, QSize scene_size) {

@@ -110,6 +110,8 @@ void set_elided(QLabel *label, const QString &text) {
 
 }  // namespace
 
+// --- construction ---
+
 HudOverlay::HudOverlay(const Setup &overlay_setup, QWidget *parent) : QWidget(parent), setup(overlay_setup) {
     setObjectName(QStringLiteral("TouchHUD"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -312,6 +314,8 @@ void HudOverlay::_build_tutorial() {
     parts.guide_next = finish;
 }
 
+// --- layout and presentation ---
+
 bool HudOverlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
@@ -429,6 +433,8 @@ void HudOverlay::event_notices(const MatchSimulation &sim, const QString &actor,
     }
 }
 
+// --- tutorial, rear view and voice icons ---
+
 void HudOverlay::tutorial_controls(qint64 stage) {
     parts.menu_button->hide();
     parts.reset_button->hide();
@@ -476,6 +482,8 @@ void HudOverlay::voice_icons(bool microphone, bool listening, bool ready) {
     look(parts.mic_icon, microphone);
     look(parts.speaker_icon, listening);
 }
+
+// --- health panel ---
 
 QString HudOverlay::health_amount(int value) {
     return value < 0 ? QStringLiteral("Ölçülmedi") : QStringLiteral("%1 ms").arg(value);
