@@ -14,6 +14,15 @@
 
 #include <QRegularExpression>
 
+// Sections:
+//   1. helpers: messages, id checks, join errors and trimmed states
+//   2. dispatch and lookups: receive, rooms, views and rows, broadcasts
+//   3. room life: list, create, join, leave, disconnect, resume
+//   4. member requests: input, ready, start, team, skin, cosmetics, chat, invite, bots, admin, kick, bans
+//   5. pauses, spectators and replacement votes
+//   6. queue rooms and share invites
+//   7. matches: start, stepping, snapshots, bot driving and finishing
+
 namespace kovrat::server {
 
 namespace {
@@ -84,6 +93,8 @@ void drop_defaults(QVariantMap &state) {
 }
 
 }  // namespace
+
+// --- dispatch and lookups ---
 
 RoomHub::RoomHub(Sender sender, QObject *parent) : QObject(parent), send(std::move(sender)) {
     handlers = {
@@ -174,6 +185,8 @@ void RoomHub::_send_management(Room &room) {
     send(room.state.admin_id, message_of(MessageKeys::MANAGEMENT, {{MessageKeys::ROOM, room.state.id},
                                                         {MessageKeys::BANS, room.state.banned_members()}}));
 }
+
+// --- room life ---
 
 void RoomHub::_list(const QString &actor, const QVariantMap &) {
     QVariantList rows;
@@ -312,6 +325,8 @@ void RoomHub::_resume(const QString &actor, const QVariantMap &message) {
     }
 }
 
+// --- member requests ---
+
 void RoomHub::_input(const QString &actor, const QVariantMap &message) { input(actor, InputMessage::from_record(message)); }
 
 void RoomHub::input(const QString &actor, const InputMessage &message) {
@@ -443,6 +458,8 @@ void RoomHub::_unban(const QString &actor, const QVariantMap &message) {
     if (!own || !target || !own->state.unban(actor, *target)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     _send_management(*own);
 }
+
+// --- pauses, spectators and replacement votes ---
 
 void RoomHub::_pause(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
@@ -577,6 +594,8 @@ void RoomHub::_reset(const QString &actor, const QVariantMap &) {
     _broadcast_view(*own);
 }
 
+// --- queue rooms and share invites ---
+
 QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64 start_after_ms, int match_seconds) {
     if (seats.isEmpty() || seats.size() > size * 2) return QString();
     QList<QueueSeat> order;  // the red team's players first, so that the state's own seating splits them
@@ -636,6 +655,8 @@ void RoomHub::_share_invite(const QString &actor, const QVariantMap &) {
     send(actor, message_of(MessageKeys::INVITE_LINK,
                            {{MessageKeys::ROOM, own->state.id}, {MessageKeys::TOKEN, token}}));
 }
+
+// --- matches ---
 
 void RoomHub::_start_match(Room &room) {
     const RoomState &state = room.state;

@@ -31,6 +31,15 @@
 
 #include <cmath>
 
+// Sections:
+//   1. construction and the small queries the tests and shell read
+//   2. status and progress: status text, busy state and the start of loading
+//   3. release gate: the version decision, offline continuation and optional app updates
+//   4. content offers: checking, applying and dismissing content and market updates
+//   5. scene loading: requesting the scene, advancing, failure and opening the game
+//   6. hand-over: first paint, warm-up and the end of boot
+//   7. application state: pause, resume and focus loss
+
 namespace kovrat {
 namespace {
 
@@ -201,6 +210,8 @@ bool BootLoading::progress_busy() const {
     return bar->maximum() == 0;
 }
 
+// --- status and progress ---
+
 void BootLoading::_set_status(const QString &text) {
     status_line->setText(text);
 }
@@ -251,6 +262,8 @@ void BootLoading::start_loading() {
     }
     _after_release();
 }
+
+// --- release gate ---
 
 void BootLoading::_release_gate() {
     if (!check) {
@@ -317,6 +330,8 @@ void BootLoading::_after_release() {
     _request_scene();
 }
 
+// --- content offers ---
+
 void BootLoading::_check_content_offers() {
     content = create_content_update();
     market = create_market_update();
@@ -381,6 +396,8 @@ void BootLoading::download_update() {
         _set_status(QStringLiteral("İndirme bağlantısı açılamadı. Yeniden dene."));
     }
 }
+
+// --- scene loading ---
 
 void BootLoading::_request_scene() {
     download_button->hide();
@@ -483,6 +500,8 @@ void BootLoading::_open_game() {
     });
 }
 
+// --- hand-over ---
+
 void BootLoading::_mark_first_paint(QWidget *scene) {
     // "menu_painted" once the main scene's first paint has been handed to the window system: the moment the
     // player sees the menu. A scene that is never painted (no display) leaves no line.
@@ -511,6 +530,8 @@ void BootLoading::_finish_hand_over() {
                {{QStringLiteral("menu_ready_ms"), ms}, {QStringLiteral("warm_rendered"), warm_rendered}});
     deleteLater();
 }
+
+// --- application state ---
 
 void BootLoading::on_paused() {
     if (guard) guard->on_paused();

@@ -34,7 +34,11 @@
 #include <algorithm>
 #include <cmath>
 
-// Sections: helpers; construction (header, banner, guide, body, dock, footer); setters; scale to fit.
+// Sections:
+//   1. helpers: scaled styles, row and column layouts, packaged icons and experience records
+//   2. construction: header with profile and actions, banner, guide, body, dock and footer
+//   3. setters: account, profile card, balance, notifications, party and release state
+//   4. scale to fit: reflowing and scaling the menu to the window
 
 namespace kovrat {
 

@@ -20,7 +20,12 @@
 #include <algorithm>
 #include <cmath>
 
-// Sections: helpers; construction; selection; layout; gestures.
+// Sections:
+//   1. helpers: family tints and the entry texts
+//   2. construction: header, hero card, selector strip, footer and family buttons
+//   3. selection: selecting an entry, the snap animation and the scroll offset
+//   4. layout: placing the hero and the card strip on resize
+//   5. gestures: drags, wheel and keys on the strip
 
 namespace kovrat {
 

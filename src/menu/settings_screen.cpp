@@ -30,8 +30,14 @@
 #include <algorithm>
 #include <cmath>
 
-// Sections: helpers; configure and the shell; the row builders; the six categories; navigation; the match mode,
-// the walkthrough and leaving; the layout pass.
+// Sections:
+//   1. helpers: layouts, slider values and touch scrolling
+//   2. configure and the shell: values, normalising and the page frame
+//   3. the row builders: captions, actions and setting rows
+//   4. the six categories: general, camera, sound, notifications, connection and training
+//   5. navigation: choosing a category
+//   6. the match mode, the walkthrough and leaving
+//   7. the layout pass
 
 namespace kovrat {
 

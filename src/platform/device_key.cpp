@@ -1,9 +1,9 @@
 #include "platform/device_key.h"
 
 #include "core/base/log.h"
+#include "core/base/p256_key.h"
 #include "core/base/safe_file.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDevice>
@@ -24,39 +24,12 @@ namespace kovrat {
 namespace {
 
 constexpr qint64 MAX_KEY_FILE_BYTES = 4096;
-constexpr int COORDINATE_BYTES = 32;
-// The order n of P-256's base point, and n / 2 rounded down: a signature (r, s) verifies as (r, n - s) too, so
-// only the one with s <= n / 2 is made (and taken by ConnectTokenCheck): one key, one message, one text per r.
+constexpr int COORDINATE_BYTES = P256Key::COORDINATE_BYTES;
+// The order n of P-256's base point: a high-s signature (r, s) is turned into its low form (r, n - s), the only
+// one ConnectTokenCheck takes, so one key and one message give one text per r.
 constexpr unsigned char P256_ORDER[COORDINATE_BYTES] = {
     0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
     0xbc, 0xe6, 0xfa, 0xad, 0xa7, 0x17, 0x9e, 0x84, 0xf3, 0xb9, 0xca, 0xc2, 0xfc, 0x63, 0x25, 0x51};
-constexpr unsigned char P256_HALF_ORDER[COORDINATE_BYTES] = {
-    0x7f, 0xff, 0xff, 0xff, 0x80, 0x00, 0x00, 0x00, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-    0xde, 0x73, 0x7d, 0x56, 0xd3, 0x8b, 0xcf, 0x42, 0x79, 0xdc, 0xe5, 0x61, 0x7e, 0x31, 0x92, 0xa8};
-
-// Whether the key is an elliptic-curve key on P-256, the only curve device keys and connect tokens use.
-bool p256(EVP_PKEY *pkey) {
-    char group[32] = {};
-    size_t group_length = 0;
-    return pkey && EVP_PKEY_get_base_id(pkey) == EVP_PKEY_EC &&
-           EVP_PKEY_get_utf8_string_param(pkey, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group, &group_length) == 1 &&
-           QByteArray(group) == "prime256v1";
-}
-
-// The key's public half in the one form this program writes: DER SubjectPublicKeyInfo, named curve,
-// uncompressed point. Empty on failure.
-QByteArray canonical_der(EVP_PKEY *pkey) {
-    if (EVP_PKEY_set_utf8_string_param(pkey, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT,
-                                       OSSL_PKEY_EC_POINT_CONVERSION_FORMAT_UNCOMPRESSED) != 1) {
-        return {};
-    }
-    unsigned char *der = nullptr;
-    const int size = i2d_PUBKEY(pkey, &der);
-    if (size <= 0 || !der) return {};
-    QByteArray out(reinterpret_cast<const char *>(der), size);
-    OPENSSL_free(der);
-    return out;
-}
 
 QByteArray private_pem(EVP_PKEY *pkey) {
     BIO *bio = BIO_new(BIO_s_mem());
@@ -137,7 +110,7 @@ bool DeviceKey::load_or_create(const QString &path) {
         EVP_PKEY *pkey = read_pem(pem);
         pem.fill('\0');
         if (!pkey) return false;
-        if (p256(pkey)) {
+        if (P256Key::is_p256(pkey)) {
             key = std::make_unique<Key>();
             key->pkey = pkey;
             return true;
@@ -160,11 +133,11 @@ bool DeviceKey::load_or_create(const QString &path) {
 
 QByteArray DeviceKey::public_der() const {
     if (!valid()) return {};
-    return canonical_der(key->pkey);
+    return P256Key::canonical_der(key->pkey);
 }
 
 QByteArray DeviceKey::sign(const QByteArray &data) const {
-    if (!valid() || !p256(key->pkey)) return {};
+    if (!valid() || !P256Key::is_p256(key->pkey)) return {};
     EVP_MD_CTX *context = EVP_MD_CTX_new();
     if (!context) return {};
     const auto *message = reinterpret_cast<const unsigned char *>(data.constData());
@@ -193,12 +166,12 @@ QByteArray DeviceKey::sign(const QByteArray &data) const {
                 BN_bn2binpad(ECDSA_SIG_get0_s(signature), s_bytes, COORDINATE_BYTES) == COORDINATE_BYTES;
     ECDSA_SIG_free(signature);
     // The low form of s: n - s when s is above n / 2.
-    if (good && std::memcmp(s_bytes, P256_HALF_ORDER, COORDINATE_BYTES) > 0) {
+    if (good && std::memcmp(s_bytes, P256Key::HALF_ORDER, COORDINATE_BYTES) > 0) {
         BIGNUM *order = BN_bin2bn(P256_ORDER, COORDINATE_BYTES, nullptr);
         BIGNUM *s = BN_bin2bn(s_bytes, COORDINATE_BYTES, nullptr);
         good = order && s && BN_sub(s, order, s) == 1 &&
                BN_bn2binpad(s, s_bytes, COORDINATE_BYTES) == COORDINATE_BYTES &&
-               std::memcmp(s_bytes, P256_HALF_ORDER, COORDINATE_BYTES) <= 0;
+               std::memcmp(s_bytes, P256Key::HALF_ORDER, COORDINATE_BYTES) <= 0;
         BN_free(order);
         BN_free(s);
     }
@@ -207,7 +180,7 @@ QByteArray DeviceKey::sign(const QByteArray &data) const {
 }
 
 QString DeviceKey::actor_of(const QByteArray &public_der) {
-    return QString::fromLatin1(QCryptographicHash::hash(public_der, QCryptographicHash::Sha256).toHex().left(32));
+    return P256Key::actor_of(public_der);
 }
 
 }  // namespace kovrat

@@ -1,8 +1,8 @@
 #include "protocol/connect_token_check.h"
 
+#include "core/base/p256_key.h"
 #include "core/base/strict.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,14 +21,8 @@ namespace kovrat {
 
 namespace {
 
-constexpr int COORDINATE_BYTES = 32;
+constexpr int COORDINATE_BYTES = P256Key::COORDINATE_BYTES;
 constexpr auto BASE64URL = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
-
-// The order n of P-256's base point halved, rounded down: (r, s) verifies as (r, n - s) too, so only the form
-// with s <= n / 2 is taken, the one the device signs (DeviceKey::sign).
-constexpr unsigned char P256_HALF_ORDER[COORDINATE_BYTES] = {
-    0x7f, 0xff, 0xff, 0xff, 0x80, 0x00, 0x00, 0x00, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-    0xde, 0x73, 0x7d, 0x56, 0xd3, 0x8b, 0xcf, 0x42, 0x79, 0xdc, 0xe5, 0x61, 0x7e, 0x31, 0x92, 0xa8};
 
 // The bytes of one base64url part, only when the part is their one encoding: no padding, and the unused low
 // bits of its last character zero. Otherwise several texts would carry one token.
@@ -38,21 +32,6 @@ std::optional<QByteArray> unpart(const QByteArray &text) {
     const auto decoded = QByteArray::fromBase64Encoding(text, BASE64URL | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || (*decoded).toBase64(BASE64URL) != text) return std::nullopt;
     return *decoded;
-}
-
-// The key's public half in the one form a device writes: DER SubjectPublicKeyInfo, named curve, uncompressed
-// point. Empty on failure.
-QByteArray canonical_der(EVP_PKEY *pkey) {
-    if (EVP_PKEY_set_utf8_string_param(pkey, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT,
-                                       OSSL_PKEY_EC_POINT_CONVERSION_FORMAT_UNCOMPRESSED) != 1) {
-        return {};
-    }
-    unsigned char *der = nullptr;
-    const int size = i2d_PUBKEY(pkey, &der);
-    if (size <= 0 || !der) return {};
-    QByteArray out(reinterpret_cast<const char *>(der), size);
-    OPENSSL_free(der);
-    return out;
 }
 
 std::optional<QVariantMap> json_part(const QByteArray &text) {
@@ -97,7 +76,7 @@ QString ConnectTokenCheck::verify(const QByteArray &token, qint64 now_seconds) {
 }
 
 QString ConnectTokenCheck::actor_of(const QByteArray &public_der) {
-    return QString::fromLatin1(QCryptographicHash::hash(public_der, QCryptographicHash::Sha256).toHex().left(32));
+    return P256Key::actor_of(public_der);
 }
 
 namespace {
@@ -119,13 +98,7 @@ public:
         const unsigned char *cursor = start;
         EVP_PKEY *pkey = d2i_PUBKEY(nullptr, &cursor, long(der.size()));
         if (!pkey) return nullptr;
-        char group[32] = {};
-        size_t group_length = 0;
-        const bool p256 = EVP_PKEY_get_base_id(pkey) == EVP_PKEY_EC &&
-                          EVP_PKEY_get_utf8_string_param(pkey, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group,
-                                                         &group_length) == 1 &&
-                          QByteArray(group) == "prime256v1";
-        if (!p256 || cursor - start != der.size() || canonical_der(pkey) != der) {
+        if (!P256Key::is_p256(pkey) || cursor - start != der.size() || P256Key::canonical_der(pkey) != der) {
             EVP_PKEY_free(pkey);
             return nullptr;
         }
@@ -147,7 +120,7 @@ private:
 bool ConnectTokenCheck::verify_signature(const QByteArray &public_der, const QByteArray &data,
                                          const QByteArray &signature) {
     if (signature.size() != 2 * COORDINATE_BYTES || public_der.isEmpty()) return false;
-    if (std::memcmp(signature.constData() + COORDINATE_BYTES, P256_HALF_ORDER, COORDINATE_BYTES) > 0) return false;
+    if (std::memcmp(signature.constData() + COORDINATE_BYTES, P256Key::HALF_ORDER, COORDINATE_BYTES) > 0) return false;
     thread_local PublicKeyCache cache;
     // Only P-256 keys sign connect tokens.
     EVP_PKEY *pkey = cache.find(public_der);

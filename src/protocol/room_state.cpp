@@ -13,6 +13,15 @@
 #include <algorithm>
 #include <cmath>
 
+// Sections:
+//   1. option helpers: reading, cutting and checking room options and transfer members
+//   2. passwords and tokens: salted digests and secure random hex
+//   3. configuration: building a room from its owner's options
+//   4. membership: resuming, disconnects, reservations, leaving and passing roles on
+//   5. member changes: teams, cosmetics, readiness, admin, removal, bans, invites and shares
+//   6. records: public data, transfer data and rebuilding a room from a transfer
+//   7. member table helpers: bots, adding, removing and member keys
+
 namespace kovrat {
 
 namespace {
@@ -112,6 +121,8 @@ std::optional<QStringList> id_list(const QVariant &value, int max_count) {
 
 }  // namespace
 
+// --- passwords and tokens ---
+
 QString RoomState::password_digest(const QString &salt, const QString &password) {
     return QString::fromLatin1(
         QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -122,6 +133,8 @@ QString RoomState::secure_hex(int count) {
     if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1) return QString();
     return QString::fromLatin1(bytes.toHex());
 }
+
+// --- configuration ---
 
 void RoomState::configure(const CosmeticCatalog &catalog, const QString &owner, const QVariantMap &options) {
     id = text_or(options, MessageKeys::ID, QStringLiteral("simulation"));
@@ -215,6 +228,8 @@ QString RoomState::join(const CosmeticCatalog &catalog, const QString &actor, co
     return QStringLiteral("OK");
 }
 
+// --- membership ---
+
 QString RoomState::resume_member(const QString &actor, double now) {
     expire_reservations(now);
     if (bans.contains(actor)) return QStringLiteral("BANNED");
@@ -265,6 +280,8 @@ void RoomState::_pass_roles_on(bool admin_left, bool host_left) {
         epoch += 1;
     }
 }
+
+// --- member changes ---
 
 int RoomState::count_team(int team) const {
     int count = 0;
@@ -404,6 +421,8 @@ bool RoomState::start(const QString &sender) {
     return true;
 }
 
+// --- records ---
+
 QVariantMap RoomState::public_data() const {
     return {{MessageKeys::ID, id},
             {MessageKeys::NAME, name},
@@ -537,6 +556,8 @@ bool RoomState::migrate_to_provider_owner(const QString &owner, const QStringLis
     epoch += 1;
     return true;
 }
+
+// --- member table helpers ---
 
 bool RoomState::_is_bot(const QString &actor) const {
     return members.value(actor).toMap().value(MessageKeys::BOT).toBool();

@@ -16,6 +16,12 @@
 #include <limits>
 #include <string_view>
 
+// Sections:
+//   1. key helpers: hex digits, numbers and message and command keys
+//   2. general reader: values, objects, arrays, strings and numbers
+//   3. input road: reading an input message without building a general value
+//   4. snapshot road: reading a snapshot field by field into a MatchSnapshot
+
 namespace kovrat {
 
 namespace {
@@ -58,6 +64,8 @@ CommandKey command_key(const char *begin, qsizetype length) {
 }
 
 }  // namespace
+
+// --- general reader ---
 
 WireJsonReader::WireJsonReader(const QByteArray &text) : cursor(text.constData()), end(text.constData() + text.size()) {}
 
@@ -391,6 +399,8 @@ bool WireJsonReader::_number(QVariant &out) {
     return true;
 }
 
+// --- input road ---
+
 // The input road. Every helper below either reads exactly what read() would read at that place, or gives up
 // (false), sending the whole text to read(). Values are made by the same code as there (_number) and judged by
 // the same Strict rules as InputMessage::from_record() and InputCommandCodec, so the two roads cannot disagree on
@@ -549,6 +559,8 @@ bool WireJsonReader::_input_vector(Vec2 &out) {
 }
 
 }  // namespace kovrat
+
+// --- snapshot road ---
 
 // The snapshot road. As on the input road, every helper reads exactly what read() would read at its place or
 // gives up, and each value is judged by the Strict rule MatchSnapshot::parse() applies to it; the snapshot is

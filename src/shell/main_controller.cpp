@@ -45,6 +45,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// Sections:
+//   1. start-up: settings, notices, render audit and governor, closing
+//   2. status messages and display names
+//   3. page switching
+//   4. home and play pages: the menu, mode selections and online entry
+//   5. training pages: bot, training and practice record pages
+//   6. result page and training lobby, result sharing
+//   7. back routing and quit
 
 namespace kovrat {
 

@@ -27,6 +27,12 @@
 
 #include <cmath>
 
+// Sections:
+//   1. match opening: training and bot matches, match records and the presentation
+//   2. the fixed-rate loop: one command built and at most one step taken per tick
+//   3. match stop and completion record
+//   4. practice and drills: records, drill attempts, markers and the tutorial's end
+
 namespace kovrat {
 
 namespace {

@@ -29,6 +29,12 @@
 
 #include <cmath>
 
+// Sections:
+//   1. settings record: the values the settings screen edits, applying, reading back and live settings
+//   2. settings pages: the settings page and the touch-layout page
+//   3. updates page: release state, refresh and the download link
+//   4. settings inside a match: opening them, resuming practice and finishing
+
 namespace kovrat {
 
 namespace {
@@ -168,6 +174,8 @@ void MainController::_apply_running_settings() {
     }
 }
 
+// --- settings pages ---
+
 void MainController::settings_page() {
     auto *page = new SettingsScreen;
     page->configure(settings_draft.isEmpty() ? settings_values() : settings_draft);
@@ -297,6 +305,8 @@ void MainController::touch_settings_page() {
     })->setObjectName(QStringLiteral("SaveTouchLayout"));
 }
 
+// --- updates page ---
+
 void MainController::updates_page() {
     screen = QStringLiteral("updates");
     const QString version = QString::fromLatin1(BuildIdentity::BUILD_VERSION);
@@ -366,6 +376,8 @@ void MainController::open_update_download() {
                 QStringLiteral(" adresinden güncel sürümü indirebilirsin."));
     }
 }
+
+// --- settings inside a match ---
 
 void MainController::open_match_settings() {
     if (!playing || match_settings_open || !hud) {

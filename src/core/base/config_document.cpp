@@ -10,6 +10,14 @@
 #include <cmath>
 #include <limits>
 
+// Sections:
+//   1. integrity line: the checksum line and checking a stored text against it
+//   2. writer: names, quoted texts, numbers and values in the file grammar
+//   3. reader: a strict reader of one value at a time
+//   4. values: normalising values and packed point lists
+//   5. sections and keys: lookups and setting values
+//   6. text, files and comparison: text, parse, load, save and equality
+
 namespace kovrat {
 namespace {
 
@@ -48,6 +56,8 @@ std::optional<QStringView> checked_body(QStringView text, QString *error) {
     }
     return body;
 }
+
+// --- writer ---
 
 bool bare_char(QChar c) {
     const char16_t u = c.unicode();
@@ -169,6 +179,8 @@ void append_value(QString &out, const QVariant &value) {
         out += u')';
     }
 }
+
+// --- reader ---
 
 // A strict reader of one value at a time; any departure from the grammar stops it with an error text.
 class ValueReader {
@@ -487,6 +499,8 @@ public:
 
 }  // namespace
 
+// --- values ---
+
 std::optional<QVariant> ConfigDocument::normalised(const QVariant &value) {
     return _normalised(value, 0);
 }
@@ -558,6 +572,8 @@ std::optional<QList<ConfigPoint>> ConfigDocument::packed_points(const QVariant &
     return value.value<QList<ConfigPoint>>();
 }
 
+// --- sections and keys ---
+
 ConfigDocument::Section *ConfigDocument::_find(const QString &section) {
     for (Section &s : content) {
         if (s.name == section) return &s;
@@ -617,6 +633,8 @@ bool ConfigDocument::set_value(const QString &section, const QString &key, const
     s->entries.append(Entry{key, *stored});
     return true;
 }
+
+// --- text, files and comparison ---
 
 QString ConfigDocument::text() const {
     QString out = FORMAT_MARKER + u'\n';

@@ -19,6 +19,14 @@
 #include <cstring>
 #include <limits>
 
+// Sections:
+//   1. helpers: levels, geometry, team entries and event state lookups
+//   2. tuning by level: names, reaction, wobble, alignment and steering
+//   3. commands: the input built each tick, decisions, pressing and abilities
+//   4. shots and forecasts: safe kicks, ball forecasts, corridors and cover targets
+//   5. plans: shots, openings, kick-offs and dribbles
+//   6. targets: the position a bot heads for, per gameplay
+
 namespace kovrat {
 
 namespace {
@@ -143,6 +151,8 @@ qint64 striking_team(const MatchSimulation &sim) {
 
 }  // namespace
 
+// --- tuning by level ---
+
 TrainingBot::TrainingBot(qint64 level, bool adapt_to_score)
     : difficulty(clamp_level(level)), adaptive(adapt_to_score), active_difficulty(clamp_level(level)) {}
 
@@ -192,6 +202,8 @@ double TrainingBot::shot_alignment(qint64 level) {
 double TrainingBot::steering_response(qint64 reaction) {
     return std::max(GC::BOT_VELOCITY_RESPONSE, static_cast<double>(reaction) * GC::DT * 1.6);
 }
+
+// --- commands ---
 
 QVariantMap TrainingBot::command(const MatchSimulation &sim, const QString &actor, qint64 sequence) {
     BallForecast flight;
@@ -416,6 +428,8 @@ bool TrainingBot::_use_ability(const MatchSimulation &sim, const QString &actor)
     }
 }
 
+// --- shots and forecasts ---
+
 bool TrainingBot::safe_kick(const MatchSimulation &sim, const QString &actor, Vec2 radial) {
     const PlayerState *self = sim.players.find(actor);
     if (self == nullptr) {
@@ -508,6 +522,8 @@ Vec2 TrainingBot::_cover_target(const MatchSimulation &sim, Vec2 intercept, doub
     const double limit = 0.55 * sim.goal_width;
     return {static_cast<float>(x), static_cast<float>(std::clamp(y, -limit, limit))};
 }
+
+// --- plans ---
 
 Vec2 TrainingBot::plan_shot(const MatchSimulation &sim, const QString &actor) {
     const PlayerState *self = sim.players.find(actor);
@@ -706,6 +722,8 @@ bool TrainingBot::try_dribble(const MatchSimulation &sim, const PlayerState &pla
     shot_direction = Vec2(static_cast<float>(attack), static_cast<float>(dribble_side * 0.62)).normalized();
     return true;
 }
+
+// --- targets ---
 
 Vec2 TrainingBot::target_position(const MatchSimulation &sim, const QString &actor) {
     const PlayerState *self_state = sim.players.find(actor);

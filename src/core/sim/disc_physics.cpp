@@ -11,6 +11,14 @@
 #include <cstring>
 #include <limits>
 
+// Sections:
+//   1. geometry helpers: reflection, swept circles, float bounds, wall and goal post tables
+//   2. contacts and walls: player-ball contact, separation and wall bounces
+//   3. player projection: keeping player discs on the pitch, in the pocket and around the posts
+//   4. bumpers: bounces off round obstacles
+//   5. settling: the pair table and the settle pass
+//   6. goal posts and the gameplay-by-name overloads
+
 namespace kovrat {
 
 namespace {
@@ -217,6 +225,8 @@ double DiscPhysics::collide(DiscBody &a, DiscBody &b, double ar, double br, doub
     return std::max(0.0, static_cast<double>(closing));
 }
 
+// --- contacts and walls ---
+
 double DiscPhysics::player_ball_contact(DiscBody &player, DiscBody &ball) {
     // collide's own first test, taken before the direction's root and division: apart, nothing happens.
     if (apart(player.position, ball.position,
@@ -308,6 +318,8 @@ bool DiscPhysics::player_walls(DiscBody &body, Vec2 previous, Vec2 field, double
     return position != old;
 }
 
+// --- player projection ---
+
 Vec2 DiscPhysics::project_player_boundary(Vec2 point, Vec2 field, double width, Gameplay gameplay) {
     if (gameplay == Gameplay::DODGEBALL) {
         return PlayerWalls(field).project(point);
@@ -394,6 +406,8 @@ bool DiscPhysics::goal_posts(DiscBody &body, Vec2 previous, Vec2 field, double g
     return touched;
 }
 
+// --- bumpers ---
+
 bool DiscPhysics::bumper(DiscBody &body, Vec2 previous, Vec2 centre, double clearance, double bounce) {
     const Vec2 travel = body.position - previous;
     const double t = sweep_time(previous, travel, centre, clearance);
@@ -435,6 +449,8 @@ QList<Vec2> DiscPhysics::settle_positions(const QList<Vec2> &positions, Vec2 fie
     }
     return result;
 }
+
+// --- settling ---
 
 namespace {
 
@@ -688,6 +704,8 @@ qint64 DiscPhysics::settle(Vec2 *result, qsizetype count, const SettleInput &inp
     }
     return iterations;
 }
+
+// --- goal posts and the gameplay-by-name overloads ---
 
 QList<double> DiscPhysics::goal_post_ys(Vec2 field, double width, Gameplay gameplay) {
     QList<double> result;

@@ -8,6 +8,15 @@
 #include <algorithm>
 #include <limits>
 
+// Sections:
+//   1. state helpers: play tick, knock-outs and event state setters
+//   2. per-mode after-step rules: power, arena, penalty and dodgeball
+//   3. mode queries: enabled, active, not out and startable
+//   4. life cycle: ensure, reset, kicks and ball contacts
+//   5. the step: after-step dispatch, kick rules, preparation and penalty attempts
+//   6. snapshot state: the event state a snapshot carries
+//   7. arena goals: goal positions, slots, open goals and player walls
+
 namespace kovrat {
 
 namespace {
@@ -81,6 +90,8 @@ void set_winner(EventState &state, const QString &winner) {
     state.winner = winner;
     state.mark(Key::WINNER);
 }
+
+// --- per-mode after-step rules ---
 
 void power_after_step(MatchSimulation &sim) {
     EventState &state = sim.event_state;
@@ -197,6 +208,8 @@ void dodgeball_after_step(MatchSimulation &sim) {
 
 }  // namespace
 
+// --- mode queries ---
+
 bool EventRules::enabled(const QString &mode) { return MODES.contains(mode); }
 
 bool EventRules::enabled(Gameplay mode) {
@@ -232,6 +245,8 @@ bool EventRules::startable(const MatchSimulation &sim) {
     }
     return true;
 }
+
+// --- life cycle ---
 
 void EventRules::ensure(MatchSimulation &sim) {
     if (!enabled(sim.mode()) || !sim.event_state.empty() || !startable(sim)) {
@@ -372,6 +387,8 @@ bool EventRules::_dodge_contact(MatchSimulation &sim, const QString &actor, Disc
     return false;
 }
 
+// --- the step ---
+
 void EventRules::after_step(MatchSimulation &sim) {
     if (!enabled(sim.mode()) || sim.event_state.empty()) {
         return;
@@ -492,6 +509,8 @@ void EventRules::penalty_attempt(MatchSimulation &sim, bool scored) {
     }
 }
 
+// --- snapshot state ---
+
 EventState EventRules::snapshot_state(const MatchSimulation &sim) {
     EventState state = sim.event_state;
     if (is(sim, Gameplay::POWER) && !state.owner.isEmpty() && !sim.players.contains(state.owner)) {
@@ -561,6 +580,8 @@ bool EventRules::valid(const EventState &state, Gameplay mode, const QString *ac
     }
     return true;
 }
+
+// --- arena goals ---
 
 Vec2 EventRules::arena_goal_position(qint64 slot, Vec2 field) {
     const double x = field.x / 2.0;

@@ -11,6 +11,14 @@
 #include <algorithm>
 #include <cmath>
 
+// Sections:
+//   1. players and commands: adding players, start spots and applying input
+//   2. the tick: step and the order of its passes
+//   3. movement and collisions: movement, collision and player constraint passes, contact settling
+//   4. queries: id order, elapsed time, active players, effects, kick-off window and tuning
+//   5. ball passes: contacts, kicks, ball touches and stats
+//   6. goals and restarts: scoring a goal and resetting positions
+
 namespace kovrat {
 
 namespace {
@@ -96,6 +104,8 @@ bool MatchSimulation::apply(const QString &id, const InputCommand &command) {
     player->last_input = tick;
     return true;
 }
+
+// --- the tick ---
 
 void MatchSimulation::step(double dt) {
     EventRules::ensure(*this);
@@ -213,6 +223,8 @@ void MatchSimulation::_tick(double dt) {
                                               : ball_body.velocity.limit_length(GameConfig::mode_ball_limit(mode()));
     settle_player_contacts(true);
 }
+
+// --- movement and collisions ---
 
 void MatchSimulation::_movement_pass(double dt, Vec2 ends) {
     // Bumpers exist only in spacebounce: elsewhere event_bumpers leaves the disc as it is.
@@ -357,6 +369,8 @@ void MatchSimulation::settle_player_contacts(bool avoid_ball) {
     }
 }
 
+// --- queries ---
+
 QVarLengthArray<qsizetype, MatchSimulation::ID_ORDER_CAPACITY> MatchSimulation::_id_order() const {
     const qsizetype count = players.size();
     // The kept order stands while every entry holds the id it was sorted with: the kept copies share their
@@ -452,6 +466,8 @@ Vec2 MatchSimulation::goal_end_widths() const {
     }
     return {};
 }
+
+// --- ball passes ---
 
 void MatchSimulation::_contact_pass(DiscBody &ball_body) {
     // Outside dodgeball the contact rule only repeats the knock-out test; nothing in the pass changes the
@@ -571,6 +587,8 @@ void MatchSimulation::credit_stat(const QString &id, qint64 index) {
         count += 1;
     }
 }
+
+// --- goals and restarts ---
 
 void MatchSimulation::_score_goal() {
     last_goal = ball.x > 0.0f ? 0 : 1;

@@ -9,6 +9,13 @@
 #include <algorithm>
 #include <cmath>
 
+// Sections:
+//   1. table helpers: goal widths and per-actor ability entries written into the event state
+//   2. state and queries: the initial state, clearing, goal widths, time left and freezes
+//   3. before a step: ability activation, freeze and goal-change targets
+//   4. after a step: pickup waves, spawn spots and the nearest collector
+//   5. validation: checks a received event state entry by entry
+
 namespace kovrat {
 
 namespace {
@@ -50,6 +57,8 @@ void set_entry(EventState &state, ActorTable<Value> &table, Key key, const QStri
 }
 
 }  // namespace
+
+// --- state and queries ---
 
 EventState SplitRules::initial() {
     EventState state;
@@ -116,6 +125,8 @@ Vec2 SplitRules::velocity(const EventState &state, const QString &actor, qint64 
     const double scale = time_left(state, actor, tick, SPEED) > 0 ? GameConfig::SPLIT_SPEED_SCALE : 1.0;
     return GameConfig::mode_velocity(current / scale, desired, dt, down, Gameplay::SPLIT) * scale;
 }
+
+// --- before a step ---
 
 void SplitRules::before_step(MatchSimulation &sim) {
     EventState &state = sim.event_state;
@@ -274,6 +285,8 @@ bool SplitRules::near_goal_transition(Vec2 at, double radius, double edge, doubl
     return x >= edge - clearance && y <= outer + clearance && (y >= inner - clearance || x >= edge - radius);
 }
 
+// --- after a step ---
+
 void SplitRules::after_step(MatchSimulation &sim) {
     EventState &state = sim.event_state;
     if (state.empty()) {
@@ -366,6 +379,8 @@ QString SplitRules::nearest_collector(const MatchSimulation &sim, Vec2 at) {
 QList<SplitPickup> SplitRules::pickups(const EventState &state) {
     return QList<SplitPickup>(state.pickups.begin(), state.pickups.end());
 }
+
+// --- validation ---
 
 namespace {
 

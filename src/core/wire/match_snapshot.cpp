@@ -18,6 +18,14 @@
 #include <limits>
 #include <vector>
 
+// Sections:
+//   1. keys and readers: snapshot keys and readers of the optional records it carries
+//   2. canonical encoding: the tagged bytes a digest is taken over
+//   3. capture and to_map: a snapshot from a simulation and its record form
+//   4. parse: reading a record back field group by field group
+//   5. validation: valid() and the event state check
+//   6. apply, canonical bytes and digest
+
 namespace kovrat {
 
 static_assert(SplitRules::MAX_ENTRIES == MatchSnapshot::MAX_ACTORS, "a state entry per actor a snapshot may carry");
@@ -308,6 +316,8 @@ std::optional<MatchStats> match_stats(const QVariant &value) {
     return stats;
 }
 
+// --- canonical encoding ---
+
 void append_tagged(QByteArray &out, char tag, const void *data, size_t size) {
     out.append(tag);
     out.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
@@ -379,6 +389,8 @@ void encode(QByteArray &out, const QVariant &value) {
 }
 
 }  // namespace
+
+// --- capture and to_map ---
 
 QVariantMap MatchSnapshot::take(const MatchSimulation &sim) { return capture(sim).to_map(); }
 
@@ -471,6 +483,8 @@ QVariantMap MatchSnapshot::to_map() const {
     put(k.velocity, velocity.to_variant());
     return snapshot;
 }
+
+// --- parse ---
 
 namespace {
 
@@ -638,6 +652,8 @@ std::optional<MatchSnapshot> MatchSnapshot::parse(const QVariantMap &snapshot) {
     return s;
 }
 
+// --- validation ---
+
 bool MatchSnapshot::valid() const {
     const bool scalars = tick >= 0 && tick <= MAX_WHOLE && epoch >= 1 && epoch <= MAX_WHOLE && std::isfinite(duration) &&
                          duration >= 0.0 && duration <= MAX_DURATION && goal_limit_within(static_cast<double>(limit)) &&
@@ -719,6 +735,8 @@ bool MatchSnapshot::_valid_event_state() const {
     }
     return EventRules::valid(event_state, mode, ids.data(), ids.size(), tick);
 }
+
+// --- apply, canonical bytes and digest ---
 
 void MatchSnapshot::apply(MatchSimulation &sim) const {
     sim.kickoff = kickoff;

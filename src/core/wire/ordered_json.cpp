@@ -12,6 +12,11 @@
 #include <limits>
 #include <optional>
 
+// Sections:
+//   1. writer: strings, reals, objects and values in their stored key order, refusing what the reader would
+//   2. reader: a recursive-descent reader over the raw bytes, checking UTF-8 as strings are decoded
+//   3. entry points: OrderedJson::write and OrderedJson::read
+
 namespace kovrat {
 
 namespace {
@@ -156,6 +161,8 @@ std::optional<Failure> write_value(QByteArray &out, const QVariant &value, int d
         return refused(QStringLiteral("desteklenmeyen değer türü %1").arg(QString::fromLatin1(value.typeName())));
     }
 }
+
+// --- reader ---
 
 // A recursive-descent reader over the raw bytes; strings are checked as UTF-8 when they are decoded.
 class Reader {
@@ -419,6 +426,8 @@ private:
 };
 
 }  // namespace
+
+// --- entry points ---
 
 Result<QByteArray> OrderedJson::write(const QVariant &value) {
     QByteArray out;

@@ -9,6 +9,13 @@
 #include <cmath>
 #include <utility>
 
+// Sections:
+//   1. commands and render state: what the control thread queues and the mixing thread owns
+//   2. level helpers: decibel and gain conversion, pitch and output clipping
+//   3. voice control: creating, starting, stopping and adjusting voices from the control thread
+//   4. mixing: applying queued commands and rendering each voice's frames into the output
+//   5. finished voices: publishing positions and delivering end notices
+
 namespace kovrat {
 namespace {
 
@@ -76,6 +83,8 @@ AudioMixer::AudioMixer(QObject *parent)
 
 AudioMixer::~AudioMixer() = default;
 
+// --- level helpers ---
+
 float AudioMixer::gain_for_db(double volume_db) {
     if (std::isnan(volume_db) || volume_db <= SILENT_DB) {
         return 0.0f;
@@ -104,6 +113,8 @@ float AudioMixer::clip_output(float value) {
     }
     return value < -1.0f ? -1.0f : 0.0f;
 }
+
+// --- voice control ---
 
 bool AudioMixer::_valid(int voice) const {
     return voice >= 0 && voice < static_cast<int>(controls.size()) && !controls[voice].released;
@@ -247,6 +258,8 @@ double AudioMixer::position_seconds(int voice) const {
     const double frames = current ? report.position.load(std::memory_order_relaxed) : control.start_frames;
     return frames / control.rate;
 }
+
+// --- mixing ---
 
 // Applies one queued command on the audio thread. What the command replaces is swapped into it, and the
 // command is marked spent: the main thread frees it.
@@ -401,6 +414,8 @@ void AudioMixer::_render(Render &render, float *out, int frames) {
         }
     }
 }
+
+// --- finished voices ---
 
 void AudioMixer::_publish(int voice, Render &render) {
     Report &report = reports[voice];

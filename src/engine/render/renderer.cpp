@@ -25,6 +25,15 @@
 #include <cmath>
 #include <cstring>
 
+// Sections:
+//   1. helpers and GPU records: colour conversion, uniform packing and the cached GPU objects
+//   2. set-up and release
+//   3. caches: programs, materials, meshes, instances and textures
+//   4. scene gathering: walking the node tree into draw items
+//   5. materials and drawing: uniform upload, material application and one draw
+//   6. passes: shadows, sky, presentation, GPU timers, culling, sorting, opaque and transparent
+//   7. frames and viewports: resolve, end of frame, viewport rendering and pruning
+
 #ifndef GL_FRAMEBUFFER_SRGB
 #define GL_FRAMEBUFFER_SRGB 0x8DB9
 #endif
@@ -228,6 +237,8 @@ struct Renderer::Scene {
     }
 };
 
+// --- set-up and release ---
+
 Renderer::Renderer() = default;
 
 // GL objects can only be freed with their context current; a renderer destroyed without `release` leaves
@@ -321,6 +332,8 @@ void Renderer::release() {
     current_material = nullptr;
     initialized = false;
 }
+
+// --- caches ---
 
 void Renderer::_free(GpuMesh &mesh) {
     for (GpuSurface &s : mesh.surfaces) {
@@ -527,6 +540,8 @@ GLuint Renderer::_texture(const Texture *texture, const std::shared_ptr<Texture>
     return gpu.texture;
 }
 
+// --- scene gathering ---
+
 void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bool is_root) {
     if (!node->is_visible() || (!is_root && dynamic_cast<Viewport3D *>(node))) {
         return;
@@ -612,6 +627,8 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
         _gather(node->child(i), world, scene, false);
     }
 }
+
+// --- materials and drawing ---
 
 void Renderer::_upload_frame(const FrameBlock &block) {
     gl->glBindBuffer(GL_UNIFORM_BUFFER, frame_buffer);
@@ -868,6 +885,8 @@ void Renderer::_draw(const DrawItem &item, GlProgram *program, bool depth_pass) 
     running.primitives += qint64(surface.triangles) * instance_count;
 }
 
+// --- passes ---
+
 void Renderer::_shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &camera, float aspect) {
     const DirectionalLight &sun = *scene.sun;
     Transform3D light_world = scene.sun_world;
@@ -1108,6 +1127,8 @@ void Renderer::_transparent_pass(Scene &scene) {
         _draw(*item, item->program, false);
     }
 }
+
+// --- frames and viewports ---
 
 // The multisampled picture into the single-sampled one that presenting reads.
 void Renderer::_resolve(const RenderTarget &target, int samples, QSize scene_size) {

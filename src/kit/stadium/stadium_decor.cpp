@@ -24,6 +24,11 @@
 #include <cmath>
 #include <numbers>
 
+// Sections:
+//   1. building blocks: flag cloth, supporter bodies, colours, poses and LED panels
+//   2. stands, crowd and flags: building the stands and crowd layers, jumps after a goal, flag colours
+//   3. corner scoreboards: building the boards and refreshing their headline and score
+
 namespace kovrat {
 namespace {
 

@@ -29,6 +29,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+// Sections:
+//   1. widget helpers: text and icon buttons, recolouring, panel looks and elided labels
+//   2. construction: buttons, panels, the health dialog and the tutorial texts
+//   3. layout and presentation: arranging controls, hit tests and the per-frame update
+//   4. tutorial, rear view and voice icons
+//   5. health panel: amounts, texts and painting
+
 namespace kovrat {
 
 namespace {
@@ -102,6 +109,8 @@ void set_elided(QLabel *label, const QString &text) {
 }
 
 }  // namespace
+
+// --- construction ---
 
 HudOverlay::HudOverlay(const Setup &overlay_setup, QWidget *parent) : QWidget(parent), setup(overlay_setup) {
     setObjectName(QStringLiteral("TouchHUD"));
@@ -305,6 +314,8 @@ void HudOverlay::_build_tutorial() {
     parts.guide_next = finish;
 }
 
+// --- layout and presentation ---
+
 bool HudOverlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
@@ -422,6 +433,8 @@ void HudOverlay::event_notices(const MatchSimulation &sim, const QString &actor,
     }
 }
 
+// --- tutorial, rear view and voice icons ---
+
 void HudOverlay::tutorial_controls(qint64 stage) {
     parts.menu_button->hide();
     parts.reset_button->hide();
@@ -469,6 +482,8 @@ void HudOverlay::voice_icons(bool microphone, bool listening, bool ready) {
     look(parts.mic_icon, microphone);
     look(parts.speaker_icon, listening);
 }
+
+// --- health panel ---
 
 QString HudOverlay::health_amount(int value) {
     return value < 0 ? QStringLiteral("Ölçülmedi") : QStringLiteral("%1 ms").arg(value);

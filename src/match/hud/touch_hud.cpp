@@ -21,6 +21,15 @@
 
 #include <cmath>
 
+// Sections:
+//   1. set-up: attaching the overlay and the processing switch
+//   2. state tests: what is shown, what input is allowed and where the controls sit
+//   3. the command contract: input held, shots and splits
+//   4. entry points: opening the menu, closing overlays, focus loss and notices
+//   5. routing: touches, keys and pointer turned into stick, look and shot input
+//   6. per frame: the frame step, kick-off countdown, event notices and the tutorial
+//   7. panels: rear view, voice and health panels
+
 namespace kovrat {
 
 namespace {

@@ -31,6 +31,14 @@
 #include <algorithm>
 #include <cmath>
 
+// Sections:
+//   1. presentation timing: the step fraction, buffered play and visual positions
+//   2. roster and styles: cleaned names, actor styles and the move command from the stick
+//   3. the frame: present(), respawn checks, arena labels and sampling a frame
+//   4. poses: render poses, blending the local disc and aligning opponents in first-person view
+//   5. disc nodes: creating, colouring, skinning, moving and dropping discs
+//   6. ball, marker, nameplates and cosmetic effects
+
 namespace kovrat {
 
 namespace {
@@ -70,6 +78,8 @@ Vec2 Stadium::visual_position(const QString &actor, Vec2 fallback) const {
     const auto it = _smooth_positions.constFind(actor);
     return it == _smooth_positions.constEnd() ? fallback : flat(*it);
 }
+
+// --- roster and styles ---
 
 QString Stadium::actor_style(const QString &actor, const QString &kind) const {
     QVariant chosen = actor_styles.value(actor).toMap().value(kind);
@@ -127,6 +137,8 @@ Vec2 Stadium::command_move(Vec2 stick, double aim_yaw) const {
     const Vec2 right(-forward.y, forward.x);
     return Vec2(stick.dot(right), -stick.dot(forward)).limit_length(1.0);
 }
+
+// --- the frame ---
 
 void Stadium::present(double dt) {
     if (!sim) {
@@ -238,6 +250,8 @@ bool Stadium::_sample_frame(bool respawn) {
     return buffered;
 }
 
+// --- poses ---
+
 PoseMap Stadium::_render_poses() const {
     PoseMap poses;
     poses.reserve(sim->players.size());
@@ -343,6 +357,8 @@ PoseMap Stadium::align_fps_opponents(const PoseMap &poses, const VisualFrame &fr
     return result;
 }
 
+// --- disc nodes ---
+
 void Stadium::_drop_departed() {
     for (auto it = discs.begin(); it != discs.end();) {
         const QString id = it.key();
@@ -445,6 +461,8 @@ void Stadium::_update_discs(const PoseMap &poses, double dt) {
         }
     }
 }
+
+// --- ball, marker, nameplates and cosmetic effects ---
 
 void Stadium::_place_ball(double) {
     const Vec2 pose = _visual_frame.valid ? _visual_frame.ball : sim->ball;
