@@ -19,7 +19,10 @@ OnlineSmoke::OnlineSmoke(MainController &main, QObject *parent) : QObject(parent
 void OnlineSmoke::start() {
     started_ms = MonotonicClock::msec();
     Log::event(QStringLiteral("smoke_online"), {{QStringLiteral("server"), controller.server_url}});
-    controller.online_from_menu(QStringLiteral("quick"));
+    // The run checks the queue road itself: a fresh device's account has no username and would stop at the
+    // nickname page, which has tests of its own, so the run opens the quick match page directly.
+    controller.login_destination = QStringLiteral("quick");
+    controller.quick_match_page();
     if (controller.screen != u"quick-match" || !controller.road) return _fail(QStringLiteral("no_quick_match_page"));
     // A server that cannot be reached ends the run at once rather than at the deadline.
     connect(controller.road, &QuickMatchRoad::failed, this, [this] {
