@@ -113,7 +113,7 @@ public:
     // The nickname page (main_controller_nickname.cpp): a player whose server account has no username picks
     // one before the online action that waits for it (`profile_gate`) goes on.
     static constexpr const char *NAME_RULE = "3–20 karakter gir. A–Z, rakam veya alt çizgi kullan.";
-    static constexpr const char *TERMS_FIRST = "Kullanıcı adı seçebilmek için önce kullanım koşullarını kabul etmelisin.";
+    static constexpr const char *TERMS_FIRST = "Bu işlem için güncel kullanıcı sözleşmesini inceleyip kabul et.";
     void nickname_page();
     void leave_nickname_page();
     void save_nickname();
