@@ -38,6 +38,7 @@ class ModeSelectionScreen;
 class QuickMatchRoad;
 class ReleaseCheck;
 class ServerProfile;
+class TermsClient;
 class VoiceBackend;
 
 // The root of the program's window and the only owner of its state outside a running match. It starts the
@@ -235,6 +236,7 @@ public:
     std::function<void()> result_shown;
     QuickMatchRoad *road = nullptr;
     ServerProfile *profiles = nullptr;
+    TermsClient *terms = nullptr;  // the user terms dialog a rename asks for first
     QString device_key_file;             // the device identity's key; empty: the user data folder's
     QPointer<QWidget> offer_card;        // "MatchFoundCard" while an offer shows
     QPointer<QPushButton> offer_accept;  // its accept button
@@ -282,6 +284,7 @@ private:
     void _online_room_ended();
     void _online_authenticated();
     void _profile_completed(const QVariantMap &values);
+    void _open_terms();
     void _read_back_settings(const ConfigDocument &cfg);
     void _apply_running_settings();
 

@@ -1,4 +1,5 @@
 #include "kit/ui/app_style.h"
+#include "menu/terms_client.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
@@ -29,11 +30,26 @@ ServerProfile *MainController::server_profile() {
         connect(profiles, &ServerProfile::failed, this, [this](const QString &text) {
             // A refused rename keeps the page and its field; a failed check of a waiting action lets it go.
             if (screen != u"nickname") profile_gate = false;
-            // The server names a rename before the user terms are accepted by its code alone.
-            message(text == u"TERMS_REQUIRED" ? QString::fromUtf8(TERMS_FIRST) : text);
+            // The server names a rename before the user terms are accepted by its code alone: the terms are
+            // shown, and once accepted the name on the page is sent again.
+            const bool terms_first = text == u"TERMS_REQUIRED";
+            message(terms_first ? QString::fromUtf8(TERMS_FIRST) : text);
+            if (terms_first && screen == u"nickname") _open_terms();
         });
     }
     return profiles;
+}
+
+void MainController::_open_terms() {
+    if (!road) return;
+    if (!terms) {
+        terms = new TermsClient(this, this);
+        connect(terms, &TermsClient::failed, this, [this](const QString &text) { message(text); });
+        connect(terms, &TermsClient::accepted, this, [this] {
+            if (screen == u"nickname") save_nickname();
+        });
+    }
+    terms->open(server_url, road->account_identity(), [this](const QString &asked) { return asked == server_url; });
 }
 
 QVariantMap MainController::current_profile() {

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -162,10 +164,18 @@ TEST_F(NicknamePageTest, QuickMatchWaitsForTheNameThenGoesOn) {
     EXPECT_EQ(device.status(), QString::fromUtf8(MainController::TERMS_FIRST)) << "the server's refusal in words";
     EXPECT_EQ(device.controller->screen, "nickname");
     EXPECT_TRUE(device.controller->profile_gate) << "the quick match still waits";
-    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->road->connect_token()));
-
-    device.field()->setText(QStringLiteral("Forvet_7"));
-    emit device.field()->returnPressed();  // the enter key saves too
+    // The refusal opens the server's terms; accepting them sends the name on the page again.
+    QMessageBox *terms = nullptr;
+    ASSERT_TRUE(until([&] {
+        terms = device.controller->findChild<QMessageBox *>("AcceptPublishedTerms");
+        return terms && terms->isVisible();
+    })) << "the terms dialog opens";
+    QAbstractButton *accept = nullptr;
+    for (QAbstractButton *button : terms->buttons()) {
+        if (button->text() == u"KABUL EDİYORUM") accept = button;
+    }
+    ASSERT_TRUE(accept);
+    accept->click();
     ASSERT_TRUE(until([&] { return device.controller->screen == u"quick-match"; })) << device.status().toStdString();
     EXPECT_EQ(device.status(), SAVED);
     EXPECT_FALSE(device.controller->profile_gate);
@@ -175,6 +185,16 @@ TEST_F(NicknamePageTest, QuickMatchWaitsForTheNameThenGoesOn) {
     EXPECT_EQ(device.controller->screen, "quick-match") << "an account with a name passes the gate at once";
     device.controller->nickname_page();
     EXPECT_EQ(device.controller->screen, "quick-match") << "with a username set the page is not shown";
+}
+
+// With the terms accepted, the enter key saves the name as the button does.
+TEST_F(NicknamePageTest, TheEnterKeySavesTheName) {
+    Device device;
+    ASSERT_NO_FATAL_FAILURE(open_gate(device));
+    device.field()->setText(QStringLiteral("Forvet_8"));
+    emit device.field()->returnPressed();
+    ASSERT_TRUE(until([&] { return device.controller->screen == u"quick-match"; })) << device.status().toStdString();
+    EXPECT_EQ(device.status(), SAVED);
 }
 
 // "DAHA SONRA" and the back key leave without a name: the gate is cleared, home is shown and the quick match
