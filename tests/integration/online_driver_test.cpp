@@ -14,6 +14,7 @@
 #include "shell/main_controller.h"
 #include "shell/online_match_driver.h"
 #include "shell/stadium_stage.h"
+#include "support/admission.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 
@@ -21,10 +22,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,18 +85,10 @@ struct Device {
     QString actor() const { return DeviceKey::actor_of(key.public_der()); }
 
     bool connect_to(const ServerProcess &server) {
-        QNetworkAccessManager network;
-        QNetworkRequest request(server.url("/auth"));
-        const QString token = ConnectToken::make(key, QDateTime::currentSecsSinceEpoch());
-        request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
-        QNetworkReply *reply = network.post(request, QByteArray());
-        QElapsedTimer waited;
-        waited.start();
-        while (!reply->isFinished() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const QVariantMap ticket = QJsonDocument::fromJson(reply->readAll()).toVariant().toMap();
-        reply->deleteLater();
+        const QString ticket = kovrat::testing::admission_ticket(
+            server.origin(), ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()));
         const QString url = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port());
-        return transport.connect_server(url, ticket.value("ticket").toString()) == NetError::OK;
+        return transport.connect_server(url, ticket) == NetError::OK;
     }
     // The online road's last step: the started room's match opens through the online driver.
     void open_match() {

@@ -14,6 +14,7 @@
 #include "online/identity/eos_setup.h"
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
+#include "support/admission.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 
@@ -106,18 +107,10 @@ struct Client {
 
     // POST /auth with a fresh connect token, then the socket with the ticket.
     bool connect_to(const ServerProcess &server) {
-        QNetworkAccessManager network;
-        QNetworkRequest request(server.url("/auth"));
-        const QString token = ConnectToken::make(key, QDateTime::currentSecsSinceEpoch());
-        request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
-        QNetworkReply *reply = network.post(request, QByteArray());
-        QElapsedTimer waited;
-        waited.start();
-        while (!reply->isFinished() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const QVariantMap ticket = QJsonDocument::fromJson(reply->readAll()).toVariant().toMap();
-        reply->deleteLater();
+        const QString ticket = kovrat::testing::admission_ticket(
+            server.origin(), ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()));
         const QString url = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port());
-        return transport.connect_server(url, ticket.value("ticket").toString()) == NetError::OK;
+        return transport.connect_server(url, ticket) == NetError::OK;
     }
     void update() {
         transport.update();
