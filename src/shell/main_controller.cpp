@@ -24,7 +24,7 @@
 #include "shell/live_match_parts.h"
 #include "shell/match_hud.h"
 #include "shell/match_stage.h"
-#include "shell/pages/result_page.h"
+#include "pages/result_page.h"
 #include "shell/result_share.h"
 #include "core/base/build_identity.h"
 #include "core/records/match_labels.h"

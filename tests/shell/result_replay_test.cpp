@@ -1,7 +1,7 @@
 #include "engine/loop/frame_loop.h"
 #include "match/replay/moment_replay.h"
 #include "shell/page_kit.h"
-#include "shell/pages/result_page.h"
+#include "pages/result_page.h"
 
 #include <QPushButton>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "shell/pages/result_page.h"
+#include "pages/result_page.h"
 
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/sim/game_config.h"
