@@ -29,6 +29,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
         if (SocketClient *client = sockets.client_of(actor)) sockets.send_encoded(*client, frames.text, frames.compact);
     });
     social.online = [this](const QString &actor) { return sockets.client_of(actor) != nullptr; };
+    rooms.chat_blocked = [this](const QString &a, const QString &b) { return social.blocked_either(a, b); };
     for (const QString &type : SocialFace::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
             rooms.advance_to(MonotonicClock::msec());

@@ -10,6 +10,8 @@
 #include "protocol/room_member.h"
 #include "protocol/message_keys.h"
 
+#include <QSet>
+
 #include <functional>
 
 namespace kovrat {
@@ -377,7 +379,21 @@ bool DedicatedLobbyService::valid_room_view(const RemoteMarket &market, const QV
            optional_key(*view, "party_voice", [](const QVariant &v) { return empty_or_hex(v, 24); }) &&
            optional_key(*view, "market_revision",
                         [](const QVariant &v) { return Strict::whole(v, 0, 1LL << 40).has_value(); }) &&
-           optional_key(*view, "motion_variant", [](const QVariant &v) { return Strict::text(v, 64).has_value(); });
+           optional_key(*view, "motion_variant", [](const QVariant &v) { return Strict::text(v, 64).has_value(); }) &&
+           // The members in the order they came: each a member, each once.
+           optional_key(*view, "arrival", [&](const QVariant &v) {
+               const std::optional<QVariantList> ids = Strict::list(v, 0, 12);
+               if (!ids) return false;
+               QSet<QString> seen;
+               for (const QVariant &id : *ids) {
+                   if (id.typeId() != QMetaType::QString || !members->contains(id.toString()) ||
+                       seen.contains(id.toString())) {
+                       return false;
+                   }
+                   seen.insert(id.toString());
+               }
+               return true;
+           });
 }
 
 bool DedicatedLobbyService::valid_room_row(const QVariant &value) {
