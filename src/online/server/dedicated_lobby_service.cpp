@@ -318,6 +318,8 @@ QString DedicatedLobbyService::error_text(const QString &code) {
         {QStringLiteral("BANNED"), QStringLiteral("Bu odaya girişin oda yöneticisi tarafından engellendi.")},
         {QStringLiteral("BAD_PASSWORD"), QStringLiteral("Oda şifresi yanlış.")},
         {QStringLiteral("PASSWORD_WRONG"), QStringLiteral("Oda şifresi yanlış.")},
+        // Too many wrong passwords (or joins, or chat lines) in a short while: the server makes the player wait.
+        {QStringLiteral("RATE_LIMIT"), QStringLiteral("Çok sık denedin; biraz bekleyip yeniden dene.")},
         {QStringLiteral("INVITE_REQUIRED"), QStringLiteral("Bu odaya davet bağlantısıyla katılabilirsin.")},
         {QStringLiteral("MATCH_LOCKED"), QStringLiteral("Maç başladı; oda ayarları şu an değiştirilemez.")},
         {QStringLiteral("ROOM_EXPIRED"), QStringLiteral("Oda artık kullanılamıyor. Yeni bir oda seç.")},
