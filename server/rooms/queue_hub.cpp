@@ -20,6 +20,12 @@ const QString POLL = QStringLiteral("queue_poll");
 constexpr qint64 MAX_WAIT_MS = 28800000;
 constexpr qint64 MAX_OFFER_MS = 15000;
 constexpr qint64 MAX_COOLDOWN_MS = 15000;
+constexpr qint64 MAX_PENALTY_MS = 30000;
+
+qint64 remaining_bound(const QString &phase) {
+    if (phase == u"offer") return MAX_OFFER_MS;
+    return phase == u"penalty" ? MAX_PENALTY_MS : 0;
+}
 
 QVariantMap state_of(const QString &phase, int size, qint64 remaining, qint64 wait, int accepted_count, int total,
                      qint64 cooldown, bool accepted, const QString &offer, const QString &reason) {
@@ -27,7 +33,7 @@ QVariantMap state_of(const QString &phase, int size, qint64 remaining, qint64 wa
             {QStringLiteral("schema"), 1},
             {QStringLiteral("phase"), phase},
             {MessageKeys::SIZE, size},
-            {QStringLiteral("remaining_ms"), std::clamp<qint64>(remaining, 0, phase == u"offer" ? MAX_OFFER_MS : 0)},
+            {QStringLiteral("remaining_ms"), std::clamp<qint64>(remaining, 0, remaining_bound(phase))},
             {QStringLiteral("wait_ms"), std::clamp<qint64>(wait, 0, MAX_WAIT_MS)},
             {QStringLiteral("accepted_count"), accepted_count},
             {QStringLiteral("total"), total},
@@ -40,7 +46,9 @@ QVariantMap state_of(const QString &phase, int size, qint64 remaining, qint64 wa
 }  // namespace
 
 QueueHub::QueueHub(RoomHub &room_hub, Sender sender, Timings settings, QObject *parent)
-    : QObject(parent), rooms(room_hub), send(std::move(sender)), timings(settings) {}
+    : QObject(parent), rooms(room_hub), send(std::move(sender)), timings(settings) {
+    connect(&rooms, &RoomHub::deserted, this, [this](const QString &actor) { penalties_owed.insert(actor); });
+}
 
 QStringList QueueHub::message_types() { return {JOIN, CANCEL, REPLY, POLL}; }
 
@@ -95,6 +103,10 @@ void QueueHub::_join(const QString &actor, const QVariantMap &message) {
     search.disk_skin = message.value(MessageKeys::DISK_SKIN).toString();
     search.size = int(*size);
     search.since_ms = now_ms;
+    if (penalties_owed.contains(actor)) {
+        search.penalty_until_ms = now_ms + std::clamp<qint64>(timings.penalty_ms, 0, MAX_PENALTY_MS);
+        search.since_ms = search.penalty_until_ms;
+    }
     searches.append(search);
     cooldown_until.remove(actor);
     end_reasons.remove(actor);
@@ -159,6 +171,13 @@ void QueueHub::advance_to(qint64 now) {
         end_reasons.insert(actor, QStringLiteral("QUEUE_EXPIRED"));
         _send_state(actor);
     }
+    for (Search &search : searches) {
+        if (search.penalty_until_ms == 0 || search.serving_penalty(now_ms)) continue;
+        // The penalty is served: the search joins its queue from now on.
+        search.penalty_until_ms = 0;
+        penalties_owed.remove(search.actor);
+        _send_state(search.actor);
+    }
     for (auto it = cooldown_until.begin(); it != cooldown_until.end();) {
         it = it.value() <= now_ms ? cooldown_until.erase(it) : std::next(it);
     }
@@ -171,7 +190,7 @@ void QueueHub::_match_queues() {
             int waiting = 0;
             qint64 oldest = now_ms;
             for (const Search &search : std::as_const(searches)) {
-                if (search.size != size) continue;
+                if (search.size != size || search.serving_penalty(now_ms)) continue;
                 if (waiting == 0) oldest = search.since_ms;
                 waiting += 1;
             }
@@ -194,7 +213,7 @@ void QueueHub::_make_offer(int size, int humans, int bots) {
     offer.id = RoomState::secure_hex(16);
     offer.until_ms = now_ms + std::clamp<qint64>(timings.offer_ms, 1, MAX_OFFER_MS);
     for (qsizetype i = 0; i < searches.size() && offer.players.size() < humans;) {
-        if (searches[i].size == size) {
+        if (searches[i].size == size && !searches[i].serving_penalty(now_ms)) {
             offer.players.append(searches.takeAt(i));
         } else {
             ++i;
@@ -267,6 +286,11 @@ void QueueHub::_send_state(const QString &actor, const QString &reason) {
     const qsizetype queued = _search_of(actor);
     if (queued >= 0) {
         const Search &search = searches[queued];
+        if (search.serving_penalty(now_ms)) {
+            send(actor, state_of(QStringLiteral("penalty"), search.size, search.penalty_until_ms - now_ms, 0, 0, 0, 0,
+                                 false, QString(), QString()));
+            return;
+        }
         send(actor, state_of(QStringLiteral("searching"), search.size, 0, now_ms - search.since_ms, 0, 0, 0, false,
                              QString(), QString()));
         return;

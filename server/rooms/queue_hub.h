@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -18,7 +19,9 @@ namespace kovrat::server {
 // search has waited long enough to be filled with bots), the first of them get an offer that each must accept
 // within the offer time. When all accepted, the room hub opens a queue room for them and plays it on the
 // server's match loop. Whoever declines or lets the offer run out waits out a cooldown before searching again;
-// the others go back to the front of their queue with their waiting time kept.
+// the others go back to the front of their queue with their waiting time kept. One who walked out of a running
+// queue match owes a leave penalty: its next search waits in the "penalty" phase for the penalty time before it
+// joins its queue.
 //
 // Every answer is a "queue" state ({"type": "queue", "schema": 1, "phase", "size", "remaining_ms", "wait_ms",
 // "accepted_count", "total", "cooldown_ms", "accepted", "offer", "reason"}) or {"type": "queue_error",
@@ -51,6 +54,8 @@ private:
         QString disk_skin;
         int size = 1;
         qint64 since_ms = 0;  // when the search began; kept when an offer falls through
+        qint64 penalty_until_ms = 0;  // a search serving a leave penalty joins its queue at this time
+        bool serving_penalty(qint64 now) const { return penalty_until_ms > now; }
     };
     struct Offer {
         QString id;
@@ -83,6 +88,7 @@ private:
     QList<Offer> offers;
     QHash<QString, qint64> cooldown_until;
     QHash<QString, QString> end_reasons;  // why each actor's last search ended, told in its idle states
+    QSet<QString> penalties_owed;         // actors who walked out of a queue match and have not served it
 };
 
 }  // namespace kovrat::server
