@@ -38,7 +38,20 @@ public:
 
     QueueHub(RoomHub &rooms, Sender sender, Timings timings, QObject *parent = nullptr);
 
+    // One player of a group search (a party).
+    struct GroupSeat {
+        QString actor;
+        QString name;
+        QString disk_skin;
+    };
+
     static QStringList message_types();
+    // A party searches together: its players go into the `size` queue as one unit and are matched onto one
+    // team. "" when the search began, else the refusal's code (ACTOR_BUSY, QUEUE_COOLDOWN, QUEUE_FULL,
+    // QUEUE_REJECTED).
+    QString join_group(const QString &group, const QList<GroupSeat> &players, int size);
+    // Whether the group's search or offer is running.
+    bool group_active(const QString &group) const;
     void receive(const QString &actor, const QVariantMap &message);
     // The actor's socket closed: its search ends, and an offer it is part of falls through for everybody.
     void disconnected(const QString &actor);
@@ -46,6 +59,10 @@ public:
     void advance_to(qint64 now_ms);
 
     qint64 now_ms = 0;
+
+signals:
+    // A group's search ended: by cancel, decline, timeout, a lost player, or its room opening.
+    void group_ended(const QString &group);
 
 private:
     struct Search {
@@ -55,12 +72,14 @@ private:
         int size = 1;
         qint64 since_ms = 0;  // when the search began; kept when an offer falls through
         qint64 penalty_until_ms = 0;  // a search serving a leave penalty joins its queue at this time
+        QString group;                // the party searching together, "" for a lone search
         bool serving_penalty(qint64 now) const { return penalty_until_ms > now; }
     };
     struct Offer {
         QString id;
         int size = 1;
         QList<Search> players;   // the players in it, in queue order
+        QList<int> teams;        // each player's team when the offer holds a group; empty: seats alternate
         QStringList accepted;    // those who accepted
         int bots = 0;            // seats bots fill; a bot accepts at once
         qint64 until_ms = 0;
@@ -73,7 +92,12 @@ private:
     void _send_offer(const Offer &offer);
     void _error(const QString &actor, const QString &code) const;
     void _match_queues();
-    void _make_offer(int size, int humans, int bots);
+    // Packs the `size` queue's units (lone searches and groups, in order of arrival) onto two teams: an offer
+    // when both fill, or when the oldest has waited for bots long enough.
+    bool _match_size(int size);
+    void _make_offer(int size, const QList<qsizetype> &picked, const QList<int> &teams, int bots);
+    // The actor and the rest of its group.
+    QStringList _with_group(const QString &actor, const QString &group) const;
     // Ends the offer at `index`: `out` leave the queue with `reason` (and a cooldown when `cooldown`), the rest
     // return to the front of their queue.
     void _drop_offer(qsizetype index, const QStringList &out, const QString &reason, bool cooldown);

@@ -634,8 +634,18 @@ void RoomHub::_reset(const QString &actor, const QVariantMap &) {
 QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64 start_after_ms, int match_seconds) {
     if (seats.isEmpty() || seats.size() > size * 2) return QString();
     QList<QueueSeat> order;  // the red team's players first, so that the state's own seating splits them
-    for (qsizetype i = 0; i < seats.size(); i += 2) order.append(seats[i]);
-    for (qsizetype i = 1; i < seats.size(); i += 2) order.append(seats[i]);
+    const bool seated = std::all_of(seats.cbegin(), seats.cend(), [](const QueueSeat &seat) { return seat.team >= 0; });
+    if (seated) {
+        for (int team = 0; team < 2; ++team) {
+            for (const QueueSeat &seat : seats) {
+                if (seat.team == team) order.append(seat);
+            }
+        }
+        if (order.size() != seats.size() || order.first().team != 0) return QString();
+    } else {
+        for (qsizetype i = 0; i < seats.size(); i += 2) order.append(seats[i]);
+        for (qsizetype i = 1; i < seats.size(); i += 2) order.append(seats[i]);
+    }
     for (const QueueSeat &seat : order) {
         if (!actor_rooms.value(seat.actor).isEmpty()) _depart(seat.actor, MessageKeys::LEFT);
     }
@@ -660,6 +670,15 @@ QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64
                    catalog.disk(order[i].disk_skin));
     }
     if (state.members.size() != order.size()) return QString();
+    if (seated) {
+        // The state seats arrivals on the red team until it is full: players of a short red team move over.
+        for (const QueueSeat &seat : order) {
+            if (state.members.value(seat.actor).toMap().value(MessageKeys::TEAM).toInt() != seat.team &&
+                !state.set_team(seat.actor, seat.actor, seat.team)) {
+                return QString();
+            }
+        }
+    }
     QStringList taken;
     for (int team = 0; team < 2; ++team) {
         while (state.count_team(team) < size) {

@@ -124,8 +124,9 @@ public:
         QString actor;
         QString name;
         QString disk_skin;
+        int team = -1;  // 0 or 1 to seat the player on that team; -1: the seats alternate
     };
-    // Opens the room of a matched queue: the players split over the two teams in turn, bots filling each team
+    // Opens the room of a matched queue: the players split over the two teams in turn (or as their seats say), bots filling each team
     // up to `size`, the server as admin and host; its match starts by itself `start_after_ms` from now (the
     // players see the match intro until then) and lasts `match_seconds` (0: the room's default). Every seated
     // player leaves the room it was in. The room id, or "" when the seats cannot be taken.
