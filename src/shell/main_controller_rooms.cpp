@@ -1,5 +1,5 @@
 // Index: online destinations and lobby events · room browser · join by code or password · creation form ·
-// room lobby · invite links · back routing.
+// room lobby · invite links.
 #include "core/base/monotonic_clock.h"
 #include "core/records/play_modes.h"
 #include "core/records/room_invite.h"
@@ -58,13 +58,13 @@ void MainController::_wire_rooms() {
         if (!playing && room_lobby) room_lobby->append_chat(line);
     });
     connect(&lobby, &ILobbyService::management_changed, this, [this] {
-        if (screen == u"lobby" && room_lobby && road) room_lobby->render_management(road->lobby.banned_members);
+        if (router.screen() == Screen::LOBBY && room_lobby && road) room_lobby->render_management(road->lobby.banned_members);
     });
     connect(&lobby, &DedicatedLobbyService::share_ready, this, &MainController::share_room_link);
     connect(&lobby, &DedicatedLobbyService::invite_received, this, &MainController::receive_friend_invite);
     connect(road, &QuickMatchRoad::admitted, this, [this] {
         if (try_pending_invite()) return;
-        if (screen == u"rooms") rooms_page();
+        if (router.screen() == Screen::ROOMS) rooms_page();
     });
 }
 
@@ -90,13 +90,14 @@ void MainController::_room_changed(const QVariantMap &view) {
         }
         return;
     }
-    if (screen == u"lobby" && room_lobby) room_lobby->render_members(view, road && road->lobby.resuming);
+    if (router.screen() == Screen::LOBBY && room_lobby) room_lobby->render_members(view, road && road->lobby.resuming);
 }
 
 void MainController::_room_departed() {
-    static const QStringList ROOM_PAGES{QStringLiteral("lobby"), QStringLiteral("create"), QStringLiteral("room-code"),
-                                        QStringLiteral("room-password")};
-    if (ROOM_PAGES.contains(screen)) rooms_page();
+    const Screen shown = router.screen();
+    if (shown == Screen::LOBBY || shown == Screen::CREATE || shown == Screen::ROOM_CODE || shown == Screen::ROOM_PASSWORD) {
+        rooms_page();
+    }
 }
 
 bool MainController::_owns_style(const QString &kind, const QString &id) const {
@@ -120,8 +121,7 @@ void MainController::rooms_page() {
         return;
     }
     login_destination = QStringLiteral("rooms");
-    screen = QStringLiteral("rooms");
-    PageKit::Frame frame = _setup_page(QStringLiteral("ODA BUL"),
+    PageKit::Frame frame = router.show_frame(Screen::ROOMS, QStringLiteral("ODA BUL"),
                                        QStringLiteral("Arkadaşlarınla aynı sahaya çık. Kendi kurallarınla bir maç başlat."),
                                        [this] { menu(); });
     RoomBrowserPage::Inputs inputs;
@@ -153,7 +153,7 @@ void MainController::rooms_page() {
 }
 
 void MainController::render_rooms(const QVariantList &rooms) {
-    if (screen != u"rooms" || !room_browser) return;
+    if (router.screen() != Screen::ROOMS || !room_browser) return;
     discovered_rooms = rooms;
     room_browser->render(rooms);
 }
@@ -162,8 +162,7 @@ void MainController::render_rooms(const QVariantList &rooms) {
 // Join by code or password
 
 void MainController::dedicated_invite_page() {
-    screen = QStringLiteral("room-code");
-    PageKit::Frame frame = _setup_page(QStringLiteral("ARKADAŞINA KATIL"),
+    PageKit::Frame frame = router.show_frame(Screen::ROOM_CODE, QStringLiteral("ARKADAŞINA KATIL"),
                                        QStringLiteral("Oda kodu yalnızca odayı bulur. Özel oda için ayrıca davet edilmiş olmalısın."),
                                        [this] { rooms_page(); });
     auto *page = new RoomJoinPage(RoomJoinPage::Kind::Code, QString(), kit, frame);
@@ -177,8 +176,7 @@ void MainController::dedicated_invite_page() {
 }
 
 void MainController::join_password(const QString &id) {
-    screen = QStringLiteral("room-password");
-    PageKit::Frame frame = _setup_page(QStringLiteral("ŞİFRELİ ODA"), QStringLiteral("Arkadaşının belirlediği oda şifresini gir."),
+    PageKit::Frame frame = router.show_frame(Screen::ROOM_PASSWORD, QStringLiteral("ŞİFRELİ ODA"), QStringLiteral("Arkadaşının belirlediği oda şifresini gir."),
                                        [this] { rooms_page(); });
     auto *page = new RoomJoinPage(RoomJoinPage::Kind::Password, id, kit, frame);
     connect(page, &RoomJoinPage::status, this, &MainController::message);
@@ -199,8 +197,7 @@ void MainController::create_page(const QString &gameplay) {
         message(QString::fromUtf8(CANCEL_SEARCH));
         return;
     }
-    screen = QStringLiteral("create");
-    PageKit::Frame frame = _setup_page(QStringLiteral("ÖZEL ODA OLUŞTUR"), QString(), [this] { leave_create_page(); });
+    PageKit::Frame frame = router.show_frame(Screen::CREATE, QStringLiteral("ÖZEL ODA OLUŞTUR"), QString(), [this] { leave_create_page(); });
     RoomCreatePage::Inputs inputs;
     inputs.gameplay = gameplay;
     inputs.display_name = prefs.nickname;
@@ -243,8 +240,7 @@ void MainController::lobby_page() {
         _online_room(view);
         return;
     }
-    screen = QStringLiteral("lobby");
-    PageKit::Frame frame = _setup_page(QStringLiteral("ÖZEL ODA"), QString(), [this] { confirm_leave_room(); });
+    PageKit::Frame frame = router.show_frame(Screen::LOBBY, QStringLiteral("ÖZEL ODA"), QString(), [this] { confirm_leave_room(); });
     RoomLobbyPage::Inputs inputs;
     inputs.actor = road->actor();
     inputs.disk_skin = prefs.disk_skin;
@@ -277,10 +273,10 @@ void MainController::lobby_page() {
 }
 
 void MainController::confirm_leave_room() {
-    if (room_lobby && screen == u"lobby") room_lobby->confirm_leave();
+    if (room_lobby && router.screen() == Screen::LOBBY) room_lobby->confirm_leave();
 }
 
-bool MainController::has_room_confirmation() const { return PageParts::has_confirmation(root); }
+bool MainController::has_room_confirmation() const { return PageParts::has_confirmation(router.page()); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Invite links
@@ -312,10 +308,11 @@ void MainController::receive_friend_invite(const QVariantMap &) {
 }
 
 void MainController::poll_invite_link() {
-    static const QStringList SOCIAL_PAGES{QStringLiteral("friends"), QStringLiteral("notifications"),
-                                          QStringLiteral("menu"), QStringLiteral("party")};
+    const Screen shown = router.screen();
+    const bool social_page = shown == Screen::FRIENDS || shown == Screen::NOTIFICATIONS || shown == Screen::MENU ||
+                             shown == Screen::PARTY;
     const qint64 now = MonotonicClock::msec();
-    if (SOCIAL_PAGES.contains(screen) && road && road->lobby.available() && now >= social_refresh_at) {
+    if (social_page && road && road->lobby.available() && now >= social_refresh_at) {
         social_refresh_at = now + SOCIAL_REFRESH_MS;
         road->lobby.social_action(QStringLiteral("get"));
     }
@@ -356,7 +353,7 @@ bool MainController::try_pending_invite() {
     if (pending_invite.value(QStringLiteral("ask")).toBool()) {
         if (has_room_confirmation()) return false;
         PageParts::confirm(
-            root, QStringLiteral("Oda daveti"), QStringLiteral("Davet bağlantısındaki odaya katılmak istiyor musun?"),
+            router.page(), QStringLiteral("Oda daveti"), QStringLiteral("Davet bağlantısındaki odaya katılmak istiyor musun?"),
             QStringLiteral("Katıl"), QStringLiteral("Vazgeç"),
             [this, room] {
                 if (pending_invite.value(QStringLiteral("room")).toString() != room) return;
@@ -374,24 +371,6 @@ bool MainController::try_pending_invite() {
     road->lobby.display_name = prefs.nickname;
     road->lobby.disk_skin = prefs.disk_skin;
     road->lobby.join_invite(invite.value(QStringLiteral("room")).toString(), invite.value(QStringLiteral("token")).toString());
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Back routing
-
-bool MainController::_rooms_back() {
-    if (screen == u"rooms") {
-        menu();
-    } else if (screen == u"room-code" || screen == u"room-password") {
-        rooms_page();
-    } else if (screen == u"create") {
-        leave_create_page();
-    } else if (screen == u"lobby") {
-        confirm_leave_room();
-    } else {
-        return false;
-    }
     return true;
 }
 

@@ -52,7 +52,7 @@ struct Device {
     MainController &c() const { return *controller; }
     DedicatedLobbyService &lobby() const { return controller->road->lobby; }
     QString actor() const { return controller->road->actor(); }
-    QString status() const { return controller->status ? controller->status->text() : QString(); }
+    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
     template <typename T>
     T *named(const QString &name) const {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -68,11 +68,11 @@ protected:
         for (Device *d : {&ana, &bora}) {
             d->c().server_url = server.origin();
             d->c().online_from_menu(QStringLiteral("rooms"));
-            ASSERT_TRUE(until([&] { return d->c().screen == u"nickname"; }));
+            ASSERT_TRUE(until([&] { return d->c().screen() == Screen::NICKNAME; }));
             ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), d->c().road->connect_token()));
             d->named<QLineEdit>("GuidedNickname")->setText(d->username);
             d->c().save_nickname();
-            ASSERT_TRUE(until([&] { return d->c().screen == u"rooms"; }));
+            ASSERT_TRUE(until([&] { return d->c().screen() == Screen::ROOMS; }));
             d->c().prefs.nickname = d->nickname;
         }
         ASSERT_TRUE(until([&] { return ana.lobby().available() && bora.lobby().available(); }));
@@ -96,7 +96,7 @@ protected:
     // Ana opens a room from the creation form: `visibility` by its picker index, a password when given.
     void create_room(int visibility, const QString &password = QString(), int size_index = 1) {
         ana.c().create_page();
-        ASSERT_EQ(ana.c().screen, "create");
+        ASSERT_EQ(ana.c().screen(), Screen::CREATE);
         RoomCreatePage *form = ana.c().room_form;
         ASSERT_TRUE(form);
         form->name()->setText(QStringLiteral("<b>Ana</b> odası"));
@@ -104,7 +104,7 @@ protected:
         form->visibility()->setCurrentIndex(visibility);
         form->password()->setText(password);
         ana.named<QPushButton>("RoomCreate")->click();
-        ASSERT_TRUE(until([&] { return ana.c().screen == u"lobby"; })) << ana.status().toStdString();
+        ASSERT_TRUE(until([&] { return ana.c().screen() == Screen::LOBBY; })) << ana.status().toStdString();
     }
     QToolButton *menu_of(Device &d, const QString &actor) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -140,7 +140,7 @@ TEST_F(RoomRoadTest, PasswordRoomJoinChatManageBotAndStart) {
     bora.named<QPushButton>("RoomRefresh")->click();
     ASSERT_TRUE(until([&] { return bora.c().room_browser && bora.c().room_browser->shown() == 1; }));
     bora.named<QPushButton>("RoomCardJoin")->click();
-    ASSERT_EQ(bora.c().screen, "room-password");
+    ASSERT_EQ(bora.c().screen(), Screen::ROOM_PASSWORD);
     QLineEdit *password = bora.named<QLineEdit>("RoomJoinPassword");
     password->setText(QStringLiteral("yanlis"));
     bora.named<QPushButton>("RoomJoinSubmit")->click();
@@ -149,11 +149,11 @@ TEST_F(RoomRoadTest, PasswordRoomJoinChatManageBotAndStart) {
     bora.named<QPushButton>("RoomJoinSubmit")->click();
     ASSERT_TRUE(until([&] { return bora.status() == u"Çok sık denedin; biraz bekleyip yeniden dene."; }))
         << "inside the wait after a wrong password even the right one is refused: " << bora.status().toStdString();
-    EXPECT_EQ(bora.c().screen, "room-password") << "the page stays with the typed text";
+    EXPECT_EQ(bora.c().screen(), Screen::ROOM_PASSWORD) << "the page stays with the typed text";
     EXPECT_EQ(password->text(), "sifre123");
     wait(1100);
     bora.named<QPushButton>("RoomJoinSubmit")->click();
-    ASSERT_TRUE(until([&] { return bora.c().screen == u"lobby"; })) << bora.status().toStdString();
+    ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
     ASSERT_TRUE(until([&] { return ana.lobby().view.value("members").toMap().size() == 2; }));
 
     // Chat, as plain text on both sides.
@@ -223,7 +223,7 @@ TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
     EXPECT_EQ(bora.c().server_url, server.origin()) << "a link never moves the device to another server";
     EXPECT_TRUE(bora.lobby().view.isEmpty()) << "nothing is joined before the player agrees";
     bora.named<QPushButton>("PageConfirmationYes")->click();
-    ASSERT_TRUE(until([&] { return bora.c().screen == u"lobby"; })) << bora.status().toStdString();
+    ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
     EXPECT_EQ(bora.lobby().view.value("id"), room);
     EXPECT_TRUE(bora.c().pending_invite.isEmpty());
 
