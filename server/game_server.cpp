@@ -11,6 +11,7 @@
 #include "server/faces/player_card_face.h"
 #include "server/faces/terms_face.h"
 #include "server/faces/admission_face.h"
+#include "server/faces/competition_face.h"
 #include "server/faces/content_face.h"
 #include "server/faces/health_face.h"
 #include "server/faces/market_face.h"
@@ -145,6 +146,7 @@ bool GameServer::start(const Settings &settings, QString *error) {
     recorder = std::make_unique<MatchRecorder>(*accounts);
     connect(&rooms->hub(), &RoomHub::match_finished, this,
             [this](const QString &, const QVariantMap &result) { recorder->record(result); });
+    competition = std::make_unique<CompetitionFace>(*sockets, rooms->hub(), *accounts, settings.competition, settings.queue);
     if (!terms->seed() || !content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         if (error) *error = QStringLiteral("first documents cannot be stored");
         return false;
