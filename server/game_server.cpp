@@ -144,6 +144,11 @@ bool GameServer::start(const Settings &settings, QString *error) {
     matches = std::make_unique<MatchesFace>(*accounts);
     diagnostics = std::make_unique<DiagnosticsFace>(*accounts);
     recorder = std::make_unique<MatchRecorder>(*accounts);
+    rooms->hub().market_source = [this]() -> std::optional<RoomHub::Market> {
+        std::optional<MarketFace::Served> served = market->served();
+        if (!served) return std::nullopt;
+        return RoomHub::Market{served->envelope, served->catalog};
+    };
     connect(&rooms->hub(), &RoomHub::match_finished, this,
             [this](const QString &, const QVariantMap &result) { recorder->record(result); });
     competition = std::make_unique<CompetitionFace>(*sockets, rooms->hub(), *accounts, settings.competition, settings.queue);
