@@ -8,6 +8,7 @@
 #include "pages/room_create_page.h"
 #include "pages/room_join_page.h"
 #include "pages/room_lobby_page.h"
+#include "services/coin_wallet.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 
@@ -103,6 +104,7 @@ void MainController::_room_departed() {
 bool MainController::_owns_style(const QString &kind, const QString &id) const {
     if (style_owner) return style_owner(kind, id);
     if (id == u"classic" || id == u"plain") return true;
+    if (wallet && !wallet->state.isEmpty()) return wallet->owns(kind, id);
     if (kind == u"disk") return id == prefs.disk_skin;
     if (kind == u"ball") return id == prefs.ball_skin;
     for (const auto &[style_kind, style] : prefs.cosmetic_styles) {
