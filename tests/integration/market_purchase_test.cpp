@@ -73,9 +73,9 @@ protected:
     // The market page with its wallet in and its catalogue built.
     void open_market() {
         controller->online_from_menu(QStringLiteral("market"));
-        ASSERT_TRUE(until([&] { return controller->screen == u"market" && screen() && !screen()->catalog_loading() &&
+        ASSERT_TRUE(until([&] { return controller->screen() == Screen::MARKET && screen() && !screen()->catalog_loading() &&
                                        !screen()->wallet_state().isEmpty() && !screen()->wallet_busy(); }))
-            << controller->screen.toStdString();
+            << screen_name(controller->screen()).toStdString();
     }
     void redeem(const QString &code) {
         screen()->findChild<QPushButton *>("OpenPromoCode")->click();
