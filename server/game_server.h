@@ -18,6 +18,7 @@ class QHttpServer;
 namespace kovrat::server {
 
 class AccountFace;
+class ClubFace;
 class DiagnosticsFace;
 class EmailFace;
 class GoogleFace;
@@ -116,6 +117,7 @@ private:
     std::unique_ptr<PlayerCardFace> cards;
     std::unique_ptr<MatchesFace> matches;
     std::unique_ptr<DiagnosticsFace> diagnostics;
+    std::unique_ptr<ClubFace> clubs;
     std::unique_ptr<MatchRecorder> recorder;
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
