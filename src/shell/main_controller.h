@@ -221,6 +221,7 @@ public:
     QPointer<PlayerCardPage> card_view;
     QPointer<NotificationScreen> notification_screen;
     PlayerCards *player_cards = nullptr;
+    bool social_page_waiting = false;  // a social page waits for the socket's admission
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
@@ -389,6 +390,7 @@ private:
     void _wire_social();
     void _social_changed();
     void _show_friend_dialog();
+    bool _await_social_page(const QString &destination);
     void _room_changed(const QVariantMap &view);
     void _room_departed();
     void _online_destination();

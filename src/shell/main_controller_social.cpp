@@ -51,6 +51,7 @@ void MainController::_wire_social() {
     connect(&lobby, &DedicatedLobbyService::social_changed, this, &MainController::_social_changed);
     connect(road, &QuickMatchRoad::admitted, this, [this] {
         if (road) road->lobby.social_action(QStringLiteral("get"));
+        if (social_page_waiting) _online_authenticated();
     });
     // An account deleted on this device leaves no notification or social view of it behind.
     connect(server_profile(), &ServerProfile::deleted, this, [this] { clear_notifications(true); });
@@ -84,11 +85,23 @@ void MainController::_social_changed() {
 // ---------------------------------------------------------------------------------------------------------
 // Friends page and player search
 
-void MainController::friends_page() {
-    if (!road || !road->lobby.available()) {
-        online_from_menu(QStringLiteral("friends"));
-        return;
+// The social pages need the socket: without it they go online, and wait for the admission when the road is
+// already on its way (the admission then opens them).
+bool MainController::_await_social_page(const QString &destination) {
+    if (road && road->lobby.available()) return false;
+    if (!road) {
+        online_from_menu(destination);
+        return true;
     }
+    login_destination = destination;
+    social_page_waiting = true;
+    online_road();
+    return true;
+}
+
+void MainController::friends_page() {
+    if (_await_social_page(QStringLiteral("friends"))) return;
+    social_page_waiting = false;
     player_search_done = false;
     last_player_search.clear();
     const bool room = in_room();
@@ -233,10 +246,8 @@ void MainController::clear_notifications(bool account_gone) {
 
 void MainController::notifications_page() {
     if (playing) return;
-    if (!road || !road->lobby.available()) {
-        online_from_menu(QStringLiteral("notifications"));
-        return;
-    }
+    if (_await_social_page(QStringLiteral("notifications"))) return;
+    social_page_waiting = false;
     notifications_return = in_room() ? QStringLiteral("lobby") : QStringLiteral("menu");
     auto *page = new NotificationScreen;
     const auto back = [this] {
