@@ -7,6 +7,7 @@
 #include "server/request_gate.h"
 #include "server/rooms/queue_timings.h"
 #include "server/server_database.h"
+#include "server/voice/voice_face.h"
 
 #include <QObject>
 #include <QString>
@@ -52,6 +53,7 @@ public:
         QString database;          // empty: the data folder's SQLite file; else a postgresql:// address
         bool google_stand_in = false;  // run the stand-in Google ID-token issuer (no Google on this machine)
         QueueTimings queue;            // the quick match queues' times
+        VoiceFace::Settings voice;     // voice mode and the relay's public base URL
     };
 
     explicit GameServer(QObject *parent = nullptr);
@@ -83,6 +85,7 @@ public:
     SetupFace &setup_face() { return *setup; }
     SocketFace &socket_face() { return *sockets; }
     RoomFace &room_face() { return *rooms; }
+    VoiceFace &voice_face() { return *voice; }
     AccountFace &account_face() { return *accounts; }
     MatchRecorder &match_recorder() { return *recorder; }
 
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<SetupFace> setup;
     std::unique_ptr<SocketFace> sockets;
     std::unique_ptr<RoomFace> rooms;
+    std::unique_ptr<VoiceFace> voice;
     std::unique_ptr<AccountFace> accounts;
     std::unique_ptr<ProfileFace> profile;
     std::unique_ptr<ShopFace> shop;
