@@ -23,7 +23,8 @@ class VoicePlayback;
 // a participant token; participants and who of them talks; sending the captured voice and the volumes of
 // receiving and of each participant; the input device; the audio input state. Each room is a connection of its
 // own to the game server's voice relay. Every request answers through its completion signal, after the call
-// returns (never inside it), with an OnlineServicesBinding::Result code and the caller's client data.
+// returns (never inside it), with an OnlineServicesBinding::Result code and the caller's client data. Tests
+// script the requests by overriding them.
 class RtcAudio : public QObject {
     Q_OBJECT
 
@@ -41,13 +42,13 @@ public:
     void set_capture(VoiceCapture *capture);
     void set_playback(VoicePlayback *playback);
 
-    void join_room(const RtcJoinOptions &options, qint64 client_data);
-    void leave_room(const QString &room);
+    virtual void join_room(const RtcJoinOptions &options, qint64 client_data);
+    virtual void leave_room(const QString &room);
     // With `answer` false the request is fire-and-forget: nothing is reported back.
-    void update_sending(const QString &room, bool enabled, qint64 client_data, bool answer = true);
-    void update_receiving_volume(const QString &room, double volume, qint64 client_data, bool answer = true);
-    void update_participant_volume(const QString &room, const QString &participant, double volume, qint64 client_data);
-    void set_input_device_settings(const RtcInputDeviceOptions &options, qint64 client_data);
+    virtual void update_sending(const QString &room, bool enabled, qint64 client_data, bool answer = true);
+    virtual void update_receiving_volume(const QString &room, double volume, qint64 client_data, bool answer = true);
+    virtual void update_participant_volume(const QString &room, const QString &participant, double volume, qint64 client_data);
+    virtual void set_input_device_settings(const RtcInputDeviceOptions &options, qint64 client_data);
 
     bool in_room(const QString &room) const;
     QStringList participants(const QString &room) const;
