@@ -257,6 +257,7 @@ void EOSVoiceService::update() {
         pending.clear();
         force_mute();
         retry_at = now + TIMEOUT_RETRY_MS;
+        _status();
     }
     if (room.isEmpty()) {
         status = _no_room_status();
@@ -415,6 +416,9 @@ void EOSVoiceService::_result(const QString &key, const QString &result_room, in
         retry_at = MonotonicClock::msec() + FAILURE_RETRY_MS;
         Log::event(QStringLiteral("voice_result=") + name);
         force_mute();
+        // The status is rebuilt only by a pass that reaches its end, and none does before the retry: the user
+        // would never see why the microphone went off.
+        _status();
     }
     pending.clear();
     _resync();
