@@ -31,7 +31,7 @@ QString rtc_room_of(const OnlineLobby &lobby) {
 }  // namespace
 
 EOSLobbyVoiceRoom::EOSLobbyVoiceRoom(QObject *parent) : QObject(parent) {
-    connect(this, &EOSLobbyVoiceRoom::completion, this, &EOSLobbyVoiceRoom::_completed, Qt::QueuedConnection);
+    connect(this, &EOSLobbyVoiceRoom::completion, this, &EOSLobbyVoiceRoom::_completed);
 }
 
 EOSLobbyVoiceRoom::~EOSLobbyVoiceRoom() {
