@@ -311,6 +311,7 @@ void MainController::_drop_root() {
 
 void MainController::_show_page(QWidget *page, QLabel *page_status, const QString &id) {
     _drop_root();
+    _cancel_account_requests(id);
     screen = id;
     root = page;
     status = page_status;
@@ -375,11 +376,10 @@ void MainController::menu() {
     for (auto signal : {&MainMenu::collection_requested, &MainMenu::inventory_requested, &MainMenu::market_requested,
                         &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
                         &MainMenu::missions_requested, &MainMenu::friends_requested, &MainMenu::clubs_requested,
-                        &MainMenu::profile_requested, &MainMenu::party_requested,
-                        &MainMenu::notifications_requested,
-                        &MainMenu::access_requested}) {
+                        &MainMenu::party_requested, &MainMenu::notifications_requested}) {
         connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
     }
+    _connect_account_entries(home);
 }
 
 void MainController::open_last_play_mode() {
@@ -709,6 +709,8 @@ void MainController::handle_back(bool close) {
         close_result();
     } else if (screen == QLatin1String("nickname")) {
         leave_nickname_page();
+    } else if (screen == QLatin1String("server-results")) {
+        profile_page();
     } else {
         menu();
     }
