@@ -114,11 +114,12 @@ GoogleLink *MainController::google_link() {
 
 // The requests a newly built page ends: the match records and Google on every page, the e-mail code on the
 // home page, the account record everywhere but on the profile page.
-void MainController::_cancel_account_requests(const QString &page) {
+void MainController::_cancel_account_requests(Screen page) {
+    if (rebuilding_profile) return;
     if (results) results->cancel();
     if (google && google->busy) google->cancel();
-    if (page == u"menu" && email && email->busy) email->cancel();
-    if (page != u"profile" && page != u"nickname" && page != u"access" && profiles && profiles->busy && !profile_gate) {
+    if (page == Screen::MENU && email && email->busy) email->cancel();
+    if (page != Screen::PROFILE && page != Screen::NICKNAME && page != Screen::ACCESS && profiles && profiles->busy && !profile_gate) {
         profiles->cancel();
     }
 }
@@ -167,7 +168,7 @@ void MainController::fetch_server_profile() {
 }
 
 void MainController::access_login() {
-    if (screen != u"access" || server_profile()->busy) return;
+    if (router.screen() != Screen::ACCESS || server_profile()->busy) return;
     login_destination = QStringLiteral("access");
     EOSIdentity *who = account_identity();
     if (!who || who->actor_id.isEmpty()) {
@@ -181,8 +182,7 @@ void MainController::access_login() {
 // Access page and code page
 
 void MainController::access_page() {
-    screen = QStringLiteral("access");
-    PageKit::Frame frame = _setup_page(QStringLiteral("HESABINLA SAHAYA ÇIK"), QString(), [this] { menu(); });
+    PageKit::Frame frame = router.show_frame(Screen::ACCESS, QStringLiteral("HESABINLA SAHAYA ÇIK"), QString(), [this] { menu(); });
     access_google = nullptr;
     access_email_button = nullptr;
     const QVariantMap account = current_profile();
@@ -243,21 +243,21 @@ void MainController::access_page() {
            })->setObjectName(QStringLiteral("AccessKeepProfile"));
     } else {
         kit.button(others, QStringLiteral("MEVCUT HESABIMA GİRİŞ"), [this] {
-               if (!root || root->findChild<QMessageBox *>(QStringLiteral("AccessRecoverConfirmation"))) return;
-               confirmation(root, QStringLiteral("AccessRecoverConfirmation"), QStringLiteral("Mevcut hesabına giriş"),
+               if (!router.page() || router.page()->findChild<QMessageBox *>(QStringLiteral("AccessRecoverConfirmation"))) return;
+               confirmation(router.page(), QStringLiteral("AccessRecoverConfirmation"), QStringLiteral("Mevcut hesabına giriş"),
                             QStringLiteral("Kayıtlı profilin bu cihazda açılacak. Bu cihazdaki misafir profilinin "
                                            "Saflaştırılmış Disk ve ürünleri onunla birleştirilmez."),
                             QStringLiteral("HESABIMI AÇ"), [this] {
-                                if (screen != u"access") return;
+                                if (router.screen() != Screen::ACCESS) return;
                                 access_operation = QStringLiteral("recover");
                                 access_page();
                             });
            })->setObjectName(QStringLiteral("AccessExistingAccount"));
     }
     QHBoxLayout *legal = PageKit::row(frame.page);
-    kit.button(legal, QStringLiteral("Kullanıcı Sözleşmesi"), [this] { LegalNotice::show_on(root, false); })
+    kit.button(legal, QStringLiteral("Kullanıcı Sözleşmesi"), [this] { LegalNotice::show_on(router.page(), false); })
         ->setObjectName(QStringLiteral("AccessTerms"));
-    kit.button(legal, QStringLiteral("KVKK Aydınlatma Metni"), [this] { LegalNotice::show_on(root, true); })
+    kit.button(legal, QStringLiteral("KVKK Aydınlatma Metni"), [this] { LegalNotice::show_on(router.page(), true); })
         ->setObjectName(QStringLiteral("AccessPrivacy"));
     refresh_access_options();
     if (release_checks_allowed()) {
@@ -267,7 +267,7 @@ void MainController::access_page() {
 }
 
 void MainController::refresh_access_options() {
-    if (screen != u"access") return;
+    if (router.screen() != Screen::ACCESS) return;
     EmailLink *mail = email_link();
     GoogleLink *sign_in = google_link();
     const bool busy = mail->busy || sign_in->busy;
@@ -287,11 +287,12 @@ void MainController::refresh_access_options() {
 }
 
 void MainController::email_code_page() {
-    if (screen != u"access") {
+    if (router.screen() != Screen::ACCESS) {
         email_link()->cancel();
         return;
     }
-    PageKit::Frame frame = _setup_page(QStringLiteral("E-POSTANI DOĞRULA"), QString(), [this] { access_page(); });
+    // The code page keeps the access page's screen.
+    PageKit::Frame frame = router.show_frame(Screen::ACCESS, QStringLiteral("E-POSTANI DOĞRULA"), QString(), [this] { access_page(); });
     PageKit::label(frame.page, QStringLiteral("Gönderdiğimiz 8 haneli kodu gir. Kod 5 dakika geçerlidir."), 19);
     QLineEdit *code = PageKit::edit(frame.page, QStringLiteral("Doğrulama kodu"));
     code->setObjectName(QStringLiteral("AccessCode"));
@@ -398,7 +399,7 @@ void MainController::begin_google(const QString &operation, const QVariantMap &e
         message(QString::fromUtf8(CANCEL_SEARCH));
         return;
     }
-    if (screen != u"profile" && screen != u"access") return;
+    if (router.screen() != Screen::PROFILE && router.screen() != Screen::ACCESS) return;
     server_profile()->cancel();
     if (google_link()->start(server_url, account_identity(), operation, expected)) {
         message(QStringLiteral("Google hesabı seçimi hazırlanıyor…"));
@@ -406,9 +407,9 @@ void MainController::begin_google(const QString &operation, const QVariantMap &e
 }
 
 void MainController::offer_google_recovery() {
-    if ((screen != u"profile" && screen != u"access") || !root) return;
+    if ((router.screen() != Screen::PROFILE && router.screen() != Screen::ACCESS) || !router.page()) return;
     if (findChild<QMessageBox *>(QStringLiteral("GoogleAccountRecovery"))) return;
-    confirmation(root, QStringLiteral("GoogleAccountRecovery"), QStringLiteral("Kayıtlı hesabın bulundu"),
+    confirmation(router.page(), QStringLiteral("GoogleAccountRecovery"), QStringLiteral("Kayıtlı hesabın bulundu"),
                  QStringLiteral("Bu Google hesabına bağlı Kovrat profilini bu cihazda açmak ister misin?\n"
                                 "Mevcut misafir profilinin Saflaştırılmış Disk ve ürünleri bu hesapla otomatik birleştirilmez."),
                  QStringLiteral("HESABIMI AÇ"), [this] {
@@ -419,24 +420,24 @@ void MainController::offer_google_recovery() {
 }
 
 void MainController::confirm_google_recovery() {
-    if (!root) return;
-    confirmation(root, QStringLiteral("GoogleRecoveryConfirmation"), QStringLiteral("Google hesabını geri getir"),
+    if (!router.page()) return;
+    confirmation(router.page(), QStringLiteral("GoogleRecoveryConfirmation"), QStringLiteral("Google hesabını geri getir"),
                  QStringLiteral("Google hesabına bağlı Kovrat profilin bu cihazda açılacak. Misafir profilindeki ürünler "
                                 "onunla birleştirilmez. Diğer cihazlarındaki hesap bağlantın korunur."),
                  QStringLiteral("HESABIMI AÇ"), [this] { begin_google(QStringLiteral("recover")); });
 }
 
 void MainController::confirm_account_action(const QString &operation) {
-    if (screen != u"profile" || (operation != u"unlink" && operation != u"delete")) return;
-    if (server_profile()->busy || google_link()->busy || !root) return;
+    if (router.screen() != Screen::PROFILE || (operation != u"unlink" && operation != u"delete")) return;
+    if (server_profile()->busy || google_link()->busy || !router.page()) return;
     const QVariantMap expected = current_profile();
     if (expected.isEmpty()) return;
     const QString actor = account_actor();
     const QString origin = server_url;
-    auto *dialog = new AccountActionDialog(operation, root);
+    auto *dialog = new AccountActionDialog(operation, router.page());
     connect(dialog, &AccountActionDialog::confirmed, this, [this, operation, expected, actor, origin] {
         // The step applies only to the account, identity and server it was confirmed for.
-        if (screen != u"profile" || account_actor() != actor || server_url != origin || current_profile() != expected) {
+        if (router.screen() != Screen::PROFILE || account_actor() != actor || server_url != origin || current_profile() != expected) {
             message(QStringLiteral("Profil veya oturum değişti; işlemi yeniden başlat."));
             return;
         }
@@ -471,7 +472,7 @@ void MainController::_forget_account(bool record_too) {
 }
 
 void MainController::_email_completed(const QVariantMap &values) {
-    if (screen != u"access" || email->actor != account_actor() || email->origin != server_url) return;
+    if (router.screen() != Screen::ACCESS || email->actor != account_actor() || email->origin != server_url) return;
     if (!server_profile()->adopt(values, account_identity(), server_url)) return;
     _forget_account(false);
     const QString username = username_of(values);
@@ -488,7 +489,7 @@ void MainController::_email_completed(const QVariantMap &values) {
 
 void MainController::_google_completed(const QVariantMap &values) {
     if (results) results->clear();
-    if ((screen != u"profile" && screen != u"access") || google->actor != account_actor() || google->origin != server_url) {
+    if ((router.screen() != Screen::PROFILE && router.screen() != Screen::ACCESS) || google->actor != account_actor() || google->origin != server_url) {
         return;
     }
     if (!server_profile()->adopt(values, account_identity(), server_url)) return;
@@ -514,9 +515,9 @@ void MainController::_google_completed(const QVariantMap &values) {
 
 void MainController::_account_deleted() {
     _forget_account(true);
-    if ((screen != u"profile" && screen != u"access") || exiting) return;
+    if ((router.screen() != Screen::PROFILE && router.screen() != Screen::ACCESS) || exiting) return;
     access_operation = QStringLiteral("link");
-    if (screen == u"access") {
+    if (router.screen() == Screen::ACCESS) {
         access_page();
     } else {
         profile_page();

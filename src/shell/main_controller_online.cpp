@@ -35,7 +35,7 @@ QuickMatchRoad *MainController::online_road() {
         connect(&road->queue, &QuickMatchClient::changed, this, &MainController::_queue_changed);
         connect(&road->queue, &QuickMatchClient::failed, this, [this](const QString &text) { message(text); });
         connect(road, &QuickMatchRoad::failed, this, [this](const QString &text) {
-            if (screen == u"quick-match") message(text);
+            if (router.screen() == Screen::QUICK_MATCH) message(text);
         });
         connect(road, &QuickMatchRoad::admitted, this, [this] { _queue_changed(); });
         connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_online_room);
@@ -50,8 +50,8 @@ QuickMatchRoad *MainController::online_road() {
 
 void MainController::quick_match_page() {
     QuickMatchRoad *online = online_road();
-    screen = QStringLiteral("quick-match");
-    PageKit::Frame frame = _setup_page(QStringLiteral("EŞLEŞME LOBİSİ"), QStringLiteral("DERECESİZ"), [this] { menu(); });
+    PageKit::Frame frame = router.show_frame(Screen::QUICK_MATCH, QStringLiteral("EŞLEŞME LOBİSİ"),
+                                             QStringLiteral("DERECESİZ"), [this] { menu(); });
     auto *sizes = PageKit::row(frame.page);
     for (int size : {1, 2, 3}) {
         QPushButton *card = kit.button(sizes, QStringLiteral("%1v%1").arg(size), [this, size] {
@@ -97,12 +97,12 @@ void MainController::quick_accept() {
 
 void MainController::_queue_changed() {
     _refresh_offer();
-    if (screen != u"quick-match" || !road) return;
+    if (router.screen() != Screen::QUICK_MATCH || !road) return;
     const QuickMatchClient &queue = road->queue;
-    if (status) status->setText(queue.available() || queue.active() ? queue.description()
+    if (QLabel *status = router.status()) status->setText(queue.available() || queue.active() ? queue.description()
                                                                     : QStringLiteral("Bağlantı kurulunca maç arayabilirsin."));
     const bool busy = queue.active() || queue.awaiting_room();
-    if (root) {
+    if (QWidget *root = router.page()) {
         for (int size : {1, 2, 3}) {
             if (auto *card = root->findChild<QPushButton *>(QStringLiteral("QueueMode%1").arg(size))) {
                 card->setChecked(size == team_size);
@@ -123,8 +123,9 @@ void MainController::_queue_changed() {
 // The match-found card lies over whatever page is shown (never over the match, its intro or its result) while
 // the queue holds an offer.
 void MainController::_refresh_offer() {
-    const bool show = road && road->queue.phase() == u"offer" && !playing && screen != u"match-intro" &&
-                      screen != u"match-result" && screen != u"game";
+    const Screen shown = router.screen();
+    const bool show = road && road->queue.phase() == u"offer" && !playing && shown != Screen::MATCH_INTRO &&
+                      shown != Screen::MATCH_RESULT && shown != Screen::GAME;
     if (!show) {
         if (offer_card) offer_card->deleteLater();
         offer_card.clear();
@@ -183,9 +184,10 @@ void MainController::_online_room(const QVariantMap &view) {
 
 void MainController::match_intro_page() {
     _refresh_offer();
-    screen = QStringLiteral("match-intro");
-    PageKit::Frame frame = _setup_page(QStringLiteral("MAÇ KADROSU"), QStringLiteral("Sahaya çıkılıyor…"),
-                                       [this] { if (road) road->lobby.leave(); });
+    PageKit::Frame frame = router.show_frame(Screen::MATCH_INTRO, QStringLiteral("MAÇ KADROSU"),
+                                             QStringLiteral("Sahaya çıkılıyor…"), [this] {
+                                                 if (road) road->lobby.leave();
+                                             });
     auto *teams = PageKit::row(frame.page);
     const QVariantMap members = online_view.value(QStringLiteral("members")).toMap();
     const QString own = road ? road->actor() : QString();
@@ -239,7 +241,7 @@ void MainController::_online_room_ended() {
     }
     if (result_pending && !last_result.isEmpty()) {
         result_page();
-    } else if (screen == u"match-intro" || screen == u"game") {
+    } else if (router.screen() == Screen::MATCH_INTRO || router.screen() == Screen::GAME) {
         quick_match_page();
     }
 }

@@ -84,9 +84,9 @@ ServerResults *MainController::server_results() {
         results = new ServerResults(this);
         connect(results, &ServerResults::completed, this, [this] {
             if (exiting) return;
-            if (screen == u"server-results") {
+            if (router.screen() == Screen::SERVER_RESULTS) {
                 server_results_page();
-            } else if (screen == u"profile" && profile_tab == u"history") {
+            } else if (router.screen() == Screen::PROFILE && profile_tab == u"history") {
                 _rebuild_profile();
             }
         });
@@ -103,16 +103,19 @@ void MainController::_card_changed() {
         profile_draft.clear();
         profile_tab = QStringLiteral("overview");
     }
-    if (screen == u"profile") _rebuild_profile();
+    if (router.screen() == Screen::PROFILE) _rebuild_profile();
 }
 
 // A client's news rebuilds the page the player is on; the status line keeps what it said.
 void MainController::_rebuild_profile() {
-    const QString said = status ? status->text() : QString();
+    const QString said = router.status() ? router.status()->text() : QString();
+    // The same page drawn again for a client's news: the requests the player started keep running.
+    rebuilding_profile = true;
     profile_page();
-    if (status && !said.isEmpty()) {
-        status->setText(said);
-        status->setVisible(true);
+    rebuilding_profile = false;
+    if (QLabel *line = router.status(); line && !said.isEmpty()) {
+        line->setText(said);
+        line->setVisible(true);
     }
 }
 
@@ -144,7 +147,7 @@ void MainController::profile_page() {
     }
     auto *page = new ProfileScreen(market);
     page->configure(QStringLiteral("OYUNCU PROFİLİ"), QString(), [this] { menu(); });
-    _show_page(page, page->status, QStringLiteral("profile"));
+    router.show(Screen::PROFILE, page, page->status, [this] { menu(); });
     page->select_tab(profile_tab);
     connect(page, &ProfileScreen::tab_requested, this, &MainController::set_profile_tab);
     connect(page, &ProfileScreen::edit_requested, this, [this] { set_profile_tab(QStringLiteral("edit")); });
@@ -469,8 +472,8 @@ void MainController::_profile_editor(ProfileScreen *page, const QVariantMap &acc
 
 void MainController::open_profile_name_dialog() {
     const QVariantMap account = current_profile();
-    if (account.isEmpty() || !root) return;
-    auto *dialog = new ProfileNameDialog(username_of(account), account.value(QStringLiteral("rename_cards")).toLongLong(), root);
+    if (account.isEmpty() || !router.page()) return;
+    auto *dialog = new ProfileNameDialog(username_of(account), account.value(QStringLiteral("rename_cards")).toLongLong(), router.page());
     profile_name_error = dialog->error;
     connect(dialog, &ProfileNameDialog::rename_requested, this, [this](const QString &name, bool spend) {
         ServerProfile *client = server_profile();
@@ -486,13 +489,13 @@ void MainController::open_profile_name_dialog() {
 // action take it first).
 void MainController::_account_page_completed() {
     if (exiting) return;
-    if (screen == u"profile") {
+    if (router.screen() == Screen::PROFILE) {
         profile_page();
         if (EOSIdentity *who = account_identity(); who && !player_cards()->busy) {
             player_cards()->send(server_url, who, {{QStringLiteral("get"), QString()}});
         }
         message(QStringLiteral("Hesap bilgilerin güncellendi."));
-    } else if (screen == u"access") {
+    } else if (router.screen() == Screen::ACCESS) {
         access_page();
     }
 }
@@ -501,8 +504,10 @@ void MainController::_account_page_completed() {
 // Online match history page
 
 void MainController::server_results_page() {
-    screen = QStringLiteral("server-results");
-    PageKit::Frame frame = _setup_page(QStringLiteral("MAÇ GEÇMİŞİ"), QStringLiteral("Son 20 çevrim içi maçın"));
+    PageKit::Frame frame =
+        router.show_frame(Screen::SERVER_RESULTS, QStringLiteral("MAÇ GEÇMİŞİ"), QStringLiteral("Son 20 çevrim içi maçın"));
+    // A plain page without a back button; the back key returns to the profile.
+    router.set_back([this] { profile_page(); });
     QHBoxLayout *actions = PageKit::row(frame.page);
     kit.button(actions, QStringLiteral("Yenile"), [this] { fetch_server_results(); })->setObjectName(QStringLiteral("ServerResultsRefresh"));
     kit.button(actions, QStringLiteral("‹ Profil"), [this] { profile_page(); })->setObjectName(QStringLiteral("ServerResultsProfile"));
@@ -515,7 +520,7 @@ void MainController::server_results_page() {
 }
 
 void MainController::fetch_server_results() {
-    if (screen != u"server-results") return;
+    if (router.screen() != Screen::SERVER_RESULTS) return;
     server_results()->fetch(server_url, account_identity());
 }
 

@@ -16,6 +16,7 @@
 #include "services/server_results.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
+#include "shell/screen_print.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
@@ -74,9 +75,9 @@ struct Device {
     std::unique_ptr<MainController> controller;
 
     template <typename T = QPushButton> T *node(const QString &name) const {
-        return controller->root ? controller->root->findChild<T *>(name) : nullptr;
+        return controller->pages().page() ? controller->pages().page()->findChild<T *>(name) : nullptr;
     }
-    QString status() const { return controller->status ? controller->status->text() : QString(); }
+    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
     QVariantMap record() const { return controller->current_profile(); }
     bool idle() const {
         return !controller->server_profile()->busy && !controller->email_link()->busy && !controller->player_cards()->busy &&
@@ -93,7 +94,7 @@ struct Device {
     bool name(const QString &origin, const QString &username) {
         if (!kovrat::testing::accept_terms(origin, controller->road->connect_token())) return false;
         controller->open_profile_name_dialog();
-        auto *dialog = controller->root->findChild<ProfileNameDialog *>("ProfileNameDialog");
+        auto *dialog = controller->pages().page()->findChild<ProfileNameDialog *>("ProfileNameDialog");
         if (!dialog) return false;
         dialog->field->setText(username);
         dialog->confirm_button->click();
@@ -136,9 +137,9 @@ struct Device {
     }
     QStringList texts() const {
         QStringList out;
-        if (!controller->root) return out;
-        for (QLabel *label : controller->root->findChildren<QLabel *>()) out.append(label->text());
-        for (QPushButton *button : controller->root->findChildren<QPushButton *>()) out.append(button->text());
+        if (!controller->pages().page()) return out;
+        for (QLabel *label : controller->pages().page()->findChildren<QLabel *>()) out.append(label->text());
+        for (QPushButton *button : controller->pages().page()->findChildren<QPushButton *>()) out.append(button->text());
         return out;
     }
 };
@@ -213,13 +214,13 @@ void link_by_email(Device &device, const ServerProcess &server, const QString &u
     device.controller->set_profile_tab("account");
     EXPECT_EQ(device.node<QLabel>("AccountProvider")->text(), u"Bu cihazdaki misafir profil");
     device.node("AccountAccess")->click();
-    EXPECT_EQ(device.controller->screen, "access");
+    EXPECT_EQ(device.controller->screen(), Screen::ACCESS);
     ASSERT_TRUE(device.open_access("link"));
     EXPECT_EQ(device.node<QLabel>("AccessHeading")->text(), u"HESABINI KORU");
     EXPECT_EQ(device.node<QLabel>("AccessUsername")->text(), username);
     ASSERT_TRUE(device.mail_code(server, ADDRESS)) << device.status().toStdString();
     EXPECT_EQ(device.status(), u"Hesabın doğrulandı. Profilin ve satın almaların korundu.");
-    EXPECT_EQ(device.controller->screen, "profile");
+    EXPECT_EQ(device.controller->screen(), Screen::PROFILE);
     EXPECT_EQ(device.controller->profile_tab, "account");
     EXPECT_EQ(device.node<QLabel>("AccountProvider")->text(), u"E-postaya bağlı");
     EXPECT_FALSE(device.texts().contains(ADDRESS)) << "the address is not shown outside the access page";
@@ -239,12 +240,12 @@ TEST_F(AccountRoadTest, AGuestAccountIsDeletedAfterTheConfirmation) {
     device.node<QLineEdit>("ProfileBio")->setText("kaydedilmedi");
     device.controller->set_profile_tab("account");
     device.node("AccountDelete")->click();
-    auto *confirm = device.controller->root->findChild<AccountActionDialog *>("AccountActionConfirmation");
+    auto *confirm = device.controller->pages().page()->findChild<AccountActionDialog *>("AccountActionConfirmation");
     ASSERT_TRUE(confirm);
     confirm->cancel_button->click();
     EXPECT_GT(rows_of(account), 0) << "cancelling sends nothing";
     device.node("AccountDelete")->click();
-    confirm = device.controller->root->findChild<AccountActionDialog *>("AccountActionConfirmation");
+    confirm = device.controller->pages().page()->findChild<AccountActionDialog *>("AccountActionConfirmation");
     ASSERT_TRUE(confirm);
     EXPECT_FALSE(confirm->confirm_button->isEnabled());
     confirm->field->setText("SIL");
@@ -257,7 +258,7 @@ TEST_F(AccountRoadTest, AGuestAccountIsDeletedAfterTheConfirmation) {
     EXPECT_TRUE(device.controller->player_cards()->own.isEmpty());
     EXPECT_TRUE(device.controller->profile_draft.isEmpty());
     EXPECT_TRUE(device.controller->server_results()->entries.isEmpty());
-    EXPECT_EQ(device.controller->screen, "profile");
+    EXPECT_EQ(device.controller->screen(), Screen::PROFILE);
     EXPECT_TRUE(device.node("FetchProfile")) << "the empty account tab";
     EXPECT_TRUE(device.node("AccountAccess"));
     EXPECT_EQ(rows_of(account), 0);
@@ -277,7 +278,7 @@ TEST_F(AccountRoadTest, AnEmailLinkedAccountIsRecoveredOnASecondDevice) {
     EXPECT_NE(second.record().value("account_id"), account) << "its own guest account first";
     ASSERT_TRUE(second.open_access("link"));
     second.node("AccessExistingAccount")->click();
-    auto *ask = second.controller->root->findChild<QMessageBox *>("AccessRecoverConfirmation");
+    auto *ask = second.controller->pages().page()->findChild<QMessageBox *>("AccessRecoverConfirmation");
     ASSERT_TRUE(answer(ask, QStringLiteral("HESABIMI AÇ")));
     EXPECT_EQ(second.controller->access_operation, "recover");
     ASSERT_TRUE(second.open_access("recover"));
@@ -298,10 +299,10 @@ TEST_F(AccountRoadTest, AnEmailLinkedAccountIsRecoveredOnASecondDevice) {
     // The match history page draws the same record, and leads back to the profile.
     second.controller->set_profile_tab("account");
     second.node("AccountMatches")->click();
-    EXPECT_EQ(second.controller->screen, "server-results");
+    EXPECT_EQ(second.controller->screen(), Screen::SERVER_RESULTS);
     ASSERT_TRUE(until([&] { return second.node<QWidget>("ServerMatchCard") != nullptr; }));
     second.node("ServerResultsProfile")->click();
-    EXPECT_EQ(second.controller->screen, "profile");
+    EXPECT_EQ(second.controller->screen(), Screen::PROFILE);
 }
 
 // Removing the e-mail link and deleting an e-mail account each go through a mailed code.
@@ -325,7 +326,7 @@ TEST_F(AccountRoadTest, AnEmailAccountIsDeletedByCode) {
     ASSERT_NO_FATAL_FAILURE(link_by_email(device, server, "Kanat_11"));
     const QString account = device.record().value("account_id").toString();
     device.node("AccountDelete")->click();
-    EXPECT_EQ(device.controller->screen, "access") << "an e-mail account is deleted by a code";
+    EXPECT_EQ(device.controller->screen(), Screen::ACCESS) << "an e-mail account is deleted by a code";
     ASSERT_TRUE(device.open_access("delete"));
     EXPECT_EQ(device.node<QLabel>("AccessHeading")->text(), u"HESABI SİL");
     device.node<QLineEdit>("AccessEmail")->setText(ADDRESS);
@@ -340,7 +341,7 @@ TEST_F(AccountRoadTest, AnEmailAccountIsDeletedByCode) {
     device.node<QLineEdit>("AccessCode")->setText(Device::last_code(server));
     device.node("AccessVerify")->click();
     ASSERT_TRUE(until([&] { return device.status().startsWith(u"Sunucu hesabın silindi."); })) << device.status().toStdString();
-    EXPECT_EQ(device.controller->screen, "access");
+    EXPECT_EQ(device.controller->screen(), Screen::ACCESS);
     EXPECT_EQ(device.controller->access_operation, "link");
     EXPECT_TRUE(device.record().isEmpty());
     EXPECT_EQ(rows_of(account), 0);
@@ -362,7 +363,7 @@ TEST_F(AccountRoadTest, AConfirmationOnAChangedAccountIsRefused) {
         ASSERT_TRUE(device.open_profile());
         device.controller->set_profile_tab("account");
         device.node("AccountDelete")->click();
-        QPointer<AccountActionDialog> confirm = device.controller->root->findChild<AccountActionDialog *>("AccountActionConfirmation");
+        QPointer<AccountActionDialog> confirm = device.controller->pages().page()->findChild<AccountActionDialog *>("AccountActionConfirmation");
         ASSERT_TRUE(confirm);
         change();
         confirm->field->setText("SIL");
@@ -375,7 +376,7 @@ TEST_F(AccountRoadTest, AConfirmationOnAChangedAccountIsRefused) {
 
     device.controller->set_profile_tab("account");
     device.node("AccountDelete")->click();
-    QPointer<AccountActionDialog> confirm = device.controller->root->findChild<AccountActionDialog *>("AccountActionConfirmation");
+    QPointer<AccountActionDialog> confirm = device.controller->pages().page()->findChild<AccountActionDialog *>("AccountActionConfirmation");
     device.controller->set_profile_tab("account");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(confirm) << "the rebuilt page took the dialog with it";
@@ -424,12 +425,12 @@ TEST_F(GoogleRoadTest, LinkRecoverOnAnotherDeviceAndUnlink) {
     ASSERT_TRUE(until([&] { return second.record().value("account_id") == account && second.idle(); }))
         << second.status().toStdString();
     EXPECT_EQ(second.record().value("username"), "Forvet_9");
-    EXPECT_EQ(second.controller->screen, "profile");
+    EXPECT_EQ(second.controller->screen(), Screen::PROFILE);
 
     // Unlinking asks first, and the profile stays on this device.
     second.controller->set_profile_tab("account");
     second.node("AccountGoogleUnlink")->click();
-    auto *confirm = second.controller->root->findChild<AccountActionDialog *>("AccountActionConfirmation");
+    auto *confirm = second.controller->pages().page()->findChild<AccountActionDialog *>("AccountActionConfirmation");
     ASSERT_TRUE(confirm);
     EXPECT_EQ(confirm->windowTitle(), u"Google bağlantısını kaldır");
     confirm->confirm_button->click();
