@@ -10,6 +10,7 @@
 #include "server/faces/player_card_face.h"
 #include "server/faces/terms_face.h"
 #include "server/faces/admission_face.h"
+#include "server/faces/competition_face.h"
 #include "server/faces/content_face.h"
 #include "server/faces/health_face.h"
 #include "server/faces/market_face.h"
@@ -120,8 +121,14 @@ bool GameServer::start(const Settings &settings, QString *error) {
     matches = std::make_unique<MatchesFace>(*accounts);
     diagnostics = std::make_unique<DiagnosticsFace>(*accounts);
     recorder = std::make_unique<MatchRecorder>(*accounts);
+    rooms->hub().market_source = [this]() -> std::optional<RoomHub::Market> {
+        std::optional<MarketFace::Served> served = market->served();
+        if (!served) return std::nullopt;
+        return RoomHub::Market{served->envelope, served->catalog};
+    };
     connect(&rooms->hub(), &RoomHub::match_finished, this,
             [this](const QString &, const QVariantMap &result) { recorder->record(result); });
+    competition = std::make_unique<CompetitionFace>(*sockets, rooms->hub(), *accounts, settings.competition, settings.queue);
     if (!terms->seed() || !content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         if (error) *error = QStringLiteral("first documents cannot be stored");
         return false;

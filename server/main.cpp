@@ -28,6 +28,7 @@ int main(int argc, char **argv) {
     settings.database = options.database;
     settings.google_stand_in = options.google_stand_in;
     settings.queue = options.queue;
+    settings.competition = options.competition;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
     QString error;
     if (options.outcome == ServerOptions::Outcome::ISSUE_SETUP_CODE) {

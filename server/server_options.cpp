@@ -45,8 +45,10 @@ QString ServerOptions::usage() {
         "  --queue-intro-ms N      from a quick match room's opening to its kickoff (default 5000)\n"
         "  --queue-bot-after-ms N  fill a search this old with bots (default 0: never)\n"
         "  --queue-match-seconds N length of a quick match (default 0: the room's 180 s)\n"
+        "%2"
         "  --help            print this text")
-        .arg(default_port());
+        .arg(default_port())
+        .arg(CompetitionTimings::usage());
 }
 
 ServerOptions ServerOptions::parse(const QStringList &arguments) {
@@ -89,6 +91,11 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
             if (argument == QLatin1String("--queue-intro-ms")) options.queue.intro_ms = number;
             if (argument == QLatin1String("--queue-bot-after-ms")) options.queue.bot_fill_after_ms = number;
             if (argument == QLatin1String("--queue-match-seconds")) options.queue.match_seconds = int(number);
+            continue;
+        }
+        QString complaint;
+        if (options.competition.parse_option(arguments, &i, &complaint)) {
+            if (!complaint.isEmpty()) return failure(complaint);
             continue;
         }
         const bool takes_value = argument == QLatin1String("--port") || argument == QLatin1String("--release-port") ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/rooms/competition_timings.h"
 #include "server/rooms/queue_timings.h"
 
 #include <QString>
@@ -9,7 +10,8 @@ namespace kovrat::server {
 
 // The command line of kovrat-server: [--port N] [--release-port N] [--data DIR] [--database URL] [--google-stand-in]
 // [--issue-setup-code] [--queue-offer-ms N] [--queue-cooldown-ms N] [--queue-intro-ms N] [--queue-bot-after-ms N]
-// [--queue-match-seconds N] [--help].
+// [--queue-match-seconds N] [--ranked-offer-ms N] [--cup-period-seconds N] [--cup-checkin-seconds N]
+// [--cup-ceremony-ms N] [--cup-match-seconds N] [--help].
 // Defaults: the port of the built-in server address, the port after it for the release origin, and the
 // server's own data folder (KOVRAT_DATA_DIR when set). Port 0 asks the system for a free port.
 struct ServerOptions {
@@ -24,6 +26,7 @@ struct ServerOptions {
     QString database;     // empty: the data folder's SQLite file; else a postgresql:// address
     bool google_stand_in = false;
     QueueTimings queue;
+    CompetitionTimings competition;
 
     static ServerOptions parse(const QStringList &arguments);
     static QString usage();

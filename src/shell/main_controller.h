@@ -31,6 +31,10 @@ class QPushButton;
 namespace kovrat {
 
 class AdaptiveRenderScale;
+class CoinWallet;
+class MarketScreen;
+class ThumbnailStage;
+class VisualReviewDialog;
 class ApplicationNotices;
 class EmailLink;
 class EOSIdentity;
@@ -164,6 +168,16 @@ public:
     QString account_actor();
     // The own card cached for this identity, server and account; empty otherwise.
     QVariantMap own_card();
+    // The market page (main_controller_market.cpp): the market screen, its wallet and its purchase reviews.
+    void market_page(bool collection_only = false);
+    void confirm_purchase(const QString &item, bool premium = false);
+    void refresh_wallet();
+    void equip_style(const QString &kind, const QString &value);
+    void equip_look(const QString &disk, const QString &ball);
+    // The wallet client of the game server's "/shop" (made on first use) and the current server account's id
+    // ("" without a profile).
+    CoinWallet *wallet_client();
+    QString current_account();
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
@@ -301,6 +315,12 @@ public:
     EmailLink *email = nullptr;
     GoogleLink *google = nullptr;
     bool rebuilding_profile = false;  // the profile page is drawn again for a client's news
+    CoinWallet *wallet = nullptr;
+    QPointer<MarketScreen> market_screen;                 // while the market is the page
+    QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
+    qint64 wallet_coins_before_code = 0;                  // the balance when a promo code was sent
+    // Makes the hidden stage the market renders its thumbnails in (none: the tiles keep their flat drawings).
+    std::function<std::unique_ptr<ThumbnailStage>(QWidget *parent)> market_stage_factory;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

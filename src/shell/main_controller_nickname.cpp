@@ -74,6 +74,11 @@ void MainController::_online_authenticated() {
         if (!client->busy) client->fetch(server_url, online->account_identity());
         return;
     }
+    // The market needs an account, not a username.
+    if (login_destination == u"market") {
+        market_page();
+        return;
+    }
     if (username_of(held).isEmpty()) {
         profile_gate = true;
         nickname_page();
@@ -98,6 +103,11 @@ void MainController::_profile_completed(const QVariantMap &values) {
     }
     if (!profile_gate) {
         _account_page_completed();
+        return;
+    }
+    if (login_destination == u"market") {
+        profile_gate = false;
+        _online_authenticated();
         return;
     }
     if (username.isEmpty()) {
