@@ -2,6 +2,7 @@
 
 #include "core/base/log.h"
 #include "server/accounts/account_face.h"
+#include "server/accounts/account_store.h"
 #include "server/accounts/match_recorder.h"
 #include "server/faces/diagnostics_face.h"
 #include "server/faces/email_face.h"
@@ -91,6 +92,28 @@ QString GameServer::issue_setup_code(const Settings &settings, QString *error) {
     const QString code = SetupFace::issue_code(database.connection());
     if (code.isEmpty() && error) *error = QStringLiteral("the set-up code cannot be stored");
     return code;
+}
+
+bool GameServer::add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts,
+                                QString *error) {
+    ServerDatabase database;
+    if (!_open_storage(database, settings, error)) return false;
+    AccountStore store(database.connection());
+    const std::optional<AccountStore::Promo> existing = store.promo(code);
+    if (!existing) {
+        if (error) *error = QStringLiteral("the promo code cannot be read from the database");
+        return false;
+    }
+    // A code's worth never changes once players may have redeemed it.
+    if (existing->coins >= 0) {
+        if (error) *error = QStringLiteral("the promo code %1 exists already").arg(code);
+        return false;
+    }
+    if (!store.add_promo(code, {coins, hearts})) {
+        if (error) *error = QStringLiteral("the promo code cannot be stored");
+        return false;
+    }
+    return true;
 }
 
 bool GameServer::start(const Settings &settings, QString *error) {
