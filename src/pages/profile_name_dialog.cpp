@@ -2,7 +2,6 @@
 
 #include "kit/ui/app_style.h"
 #include "kit/ui/safe_margin.h"
-#include "kit/ui/ui_theme.h"
 #include "kit/ui/widget_look.h"
 #include "services/server_profile.h"
 
@@ -59,20 +58,17 @@ ProfileNameDialog::Save ProfileNameDialog::save_step(const QString &current_name
 }
 
 ProfileNameDialog::ProfileNameDialog(const QString &name, qint64 cards, QWidget *parent)
-    : QDialog(parent), current(name), stock(cards) {
+    : VisualReviewDialog(parent), current(name), stock(cards) {
     setObjectName(QStringLiteral("ProfileNameDialog"));
-    setModal(true);
-    AppStyle::make_theme()->apply(this);
+    // The controller closes the dialog once the server took the name.
+    hide_on_confirm = false;
     const bool renaming = !current.isEmpty();
-    setWindowTitle(renaming ? QStringLiteral("İSİM DEĞİŞTİR") : QStringLiteral("KULLANICI ADI"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(10);
-    text(column, windowTitle(), 28, AppStyle::GOLD)->setObjectName(QStringLiteral("ProfileNameTitle"));
+    configure(renaming ? QStringLiteral("İSİM DEĞİŞTİR") : QStringLiteral("KULLANICI ADI"),
+              renaming ? QStringLiteral("İSMİ DEĞİŞTİR") : QStringLiteral("KAYDET"));
 
     auto *names = new QHBoxLayout;
     names->setSpacing(16);
-    column->addLayout(names);
+    body->addLayout(names);
     if (renaming) {
         auto *was = new QVBoxLayout;
         names->addLayout(was);
@@ -90,68 +86,45 @@ ProfileNameDialog::ProfileNameDialog(const QString &name, qint64 cards, QWidget 
     field->setMaxLength(NAME_LIMIT);
     field->setMinimumHeight(46);
     next->addWidget(field);
-    text(column, QStringLiteral("3–20 karakter · A–Z, 0–9 veya _"), 15, MUTED);
+    text(body, QStringLiteral("3–20 karakter · A–Z, 0–9 veya _"), 15, MUTED);
 
     if (renaming) {
-        auto *product = new QHBoxLayout;
-        product->setSpacing(12);
-        column->addLayout(product);
         // The card's picture: a small gold ticket, greyed while the player has none.
         auto *art = new QLabel(QStringLiteral("Aa"));
-        art->setObjectName(QStringLiteral("RenameCardArt"));
         art->setAlignment(Qt::AlignCenter);
-        art->setFixedSize(56, 56);
         const QColor tint = stock > 0 ? AppStyle::GOLD : QColor(0x6b, 0x74, 0x7c);
         art->setProperty("greyed", stock <= 0);
-        WidgetLook::set_text(art, tint, 22, QString::fromLatin1(AppStyle::FONT));
-        WidgetLook::set_panel(art, AppStyle::box(QColor(0x14, 0x22, 0x2e), tint));
-        product->addWidget(art);
-        text(product, CARD_TITLE, 18, QColor(0xf1, 0xee, 0xe4));
-        text(product, QStringLiteral("×%1").arg(stock), 18, AppStyle::GOLD)->setObjectName(QStringLiteral("RenameCardStock"));
-        product->addStretch(1);
-        cost = text(product, QString(), 18, AppStyle::GOLD);
-        cost->setObjectName(QStringLiteral("RenameCardCost"));
+        WidgetLook::set_text(art, tint, 40, QString::fromLatin1(AppStyle::FONT));
+        show_product(art, CARD_TITLE, QStringLiteral("×%1").arg(stock));
         if (stock <= 0) {
             shop_button = new QPushButton(QStringLiteral("MARKETE GİT"));
             shop_button->setObjectName(QStringLiteral("BuyRenameCardLink"));
             shop_button->setMinimumSize(160, 48);
             AppStyle::primary(shop_button);
-            column->addWidget(shop_button);
+            body->addWidget(shop_button);
             connect(shop_button, &QPushButton::clicked, this, [this] {
                 hide();
                 emit shop_requested();
             });
         }
     }
-    error = text(column, QString(), 16, ERROR_COLOR);
+    error = text(body, QString(), 16, ERROR_COLOR);
     error->setObjectName(QStringLiteral("ProfileNameError"));
     error->setWordWrap(true);
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    column->addLayout(row);
-    auto *cancel = new QPushButton(QStringLiteral("VAZGEÇ"));
-    cancel->setObjectName(QStringLiteral("ProfileNameCancel"));
-    cancel->setMinimumSize(160, 48);
-    AppStyle::interactive(cancel);
-    row->addWidget(cancel);
-    confirm_button = new QPushButton(renaming ? QStringLiteral("İSMİ DEĞİŞTİR") : QStringLiteral("KAYDET"));
-    confirm_button->setObjectName(QStringLiteral("ProfileNameConfirm"));
-    confirm_button->setMinimumSize(160, 48);
-    AppStyle::primary(confirm_button);
-    row->addWidget(confirm_button);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm_button, &QPushButton::clicked, this, &ProfileNameDialog::submit);
+    connect(this, &VisualReviewDialog::confirmed, this, &ProfileNameDialog::submit);
     connect(field, &QLineEdit::returnPressed, this, &ProfileNameDialog::submit);
-    if (renaming) connect(field, &QLineEdit::textChanged, this, &ProfileNameDialog::_judge);
-    if (renaming) _judge();
+    if (renaming) {
+        connect(field, &QLineEdit::textChanged, this, &ProfileNameDialog::_judge);
+        _judge();
+    }
 }
 
 void ProfileNameDialog::_judge() {
     const Judgement verdict = judge(current, field->text(), stock);
-    if (cost) cost->setText(verdict.cost);
+    show_cost(verdict.cost);
     if (shop_button) shop_button->setVisible(verdict.shop_visible);
-    confirm_button->setVisible(verdict.confirm_visible);
+    confirm_button()->setVisible(verdict.confirm_visible);
 }
 
 void ProfileNameDialog::submit() {
@@ -169,15 +142,20 @@ void ProfileNameDialog::submit() {
     emit rename_requested(step.name, step.spend);
 }
 
+void ProfileNameDialog::open_form() {
+    show_review();
+    field->setFocus();
+}
+
 void ProfileNameDialog::showEvent(QShowEvent *event) {
-    QDialog::showEvent(event);
+    VisualReviewDialog::showEvent(event);
     field->setFocus();
 }
 
 void ProfileNameDialog::hideEvent(QHideEvent *event) {
+    // The on-screen keyboard goes with the dialog, whatever hid it.
     SafeMargin::finish_entry(field);
-    QDialog::hideEvent(event);
-    deleteLater();
+    VisualReviewDialog::hideEvent(event);
 }
 
 }  // namespace kovrat

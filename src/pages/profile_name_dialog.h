@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "market/visual_review_dialog.h"
+
 #include <QString>
 
 class QLabel;
@@ -12,8 +13,8 @@ namespace kovrat {
 // The dialog in which the player picks a first username or changes it. A change to another name (not only
 // another letter case) spends one rename card; without a card only the same name can be confirmed and the
 // shop is offered instead. The dialog never closes itself on confirm: whoever owns it sends the rename and
-// closes it on success. It frees itself once hidden.
-class ProfileNameDialog : public QDialog {
+// closes it on success. It is the review dialog with the name form as its body, and frees itself once hidden.
+class ProfileNameDialog : public VisualReviewDialog {
     Q_OBJECT
 
 public:
@@ -43,12 +44,12 @@ public:
     qint64 stock = 0;
     QLineEdit *field = nullptr;
     QLabel *error = nullptr;
-    QLabel *cost = nullptr;
-    QPushButton *confirm_button = nullptr;
     QPushButton *shop_button = nullptr;
 
     // Confirm or the enter key: closes on the same name, shows the missing card, or asks for the rename.
     void submit();
+    // Shows the dialog over its parent, the field focused.
+    void open_form();
 
 signals:
     void rename_requested(const QString &name, bool spend_card);

@@ -20,6 +20,7 @@
 #include "menu/main_menu.h"
 #include "pages/account_action_dialog.h"
 #include "platform/server_address.h"
+#include "services/coin_wallet.h"
 #include "services/email_link.h"
 #include "services/google_link.h"
 #include "services/player_cards.h"
@@ -454,8 +455,9 @@ void MainController::confirm_account_action(const QString &operation) {
 // Completions and deletion
 
 // Forgets on this device everything that belonged to the account that is no longer this device's: the cached
-// record and its marks, the own card, the unsaved edits, the online match records and the wallet.
+// record and its marks, the wallet, the own card, the unsaved edits and the online match records.
 void MainController::_forget_account(bool record_too) {
+    if (wallet) wallet->clear();
     if (cards) {
         cards->own.clear();
         cards->actor.clear();
@@ -479,11 +481,13 @@ void MainController::_email_completed(const QVariantMap &values) {
     if (!username.isEmpty()) accept_display_name(username);
     if (username.isEmpty() && values.value(QStringLiteral("linked")).toBool()) {
         menu();
+        refresh_wallet();
         message(QStringLiteral("E-posta ile giriş yapıldı."));
         return;
     }
     profile_tab = QStringLiteral("account");
     profile_page();
+    refresh_wallet();
     message(QStringLiteral("Hesabın doğrulandı. Profilin ve satın almaların korundu."));
 }
 
@@ -499,11 +503,13 @@ void MainController::_google_completed(const QVariantMap &values) {
     const bool unlinked = google->action == u"unlink";
     if (username.isEmpty() && !unlinked) {
         menu();
+        refresh_wallet();
         message(QStringLiteral("Google ile giriş yapıldı."));
         return;
     }
     profile_tab = username.isEmpty() ? QStringLiteral("edit") : QStringLiteral("overview");
     profile_page();
+    refresh_wallet();
     if (username.isEmpty()) {
         message(QStringLiteral("Kullanıcı adını seçerek profilini tamamla."));
     } else if (unlinked) {

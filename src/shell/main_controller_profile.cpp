@@ -177,8 +177,10 @@ void MainController::set_profile_tab(const QString &id) {
         profile_tab = QStringLiteral("edit");
         profile_page();
         fetch_server_profile();
-    } else if (id == u"friends" || id == u"collection") {
-        // The friends page and the market's collection are not in this build yet.
+    } else if (id == u"collection") {
+        market_page(true);
+    } else if (id == u"friends") {
+        // The friends page is not in this build yet.
         message(QString::fromUtf8(ONLINE_MISSING));
     } else if (TABS.contains(id)) {
         if (id != u"edit") profile_draft.clear();
@@ -482,7 +484,7 @@ void MainController::open_profile_name_dialog() {
     });
     // The shop's rename cards are not in this build yet: the dialog closes and says so.
     connect(dialog, &ProfileNameDialog::shop_requested, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
-    dialog->show();
+    dialog->open_form();
 }
 
 // The account client's completion on the profile and access pages (the nickname page and a waiting online

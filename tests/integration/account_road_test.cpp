@@ -97,7 +97,7 @@ struct Device {
         auto *dialog = controller->pages().page()->findChild<ProfileNameDialog *>("ProfileNameDialog");
         if (!dialog) return false;
         dialog->field->setText(username);
-        dialog->confirm_button->click();
+        dialog->confirm_button()->click();
         return until([&] { return record().value("username") == username && idle(); });
     }
     // The access page for `operation`, with the server's sign-in options in (a headless display asks for none).

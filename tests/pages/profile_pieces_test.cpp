@@ -227,9 +227,10 @@ TEST(ProfileNameDialogTest, SavingClosesSpendsOrRefusesWithoutACard) {
     QWidget parent;
     auto *dialog = new ProfileNameDialog("Kaleci_1", 0, &parent);
     EXPECT_EQ(dialog->windowTitle(), u"İSİM DEĞİŞTİR");
-    EXPECT_EQ(dialog->confirm_button->text(), u"İSMİ DEĞİŞTİR");
+    EXPECT_EQ(dialog->confirm_button()->text(), u"İSMİ DEĞİŞTİR");
     EXPECT_EQ(dialog->field->maxLength(), 20);
-    EXPECT_EQ(dialog->findChild<QLabel *>("RenameCardStock")->text(), u"×0");
+    EXPECT_EQ(dialog->findChild<QLabel *>("ReviewStock")->text(), u"×0");
+    EXPECT_EQ(dialog->cost->text(), u"Kartın yok") << "judged once at opening, with an empty entry";
     QSignalSpy asked(dialog, &ProfileNameDialog::rename_requested);
     dialog->field->setText("Forvet_9");
     dialog->submit();
@@ -238,8 +239,8 @@ TEST(ProfileNameDialogTest, SavingClosesSpendsOrRefusesWithoutACard) {
 
     auto *first = new ProfileNameDialog("", 0, &parent);
     EXPECT_EQ(first->windowTitle(), u"KULLANICI ADI");
-    EXPECT_EQ(first->confirm_button->text(), u"KAYDET");
-    EXPECT_FALSE(first->findChild<QLabel *>("RenameCardStock")) << "a first name shows no card line";
+    EXPECT_EQ(first->confirm_button()->text(), u"KAYDET");
+    EXPECT_FALSE(first->findChild<QLabel *>("ReviewStock")) << "a first name shows no card line";
     EXPECT_FALSE(first->shop_button);
     QSignalSpy sent(first, &ProfileNameDialog::rename_requested);
     first->field->setText(" Yeni_Ad ");
