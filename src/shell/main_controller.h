@@ -282,9 +282,6 @@ public:
 
     QPointer<ReleaseCheck> release_check;
     QString update_return = QStringLiteral("menu");
-    QPointer<QLabel> update_note;
-    QPointer<QPushButton> update_retry;
-    QPointer<QPushButton> update_download;
     QPointer<QLineEdit> name_input;  // the home page's name field while it shows
     // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
     std::function<void()> quit_handler;

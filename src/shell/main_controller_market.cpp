@@ -35,18 +35,18 @@ CoinWallet *MainController::wallet_client() {
     if (!wallet) {
         wallet = new CoinWallet(market, this);
         connect(wallet, &CoinWallet::changed, this, [this] {
-            if (market_screen && screen == u"market") market_screen->set_wallet(wallet->state, wallet->busy);
+            if (market_screen && router.screen() == Screen::MARKET) market_screen->set_wallet(wallet->state, wallet->busy);
         });
         connect(wallet, &CoinWallet::redeemed, this, [this] {
             // The amount is what the balance grew by, not a figure of our own.
             const qint64 added = wallet->state.value(QStringLiteral("coins")).toLongLong() - wallet_coins_before_code;
             const QString text = QStringLiteral("%1 Saflaştırılmış Disk hesabına eklendi.").arg(std::max<qint64>(0, added));
             message(text);
-            if (market_screen && screen == u"market") market_screen->promo_feedback(text, true);
+            if (market_screen && router.screen() == Screen::MARKET) market_screen->promo_feedback(text, true);
         });
         connect(wallet, &CoinWallet::failed, this, [this](const QString &text) {
             message(text);
-            if (!market_screen || screen != u"market") return;
+            if (!market_screen || router.screen() != Screen::MARKET) return;
             market_screen->set_wallet(wallet->state, false);
             market_screen->show_feedback(text);
             market_screen->promo_feedback(text);
@@ -55,7 +55,7 @@ CoinWallet *MainController::wallet_client() {
             }
         });
         connect(wallet, &CoinWallet::purchased, this, [this](const QString &) {
-            if (market_screen && screen == u"market") {
+            if (market_screen && router.screen() == Screen::MARKET) {
                 market_screen->show_feedback(QStringLiteral("Ürün koleksiyonuna eklendi."), true);
             }
         });
@@ -72,7 +72,7 @@ void MainController::refresh_wallet() {
     const QString account = current_account();
     if (account.isEmpty() || !road) return;
     CoinWallet *client = wallet_client();
-    if (client->send(server_url, road->account_identity(), account) && market_screen && screen == u"market") {
+    if (client->send(server_url, road->account_identity(), account) && market_screen && router.screen() == Screen::MARKET) {
         market_screen->set_wallet(client->state, true);
     }
 }
@@ -84,7 +84,7 @@ void MainController::market_page(bool collection_only) {
     if (client->actor != actor || client->origin != server_url || client->account != current_account()) client->clear();
     auto *page = new MarketScreen(market);
     page->stage_factory = market_stage_factory;
-    _show_page(page, nullptr, QStringLiteral("market"));
+    router.show(Screen::MARKET, page, page->note, [this] { menu(); });
     market_screen = page;
     page->configure(prefs.disk_skin, prefs.ball_skin, style_map(prefs.cosmetic_styles), journal.entries, true);
     if (collection_only) page->set_collection(true);
@@ -113,7 +113,6 @@ void MainController::market_page(bool collection_only) {
     for (auto signal : {&MarketScreen::chest_requested, &MarketScreen::bonuses_requested, &MarketScreen::hearts_requested}) {
         connect(page, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
     }
-    status = page->note;
     refresh_wallet();
 }
 
@@ -139,7 +138,7 @@ void MainController::equip_style(const QString &kind, const QString &value) {
         road->lobby.action(QStringLiteral("cosmetics"),
                            {{QStringLiteral("styles"), catalog.flair(style_map(prefs.cosmetic_styles))}});
     }
-    if (market_screen && screen == u"market") market_screen->style_equipped(kind, value);
+    if (market_screen && router.screen() == Screen::MARKET) market_screen->style_equipped(kind, value);
 }
 
 void MainController::equip_look(const QString &disk, const QString &ball) {
@@ -162,13 +161,13 @@ void MainController::equip_look(const QString &disk, const QString &ball) {
         road->lobby.disk_skin = disk;
         if (!road->lobby.view.isEmpty()) road->lobby.action(QStringLiteral("skin"), {{QStringLiteral("disk_skin"), disk}});
     }
-    if (market_screen && screen == u"market") market_screen->equipped(disk, ball);
+    if (market_screen && router.screen() == Screen::MARKET) market_screen->equipped(disk, ball);
     if (parts) parts->play_cue(QStringLiteral("click"));
 }
 
 void MainController::confirm_purchase(const QString &item, bool premium) {
     CoinWallet *client = wallet_client();
-    if (screen != u"market" || !market_screen || client->busy || market_purchase_dialog) return;
+    if (router.screen() != Screen::MARKET || !market_screen || client->busy || market_purchase_dialog) return;
     const QVariantMap prices = client->state.value(QStringLiteral("catalog")).toMap();
     if (!prices.contains(item)) return;
     const QString kind = item.section(u':', 0, 0);
@@ -222,7 +221,7 @@ void MainController::confirm_purchase(const QString &item, bool premium) {
                 // The step goes out only for the identity, server, account and page the review was opened for.
                 EOSIdentity *now = road ? road->account_identity() : nullptr;
                 const QString currency = review->payment_currency;
-                if (current_account() != account || screen != u"market" || !market_screen || !now ||
+                if (current_account() != account || router.screen() != Screen::MARKET || !market_screen || !now ||
                     now->actor_id != actor || server_url != origin || currency.isEmpty()) {
                     return;
                 }

@@ -7,6 +7,7 @@
 #include "market/visual_review_dialog.h"
 #include "services/coin_wallet.h"
 #include "shell/main_controller.h"
+#include "shell/screen_print.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 
@@ -73,9 +74,9 @@ protected:
     // The market page with its wallet in and its catalogue built.
     void open_market() {
         controller->online_from_menu(QStringLiteral("market"));
-        ASSERT_TRUE(until([&] { return controller->screen == u"market" && screen() && !screen()->catalog_loading() &&
+        ASSERT_TRUE(until([&] { return controller->screen() == Screen::MARKET && screen() && !screen()->catalog_loading() &&
                                        !screen()->wallet_state().isEmpty() && !screen()->wallet_busy(); }))
-            << controller->screen.toStdString();
+            << screen_name(controller->screen()).toStdString();
     }
     void redeem(const QString &code) {
         screen()->findChild<QPushButton *>("OpenPromoCode")->click();
