@@ -297,7 +297,6 @@ public:
     QPointer<QPushButton> quick_cancel_button;
     QVariantMap online_view;             // the matched room's view, while the road is in one
     bool profile_gate = false;           // an online action waits for an account with a username
-    QPointer<QLineEdit> nickname_field;  // "GuidedNickname" while the nickname page shows
     QString profile_tab = QStringLiteral("overview");
     QVariantMap profile_draft;           // unsaved edits of the own card: avatar, bio, title
     bool profile_save_pending = false;
