@@ -255,6 +255,28 @@ TEST_F(EOSVoiceServiceTest, ThePermissionWindowAndTheBackground) {
     EXPECT_FALSE(voice.microphone_requested);
 }
 
+TEST_F(EOSVoiceServiceTest, TheStatusNamesWhoTalksAndTheReportTellsTheState) {
+    settle();
+    for (const QString &id : {OWN, OTHER, THIRD}) emit rtc.participant_updated(CHANNEL, id, true);
+    flush();
+    pass();
+    EXPECT_EQ(voice.status, QStringLiteral("Ses bağlı · Mikrofon kapalı · Konuşan: Ben, Ufuk, Ozan"))
+        << "the first three talkers, the listener among them";
+    voice.toggle_deafened();
+    settle();
+    EXPECT_EQ(voice.status, QStringLiteral("Ses ve mikrofon kapalı"));
+    EXPECT_EQ(voice.diagnostics(), QStringList({QStringLiteral("Kanal: Bağlı"), QStringLiteral("Ses kanalındaki oyuncu: 3"),
+                                                QStringLiteral("Mikrofon izni: Var"), QStringLiteral("Mikrofon: Kapalı"),
+                                                QStringLiteral("Dinleme: Kapalı"),
+                                                QStringLiteral("Kapsam: Yakınlık · 14 metre"),
+                                                QStringLiteral("Ses ve mikrofon kapalı"), QString(),
+                                                QStringLiteral("Yakınlık modunda uzaktaki oyuncular duyulmaz; denemek "
+                                                               "için Tüm oyuncular seç."),
+                                                QStringLiteral("Kulaklık, sistem ses düzeyi ve diğer oyuncunun "
+                                                               "mikrofonunu kontrol et.")})
+                                       .join(u'\n'));
+}
+
 TEST_F(EOSVoiceServiceTest, LeavingTheRoomMutesAndShowsTheRoomsStatus) {
     settle();
     voice.toggle_microphone();
