@@ -58,13 +58,14 @@ void MainController::_wire_social() {
     notification_preferences.configure(prefs.notifications);
 }
 
+// The one player-card client, which the profile pages share: the social pages take its searches and cards.
 PlayerCards *MainController::player_cards_client() {
-    if (!player_cards) {
-        player_cards = new PlayerCards(this);
-        connect(player_cards, &PlayerCards::searched, this, &MainController::render_player_search);
-        connect(player_cards, &PlayerCards::failed, this, [this](const QString &text) { message(text); });
-        connect(player_cards, &PlayerCards::inspected, this, [this](const QVariantMap &card) {
-            if (router.screen() != Screen::PLAYER_CARD || player_cards->origin != server_url ||
+    PlayerCards *client = player_cards();
+    if (!social_cards_wired) {
+        social_cards_wired = true;
+        connect(client, &PlayerCards::searched, this, &MainController::render_player_search);
+        connect(client, &PlayerCards::inspected, this, [this, client](const QVariantMap &card) {
+            if (router.screen() != Screen::PLAYER_CARD || client->origin != server_url ||
                 card.value(QStringLiteral("account")).toString() != inspected_account) {
                 return;
             }
@@ -72,7 +73,7 @@ PlayerCards *MainController::player_cards_client() {
             render_player_card();
         });
     }
-    return player_cards;
+    return client;
 }
 
 void MainController::_social_changed() {
