@@ -66,6 +66,10 @@ public:
     // A new one-use set-up code stored in the database of `settings` (opened and migrated as start() does),
     // for an operator to hand out; empty with `error` set when it cannot be stored.
     static QString issue_setup_code(const Settings &settings, QString *error = nullptr);
+    // Stores a promo code for the operator; false with the cause in `error` when it exists already or cannot be
+    // stored.
+    static bool add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts,
+                               QString *error = nullptr);
 
     quint16 port() const { return game_port; }
     quint16 release_port() const { return release_origin_port; }

@@ -40,6 +40,15 @@ int main(int argc, char **argv) {
         std::fprintf(stdout, "%s\n", qPrintable(code));
         return 0;
     }
+    if (options.outcome == ServerOptions::Outcome::ADD_PROMO_CODE) {
+        if (!kovrat::server::GameServer::add_promo_code(settings, options.promo_code, options.promo_coins,
+                                                        options.promo_hearts, &error)) {
+            std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::fprintf(stdout, "promo code %s stored\n", qPrintable(options.promo_code));
+        return 0;
+    }
     kovrat::server::GameServer server;
     if (!server.start(settings, &error)) {
         std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));

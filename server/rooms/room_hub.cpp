@@ -126,9 +126,22 @@ RoomHub::RoomHub(Sender sender, QObject *parent) : QObject(parent), send(std::mo
 
 RoomHub::~RoomHub() = default;
 
+void RoomHub::_refresh_market() {
+    if (!market_source) return;
+    const std::optional<Market> served = market_source();
+    if (!served || served->catalog.revision == market.revision()) return;
+    market.install(served->envelope, served->catalog, false);
+}
+
 void RoomHub::receive(const QString &actor, const QVariantMap &message) {
-    const auto handler = handlers.constFind(message.value(MessageKeys::TYPE).toString());
+    const QString type = message.value(MessageKeys::TYPE).toString();
+    const auto handler = handlers.constFind(type);
     if (handler == handlers.cend()) return;
+    // Only the requests that name cosmetics look at the served market.
+    if (type == MessageKeys::CREATE || type == MessageKeys::JOIN || type == MessageKeys::SKIN ||
+        type == MessageKeys::COSMETICS || type == MessageKeys::ADD_BOT) {
+        _refresh_market();
+    }
     (this->*handler.value())(actor, message);
 }
 
@@ -646,6 +659,7 @@ QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64
 QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64 start_after_ms, int match_seconds,
                                  const QueueRoomKind &kind) {
     if (seats.isEmpty() || seats.size() > size * 2) return QString();
+    _refresh_market();
     QList<QueueSeat> order;  // the red team's players first, so that the state's own seating splits them
     const bool seated = std::all_of(seats.cbegin(), seats.cend(), [](const QueueSeat &seat) { return seat.team >= 0; });
     if (seated) {

@@ -109,6 +109,16 @@ public:
     // sender as messages.
     void set_frame_sender(FrameSender frames) { send_frames = std::move(frames); }
 
+    // The newest catalogue the server serves: its signed envelope and the catalogue inside, or nothing.
+    struct Market {
+        QVariantMap envelope;
+        MarketCatalog catalog;
+    };
+    // Where rooms read the served market from; without one they know the built-in cosmetics only.
+    std::function<std::optional<Market>()> market_source;
+    // The market catalogue revision the rooms judge cosmetics by (0: the built-in cosmetics only).
+    qint64 market_revision() const { return market.revision(); }
+
     // One message from an admitted actor.
     void receive(const QString &actor, const QVariantMap &message);
     // One "input" message from an admitted actor, typed (the socket face reads inputs straight into this form);
@@ -224,9 +234,10 @@ private:
     QHash<QString, QString> actor_rooms;  // actor -> room id, members and reserved places alike
     RateWindow chat_log{CHAT_BURST, CHAT_WINDOW_MS};
     RateWindow join_log{JOIN_BURST, JOIN_WINDOW_MS};
-    // Rooms are checked against the built-in cosmetics only: the server installs no market catalogue, so a
-    // skin is one every client knows.
-    const RemoteMarket market;
+    // Rooms judge skins and styles by the same signed market the server serves (market_source), so that a
+    // product a client accepts is one the room accepts too.
+    void _refresh_market();
+    RemoteMarket market;
     const CosmeticCatalog catalog{market};
 };
 

@@ -30,6 +30,10 @@ class QPushButton;
 namespace kovrat {
 
 class AdaptiveRenderScale;
+class CoinWallet;
+class MarketScreen;
+class ThumbnailStage;
+class VisualReviewDialog;
 class ApplicationNotices;
 class FrameLoop;
 class MatchHud;
@@ -127,6 +131,17 @@ public:
     // device at `server_url` (empty when none).
     ServerProfile *server_profile();
     QVariantMap current_profile();
+
+    // The market page (main_controller_market.cpp): the market screen, its wallet and its purchase reviews.
+    void market_page(bool collection_only = false);
+    void confirm_purchase(const QString &item, bool premium = false);
+    void refresh_wallet();
+    void equip_style(const QString &kind, const QString &value);
+    void equip_look(const QString &disk, const QString &ball);
+    // The wallet client of the game server's "/shop" (made on first use) and the current server account's id
+    // ("" without a profile).
+    CoinWallet *wallet_client();
+    QString current_account();
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
@@ -231,9 +246,6 @@ public:
 
     QPointer<ReleaseCheck> release_check;
     QString update_return = QStringLiteral("menu");
-    QPointer<QLabel> update_note;
-    QPointer<QPushButton> update_retry;
-    QPointer<QPushButton> update_download;
     QPointer<QLineEdit> name_input;  // the home page's name field while it shows
     // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
     std::function<void()> quit_handler;
@@ -250,6 +262,12 @@ public:
     QVariantMap online_view;             // the matched room's view, while the road is in one
     bool profile_gate = false;           // an online action waits for an account with a username
     QPointer<QLineEdit> nickname_field;  // "GuidedNickname" while the nickname page shows
+    CoinWallet *wallet = nullptr;
+    QPointer<MarketScreen> market_screen;                 // while the market is the page
+    QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
+    qint64 wallet_coins_before_code = 0;                  // the balance when a promo code was sent
+    // Makes the hidden stage the market renders its thumbnails in (none: the tiles keep their flat drawings).
+    std::function<std::unique_ptr<ThumbnailStage>(QWidget *parent)> market_stage_factory;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
