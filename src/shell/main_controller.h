@@ -261,7 +261,6 @@ public:
     QPointer<QPushButton> quick_cancel_button;
     QVariantMap online_view;             // the matched room's view, while the road is in one
     bool profile_gate = false;           // an online action waits for an account with a username
-    QPointer<QLineEdit> nickname_field;  // "GuidedNickname" while the nickname page shows
     CoinWallet *wallet = nullptr;
     QPointer<MarketScreen> market_screen;                 // while the market is the page
     QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
