@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include "engine/audio/live_pcm_stream.h"
+
 #include "core/base/monotonic_clock.h"
 #include "core/catalog/remote_market.h"
 #include "online/server/dedicated_lobby_service.h"
@@ -201,7 +203,8 @@ BENCHMARK(BM_VoiceRelayCostPerForwardedFrame)->Iterations(1)->UseManualTime()->U
 
 // Mouth to ear over loopback: from the moment a 20 ms frame is complete at the speaker (captured) to the moment
 // the listener has decoded it (ready for the mixer), through the encoder, the server's relay and the decoder.
-// The frame's own 20 ms of capture come on top; the target is at most 60 ms beyond it.
+// The frame's own 20 ms of capture come on top; the target is at most 60 ms beyond it. The figure is printed
+// alone and with the mixer's start buffer added; the audio device's own buffer is outside what is measured.
 void BM_VoiceMouthToEar(benchmark::State &state) {
     VoiceRoom room;
     if (!room.open(2)) {
@@ -253,8 +256,11 @@ void BM_VoiceMouthToEar(benchmark::State &state) {
     state.counters["frames"] = double(delays_ms.size());
     state.counters["median_ms_beyond_frame"] = median;
     state.counters["p99_ms_beyond_frame"] = p99;
+    // The mixer's live stream holds its start buffer before it plays: on top of the road, before the device.
+    const double playback_ms = LivePcmStream::START_SAMPLES * 1000.0 / 48000.0;
+    state.counters["p99_with_playback_buffer_ms"] = p99 + playback_ms;
     state.counters["target_ms_beyond_frame"] = 60.0;
-    state.counters["p99_over_target"] = p99 / 60.0;
+    state.counters["with_playback_over_target"] = (p99 + playback_ms) / 60.0;
 }
 BENCHMARK(BM_VoiceMouthToEar)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
