@@ -45,7 +45,7 @@ VoiceFace::VoiceFace(SocketFace &socket_face, QHttpServer &http, RoomHub &room_h
       rooms(room_hub), social(std::move(store)), settings(std::move(face_settings)),
       voice_relay(
           voice_grants, [this](const QString &actor, const QString &channel) { return _may_use(actor, channel); },
-          [this](const QString &listener, const QString &speaker) { return social.blocks(listener, speaker); }) {
+          [this](const QString &listener) { return social.blocked_by(listener); }) {
     // Like the game socket, the relay's upgrade needs a route to be taken up.
     http.route(QStringLiteral("/voice"), [](const QHttpServerRequest &, QHttpServerResponder &&) {});
     sockets.voice_acceptor = [this](QWebSocket *socket) { voice_relay.accept(socket); };
@@ -68,6 +68,11 @@ bool VoiceFace::room_allows_voice(const QVariantMap &view) {
     if (!view.value(MessageKeys::MATCHMAKING).toBool()) return true;
     const QVariant party = view.value(MessageKeys::PARTY_VOICE);
     return party.typeId() == QMetaType::QString && Strict::hex(party.toString(), 24).has_value();
+}
+
+bool VoiceFace::valid_base_url(const QString &url) {
+    static const QRegularExpression FORM(QStringLiteral("^(https|wss)://[A-Za-z0-9.-]+(:443)?(/[A-Za-z0-9/_.-]*)?$"));
+    return url.size() <= 512 && FORM.match(url).hasMatch();
 }
 
 bool VoiceFace::_may_use(const QString &actor, const QString &channel) const {
