@@ -339,11 +339,13 @@ void MainController::menu() {
     });
     // The home page's online destinations wait for the online road; each says so instead of doing nothing.
     connect(home, &MainMenu::market_requested, this, [this] { market_page(); });
+    connect(home, &MainMenu::party_requested, this, [this] { online_from_menu(QStringLiteral("party")); });
+    connect(home, &MainMenu::clubs_requested, this, [this] { online_from_menu(QStringLiteral("clubs")); });
     connect(home, &MainMenu::collection_requested, this, [this] { market_page(true); });
     for (auto signal : {&MainMenu::inventory_requested,
                         &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
-                        &MainMenu::missions_requested, &MainMenu::friends_requested, &MainMenu::clubs_requested,
-                        &MainMenu::profile_requested, &MainMenu::party_requested,
+                        &MainMenu::missions_requested, &MainMenu::friends_requested,
+                        &MainMenu::profile_requested,
                         &MainMenu::notifications_requested,
                         &MainMenu::access_requested}) {
         connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });

@@ -35,6 +35,10 @@ void MainController::_online_destination() {
     const QString destination = login_destination;
     if (destination == u"quick") {
         quick_match_page();
+    } else if (destination == u"party") {
+        party_page();
+    } else if (destination == u"clubs") {
+        clubs_page();
     } else if (destination == u"rooms" || destination == u"invite") {
         rooms_page();
     } else if (PlayModes::room_modes().contains(destination)) {
