@@ -39,6 +39,10 @@ void MainController::_online_destination() {
         party_page();
     } else if (destination == u"clubs") {
         clubs_page();
+    } else if (destination == u"ranked") {
+        ranked_page();
+    } else if (destination == u"cup") {
+        cup_page();
     } else if (destination == u"rooms" || destination == u"invite") {
         rooms_page();
     } else if (PlayModes::room_modes().contains(destination)) {
