@@ -40,6 +40,7 @@ QuickMatchRoad *MainController::online_road() {
         connect(road, &QuickMatchRoad::admitted, this, [this] { _queue_changed(); });
         connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_online_room);
         connect(&road->lobby, &ILobbyService::departed, this, &MainController::_online_room_ended);
+        _wire_rooms();
     }
     if (!road->signed_in()) road->sign_in(server_url);
     return road;
