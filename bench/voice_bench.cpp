@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include "engine/audio/live_pcm_stream.h"
+
 #include "core/base/monotonic_clock.h"
 #include "core/catalog/remote_market.h"
 #include "online/server/dedicated_lobby_service.h"
@@ -61,7 +63,8 @@ struct VoicePlayer {
         wait.exec();
         const QString ticket = QJsonDocument::fromJson(reply->readAll()).toVariant().toMap().value("ticket").toString();
         reply->deleteLater();
-        if (transport.connect_server(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port), ticket) != NetError::OK) return false;
+        if (transport.connect_server(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port), ticket) != NetError::OK)
+            return false;
         voice.bind_dedicated(&lobby);
         return true;
     }
@@ -87,14 +90,19 @@ public:
             players.push_back(std::make_unique<VoicePlayer>());
             if (!players.back()->connect_to(server.origin, port)) return _fail("no socket");
         }
-        if (!until([&] { return std::all_of(players.begin(), players.end(), [](auto &p) { return p->transport.is_authenticated; }); })) {
+        if (!until([&] {
+                return std::all_of(players.begin(), players.end(),
+                                   [](auto &p) { return p->transport.is_authenticated; });
+            })) {
             return _fail("not admitted");
         }
         players[0]->lobby.create({{"name", "Ses"}, {"size", 5}, {"seconds", 1800}});
         if (!until([&] { return players[0]->lobby.accepted; })) return _fail("no room");
         const QString room = players[0]->lobby.view.value("id").toString();
         for (size_t i = 1; i < players.size(); ++i) players[i]->lobby.join(room);
-        if (!until([&] { return std::all_of(players.begin(), players.end(), [](auto &p) { return p->lobby.accepted; }); })) {
+        if (!until([&] {
+                return std::all_of(players.begin(), players.end(), [](auto &p) { return p->lobby.accepted; });
+            })) {
             return _fail("not all in the room");
         }
         for (auto &p : players) {
@@ -192,7 +200,8 @@ void BM_VoiceRelayCostPerForwardedFrame(benchmark::State &state) {
         forwarded = received - received_before;
         state.SetIterationTime(busy_ns / 1e9);
     }
-    const double per_frame_us = forwarded > 0 ? (busy_ns - idle_ns * (SPAN_MS + 200.0) / SPAN_MS) / 1e3 / double(forwarded) : 0;
+    const double per_frame_us =
+        forwarded > 0 ? (busy_ns - idle_ns * (SPAN_MS + 200.0) / SPAN_MS) / 1e3 / double(forwarded) : 0;
     state.counters["forwarded_frames"] = double(forwarded);
     state.counters["relay_us_per_forwarded_frame"] = per_frame_us;
     state.counters["server_idle_ms_per_s"] = idle_ns / 1e6 / (SPAN_MS / 1000.0);
@@ -201,7 +210,8 @@ BENCHMARK(BM_VoiceRelayCostPerForwardedFrame)->Iterations(1)->UseManualTime()->U
 
 // Mouth to ear over loopback: from the moment a 20 ms frame is complete at the speaker (captured) to the moment
 // the listener has decoded it (ready for the mixer), through the encoder, the server's relay and the decoder.
-// The frame's own 20 ms of capture come on top; the target is at most 60 ms beyond it.
+// The frame's own 20 ms of capture come on top; the target is at most 60 ms beyond it. The figure is printed
+// alone and with the mixer's start buffer added; the audio device's own buffer is outside what is measured.
 void BM_VoiceMouthToEar(benchmark::State &state) {
     VoiceRoom room;
     if (!room.open(2)) {
@@ -253,8 +263,11 @@ void BM_VoiceMouthToEar(benchmark::State &state) {
     state.counters["frames"] = double(delays_ms.size());
     state.counters["median_ms_beyond_frame"] = median;
     state.counters["p99_ms_beyond_frame"] = p99;
+    // The mixer's live stream holds its start buffer before it plays: on top of the road, before the device.
+    const double playback_ms = LivePcmStream::START_SAMPLES * 1000.0 / 48000.0;
+    state.counters["p99_with_playback_buffer_ms"] = p99 + playback_ms;
     state.counters["target_ms_beyond_frame"] = 60.0;
-    state.counters["p99_over_target"] = p99 / 60.0;
+    state.counters["with_playback_over_target"] = (p99 + playback_ms) / 60.0;
 }
 BENCHMARK(BM_VoiceMouthToEar)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

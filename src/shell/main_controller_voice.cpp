@@ -9,6 +9,7 @@
 #include "platform/rtc_audio.h"
 #include "shell/mixer_voice_playback.h"
 #include "shell/quick_match_road.h"
+#include "shell/settings_file.h"
 
 #include <QTimer>
 
@@ -28,6 +29,17 @@ void MainController::_wire_voice() {
         rtc_audio->set_playback(voice_playback.get());
     }
     voice = new EOSVoiceService(rtc_audio.get(), this);
+    // The user's own level for each participant, kept in the settings file.
+    for (auto it = prefs.voice_levels.cbegin(); it != prefs.voice_levels.cend(); ++it) {
+        voice->set_participant_level(it.key(), it.value().toDouble());
+    }
+    connect(voice, &EOSVoiceService::participant_level_changed, this, [this](const QString &actor, double level) {
+        prefs.voice_levels.insert(actor, level);
+        settings_file.update([this](ConfigDocument &cfg) {
+            cfg.set_value(QString::fromLatin1(SettingsFile::SETTINGS), QStringLiteral("voice_levels"),
+                          prefs.voice_levels);
+        });
+    });
     connect(road, &QuickMatchRoad::admitted, this, [this] {
         // The relay lives on the game server's own origin.
         rtc_audio->set_relay_origin(road->base_url());

@@ -1,5 +1,6 @@
 #include "online/voice/dedicated_voice_room.h"
 #include "online/voice/eos_voice_service.h"
+#include "core/sim/match_simulation.h"
 #include "platform/online_services_binding.h"
 
 #include "voice_fixture.h"
@@ -23,8 +24,13 @@ protected:
         voice.update();
         const QList<QVariantMap> asked = sent("voice");
         ASSERT_EQ(asked.size(), 1);
-        server({{"type", "voice_grant"}, {"room", ROOM}, {"request", asked.first().value("request")}, {"actor", OWN},
-                {"channel", CHANNEL}, {"token", QString(40, u't')}, {"url", "wss://voice.example.org/rtc"}});
+        server({{"type", "voice_grant"},
+                {"room", ROOM},
+                {"request", asked.first().value("request")},
+                {"actor", OWN},
+                {"channel", CHANNEL},
+                {"token", QString(40, u't')},
+                {"url", "wss://voice.example.org/rtc"}});
         const qint64 join_data = rtc.calls.last().client_data;
         emit rtc.join_completed(CHANNEL, 0, join_data);
         for (const QString &id : {OWN, OTHER, THIRD}) emit rtc.participant_status_changed(CHANNEL, id, true);
@@ -50,7 +56,8 @@ protected:
     }
     static QStringList kinds(const QList<ScriptedRtc::Call> &calls) {
         QStringList out;
-        for (const ScriptedRtc::Call &c : calls) out.append(c.what + (c.participant.isEmpty() ? "" : ":" + c.participant.left(1)));
+        for (const ScriptedRtc::Call &c : calls)
+            out.append(c.what + (c.participant.isEmpty() ? "" : ":" + c.participant.left(1)));
         return out;
     }
 
@@ -96,6 +103,31 @@ TEST_F(EOSVoiceServiceTest, BlocksAndLevelsSetTheListeningVolume) {
     voice.set_participant_level(THIRD, 2.0);
     ASSERT_EQ(levels.size(), 1);
     EXPECT_EQ(levels.at(0).at(1).toDouble(), 1.0) << "clamped";
+}
+
+TEST_F(EOSVoiceServiceTest, NearbyInAMatchFollowsTheDistanceBetweenDiscs) {
+    settle();
+    MatchSimulation match;
+    PlayerState own, other, third;
+    own.team = 0;
+    other.team = 1;
+    third.team = 1;
+    own.position = Vec2(0.0f, 0.0f);
+    other.position = Vec2(5.97f, 0.0f);  // gain 0.73, snapped to 0.7
+    third.position = Vec2(0.0f, 20.0f);
+    match.players.insert(OWN, own);
+    match.players.insert(OTHER, other);
+    match.players.insert(THIRD, third);
+    voice.simulation = &match;
+    voice.set_participant_level(OTHER, 0.5);
+    const QList<ScriptedRtc::Call> changed = settle();
+    ASSERT_EQ(kinds(changed), (QStringList{"volume:a", "volume:f"}));
+    EXPECT_DOUBLE_EQ(changed[0].value.toDouble(), 0.0) << "20 units away";
+    EXPECT_DOUBLE_EQ(changed[1].value.toDouble(), 17.5) << "0.7 x 0.5 = 0.35 of volume 50";
+    // A move inside the same 0.1 step of gain sends nothing.
+    match.players.find(OTHER)->position = Vec2(6.0f, 0.0f);
+    EXPECT_TRUE(settle().isEmpty());
+    voice.simulation = nullptr;
 }
 
 TEST_F(EOSVoiceServiceTest, ResyncsNeverRunPassesCloserThanTheSpacing) {
@@ -229,6 +261,28 @@ TEST_F(EOSVoiceServiceTest, ThePermissionWindowAndTheBackground) {
     EXPECT_FALSE(voice.microphone_requested);
 }
 
+TEST_F(EOSVoiceServiceTest, TheStatusNamesWhoTalksAndTheReportTellsTheState) {
+    settle();
+    for (const QString &id : {OWN, OTHER, THIRD}) emit rtc.participant_updated(CHANNEL, id, true);
+    flush();
+    pass();
+    EXPECT_EQ(voice.status, QStringLiteral("Ses bağlı · Mikrofon kapalı · Konuşan: Ben, Ufuk, Ozan"))
+        << "the first three talkers, the listener among them";
+    voice.toggle_deafened();
+    settle();
+    EXPECT_EQ(voice.status, QStringLiteral("Ses ve mikrofon kapalı"));
+    EXPECT_EQ(voice.diagnostics(),
+              QStringList({QStringLiteral("Kanal: Bağlı"), QStringLiteral("Ses kanalındaki oyuncu: 3"),
+                           QStringLiteral("Mikrofon izni: Var"), QStringLiteral("Mikrofon: Kapalı"),
+                           QStringLiteral("Dinleme: Kapalı"), QStringLiteral("Kapsam: Yakınlık · 14 metre"),
+                           QStringLiteral("Ses ve mikrofon kapalı"), QString(),
+                           QStringLiteral("Yakınlık modunda uzaktaki oyuncular duyulmaz; denemek "
+                                          "için Tüm oyuncular seç."),
+                           QStringLiteral("Kulaklık, sistem ses düzeyi ve diğer oyuncunun "
+                                          "mikrofonunu kontrol et.")})
+                  .join(u'\n'));
+}
+
 TEST_F(EOSVoiceServiceTest, LeavingTheRoomMutesAndShowsTheRoomsStatus) {
     settle();
     voice.toggle_microphone();
@@ -240,7 +294,8 @@ TEST_F(EOSVoiceServiceTest, LeavingTheRoomMutesAndShowsTheRoomsStatus) {
     EXPECT_TRUE(voice.room.isEmpty());
     EXPECT_FALSE(voice.microphone_active);
     bool muted = false;
-    for (const ScriptedRtc::Call &c : std::as_const(rtc.calls)) muted = muted || (c.what == "send" && c.room == CHANNEL);
+    for (const ScriptedRtc::Call &c : std::as_const(rtc.calls))
+        muted = muted || (c.what == "send" && c.room == CHANNEL);
     EXPECT_TRUE(muted) << "the mute acts on the old room";
     EXPECT_EQ(voice.status, QStringLiteral("Ses sunucusuna bağlanılıyor"));
 }
