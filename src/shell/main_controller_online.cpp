@@ -64,8 +64,8 @@ void MainController::quick_match_page() {
                 cfg.set_value(QString::fromLatin1(SettingsFile::SETTINGS), QStringLiteral("quick_team_size"), qint64(size));
             });
             if (!saved) {
-                message(QString::fromUtf8(SETTINGS_NOT_SAVED));
                 _queue_changed();
+                message(QString::fromUtf8(SETTINGS_NOT_SAVED));
                 return;
             }
             prefs.quick_team_size = size;
