@@ -87,6 +87,19 @@ TEST_F(NotificationInboxTest, EachOwnerKeepsItsOwnSeenSet) {
     EXPECT_TRUE(inbox.sync(view(ME, {notification(1)}), ORIGIN).isEmpty());
 }
 
+// A deleted account leaves nothing of its notifications on the device: its rows and its seen marks go, and
+// another account's marks stay.
+TEST_F(NotificationInboxTest, ForgettingAnAccountDropsItsMarksOnly) {
+    NotificationInbox inbox;
+    ASSERT_EQ(inbox.sync(view(OTHER, {notification(2)}), ORIGIN).size(), 1);
+    ASSERT_EQ(inbox.sync(view(ME, {notification(1)}), ORIGIN).size(), 1);
+    inbox.forget();
+    EXPECT_TRUE(inbox.rows.isEmpty());
+    EXPECT_TRUE(inbox.owner.isEmpty());
+    EXPECT_TRUE(stored(ME).isEmpty());
+    EXPECT_EQ(stored(OTHER).size(), 1);
+}
+
 TEST_F(NotificationInboxTest, TheFileKeepsTheNewest128) {
     NotificationInbox inbox;
     QVariantList many;
@@ -104,6 +117,19 @@ TEST_F(NotificationInboxTest, UnreadableSeenFileIsNeverReplaced) {
     NotificationInbox inbox;
     EXPECT_EQ(inbox.sync(view(ME, {notification(1)}), ORIGIN).size(), 1);
     EXPECT_EQ(read("notifications-seen.cfg"), "[seen]\nbroken=[\n");
+}
+
+// An account deleted from the device leaves no seen marks; the other owners keep theirs.
+TEST_F(NotificationInboxTest, ForgettingAnOwnerKeepsTheOthers) {
+    NotificationInbox inbox;
+    ASSERT_EQ(inbox.sync(view(ME, {notification(1)}), ORIGIN).size(), 1);
+    ASSERT_EQ(inbox.sync(view(OTHER, {notification(2)}), ORIGIN).size(), 1);
+    EXPECT_TRUE(NotificationInbox::forget(ORIGIN, ME, inbox.seen_path));
+    EXPECT_TRUE(stored(ME).isEmpty());
+    EXPECT_EQ(stored(OTHER).size(), 1);
+    NotificationInbox restarted;
+    EXPECT_EQ(restarted.sync(view(ME, {notification(1)}), ORIGIN).size(), 1) << "new again for a new account";
+    EXPECT_TRUE(NotificationInbox::forget(ORIGIN, QStringLiteral("c").repeated(32), inbox.seen_path)) << "nothing to forget";
 }
 
 TEST_F(NotificationInboxTest, StoredIdsOfTheWrongShapeAreIgnored) {
