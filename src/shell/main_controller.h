@@ -302,6 +302,8 @@ public:
     QPointer<NotificationScreen> notification_screen;
     bool social_cards_wired = false;   // the player-card client feeds the social pages
     bool social_page_waiting = false;  // a social page waits for the socket's admission
+    bool pending_party_join = false;   // a party invite was accepted here: the party page opens once grouped
+    bool party_join_wired = false;
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
