@@ -12,6 +12,7 @@
 #include "protocol/dedicated_wire.h"
 #include "protocol/message_keys.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 // Sections:
@@ -157,7 +158,7 @@ QVariantMap RoomHub::view_of(const Room &room) {
     view.insert(MessageKeys::MATCHMAKING, room.matchmaking);
     view.insert(MessageKeys::RANKED, false);
     view.insert(MessageKeys::CUP, QVariantMap{});
-    view.insert(MessageKeys::RESULT_ID, QString());
+    view.insert(MessageKeys::RESULT_ID, room.matchmaking && room.state.started ? room.result_id : QString());
     view.insert(MessageKeys::PARTY_VOICE, QString());
     return view;
 }
@@ -689,6 +690,11 @@ void RoomHub::_start_match(Room &room) {
                                                    {QStringLiteral("name"), member.value(QStringLiteral("name"))}});
     }
     room.match_started_ms = now_ms;
+    if (room.matchmaking) {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        room.result_id = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+    }
     room.steps = 0;
     room.loop_origin_ms = now_ms;
     Log::event(QStringLiteral("match_started"), {{QStringLiteral("room"), state.id}, {QStringLiteral("epoch"), state.epoch}});
@@ -800,6 +806,7 @@ void RoomHub::_finish_match(Room &room) {
                              {QStringLiteral("blue"), room.match->score[1]},
                              {QStringLiteral("matchmaking"), room.matchmaking},
                              {QStringLiteral("elapsed_s"), (now_ms - room.match_started_ms) / 1000},
+                             {QStringLiteral("result_id"), room.result_id},
                              {QStringLiteral("players"), players}};
     room.starters.clear();
     room.dropped_ms.clear();

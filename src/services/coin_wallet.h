@@ -51,7 +51,9 @@ public:
 
 signals:
     void changed();
-    void redeemed();
+    // A promo code was redeemed: `disks` is what it added to the balance, -1 when no earlier balance of this
+    // account was held to tell by.
+    void redeemed(qint64 disks);
     void purchased(const QString &item);
     void failed(const QString &text);
 

@@ -35,8 +35,12 @@ class MatchParts;
 class MatchStage;
 class MenuMusicController;
 class ModeSelectionScreen;
+class CoinWallet;
+class GameNotice;
+class MatchReturnNotice;
 class QuickMatchRoad;
 class ReleaseCheck;
+class ResultPage;
 class ServerProfile;
 class TermsClient;
 class VoiceBackend;
@@ -110,6 +114,35 @@ public:
     void quick_accept();
     // The road to the game server, made on first use and signed in at `server_url`.
     QuickMatchRoad *online_road();
+
+    // Match recovery and the online match's life (main_controller_recovery.cpp): the match-recovery hint kept
+    // in the settings file while a server queue match runs, the cold resume into that match after a restart,
+    // the forfeit notice of a match left for too long, and the trip of a running match to the background.
+    static constexpr qint64 BACKGROUND_LIMIT_MS = 30000;
+    static constexpr qint64 QUIT_LEAVE_LIMIT_MS = 5500;
+    void save_match_hint(const QVariantMap &target);
+    void remember_unresolved_match();
+    void restore_startup_session();
+    void cancel_cold_match_recovery();
+    MatchReturnNotice *forfeit_notice();
+    void show_forfeit_notice();
+    static QString match_date(qint64 timestamp);
+    void background_match();
+    void queue_foreground_recovery(qint64 now_ms = -1);
+    void complete_foreground_recovery(qint64 now_ms = -1);
+    void resume_background_match(qint64 now_ms = -1);
+    void finish_failed_match_recovery();
+    // The server match's earnings on the result page: the wallet's coin reward of the match and the account's
+    // experience record, which the server credits shortly after the match (asked again after 0.9, 1.5 and
+    // 2.5 s while the result or the home page shows).
+    CoinWallet *coin_wallet();
+    void refresh_wallet();
+    void update_result_coins();
+    void update_result_experience();
+    void refresh_result_experience(const QString &match_id, int attempt = 0);
+    // A server text for the status line: an unknown code comes through as itself, so it is cleaned of control
+    // and format characters and cut to a status line's length.
+    static QString server_text(const QString &text);
 
     // The nickname page (main_controller_nickname.cpp): a player whose server account has no username picks
     // one before the online action that waits for it (`profile_gate`) goes on.
@@ -245,6 +278,14 @@ public:
     QVariantMap online_view;             // the matched room's view, while the road is in one
     bool profile_gate = false;           // an online action waits for an account with a username
     QPointer<QLineEdit> nickname_field;  // "GuidedNickname" while the nickname page shows
+    QVariantMap pending_match_hint;      // the match-recovery hint last written or read
+    bool application_paused = false;     // the phone sent the app to the background
+    bool foreground_recovery_pending = false;
+    bool foreground_room_ended = false;  // the room ended or stopped its match while the app was paused
+    MatchReturnNotice *return_notice = nullptr;
+    CoinWallet *wallet = nullptr;
+    QPointer<ResultPage> result_view;    // the result page while it is the page
+    GameNotice *loss_popup = nullptr;    // the forfeit-loss notice, made with the forfeit notice
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -280,8 +321,15 @@ private:
     void _queue_changed();
     void _refresh_offer();
     void _online_room(const QVariantMap &view);
+    void _online_admitted();
+    QuickMatchRoad *_make_road();
     void _start_online();
-    void _online_room_ended();
+    void _leave_online_room();
+    bool _room_held() const;
+    void _road_failed(const QString &text);
+    void _acknowledge_forfeit();
+    void _abandon_online_match();
+    void _quit_after_leave();
     void _online_authenticated();
     void _profile_completed(const QVariantMap &values);
     void _open_terms();
