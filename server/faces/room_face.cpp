@@ -14,7 +14,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
       rooms([this](const QString &actor, const QVariantMap &message) {
           if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
       }),
-      social(std::move(store), rooms,
+      social(store, rooms,
              [this](const QString &actor, const QVariantMap &message) {
                  SocketClient *client = sockets.client_of(actor);
                  return client && sockets.send(*client, message);
@@ -24,11 +24,25 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
                  if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
              },
              queue_timings),
+      parties(std::move(store), rooms, queues,
+              [this](const QString &actor, const QVariantMap &message) {
+                  if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
+              }),
       loop(new QTimer(this)) {
     rooms.set_frame_sender([this](const QString &actor, const RoomHub::SnapshotFrames &frames) {
         if (SocketClient *client = sockets.client_of(actor)) sockets.send_encoded(*client, frames.text, frames.compact);
     });
     social.online = [this](const QString &actor) { return sockets.client_of(actor) != nullptr; };
+    parties.online = social.online;
+    social.party_invites = [this](const QString &actor) { return parties.invitations_of(actor); };
+    for (const QString &type : PartyHub::message_types()) {
+        sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
+            rooms.advance_to(MonotonicClock::msec());
+            queues.advance_to(MonotonicClock::msec());
+            parties.advance_to(MonotonicClock::msec());
+            parties.receive(client.actor, message);
+        });
+    }
     for (const QString &type : SocialFace::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
             rooms.advance_to(MonotonicClock::msec());
@@ -59,12 +73,14 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
         rooms.advance_to(MonotonicClock::msec());
         rooms.disconnected(actor);
         queues.disconnected(actor);
+        parties.disconnected(actor);
     });
     // The loop steps on the 60 Hz grid of the monotonic clock; the timer only has to wake up often enough.
     loop->setTimerType(Qt::PreciseTimer);
     connect(loop, &QTimer::timeout, this, [this] {
         rooms.advance_to(MonotonicClock::msec());
         queues.advance_to(MonotonicClock::msec());
+        parties.advance_to(MonotonicClock::msec());
     });
     loop->start(LOOP_INTERVAL_MS);
 }

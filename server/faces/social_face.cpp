@@ -80,6 +80,7 @@ QVariantMap SocialFace::view_of(const QString &actor) const {
     QVariantMap view = store.view(actor, wall_clock());
     view.insert(QStringLiteral("friends"), _friends(view.value(QStringLiteral("friends")).toList()));
     view.insert(QStringLiteral("players"), _players(actor));
+    if (party_invites) view.insert(QStringLiteral("party_invites"), party_invites(actor));
     return view;
 }
 

@@ -43,6 +43,8 @@ public:
 
     // Whether an actor is connected to this server now; none: nobody is.
     std::function<bool(const QString &actor)> online;
+    // The actor's pending party invitations for its view; none: there are none.
+    std::function<QVariantList(const QString &actor)> party_invites;
     // Unix seconds of the records (tests move it).
     std::function<qint64()> wall_clock;
 

@@ -20,6 +20,12 @@ const QString POLL = QStringLiteral("queue_poll");
 constexpr qint64 MAX_WAIT_MS = 28800000;
 constexpr qint64 MAX_OFFER_MS = 15000;
 constexpr qint64 MAX_COOLDOWN_MS = 15000;
+constexpr qint64 MAX_PENALTY_MS = 30000;
+
+qint64 remaining_bound(const QString &phase) {
+    if (phase == u"offer") return MAX_OFFER_MS;
+    return phase == u"penalty" ? MAX_PENALTY_MS : 0;
+}
 
 QVariantMap state_of(const QString &phase, int size, qint64 remaining, qint64 wait, int accepted_count, int total,
                      qint64 cooldown, bool accepted, const QString &offer, const QString &reason) {
@@ -27,7 +33,7 @@ QVariantMap state_of(const QString &phase, int size, qint64 remaining, qint64 wa
             {QStringLiteral("schema"), 1},
             {QStringLiteral("phase"), phase},
             {MessageKeys::SIZE, size},
-            {QStringLiteral("remaining_ms"), std::clamp<qint64>(remaining, 0, phase == u"offer" ? MAX_OFFER_MS : 0)},
+            {QStringLiteral("remaining_ms"), std::clamp<qint64>(remaining, 0, remaining_bound(phase))},
             {QStringLiteral("wait_ms"), std::clamp<qint64>(wait, 0, MAX_WAIT_MS)},
             {QStringLiteral("accepted_count"), accepted_count},
             {QStringLiteral("total"), total},
@@ -40,7 +46,9 @@ QVariantMap state_of(const QString &phase, int size, qint64 remaining, qint64 wa
 }  // namespace
 
 QueueHub::QueueHub(RoomHub &room_hub, Sender sender, Timings settings, QObject *parent)
-    : QObject(parent), rooms(room_hub), send(std::move(sender)), timings(settings) {}
+    : QObject(parent), rooms(room_hub), send(std::move(sender)), timings(settings) {
+    connect(&rooms, &RoomHub::deserted, this, [this](const QString &actor) { penalties_owed.insert(actor); });
+}
 
 QStringList QueueHub::message_types() { return {JOIN, CANCEL, REPLY, POLL}; }
 
@@ -95,6 +103,10 @@ void QueueHub::_join(const QString &actor, const QVariantMap &message) {
     search.disk_skin = message.value(MessageKeys::DISK_SKIN).toString();
     search.size = int(*size);
     search.since_ms = now_ms;
+    if (penalties_owed.contains(actor)) {
+        search.penalty_until_ms = now_ms + std::clamp<qint64>(timings.penalty_ms, 0, MAX_PENALTY_MS);
+        search.since_ms = search.penalty_until_ms;
+    }
     searches.append(search);
     cooldown_until.remove(actor);
     end_reasons.remove(actor);
@@ -106,9 +118,16 @@ void QueueHub::_join(const QString &actor, const QVariantMap &message) {
 void QueueHub::_cancel(const QString &actor) {
     const qsizetype queued = _search_of(actor);
     if (queued >= 0) {
-        searches.removeAt(queued);
-        end_reasons.remove(actor);
-        return _send_state(actor);
+        // A group searches as one: any of its players ends the search for all of them.
+        const QString group = searches[queued].group;
+        const QStringList out = _with_group(actor, group);
+        for (const QString &player : out) {
+            searches.removeAt(_search_of(player));
+            end_reasons.remove(player);
+        }
+        for (const QString &player : out) _send_state(player);
+        if (!group.isEmpty()) emit group_ended(group);
+        return;
     }
     const qsizetype offered = _offer_of(actor);
     if (offered >= 0) {
@@ -137,7 +156,18 @@ void QueueHub::_reply(const QString &actor, const QVariantMap &message) {
 
 void QueueHub::disconnected(const QString &actor) {
     const qsizetype queued = _search_of(actor);
-    if (queued >= 0) searches.removeAt(queued);
+    if (queued >= 0 && !searches[queued].group.isEmpty()) {
+        const QString group = searches[queued].group;
+        for (const QString &player : _with_group(actor, group)) {
+            searches.removeAt(_search_of(player));
+            if (player == actor) continue;
+            end_reasons.insert(player, QStringLiteral("PLAYER_DISCONNECTED"));
+            _send_state(player);
+        }
+        emit group_ended(group);
+    } else if (queued >= 0) {
+        searches.removeAt(queued);
+    }
     const qsizetype offered = _offer_of(actor);
     if (offered >= 0) _drop_offer(offered, {actor}, QStringLiteral("PLAYER_DISCONNECTED"), false);
     end_reasons.remove(actor);
@@ -159,6 +189,13 @@ void QueueHub::advance_to(qint64 now) {
         end_reasons.insert(actor, QStringLiteral("QUEUE_EXPIRED"));
         _send_state(actor);
     }
+    for (Search &search : searches) {
+        if (search.penalty_until_ms == 0 || search.serving_penalty(now_ms)) continue;
+        // The penalty is served: the search joins its queue from now on.
+        search.penalty_until_ms = 0;
+        penalties_owed.remove(search.actor);
+        _send_state(search.actor);
+    }
     for (auto it = cooldown_until.begin(); it != cooldown_until.end();) {
         it = it.value() <= now_ms ? cooldown_until.erase(it) : std::next(it);
     }
@@ -167,42 +204,130 @@ void QueueHub::advance_to(qint64 now) {
 
 void QueueHub::_match_queues() {
     for (int size = 1; size <= 3; ++size) {
-        for (;;) {
-            int waiting = 0;
-            qint64 oldest = now_ms;
-            for (const Search &search : std::as_const(searches)) {
-                if (search.size != size) continue;
-                if (waiting == 0) oldest = search.since_ms;
-                waiting += 1;
-            }
-            if (waiting >= size * 2) {
-                _make_offer(size, size * 2, 0);
-                continue;
-            }
-            if (waiting > 0 && timings.bot_fill_after_ms > 0 && now_ms - oldest >= timings.bot_fill_after_ms) {
-                _make_offer(size, waiting, size * 2 - waiting);
-            }
-            break;
+        while (_match_size(size)) {
         }
     }
 }
 
-void QueueHub::_make_offer(int size, int humans, int bots) {
+bool QueueHub::_match_size(int size) {
+    // Units in order of arrival: a lone search, or a group's searches (which stand together in the list).
+    QList<QList<qsizetype>> units;
+    QHash<QString, qsizetype> unit_of_group;
+    for (qsizetype i = 0; i < searches.size(); ++i) {
+        const Search &search = searches[i];
+        if (search.size != size || search.serving_penalty(now_ms)) continue;
+        if (!search.group.isEmpty() && unit_of_group.contains(search.group)) {
+            units[unit_of_group.value(search.group)].append(i);
+            continue;
+        }
+        if (!search.group.isEmpty()) unit_of_group.insert(search.group, units.size());
+        units.append(QList<qsizetype>{i});
+    }
+    if (units.isEmpty()) return false;
+    QList<qsizetype> picked;
+    QList<int> teams;
+    int count[2] = {0, 0};
+    bool grouped = false;
+    for (const QList<qsizetype> &unit : std::as_const(units)) {
+        const int team = count[0] + unit.size() <= size ? 0 : (count[1] + unit.size() <= size ? 1 : -1);
+        if (team < 0) continue;
+        count[team] += int(unit.size());
+        grouped = grouped || !searches[unit.first()].group.isEmpty();
+        for (qsizetype index : unit) {
+            picked.append(index);
+            teams.append(team);
+        }
+        if (count[0] == size && count[1] == size) break;
+    }
+    const bool full = count[0] == size && count[1] == size;
+    const qint64 oldest = searches[units.first().first()].since_ms;
+    const bool bots_due = timings.bot_fill_after_ms > 0 && now_ms - oldest >= timings.bot_fill_after_ms;
+    if (!full && !bots_due) return false;
+    _make_offer(size, picked, grouped ? teams : QList<int>(), size * 2 - count[0] - count[1]);
+    return true;
+}
+
+void QueueHub::_make_offer(int size, const QList<qsizetype> &picked, const QList<int> &teams, int bots) {
     Offer offer;
     offer.size = size;
     offer.bots = bots;
     offer.id = RoomState::secure_hex(16);
     offer.until_ms = now_ms + std::clamp<qint64>(timings.offer_ms, 1, MAX_OFFER_MS);
-    for (qsizetype i = 0; i < searches.size() && offer.players.size() < humans;) {
-        if (searches[i].size == size) {
-            offer.players.append(searches.takeAt(i));
-        } else {
-            ++i;
-        }
+    // In queue order, so that a lone search's seat alternates over the teams as before.
+    QList<std::pair<qsizetype, int>> order;
+    for (qsizetype i = 0; i < picked.size(); ++i) order.append({picked[i], teams.isEmpty() ? -1 : teams[i]});
+    std::sort(order.begin(), order.end());
+    for (const auto &[index, team] : order) {
+        offer.players.append(searches[index]);
+        if (team >= 0) offer.teams.append(team);
     }
+    for (auto it = order.crbegin(); it != order.crend(); ++it) searches.removeAt(it->first);
     offers.append(offer);
     Log::event(QStringLiteral("queue_offer"), {{QStringLiteral("size"), size}, {QStringLiteral("bots"), bots}});
     _send_offer(offers.last());
+}
+
+QStringList QueueHub::_with_group(const QString &actor, const QString &group) const {
+    QStringList out{actor};
+    if (group.isEmpty()) return out;
+    for (const Search &search : searches) {
+        if (search.group == group && !out.contains(search.actor)) out.append(search.actor);
+    }
+    for (const Offer &offer : offers) {
+        for (const Search &player : offer.players) {
+            if (player.group == group && !out.contains(player.actor)) out.append(player.actor);
+        }
+    }
+    return out;
+}
+
+bool QueueHub::group_active(const QString &group) const {
+    if (group.isEmpty()) return false;
+    return std::any_of(searches.cbegin(), searches.cend(), [&](const Search &s) { return s.group == group; }) ||
+           std::any_of(offers.cbegin(), offers.cend(), [&](const Offer &offer) {
+               return std::any_of(offer.players.cbegin(), offer.players.cend(),
+                                  [&](const Search &s) { return s.group == group; });
+           });
+}
+
+QString QueueHub::join_group(const QString &group, const QList<GroupSeat> &players, int size) {
+    if (group.isEmpty() || players.isEmpty() || players.size() > size || size < 2 || size > 3) {
+        return QStringLiteral("QUEUE_REJECTED");
+    }
+    if (group_active(group)) return QStringLiteral("CANCEL_FIRST");
+    bool owes = false;
+    for (const GroupSeat &player : players) {
+        if (!rooms.room_of(player.actor).isEmpty() || _search_of(player.actor) >= 0 || _offer_of(player.actor) >= 0) {
+            return QStringLiteral("ACTOR_BUSY");
+        }
+        if (cooldown_until.value(player.actor) > now_ms) return QStringLiteral("QUEUE_COOLDOWN");
+        owes = owes || penalties_owed.contains(player.actor);
+    }
+    const auto same_size = std::count_if(searches.cbegin(), searches.cend(),
+                                         [&](const Search &search) { return search.size == size; });
+    if (same_size + players.size() > MAX_SEARCHES) return QStringLiteral("QUEUE_FULL");
+    // One who owes a leave penalty makes the whole group serve it.
+    const qint64 starts = owes ? now_ms + std::clamp<qint64>(timings.penalty_ms, 0, MAX_PENALTY_MS) : now_ms;
+    for (const GroupSeat &player : players) {
+        Search search;
+        search.actor = player.actor;
+        search.name = DisplayName::clean(player.name, MAX_NAME);
+        if (search.name.isEmpty()) search.name = QStringLiteral("Oyuncu");
+        search.disk_skin = player.disk_skin;
+        search.size = size;
+        search.since_ms = starts;
+        search.penalty_until_ms = owes ? starts : 0;
+        search.group = group;
+        searches.append(search);
+        end_reasons.remove(player.actor);
+    }
+    Log::event(QStringLiteral("queue_group_joined"), {{QStringLiteral("size"), size},
+                                                      {QStringLiteral("players"), int(players.size())}});
+    _match_queues();
+    for (const GroupSeat &player : players) {
+        if (_offer_of(player.actor) < 0) _send_state(player.actor);
+    }
+    return QString();
 }
 
 void QueueHub::_send_offer(const Offer &offer) {
@@ -214,12 +339,23 @@ void QueueHub::_send_offer(const Offer &offer) {
     }
 }
 
-void QueueHub::_drop_offer(qsizetype index, const QStringList &out, const QString &reason, bool cooldown) {
+void QueueHub::_drop_offer(qsizetype index, const QStringList &dropped, const QString &reason, bool cooldown) {
     const Offer offer = offers.takeAt(index);
     QList<Search> back;
+    // A group leaves with any of its players that leaves; only those who declined or lapsed wait out a cooldown.
+    QStringList out = dropped;
+    QSet<QString> ended_groups;
+    for (const Search &player : offer.players) {
+        if (dropped.contains(player.actor) && !player.group.isEmpty()) ended_groups.insert(player.group);
+    }
+    for (const Search &player : offer.players) {
+        if (ended_groups.contains(player.group) && !out.contains(player.actor)) out.append(player.actor);
+    }
     for (const Search &player : offer.players) {
         if (out.contains(player.actor)) {
-            if (cooldown) cooldown_until.insert(player.actor, now_ms + std::clamp<qint64>(timings.cooldown_ms, 0, MAX_COOLDOWN_MS));
+            if (cooldown && dropped.contains(player.actor)) {
+                cooldown_until.insert(player.actor, now_ms + std::clamp<qint64>(timings.cooldown_ms, 0, MAX_COOLDOWN_MS));
+            }
             end_reasons.insert(player.actor, reason);
         } else {
             back.append(player);
@@ -233,13 +369,19 @@ void QueueHub::_drop_offer(qsizetype index, const QStringList &out, const QStrin
         send(player.actor, state_of(QStringLiteral("searching"), player.size, 0, now_ms - player.since_ms, 0, 0, 0,
                                     false, QString(), reason));
     }
+    for (const QString &group : std::as_const(ended_groups)) emit group_ended(group);
     _match_queues();
 }
 
 void QueueHub::_open_room(qsizetype index) {
     const Offer offer = offers.takeAt(index);
     QList<RoomHub::QueueSeat> seats;
-    for (const Search &player : offer.players) seats.append({player.actor, player.name, player.disk_skin});
+    QSet<QString> groups;
+    for (qsizetype i = 0; i < offer.players.size(); ++i) {
+        const Search &player = offer.players[i];
+        seats.append({player.actor, player.name, player.disk_skin, offer.teams.isEmpty() ? -1 : offer.teams[i]});
+        if (!player.group.isEmpty()) groups.insert(player.group);
+    }
     for (const Search &player : offer.players) {
         send(player.actor, state_of(QStringLiteral("matched"), offer.size, 0, now_ms - player.since_ms, 0, 0, 0,
                                     false, QString(), QString()));
@@ -250,6 +392,7 @@ void QueueHub::_open_room(qsizetype index) {
             _send_state(player.actor);
         }
     }
+    for (const QString &group : std::as_const(groups)) emit group_ended(group);
 }
 
 void QueueHub::_send_state(const QString &actor, const QString &reason) {
@@ -267,6 +410,11 @@ void QueueHub::_send_state(const QString &actor, const QString &reason) {
     const qsizetype queued = _search_of(actor);
     if (queued >= 0) {
         const Search &search = searches[queued];
+        if (search.serving_penalty(now_ms)) {
+            send(actor, state_of(QStringLiteral("penalty"), search.size, search.penalty_until_ms - now_ms, 0, 0, 0, 0,
+                                 false, QString(), QString()));
+            return;
+        }
         send(actor, state_of(QStringLiteral("searching"), search.size, 0, now_ms - search.since_ms, 0, 0, 0, false,
                              QString(), QString()));
         return;

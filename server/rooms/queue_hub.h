@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -18,7 +19,9 @@ namespace kovrat::server {
 // search has waited long enough to be filled with bots), the first of them get an offer that each must accept
 // within the offer time. When all accepted, the room hub opens a queue room for them and plays it on the
 // server's match loop. Whoever declines or lets the offer run out waits out a cooldown before searching again;
-// the others go back to the front of their queue with their waiting time kept.
+// the others go back to the front of their queue with their waiting time kept. One who walked out of a running
+// queue match owes a leave penalty: its next search waits in the "penalty" phase for the penalty time before it
+// joins its queue.
 //
 // Every answer is a "queue" state ({"type": "queue", "schema": 1, "phase", "size", "remaining_ms", "wait_ms",
 // "accepted_count", "total", "cooldown_ms", "accepted", "offer", "reason"}) or {"type": "queue_error",
@@ -35,7 +38,20 @@ public:
 
     QueueHub(RoomHub &rooms, Sender sender, Timings timings, QObject *parent = nullptr);
 
+    // One player of a group search (a party).
+    struct GroupSeat {
+        QString actor;
+        QString name;
+        QString disk_skin;
+    };
+
     static QStringList message_types();
+    // A party searches together: its players go into the `size` queue as one unit and are matched onto one
+    // team. "" when the search began, else the refusal's code (ACTOR_BUSY, QUEUE_COOLDOWN, QUEUE_FULL,
+    // QUEUE_REJECTED).
+    QString join_group(const QString &group, const QList<GroupSeat> &players, int size);
+    // Whether the group's search or offer is running.
+    bool group_active(const QString &group) const;
     void receive(const QString &actor, const QVariantMap &message);
     // The actor's socket closed: its search ends, and an offer it is part of falls through for everybody.
     void disconnected(const QString &actor);
@@ -44,6 +60,10 @@ public:
 
     qint64 now_ms = 0;
 
+signals:
+    // A group's search ended: by cancel, decline, timeout, a lost player, or its room opening.
+    void group_ended(const QString &group);
+
 private:
     struct Search {
         QString actor;
@@ -51,11 +71,15 @@ private:
         QString disk_skin;
         int size = 1;
         qint64 since_ms = 0;  // when the search began; kept when an offer falls through
+        qint64 penalty_until_ms = 0;  // a search serving a leave penalty joins its queue at this time
+        QString group;                // the party searching together, "" for a lone search
+        bool serving_penalty(qint64 now) const { return penalty_until_ms > now; }
     };
     struct Offer {
         QString id;
         int size = 1;
         QList<Search> players;   // the players in it, in queue order
+        QList<int> teams;        // each player's team when the offer holds a group; empty: seats alternate
         QStringList accepted;    // those who accepted
         int bots = 0;            // seats bots fill; a bot accepts at once
         qint64 until_ms = 0;
@@ -68,7 +92,12 @@ private:
     void _send_offer(const Offer &offer);
     void _error(const QString &actor, const QString &code) const;
     void _match_queues();
-    void _make_offer(int size, int humans, int bots);
+    // Packs the `size` queue's units (lone searches and groups, in order of arrival) onto two teams: an offer
+    // when both fill, or when the oldest has waited for bots long enough.
+    bool _match_size(int size);
+    void _make_offer(int size, const QList<qsizetype> &picked, const QList<int> &teams, int bots);
+    // The actor and the rest of its group.
+    QStringList _with_group(const QString &actor, const QString &group) const;
     // Ends the offer at `index`: `out` leave the queue with `reason` (and a cooldown when `cooldown`), the rest
     // return to the front of their queue.
     void _drop_offer(qsizetype index, const QStringList &out, const QString &reason, bool cooldown);
@@ -83,6 +112,7 @@ private:
     QList<Offer> offers;
     QHash<QString, qint64> cooldown_until;
     QHash<QString, QString> end_reasons;  // why each actor's last search ended, told in its idle states
+    QSet<QString> penalties_owed;         // actors who walked out of a queue match and have not served it
 };
 
 }  // namespace kovrat::server

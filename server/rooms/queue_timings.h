@@ -13,6 +13,7 @@ struct QueueTimings {
     qint64 bot_fill_after_ms = 0;       // a search this old is completed with bots; 0: never
     qint64 search_limit_ms = 28800000;  // a search this old ends with "QUEUE_EXPIRED"
     int match_seconds = 0;              // length of a queue's match; 0: the room's default
+    qint64 penalty_ms = 30000;          // the wait before the search of one who left a queue match (at most 30000)
 };
 
 }  // namespace kovrat::server

@@ -264,8 +264,9 @@ void RoomHub::_depart(const QString &actor, const QString &reply) {
     const QString id = actor_rooms.take(actor);
     if (Room *left = room(id)) {
         const QString admin = left->state.admin_id;
+        const bool deserting = _desert(*left, actor);
         left->state.leave(actor);
-        if (left->match) left->match->players.remove(actor);
+        if (left->match && !deserting) left->match->players.remove(actor);
         if (!left->state.members.isEmpty()) {
             _broadcast_view(*left);
             if (left->state.admin_id != admin) _send_management(*left);
@@ -273,6 +274,21 @@ void RoomHub::_depart(const QString &actor, const QString &reply) {
         _drop_if_empty(id);
     }
     if (!reply.isEmpty()) send(actor, {{MessageKeys::TYPE, reply}});
+}
+
+// A player leaving a queue's running match leaves its disc behind: its teammates vote at once on a bot
+// taking it, and a lone player's disc goes to a bot straight away, so that the match stays a match. Whether the
+// disc was kept.
+bool RoomHub::_desert(Room &room, const QString &actor) {
+    if (!room.matchmaking || !room.match || room.match->finished || !room.state.members.contains(actor)) return false;
+    if (actor.startsWith(QLatin1String("bot-")) || !room.match->players.contains(actor)) return false;
+    room.deserters.append(actor);
+    // Counted as gone since long enough: the next pass of the loop opens the vote.
+    room.dropped_ms.insert(actor, now_ms - REPLACEMENT_AFTER_MS);
+    room.vote_held.removeAll(actor);
+    emit deserted(actor);
+    Log::event(QStringLiteral("queue_match_left"), {{QStringLiteral("room"), room.state.id}});
+    return true;
 }
 
 void RoomHub::_drop_if_empty(const QString &id) {
@@ -511,6 +527,7 @@ void RoomHub::_replacement_vote(const QString &actor, const QVariantMap &message
 }
 
 void RoomHub::_open_votes(Room &room) {
+    QStringList nobody_votes;  // deserters with no teammate to ask
     for (auto it = room.dropped_ms.cbegin(); it != room.dropped_ms.cend(); ++it) {
         const QString &target = it.key();
         if (now_ms - it.value() < REPLACEMENT_AFTER_MS || room.vote_held.contains(target)) continue;
@@ -531,6 +548,10 @@ void RoomHub::_open_votes(Room &room) {
         }
         room.vote_held.append(target);
         vote.id = RoomState::secure_hex(16);
+        if (vote.voters.isEmpty() && room.deserters.contains(target)) {
+            nobody_votes.append(target);
+            continue;
+        }
         if (vote.voters.isEmpty() || vote.id.isEmpty()) continue;
         vote.closes_at_ms = now_ms + VOTE_MS;
         room.votes.append(vote);
@@ -538,6 +559,7 @@ void RoomHub::_open_votes(Room &room) {
                                                               {QStringLiteral("voters"), int(vote.voters.size())}});
         _send_vote(vote, false, false);
     }
+    for (const QString &target : std::as_const(nobody_votes)) _hand_to_bot(room, target);
 }
 
 // The vote as each voter sees it: "answered" is that voter's own.
@@ -560,13 +582,25 @@ void RoomHub::_close_vote(Room &room, qsizetype index, bool added) {
     _send_vote(vote, true, added);
     Log::event(QStringLiteral("replacement_vote_closed"), {{QStringLiteral("room"), room.state.id},
                                                           {QStringLiteral("added"), added}});
-    if (!added || !room.match || !room.match->players.contains(vote.target)) return;
+    if (!room.match || !room.match->players.contains(vote.target)) return;
+    if (added) return _hand_to_bot(room, vote.target);
+    if (room.deserters.removeAll(vote.target) > 0) {
+        // Nobody takes a deserter's disc: it leaves the match as its player left the room.
+        room.dropped_ms.remove(vote.target);
+        room.match->players.remove(vote.target);
+    }
+}
+
+void RoomHub::_hand_to_bot(Room &room, const QString &target) {
     // The bot takes the disc for the rest of the match and the place kept for the member ends with it: a
     // member coming back could not take the disc over, its commands being behind the bot's.
-    room.dropped_ms.remove(vote.target);
-    room.state.reservations.remove(vote.target);
-    actor_rooms.remove(vote.target);
-    room.bots.emplace_back(vote.target, TrainingBot(BOT_LEVEL));
+    const bool deserter = room.deserters.removeAll(target) > 0;
+    room.dropped_ms.remove(target);
+    room.state.reservations.remove(target);
+    actor_rooms.remove(target);
+    room.bots.emplace_back(target, TrainingBot(BOT_LEVEL));
+    // A queue player who dropped and stayed away walked out on the match like one who left it.
+    if (room.matchmaking && !deserter) emit deserted(target);
     _broadcast_view(room);
 }
 
@@ -590,6 +624,7 @@ void RoomHub::_reset(const QString &actor, const QVariantMap &) {
     own->match.reset();
     own->bots.clear();
     own->dropped_ms.clear();
+    own->deserters.clear();
     own->vote_held.clear();
     for (const QString &member : own->state.members.keys()) own->state.set_ready(member, false);
     _broadcast_view(*own);
@@ -600,8 +635,18 @@ void RoomHub::_reset(const QString &actor, const QVariantMap &) {
 QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64 start_after_ms, int match_seconds) {
     if (seats.isEmpty() || seats.size() > size * 2) return QString();
     QList<QueueSeat> order;  // the red team's players first, so that the state's own seating splits them
-    for (qsizetype i = 0; i < seats.size(); i += 2) order.append(seats[i]);
-    for (qsizetype i = 1; i < seats.size(); i += 2) order.append(seats[i]);
+    const bool seated = std::all_of(seats.cbegin(), seats.cend(), [](const QueueSeat &seat) { return seat.team >= 0; });
+    if (seated) {
+        for (int team = 0; team < 2; ++team) {
+            for (const QueueSeat &seat : seats) {
+                if (seat.team == team) order.append(seat);
+            }
+        }
+        if (order.size() != seats.size() || order.first().team != 0) return QString();
+    } else {
+        for (qsizetype i = 0; i < seats.size(); i += 2) order.append(seats[i]);
+        for (qsizetype i = 1; i < seats.size(); i += 2) order.append(seats[i]);
+    }
     for (const QueueSeat &seat : order) {
         if (!actor_rooms.value(seat.actor).isEmpty()) _depart(seat.actor, MessageKeys::LEFT);
     }
@@ -626,6 +671,15 @@ QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64
                    catalog.disk(order[i].disk_skin));
     }
     if (state.members.size() != order.size()) return QString();
+    if (seated) {
+        // The state seats arrivals on the red team until it is full: players of a short red team move over.
+        for (const QueueSeat &seat : order) {
+            if (state.members.value(seat.actor).toMap().value(MessageKeys::TEAM).toInt() != seat.team &&
+                !state.set_team(seat.actor, seat.actor, seat.team)) {
+                return QString();
+            }
+        }
+    }
     QStringList taken;
     for (int team = 0; team < 2; ++team) {
         while (state.count_team(team) < size) {
@@ -810,6 +864,7 @@ void RoomHub::_finish_match(Room &room) {
                              {QStringLiteral("players"), players}};
     room.starters.clear();
     room.dropped_ms.clear();
+    room.deserters.clear();
     _send_snapshot(room);
     Log::event(QStringLiteral("match_finished"), {{QStringLiteral("room"), room.state.id},
                                                   {QStringLiteral("red"), room.match->score[0]},

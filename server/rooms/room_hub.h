@@ -97,6 +97,9 @@ public:
         QHash<QString, qint64> dropped_ms;  // members of the running match whose socket went, and when
         QStringList vote_held;              // dropped members a replacement vote was already held for
         QList<ReplacementVote> votes;       // open votes, one a team at most
+        // Players who left a running queue match: their disc stays for the replacement vote, and goes with them
+        // when the vote lets no bot take it.
+        QStringList deserters;
     };
 
     explicit RoomHub(Sender sender, QObject *parent = nullptr);
@@ -124,8 +127,9 @@ public:
         QString actor;
         QString name;
         QString disk_skin;
+        int team = -1;  // 0 or 1 to seat the player on that team; -1: the seats alternate
     };
-    // Opens the room of a matched queue: the players split over the two teams in turn, bots filling each team
+    // Opens the room of a matched queue: the players split over the two teams in turn (or as their seats say), bots filling each team
     // up to `size`, the server as admin and host; its match starts by itself `start_after_ms` from now (the
     // players see the match intro until then) and lasts `match_seconds` (0: the room's default). Every seated
     // player leaves the room it was in. The room id, or "" when the seats cannot be taken.
@@ -151,6 +155,9 @@ signals:
     // "players" mapping each human who began it to {"team", "name", "left"}, "left" true when the player had
     // gone (left the room, or dropped and not back) by the end.
     void match_finished(const QString &room_id, const QVariantMap &result);
+    // A player walked out of a running queue match: by leaving it, or by dropping and having its disc given to
+    // a bot. The matchmaker makes its next search wait out a leave penalty.
+    void deserted(const QString &actor);
 
 private:
     using Handler = void (RoomHub::*)(const QString &actor, const QVariantMap &message);
@@ -184,6 +191,7 @@ private:
     void _broadcast_view(Room &room);
     void _send_management(Room &room);
     void _depart(const QString &actor, const QString &reply);
+    bool _desert(Room &room, const QString &actor);
     void _drop_if_empty(const QString &room_id);
     void _start_match(Room &room);
     void _step_match(Room &room, qint64 now_ms);
@@ -192,6 +200,7 @@ private:
     void _open_votes(Room &room);
     void _send_vote(const ReplacementVote &vote, bool closed, bool added);
     void _close_vote(Room &room, qsizetype index, bool added);
+    void _hand_to_bot(Room &room, const QString &target);
     void _close_votes(Room &room, bool all);
     void _finish_match(Room &room);
     void _send_snapshot(const Room &room);

@@ -37,6 +37,12 @@ void SocialStore::remember_name(const QString &account, const QString &name, qin
     db.commit();
 }
 
+QString SocialStore::name_of(const QString &account) const {
+    const QList<QVariantList> rows =
+        SocialQuery::rows(db, QStringLiteral("SELECT name FROM social_names WHERE account = ?"), {account}, 1);
+    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+}
+
 bool SocialStore::remember_actor(const QString &actor, qint64 now) {
     if (!account_code(actor)) return false;
     return _exec(QStringLiteral("INSERT INTO seen_actors (actor, first_seen) VALUES (?, ?) ON CONFLICT (actor) DO NOTHING"),

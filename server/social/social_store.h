@@ -29,6 +29,8 @@ public:
     // An actor the socket has admitted: from now on others may name it. False when it cannot be stored.
     bool remember_actor(const QString &actor, qint64 now);
     bool known(const QString &account) const;
+    // The name remembered for the account, "" when none.
+    QString name_of(const QString &account) const;
     QString request(const QString &sender, const QString &target, qint64 now);
     QString accept(const QString &account, const QString &sender, qint64 now);
     QString remove(const QString &account, const QString &other);

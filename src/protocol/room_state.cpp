@@ -473,7 +473,10 @@ std::optional<RoomState> RoomState::from_transfer(const CosmeticCatalog &catalog
     const std::optional<qint64> goals = Strict::whole(value("goals"), 1, 99);
     const std::optional<Vec2> field = Vec2::from_variant(value("field"));
     const std::optional<double> goal_width = Strict::real(value("goal_width"), 4.0, 10.0);
-    const std::optional<QString> salt = Strict::hex(value("salt"), 32);
+    // The copy of a room that its guests hold carries neither salt nor digest (only the host checks a
+    // password); a password room rebuilt from it keeps its members but admits nobody new.
+    const bool sealed = value("salt") == QVariant(QString()) && value("password_hash") == QVariant(QString());
+    const std::optional<QString> salt = sealed ? std::optional<QString>(QString()) : Strict::hex(value("salt"), 32);
     const std::optional<QString> hash = Strict::text(value("password_hash"), 64);
     if (!id || !name || !visibility || !size || !epoch || !started || !paused || !seconds || !goals || !field ||
         !field->is_finite() || !goal_width || !salt || !hash) {
@@ -484,7 +487,8 @@ std::optional<RoomState> RoomState::from_transfer(const CosmeticCatalog &catalog
         return std::nullopt;
     }
     const bool hashed = Strict::hex(*hash, 64).has_value();
-    if ((*visibility == QLatin1String("password")) != hashed || (!hashed && !hash->isEmpty())) return std::nullopt;
+    const bool password_room = *visibility == QLatin1String("password");
+    if ((!sealed && password_room != hashed) || (!hashed && !hash->isEmpty())) return std::nullopt;
     if (field->x < 24.0f || field->x > 48.0f || field->y < 16.0f || field->y > 30.0f) return std::nullopt;
 
     const QVariant gameplay = data.value(MessageKeys::GAMEPLAY, QStringLiteral("classic"));

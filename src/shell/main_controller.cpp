@@ -50,11 +50,10 @@
 // Sections:
 //   1. start-up: settings, notices, render audit and governor, closing
 //   2. status messages and display names
-//   3. page switching
-//   4. home and play pages: the menu, mode selections and online entry
-//   5. training pages: bot, training and practice record pages
-//   6. result page and training lobby, result sharing
-//   7. back routing and quit
+//   3. home and play pages: the menu, mode selections and online entry
+//   4. training pages: bot, training and practice record pages
+//   5. result page and training lobby, result sharing
+//   6. back routing and quit
 
 namespace kovrat {
 
@@ -80,12 +79,14 @@ MainController::MainController(RemoteMarket &remote_market, FrameLoop *frame_loo
           if (parts) {
               parts->play_cue(cue);
           }
-      }) {
+      }),
+      stack(new QGridLayout(this)), router(this, stack, kit) {
     setObjectName(QStringLiteral("MainController"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#MainController { background: #060b14; }"));
-    stack = new QGridLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
+    // The home page's name field goes with the home page.
+    connect(&router, &PageRouter::changed, this, [this] { name_input.clear(); });
     quit_handler = [] { QCoreApplication::quit(); };
     _start_render_governor();
 }
@@ -247,7 +248,7 @@ void MainController::_start_render_governor() {
         state.render_scale = prefs.render_scale;
         state.fps_limit = int(prefs.fps_limit);
         state.playing = playing;
-        state.screen = screen;
+        state.screen = screen_name(router.screen());
         state.backgrounded_ms = backgrounded_ms;
         state.auto_render = prefs.auto_render;
         return state;
@@ -295,7 +296,7 @@ void MainController::message(const QString &text) {
         text.contains(u"Sunucuya bağlan")) {
         return;
     }
-    if (status) {
+    if (QLabel *status = router.status()) {
         status->setText(text);
         status->setVisible(!text.isEmpty());
     }
@@ -324,39 +325,6 @@ bool MainController::accept_display_name(const QString &value) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Page switching
-
-void MainController::_drop_root() {
-    if (root) {
-        root->hide();
-        root->deleteLater();
-        root = nullptr;
-    }
-    status = nullptr;
-    name_input = nullptr;
-}
-
-void MainController::_show_page(QWidget *page, QLabel *page_status, const QString &id) {
-    _drop_root();
-    screen = id;
-    root = page;
-    status = page_status;
-    page->setParent(this);
-    stack->addWidget(page, 0, 0);
-    page->show();
-}
-
-PageKit::Frame MainController::_setup_page(const QString &title, const QString &subtitle,
-                                           std::function<void()> back) {
-    const QString id = screen;
-    static const QStringList MATCH_LOOK{QStringLiteral("quick-match"), QStringLiteral("ranked"), QStringLiteral("party"),
-                                        QStringLiteral("match-intro"), QStringLiteral("match-result")};
-    PageKit::Frame frame = kit.frame(title, subtitle, std::move(back), MATCH_LOOK.contains(id));
-    _show_page(frame.root, frame.status, id);
-    return frame;
-}
-
-// ---------------------------------------------------------------------------------------------------------
 // Home and play pages
 
 void MainController::menu() {
@@ -372,7 +340,7 @@ void MainController::menu() {
     home->set_balance(QVariantMap());
     home->set_notifications(0);
     home->set_party(0);
-    _show_page(home, home->status_label, QStringLiteral("menu"));
+    router.show(Screen::MENU, home, home->status_label, [this] { quit_sequence(); });
     name_input = home->name_field;
     if (release_check) {
         home->show_release(*release_check);
@@ -422,12 +390,13 @@ void MainController::open_last_play_mode() {
 }
 
 ModeSelectionScreen *MainController::_mode_vitrine(const QVariantList &entries, bool entertainment,
-                                                   const QString &selected, const QString &group, const QString &id) {
+                                                   const QString &selected, const QString &group, Screen id) {
     auto *vitrine = new ModeSelectionScreen;
     vitrine->family = group;
     vitrine->configure(entries, entertainment, selected);
     vitrine->build();
-    _show_page(vitrine, vitrine->count, id);
+    router.show(id, vitrine, vitrine->count, id == Screen::FUN_SELECTION ? PageRouter::BackRoute([this] { menu(); })
+                                                                          : PageRouter::BackRoute());
     connect(vitrine, &ModeSelectionScreen::family_requested, this, &MainController::select_mode_family);
     connect(vitrine, &ModeSelectionScreen::guide_requested, this, [this] { start_practice(true); });
     connect(vitrine, &ModeSelectionScreen::back_requested, this, &MainController::menu);
@@ -446,7 +415,7 @@ void MainController::play_selection_page() {
         }
     }
     ModeSelectionScreen *vitrine =
-        _mode_vitrine(entries, false, selected_play_mode, family, QStringLiteral("play-selection"));
+        _mode_vitrine(entries, false, selected_play_mode, family, Screen::PLAY_SELECTION);
     connect(vitrine, &ModeSelectionScreen::selection_changed, this,
             [this](const QString &id) { selected_play_mode = id; });
     connect(vitrine, &ModeSelectionScreen::launch_requested, this, &MainController::launch_play_mode);
@@ -454,7 +423,7 @@ void MainController::play_selection_page() {
 
 void MainController::fun_selection_page() {
     ModeSelectionScreen *vitrine =
-        _mode_vitrine(PlayModes::fun_modes(), true, selected_fun_mode, QStringLiteral("fun"), QStringLiteral("fun-selection"));
+        _mode_vitrine(PlayModes::fun_modes(), true, selected_fun_mode, QStringLiteral("fun"), Screen::FUN_SELECTION);
     connect(vitrine, &ModeSelectionScreen::selection_changed, this,
             [this](const QString &id) { selected_fun_mode = id; });
     connect(vitrine, &ModeSelectionScreen::launch_requested, this, &MainController::online_from_menu);
@@ -469,7 +438,7 @@ void MainController::select_mode_family(const QString &group) {
     if (group != QLatin1String("main") && group != QLatin1String("custom")) {
         return;
     }
-    if (PlayModes::family(selected_play_mode) != group || screen == QLatin1String("fun-selection")) {
+    if (PlayModes::family(selected_play_mode) != group || router.screen() == Screen::FUN_SELECTION) {
         selected_play_mode = group == QLatin1String("main") ? QStringLiteral("quick") : QStringLiteral("rooms");
         play_selection_page();
     }
@@ -539,8 +508,7 @@ QComboBox *level_list(QWidget *row, qint64 selected) {
 }  // namespace
 
 void MainController::bot_selection_page() {
-    screen = QStringLiteral("bot-selection");
-    PageKit::Frame frame = _setup_page(QStringLiteral("BOTLARLA OYNA"),
+    PageKit::Frame frame = router.show_frame(Screen::BOT_SELECTION, QStringLiteral("BOTLARLA OYNA"),
                                        QStringLiteral("Takımını ve rakibinin seviyesini belirle."),
                                        [this] { play_selection_page(); });
     QWidget *section = RoomScreen::section(frame.page->parentWidget(), QStringLiteral("MAÇ AYARLARI"));
@@ -561,8 +529,7 @@ void MainController::bot_selection_page() {
 }
 
 void MainController::training_selection_page() {
-    screen = QStringLiteral("training-selection");
-    PageKit::Frame frame = _setup_page(QStringLiteral("Antrenman"),
+    PageKit::Frame frame = router.show_frame(Screen::TRAINING_SELECTION, QStringLiteral("Antrenman"),
                                        QStringLiteral("Kontrollerini öğren, ayarlarını dene ve maça hazırlan."),
                                        [this] { menu(); });
     TrainingScreen::populate(
@@ -576,8 +543,7 @@ void MainController::training_selection_page() {
 }
 
 void MainController::practice_records_page() {
-    screen = QStringLiteral("practice-records");
-    PageKit::Frame frame = _setup_page(QStringLiteral("Kendini Geç"),
+    PageKit::Frame frame = router.show_frame(Screen::PRACTICE_RECORDS, QStringLiteral("Kendini Geç"),
                                        QStringLiteral("En iyi denemendeki hayalet diskle yarış."),
                                        [this] { training_selection_page(); });
     QVariantMap records;
@@ -596,7 +562,6 @@ void MainController::result_page() {
         close_result();
         return;
     }
-    screen = QStringLiteral("match-result");
     const QVariantMap entry = last_result.value(QStringLiteral("entry")).toMap();
     if (!last_result.value(QStringLiteral("sound_played")).toBool()) {
         const QString outcome = MatchJournal::outcome(entry);
@@ -605,7 +570,8 @@ void MainController::result_page() {
                                                    : QStringLiteral("draw"));
         last_result.insert(QStringLiteral("sound_played"), true);
     }
-    PageKit::Frame frame = _setup_page(QStringLiteral("MAÇ SONU"), QString(), [this] { close_result(); });
+    PageKit::Frame frame =
+        router.show_frame(Screen::MATCH_RESULT, QStringLiteral("MAÇ SONU"), QString(), [this] { close_result(); });
     ResultPage::Inputs inputs;
     inputs.result = last_result;
     inputs.history = journal.entries;
@@ -645,8 +611,7 @@ void MainController::close_result() {
 }
 
 void MainController::training_lobby() {
-    screen = QStringLiteral("training_lobby");
-    PageKit::Frame frame = _setup_page(QStringLiteral("Antrenman lobisi"),
+    PageKit::Frame frame = router.show_frame(Screen::TRAINING_LOBBY, QStringLiteral("Antrenman lobisi"),
                                        QStringLiteral("Maç tamamlandı. Aynı botlarla yeniden sahaya çıkabilirsin."));
     PageKit::label(frame.page,
                    QStringLiteral("%1 · %2v%2 · %3")
@@ -674,7 +639,7 @@ void MainController::share_result_card() {
     auto finish = [this, entry] {
         const QImage picture = ResultShare::render(entry);
         sharing_result = false;
-        if (screen != QLatin1String("match-result") || exiting) {
+        if (router.screen() != Screen::MATCH_RESULT || exiting) {
             return;
         }
         if (picture.isNull()) {
@@ -712,12 +677,12 @@ void MainController::handle_back(bool close) {
     if (exiting) {
         return;
     }
-    if (screen == QLatin1String("settings") && settings_screen) {
-        static_cast<SettingsScreen *>(settings_screen.data())->request_back();
+    // The settings screen asks about unsaved changes before it goes back, in a match too.
+    if (router.screen() == Screen::SETTINGS && router.back()) {
         return;
     }
     if (match_settings_open) {
-        if (screen == QLatin1String("touch-settings")) {
+        if (router.screen() == Screen::TOUCH_SETTINGS) {
             settings_page();
         } else {
             resume_practice();
@@ -740,27 +705,8 @@ void MainController::handle_back(bool close) {
         }
         return;
     }
-    if (screen == QLatin1String("menu") || screen == QLatin1String("welcome")) {
-        quit_sequence();
-    } else if (screen == QLatin1String("touch-settings")) {
-        settings_page();
-    } else if (screen == QLatin1String("updates")) {
-        leave_updates();
-    } else if (screen == QLatin1String("practice-records")) {
-        training_selection_page();
-    } else if (screen == QLatin1String("fun-selection")) {
-        menu();
-    } else if (screen == QLatin1String("bot-selection")) {
-        play_selection_page();
-    } else if (screen == QLatin1String("match-result")) {
-        close_result();
-    } else if (screen == QLatin1String("nickname")) {
-        leave_nickname_page();
-    } else if (screen == QLatin1String("match-intro")) {
-        _leave_online_room();
-    } else if (screen == QLatin1String("connection") && login_destination == QLatin1String("match-recovery")) {
-        cancel_cold_match_recovery();
-    } else {
+    // Every page names where the back key leads from it; a page that names nothing goes home.
+    if (!router.back()) {
         _leave_online_room();
         if (road && road->reconnecting()) road->close();
         menu();

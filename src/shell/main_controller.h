@@ -9,6 +9,8 @@
 #include "shell/match_driver.h"
 #include "shell/offline_match_driver.h"
 #include "shell/page_kit.h"
+#include "shell/page_router.h"
+#include "shell/screen.h"
 #include "shell/settings_file.h"
 #include "shell/shell_preferences.h"
 
@@ -54,6 +56,9 @@ class VoiceBackend;
 // switching, home, play and training pages, result page and training lobby, back routing and quit),
 // main_controller_match.cpp (match opening, the fixed-rate loop, match stop, completion record, practice) and
 // main_controller_settings.cpp (the settings record, the settings and touch-layout pages, in-match settings).
+//
+// The page on show is the router's (`pages()`): every page operation shows its page through it, under its
+// `Screen` and with the route the back key takes from it.
 class MainController : public QWidget {
     Q_OBJECT
 public:
@@ -198,8 +203,11 @@ public:
     // Opens an address in the system browser; false when it could not be opened.
     virtual bool launch_update_url(const QString &url);
 
+    // The page on show: its screen, root, status line and back route.
+    const PageRouter &pages() const { return router; }
+    Screen screen() const { return router.screen(); }
+
     // --- State read by other components and by tests ---
-    QString screen = QStringLiteral("menu");
     QString login_destination = QStringLiteral("rooms");
     QString selected_play_mode = QStringLiteral("quick");
     QString selected_fun_mode = QStringLiteral("sniper");
@@ -254,15 +262,12 @@ public:
     // Lowers the match view's 3D render scale when frames drop and caps the frame rate on a hot phone.
     AdaptiveRenderScale *render_governor = nullptr;
 
-    QWidget *root = nullptr;  // the current page's root
-    QPointer<QWidget> settings_screen;  // the settings screen while it is the page
     QPointer<ReleaseCheck> release_check;
     QString update_return = QStringLiteral("menu");
     QPointer<QLabel> update_note;
     QPointer<QPushButton> update_retry;
     QPointer<QPushButton> update_download;
-    QLabel *status = nullptr;
-    QLineEdit *name_input = nullptr;
+    QPointer<QLineEdit> name_input;  // the home page's name field while it shows
     // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
     std::function<void()> quit_handler;
     // Called when a result page opens (the headless smoke run ends there).
@@ -294,11 +299,8 @@ private:
     void _read_settings();
     void _start_render_governor();
     void _attach_render_audit();
-    void _show_page(QWidget *page, QLabel *page_status, const QString &id);
-    PageKit::Frame _setup_page(const QString &title, const QString &subtitle, std::function<void()> back = {});
-    void _drop_root();
     ModeSelectionScreen *_mode_vitrine(const QVariantList &entries, bool entertainment, const QString &selected,
-                                       const QString &group, const QString &id);
+                                       const QString &group, Screen id);
     void _add_bots(OfflineMatchDriver &match);
     void _open_presentation(const QString &actor);
     void _release_page_focus();
@@ -344,6 +346,7 @@ private:
     std::unique_ptr<MatchParts> parts;
     PageKit kit;
     QGridLayout *stack = nullptr;
+    PageRouter router;
     int fixed_id = 0;
     bool started = false;
 };

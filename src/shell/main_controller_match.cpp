@@ -159,14 +159,11 @@ void MainController::open_game(std::unique_ptr<MatchDriver> match, const QString
     camera_policy.reset();
     finish_ticks = 0;
     return_requested = false;
-    if (root) {
-        root->hide();
-    }
+    router.cover_with_match();
     _release_page_focus();
-    screen = QStringLiteral("game");
     _open_presentation(actor);
     Log::write(QStringLiteral("KOVRAT"), QStringLiteral("match transition: game UI ready"),
-               {{QStringLiteral("menu_visible"), root && root->isVisible()},
+               {{QStringLiteral("menu_visible"), router.page() && router.page()->isVisible()},
                 {QStringLiteral("players"), sim->players.size()}});
 }
 
@@ -485,7 +482,7 @@ void MainController::record_completed_match() {
     QString error;
     last_result = MatchCompletion::record(journal, *sim, context, &error);
     if (!last_result.value(QStringLiteral("saved")).toBool()) {
-        message(error.isEmpty() && status ? status->text() : error);
+        message(error.isEmpty() && router.status() ? router.status()->text() : error);
     }
     result_tab = QStringLiteral("summary");
     result_pending = true;

@@ -31,12 +31,12 @@ ServerProfile *MainController::server_profile() {
         connect(profiles, &ServerProfile::completed, this, &MainController::_profile_completed);
         connect(profiles, &ServerProfile::failed, this, [this](const QString &text) {
             // A refused rename keeps the page and its field; a failed check of a waiting action lets it go.
-            if (screen != u"nickname") profile_gate = false;
+            if (router.screen() != Screen::NICKNAME) profile_gate = false;
             // The server names a rename before the user terms are accepted by its code alone: the terms are
             // shown, and once accepted the name on the page is sent again.
             const bool terms_first = text == u"TERMS_REQUIRED";
             message(terms_first ? QString::fromUtf8(TERMS_FIRST) : text);
-            if (terms_first && screen == u"nickname") _open_terms();
+            if (terms_first && router.screen() == Screen::NICKNAME) _open_terms();
         });
     }
     return profiles;
@@ -48,7 +48,7 @@ void MainController::_open_terms() {
         terms = new TermsClient(this, this);
         connect(terms, &TermsClient::failed, this, [this](const QString &text) { message(text); });
         connect(terms, &TermsClient::accepted, this, [this] {
-            if (screen == u"nickname") save_nickname();
+            if (router.screen() == Screen::NICKNAME) save_nickname();
         });
     }
     terms->open(server_url, road->account_identity(), [this](const QString &asked) { return asked == server_url; });
@@ -83,8 +83,8 @@ void MainController::_profile_completed(const QVariantMap &values) {
     const QString username = username_of(values);
     if (!username.isEmpty()) accept_display_name(username);
     if (wallet && wallet->account != values.value(QStringLiteral("account_id")).toString()) wallet->clear();
-    if (screen == u"match-result") update_result_experience();
-    if (screen == u"nickname" && !username.isEmpty()) {
+    if (router.screen() == Screen::MATCH_RESULT) update_result_experience();
+    if (router.screen() == Screen::NICKNAME && !username.isEmpty()) {
         const bool waiting = profile_gate;
         profile_gate = false;
         if (waiting) {
@@ -110,8 +110,8 @@ void MainController::_profile_completed(const QVariantMap &values) {
 void MainController::nickname_page() {
     const QVariantMap held = current_profile();
     if (held.isEmpty() || !username_of(held).isEmpty()) return;
-    screen = QStringLiteral("nickname");
-    PageKit::Frame frame = _setup_page(QStringLiteral("KULLANICI ADINI SEÇ"), QString(), [this] { leave_nickname_page(); });
+    PageKit::Frame frame = router.show_frame(Screen::NICKNAME, QStringLiteral("KULLANICI ADINI SEÇ"), QString(),
+                                             [this] { leave_nickname_page(); });
     QVBoxLayout *section = PageKit::card(frame.page);
     PageKit::label(section, QStringLiteral("MAÇLARDA GÖRÜNECEK ADIN"), 22);
     PageKit::label(section, QStringLiteral("Arkadaşların seni bu adla bulabilecek."), 18, MUTED);
@@ -140,7 +140,7 @@ void MainController::leave_nickname_page() {
 }
 
 void MainController::save_nickname() {
-    if (screen != u"nickname" || !nickname_field) return;
+    if (router.screen() != Screen::NICKNAME || !nickname_field) return;
     const QString name = nickname_field->text().trimmed();
     if (!ServerProfile::valid_name(name)) {
         message(QString::fromUtf8(NAME_RULE));

@@ -75,8 +75,8 @@ QuickMatchRoad *MainController::online_road() {
 
 void MainController::quick_match_page() {
     QuickMatchRoad *online = online_road();
-    screen = QStringLiteral("quick-match");
-    PageKit::Frame frame = _setup_page(QStringLiteral("EŞLEŞME LOBİSİ"), QStringLiteral("DERECESİZ"), [this] { menu(); });
+    PageKit::Frame frame = router.show_frame(Screen::QUICK_MATCH, QStringLiteral("EŞLEŞME LOBİSİ"),
+                                             QStringLiteral("DERECESİZ"), [this] { menu(); });
     auto *sizes = PageKit::row(frame.page);
     for (int size : {1, 2, 3}) {
         QPushButton *card = kit.button(sizes, QStringLiteral("%1v%1").arg(size), [this, size] {
@@ -122,12 +122,12 @@ void MainController::quick_accept() {
 
 void MainController::_queue_changed() {
     _refresh_offer();
-    if (screen != u"quick-match" || !road) return;
+    if (router.screen() != Screen::QUICK_MATCH || !road) return;
     const QuickMatchClient &queue = road->queue;
-    if (status) status->setText(queue.available() || queue.active() ? queue.description()
+    if (QLabel *status = router.status()) status->setText(queue.available() || queue.active() ? queue.description()
                                                                     : QStringLiteral("Bağlantı kurulunca maç arayabilirsin."));
     const bool busy = queue.active() || queue.awaiting_room();
-    if (root) {
+    if (QWidget *root = router.page()) {
         for (int size : {1, 2, 3}) {
             if (auto *card = root->findChild<QPushButton *>(QStringLiteral("QueueMode%1").arg(size))) {
                 card->setChecked(size == team_size);
@@ -148,8 +148,9 @@ void MainController::_queue_changed() {
 // The match-found card lies over whatever page is shown (never over the match, its intro or its result) while
 // the queue holds an offer.
 void MainController::_refresh_offer() {
-    const bool show = road && road->queue.phase() == u"offer" && !playing && screen != u"match-intro" &&
-                      screen != u"match-result" && screen != u"game";
+    const Screen shown = router.screen();
+    const bool show = road && road->queue.phase() == u"offer" && !playing && shown != Screen::MATCH_INTRO &&
+                      shown != Screen::MATCH_RESULT && shown != Screen::GAME;
     if (!show) {
         if (offer_card) offer_card->deleteLater();
         offer_card.clear();
@@ -236,7 +237,7 @@ void MainController::_online_room(const QVariantMap &view) {
             result_page();
         } else if (was_playing) {
             menu();
-        } else if (!KEPT.contains(screen)) {
+        } else if (!KEPT.contains(screen_name(router.screen()))) {
             if (login_destination == u"quick") {
                 quick_match_page();
             } else {
@@ -259,7 +260,7 @@ void MainController::_online_room(const QVariantMap &view) {
     }
     if (started) {
         _start_online();
-    } else if (screen == u"match-intro") {
+    } else if (router.screen() == Screen::MATCH_INTRO) {
         match_intro_page();
     }
 }
@@ -282,9 +283,8 @@ void MainController::_leave_online_room() {
 
 void MainController::match_intro_page() {
     _refresh_offer();
-    screen = QStringLiteral("match-intro");
-    PageKit::Frame frame = _setup_page(QStringLiteral("MAÇ KADROSU"), QStringLiteral("Sahaya çıkılıyor…"),
-                                       [this] { _leave_online_room(); });
+    PageKit::Frame frame = router.show_frame(Screen::MATCH_INTRO, QStringLiteral("MAÇ KADROSU"),
+                                             QStringLiteral("Sahaya çıkılıyor…"), [this] { _leave_online_room(); });
     auto *teams = PageKit::row(frame.page);
     const QVariantMap members = online_view.value(QStringLiteral("members")).toMap();
     const QString own = road ? road->actor() : QString();
@@ -309,7 +309,7 @@ void MainController::match_intro_page() {
 
 void MainController::_start_online() {
     Log::write(QStringLiteral("KOVRAT"), QStringLiteral("match transition: start"),
-               {{QStringLiteral("screen"), screen},
+               {{QStringLiteral("screen"), screen_name(router.screen())},
                 {QStringLiteral("playing"), playing},
                 {QStringLiteral("started"), online_view.value(QStringLiteral("started")).toBool()}});
     if (!road || playing || !online_view.value(QStringLiteral("started")).toBool()) return;
@@ -366,7 +366,7 @@ void MainController::refresh_wallet() {
 }
 
 void MainController::update_result_coins() {
-    if (screen != u"match-result" || !result_view || !result_view->coin_line()) return;
+    if (router.screen() != Screen::MATCH_RESULT || !result_view || !result_view->coin_line()) return;
     QLabel *line = result_view->coin_line();
     line->setText(QStringLiteral("Ödül kaydı bekleniyor…"));
     const QString match = last_result.value(QStringLiteral("server_match")).toString();
@@ -391,7 +391,7 @@ void MainController::refresh_result_experience(const QString &match_id, int atte
     if (attempt >= int(std::size(WAITS_MS))) return;
     QTimer::singleShot(WAITS_MS[attempt], this, [this, match_id, attempt] {
         if (last_result.value(QStringLiteral("server_match")).toString() != match_id) return;
-        if (screen != u"menu" && !(screen == u"match-result" && result_view)) return;
+        if (router.screen() != Screen::MENU && !(router.screen() == Screen::MATCH_RESULT && result_view)) return;
         const QVariantMap account = current_profile();
         const QVariantMap experience = account.value(QStringLiteral("experience")).toMap();
         if (experience.value(QStringLiteral("match")).toString() == match_id) return;

@@ -71,7 +71,7 @@ QString MainController::match_date(qint64 timestamp) {
 }
 
 void MainController::show_forfeit_notice() {
-    if (screen != u"menu" || application_paused || !return_notice || return_notice->result.isEmpty()) return;
+    if (router.screen() != Screen::MENU || application_paused || !return_notice || return_notice->result.isEmpty()) return;
     const QVariantMap result = return_notice->result;
     QStringList opponents = result.value(QStringLiteral("opponents")).toStringList();
     if (opponents.isEmpty()) opponents.append(QStringLiteral("Rakibin"));
@@ -116,7 +116,7 @@ QString MainController::server_text(const QString &text) {
 // Cold resume after a restart
 
 void MainController::restore_startup_session() {
-    if (!PhoneOs::android() || screen != u"menu" || exiting) return;
+    if (!PhoneOs::android() || router.screen() != Screen::MENU || exiting) return;
     if (road && road->reconnecting()) return;
     ConfigDocument cfg;
     settings_file.load(cfg);
@@ -128,9 +128,8 @@ void MainController::restore_startup_session() {
     QuickMatchRoad *online = _make_road();
     if (!online->lobby.view.isEmpty()) return;
     login_destination = QStringLiteral("match-recovery");
-    screen = QStringLiteral("connection");
-    _setup_page(QStringLiteral("MAÇA DÖNÜLÜYOR"), QStringLiteral("Önceki maçın durumu kontrol ediliyor…"),
-                [this] { cancel_cold_match_recovery(); });
+    router.show_frame(Screen::CONNECTION, QStringLiteral("MAÇA DÖNÜLÜYOR"),
+                      QStringLiteral("Önceki maçın durumu kontrol ediliyor…"), [this] { cancel_cold_match_recovery(); });
     forfeit_notice()->bind(online->account_identity(), server_url);
     Log::event(QStringLiteral("match_recovery"), {{QStringLiteral("cold"), true}});
     if (!online->resume_after_restart(server_url, pending_match_hint) && login_destination == u"match-recovery" &&
@@ -152,7 +151,7 @@ void MainController::_road_failed(const QString &text) {
         cancel_cold_match_recovery();
         return;
     }
-    if (screen == u"quick-match") message(server_text(text));
+    if (router.screen() == Screen::QUICK_MATCH) message(server_text(text));
     QTimer::singleShot(0, this, &MainController::finish_failed_match_recovery);
 }
 
@@ -194,7 +193,7 @@ void MainController::complete_foreground_recovery(qint64 now_ms) {
         }
         resume_background_match(now_ms);
         finish_failed_match_recovery();
-        if (!playing && screen == u"game") {
+        if (!playing && router.screen() == Screen::GAME) {
             if (result_pending && !last_result.isEmpty()) {
                 result_page();
             } else {
@@ -214,7 +213,7 @@ void MainController::resume_background_match(qint64 now_ms) {
     const qint64 elapsed = std::max<qint64>(0, clock_or(now_ms) - backgrounded_ms);
     backgrounded_ms = -1;
     if (!playing) {
-        if (screen == u"game") {
+        if (router.screen() == Screen::GAME) {
             if (result_pending && !last_result.isEmpty()) {
                 result_page();
             } else {

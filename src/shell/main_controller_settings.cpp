@@ -183,9 +183,8 @@ void MainController::settings_page() {
     if (match_settings_open) {
         page->in_match(!offline, free_practice);
     }
-    _show_page(page, page->note, QStringLiteral("settings"));
+    router.show(Screen::SETTINGS, page, page->note, [page] { page->request_back(); });
     page->raise();
-    settings_screen = page;
     if (match_settings_open && guided_training) {
         connect(page, &SettingsScreen::walkthrough_finished, this, [this] {
             resume_practice();
@@ -229,10 +228,10 @@ void MainController::settings_page() {
 }
 
 void MainController::touch_settings_page() {
-    screen = QStringLiteral("touch-settings");
-    PageKit::Frame frame = _setup_page(
-        QStringLiteral("Dokunmatik kontroller"),
+    PageKit::Frame frame = router.show_frame(
+        Screen::TOUCH_SETTINGS, QStringLiteral("Dokunmatik kontroller"),
         QStringLiteral("Önizlemedeki joystick'i sürükleyebilirsin. Kaydettiğinde maçlarda bu düzen kullanılır."));
+    router.set_back([this] { settings_page(); });
     frame.root->raise();
     QHBoxLayout *line = PageKit::row(frame.page);
     auto *options = new QVBoxLayout;
@@ -308,9 +307,10 @@ void MainController::touch_settings_page() {
 // --- updates page ---
 
 void MainController::updates_page() {
-    screen = QStringLiteral("updates");
     const QString version = QString::fromLatin1(BuildIdentity::BUILD_VERSION);
-    PageKit::Frame frame = _setup_page(QStringLiteral("Güncellemeler"), QStringLiteral("Kovrat · ") + version);
+    PageKit::Frame frame =
+        router.show_frame(Screen::UPDATES, QStringLiteral("Güncellemeler"), QStringLiteral("Kovrat · ") + version);
+    router.set_back([this] { leave_updates(); });
     PageKit::label(frame.page, QStringLiteral("Kurulu sürüm: ") + version);
     PageKit::label(frame.page, QStringLiteral("İçerik paketi: r%1 · %2").arg(ContentCatalog::revision()).arg(ContentCatalog::last_result));
     PageKit::label(frame.page, QStringLiteral("Görsel içerikleri açılışta yükleyebilir veya mevcut içerikle devam edebilirsin."), 18);
@@ -345,16 +345,16 @@ void MainController::leave_updates() {
 }
 
 void MainController::refresh_updates() {
-    if (exiting || !root || !release_check) {
+    if (exiting || !router.page() || !release_check) {
         return;
     }
-    if (screen == QLatin1String("menu")) {
-        if (auto *home = qobject_cast<MainMenu *>(root)) {
+    if (router.screen() == Screen::MENU) {
+        if (auto *home = router.page_as<MainMenu>()) {
             home->show_release(*release_check);
         }
         return;
     }
-    if (screen != QLatin1String("updates") || !update_note) {
+    if (router.screen() != Screen::UPDATES || !update_note) {
         return;
     }
     const ReleaseCheck::State state = release_check->state();
@@ -409,12 +409,11 @@ void MainController::resume_practice() {
     if (!match_settings_open || !playing) {
         return;
     }
-    _drop_root();
+    router.drop();
+    router.cover_with_match();
     _release_page_focus();
-    settings_screen = nullptr;
     practice_paused = false;
     match_settings_open = false;
-    screen = QStringLiteral("game");
     settings_draft.clear();
     if (hud) {
         hud->apply_controls(prefs.sensitivity, prefs.show_ball_arrow, prefs.rear_opacity, touch_layout_of(prefs));

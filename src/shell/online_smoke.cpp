@@ -23,7 +23,7 @@ void OnlineSmoke::start() {
     // nickname page, which has tests of its own, so the run opens the quick match page directly.
     controller.login_destination = QStringLiteral("quick");
     controller.quick_match_page();
-    if (controller.screen != u"quick-match" || !controller.road) return _fail(QStringLiteral("no_quick_match_page"));
+    if (controller.screen() != Screen::QUICK_MATCH || !controller.road) return _fail(QStringLiteral("no_quick_match_page"));
     // A server that cannot be reached ends the run at once rather than at the deadline.
     connect(controller.road, &QuickMatchRoad::failed, this, [this] {
         if (steps.isEmpty()) _fail(QStringLiteral("admission"));
@@ -68,11 +68,11 @@ void OnlineSmoke::_poll() {
         }
     } else if (next == u"accepted") {
         if (queue.state().value(QStringLiteral("accepted")).toBool() || queue.awaiting_room() ||
-            controller.screen == u"match-intro") {
+            controller.screen() == Screen::MATCH_INTRO) {
             _step(next);
         }
     } else if (next == u"intro") {
-        if (controller.screen == u"match-intro" || controller.playing) _step(next);
+        if (controller.screen() == Screen::MATCH_INTRO || controller.playing) _step(next);
     } else if (next == u"match") {
         if (controller.playing && !controller.offline) {
             _step(next);

@@ -5,6 +5,7 @@
 #include "engine/loop/frame_loop.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
+#include "shell/screen_print.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
@@ -45,7 +46,7 @@ struct Device {
     std::unique_ptr<MainController> controller;
 
     QLineEdit *field() const { return controller->findChild<QLineEdit *>("GuidedNickname"); }
-    QString status() const { return controller->status ? controller->status->text() : QString(); }
+    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
 };
 
 class NicknamePageTest : public kovrat::testing::TempDataDir {
@@ -68,7 +69,7 @@ protected:
     void open_gate(Device &device, bool terms = true) {
         device.controller->server_url = server.origin();
         device.controller->online_from_menu(QStringLiteral("quick"));
-        ASSERT_TRUE(until([&] { return device.controller->screen == u"nickname"; })) << device.status().toStdString();
+        ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::NICKNAME; })) << device.status().toStdString();
         ASSERT_TRUE(device.field());
         if (terms) {
             ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->road->connect_token()));
@@ -99,7 +100,7 @@ TEST_F(NicknamePageTest, ThePageHoldsTheGuideTheFieldAndBothButtons) {
     EXPECT_EQ(save_button->text(), u"KULLANICI ADINI KAYDET");
     EXPECT_EQ(skip->text(), u"DAHA SONRA");
     QStringList texts;
-    for (QLabel *label : device.controller->root->findChildren<QLabel *>()) texts.append(label->text());
+    for (QLabel *label : device.controller->pages().page()->findChildren<QLabel *>()) texts.append(label->text());
     for (const QString &expected :
          {QStringLiteral("KULLANICI ADINI SEÇ"), QStringLiteral("MAÇLARDA GÖRÜNECEK ADIN"),
           QStringLiteral("Arkadaşların seni bu adla bulabilecek."),
@@ -114,7 +115,7 @@ TEST_F(NicknamePageTest, NameInputsAreCheckedLocallyAndByTheServer) {
     Device holder;
     ASSERT_NO_FATAL_FAILURE(open_gate(holder));
     ASSERT_TRUE(save(holder, QStringLiteral("Kaleci_1")));
-    ASSERT_TRUE(until([&] { return holder.controller->screen == u"quick-match"; })) << holder.status().toStdString();
+    ASSERT_TRUE(until([&] { return holder.controller->screen() == Screen::QUICK_MATCH; })) << holder.status().toStdString();
 
     Device device;
     ASSERT_NO_FATAL_FAILURE(open_gate(device));
@@ -136,7 +137,7 @@ TEST_F(NicknamePageTest, NameInputsAreCheckedLocallyAndByTheServer) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(save(device, c.input));
         EXPECT_EQ(device.status(), c.status);
-        EXPECT_EQ(device.controller->screen, "nickname");
+        EXPECT_EQ(device.controller->screen(), Screen::NICKNAME);
         ASSERT_TRUE(device.field());
         EXPECT_EQ(device.field()->text(), c.input) << "the field keeps what was typed";
         const QVariantMap held = device.controller->current_profile();
@@ -149,7 +150,7 @@ TEST_F(NicknamePageTest, NameInputsAreCheckedLocallyAndByTheServer) {
     EXPECT_EQ(device.field()->text().size(), 20);
 
     ASSERT_TRUE(save(device, QStringLiteral("  Saha_Ustasi9  ")));
-    ASSERT_TRUE(until([&] { return device.controller->screen == u"quick-match"; })) << device.status().toStdString();
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
     EXPECT_EQ(device.controller->current_profile().value("username"), "Saha_Ustasi9") << "sent without the blanks";
     EXPECT_EQ(device.controller->prefs.nickname, "Saha_Ustasi9") << "the username is the display name";
     EXPECT_FALSE(device.controller->profile_gate);
@@ -162,7 +163,7 @@ TEST_F(NicknamePageTest, QuickMatchWaitsForTheNameThenGoesOn) {
     ASSERT_NO_FATAL_FAILURE(open_gate(device, false));
     ASSERT_TRUE(save(device, QStringLiteral("Forvet_7")));
     EXPECT_EQ(device.status(), QString::fromUtf8(MainController::TERMS_FIRST)) << "the server's refusal in words";
-    EXPECT_EQ(device.controller->screen, "nickname");
+    EXPECT_EQ(device.controller->screen(), Screen::NICKNAME);
     EXPECT_TRUE(device.controller->profile_gate) << "the quick match still waits";
     // The refusal opens the server's terms; accepting them sends the name on the page again.
     QMessageBox *terms = nullptr;
@@ -176,15 +177,15 @@ TEST_F(NicknamePageTest, QuickMatchWaitsForTheNameThenGoesOn) {
     }
     ASSERT_TRUE(accept);
     accept->click();
-    ASSERT_TRUE(until([&] { return device.controller->screen == u"quick-match"; })) << device.status().toStdString();
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
     EXPECT_EQ(device.status(), SAVED);
     EXPECT_FALSE(device.controller->profile_gate);
 
     device.controller->menu();
     device.controller->online_from_menu(QStringLiteral("quick"));
-    EXPECT_EQ(device.controller->screen, "quick-match") << "an account with a name passes the gate at once";
+    EXPECT_EQ(device.controller->screen(), Screen::QUICK_MATCH) << "an account with a name passes the gate at once";
     device.controller->nickname_page();
-    EXPECT_EQ(device.controller->screen, "quick-match") << "with a username set the page is not shown";
+    EXPECT_EQ(device.controller->screen(), Screen::QUICK_MATCH) << "with a username set the page is not shown";
 }
 
 // With the terms accepted, the enter key saves the name as the button does.
@@ -193,7 +194,7 @@ TEST_F(NicknamePageTest, TheEnterKeySavesTheName) {
     ASSERT_NO_FATAL_FAILURE(open_gate(device));
     device.field()->setText(QStringLiteral("Forvet_8"));
     emit device.field()->returnPressed();
-    ASSERT_TRUE(until([&] { return device.controller->screen == u"quick-match"; })) << device.status().toStdString();
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
     EXPECT_EQ(device.status(), SAVED);
 }
 
@@ -203,16 +204,16 @@ TEST_F(NicknamePageTest, LeavingWithoutANameClearsTheGate) {
     Device device;
     ASSERT_NO_FATAL_FAILURE(open_gate(device));
     device.controller->findChild<QPushButton *>("SkipNickname")->click();
-    EXPECT_EQ(device.controller->screen, "menu");
+    EXPECT_EQ(device.controller->screen(), Screen::MENU);
     EXPECT_FALSE(device.controller->profile_gate);
 
     device.controller->online_from_menu(QStringLiteral("quick"));
-    EXPECT_EQ(device.controller->screen, "nickname") << "the cached account still has no name";
+    EXPECT_EQ(device.controller->screen(), Screen::NICKNAME) << "the cached account still has no name";
     device.controller->handle_back(false);
-    EXPECT_EQ(device.controller->screen, "menu");
+    EXPECT_EQ(device.controller->screen(), Screen::MENU);
     EXPECT_FALSE(device.controller->profile_gate);
     until([] { return false; }, 300);
-    EXPECT_EQ(device.controller->screen, "menu");
+    EXPECT_EQ(device.controller->screen(), Screen::MENU);
 }
 
 }  // namespace

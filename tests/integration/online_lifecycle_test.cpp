@@ -7,6 +7,7 @@
 #include "services/quick_match_client.h"
 #include "pages/result_page.h"
 #include "shell/main_controller.h"
+#include "shell/screen_print.h"
 #include "shell/match_hud.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
@@ -74,11 +75,11 @@ protected:
         for (Phone *p : {&ana, &bora}) {
             p->controller->server_url = server.origin();
             p->controller->online_from_menu(QStringLiteral("quick"));
-            ASSERT_TRUE(until([&] { return p->controller->screen == u"nickname"; }));
+            ASSERT_TRUE(until([&] { return p->controller->screen() == Screen::NICKNAME; }));
             ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), p->road().connect_token()));
             p->controller->findChild<QLineEdit *>("GuidedNickname")->setText(p->username);
             p->controller->save_nickname();
-            ASSERT_TRUE(until([&] { return p->controller->screen == u"quick-match"; }));
+            ASSERT_TRUE(until([&] { return p->controller->screen() == Screen::QUICK_MATCH; }));
         }
         ASSERT_TRUE(until([&] { return ana.road().queue.available() && bora.road().queue.available(); }));
     }
@@ -109,7 +110,7 @@ protected:
         ASSERT_TRUE(until([&] { return ana.controller->offer_accept && bora.controller->offer_accept; }));
         for (Phone *p : {&ana, &bora}) p->controller->offer_accept->click();
         ASSERT_TRUE(until([&] {
-            return ana.controller->screen == u"match-intro" && bora.controller->screen == u"match-intro";
+            return ana.controller->screen() == Screen::MATCH_INTRO && bora.controller->screen() == Screen::MATCH_INTRO;
         }));
         ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
         room = ana.road().lobby.view.value("id").toString();
@@ -162,7 +163,7 @@ TEST_F(OnlineLifecycleTest, AShortTripToTheBackgroundRecoversAndTheMatchEnds) {
     ASSERT_TRUE(until([&] { return ticks(ana) > before + 30; }, 3000)) << "snapshots come again";
 
     ASSERT_TRUE(until([&] {
-        return ana.controller->screen == u"match-result" && bora.controller->screen == u"match-result";
+        return ana.controller->screen() == Screen::MATCH_RESULT && bora.controller->screen() == Screen::MATCH_RESULT;
     }, 20000));
     // The server credits each player's coins and experience for the match, under its result id.
     for (Phone *p : {&ana, &bora}) {
@@ -182,7 +183,7 @@ TEST_F(OnlineLifecycleTest, AShortTripToTheBackgroundRecoversAndTheMatchEnds) {
 
     for (Phone *p : {&ana, &bora}) {
         p->controller->close_result();
-        EXPECT_EQ(p->controller->screen, "quick-match");
+        EXPECT_EQ(p->controller->screen(), Screen::QUICK_MATCH);
     }
     ASSERT_TRUE(until([&] { return !ana.road().queue.active() && !bora.road().queue.active(); }));
     for (Phone *p : {&ana, &bora}) ASSERT_TRUE(p->controller->quick_search(1));
@@ -201,12 +202,12 @@ TEST_F(OnlineLifecycleTest, AKillAndAColdRestartResumeIntoTheMatch) {
 
     ana.start();
     ana.controller->server_url = server.origin();
-    EXPECT_EQ(ana.controller->screen, "menu");
+    EXPECT_EQ(ana.controller->screen(), Screen::MENU);
     ana.controller->restore_startup_session();
-    EXPECT_EQ(ana.controller->screen, "connection");
+    EXPECT_EQ(ana.controller->screen(), Screen::CONNECTION);
     EXPECT_EQ(ana.controller->login_destination, "match-recovery");
-    ASSERT_TRUE(until([&] { return ana.controller->playing; })) << ana.controller->screen.toStdString();
-    EXPECT_EQ(ana.controller->screen, "game");
+    ASSERT_TRUE(until([&] { return ana.controller->playing; })) << screen_name(ana.controller->screen()).toStdString();
+    EXPECT_EQ(ana.controller->screen(), Screen::GAME);
     EXPECT_EQ(ana.road().actor(), actor);
     EXPECT_EQ(ana.road().lobby.view.value("id").toString(), room);
     EXPECT_TRUE(ana.controller->match_queue);
@@ -224,12 +225,12 @@ protected:
         const QVariantMap hint = ana.stored("target");
         ASSERT_EQ(hint.value("room").toString(), room);
         leave(ana);
-        ASSERT_TRUE(until([&] { return !ana.controller->playing && ana.controller->screen == u"menu"; }));
+        ASSERT_TRUE(until([&] { return !ana.controller->playing && ana.controller->screen() == Screen::MENU; }));
         EXPECT_TRUE(ana.stored("target").isEmpty());
         EXPECT_TRUE(ana.outcomes().contains(hint)) << "the forfeit notice keeps the match";
         EXPECT_TRUE(ana.controller->last_result.isEmpty());
         ana.controller->restore_startup_session();
-        EXPECT_EQ(ana.controller->screen, "menu") << "no hint, no cold recovery";
+        EXPECT_EQ(ana.controller->screen(), Screen::MENU) << "no hint, no cold recovery";
     }
 };
 

@@ -3,6 +3,7 @@
 #include "match/cards/match_player_card.h"
 #include "services/quick_match_client.h"
 #include "shell/main_controller.h"
+#include "shell/screen_print.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
@@ -52,13 +53,13 @@ protected:
         for (Device *d : {&ana, &bora}) {
             d->controller->server_url = server.origin();
             d->controller->online_from_menu(QStringLiteral("quick"));
-            ASSERT_TRUE(until([&] { return d->controller->screen == u"nickname"; }));
+            ASSERT_TRUE(until([&] { return d->controller->screen() == Screen::NICKNAME; }));
             auto *field = d->controller->findChild<QLineEdit *>("GuidedNickname");
             ASSERT_TRUE(field);
             ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), d->controller->road->connect_token()));
             field->setText(d->username);
             d->controller->save_nickname();
-            ASSERT_TRUE(until([&] { return d->controller->screen == u"quick-match"; }));
+            ASSERT_TRUE(until([&] { return d->controller->screen() == Screen::QUICK_MATCH; }));
             // The name the queue sends is the display name, which the test sets back to its own.
             d->controller->prefs.nickname = d->nickname;
         }
@@ -97,7 +98,7 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
         d->controller->offer_accept->click();
     }
     ASSERT_TRUE(until([&] {
-        return ana.controller->screen == u"match-intro" && bora.controller->screen == u"match-intro";
+        return ana.controller->screen() == Screen::MATCH_INTRO && bora.controller->screen() == Screen::MATCH_INTRO;
     }));
     EXPECT_FALSE(ana.controller->offer_card) << "the offer card goes with the offer";
     QStringList names;
@@ -113,7 +114,7 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
     EXPECT_FALSE(ana.controller->offline);
     EXPECT_TRUE(ana.controller->match_queue);
-    ASSERT_TRUE(until([&] { return ana.controller->screen == u"match-result" && bora.controller->screen == u"match-result"; },
+    ASSERT_TRUE(until([&] { return ana.controller->screen() == Screen::MATCH_RESULT && bora.controller->screen() == Screen::MATCH_RESULT; },
                       20000));
     for (Device *d : {&ana, &bora}) {
         EXPECT_FALSE(d->controller->playing);
@@ -124,7 +125,7 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
             << "the server match is in the local history";
     }
     ana.controller->close_result();
-    EXPECT_EQ(ana.controller->screen, "quick-match") << "closing the result goes back to the queue";
+    EXPECT_EQ(ana.controller->screen(), Screen::QUICK_MATCH) << "closing the result goes back to the queue";
 }
 
 // A decline on the match-found card ends the offer: the decliner's page shows the cooldown with its search
@@ -142,7 +143,7 @@ TEST_F(QuickMatchRoadTest, ADeclinedOfferSendsTheDeclinerIntoItsCooldown) {
     EXPECT_GT(bora.queue().cooldown_ms(), 0);
     ASSERT_TRUE(bora.controller->quick_search_button);
     EXPECT_FALSE(bora.controller->quick_search_button->isEnabled());
-    EXPECT_TRUE(bora.controller->status->text().startsWith(u"Yeni arama için")) << bora.controller->status->text().toStdString();
+    EXPECT_TRUE(bora.controller->pages().status()->text().startsWith(u"Yeni arama için")) << bora.controller->pages().status()->text().toStdString();
     EXPECT_FALSE(ana.controller->quick_cancel_button->isHidden()) << "the one who accepted may still cancel its search";
 }
 

@@ -368,6 +368,7 @@ TEST(RoomStateTest, TransferRoundTripsAndRefusesBadRecordsWhole) {
         {"host not a member", "host", actor(9)},
         {"salt upper case", "salt", good.value("salt").toString().toUpper()},
         {"salt short", "salt", QStringLiteral("abc")},
+        {"salt empty beside a digest", "salt", QString()},
         {"hash not hex", "password_hash", QString(64, QLatin1Char('z'))},
         {"member team 3", "members", with_member("team", 3)},
         {"member name 25", "members", with_member("name", QString(25, QLatin1Char('m')))},
@@ -383,6 +384,20 @@ TEST(RoomStateTest, TransferRoundTripsAndRefusesBadRecordsWhole) {
     QVariantMap missing = good;
     missing.remove("salt");
     EXPECT_FALSE(RoomState::from_transfer(CATALOG, missing));
+}
+
+// The copy guests hold has no salt or digest: a password room rebuilt from it keeps its members and admits
+// nobody new, since no password can match an absent digest.
+TEST(RoomStateTest, ASealedPasswordRoomKeepsItsMembersAndAdmitsNobody) {
+    RoomState room = room_with({{"visibility", "password"}, {"password", "pw"}, {"size", 2}});
+    room.join(CATALOG, actor(1), "Bir", "pw", 0.0);
+    QVariantMap sealed = room.transfer_data();
+    sealed.insert("salt", QString());
+    sealed.insert("password_hash", QString());
+    std::optional<RoomState> rebuilt = RoomState::from_transfer(CATALOG, sealed);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_TRUE(rebuilt->members.contains(actor(1)));
+    EXPECT_EQ(rebuilt->join(CATALOG, actor(2), "Iki", "pw", 0.0), QStringLiteral("PASSWORD_INVALID"));
 }
 
 TEST(RoomStateTest, MigrateToProviderOwner) {

@@ -6,6 +6,7 @@
 #include "shell/headless_hud.h"
 #include "shell/headless_match_parts.h"
 #include "shell/main_controller.h"
+#include "shell/screen_print.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
@@ -47,15 +48,15 @@ protected:
         settle();
     }
     // Steps frames until the page is `id` or `max_frames` have run; true when it was reached.
-    bool frames_until(const QString &id, int max_frames) {
-        for (int i = 0; i < max_frames && controller->screen != id; ++i) {
+    bool frames_until(Screen id, int max_frames) {
+        for (int i = 0; i < max_frames && controller->screen() != id; ++i) {
             frame();
         }
-        return controller->screen == id;
+        return controller->screen() == id;
     }
     void click(const char *name) {
         auto *button = controller->findChild<QPushButton *>(QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name << " on " << controller->screen.toStdString();
+        ASSERT_NE(button, nullptr) << name << " on " << screen_name(controller->screen()).toStdString();
         button->click();
         settle();
     }

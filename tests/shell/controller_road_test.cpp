@@ -18,10 +18,10 @@ using testing::ControllerTest;
 
 TEST_F(ControllerTest, OfflineRoadFromHomeThroughABotMatchToTheLobbyAndQuit) {
     start();
-    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_EQ(controller->screen(), Screen::MENU);
     EXPECT_FALSE(controller->startup_checks_started);  // headless: no network checks
     play();
-    EXPECT_EQ(controller->screen, "play-selection");
+    EXPECT_EQ(controller->screen(), Screen::PLAY_SELECTION);
     auto *vitrine = controller->findChild<ModeSelectionScreen *>();
     ASSERT_NE(vitrine, nullptr);
     emit vitrine->family_requested(QStringLiteral("custom"));
@@ -32,21 +32,21 @@ TEST_F(ControllerTest, OfflineRoadFromHomeThroughABotMatchToTheLobbyAndQuit) {
     EXPECT_EQ(vitrine->family, "custom");
     emit vitrine->launch_requested(QStringLiteral("practice"));
     settle();
-    EXPECT_EQ(controller->screen, "training-selection");
+    EXPECT_EQ(controller->screen(), Screen::TRAINING_SELECTION);
     click("StartBotMatch");
-    ASSERT_EQ(controller->screen, "game");
+    ASSERT_EQ(controller->screen(), Screen::GAME);
     ASSERT_TRUE(controller->playing);
     EXPECT_EQ(controller->hud->note(), "Çevrimdışı bot maçı");
     controller->sim->duration = 2.0;  // a short match
-    ASSERT_TRUE(frames_until(QStringLiteral("match-result"), 400));
+    ASSERT_TRUE(frames_until(Screen::MATCH_RESULT, 400));
     EXPECT_FALSE(controller->playing);
     EXPECT_EQ(controller->stadium, nullptr);
     EXPECT_TRUE(controller->result_pending);
     EXPECT_EQ(controller->journal.entries.size(), 1);
     click("CloseResult");
-    EXPECT_EQ(controller->screen, "training_lobby");
+    EXPECT_EQ(controller->screen(), Screen::TRAINING_LOBBY);
     click("HomeButton");
-    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_EQ(controller->screen(), Screen::MENU);
     controller->handle_back(false);
     EXPECT_TRUE(controller->exiting);
     for (int i = 0; i < 20 && quits == 0; ++i) {
@@ -73,23 +73,23 @@ TEST_F(ControllerTest, TheHomePageShowsAGuestsAccountAndBell) {
 // direct call leave the current page as it is, and no gate is left behind.
 TEST_F(ControllerTest, TheNicknamePageNeedsAnAccountRecord) {
     start();
-    ASSERT_EQ(controller->screen, "menu");
-    emit static_cast<MainMenu *>(controller->root)->nickname_requested();
-    EXPECT_EQ(controller->screen, "menu");
+    ASSERT_EQ(controller->screen(), Screen::MENU);
+    emit controller->pages().page_as<MainMenu>()->nickname_requested();
+    EXPECT_EQ(controller->screen(), Screen::MENU);
     controller->nickname_page();
-    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_EQ(controller->screen(), Screen::MENU);
     EXPECT_FALSE(controller->profile_gate);
     EXPECT_EQ(controller->findChild<QWidget *>(QStringLiteral("GuidedNickname")), nullptr);
 }
 
 TEST_F(ControllerTest, SmokeTrainingOpensABotMatchRightAfterStartUp) {
     start({QStringLiteral("kovrat"), QStringLiteral("--smoke-training")});
-    EXPECT_EQ(controller->screen, "game");
+    EXPECT_EQ(controller->screen(), Screen::GAME);
     ASSERT_NE(controller->sim, nullptr);
     EXPECT_EQ(controller->sim->players.size(), 2);
     // The page shown first stays hidden under the match.
-    ASSERT_NE(controller->root, nullptr);
-    EXPECT_FALSE(controller->root->isVisible());
+    ASSERT_NE(controller->pages().page(), nullptr);
+    EXPECT_FALSE(controller->pages().page()->isVisible());
 }
 
 TEST_F(ControllerTest, BotMatchTeamsFollowTheTeamSizeAndTheGameplay) {
@@ -158,24 +158,28 @@ TEST_F(ControllerTest, BackRoutingFromEveryPage) {
     start();
     struct Case {
         std::function<void(MainController &)> open;
-        const char *page;
-        const char *after;
+        Screen page;
+        Screen after;
     };
     const Case cases[] = {
-        {[](MainController &c) { c.play_selection_page(); }, "play-selection", "menu"},
-        {[](MainController &c) { c.bot_selection_page(); }, "bot-selection", "play-selection"},
-        {[](MainController &c) { c.training_selection_page(); }, "training-selection", "menu"},
-        {[](MainController &c) { c.practice_records_page(); }, "practice-records", "training-selection"},
-        {[](MainController &c) { c.training_lobby(); }, "training_lobby", "menu"},
+        {[](MainController &c) { c.play_selection_page(); }, Screen::PLAY_SELECTION, Screen::MENU},
+        {[](MainController &c) { c.bot_selection_page(); }, Screen::BOT_SELECTION, Screen::PLAY_SELECTION},
+        {[](MainController &c) { c.training_selection_page(); }, Screen::TRAINING_SELECTION, Screen::MENU},
+        {[](MainController &c) { c.practice_records_page(); }, Screen::PRACTICE_RECORDS, Screen::TRAINING_SELECTION},
+        {[](MainController &c) { c.training_lobby(); }, Screen::TRAINING_LOBBY, Screen::MENU},
+        {[](MainController &c) { c.fun_selection_page(); }, Screen::FUN_SELECTION, Screen::MENU},
+        {[](MainController &c) { c.updates_page(); }, Screen::UPDATES, Screen::MENU},
+        {[](MainController &c) { c.touch_settings_page(); }, Screen::TOUCH_SETTINGS, Screen::SETTINGS},
+        {[](MainController &c) { c.settings_page(); }, Screen::SETTINGS, Screen::MENU},
     };
     for (const Case &row : cases) {
-        SCOPED_TRACE(row.page);
+        SCOPED_TRACE(screen_name(row.page).toStdString());
         row.open(*controller);
         settle();
-        ASSERT_EQ(controller->screen, row.page);
+        ASSERT_EQ(controller->screen(), row.page);
         controller->handle_back(false);
         settle();
-        EXPECT_EQ(controller->screen, row.after);
+        EXPECT_EQ(controller->screen(), row.after);
     }
     // A focused text field lets go of the focus first and the page stays.
     controller->menu();
@@ -187,7 +191,7 @@ TEST_F(ControllerTest, BackRoutingFromEveryPage) {
     ASSERT_TRUE(controller->name_input->hasFocus());
     controller->handle_back(false);
     EXPECT_FALSE(controller->name_input->hasFocus());
-    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_EQ(controller->screen(), Screen::MENU);
     EXPECT_FALSE(controller->exiting);
     controller->hide();
     // In a match the back key opens the pause menu, and a second one closes it again.
@@ -197,24 +201,24 @@ TEST_F(ControllerTest, BackRoutingFromEveryPage) {
     ASSERT_TRUE(hud()->menu_visible());
     controller->handle_back(false);
     EXPECT_FALSE(hud()->menu_visible());
-    EXPECT_EQ(controller->screen, "game");
+    EXPECT_EQ(controller->screen(), Screen::GAME);
     // A window close during a match goes home; a second one quits.
     controller->handle_back(true);
     settle();
-    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_EQ(controller->screen(), Screen::MENU);
     EXPECT_FALSE(controller->playing);
     controller->handle_back(true);
     EXPECT_TRUE(controller->exiting);
     // During the quit sequence nothing routes any more.
     controller->handle_back(false);
-    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_EQ(controller->screen(), Screen::MENU);
 }
 
 TEST_F(ControllerTest, ResultBackGoesToTheTrainingLobbyAndAnEmptyResultNeverShows) {
     start();
     controller->result_page();
     settle();
-    EXPECT_EQ(controller->screen, "play-selection");  // nothing to show: straight to where it would lead
+    EXPECT_EQ(controller->screen(), Screen::PLAY_SELECTION);  // nothing to show: straight to where it would lead
     controller->start_training();
     settle();
     controller->sim->score = {2, 1};
@@ -222,10 +226,10 @@ TEST_F(ControllerTest, ResultBackGoesToTheTrainingLobbyAndAnEmptyResultNeverShow
     controller->stop_game();  // records the finished match
     controller->result_page();
     settle();
-    EXPECT_EQ(controller->screen, "match-result");
+    EXPECT_EQ(controller->screen(), Screen::MATCH_RESULT);
     controller->handle_back(false);
     settle();
-    EXPECT_EQ(controller->screen, "training_lobby");
+    EXPECT_EQ(controller->screen(), Screen::TRAINING_LOBBY);
     EXPECT_FALSE(controller->result_pending);
 }
 
@@ -245,8 +249,8 @@ TEST_F(ControllerTest, DisplayNamesAreCleanedStoredAndRefused) {
     ASSERT_NE(controller->name_input, nullptr);
     controller->name_input->setText(QStringLiteral("x"));
     play();
-    EXPECT_EQ(controller->screen, "menu");
-    EXPECT_EQ(controller->status->text(), "Bir oyuncu adı girin.");
+    EXPECT_EQ(controller->screen(), Screen::MENU);
+    EXPECT_EQ(controller->pages().status()->text(), "Bir oyuncu adı girin.");
 }
 
 TEST_F(ControllerTest, StatusMessagesDropProgressChatterAndLogWhatTheyShow) {
@@ -257,12 +261,12 @@ TEST_F(ControllerTest, StatusMessagesDropProgressChatterAndLogWhatTheyShow) {
     controller->message(QStringLiteral("EOS Connect giriş başarısız; client policy ve ağ erişimini kontrol edin."));
     controller->message(QStringLiteral("VOICE_TERMS_REQUIRED"));
     EXPECT_TRUE(lines.isEmpty());
-    EXPECT_FALSE(controller->status->isVisibleTo(controller.get()));
+    EXPECT_FALSE(controller->pages().status()->isVisibleTo(controller.get()));
     controller->message(QStringLiteral("Önce aramayı iptal et."));
-    EXPECT_EQ(controller->status->text(), "Önce aramayı iptal et.");
-    EXPECT_TRUE(controller->status->isVisibleTo(controller.get()));
+    EXPECT_EQ(controller->pages().status()->text(), "Önce aramayı iptal et.");
+    EXPECT_TRUE(controller->pages().status()->isVisibleTo(controller.get()));
     controller->message(QString());
-    EXPECT_FALSE(controller->status->isVisibleTo(controller.get()));
+    EXPECT_FALSE(controller->pages().status()->isVisibleTo(controller.get()));
     Log::set_sink({});
     EXPECT_EQ(lines, QStringList({"KOVRAT status: Önce aramayı iptal et.", "KOVRAT status: "}));
 }

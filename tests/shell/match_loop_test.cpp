@@ -97,11 +97,11 @@ TEST_F(MatchLoopTest, TheResultOpensOnTheHundredEightiethTickAfterTheCelebration
     }
     for (int i = 1; i < MainController::END_PAUSE_TICKS; ++i) {
         tick();
-        ASSERT_EQ(controller->screen, "game") << "tick " << i;
+        ASSERT_EQ(controller->screen(), Screen::GAME) << "tick " << i;
     }
     EXPECT_EQ(controller->journal.entries.size(), 1);  // recorded once over all those ticks
     tick();
-    EXPECT_EQ(controller->screen, "match-result");
+    EXPECT_EQ(controller->screen(), Screen::MATCH_RESULT);
     EXPECT_EQ(controller->journal.entries.size(), 1);
     EXPECT_EQ(MatchJournal::outcome(controller->last_result.value("entry").toMap()), "Galibiyet");
 }

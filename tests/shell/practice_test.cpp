@@ -51,7 +51,7 @@ TEST_F(PracticeTest, DrillsShowTheirGateAndRestartOnReset) {
     // Leaving a drill goes back to the drill records.
     emit controller->hud->leave_requested();
     settle();
-    EXPECT_EQ(controller->screen, "practice-records");
+    EXPECT_EQ(controller->screen(), Screen::PRACTICE_RECORDS);
     // An unknown drill is plain free practice.
     controller->start_practice(false, QStringLiteral("juggle"));
     settle();
@@ -112,14 +112,14 @@ TEST_F(PracticeTest, TheTutorialEndQueuesTheChestOnceAndGoesHome) {
     EXPECT_TRUE(controller->guided_training);
     controller->handle_back(false);  // ignored in the tutorial
     EXPECT_FALSE(hud()->menu_visible());
-    EXPECT_EQ(controller->screen, "game");
+    EXPECT_EQ(controller->screen(), Screen::GAME);
     emit controller->hud->tutorial_finished();
     settle();
-    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_EQ(controller->screen(), Screen::MENU);
     EXPECT_FALSE(controller->playing);
     EXPECT_EQ(stored().value("onboarding", "chest_pending"), QVariant(true));
     EXPECT_EQ(stored().value("onboarding", "chest_account"), QVariant(QString()));
-    EXPECT_EQ(controller->status->text(), "Rehber tamamlandı. Sandığın Envanter’de.");
+    EXPECT_EQ(controller->pages().status()->text(), "Rehber tamamlandı. Sandığın Envanter’de.");
     // Another owner's chest still waiting: nothing is queued over it and no reward is announced.
     ConfigDocument cfg = stored();
     cfg.set_value("onboarding", "chest_account", QString(32, QLatin1Char('a')));
@@ -129,7 +129,7 @@ TEST_F(PracticeTest, TheTutorialEndQueuesTheChestOnceAndGoesHome) {
     emit controller->hud->tutorial_finished();
     settle();
     EXPECT_EQ(stored().value("onboarding", "chest_account"), QVariant(QString(32, QLatin1Char('a'))));
-    EXPECT_FALSE(controller->status->isVisibleTo(controller.get()));
+    EXPECT_FALSE(controller->pages().status()->isVisibleTo(controller.get()));
 }
 
 }  // namespace

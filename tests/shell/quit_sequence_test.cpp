@@ -26,7 +26,7 @@ TEST_F(QuitSequenceTest, TheBackKeyOnTheHomePageEndsTheProgram) {
     controller->watch(&notices);
     window.show();
     controller->start_up({QStringLiteral("kovrat")});
-    ASSERT_EQ(controller->screen, "menu");
+    ASSERT_EQ(controller->screen(), Screen::MENU);
     loop.start();
     QTimer::singleShot(0, controller, [&notices] { emit notices.back_requested(); });
     constexpr int STUCK = 9;

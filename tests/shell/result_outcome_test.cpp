@@ -42,7 +42,7 @@ TEST_F(ControllerTest, TheResultHeadingAndSoundFollowTheOutcome) {
         cues->headless->cues.clear();
         controller->result_page();
         settle();
-        ASSERT_EQ(controller->screen, "match-result");
+        ASSERT_EQ(controller->screen(), Screen::MATCH_RESULT);
         auto *heading = controller->findChild<QLabel *>(QStringLiteral("ResultHeading"));
         ASSERT_NE(heading, nullptr);
         EXPECT_EQ(heading->text(), QString::fromUtf8(row.heading));
@@ -56,7 +56,7 @@ TEST_F(ControllerTest, ServerConnectionTextsAreKeptOffTheStatusLine) {
     controller->message(QStringLiteral("Hazır."));
     for (const char *text : {"Sunucuya bağlanılamadı.", "Oyun sunucuya bağlanamadı.", "EOS hatası"}) {
         controller->message(QString::fromUtf8(text));
-        EXPECT_EQ(controller->status->text(), QStringLiteral("Hazır.")) << text;
+        EXPECT_EQ(controller->pages().status()->text(), QStringLiteral("Hazır.")) << text;
     }
 }
 

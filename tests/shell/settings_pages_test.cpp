@@ -84,14 +84,14 @@ TEST_F(SettingsPagesTest, DiscardedEditsStayDiscardedAfterASubPage) {
         row.back();
         page = controller->findChild<SettingsScreen *>();
         ASSERT_NE(page, nullptr);
-        ASSERT_EQ(controller->screen, "settings");
+        ASSERT_EQ(controller->screen(), Screen::SETTINGS);
         EXPECT_DOUBLE_EQ(page->draft.value("music").toDouble(), 10.0);  // the edit survives the sub-page
         page->request_back();
         auto *leave = page->findChild<QPushButton *>(QStringLiteral("UnsavedLeave"));
         ASSERT_NE(leave, nullptr);
         leave->click();
         settle();
-        ASSERT_EQ(controller->screen, "menu");
+        ASSERT_EQ(controller->screen(), Screen::MENU);
 
         controller->settings_page();
         settle();
@@ -100,7 +100,7 @@ TEST_F(SettingsPagesTest, DiscardedEditsStayDiscardedAfterASubPage) {
         EXPECT_DOUBLE_EQ(page->draft.value("music").toDouble(), saved) << "the discarded value came back";
         page->request_back();  // nothing changed: no question
         settle();
-        EXPECT_EQ(controller->screen, "menu");
+        EXPECT_EQ(controller->screen(), Screen::MENU);
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(SettingsPagesTest, DamagedHistoryAndSettingsAreKeptAsideAtStartUpAndNewOn
     EXPECT_EQ(read(history), "{broken");
     EXPECT_EQ(read(settings), "[settings\nbot_level=2");
     EXPECT_EQ(read(backup), "[broken");
-    const QString notice = controller->status->text();
+    const QString notice = controller->pages().status()->text();
     EXPECT_TRUE(notice.contains(history)) << notice.toStdString();
     EXPECT_TRUE(notice.contains(settings)) << notice.toStdString();
 
@@ -140,7 +140,7 @@ TEST_F(SettingsPagesTest, DamagedHistoryAndSettingsAreKeptAsideAtStartUpAndNewOn
     // Told once: home again shows no notice.
     controller->menu();
     settle();
-    EXPECT_FALSE(controller->status->text().contains(history));
+    EXPECT_FALSE(controller->pages().status()->text().contains(history));
 }
 
 // Start-up reads a hand-edited file by the settings record's own repair table: what the settings screen is
@@ -177,7 +177,7 @@ TEST_F(SettingsPagesTest, SavesRefuseAFileThatCannotBeReadAndLeaveItAsItIs) {
     write("settings.cfg.bak", "[broken");
     const QByteArray before = read("settings.cfg");
     EXPECT_FALSE(controller->apply_settings(controller->settings_values()));
-    EXPECT_EQ(controller->status->text(), "Ayarlar kaydedilemedi. Yeniden deneyin.");
+    EXPECT_EQ(controller->pages().status()->text(), "Ayarlar kaydedilemedi. Yeniden deneyin.");
     EXPECT_FALSE(controller->accept_display_name(QStringLiteral("Deniz")));
     EXPECT_EQ(read("settings.cfg"), before);
 }
@@ -190,7 +190,7 @@ TEST_F(SettingsPagesTest, InMatchSettingsPauseTheOfflineMatchAndResumeWithTheNew
     controller->match_tick(GameConfig::DT);
     emit controller->hud->settings_requested();
     settle();
-    EXPECT_EQ(controller->screen, "settings");
+    EXPECT_EQ(controller->screen(), Screen::SETTINGS);
     EXPECT_TRUE(controller->practice_paused);
     EXPECT_FALSE(hud()->is_active);
     const qint64 ticks = controller->sim->tick;
@@ -206,7 +206,7 @@ TEST_F(SettingsPagesTest, InMatchSettingsPauseTheOfflineMatchAndResumeWithTheNew
     ASSERT_NE(page, nullptr);
     emit page->save_requested(values);
     settle();
-    EXPECT_EQ(controller->screen, "game");
+    EXPECT_EQ(controller->screen(), Screen::GAME);
     EXPECT_FALSE(controller->practice_paused);
     EXPECT_TRUE(hud()->is_active);
     for (const auto &[id, bot] : controller->training_bots()) {
@@ -218,10 +218,10 @@ TEST_F(SettingsPagesTest, InMatchSettingsPauseTheOfflineMatchAndResumeWithTheNew
     // The back key inside the match's settings returns to the match (nothing changed, so nothing is asked).
     emit controller->hud->settings_requested();
     settle();
-    ASSERT_EQ(controller->screen, "settings");
+    ASSERT_EQ(controller->screen(), Screen::SETTINGS);
     controller->handle_back(false);
     settle();
-    EXPECT_EQ(controller->screen, "game");
+    EXPECT_EQ(controller->screen(), Screen::GAME);
     EXPECT_FALSE(controller->match_settings_open);
 }
 
@@ -233,7 +233,7 @@ TEST_F(SettingsPagesTest, TouchLayoutSaveWritesMissingKeysInFileUnitsAndBackDisc
     ASSERT_NE(side, nullptr);
     side->setCurrentIndex(1);
     click("TouchBack");
-    EXPECT_EQ(controller->screen, "settings");
+    EXPECT_EQ(controller->screen(), Screen::SETTINGS);
     EXPECT_FALSE(stored().has_value("settings", "stick_right"));
     EXPECT_FALSE(controller->prefs.stick_right);
 
@@ -244,7 +244,7 @@ TEST_F(SettingsPagesTest, TouchLayoutSaveWritesMissingKeysInFileUnitsAndBackDisc
     stick->setValue(11);  // 0.7 + 11 x 0.05
     controller->findChild<QComboBox *>(QStringLiteral("JoystickSide"))->setCurrentIndex(1);
     click("SaveTouchLayout");
-    EXPECT_EQ(controller->screen, "settings");
+    EXPECT_EQ(controller->screen(), Screen::SETTINGS);
     EXPECT_DOUBLE_EQ(stored("stick_scale").toDouble(), 1.25);
     EXPECT_EQ(stored("stick_right"), QVariant(true));
     EXPECT_DOUBLE_EQ(stored("music").toDouble(), 0.6);  // a missing key, in the file's units
@@ -266,11 +266,11 @@ TEST_F(SettingsPagesTest, TheUpdatesPageReturnsWhereItWasOpenedFrom) {
     ASSERT_NE(home, nullptr);
     emit home->updates_requested();
     settle();
-    ASSERT_EQ(controller->screen, "updates");
+    ASSERT_EQ(controller->screen(), Screen::UPDATES);
     EXPECT_FALSE(controller->update_note->text().isEmpty());
-    EXPECT_FALSE(controller->update_download->isVisibleTo(controller->root));  // nothing offered: no download
+    EXPECT_FALSE(controller->update_download->isVisibleTo(controller->pages().page()));  // nothing offered: no download
     click("LeaveUpdates");
-    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_EQ(controller->screen(), Screen::MENU);
 
     // From the settings page it goes back there, with the edits not yet saved.
     controller->settings_page();
@@ -281,10 +281,10 @@ TEST_F(SettingsPagesTest, TheUpdatesPageReturnsWhereItWasOpenedFrom) {
     edited.insert("bot_level", 3);
     emit page->updates_requested(edited);
     settle();
-    ASSERT_EQ(controller->screen, "updates");
+    ASSERT_EQ(controller->screen(), Screen::UPDATES);
     controller->handle_back(false);
     settle();
-    ASSERT_EQ(controller->screen, "settings");
+    ASSERT_EQ(controller->screen(), Screen::SETTINGS);
     page = controller->findChild<SettingsScreen *>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->draft.value("bot_level").toLongLong(), 3);

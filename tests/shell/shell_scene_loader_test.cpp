@@ -46,7 +46,7 @@ TEST_F(ShellSceneLoaderTest, TheHandOverPutsTheStartedControllerInTheWindow) {
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(pages->currentWidget(), scene);
     MainController *controller = loader.controller();
-    EXPECT_EQ(controller->screen, "menu");
+    EXPECT_EQ(controller->screen(), Screen::MENU);
     EXPECT_TRUE(controller->market_entry_checked);
     EXPECT_FALSE(controller->online_allowed);
     EXPECT_EQ(warmup->parent(), controller);

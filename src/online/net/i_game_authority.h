@@ -47,6 +47,11 @@ public:
     // The user asked to reconnect.
     virtual bool retry_connection();
 
+protected:
+    // A new simulation of the match a room view describes: its gameplay, room id, epoch, duration, goal limit,
+    // field and goal width, and every member on team 0 or 1 as a player, in member order.
+    void build_simulation(const QVariantMap &view);
+
 signals:
     // A snapshot the simulation took, parsed once on arrival and handed on typed.
     void state_received(const MatchSnapshot &state);

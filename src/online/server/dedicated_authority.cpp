@@ -1,22 +1,12 @@
 #include "online/server/dedicated_authority.h"
 
 #include "core/base/monotonic_clock.h"
-#include "core/base/strict.h"
 #include "core/sim/game_config.h"
 #include "core/wire/match_snapshot.h"
 #include "online/server/dedicated_transport.h"
 #include "protocol/message_keys.h"
 
 namespace kovrat {
-
-namespace {
-
-QString text_or(const QVariantMap &map, const QString &key, const QString &fallback) {
-    const QVariant value = map.value(key);
-    return value.typeId() == QMetaType::QString ? value.toString() : fallback;
-}
-
-}  // namespace
 
 DedicatedAuthority::DedicatedAuthority(QObject *parent) : IGameAuthority(parent) {}
 
@@ -29,22 +19,8 @@ DedicatedAuthority::~DedicatedAuthority() {
 void DedicatedAuthority::setup(ITransport *provider, const QString &local_actor, const QVariantMap &view) {
     transport = provider;
     actor = local_actor;
-    simulation = std::make_unique<MatchSimulation>();
-    MatchSimulation &sim = *simulation;
-    sim.gameplay = text_or(view, MessageKeys::GAMEPLAY, QStringLiteral("classic"));
-    sim.room_id = text_or(view, MessageKeys::ID, QString());
-    sim.epoch = Strict::whole(view.value(MessageKeys::EPOCH), 0, 1LL << 40).value_or(0);
-    sim.duration = Strict::finite(view.value(MessageKeys::SECONDS)).value_or(180.0);
-    sim.goal_limit = Strict::whole(view.value(MessageKeys::GOALS), 0, 999).value_or(5);
-    sim.field = Vec2::from_variant(view.value(MessageKeys::FIELD)).value_or(GameConfig::FIELD);
-    sim.goal_width = Strict::finite(view.value(MessageKeys::GOAL_WIDTH)).value_or(GameConfig::GOAL_WIDTH);
-    // QVariantMap is ordered by key; the server's member order is its key order too.
-    const QVariantMap members = view.value(MessageKeys::MEMBERS).toMap();
-    for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        const std::optional<qint64> team = Strict::whole(it.value().toMap().value(MessageKeys::TEAM), 0, 2);
-        if (team && *team < 2 && !sim.players.contains(it.key())) sim.add_player(it.key(), *team);
-    }
-    render_buffer.reset(sim.room_id, sim.epoch);
+    build_simulation(view);
+    render_buffer.reset(simulation->room_id, simulation->epoch);
     last_snapshot_ms = MonotonicClock::msec();
     disconnect(packet_callback);
     disconnect(snapshot_callback);

@@ -7,6 +7,7 @@
 #include "match/hud/match_scoreboard.h"
 #include "match/hud/touch_hud.h"
 #include "shell/main_controller.h"
+#include "shell/screen_print.h"
 #include "shell/match_hud.h"
 #include "shell/touch_hud_adapter.h"
 #include "support/temp_data_dir.h"
@@ -54,7 +55,7 @@ TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
         if (line.startsWith(u"KOVRAT match first_frame_ms=")) first_frame_lines.append(line);
     });
     controller.start_training();
-    ASSERT_EQ(controller.screen, "game");
+    ASSERT_EQ(controller.screen(), Screen::GAME);
     auto *adapter = qobject_cast<TouchHudAdapter *>(controller.hud.data());
     ASSERT_NE(adapter, nullptr) << "the window's match uses the touch HUD";
     ASSERT_NE(adapter->widget(), nullptr);
@@ -118,36 +119,36 @@ TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome
     auto click = [&](const char *name) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto *button = controller.findChild<QPushButton *>(QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name << " on " << controller.screen.toStdString();
+        ASSERT_NE(button, nullptr) << name << " on " << screen_name(controller.screen()).toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
     };
     auto play_to_result = [&] {
         QPointer<TouchHUD> touch = qobject_cast<TouchHudAdapter *>(controller.hud.data())->touch_hud();
         controller.sim->duration = 2.0;
-        for (int i = 0; i < 400 && controller.screen == QLatin1String("game"); ++i) {
+        for (int i = 0; i < 400 && controller.screen() == Screen::GAME; ++i) {
             run(1);
         }
-        ASSERT_EQ(controller.screen, "match-result");
+        ASSERT_EQ(controller.screen(), Screen::MATCH_RESULT);
         EXPECT_EQ(controller.stadium, nullptr);
         if (touch) {
             EXPECT_FALSE(touch->is_processing()) << "the stopped match's HUD still runs its frame update";
         }
         run(5);  // frames after the whistle, with the stadium gone
-        EXPECT_EQ(controller.screen, "match-result");
+        EXPECT_EQ(controller.screen(), Screen::MATCH_RESULT);
     };
 
     controller.start_training();
-    ASSERT_EQ(controller.screen, "game");
+    ASSERT_EQ(controller.screen(), Screen::GAME);
     play_to_result();
     EXPECT_EQ(controller.journal.entries.size(), 1);
     click("CloseResult");
-    ASSERT_EQ(controller.screen, "training_lobby");
+    ASSERT_EQ(controller.screen(), Screen::TRAINING_LOBBY);
 
     // The window is drawn by GL from here on, as the program's is from its boot screen: clicks give focus.
     controller.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&controller));
     click("NewMatch");
-    ASSERT_EQ(controller.screen, "game");
+    ASSERT_EQ(controller.screen(), Screen::GAME);
     MatchSimulation *match = controller.sim;
     TouchHUD *touch = qobject_cast<TouchHudAdapter *>(controller.hud.data())->touch_hud();
     run(2);
@@ -155,7 +156,7 @@ TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome
     EXPECT_GT(touch->input().shot_feedback, 0.0) << "Space was not the HUD's shot";
     QTest::keyClick(controller.windowHandle(), Qt::Key_Space);
     EXPECT_EQ(controller.sim, match) << "Space started the match again";
-    EXPECT_EQ(controller.screen, "game");
+    EXPECT_EQ(controller.screen(), Screen::GAME);
     QWidget *focus = controller.focusWidget();
     EXPECT_TRUE(focus == nullptr || qobject_cast<QAbstractButton *>(focus) == nullptr)
         << "a button keeps the keyboard focus under the match: " << focus->objectName().toStdString();
@@ -163,7 +164,7 @@ TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome
     EXPECT_EQ(controller.journal.entries.size(), 2);
     click("CloseResult");
     click("HomeButton");
-    EXPECT_EQ(controller.screen, "menu");
+    EXPECT_EQ(controller.screen(), Screen::MENU);
     run(3);
 }
 
@@ -182,7 +183,7 @@ TEST_F(BotMatchWindowTest, AMatchLeftThroughThePauseMenuGoesHome) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
     controller.start_up({QStringLiteral("kovrat")});
     controller.start_training();
-    ASSERT_EQ(controller.screen, "game");
+    ASSERT_EQ(controller.screen(), Screen::GAME);
     auto run = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
             clock.advance(100);
@@ -202,13 +203,13 @@ TEST_F(BotMatchWindowTest, AMatchLeftThroughThePauseMenuGoesHome) {
         QTest::mouseClick(button, Qt::LeftButton);
         QCoreApplication::processEvents();  // the menu's buttons act at the end of the event
     }
-    EXPECT_EQ(controller.screen, "menu");
+    EXPECT_EQ(controller.screen(), Screen::MENU);
     EXPECT_FALSE(controller.playing);
     if (touch) {
         EXPECT_FALSE(touch->is_processing());
     }
     run(5);
-    EXPECT_EQ(controller.screen, "menu");
+    EXPECT_EQ(controller.screen(), Screen::MENU);
 }
 
 // On a display without the phone's share sheet, the result card is drawn once and kept as a PNG in the user
@@ -227,7 +228,7 @@ TEST_F(BotMatchWindowTest, TheResultCardIsSavedAsAPictureWithoutThePhone) {
     controller.sim->finished = true;
     controller.stop_game();
     controller.result_page();
-    ASSERT_EQ(controller.screen, "match-result");
+    ASSERT_EQ(controller.screen(), Screen::MATCH_RESULT);
     controller.share_result_card();
     controller.share_result_card();
     EXPECT_TRUE(controller.sharing_result);
@@ -237,7 +238,7 @@ TEST_F(BotMatchWindowTest, TheResultCardIsSavedAsAPictureWithoutThePhone) {
     const QImage card(path(QStringLiteral("kovrat-result.png")));
     ASSERT_FALSE(card.isNull());
     EXPECT_EQ(card.size(), QSize(1080, 600));
-    EXPECT_EQ(controller.status->text(), QStringLiteral("Maç kartı kaydedildi: ") + path(QStringLiteral("kovrat-result.png")));
+    EXPECT_EQ(controller.pages().status()->text(), QStringLiteral("Maç kartı kaydedildi: ") + path(QStringLiteral("kovrat-result.png")));
     EXPECT_EQ(controller.result_text().section(QLatin1Char('\n'), 0, 1), "KOVRAT · Galibiyet\nKırmızı 3 – 1 Mavi · 1v1");
 }
 
