@@ -2,6 +2,7 @@
 
 #include "core/base/log.h"
 #include "server/accounts/account_face.h"
+#include "server/accounts/account_store.h"
 #include "server/accounts/match_recorder.h"
 #include "server/faces/diagnostics_face.h"
 #include "server/faces/email_face.h"
@@ -10,6 +11,7 @@
 #include "server/faces/player_card_face.h"
 #include "server/faces/terms_face.h"
 #include "server/faces/admission_face.h"
+#include "server/faces/competition_face.h"
 #include "server/faces/content_face.h"
 #include "server/faces/health_face.h"
 #include "server/faces/market_face.h"
@@ -92,6 +94,28 @@ QString GameServer::issue_setup_code(const Settings &settings, QString *error) {
     return code;
 }
 
+bool GameServer::add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts,
+                                QString *error) {
+    ServerDatabase database;
+    if (!_open_storage(database, settings, error)) return false;
+    AccountStore store(database.connection());
+    const std::optional<AccountStore::Promo> existing = store.promo(code);
+    if (!existing) {
+        if (error) *error = QStringLiteral("the promo code cannot be read from the database");
+        return false;
+    }
+    // A code's worth never changes once players may have redeemed it.
+    if (existing->coins >= 0) {
+        if (error) *error = QStringLiteral("the promo code %1 exists already").arg(code);
+        return false;
+    }
+    if (!store.add_promo(code, {coins, hearts})) {
+        if (error) *error = QStringLiteral("the promo code cannot be stored");
+        return false;
+    }
+    return true;
+}
+
 bool GameServer::start(const Settings &settings, QString *error) {
     if (!_open_storage(storage, settings, error)) return false;
     const QString key_file =
@@ -120,8 +144,14 @@ bool GameServer::start(const Settings &settings, QString *error) {
     matches = std::make_unique<MatchesFace>(*accounts);
     diagnostics = std::make_unique<DiagnosticsFace>(*accounts);
     recorder = std::make_unique<MatchRecorder>(*accounts);
+    rooms->hub().market_source = [this]() -> std::optional<RoomHub::Market> {
+        std::optional<MarketFace::Served> served = market->served();
+        if (!served) return std::nullopt;
+        return RoomHub::Market{served->envelope, served->catalog};
+    };
     connect(&rooms->hub(), &RoomHub::match_finished, this,
             [this](const QString &, const QVariantMap &result) { recorder->record(result); });
+    competition = std::make_unique<CompetitionFace>(*sockets, rooms->hub(), *accounts, settings.competition, settings.queue);
     if (!terms->seed() || !content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         if (error) *error = QStringLiteral("first documents cannot be stored");
         return false;

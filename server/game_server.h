@@ -5,6 +5,7 @@
 #include "server/face_context.h"
 #include "server/http_front.h"
 #include "server/request_gate.h"
+#include "server/rooms/competition_timings.h"
 #include "server/rooms/queue_timings.h"
 #include "server/server_database.h"
 
@@ -26,6 +27,7 @@ class MatchesFace;
 class PlayerCardFace;
 class TermsFace;
 class AdmissionFace;
+class CompetitionFace;
 class ContentFace;
 class HealthFace;
 class MarketFace;
@@ -52,6 +54,7 @@ public:
         QString database;          // empty: the data folder's SQLite file; else a postgresql:// address
         bool google_stand_in = false;  // run the stand-in Google ID-token issuer (no Google on this machine)
         QueueTimings queue;            // the quick match queues' times
+        CompetitionTimings competition;  // the ranked queue's and the cups' times
     };
 
     explicit GameServer(QObject *parent = nullptr);
@@ -63,6 +66,10 @@ public:
     // A new one-use set-up code stored in the database of `settings` (opened and migrated as start() does),
     // for an operator to hand out; empty with `error` set when it cannot be stored.
     static QString issue_setup_code(const Settings &settings, QString *error = nullptr);
+    // Stores a promo code for the operator; false with the cause in `error` when it exists already or cannot be
+    // stored.
+    static bool add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts,
+                               QString *error = nullptr);
 
     quint16 port() const { return game_port; }
     quint16 release_port() const { return release_origin_port; }
@@ -85,6 +92,7 @@ public:
     RoomFace &room_face() { return *rooms; }
     AccountFace &account_face() { return *accounts; }
     MatchRecorder &match_recorder() { return *recorder; }
+    CompetitionFace &competition_face() { return *competition; }
 
 private:
     static bool _open_storage(ServerDatabase &database, const Settings &settings, QString *error);
@@ -117,6 +125,7 @@ private:
     std::unique_ptr<MatchesFace> matches;
     std::unique_ptr<DiagnosticsFace> diagnostics;
     std::unique_ptr<MatchRecorder> recorder;
+    std::unique_ptr<CompetitionFace> competition;
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
 };

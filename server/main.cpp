@@ -28,6 +28,7 @@ int main(int argc, char **argv) {
     settings.database = options.database;
     settings.google_stand_in = options.google_stand_in;
     settings.queue = options.queue;
+    settings.competition = options.competition;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
     QString error;
     if (options.outcome == ServerOptions::Outcome::ISSUE_SETUP_CODE) {
@@ -37,6 +38,15 @@ int main(int argc, char **argv) {
             return 1;
         }
         std::fprintf(stdout, "%s\n", qPrintable(code));
+        return 0;
+    }
+    if (options.outcome == ServerOptions::Outcome::ADD_PROMO_CODE) {
+        if (!kovrat::server::GameServer::add_promo_code(settings, options.promo_code, options.promo_coins,
+                                                        options.promo_hearts, &error)) {
+            std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::fprintf(stdout, "promo code %s stored\n", qPrintable(options.promo_code));
         return 0;
     }
     kovrat::server::GameServer server;

@@ -96,6 +96,18 @@ const QList<Migration> &migrations() {
           QStringLiteral("CREATE TABLE admission_tickets (ticket_hash VARCHAR(64) NOT NULL PRIMARY KEY, "
                          "actor VARCHAR(32) NOT NULL, expires_at BIGINT NOT NULL)"),
           QStringLiteral("CREATE INDEX admission_tickets_by_expiry ON admission_tickets (expires_at)")}},
+        // Ranked standings, one row per account and season (the season's marks, games and wins), the ranked
+        // matches already counted (a match moves its players' standings once), and the cups' registrations.
+        {6,
+         {QStringLiteral("CREATE TABLE ranked_standings (account VARCHAR(32) NOT NULL, season VARCHAR(7) NOT NULL, "
+                         "marks BIGINT NOT NULL, games BIGINT NOT NULL, wins BIGINT NOT NULL, "
+                         "updated_at BIGINT NOT NULL, PRIMARY KEY (account, season))"),
+          QStringLiteral("CREATE TABLE ranked_results (room VARCHAR(24) NOT NULL PRIMARY KEY, "
+                         "season VARCHAR(7) NOT NULL, recorded_at BIGINT NOT NULL)"),
+          QStringLiteral("CREATE TABLE cup_entries (event VARCHAR(32) NOT NULL, entry VARCHAR(32) NOT NULL, "
+                         "leader VARCHAR(32) NOT NULL, name VARCHAR(64) NOT NULL, members TEXT NOT NULL, "
+                         "registered_at BIGINT NOT NULL, PRIMARY KEY (event, entry))"),
+          QStringLiteral("CREATE INDEX cup_entries_by_leader ON cup_entries (event, leader)")}},
     };
     return list;
 }

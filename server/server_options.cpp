@@ -4,6 +4,7 @@
 #include "core/base/build_identity.h"
 #include "server/server_database.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace kovrat::server {
@@ -33,20 +34,24 @@ quint16 ServerOptions::default_port() {
 QString ServerOptions::usage() {
     return QStringLiteral(
         "Usage: kovrat-server [--port N] [--release-port N] [--data DIR] [--database URL] [--google-stand-in]\n"
-        "                     [--issue-setup-code]\n"
+        "                     [--issue-setup-code] [--add-promo-code CODE COINS HEARTS]\n"
         "  --port N          game server port on 127.0.0.1 (default %1; 0 picks a free port)\n"
         "  --release-port N  release origin port (default: the next port after --port)\n"
         "  --data DIR        data folder holding the database (default: KOVRAT_DATA_DIR or the user data folder)\n"
         "  --database URL    postgresql://user:password@host:port/name in place of the data folder's SQLite file\n"
         "  --google-stand-in sign Google ID tokens with the server's own stand-in issuer (no Google here)\n"
         "  --issue-setup-code  store a new one-use set-up code in the database, print it and exit\n"
+        "  --add-promo-code CODE COINS HEARTS  store a promo code (1-32 letters A-Z or digits) worth COINS coins\n"
+        "                      and HEARTS hearts (each 0-1000000, not both 0) and exit\n"
         "  --queue-offer-ms N      how long a quick match offer waits for every acceptance (default 15000, at most 15000)\n"
         "  --queue-cooldown-ms N   wait after a declined or lapsed offer (default 15000, at most 15000)\n"
         "  --queue-intro-ms N      from a quick match room's opening to its kickoff (default 5000)\n"
         "  --queue-bot-after-ms N  fill a search this old with bots (default 0: never)\n"
         "  --queue-match-seconds N length of a quick match (default 0: the room's 180 s)\n"
+        "%2"
         "  --help            print this text")
-        .arg(default_port());
+        .arg(default_port())
+        .arg(CompetitionTimings::usage());
 }
 
 ServerOptions ServerOptions::parse(const QStringList &arguments) {
@@ -66,6 +71,28 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
         }
         if (argument == QLatin1String("--issue-setup-code")) {
             options.outcome = Outcome::ISSUE_SETUP_CODE;
+            continue;
+        }
+        if (argument == QLatin1String("--add-promo-code")) {
+            if (i + 3 >= arguments.size()) return failure(QStringLiteral("--add-promo-code needs CODE COINS HEARTS"));
+            static const QRegularExpression CODE(QStringLiteral("^[A-Z0-9]{1,%1}$").arg(MAX_PROMO_CHARACTERS));
+            const QString code = arguments[i + 1].trimmed().toUpper();
+            auto amount = [](const QString &text) -> qint64 {
+                bool ok = false;
+                const qint64 value = text.toLongLong(&ok);
+                return ok && !text.startsWith(u'+') && value >= 0 && value <= MAX_PROMO_AMOUNT ? value : -1;
+            };
+            const qint64 coins = amount(arguments[i + 2]);
+            const qint64 hearts = amount(arguments[i + 3]);
+            if (!CODE.match(code).hasMatch()) return failure(QStringLiteral("bad promo code: %1").arg(arguments[i + 1]));
+            if (coins < 0 || hearts < 0 || coins + hearts == 0) {
+                return failure(QStringLiteral("bad promo amounts: %1 %2").arg(arguments[i + 2], arguments[i + 3]));
+            }
+            options.outcome = Outcome::ADD_PROMO_CODE;
+            options.promo_code = code;
+            options.promo_coins = coins;
+            options.promo_hearts = hearts;
+            i += 3;
             continue;
         }
         static const QStringList QUEUE_OPTIONS{QStringLiteral("--queue-offer-ms"), QStringLiteral("--queue-cooldown-ms"),
@@ -89,6 +116,11 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
             if (argument == QLatin1String("--queue-intro-ms")) options.queue.intro_ms = number;
             if (argument == QLatin1String("--queue-bot-after-ms")) options.queue.bot_fill_after_ms = number;
             if (argument == QLatin1String("--queue-match-seconds")) options.queue.match_seconds = int(number);
+            continue;
+        }
+        QString complaint;
+        if (options.competition.parse_option(arguments, &i, &complaint)) {
+            if (!complaint.isEmpty()) return failure(complaint);
             continue;
         }
         const bool takes_value = argument == QLatin1String("--port") || argument == QLatin1String("--release-port") ||

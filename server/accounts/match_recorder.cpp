@@ -51,7 +51,7 @@ QString MatchRecorder::_record(const QVariantMap &result) {
         }
         QVariantMap entry{{"id", result_id},   {"size", size},       {"ended", ended},
                           {"team", team},      {"red", red},         {"blue", blue},
-                          {"outcome", outcome}, {"reason", reason},  {"ranked", false},
+                          {"outcome", outcome}, {"reason", reason},  {"ranked", result.value("ranked").toBool()},
                           {"room", result.value("room")},
                           {"started", std::max<qint64>(1, ended - result.value("elapsed_s").toLongLong())}};
         QStringList opponents;

@@ -72,6 +72,19 @@ bool MarketFace::seed() {
     return document.seed(first);
 }
 
+std::optional<MarketFace::Served> MarketFace::served() {
+    const ServerReply reply = document.reply();
+    if (reply.status != 200) return std::nullopt;
+    if (reply.body == served_body) return served_market;
+    served_body = reply.body;
+    served_market.reset();
+    const QVariantMap envelope = QJsonDocument::fromJson(reply.body).toVariant().toMap();
+    const QByteArray payload = QByteArray::fromBase64(envelope.value(QStringLiteral("payload")).toString().toLatin1());
+    std::optional<MarketCatalog> catalog = MarketCatalog::parse(QJsonDocument::fromJson(payload).toVariant());
+    if (catalog) served_market = Served{envelope, *catalog};
+    return served_market;
+}
+
 QList<ServerRoute> MarketFace::routes() {
     ServerRoute market;
     market.path = QStringLiteral("/market");

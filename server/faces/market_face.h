@@ -39,9 +39,18 @@ public:
     static std::optional<QHash<QString, qint64>> read_price_table(const QByteArray &json);
     // The newest catalogue's signed envelope, as GET /market answers it (the shop's wallet carries it).
     ServerReply envelope() { return document.reply(); }
+    // The newest catalogue as its signed envelope and the catalogue read from it; nothing before one is signed
+    // or when it breaks the catalogue's rules. Read again only when the revision changes.
+    struct Served {
+        QVariantMap envelope;
+        MarketCatalog catalog;
+    };
+    std::optional<Served> served();
 
 private:
     SignedDocument document;
+    QByteArray served_body;
+    std::optional<Served> served_market;
 };
 
 }  // namespace kovrat::server

@@ -130,8 +130,8 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
                   {MessageKeys::VOICE_AVAILABLE, false},
                   {MessageKeys::VOICE_MODE, QStringLiteral("direct")},
                   {MessageKeys::QUICK_MATCH, true},
-                  {MessageKeys::WEEKLY_CUP, false},
-                  {MessageKeys::RANKED_AVAILABLE, false}});
+                  {MessageKeys::WEEKLY_CUP, weekly_cup_available},
+                  {MessageKeys::RANKED_AVAILABLE, ranked_available}});
     Log::event(QStringLiteral("socket_admitted"), {{QStringLiteral("actor"), client.actor}});
     emit admitted(client.actor);
 }

@@ -127,9 +127,22 @@ RoomHub::RoomHub(Sender sender, QObject *parent) : QObject(parent), send(std::mo
 
 RoomHub::~RoomHub() = default;
 
+void RoomHub::_refresh_market() {
+    if (!market_source) return;
+    const std::optional<Market> served = market_source();
+    if (!served || served->catalog.revision == market.revision()) return;
+    market.install(served->envelope, served->catalog, false);
+}
+
 void RoomHub::receive(const QString &actor, const QVariantMap &message) {
-    const auto handler = handlers.constFind(message.value(MessageKeys::TYPE).toString());
+    const QString type = message.value(MessageKeys::TYPE).toString();
+    const auto handler = handlers.constFind(type);
     if (handler == handlers.cend()) return;
+    // Only the requests that name cosmetics look at the served market.
+    if (type == MessageKeys::CREATE || type == MessageKeys::JOIN || type == MessageKeys::SKIN ||
+        type == MessageKeys::COSMETICS || type == MessageKeys::ADD_BOT) {
+        _refresh_market();
+    }
     (this->*handler.value())(actor, message);
 }
 
@@ -152,12 +165,20 @@ void RoomHub::_error(const QString &actor, const QString &code) {
     send(actor, message_of(MessageKeys::ERROR, {{MessageKeys::CODE, code}}));
 }
 
-QVariantMap RoomHub::view_of(const Room &room) {
+QVariantMap RoomHub::view_of(const Room &room, qint64 now_ms) {
     QVariantMap view = room.state.public_data();
     view.insert(MessageKeys::HOST, SERVER);
     view.insert(MessageKeys::MATCHMAKING, room.matchmaking);
-    view.insert(MessageKeys::RANKED, false);
-    view.insert(MessageKeys::CUP, QVariantMap{});
+    view.insert(MessageKeys::RANKED, room.ranked);
+    QVariantMap cup;
+    if (room.cup) {
+        // The ceremony runs from the room's opening to its kickoff; a cup match has no golden-goal phase here.
+        const qint64 left = room.state.started ? 0 : std::clamp<qint64>(room.start_at_ms - now_ms, 0, room.ceremony_ms);
+        cup = {{QStringLiteral("overtime"), false},
+               {QStringLiteral("ceremony_ms"), room.ceremony_ms},
+               {QStringLiteral("ceremony_remaining_ms"), left}};
+    }
+    view.insert(MessageKeys::CUP, cup);
     view.insert(MessageKeys::RESULT_ID, room.matchmaking && room.state.started ? room.result_id : QString());
     view.insert(MessageKeys::PARTY_VOICE, QString());
     return view;
@@ -176,7 +197,7 @@ QVariantMap RoomHub::row_of(const Room &room) {
 }
 
 void RoomHub::_broadcast_view(Room &room) {
-    const QVariantMap message = message_of(MessageKeys::ROOM, {{MessageKeys::VIEW, view_of(room)}});
+    const QVariantMap message = message_of(MessageKeys::ROOM, {{MessageKeys::VIEW, view_of(room, now_ms)}});
     for (const QString &member : room.state.members.keys()) {
         if (!member.startsWith(QLatin1String("bot-"))) send(member, message);
     }
@@ -633,7 +654,13 @@ void RoomHub::_reset(const QString &actor, const QVariantMap &) {
 // --- queue rooms and share invites ---
 
 QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64 start_after_ms, int match_seconds) {
+    return open_queue_room(seats, size, start_after_ms, match_seconds, QueueRoomKind{});
+}
+
+QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64 start_after_ms, int match_seconds,
+                                 const QueueRoomKind &kind) {
     if (seats.isEmpty() || seats.size() > size * 2) return QString();
+    _refresh_market();
     QList<QueueSeat> order;  // the red team's players first, so that the state's own seating splits them
     const bool seated = std::all_of(seats.cbegin(), seats.cend(), [](const QueueSeat &seat) { return seat.team >= 0; });
     if (seated) {
@@ -658,7 +685,9 @@ QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64
     RoomState &state = created->state;
     state.configure(catalog, order.first().actor,
                     {{MessageKeys::ID, id},
-                     {MessageKeys::NAME, QStringLiteral("Hızlı maç")},
+                     {MessageKeys::NAME, kind.name.isEmpty() ? (kind.ranked ? QStringLiteral("Dereceli maç")
+                                                                            : QStringLiteral("Hızlı maç"))
+                                                             : kind.name.left(40)},
                      {MessageKeys::VISIBILITY, QStringLiteral("private")},
                      {MessageKeys::SIZE, size},
                      {MessageKeys::PLAYER_NAME, DisplayName::clean(order.first().name)},
@@ -694,6 +723,9 @@ QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64
     state.admin_id = SERVER;
     state.host_id = SERVER;
     created->matchmaking = true;
+    created->ranked = kind.ranked;
+    created->cup = kind.cup;
+    created->ceremony_ms = kind.cup ? std::max<qint64>(start_after_ms, 1) : 0;
     created->start_at_ms = now_ms + std::max<qint64>(start_after_ms, 1);
     created->match_seconds = match_seconds;
     rooms.insert(id, created);
@@ -859,6 +891,8 @@ void RoomHub::_finish_match(Room &room) {
                              {QStringLiteral("red"), room.match->score[0]},
                              {QStringLiteral("blue"), room.match->score[1]},
                              {QStringLiteral("matchmaking"), room.matchmaking},
+                             {QStringLiteral("ranked"), room.ranked},
+                             {QStringLiteral("cup"), room.cup},
                              {QStringLiteral("elapsed_s"), (now_ms - room.match_started_ms) / 1000},
                              {QStringLiteral("result_id"), room.result_id},
                              {QStringLiteral("players"), players}};

@@ -86,6 +86,9 @@ public:
         bool matchmaking = false;
         qint64 start_at_ms = 0;      // a queue's room starts its match by itself at this time (0: not a queue's)
         int match_seconds = 0;       // a queue's match length set by the server's settings (0: the room's own)
+        bool ranked = false;         // a ranked queue's room: its result moves the players' standings
+        bool cup = false;            // a cup match's room: its view carries the cup ceremony's clock
+        qint64 ceremony_ms = 0;      // a cup room's pre-match ceremony length (its start_at_ms - opening)
         QVariantMap starters;        // actor -> {"team", "name"} of each human player when the match began
         qint64 match_started_ms = 0;
         // A queue match's result id (32 hex digits) from its start: the match records, the experience and the
@@ -108,6 +111,16 @@ public:
     // Snapshots go through `frames` from now on, encoded once per broadcast; without one they go through the
     // sender as messages.
     void set_frame_sender(FrameSender frames) { send_frames = std::move(frames); }
+
+    // The newest catalogue the server serves: its signed envelope and the catalogue inside, or nothing.
+    struct Market {
+        QVariantMap envelope;
+        MarketCatalog catalog;
+    };
+    // Where rooms read the served market from; without one they know the built-in cosmetics only.
+    std::function<std::optional<Market>()> market_source;
+    // The market catalogue revision the rooms judge cosmetics by (0: the built-in cosmetics only).
+    qint64 market_revision() const { return market.revision(); }
 
     // One message from an admitted actor.
     void receive(const QString &actor, const QVariantMap &message);
@@ -134,6 +147,15 @@ public:
     // players see the match intro until then) and lasts `match_seconds` (0: the room's default). Every seated
     // player leaves the room it was in. The room id, or "" when the seats cannot be taken.
     QString open_queue_room(const QList<QueueSeat> &seats, int size, qint64 start_after_ms, int match_seconds);
+    // What kind of queue's room: a ranked match or a cup match (with its room name); a plain quick match when
+    // both are off.
+    struct QueueRoomKind {
+        bool ranked = false;
+        bool cup = false;
+        QString name;
+    };
+    QString open_queue_room(const QList<QueueSeat> &seats, int size, qint64 start_after_ms, int match_seconds,
+                            const QueueRoomKind &kind);
 
     const Room *room(const QString &room_id) const;
     Room *room(const QString &room_id);
@@ -141,7 +163,7 @@ public:
     int room_count() const { return int(rooms.size()); }
 
     // The view sent to members in "room" messages: the RoomView with the server's own keys.
-    static QVariantMap view_of(const Room &room);
+    static QVariantMap view_of(const Room &room, qint64 now_ms = 0);
     // The row of the "rooms" list.
     static QVariantMap row_of(const Room &room);
 
@@ -151,7 +173,8 @@ signals:
     // A match began: `players` maps the actor id of each human player on a team (bots and spectators are left
     // out) to its member record.
     void match_started(const QString &room_id, const QVariantMap &players);
-    // A match ended at its whistle: {"room", "size", "red", "blue", "matchmaking", "elapsed_s", "players"},
+    // A match ended at its whistle: {"room", "size", "red", "blue", "matchmaking", "ranked", "cup", "elapsed_s",
+    // "players"},
     // "players" mapping each human who began it to {"team", "name", "left"}, "left" true when the player had
     // gone (left the room, or dropped and not back) by the end.
     void match_finished(const QString &room_id, const QVariantMap &result);
@@ -214,9 +237,10 @@ private:
     QHash<QString, QString> actor_rooms;  // actor -> room id, members and reserved places alike
     RateWindow chat_log{CHAT_BURST, CHAT_WINDOW_MS};
     RateWindow join_log{JOIN_BURST, JOIN_WINDOW_MS};
-    // Rooms are checked against the built-in cosmetics only: the server installs no market catalogue, so a
-    // skin is one every client knows.
-    const RemoteMarket market;
+    // Rooms judge skins and styles by the same signed market the server serves (market_source), so that a
+    // product a client accepts is one the room accepts too.
+    void _refresh_market();
+    RemoteMarket market;
     const CosmeticCatalog catalog{market};
 };
 

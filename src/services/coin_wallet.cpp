@@ -152,11 +152,9 @@ void CoinWallet::_answered(quint64 bound_generation, const QString &bound_actor,
             emit failed(QStringLiteral("Market içeriği doğrulanamadı. Yeniden dene."));
             return;
         }
-        const bool had_balance = !state.isEmpty() && state.value("account").toString().toLower() == account.toLower();
-        const qint64 before = state.value("coins").toLongLong();
         state = QJsonDocument::fromVariant(object).toVariant().toMap();  // a deep copy
         emit changed();
-        if (promo) emit redeemed(had_balance ? std::max<qint64>(0, state.value("coins").toLongLong() - before) : -1);
+        if (promo) emit redeemed();
         if (!item.isEmpty() && state.value("owned").toStringList().contains(item)) emit purchased(item);
         return;
     }

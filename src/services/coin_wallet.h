@@ -51,9 +51,7 @@ public:
 
 signals:
     void changed();
-    // A promo code was redeemed: `disks` is what it added to the balance, -1 when no earlier balance of this
-    // account was held to tell by.
-    void redeemed(qint64 disks);
+    void redeemed();
     void purchased(const QString &item);
     void failed(const QString &text);
 

@@ -154,7 +154,7 @@ void QuickMatchClient::application_suspended() {
     // An accepted offer is the player's promise to play: leaving the app for a moment must not turn it into a
     // decline (the server would count it and set the cooldown). The offer's own clock still runs on the server.
     const bool accepted_offer = phase() == u"offer" && (current.value("accepted").toBool() ||
-                                                       (pending && pending_type == REPLY));
+                                                       (pending && pending_type == _accept_type()));
     if (accepted_offer) return;
     cancel();
 }
@@ -184,26 +184,7 @@ void QuickMatchClient::_received(const QString &sender, const QVariantMap &data)
     if (sender != QLatin1String(DedicatedTransport::SERVER) || !available()) return;
     const QString type = data.value("type").toString();
     const qint64 now = MonotonicClock::msec();
-    if (type == u"left" || type == u"removed") {
-        // The player is out of its room. A join sent meanwhile is not answered by this: it ends here rather than
-        // waiting out its deadline and taking the connection down with it.
-        current.clear();
-        _clear_request();
-        waiting_room = false;
-        fresh_join_at = -1;
-        _run(false);
-        emit changed();
-        return;
-    }
-    if (type == u"room") {
-        if (pending && (pending_type == JOIN || pending_type == CANCEL)) {
-            _clear_request();
-            fresh_join_at = -1;
-        }
-        waiting_room = false;
-        if (phase() == u"matched") _run(false);
-        return;
-    }
+    if (type == u"left" || type == u"removed" || type == u"room") return _room_message(type);
     if (type == u"queue_error") {
         last_note = error_text(data.value("code").toString());
         _clear_request();
@@ -227,6 +208,32 @@ void QuickMatchClient::_received(const QString &sender, const QVariantMap &data)
     _run(active() || waiting_room || cooldown_ms() > 0);
     emit changed();
 }
+
+void QuickMatchClient::_room_message(const QString &type) {
+    if (type == u"left" || type == u"removed") {
+        // The player is out of its room. A join sent meanwhile is not answered by this: it ends here rather than
+        // waiting out its deadline and taking the connection down with it.
+        current.clear();
+        _clear_request();
+        waiting_room = false;
+        fresh_join_at = -1;
+        _run(false);
+        emit changed();
+        return;
+    }
+    if (pending && (pending_type == JOIN || pending_type == CANCEL)) {
+        _clear_request();
+        fresh_join_at = -1;
+    }
+    waiting_room = false;
+    if (phase() == u"matched") _run(false);
+}
+
+bool QuickMatchClient::cancelling() const { return pending && pending_type == _cancel_type(); }
+
+QString QuickMatchClient::_accept_type() const { return REPLY; }
+
+QString QuickMatchClient::_cancel_type() const { return CANCEL; }
 
 void QuickMatchClient::_lost(const QString &) {
     pending_type.clear();

@@ -37,14 +37,17 @@ public:
     explicit QuickMatchClient(const CosmeticCatalog *catalog = nullptr, QObject *parent = nullptr);
     ~QuickMatchClient() override;
 
-    void bind(DedicatedTransport *provider);
+    virtual void bind(DedicatedTransport *provider);
     DedicatedTransport *transport() const { return bound; }
 
-    bool available() const;
+    virtual bool available() const;
     bool active() const;
-    bool join(int size, const QString &player_name, const QString &skin);
-    bool cancel();
-    bool accept();
+    virtual bool join(int size, const QString &player_name, const QString &skin);
+    virtual bool cancel();
+    virtual bool accept();
+    // A cancel of this queue is in flight (it is also how an offer is declined): the offer is on its way out and
+    // the overlays hide it at once.
+    virtual bool cancelling() const;
     // The platform's focus loss or pause: a running search is cancelled, but an offer the player accepted (or is
     // accepting) stays, since cancelling it would count as a decline.
     void application_suspended();
@@ -52,7 +55,7 @@ public:
     qint64 search_elapsed_ms() const;
     qint64 remaining_ms() const;
     qint64 cooldown_ms() const;
-    QString description() const;
+    virtual QString description() const;
     QString phase() const;
 
     const QVariantMap &state() const { return current; }
@@ -64,18 +67,24 @@ public:
 
     static bool valid_packet(const QVariantMap &packet);
     // The per-frame update: deadlines, polls and the per-second refresh.
-    void update();
+    virtual void update();
 
 signals:
     void changed();
     void failed(const QString &text);
 
-private:
+protected:
+    // The request path: records the request with its deadline, or emits `failed` when it cannot go out.
     bool _request(const QVariantMap &message);
-    void _received(const QString &sender, const QVariantMap &data);
-    void _lost(const QString &reason);
+    virtual void _received(const QString &sender, const QVariantMap &data);
+    virtual void _lost(const QString &reason);
+    // The room messages ("room", "left", "removed") as every queue of the server handles them.
+    void _room_message(const QString &type);
     void _clear_request();
     void _run(bool on);
+    // The message types of this queue's accept and cancel.
+    virtual QString _accept_type() const;
+    virtual QString _cancel_type() const;
 
     const CosmeticCatalog *catalog;
     QPointer<DedicatedTransport> bound;

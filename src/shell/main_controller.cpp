@@ -369,7 +369,9 @@ void MainController::menu() {
         settings_page();
     });
     // The home page's online destinations wait for the online road; each says so instead of doing nothing.
-    for (auto signal : {&MainMenu::collection_requested, &MainMenu::inventory_requested, &MainMenu::market_requested,
+    connect(home, &MainMenu::market_requested, this, [this] { market_page(); });
+    connect(home, &MainMenu::collection_requested, this, [this] { market_page(true); });
+    for (auto signal : {&MainMenu::inventory_requested,
                         &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
                         &MainMenu::missions_requested, &MainMenu::friends_requested, &MainMenu::clubs_requested,
                         &MainMenu::profile_requested, &MainMenu::party_requested,
@@ -459,7 +461,7 @@ void MainController::launch_play_mode(const QString &id) {
 
 void MainController::online_from_menu(const QString &destination) {
     login_destination = destination;
-    if (destination == QLatin1String("quick") && online_allowed) {
+    if ((destination == QLatin1String("quick") || destination == QLatin1String("market")) && online_allowed) {
         _online_authenticated();
         return;
     }

@@ -30,6 +30,10 @@ class QPushButton;
 namespace kovrat {
 
 class AdaptiveRenderScale;
+class CoinWallet;
+class MarketScreen;
+class ThumbnailStage;
+class VisualReviewDialog;
 class ApplicationNotices;
 class FrameLoop;
 class MatchHud;
@@ -37,7 +41,6 @@ class MatchParts;
 class MatchStage;
 class MenuMusicController;
 class ModeSelectionScreen;
-class CoinWallet;
 class GameNotice;
 class MatchReturnNotice;
 class QuickMatchRoad;
@@ -140,8 +143,6 @@ public:
     // The server match's earnings on the result page: the wallet's coin reward of the match and the account's
     // experience record, which the server credits shortly after the match (asked again after 0.9, 1.5 and
     // 2.5 s while the result or the home page shows).
-    CoinWallet *coin_wallet();
-    void refresh_wallet();
     void update_result_coins();
     void update_result_experience();
     void refresh_result_experience(const QString &match_id, int attempt = 0);
@@ -160,6 +161,17 @@ public:
     // device at `server_url` (empty when none).
     ServerProfile *server_profile();
     QVariantMap current_profile();
+
+    // The market page (main_controller_market.cpp): the market screen, its wallet and its purchase reviews.
+    void market_page(bool collection_only = false);
+    void confirm_purchase(const QString &item, bool premium = false);
+    void refresh_wallet();
+    void equip_style(const QString &kind, const QString &value);
+    void equip_look(const QString &disk, const QString &ball);
+    // The wallet client of the game server's "/shop" (made on first use) and the current server account's id
+    // ("" without a profile).
+    CoinWallet *wallet_client();
+    QString current_account();
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
@@ -288,9 +300,14 @@ public:
     bool foreground_recovery_pending = false;
     bool foreground_room_ended = false;  // the room ended or stopped its match while the app was paused
     MatchReturnNotice *return_notice = nullptr;
-    CoinWallet *wallet = nullptr;
     QPointer<ResultPage> result_view;    // the result page while it is the page
     GameNotice *loss_popup = nullptr;    // the forfeit-loss notice, made with the forfeit notice
+    CoinWallet *wallet = nullptr;
+    QPointer<MarketScreen> market_screen;                 // while the market is the page
+    QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
+    qint64 wallet_coins_before_code = 0;                  // the balance when a promo code was sent
+    // Makes the hidden stage the market renders its thumbnails in (none: the tiles keep their flat drawings).
+    std::function<std::unique_ptr<ThumbnailStage>(QWidget *parent)> market_stage_factory;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

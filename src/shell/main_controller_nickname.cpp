@@ -71,6 +71,11 @@ void MainController::_online_authenticated() {
         if (!client->busy) client->fetch(server_url, online->account_identity());
         return;
     }
+    // The market needs an account, not a username.
+    if (login_destination == u"market") {
+        market_page();
+        return;
+    }
     if (username_of(held).isEmpty()) {
         profile_gate = true;
         nickname_page();
@@ -96,6 +101,11 @@ void MainController::_profile_completed(const QVariantMap &values) {
         return;
     }
     if (!profile_gate) return;
+    if (login_destination == u"market") {
+        profile_gate = false;
+        _online_authenticated();
+        return;
+    }
     if (username.isEmpty()) {
         nickname_page();
         return;

@@ -345,26 +345,6 @@ void MainController::_start_online() {
 // ---------------------------------------------------------------------------------------------------------
 // The server match's earnings on the result page
 
-CoinWallet *MainController::coin_wallet() {
-    if (!wallet) {
-        wallet = new CoinWallet(market, this);
-        connect(wallet, &CoinWallet::changed, this, &MainController::update_result_coins);
-        connect(wallet, &CoinWallet::failed, this, [this](const QString &text) { message(server_text(text)); });
-        // The text tells the amount the server added, not a fixed one.
-        connect(wallet, &CoinWallet::redeemed, this, [this](qint64 disks) {
-            message(disks >= 0 ? QStringLiteral("%1 Saflaştırılmış Disk hesabına eklendi.").arg(disks)
-                               : QStringLiteral("Kod ödülü hesabına eklendi."));
-        });
-    }
-    return wallet;
-}
-
-void MainController::refresh_wallet() {
-    const QVariantMap account = current_profile();
-    if (account.isEmpty() || !road) return;
-    coin_wallet()->send(server_url, road->account_identity(), account.value(QStringLiteral("account_id")).toString());
-}
-
 void MainController::update_result_coins() {
     if (router.screen() != Screen::MATCH_RESULT || !result_view || !result_view->coin_line()) return;
     QLabel *line = result_view->coin_line();

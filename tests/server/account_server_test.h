@@ -31,10 +31,18 @@ protected:
             settings.database = postgres->create_database();
             ASSERT_FALSE(settings.database.isEmpty());
         }
+        database_url = settings.database;
         QString error;
         ASSERT_TRUE(server.start(settings, &error)) << error.toStdString();
         ASSERT_TRUE(key.load_or_create(folder.filePath("device.pem")));
         ASSERT_TRUE(second_key.load_or_create(folder.filePath("second.pem")));
+    }
+
+    // The command line that points another kovrat-server process at this server's storage.
+    QStringList storage_arguments() const {
+        QStringList arguments{QStringLiteral("--data"), folder.path()};
+        if (!database_url.isEmpty()) arguments << QStringLiteral("--database") << database_url;
+        return arguments;
     }
 
     ServerReply call(const QByteArray &method, const QString &path, const QVariantMap &body, const DeviceKey *device,
@@ -78,6 +86,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    QString database_url;  // empty: the folder's SQLite file
     GameServer server;
     DeviceKey key;
     DeviceKey second_key;

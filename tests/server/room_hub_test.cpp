@@ -656,3 +656,53 @@ TEST_F(RoomHubTest, KickBanShareAndLeave) {
 
 }  // namespace
 }  // namespace kovrat::server
+
+namespace kovrat::server {
+namespace {
+
+// The room hub judges discs by the market the server serves: a disc of the served catalogue is accepted once
+// it is published, an unknown one never.
+TEST_F(RoomHubTest, SkinsAreJudgedByTheServedMarket) {
+    const QString room = make_room();
+    send(GUEST, {{"type", "skin"}, {"disk_skin", "zephyr"}});
+    EXPECT_FALSE(last_error(GUEST).isEmpty()) << "no market served: built-in discs only";
+
+    MarketCatalog served;
+    served.revision = 4;
+    for (const QString &category : CosmeticCatalog::MARKET_CATEGORIES) {
+        for (const QString &id : CosmeticCatalog::builtin_ids(category)) {
+            MarketProduct product;
+            product.id = category + u':' + id;
+            product.name = id;
+            product.template_id = id;
+            served.products.append(product);
+            served.offers.append(MarketOffer{product.id, CosmeticCatalog::FREE.contains(product.id) ? 0 : 100, true, {}});
+        }
+    }
+    MarketProduct zephyr;
+    zephyr.id = "disk:zephyr";
+    zephyr.name = "Zefir";
+    zephyr.template_id = "nova";
+    served.products.append(zephyr);
+    served.offers.append(MarketOffer{zephyr.id, 300, true, {}});
+    int asked = 0;
+    hub.market_source = [&]() -> std::optional<RoomHub::Market> {
+        ++asked;
+        return RoomHub::Market{{{"payload", "x"}, {"signature", "y"}}, served};
+    };
+    send(GUEST, {{"type", "skin"}, {"disk_skin", "zephyr"}});
+    EXPECT_TRUE(last_error(GUEST).isEmpty());
+    EXPECT_EQ(hub.market_revision(), 4);
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(view(room).value("members").toMap().value(GUEST).toMap().value("disk_skin"), "zephyr")
+        << "the room shows the served disc";
+    send(GUEST, {{"type", "skin"}, {"disk_skin", "no_such_disc"}});
+    EXPECT_FALSE(last_error(GUEST).isEmpty());
+    // Inputs do not look at the market.
+    const int before = asked;
+    send(GUEST, {{"type", "ready"}, {"ready", true}});
+    EXPECT_EQ(asked, before);
+}
+
+}  // namespace
+}  // namespace kovrat::server

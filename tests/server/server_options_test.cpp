@@ -66,5 +66,29 @@ TEST(ServerOptionsTest, QueueTimesAreReadWithinTheirBounds) {
     }
 }
 
+TEST(ServerOptionsTest, PromoCodesAreReadWithTheirAmounts) {
+    const ServerOptions set = ServerOptions::parse({"kovrat-server", "--add-promo-code", " yeniyil27 ", "600", "0"});
+    ASSERT_EQ(set.outcome, ServerOptions::Outcome::ADD_PROMO_CODE) << set.message.toStdString();
+    EXPECT_EQ(set.promo_code, QStringLiteral("YENIYIL27")) << "stored in the form redemption reads";
+    EXPECT_EQ(set.promo_coins, 600);
+    EXPECT_EQ(set.promo_hearts, 0);
+    struct Bad { const char *why; QStringList arguments; };
+    const QList<Bad> refused{
+        {"missing hearts", {"--add-promo-code", "KOD", "600"}},
+        {"not letters or digits", {"--add-promo-code", "KOD-1", "600", "0"}},
+        {"dotted I is not A-Z", {"--add-promo-code", QStringLiteral("KODİ"), "600", "0"}},
+        {"33 characters", {"--add-promo-code", QString(33, QLatin1Char('K')), "600", "0"}},
+        {"worth nothing", {"--add-promo-code", "KOD", "0", "0"}},
+        {"negative", {"--add-promo-code", "KOD", "-5", "1"}},
+        {"above the cap", {"--add-promo-code", "KOD", "1000001", "0"}},
+        {"not whole", {"--add-promo-code", "KOD", "1.5", "0"}},
+    };
+    for (const Bad &bad : refused) {
+        EXPECT_EQ(ServerOptions::parse(QStringList{"kovrat-server"} + bad.arguments).outcome,
+                  ServerOptions::Outcome::ERROR)
+            << bad.why;
+    }
+}
+
 }  // namespace
 }  // namespace kovrat::server

@@ -80,7 +80,7 @@ TEST(ServerStartupTest, AFolderOrDatabaseItCannotUseEndsTheStartWithOneLineNamin
              ServerDatabase database;
              ASSERT_TRUE(database.open(QDir(folder).filePath("kovrat-server.sqlite")));
              QSqlQuery forget(database.connection());
-             ASSERT_TRUE(forget.exec("DELETE FROM schema_migrations WHERE version = 5"));
+             ASSERT_TRUE(forget.exec("DELETE FROM schema_migrations WHERE version >= 5"));
          },
          "migration 5 failed: "},
         {"a read-only data folder",

@@ -4,6 +4,9 @@
 #include "server/accounts/account_face.h"
 #include "server/faces/shop_face.h"
 #include "server/account_server_test.h"
+#include "support/server_process.h"
+
+#include <QProcess>
 
 namespace kovrat::server {
 namespace {
@@ -140,6 +143,29 @@ TEST_P(ShopFaceTest, APromoCodeCountsOncePerAccountWhateverTheRetries) {
                                                   {ShopFace::MAX_BALANCE - 100, account}));
     ASSERT_TRUE(server.account_face().store().add_promo("MORE", {200, 0}));
     EXPECT_EQ(shop({{"code", "MORE"}, {"request_id", REQUEST_B}}).error_code(), "WALLET_FULL");
+}
+
+// The operator stores a promo code with the server's command line; players redeem it once, and the code's worth
+// cannot be changed by storing it again.
+TEST_P(ShopFaceTest, TheOperatorAddsAPromoCodeFromTheCommandLine) {
+    auto add = [&](const QStringList &values) {
+        QProcess command;
+        command.start(testing::ServerProcess::executable(),
+                      storage_arguments() + QStringList{QStringLiteral("--add-promo-code")} + values);
+        EXPECT_TRUE(command.waitForFinished(20000));
+        return std::make_pair(command.exitCode(), QString::fromUtf8(command.readAllStandardError()));
+    };
+    const auto [stored, stored_error] = add({"yeniyil", "750", "5"});
+    ASSERT_EQ(stored, 0) << stored_error.toStdString();
+    const QVariantMap after = json(shop({{"code", "YENIYIL"}, {"request_id", REQUEST_A}}));
+    EXPECT_EQ(after.value("coins"), 750);
+    EXPECT_EQ(after.value("hearts"), 5);
+
+    const auto [again, again_error] = add({"YENIYIL", "99999", "0"});
+    EXPECT_EQ(again, 1);
+    EXPECT_TRUE(again_error.contains(QStringLiteral("exists already"))) << again_error.toStdString();
+    EXPECT_EQ(json(shop({{"code", "YENIYIL"}, {"request_id", REQUEST_A}}, &second_key)).value("coins"), 750)
+        << "the worth stays what players were promised";
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, ShopFaceTest, ::testing::Values("sqlite", "postgresql"));

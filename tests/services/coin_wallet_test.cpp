@@ -87,25 +87,6 @@ TEST_F(CoinWalletTest, APromoRetryReusesItsRequestIdUntilAFourHundred) {
     EXPECT_NE(wallet.pending_redemption.value("request_id"), second) << "another code draws a new id";
 }
 
-// A redeemed code reports what it added to the balance the wallet held for the account; with no earlier
-// balance to tell by it reports -1 rather than a made-up amount.
-TEST_F(CoinWalletTest, ARedeemedCodeTellsTheAmountItAdded) {
-    const QString owner = account_code();
-    ASSERT_EQ(run(server.origin(), owner).changed, 1);
-    QVariantMap held = wallet.state;
-    const auto redeem = [&](qint64 coins) {
-        QVariantMap reply = held;
-        reply.insert("coins", coins);
-        script(200, reply);
-        QSignalSpy redeemed(&wallet, &CoinWallet::redeemed);
-        run(scripted_origin(), owner, {}, {}, QStringLiteral("KOD%1").arg(coins));
-        return redeemed.size() == 1 ? redeemed.at(0).at(0).toLongLong() : -2;
-    };
-    EXPECT_EQ(redeem(150), -1) << "another origin: no balance held for it yet";
-    EXPECT_EQ(redeem(400), 250);
-    EXPECT_EQ(redeem(1000), 600);
-}
-
 TEST_F(CoinWalletTest, FailureTextsAndStaleReplies) {
     const QString owner = QString(32, u'a');
     struct Case {

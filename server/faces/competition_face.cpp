@@ -1,0 +1,93 @@
+#include "server/faces/competition_face.h"
+
+#include "core/base/monotonic_clock.h"
+#include "server/accounts/account_face.h"
+#include "server/faces/socket_face.h"
+#include "server/rooms/room_hub.h"
+
+#include <QTimer>
+
+namespace kovrat::server {
+
+namespace {
+
+RankedLadder::Timings ladder_timings(const CompetitionTimings &timings, const QueueTimings &queue) {
+    RankedLadder::Timings ladder;
+    ladder.offer_ms = timings.ranked_offer_ms;
+    ladder.intro_ms = queue.intro_ms;
+    ladder.match_seconds = queue.match_seconds;
+    return ladder;
+}
+
+}  // namespace
+
+CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, AccountFace &account_face,
+                                 CompetitionTimings timings, QueueTimings queue, QObject *parent)
+    : QObject(parent), sockets(socket_face), rooms(room_hub), accounts(account_face), store(account_face.store()),
+      ranked(room_hub,
+             [this](const QString &actor, const QVariantMap &message) {
+                 if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
+             },
+             RankedLadder::Records{[this](const QString &actor) { return _player(actor); },
+                                   [this](const QString &actor) { return _standing(actor); },
+                                   [this](const QString &room, const QList<RankedLadder::Outcome> &outcomes) {
+                                       return _record(room, outcomes);
+                                   }},
+             ladder_timings(timings, queue)),
+      loop(new QTimer(this)) {
+    sockets.ranked_available = true;
+    for (const QString &type : RankedLadder::message_types()) {
+        sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
+            _advance();
+            ranked.receive(client.actor, message);
+            accounts.store().release();
+        });
+    }
+    connect(&sockets, &SocketFace::departed, this, [this](const QString &actor) { ranked.disconnected(actor); });
+    connect(&rooms, &RoomHub::match_finished, this, [this](const QString &room, const QVariantMap &result) {
+        ranked.match_finished(room, result);
+        accounts.store().release();
+    });
+    connect(loop, &QTimer::timeout, this, &CompetitionFace::_advance);
+    loop->start(LOOP_INTERVAL_MS);
+}
+
+void CompetitionFace::_advance() {
+    ranked.advance_to(MonotonicClock::msec());
+    accounts.store().release();
+}
+
+RankedLadder::Player CompetitionFace::_player(const QString &actor) {
+    RankedLadder::Player player;
+    const std::optional<Account> account = accounts.store().for_actor(actor, accounts.now());
+    if (!account) return player;
+    // Ranked play counts on a profile that keeps: one linked to Google and with a username chosen.
+    if (account->google_subject.isEmpty() || account->username.isEmpty()) {
+        player.access = RankedLadder::Access::ACCOUNT_REQUIRED;
+        return player;
+    }
+    const std::optional<RankedStore::Standing> standing =
+        store.standing(actor, RankedStore::season_of(accounts.now()), accounts.now());
+    if (!standing) return player;
+    player.access = RankedLadder::Access::OPEN;
+    player.marks = standing->marks;
+    player.name = account->username;
+    player.skin = QStringLiteral("plain");
+    return player;
+}
+
+std::optional<QVariantMap> CompetitionFace::_standing(const QString &actor) {
+    const std::optional<RankedStore::Standing> standing =
+        store.standing(actor, RankedStore::season_of(accounts.now()), accounts.now());
+    if (!standing) return std::nullopt;
+    return standing->record();
+}
+
+bool CompetitionFace::_record(const QString &room, const QList<RankedLadder::Outcome> &outcomes) {
+    QList<RankedStore::Outcome> moved;
+    for (const RankedLadder::Outcome &outcome : outcomes) moved.append({outcome.actor, outcome.result});
+    return store.record(room, RankedStore::season_of(accounts.now()), moved, accounts.now()) !=
+           RankedStore::Recorded::FAILED;
+}
+
+}  // namespace kovrat::server

@@ -1,0 +1,184 @@
+// The market page against the real kovrat-server on loopback: the wallet arrives, a gift code adds coins, a
+// product bought with coins is charged once and owned, and a price that changes between the review and the
+// confirmation answers SHOP_CHANGED without a charge.
+#include "core/catalog/remote_market.h"
+#include "engine/loop/frame_loop.h"
+#include "market/market_screen.h"
+#include "market/visual_review_dialog.h"
+#include "services/coin_wallet.h"
+#include "shell/main_controller.h"
+#include "support/server_process.h"
+#include "support/temp_data_dir.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kovrat {
+namespace {
+
+using kovrat::testing::ServerProcess;
+
+class MarketPurchaseTest : public kovrat::testing::TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        controller = std::make_unique<MainController>(market, &loop);
+        controller->quit_handler = [] {};
+        controller->device_key_file = folder.filePath("device.key");
+        controller->start_up({QStringLiteral("kovrat")});
+        controller->resize(1280, 720);
+        controller->show();
+        controller->server_url = server.origin();
+    }
+    void TearDown() override {
+        controller.reset();
+        QSqlDatabase::removeDatabase(QStringLiteral("market-test"));
+        TempDataDir::TearDown();
+    }
+    bool until(const std::function<bool()> &done, qint64 limit_ms = 10000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (done()) return true;
+        }
+        return false;
+    }
+    bool sql(const QString &statement, const QVariantList &values = {}) {
+        QSqlDatabase db = QSqlDatabase::contains(QStringLiteral("market-test"))
+                              ? QSqlDatabase::database(QStringLiteral("market-test"))
+                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("market-test"));
+        db.setDatabaseName(server.database_file());
+        if (!db.isOpen() && !db.open()) return false;
+        QSqlQuery query(db);
+        query.prepare(statement);
+        for (const QVariant &value : values) query.addBindValue(value);
+        return query.exec();
+    }
+    MarketScreen *screen() { return controller->market_screen; }
+    // The market page with its wallet in and its catalogue built.
+    void open_market() {
+        controller->online_from_menu(QStringLiteral("market"));
+        ASSERT_TRUE(until([&] { return controller->screen() == Screen::MARKET && screen() && !screen()->catalog_loading() &&
+                                       !screen()->wallet_state().isEmpty() && !screen()->wallet_busy(); }))
+            << screen_name(controller->screen()).toStdString();
+    }
+    void redeem(const QString &code) {
+        screen()->findChild<QPushButton *>("OpenPromoCode")->click();
+        screen()->findChild<QLineEdit *>("MarketPromoCode")->setText(code);
+        screen()->findChild<QPushButton *>("RedeemPromoCode")->click();
+        ASSERT_TRUE(until([&] { return !controller->wallet->busy; }));
+    }
+    qint64 coins() { return controller->wallet->state.value("coins").toLongLong(); }
+    // Presses the main action on `id` of the disk category and returns the review that opens.
+    VisualReviewDialog *review_of(const QString &id) {
+        screen()->show_category("disk");
+        screen()->select_skin(int(screen()->ids().indexOf(id)));
+        screen()->findChild<QPushButton *>("EquipSkin")->click();
+        return controller->market_purchase_dialog;
+    }
+
+    ServerProcess server;
+    QTemporaryDir folder;
+    RemoteMarket market;
+    FrameLoop loop;
+    std::unique_ptr<MainController> controller;
+};
+
+TEST_F(MarketPurchaseTest, AGiftCodeThenAPurchaseWithCoins) {
+    ASSERT_NO_FATAL_FAILURE(open_market());
+    EXPECT_EQ(screen()->wallet_state().value("schema"), 2) << "the signed market came with the wallet";
+    EXPECT_GT(market.revision(), 0);
+    ASSERT_TRUE(sql("INSERT INTO promo_codes (code, coins, hearts) VALUES (?, ?, ?)", {"KOVRAT900", 900, 0}));
+    ASSERT_NO_FATAL_FAILURE(redeem(" kovrat900 "));
+    EXPECT_EQ(coins(), 900);
+    EXPECT_EQ(screen()->findChild<QLabel *>("PromoNote")->text(), "900 Saflaştırılmış Disk hesabına eklendi.")
+        << "the amount the balance grew by";
+
+    const QString item = QStringLiteral("disk:aurora");
+    const qint64 price = controller->wallet->state.value("catalog").toMap().value(item).toLongLong();
+    ASSERT_GT(price, 0);
+    ASSERT_LE(price, 900);
+    VisualReviewDialog *review = review_of("aurora");
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->objectName(), "PurchaseConfirmation");
+    EXPECT_EQ(review->payment_currency, "coins");
+    EXPECT_EQ(review_of("carbon"), review) << "one review at a time";
+    EXPECT_EQ(screen()->findChildren<VisualReviewDialog *>().size(), 1);
+    review->confirm_button()->click();
+    screen()->select_skin(int(screen()->ids().indexOf("aurora")));
+    ASSERT_TRUE(until([&] { return controller->wallet->state.value("owned").toStringList().contains(item); }));
+    EXPECT_EQ(coins(), 900 - price);
+    EXPECT_EQ(screen()->note->text(), "Ürün koleksiyonuna eklendi.");
+    EXPECT_EQ(screen()->findChild<QPushButton *>("EquipSkin")->text(), "Aktif et");
+
+    // Equipping it saves the look.
+    screen()->findChild<QPushButton *>("EquipSkin")->click();
+    EXPECT_EQ(controller->prefs.disk_skin, "aurora");
+    EXPECT_EQ(screen()->findChild<QPushButton *>("EquipSkin")->text(), "Aktif");
+}
+
+TEST_F(MarketPurchaseTest, APriceChangeBetweenReviewAndConfirmationChargesNothing) {
+    ASSERT_NO_FATAL_FAILURE(open_market());
+    ASSERT_TRUE(sql("INSERT INTO promo_codes (code, coins, hearts) VALUES (?, ?, ?)", {"ALTIN", 2000, 0}));
+    ASSERT_NO_FATAL_FAILURE(redeem("ALTIN"));
+    ASSERT_EQ(coins(), 2000);
+    VisualReviewDialog *review = review_of("aurora");
+    ASSERT_TRUE(review);
+
+    // The server publishes a new catalogue in which the disc costs more, while the review is open.
+    ASSERT_TRUE(market.catalog);
+    MarketCatalog next = *market.catalog;
+    next.revision += 1;
+    for (MarketOffer &offer : next.offers) {
+        if (offer.id == u"disk:aurora") offer.price += 50;
+    }
+    ASSERT_TRUE(sql("INSERT INTO signed_documents (kind, revision, payload, published_at) VALUES (?, ?, ?, ?)",
+                    {"market", next.revision, QString::fromUtf8(next.to_json()), QDateTime::currentSecsSinceEpoch()}));
+    review->confirm_button()->click();
+    ASSERT_TRUE(until([&] { return screen()->note->text() == u"Fiyat veya kampanya değişti. Marketi yenile."; }));
+    EXPECT_EQ(coins(), 2000) << "nothing charged";
+    // The market asks again by itself and then shows the new revision and price.
+    ASSERT_TRUE(until([&] { return market.revision() == next.revision && !controller->wallet->busy; }));
+    EXPECT_FALSE(controller->wallet->state.value("owned").toStringList().contains("disk:aurora"));
+    const qint64 price = controller->wallet->state.value("catalog").toMap().value("disk:aurora").toLongLong();
+    VisualReviewDialog *again = review_of("aurora");
+    ASSERT_TRUE(again);
+    again->confirm_button()->click();
+    ASSERT_TRUE(until([&] { return controller->wallet->state.value("owned").toStringList().contains("disk:aurora"); }));
+    EXPECT_EQ(coins(), 2000 - price);
+}
+
+TEST_F(MarketPurchaseTest, AReviewConfirmedAfterLeavingTheMarketSendsNothing) {
+    ASSERT_NO_FATAL_FAILURE(open_market());
+    ASSERT_TRUE(sql("INSERT INTO promo_codes (code, coins, hearts) VALUES (?, ?, ?)", {"BIN", 1000, 0}));
+    ASSERT_NO_FATAL_FAILURE(redeem("BIN"));
+    VisualReviewDialog *review = review_of("aurora");
+    ASSERT_TRUE(review);
+    // The server address changes under the open review: the step is dropped.
+    const QString origin = controller->server_url;
+    controller->server_url = QStringLiteral("http://127.0.0.1:9");
+    review->confirm_button()->click();
+    controller->server_url = origin;
+    EXPECT_FALSE(controller->wallet->busy);
+    until([] { return false; }, 300);
+    EXPECT_FALSE(controller->wallet->state.value("owned").toStringList().contains("disk:aurora"));
+    EXPECT_EQ(coins(), 1000);
+}
+
+}  // namespace
+}  // namespace kovrat
