@@ -11,12 +11,9 @@
 #include "engine/loop/frame_loop.h"
 #include "engine/render/scene_view.h"
 #include "match/audit/match_render_audit.h"
-#include "kit/ui/room_screen.h"
-#include "kit/ui/ui_tree.h"
 #include "match/perf/adaptive_render_scale.h"
 #include "menu/main_menu.h"
 #include "menu/menu_music_controller.h"
-#include "menu/menu_style.h"
 #include "menu/mode_selection_screen.h"
 #include "menu/settings_screen.h"
 #include "menu/training_screen.h"
@@ -26,10 +23,11 @@
 #include "shell/live_match_parts.h"
 #include "shell/match_hud.h"
 #include "shell/match_stage.h"
+#include "pages/bot_selection_page.h"
 #include "pages/result_page.h"
+#include "pages/training_lobby_page.h"
 #include "shell/result_share.h"
 #include "core/base/build_identity.h"
-#include "core/records/match_labels.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -37,7 +35,6 @@
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
-#include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -471,63 +468,16 @@ void MainController::online_from_menu(const QString &destination) {
 // ---------------------------------------------------------------------------------------------------------
 // Training pages
 
-namespace {
-
-// One labelled choice of the bot selection page, in the menus' option look.
-QComboBox *labelled_choice(QWidget *row, const QString &caption) {
-    auto *column = new QWidget;
-    auto *box = new QVBoxLayout(column);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(8);
-    RoomScreen::text(caption, column, 17, RoomScreen::MUTED);
-    auto *list = new QComboBox;
-    MenuStyle::choice(list, 22);
-    list->setMinimumHeight(52);
-    box->addWidget(list);
-    UiTree::add(row, column, {}, 1);
-    return list;
-}
-
-QComboBox *size_list(QWidget *row, qint64 selected) {
-    QComboBox *list = labelled_choice(row, QStringLiteral("Takım boyutu"));
-    list->setObjectName(QStringLiteral("TrainingTeamSize"));
-    for (qint64 size : GameConfig::MODES) {
-        list->addItem(QStringLiteral("%1 v %1").arg(size), size);
-    }
-    const int index = list->findData(selected);
-    list->setCurrentIndex(index < 0 ? 0 : index);
-    return list;
-}
-
-QComboBox *level_list(QWidget *row, qint64 selected) {
-    QComboBox *list = labelled_choice(row, QStringLiteral("Bot seviyesi"));
-    list->setObjectName(QStringLiteral("TrainingDifficulty"));
-    list->addItems(MatchLabels::BOT_LABELS);
-    list->setCurrentIndex(int(std::clamp<qint64>(selected, 0, 3)));
-    return list;
-}
-
-}  // namespace
-
 void MainController::bot_selection_page() {
     PageKit::Frame frame = router.show_frame(Screen::BOT_SELECTION, QStringLiteral("BOTLARLA OYNA"),
-                                       QStringLiteral("Takımını ve rakibinin seviyesini belirle."),
-                                       [this] { play_selection_page(); });
-    QWidget *section = RoomScreen::section(frame.page->parentWidget(), QStringLiteral("MAÇ AYARLARI"));
-    auto *choices = new QWidget;
-    auto *line = new QHBoxLayout(choices);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(14);
-    UiTree::add(section, choices);
-    QComboBox *sizes = size_list(choices, team_size);
-    QComboBox *levels = level_list(choices, bot_level);
-    QPushButton *start = kit.button(frame.footer, QStringLiteral("MAÇI BAŞLAT  ›"), [this, sizes, levels] {
-        team_size = sizes->currentData().toLongLong();
-        bot_level = levels->currentIndex();
+                                             QStringLiteral("Takımını ve rakibinin seviyesini belirle."),
+                                             [this] { play_selection_page(); });
+    auto *page = new BotSelectionPage(kit, frame, team_size, bot_level);
+    connect(page, &BotSelectionPage::start_requested, this, [this](qint64 size, qint64 level) {
+        team_size = size;
+        bot_level = level;
         start_training();
     });
-    start->setObjectName(QStringLiteral("StartBotMatch"));
-    PageKit::primary_action(start);
 }
 
 void MainController::training_selection_page() {
@@ -614,16 +564,10 @@ void MainController::close_result() {
 
 void MainController::training_lobby() {
     PageKit::Frame frame = router.show_frame(Screen::TRAINING_LOBBY, QStringLiteral("Antrenman lobisi"),
-                                       QStringLiteral("Maç tamamlandı. Aynı botlarla yeniden sahaya çıkabilirsin."));
-    PageKit::label(frame.page,
-                   QStringLiteral("%1 · %2v%2 · %3")
-                       .arg(prefs.nickname)
-                       .arg(team_size)
-                       .arg(MatchLabels::BOT_LABELS.value(int(std::clamp<qint64>(bot_level, 0, 3)))),
-                   22);
-    kit.button(frame.footer, QStringLiteral("Yeni maç"), [this] { start_training(); })
-        ->setObjectName(QStringLiteral("NewMatch"));
-    kit.button(frame.footer, QStringLiteral("Ana menü"), [this] { menu(); })->setObjectName(QStringLiteral("HomeButton"));
+                                             QStringLiteral("Maç tamamlandı. Aynı botlarla yeniden sahaya çıkabilirsin."));
+    auto *page = new TrainingLobbyPage(kit, frame, prefs.nickname, team_size, bot_level);
+    connect(page, &TrainingLobbyPage::new_match_requested, this, [this] { start_training(); });
+    connect(page, &TrainingLobbyPage::home_requested, this, &MainController::menu);
 }
 
 QString MainController::result_text() const {

@@ -276,9 +276,6 @@ public:
 
     QPointer<ReleaseCheck> release_check;
     QString update_return = QStringLiteral("menu");
-    QPointer<QLabel> update_note;
-    QPointer<QPushButton> update_retry;
-    QPointer<QPushButton> update_download;
     QPointer<QLineEdit> name_input;  // the home page's name field while it shows
     // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
     std::function<void()> quit_handler;
@@ -294,7 +291,6 @@ public:
     QPointer<QPushButton> quick_cancel_button;
     QVariantMap online_view;             // the matched room's view, while the road is in one
     bool profile_gate = false;           // an online action waits for an account with a username
-    QPointer<QLineEdit> nickname_field;  // "GuidedNickname" while the nickname page shows
     QVariantMap pending_match_hint;      // the match-recovery hint last written or read
     bool application_paused = false;     // the phone sent the app to the background
     bool foreground_recovery_pending = false;

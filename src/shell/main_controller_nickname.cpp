@@ -1,4 +1,4 @@
-#include "kit/ui/app_style.h"
+#include "pages/nickname_page.h"
 #include "menu/terms_client.h"
 #include "services/coin_wallet.h"
 #include "services/match_return_notice.h"
@@ -6,20 +6,10 @@
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QInputMethod>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kovrat {
 
 namespace {
-
-constexpr int NAME_FIELD_HEIGHT = 64;
-const QColor MUTED{0x8d, 0x9a, 0xb0};
 
 QString username_of(const QVariantMap &profile) { return profile.value(QStringLiteral("username")).toString(); }
 
@@ -122,26 +112,9 @@ void MainController::nickname_page() {
     if (held.isEmpty() || !username_of(held).isEmpty()) return;
     PageKit::Frame frame = router.show_frame(Screen::NICKNAME, QStringLiteral("KULLANICI ADINI SEÇ"), QString(),
                                              [this] { leave_nickname_page(); });
-    QVBoxLayout *section = PageKit::card(frame.page);
-    PageKit::label(section, QStringLiteral("MAÇLARDA GÖRÜNECEK ADIN"), 22);
-    PageKit::label(section, QStringLiteral("Arkadaşların seni bu adla bulabilecek."), 18, MUTED);
-    PageKit::label(section, QStringLiteral("3–20 karakter. A–Z harfleri, 0–9 rakamları ve alt çizgi (_) kullanabilirsin."),
-                   18, MUTED)
-        ->setWordWrap(true);
-    QLineEdit *field = PageKit::edit(frame.page, QStringLiteral("Örn. SahaUstasi"));
-    field->setObjectName(QStringLiteral("GuidedNickname"));
-    field->setMaxLength(20);
-    field->setMinimumHeight(NAME_FIELD_HEIGHT);
-    // The one thing to fill in on this page stands out in the accent gold.
-    field->setStyleSheet(QStringLiteral("QLineEdit#GuidedNickname { border: 2px solid %1; }").arg(AppStyle::GOLD.name()));
-    connect(field, &QLineEdit::returnPressed, this, &MainController::save_nickname);
-    nickname_field = field;
-    QHBoxLayout *actions = PageKit::row(frame.page);
-    QPushButton *save = kit.button(actions, QStringLiteral("KULLANICI ADINI KAYDET"), [this] { save_nickname(); });
-    save->setObjectName(QStringLiteral("SaveGuidedNickname"));
-    PageKit::primary_action(save);
-    QPushButton *skip = kit.button(actions, QStringLiteral("DAHA SONRA"), [this] { leave_nickname_page(); });
-    skip->setObjectName(QStringLiteral("SkipNickname"));
+    auto *page = new NicknamePage(kit, frame);
+    connect(page, &NicknamePage::save_requested, this, &MainController::save_nickname);
+    connect(page, &NicknamePage::skip_requested, this, &MainController::leave_nickname_page);
 }
 
 void MainController::leave_nickname_page() {
@@ -150,14 +123,14 @@ void MainController::leave_nickname_page() {
 }
 
 void MainController::save_nickname() {
-    if (router.screen() != Screen::NICKNAME || !nickname_field) return;
-    const QString name = nickname_field->text().trimmed();
+    NicknamePage *page = router.screen() == Screen::NICKNAME ? router.page_as<NicknamePage>() : nullptr;
+    if (!page) return;
+    const QString name = page->name();
     if (!ServerProfile::valid_name(name)) {
         message(QString::fromUtf8(NAME_RULE));
         return;
     }
-    nickname_field->clearFocus();
-    if (QInputMethod *keyboard = QGuiApplication::inputMethod()) keyboard->hide();
+    page->release_keyboard();
     if (server_profile()->rename(server_url, road ? road->account_identity() : nullptr, name)) {
         message(QStringLiteral("Kullanıcı adın kontrol ediliyor…"));
     }

@@ -1,5 +1,5 @@
 #include "core/base/log.h"
-#include "match/cards/match_player_card.h"
+#include "pages/match_intro_page.h"
 #include "shell/main_controller.h"
 #include "shell/match_hud.h"
 #include "shell/match_parts.h"
@@ -285,24 +285,8 @@ void MainController::match_intro_page() {
     _refresh_offer();
     PageKit::Frame frame = router.show_frame(Screen::MATCH_INTRO, QStringLiteral("MAÇ KADROSU"),
                                              QStringLiteral("Sahaya çıkılıyor…"), [this] { _leave_online_room(); });
-    auto *teams = PageKit::row(frame.page);
     const QVariantMap members = online_view.value(QStringLiteral("members")).toMap();
-    const QString own = road ? road->actor() : QString();
-    for (int team : {0, 1}) {
-        QVBoxLayout *column = PageKit::card(teams);
-        PageKit::label(column, team == 0 ? QStringLiteral("KIRMIZI TAKIM") : QStringLiteral("MAVİ TAKIM"), 22);
-        for (auto it = members.cbegin(); it != members.cend(); ++it) {
-            const QVariantMap member = it.value().toMap();
-            if (member.value(QStringLiteral("team")).toInt() != team) continue;
-            QString name = member.value(QStringLiteral("name")).toString();
-            if (name.isEmpty()) name = QStringLiteral("Oyuncu");
-            // The card shows the name other players chose as plain text.
-            auto *card = new MatchPlayerCard(market);
-            card->configure(name, member.value(QStringLiteral("disk_skin")).toString(), team, it.key() == own);
-            card->set_compact();
-            column->addWidget(card);
-        }
-    }
+    new MatchIntroPage(frame, market, members, road ? road->actor() : QString());
     Log::write(QStringLiteral("KOVRAT"), QStringLiteral("match_intro"),
                {{QStringLiteral("actual_roster"), members.size()}, {QStringLiteral("waiting_for_authority"), true}});
 }

@@ -2,6 +2,7 @@
 // settings page (also inside a match, which an offline match waits out paused), and the touch-layout page.
 
 #include "shell/main_controller.h"
+#include "pages/updates_page.h"
 
 #include "core/base/log.h"
 #include "menu/menu_music_controller.h"
@@ -311,25 +312,15 @@ void MainController::updates_page() {
     PageKit::Frame frame =
         router.show_frame(Screen::UPDATES, QStringLiteral("Güncellemeler"), QStringLiteral("Kovrat · ") + version);
     router.set_back([this] { leave_updates(); });
-    PageKit::label(frame.page, QStringLiteral("Kurulu sürüm: ") + version);
-    PageKit::label(frame.page, QStringLiteral("İçerik paketi: r%1 · %2").arg(ContentCatalog::revision()).arg(ContentCatalog::last_result));
-    PageKit::label(frame.page, QStringLiteral("Görsel içerikleri açılışta yükleyebilir veya mevcut içerikle devam edebilirsin."), 18);
-    PageKit::label(frame.page, QStringLiteral("Oyun uyumluluğu için gereken sürümler güncellenmeden oyun açılmaz."), 18);
-    update_note = PageKit::label(frame.page, QString(), 20, QColor(0xe4, 0xc7, 0x7e));
-    update_note->setObjectName(QStringLiteral("UpdateNote"));
-    PageKit::label(frame.page, QStringLiteral("Güncelle, resmi APK bağlantısını tarayıcıda açar."), 18);
-    PageKit::label(frame.page, QStringLiteral("Kurulumu Android üzerinden onaylarsın; oyunu silmen gerekmez."), 18);
-    QHBoxLayout *actions = PageKit::row(frame.page);
-    update_retry = kit.button(actions, QStringLiteral("APK sürümünü kontrol et"), [this] {
+    auto *page = new UpdatesPage(kit, frame, version,
+                                 QStringLiteral("r%1 · %2").arg(ContentCatalog::revision()).arg(ContentCatalog::last_result));
+    connect(page, &UpdatesPage::check_requested, this, [this] {
         if (release_check) {
             release_check->check_now(true);
         }
     });
-    update_retry->setObjectName(QStringLiteral("RetryUpdateCheck"));
-    update_download = kit.button(actions, QStringLiteral("Güncelle  ›"), [this] { open_update_download(); });
-    update_download->setObjectName(QStringLiteral("OpenUpdateDownload"));
-    PageKit::primary_action(update_download);
-    kit.button(frame.footer, QStringLiteral("‹ Geri"), [this] { leave_updates(); })->setObjectName(QStringLiteral("LeaveUpdates"));
+    connect(page, &UpdatesPage::download_requested, this, &MainController::open_update_download);
+    connect(page, &UpdatesPage::back_requested, this, &MainController::leave_updates);
     refresh_updates();
     if (release_check && release_checks_allowed()) {
         release_check->check_now();
@@ -354,13 +345,12 @@ void MainController::refresh_updates() {
         }
         return;
     }
-    if (router.screen() != Screen::UPDATES || !update_note) {
+    if (router.screen() != Screen::UPDATES) {
         return;
     }
-    const ReleaseCheck::State state = release_check->state();
-    update_note->setText(release_check->status_text());
-    update_retry->setEnabled(!release_check->busy());
-    update_download->setVisible(state == ReleaseCheck::State::AVAILABLE || state == ReleaseCheck::State::REQUIRED);
+    if (auto *page = router.page_as<UpdatesPage>()) {
+        page->show_release(*release_check);
+    }
 }
 
 void MainController::open_update_download() {

@@ -50,10 +50,14 @@ public:
     Screen screen() const { return current; }
     QWidget *page() const { return root; }
     QLabel *status() const { return status_line; }
-    // The current page as a `T`, or null when it is not one.
+    // The current page as a `T`: its root, or the page object that fills its frame (a direct child of the
+    // root); null when it is neither.
     template <class T>
     T *page_as() const {
-        return qobject_cast<T *>(root.data());
+        if (T *page = qobject_cast<T *>(root.data())) {
+            return page;
+        }
+        return root ? root->template findChild<T *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     }
     const PageKit &kit() const { return page_kit; }
 

@@ -7,6 +7,7 @@
 #include "market/visual_review_dialog.h"
 #include "services/coin_wallet.h"
 #include "shell/main_controller.h"
+#include "shell/screen_print.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 

@@ -5,6 +5,7 @@
 #include "match/hud/touch_preview.h"
 #include "menu/main_menu.h"
 #include "menu/settings_screen.h"
+#include "pages/updates_page.h"
 #include "menu/settings_values.h"
 #include "core/base/build_identity.h"
 
@@ -267,8 +268,10 @@ TEST_F(SettingsPagesTest, TheUpdatesPageReturnsWhereItWasOpenedFrom) {
     emit home->updates_requested();
     settle();
     ASSERT_EQ(controller->screen(), Screen::UPDATES);
-    EXPECT_FALSE(controller->update_note->text().isEmpty());
-    EXPECT_FALSE(controller->update_download->isVisibleTo(controller->pages().page()));  // nothing offered: no download
+    const UpdatesPage *updates = controller->pages().page_as<UpdatesPage>();
+    ASSERT_NE(updates, nullptr);
+    EXPECT_FALSE(updates->note().isEmpty());
+    EXPECT_FALSE(updates->download_offered());  // nothing offered: no download
     click("LeaveUpdates");
     EXPECT_EQ(controller->screen(), Screen::MENU);
 
