@@ -4,6 +4,7 @@
 #include "server/accounts/account_face.h"
 #include "server/accounts/account_store.h"
 #include "server/accounts/match_recorder.h"
+#include "server/faces/club_face.h"
 #include "server/faces/diagnostics_face.h"
 #include "server/faces/email_face.h"
 #include "server/faces/google_face.h"
@@ -143,6 +144,7 @@ bool GameServer::start(const Settings &settings, QString *error) {
     cards = std::make_unique<PlayerCardFace>(*accounts);
     matches = std::make_unique<MatchesFace>(*accounts);
     diagnostics = std::make_unique<DiagnosticsFace>(*accounts);
+    clubs = std::make_unique<ClubFace>(*accounts);
     recorder = std::make_unique<MatchRecorder>(*accounts);
     rooms->hub().market_source = [this]() -> std::optional<RoomHub::Market> {
         std::optional<MarketFace::Served> served = market->served();
@@ -161,7 +163,8 @@ bool GameServer::start(const Settings &settings, QString *error) {
         game_routes.add(route);
     }
     for (ServerRoute &route : profile->routes() + shop->routes() + email->routes() + google->routes() +
-                                 terms->routes() + cards->routes() + matches->routes() + diagnostics->routes()) {
+                                 terms->routes() + cards->routes() + matches->routes() + diagnostics->routes() +
+                                 clubs->routes()) {
         route.handler = [this, handler = std::move(route.handler)](const ServerRequest &request) {
             ServerReply reply = handler(request);
             accounts->store().release();

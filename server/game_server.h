@@ -19,6 +19,7 @@ class QHttpServer;
 namespace kovrat::server {
 
 class AccountFace;
+class ClubFace;
 class DiagnosticsFace;
 class EmailFace;
 class GoogleFace;
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<PlayerCardFace> cards;
     std::unique_ptr<MatchesFace> matches;
     std::unique_ptr<DiagnosticsFace> diagnostics;
+    std::unique_ptr<ClubFace> clubs;
     std::unique_ptr<MatchRecorder> recorder;
     std::unique_ptr<CompetitionFace> competition;
     quint16 game_port = 0;

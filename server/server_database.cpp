@@ -108,6 +108,17 @@ const QList<Migration> &migrations() {
                          "leader VARCHAR(32) NOT NULL, name VARCHAR(64) NOT NULL, members TEXT NOT NULL, "
                          "registered_at BIGINT NOT NULL, PRIMARY KEY (event, entry))"),
           QStringLiteral("CREATE INDEX cup_entries_by_leader ON cup_entries (event, leader)")}},
+        // Clubs: each account is a member of one club at most; invitations wait for their target's answer.
+        {7,
+         {QStringLiteral("CREATE TABLE clubs (id VARCHAR(32) NOT NULL PRIMARY KEY, name VARCHAR(22) NOT NULL, "
+                         "name_key VARCHAR(22) NOT NULL UNIQUE, color VARCHAR(16) NOT NULL, crest VARCHAR(16) NOT NULL, "
+                         "leader VARCHAR(32) NOT NULL, created_at BIGINT NOT NULL)"),
+          QStringLiteral("CREATE TABLE club_members (account VARCHAR(32) NOT NULL PRIMARY KEY, club VARCHAR(32) NOT NULL, "
+                         "joined_at BIGINT NOT NULL, seq BIGINT NOT NULL)"),
+          QStringLiteral("CREATE INDEX club_members_by_club ON club_members (club, seq)"),
+          QStringLiteral("CREATE TABLE club_invites (club VARCHAR(32) NOT NULL, account VARCHAR(32) NOT NULL, "
+                         "expires_at BIGINT NOT NULL, PRIMARY KEY (club, account))"),
+          QStringLiteral("CREATE INDEX club_invites_by_account ON club_invites (account)")}},
     };
     return list;
 }

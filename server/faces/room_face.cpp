@@ -33,6 +33,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
         if (SocketClient *client = sockets.client_of(actor)) sockets.send_encoded(*client, frames.text, frames.compact);
     });
     social.online = [this](const QString &actor) { return sockets.client_of(actor) != nullptr; };
+    rooms.chat_blocked = [this](const QString &a, const QString &b) { return social.blocked_either(a, b); };
     parties.online = social.online;
     social.party_invites = [this](const QString &actor) { return parties.invitations_of(actor); };
     for (const QString &type : PartyHub::message_types()) {

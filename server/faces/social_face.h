@@ -40,6 +40,7 @@ public:
     // The socket admitted `actor`: others may name it from now on.
     void admitted(const QString &actor);
     QVariantMap view_of(const QString &actor) const;
+    bool blocked_either(const QString &a, const QString &b) const { return store.blocked_either(a, b); }
 
     // Whether an actor is connected to this server now; none: nobody is.
     std::function<bool(const QString &actor)> online;

@@ -181,6 +181,10 @@ QVariantMap RoomHub::view_of(const Room &room, qint64 now_ms) {
     view.insert(MessageKeys::CUP, cup);
     view.insert(MessageKeys::RESULT_ID, room.matchmaking && room.state.started ? room.result_id : QString());
     view.insert(MessageKeys::PARTY_VOICE, QString());
+    // The members' map is ordered by id: the order in which they came is a list of its own.
+    QVariantList arrival;
+    for (const QString &actor : room.state.arrival) arrival.append(actor);
+    view.insert(QStringLiteral("arrival"), arrival);
     return view;
 }
 
@@ -429,7 +433,9 @@ void RoomHub::_chat(const QString &actor, const QVariantMap &message) {
     const QString name = own->state.members.value(actor).toMap().value(MessageKeys::NAME).toString();
     const QVariantMap line = message_of(MessageKeys::CHAT, {{MessageKeys::TEXT, name + QStringLiteral(": ") + text}});
     for (const QString &member : own->state.members.keys()) {
-        if (!member.startsWith(QLatin1String("bot-"))) send(member, line);
+        if (member.startsWith(QLatin1String("bot-"))) continue;
+        if (member != actor && chat_blocked && chat_blocked(actor, member)) continue;
+        send(member, line);
     }
 }
 

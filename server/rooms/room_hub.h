@@ -106,6 +106,9 @@ public:
     };
 
     explicit RoomHub(Sender sender, QObject *parent = nullptr);
+
+    // Whether two members have blocked each other (either way): their chat lines do not reach each other.
+    std::function<bool(const QString &a, const QString &b)> chat_blocked;
     ~RoomHub() override;
 
     // Snapshots go through `frames` from now on, encoded once per broadcast; without one they go through the

@@ -33,6 +33,7 @@ int MeshPeer::accept(const QString &requester) {
 }
 
 int MeshPeer::deny(const QString &requester) {
+    if (hub && open()) return hub->deny_connection(this, requester);
     return pending.removeAll(requester) ? Result::SUCCESS : Result::NOT_FOUND;
 }
 

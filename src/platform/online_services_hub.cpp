@@ -123,12 +123,44 @@ QList<LobbyInvitation> OnlineServicesHub::invitations(const QString &user) const
     return found;
 }
 
+QList<OnlineLobby *> OnlineServicesHub::attached_handles() const {
+    QList<OnlineLobby *> out;
+    for (const QPointer<OnlineLobby> &handle : handles) {
+        if (handle) out.append(handle);
+    }
+    return out;
+}
+
+void OnlineServicesHub::set_lobby_state(OnlineLobby *handle, int status, const LobbyDetails &seen) {
+    handle->status = status;
+    handle->last_seen = seen;
+}
+
+void OnlineServicesHub::set_mesh_state(MeshPeer *peer, const QStringList &connections, const QStringList &pending) {
+    peer->connections = QSet<QString>(connections.cbegin(), connections.cend());
+    peer->pending = pending;
+}
+
+void OnlineServicesHub::push_packet(MeshPeer *peer, const QString &sender, int channel, const QByteArray &bytes) {
+    peer->inbox.append({sender, channel, bytes});
+}
+
+bool OnlineServicesHub::accepts_automatically(const MeshPeer *peer) { return peer->auto_accept; }
+
 void OnlineServicesHub::attach(OnlineLobby *handle) {
     handles.append(handle);
 }
 
 void OnlineServicesHub::detach(OnlineLobby *handle) {
     handles.removeAll(handle);
+}
+
+QStringList OnlineServicesHub::lobbies_of(const QString &user) const {
+    QStringList out;
+    for (const QString &id : lobby_order) {
+        if (lobbies[id].details.members.contains(user)) out.append(id);
+    }
+    return out;
 }
 
 void OnlineServicesHub::drop_member(const QString &lobby_id, const QString &user) {
@@ -219,6 +251,10 @@ int OnlineServicesHub::accept_connection(MeshPeer *peer, const QString &requeste
     if (!other) return Result::NOT_FOUND;
     _establish(peer, other);
     return Result::SUCCESS;
+}
+
+int OnlineServicesHub::deny_connection(MeshPeer *peer, const QString &requester) {
+    return peer->pending.removeAll(requester) ? Result::SUCCESS : Result::NOT_FOUND;
 }
 
 void OnlineServicesHub::disconnect(MeshPeer *peer, const QString &target) {

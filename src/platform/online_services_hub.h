@@ -31,27 +31,28 @@ public:
     ~OnlineServicesHub() override;
 
     // Lobbies, for the bindings (results are OnlineServicesBinding::Result codes).
-    std::optional<QList<LobbyDetails>> search(const QString &user, const QString &bucket);
+    virtual std::optional<QList<LobbyDetails>> search(const QString &user, const QString &bucket);
     // The new lobby's id, "" when the settings are refused.
-    QString create_lobby(const QString &owner, const LobbySettings &settings);
+    virtual QString create_lobby(const QString &owner, const LobbySettings &settings);
     // Success, or why the user may not join: full, gone, invite-only without an invitation.
-    int join_lobby(const QString &user, const QString &lobby_id);
-    std::optional<LobbyDetails> lobby(const QString &lobby_id) const;
-    int update_attributes(const QString &user, const QString &lobby_id, const QVariantMap &values);
-    int kick(const QString &user, const QString &lobby_id, const QString &target);
-    int invite(const QString &user, const QString &lobby_id, const QString &target);
-    int leave(const QString &user, const QString &lobby_id);
-    QList<LobbyInvitation> invitations(const QString &user) const;
-    void attach(OnlineLobby *handle);
-    void detach(OnlineLobby *handle);
+    virtual int join_lobby(const QString &user, const QString &lobby_id);
+    virtual std::optional<LobbyDetails> lobby(const QString &lobby_id) const;
+    virtual int update_attributes(const QString &user, const QString &lobby_id, const QVariantMap &values);
+    virtual int kick(const QString &user, const QString &lobby_id, const QString &target);
+    virtual int invite(const QString &user, const QString &lobby_id, const QString &target);
+    virtual int leave(const QString &user, const QString &lobby_id);
+    virtual QList<LobbyInvitation> invitations(const QString &user) const;
+    virtual void attach(OnlineLobby *handle);
+    virtual void detach(OnlineLobby *handle);
 
     // Meshes, for the mesh peers.
-    int open_mesh(MeshPeer *peer, const QString &socket_name);
-    void close_mesh(MeshPeer *peer);
-    int request_connection(MeshPeer *from, const QString &target);
-    int accept_connection(MeshPeer *peer, const QString &requester);
-    void disconnect(MeshPeer *peer, const QString &target);
-    int deliver(MeshPeer *from, const QString &target, int channel, bool reliable, const QByteArray &bytes);
+    virtual int open_mesh(MeshPeer *peer, const QString &socket_name);
+    virtual void close_mesh(MeshPeer *peer);
+    virtual int request_connection(MeshPeer *from, const QString &target);
+    virtual int accept_connection(MeshPeer *peer, const QString &requester);
+    virtual int deny_connection(MeshPeer *peer, const QString &requester);
+    virtual void disconnect(MeshPeer *peer, const QString &target);
+    virtual int deliver(MeshPeer *from, const QString &target, int channel, bool reliable, const QByteArray &bytes);
 
     // Faults of a real service, for tests.
     bool fail_search = false;
@@ -59,6 +60,17 @@ public:
     std::function<bool(const QString &sender, const QString &target)> lose_unreliable;
     // The member's connection to the service drops: it leaves the lobby with the status DISCONNECTED.
     void drop_member(const QString &lobby_id, const QString &user);
+    // The lobbies that list `user` as a member, oldest first.
+    QStringList lobbies_of(const QString &user) const;
+
+protected:
+    // For a hub that serves its devices from elsewhere (the loopback relay's client): the handles attached here
+    // and the state the hub's devices keep, set as a remote hub reports it.
+    QList<OnlineLobby *> attached_handles() const;
+    static void set_lobby_state(OnlineLobby *handle, int status, const LobbyDetails &seen);
+    static void set_mesh_state(MeshPeer *peer, const QStringList &connections, const QStringList &pending);
+    static void push_packet(MeshPeer *peer, const QString &sender, int channel, const QByteArray &bytes);
+    static bool accepts_automatically(const MeshPeer *peer);
 
 private:
     struct Lobby {

@@ -86,8 +86,12 @@ bool gameplay_shape_holds(const QString &gameplay, int size, const Vec2 &field, 
 
 std::optional<QVariantMap> transfer_member(const CosmeticCatalog &catalog, const QVariant &value) {
     const std::optional<QVariantMap> member = Strict::map(value);
-    if (!member || !member->contains(MessageKeys::NAME) || !member->contains(MessageKeys::READY) ||
-        !member->contains(MessageKeys::TEAM)) {
+    // Every key is checked: a record that a member of the room rebuilds from must not carry anything the room
+    // would then publish to every guest unread.
+    if (!member || !Strict::keys_within(*member, {"name", "ready", "team"}, {"disk_skin", "styles", "account", "bot"})) {
+        return std::nullopt;
+    }
+    if (member->contains(MessageKeys::ACCOUNT) && !Strict::text(member->value(MessageKeys::ACCOUNT), 64, 1)) {
         return std::nullopt;
     }
     if (!Strict::display_text(member->value(MessageKeys::NAME), RoomState::MEMBER_NAME_LIMIT)) return std::nullopt;

@@ -152,6 +152,7 @@ void MainController::start_up(const QStringList &arguments) {
     if (prefs.onboarding_completed && (trimmed.isEmpty() || trimmed == QLatin1String(ShellPreferences::DEFAULT_NAME))) {
         prefs.nickname = QString::fromUtf8(ShellPreferences::GUEST_NAME);
     }
+    _start_link_poll();
     menu();
     if (!set_aside.isEmpty()) {
         message(set_aside.join(QLatin1Char(' ')));
@@ -458,7 +459,8 @@ void MainController::launch_play_mode(const QString &id) {
 
 void MainController::online_from_menu(const QString &destination) {
     login_destination = destination;
-    if ((destination == QLatin1String("quick") || destination == QLatin1String("market")) && online_allowed) {
+    // The ranked and cup roads are not open yet; every other destination goes online.
+    if (online_allowed && destination != u"ranked" && destination != u"cup") {
         _online_authenticated();
         return;
     }
@@ -654,7 +656,7 @@ void MainController::handle_back(bool close) {
     // Every page names where the back key leads from it; a page that names nothing goes home.
     if (!router.back()) {
         _leave_online_room();
-        if (road && road->reconnecting()) road->close();
+        if (road && road->reconnecting()) _close_road();
         menu();
     }
 }

@@ -44,6 +44,9 @@ class ModeSelectionScreen;
 class GameNotice;
 class MatchReturnNotice;
 class QuickMatchRoad;
+class RoomBrowserPage;
+class RoomCreatePage;
+class RoomLobbyPage;
 class ReleaseCheck;
 class ResultPage;
 class ServerProfile;
@@ -161,6 +164,38 @@ public:
     // device at `server_url` (empty when none).
     ServerProfile *server_profile();
     QVariantMap current_profile();
+
+    // Rooms (main_controller_rooms.cpp): the room browser, joining by code or password, the creation form,
+    // the private room lobby and the room invite links, over the game server's lobby service.
+    void rooms_page();
+    void render_rooms(const QVariantList &rooms);
+    void dedicated_invite_page();
+    void join_password(const QString &id);
+    void create_page(const QString &gameplay = QStringLiteral("classic"));
+    void leave_create_page();
+    void lobby_page();
+    void confirm_leave_room();
+    bool has_room_confirmation() const;
+    void share_room_link(const QString &room_id, const QString &token);
+    void receive_friend_invite(const QVariantMap &data);
+    void poll_invite_link();
+    bool open_invite_link(const QString &link);
+    bool try_pending_invite();
+    bool in_room() const;
+    QVariantList discovered_rooms;
+    QVariantMap pending_invite;
+    bool share_pending = false;
+    qint64 social_refresh_at = 0;
+    QPointer<RoomBrowserPage> room_browser;
+    QPointer<RoomCreatePage> room_form;
+    QPointer<RoomLobbyPage> room_lobby;
+    // Whether the player owns a cosmetic style; by default the free ones and the wallet's (before the wallet
+    // is known, the ones the player has on).
+    std::function<bool(const QString &kind, const QString &id)> style_owner;
+    // Reads a waiting room link from the phone ("" when none); null: no phone plugin.
+    std::function<QString()> consume_room_link;
+    // Hands the share text to the phone's share sheet; null: no phone plugin.
+    std::function<void(const QString &text)> share_text;
 
     // The market page (main_controller_market.cpp): the market screen, its wallet and its purchase reviews.
     void market_page(bool collection_only = false);
@@ -298,6 +333,7 @@ public:
     MatchReturnNotice *return_notice = nullptr;
     QPointer<ResultPage> result_view;    // the result page while it is the page
     GameNotice *loss_popup = nullptr;    // the forfeit-loss notice, made with the forfeit notice
+    bool road_closing = false;           // the controller closes the road and picks the next page itself
     CoinWallet *wallet = nullptr;
     QPointer<MarketScreen> market_screen;                 // while the market is the page
     QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
@@ -345,10 +381,17 @@ private:
     void _acknowledge_forfeit();
     void _abandon_online_match();
     void _quit_after_leave();
+    void _close_road();
     void _online_authenticated();
     void _profile_completed(const QVariantMap &values);
     void _open_terms();
     void _read_back_settings(const ConfigDocument &cfg);
+    void _wire_rooms();
+    void _start_link_poll();
+    void _room_changed(const QVariantMap &view);
+    void _room_departed();
+    void _online_destination();
+    bool _owns_style(const QString &kind, const QString &id) const;
     void _apply_running_settings();
 
     FrameLoop *loop = nullptr;

@@ -71,7 +71,7 @@ void MainController::_online_authenticated() {
         nickname_page();
         return;
     }
-    if (login_destination == u"quick") quick_match_page();
+    _online_destination();
 }
 
 void MainController::_profile_completed(const QVariantMap &values) {

@@ -50,10 +50,6 @@ QuickMatchRoad *MainController::_make_road() {
         Log::write(QStringLiteral("KOVRAT"), QStringLiteral("match transition: authority start event"));
         _start_online();
     });
-    // A lost socket reaches the room service as its reason code: the connection's own texts tell about it.
-    connect(&road->lobby, &ILobbyService::failed, this, [this](const QString &text) {
-        if (road->lobby.available()) message(server_text(text));
-    });
     connect(&road->connection, &DedicatedConnection::connection_ready, this, [this] {
         // A cold recovery that got its room back goes on as the quick match it was.
         if (login_destination == u"match-recovery") {
@@ -61,6 +57,7 @@ QuickMatchRoad *MainController::_make_road() {
             _start_online();
         }
     });
+    _wire_rooms();
     return road;
 }
 
@@ -237,11 +234,11 @@ void MainController::_online_room(const QVariantMap &view) {
             result_page();
         } else if (was_playing) {
             menu();
-        } else if (!KEPT.contains(screen_name(router.screen()))) {
+        } else if (!KEPT.contains(screen_name(router.screen())) && !road_closing) {
             if (login_destination == u"quick") {
                 quick_match_page();
             } else {
-                menu();
+                rooms_page();
             }
         }
         return;

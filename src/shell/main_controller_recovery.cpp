@@ -142,8 +142,16 @@ void MainController::cancel_cold_match_recovery() {
     remember_unresolved_match();
     save_match_hint({});
     login_destination = QStringLiteral("rooms");
-    if (road) road->close();
+    _close_road();
     menu();
+}
+
+// The room the close drops leads nowhere on its own: the caller shows the next page.
+void MainController::_close_road() {
+    if (!road) return;
+    road_closing = true;
+    road->close();
+    road_closing = false;
 }
 
 void MainController::_road_failed(const QString &text) {
@@ -186,7 +194,7 @@ void MainController::complete_foreground_recovery(qint64 now_ms) {
                 result_page();
             } else {
                 login_destination = QStringLiteral("rooms");
-                if (road) road->close();
+                _close_road();
                 menu();
             }
             return;
@@ -243,7 +251,7 @@ void MainController::_abandon_online_match() {
     stop_game();
     // The room the close drops leads nowhere on its own: the page is chosen here.
     login_destination = QStringLiteral("rooms");
-    if (road) road->close();
+    _close_road();
     if (result_pending && !last_result.isEmpty()) {
         result_page();
     } else {

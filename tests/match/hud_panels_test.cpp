@@ -274,6 +274,19 @@ TEST(HudToolsButton, LabelByMode) {
     }
 }
 
+// The spectators stand in the order they came into the room, not in the order of their ids.
+TEST(HudMatchMenu, SpectatorsKeepTheRoomsArrivalOrder) {
+    MatchMenu menu;
+    menu.online = true;
+    const QVariantMap members{{"a1", QVariantMap{{"team", 2}, {"name", "Ilk"}}},
+                              {"b2", QVariantMap{{"team", 2}, {"name", "Son"}}},
+                              {"me", QVariantMap{{"team", 0}, {"name", "Ben"}}}};
+    menu.configure_room({{"admin", "me"}, {"members", members}, {"arrival", QVariantList{"me", "b2", "a1"}}}, "me");
+    ASSERT_EQ(menu.room_spectators.size(), 2);
+    EXPECT_EQ(menu.room_spectators[0].first, QStringLiteral("b2"));
+    EXPECT_EQ(menu.room_spectators[1].first, QStringLiteral("a1"));
+}
+
 TEST(HudMatchMenu, PagesAdminControlsAndRequests) {
     MatchMenu menu;
     menu.resize(1280, 720);

@@ -374,6 +374,8 @@ TEST(RoomStateTest, TransferRoundTripsAndRefusesBadRecordsWhole) {
         {"member name 25", "members", with_member("name", QString(25, QLatin1Char('m')))},
         {"member bad skin", "members", with_member("disk_skin", "nope")},
         {"member ready text", "members", with_member("ready", "yes")},
+        {"member extra key", "members", with_member("note", QString(5000, QLatin1Char('x')))},
+        {"member account not text", "members", with_member("account", 7)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

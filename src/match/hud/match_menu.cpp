@@ -69,14 +69,20 @@ void MatchMenu::configure_room(const QVariantMap &view, const QString &local_act
                  view.value(QStringLiteral("admin")).toString() == local_actor && !local_actor.isEmpty();
     room_paused = view.value(QStringLiteral("paused")).toBool();
     room_spectators.clear();
-    const QVariant members = view.value(QStringLiteral("members"));
-    // Members keep the order the room view gives; a map view is read in its key order.
-    const QVariantMap map = members.toMap();
+    // Spectators in the order they came into the room ("arrival"); a view without it is read in key order.
+    const QVariantMap map = view.value(QStringLiteral("members")).toMap();
+    QStringList order;
+    for (const QVariant &id : view.value(QStringLiteral("arrival")).toList()) {
+        if (map.contains(id.toString()) && !order.contains(id.toString())) order.append(id.toString());
+    }
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const QVariantMap member = it.value().toMap();
+        if (!order.contains(it.key())) order.append(it.key());
+    }
+    for (const QString &actor : order) {
+        const QVariantMap member = map.value(actor).toMap();
         if (member.value(QStringLiteral("team")).toLongLong() != 2) continue;
         const QString name = member.value(QStringLiteral("name"), QStringLiteral("Oyuncu")).toString();
-        room_spectators.append({it.key(), GoalNotice::clean_name(name)});
+        room_spectators.append({actor, GoalNotice::clean_name(name)});
     }
     if (isVisible()) _rebuild();
 }

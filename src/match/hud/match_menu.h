@@ -30,7 +30,7 @@ public:
     bool online = false;
     bool room_admin = false;
     bool room_paused = false;
-    // Spectators in the room view's order: (actor id, name cut to 24 characters).
+    // Spectators in the order they came into the room: (actor id, name cut to 24 characters).
     QList<QPair<QString, QString>> room_spectators;
 
     void open(const QString &value = QStringLiteral("menu"));

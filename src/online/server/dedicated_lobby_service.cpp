@@ -10,6 +10,8 @@
 #include "protocol/room_member.h"
 #include "protocol/message_keys.h"
 
+#include <QSet>
+
 #include <functional>
 
 namespace kovrat {
@@ -316,6 +318,8 @@ QString DedicatedLobbyService::error_text(const QString &code) {
         {QStringLiteral("BANNED"), QStringLiteral("Bu odaya girişin oda yöneticisi tarafından engellendi.")},
         {QStringLiteral("BAD_PASSWORD"), QStringLiteral("Oda şifresi yanlış.")},
         {QStringLiteral("PASSWORD_WRONG"), QStringLiteral("Oda şifresi yanlış.")},
+        // Too many wrong passwords (or joins, or chat lines) in a short while: the server makes the player wait.
+        {QStringLiteral("RATE_LIMIT"), QStringLiteral("Çok sık denedin; biraz bekleyip yeniden dene.")},
         {QStringLiteral("INVITE_REQUIRED"), QStringLiteral("Bu odaya davet bağlantısıyla katılabilirsin.")},
         {QStringLiteral("MATCH_LOCKED"), QStringLiteral("Maç başladı; oda ayarları şu an değiştirilemez.")},
         {QStringLiteral("ROOM_EXPIRED"), QStringLiteral("Oda artık kullanılamıyor. Yeni bir oda seç.")},
@@ -377,7 +381,21 @@ bool DedicatedLobbyService::valid_room_view(const RemoteMarket &market, const QV
            optional_key(*view, "party_voice", [](const QVariant &v) { return empty_or_hex(v, 24); }) &&
            optional_key(*view, "market_revision",
                         [](const QVariant &v) { return Strict::whole(v, 0, 1LL << 40).has_value(); }) &&
-           optional_key(*view, "motion_variant", [](const QVariant &v) { return Strict::text(v, 64).has_value(); });
+           optional_key(*view, "motion_variant", [](const QVariant &v) { return Strict::text(v, 64).has_value(); }) &&
+           // The members in the order they came: each a member, each once.
+           optional_key(*view, "arrival", [&](const QVariant &v) {
+               const std::optional<QVariantList> ids = Strict::list(v, 0, 12);
+               if (!ids) return false;
+               QSet<QString> seen;
+               for (const QVariant &id : *ids) {
+                   if (id.typeId() != QMetaType::QString || !members->contains(id.toString()) ||
+                       seen.contains(id.toString())) {
+                       return false;
+                   }
+                   seen.insert(id.toString());
+               }
+               return true;
+           });
 }
 
 bool DedicatedLobbyService::valid_room_row(const QVariant &value) {

@@ -1,0 +1,238 @@
+#include "core/catalog/remote_market.h"
+#include "core/records/room_invite.h"
+#include "core/sim/match_simulation.h"
+#include "engine/loop/frame_loop.h"
+#include "pages/page_parts.h"
+#include "pages/room_browser_page.h"
+#include "pages/room_create_page.h"
+#include "pages/room_lobby_page.h"
+#include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+#include "support/server_process.h"
+#include "support/temp_data_dir.h"
+#include "support/terms_acceptance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kovrat {
+namespace {
+
+using kovrat::testing::ServerProcess;
+
+// One headless device with its own key, frame loop and controller, signed in at the test's server and on
+// its room browser.
+struct Device {
+    Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
+        controller = std::make_unique<MainController>(market, &loop);
+        controller->quit_handler = [] {};
+        controller->device_key_file = folder.filePath("device.key");
+        controller->start_up({QStringLiteral("kovrat")});
+        controller->prefs.nickname = nickname;
+    }
+    QString nickname;
+    QString username;
+    QTemporaryDir folder;
+    RemoteMarket market;
+    FrameLoop loop;
+    std::unique_ptr<MainController> controller;
+    MainController &c() const { return *controller; }
+    DedicatedLobbyService &lobby() const { return controller->road->lobby; }
+    QString actor() const { return controller->road->actor(); }
+    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
+    template <typename T>
+    T *named(const QString &name) const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return controller->findChild<T *>(name);
+    }
+};
+
+class RoomRoadTest : public kovrat::testing::TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        for (Device *d : {&ana, &bora}) {
+            d->c().server_url = server.origin();
+            d->c().online_from_menu(QStringLiteral("rooms"));
+            ASSERT_TRUE(until([&] { return d->c().screen() == Screen::NICKNAME; }));
+            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), d->c().road->connect_token()));
+            d->named<QLineEdit>("GuidedNickname")->setText(d->username);
+            d->c().save_nickname();
+            ASSERT_TRUE(until([&] { return d->c().screen() == Screen::ROOMS; }));
+            d->c().prefs.nickname = d->nickname;
+        }
+        ASSERT_TRUE(until([&] { return ana.lobby().available() && bora.lobby().available(); }));
+    }
+    bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 next_frame = 0;
+        while (waited.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (waited.elapsed() >= next_frame) {
+                next_frame += 16;
+                ana.loop.run_frame();
+                bora.loop.run_frame();
+            }
+            if (done()) return true;
+        }
+        return false;
+    }
+    void wait(qint64 ms) { until([] { return false; }, ms); }
+    // Ana opens a room from the creation form: `visibility` by its picker index, a password when given.
+    void create_room(int visibility, const QString &password = QString(), int size_index = 1) {
+        ana.c().create_page();
+        ASSERT_EQ(ana.c().screen(), Screen::CREATE);
+        RoomCreatePage *form = ana.c().room_form;
+        ASSERT_TRUE(form);
+        form->name()->setText(QStringLiteral("<b>Ana</b> odası"));
+        form->team_size()->setCurrentIndex(size_index);
+        form->visibility()->setCurrentIndex(visibility);
+        form->password()->setText(password);
+        ana.named<QPushButton>("RoomCreate")->click();
+        ASSERT_TRUE(until([&] { return ana.c().screen() == Screen::LOBBY; })) << ana.status().toStdString();
+    }
+    QToolButton *menu_of(Device &d, const QString &actor) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *tile : d.controller->findChildren<QWidget *>("LobbyMember")) {
+            if (tile->property("actor").toString() == actor) return tile->findChild<QToolButton *>("LobbyMemberMenu");
+        }
+        return nullptr;
+    }
+    static void choose(QToolButton *menu, int id) {
+        for (QAction *item : menu->menu()->actions()) {
+            if (item->data().toInt() == id && !item->isSeparator()) item->trigger();
+        }
+    }
+    int team_of(Device &d, const QString &actor) const {
+        return d.lobby().view.value("members").toMap().value(actor).toMap().value("team").toInt();
+    }
+
+    ServerProcess server;
+    Device ana{QStringLiteral("Ana"), QStringLiteral("Ana_20")};
+    Device bora{QStringLiteral("Bora"), QStringLiteral("Bora_20")};
+};
+
+// A password room from the form; the second device finds it in the list, is refused with a wrong password,
+// waits out the pause the server sets after it, joins with the right one; chat goes both ways; the admin
+// moves a member, a non-admin's kick is refused, the admin adds a bot and starts, and the match runs with
+// the bot moving.
+TEST_F(RoomRoadTest, PasswordRoomJoinChatManageBotAndStart) {
+    create_room(1, QStringLiteral("sifre123"));
+    EXPECT_EQ(ana.lobby().view.value("visibility"), "password");
+    EXPECT_EQ(ana.lobby().view.value("name"), "<b>Ana</b> odası");
+
+    bora.c().rooms_page();
+    bora.named<QPushButton>("RoomRefresh")->click();
+    ASSERT_TRUE(until([&] { return bora.c().room_browser && bora.c().room_browser->shown() == 1; }));
+    bora.named<QPushButton>("RoomCardJoin")->click();
+    ASSERT_EQ(bora.c().screen(), Screen::ROOM_PASSWORD);
+    QLineEdit *password = bora.named<QLineEdit>("RoomJoinPassword");
+    password->setText(QStringLiteral("yanlis"));
+    bora.named<QPushButton>("RoomJoinSubmit")->click();
+    ASSERT_TRUE(until([&] { return bora.status() == u"Oda şifresi yanlış."; })) << bora.status().toStdString();
+    password->setText(QStringLiteral("sifre123"));
+    bora.named<QPushButton>("RoomJoinSubmit")->click();
+    ASSERT_TRUE(until([&] { return bora.status() == u"Çok sık denedin; biraz bekleyip yeniden dene."; }))
+        << "inside the wait after a wrong password even the right one is refused: " << bora.status().toStdString();
+    EXPECT_EQ(bora.c().screen(), Screen::ROOM_PASSWORD) << "the page stays with the typed text";
+    EXPECT_EQ(password->text(), "sifre123");
+    wait(1100);
+    bora.named<QPushButton>("RoomJoinSubmit")->click();
+    ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
+    ASSERT_TRUE(until([&] { return ana.lobby().view.value("members").toMap().size() == 2; }));
+
+    // Chat, as plain text on both sides.
+    ana.named<QLineEdit>("LobbyChatInput")->setText(QStringLiteral("<i>merhaba</i>"));
+    ana.named<QPushButton>("LobbyChatSend")->click();
+    ASSERT_TRUE(until([&] {
+        return bora.named<QPlainTextEdit>("LobbyChatLog")->toPlainText().contains(u"Ana: <i>merhaba</i>");
+    }));
+
+    // The admin moves Bora to the spectators and back to blue; Bora's kick of the admin is refused.
+    QToolButton *manage = menu_of(ana, bora.actor());
+    ASSERT_TRUE(manage);
+    EXPECT_EQ(manage->text(), QStringLiteral("Yönet  ›"));
+    choose(manage, 2);
+    ASSERT_TRUE(until([&] { return team_of(bora, bora.actor()) == 2; }));
+    choose(menu_of(ana, bora.actor()), 1);
+    ASSERT_TRUE(until([&] { return team_of(bora, bora.actor()) == 1; }));
+    EXPECT_FALSE(menu_of(bora, ana.actor())) << "a member has no menu on another's tile";
+    bora.lobby().action(QStringLiteral("kick"), {{"actor", ana.actor()}});
+    ASSERT_TRUE(until([&] { return bora.status().startsWith(u"İşlem uygulanamadı"); })) << bora.status().toStdString();
+    EXPECT_TRUE(ana.lobby().view.value("members").toMap().contains(ana.actor()));
+
+    // A bot for red, both ready, the admin starts: the match runs and the bot plays.
+    ana.named<QPushButton>("LobbyAddBot0")->click();
+    ASSERT_TRUE(until([&] { return ana.lobby().view.value("members").toMap().size() == 3; }));
+    for (Device *d : {&ana, &bora}) d->named<QPushButton>("LobbyReady")->click();
+    ASSERT_TRUE(until([&] { return ana.named<QPushButton>("LobbyStart")->isEnabled(); }));
+    EXPECT_EQ(ana.named<QPushButton>("LobbyStart")->text(), QStringLiteral("Maçı başlat · 2v1"));
+    ana.named<QPushButton>("LobbyStart")->click();
+    ASSERT_TRUE(until([&] { return ana.c().playing && bora.c().playing; })) << ana.status().toStdString();
+    EXPECT_FALSE(ana.c().match_queue);
+    ASSERT_TRUE(ana.c().sim);
+    EXPECT_EQ(ana.c().sim->players.size(), 3);
+    QString bot;
+    for (const QString &id : ana.lobby().view.value("members").toMap().keys()) {
+        if (ana.lobby().view.value("members").toMap().value(id).toMap().value("bot").toBool()) bot = id;
+    }
+    ASSERT_FALSE(bot.isEmpty());
+    const PlayerState *start = ana.c().sim->players.find(bot);
+    ASSERT_TRUE(start);
+    const Vec2 from = start->position;
+    EXPECT_TRUE(until([&] {
+        const PlayerState *now = ana.c().sim ? ana.c().sim->players.find(bot) : nullptr;
+        return now && (now->position.x != from.x || now->position.y != from.y);
+    }, 6000)) << "the server's bot moves in the match";
+}
+
+// The admin shares the room's invite pass; a link with it asks the friend before joining, and joins the
+// private room on the server the friend is already on.
+TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
+    create_room(2);
+    QSignalSpy shared(&ana.lobby(), &DedicatedLobbyService::share_ready);
+    ana.c().share_pending = true;
+    ana.lobby().action(QStringLiteral("share_invite"));
+    ASSERT_TRUE(until([&] { return !shared.isEmpty(); }));
+    EXPECT_FALSE(ana.c().share_pending);
+    EXPECT_NE(ana.status(), QStringLiteral("Davet bağlantısı kopyalandı. Arkadaşına gönderebilirsin."))
+        << "no link is made for a server other than the built-in one";
+    const QString room = shared[0][0].toString();
+    const QString link = RoomInvite::link(room, shared[0][1].toString());
+    ASSERT_FALSE(link.isEmpty());
+
+    bora.c().join_password(room);
+    EXPECT_FALSE(bora.c().open_invite_link(QStringLiteral("https://example.invalid/join?room=") + room));
+    ASSERT_TRUE(bora.c().open_invite_link(link));
+    ASSERT_TRUE(until([&] { return bora.c().has_room_confirmation(); }));
+    EXPECT_EQ(bora.c().server_url, server.origin()) << "a link never moves the device to another server";
+    EXPECT_TRUE(bora.lobby().view.isEmpty()) << "nothing is joined before the player agrees";
+    bora.named<QPushButton>("PageConfirmationYes")->click();
+    ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
+    EXPECT_EQ(bora.lobby().view.value("id"), room);
+    EXPECT_TRUE(bora.c().pending_invite.isEmpty());
+
+    // A second link to the same room is dropped without a second join.
+    ASSERT_TRUE(bora.c().open_invite_link(link));
+    EXPECT_EQ(bora.status(), QStringLiteral("Davet kaydedildi. Önce mevcut odadan çık."));
+    EXPECT_FALSE(bora.c().try_pending_invite());
+    EXPECT_TRUE(bora.c().pending_invite.isEmpty());
+}
+
+}  // namespace
+}  // namespace kovrat
