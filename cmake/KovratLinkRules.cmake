@@ -49,8 +49,9 @@ kovrat_link_rule(core TARGET kovrat_core
 kovrat_link_rule(engine TARGET kovrat_engine HEADERS engine MAY core_base
                  OUTSIDE Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets Qt6::Multimedia Qt6::Svg
                          PkgConfig::VORBISFILE)
-# Qt Network for the one HTTP client.
-kovrat_link_rule(platform TARGET kovrat_platform HEADERS platform MAY core OUTSIDE Qt6::Network)
+# Qt Network for the one HTTP client; WebSockets, Multimedia (the microphone) and Opus for the voice stand-in.
+kovrat_link_rule(platform TARGET kovrat_platform HEADERS platform MAY core
+                 OUTSIDE Qt6::Network Qt6::WebSockets Qt6::Multimedia PkgConfig::OPUS)
 kovrat_link_rule(kit TARGET kovrat_kit HEADERS kit MAY core engine
                  ONLY "platform=^platform/([a-z_]+_)?display_facts\\.h$")
 kovrat_link_rule(match TARGET kovrat_match HEADERS match MAY kit)
@@ -95,6 +96,7 @@ kovrat_outside_headers(Qt6::HttpServer "^QtHttpServer(/|$)" "^Q(Abstract)?HttpSe
 kovrat_outside_headers(OpenSSL::Crypto "^openssl/")
 kovrat_outside_headers(ZLIB::ZLIB "^zlib\\.h$")
 kovrat_outside_headers(PkgConfig::VORBISFILE "^vorbis/")
+kovrat_outside_headers(PkgConfig::OPUS "^opus/")
 
 # ---------------------------------------------------------------------------------------------------------
 # The checks

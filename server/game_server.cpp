@@ -133,6 +133,8 @@ bool GameServer::start(const Settings &settings, QString *error) {
     setup = std::make_unique<SetupFace>(*context);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue);
+    voice = std::make_unique<VoiceFace>(*sockets, *game_http_server, rooms->hub(), SocialStore(storage.connection()),
+                                        settings.voice);
     accounts = std::make_unique<AccountFace>(storage.connection());
     accounts->end_actor = [this](const QString &actor) { sockets->end_actor(actor, QStringLiteral("ACCOUNT_MOVED")); };
     profile = std::make_unique<ProfileFace>(*accounts);

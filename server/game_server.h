@@ -8,6 +8,7 @@
 #include "server/rooms/competition_timings.h"
 #include "server/rooms/queue_timings.h"
 #include "server/server_database.h"
+#include "server/voice/voice_face.h"
 
 #include <QObject>
 #include <QString>
@@ -56,6 +57,7 @@ public:
         bool google_stand_in = false;  // run the stand-in Google ID-token issuer (no Google on this machine)
         QueueTimings queue;            // the quick match queues' times
         CompetitionTimings competition;  // the ranked queue's and the cups' times
+        VoiceFace::Settings voice;     // voice mode and the relay's public base URL
     };
 
     explicit GameServer(QObject *parent = nullptr);
@@ -91,6 +93,7 @@ public:
     SetupFace &setup_face() { return *setup; }
     SocketFace &socket_face() { return *sockets; }
     RoomFace &room_face() { return *rooms; }
+    VoiceFace &voice_face() { return *voice; }
     AccountFace &account_face() { return *accounts; }
     MatchRecorder &match_recorder() { return *recorder; }
     CompetitionFace &competition_face() { return *competition; }
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<SetupFace> setup;
     std::unique_ptr<SocketFace> sockets;
     std::unique_ptr<RoomFace> rooms;
+    std::unique_ptr<VoiceFace> voice;
     std::unique_ptr<AccountFace> accounts;
     std::unique_ptr<ProfileFace> profile;
     std::unique_ptr<ShopFace> shop;

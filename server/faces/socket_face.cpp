@@ -39,6 +39,15 @@ void SocketFace::_accept() {
     while (http.hasPendingWebSocketConnections()) {
         QWebSocket *socket = http.nextPendingWebSocketConnection().release();
         if (!socket) continue;
+        if (socket->requestUrl().path() == QLatin1String("/voice")) {
+            if (voice_acceptor) {
+                voice_acceptor(socket);
+            } else {
+                socket->abort();
+                socket->deleteLater();
+            }
+            continue;
+        }
         socket->setParent(this);
         // Set before the event loop reads any frame of this socket: a frame or message announced past the limit
         // closes the socket on its header instead of being buffered first.
@@ -127,8 +136,8 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
                   {MessageKeys::PROTOCOL, DedicatedWire::VERSION},
                   {MessageKeys::SNAPSHOT_CODEC, QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)},
                   {MessageKeys::SPLIT, true},
-                  {MessageKeys::VOICE_AVAILABLE, false},
-                  {MessageKeys::VOICE_MODE, QStringLiteral("direct")},
+                  {MessageKeys::VOICE_AVAILABLE, voice_available},
+                  {MessageKeys::VOICE_MODE, voice_mode},
                   {MessageKeys::QUICK_MATCH, true},
                   {MessageKeys::WEEKLY_CUP, weekly_cup_available},
                   {MessageKeys::RANKED_AVAILABLE, ranked_available}});

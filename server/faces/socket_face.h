@@ -83,6 +83,12 @@ public:
     bool weekly_cup_available = false;
     int client_count() const { return int(clients.size()); }
 
+    // What the welcome says of voice, and who takes the sockets that ask for the voice relay ("/voice"); without
+    // an acceptor those are closed.
+    bool voice_available = false;
+    QString voice_mode = QStringLiteral("direct");
+    std::function<void(QWebSocket *)> voice_acceptor;
+
 signals:
     void admitted(const QString &actor);
     void departed(const QString &actor);

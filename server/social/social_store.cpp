@@ -66,6 +66,10 @@ bool SocialStore::blocked_either(const QString &a, const QString &b) const {
                   {a, b, b, a}) > 0;
 }
 
+bool SocialStore::blocks(const QString &account, const QString &other) const {
+    return _count(QStringLiteral("SELECT COUNT(*) FROM social_blocks WHERE account = ? AND blocked = ?"), {account, other}) > 0;
+}
+
 QString SocialStore::request(const QString &sender, const QString &target, qint64 now) {
     if (!account_code(sender) || !known(target) || sender == target || friends(sender, target) ||
         blocked_either(sender, target)) {

@@ -47,6 +47,8 @@ public:
 
     bool friends(const QString &a, const QString &b) const;
     bool blocked_either(const QString &a, const QString &b) const;
+    // Whether `account` blocks `other` (one way: the voice relay keeps `other`'s voice from `account`).
+    bool blocks(const QString &account, const QString &other) const;
     // {"code", "friends", "requests", "sent", "blocked"} of SocialContact rows {"account", "name"} (friends
     // also with the "skin" they last played with), "recent", "notifications" at `now` (Unix seconds) and
     // "party_invites", of which there are none: parties are not kept here.

@@ -1,0 +1,185 @@
+#include "server/voice/voice_face.h"
+
+#include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
+#include "core/base/strict.h"
+#include "protocol/message_keys.h"
+#include "server/faces/socket_face.h"
+#include "server/rooms/room_hub.h"
+
+#include <QDateTime>
+#include <QHttpServer>
+#include <QHttpServerResponder>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <openssl/rand.h>
+
+namespace kovrat::server {
+namespace {
+
+const QString VOICE = QStringLiteral("voice");
+const QString VOICE_GRANT = QStringLiteral("voice_grant");
+const QString VOICE_ERROR = QStringLiteral("voice_error");
+const QString VOICE_LOBBY = QStringLiteral("voice_lobby");
+const QString VOICE_PUBLISH = QStringLiteral("voice_publish");
+const QString REQUEST = QStringLiteral("request");
+const QString CHANNEL = QStringLiteral("channel");
+const QString LOBBY_ID = QStringLiteral("lobby_id");
+
+QString random_channel() {
+    QByteArray bytes(16, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), int(bytes.size())) != 1) return {};
+    return QString::fromLatin1(bytes.toHex());
+}
+
+bool room_id(const QVariant &value) {
+    return value.typeId() == QMetaType::QString && Strict::hex(value.toString(), 24).has_value();
+}
+
+}  // namespace
+
+VoiceFace::VoiceFace(SocketFace &socket_face, QHttpServer &http, RoomHub &room_hub, SocialStore store,
+                     Settings face_settings, QObject *parent)
+    : QObject(parent), wall_clock([] { return QDateTime::currentMSecsSinceEpoch(); }), sockets(socket_face),
+      rooms(room_hub), social(std::move(store)), settings(std::move(face_settings)),
+      voice_relay(
+          voice_grants, [this](const QString &actor, const QString &channel) { return _may_use(actor, channel); },
+          [this](const QString &listener, const QString &speaker) { return social.blocks(listener, speaker); }) {
+    // Like the game socket, the relay's upgrade needs a route to be taken up.
+    http.route(QStringLiteral("/voice"), [](const QHttpServerRequest &, QHttpServerResponder &&) {});
+    sockets.voice_acceptor = [this](QWebSocket *socket) { voice_relay.accept(socket); };
+    sockets.voice_available = voice_grants.ready() || settings.mode == QLatin1String("lobby");
+    sockets.voice_mode = settings.mode;
+    for (const QString &type : message_types()) {
+        sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
+            rooms.advance_to(MonotonicClock::msec());
+            receive(client.actor, message);
+        });
+    }
+}
+
+QStringList VoiceFace::message_types() {
+    return {VOICE, VOICE_PUBLISH};
+}
+
+bool VoiceFace::room_allows_voice(const QVariantMap &view) {
+    if (view.isEmpty()) return false;
+    if (!view.value(MessageKeys::MATCHMAKING).toBool()) return true;
+    const QVariant party = view.value(MessageKeys::PARTY_VOICE);
+    return party.typeId() == QMetaType::QString && Strict::hex(party.toString(), 24).has_value();
+}
+
+bool VoiceFace::_may_use(const QString &actor, const QString &channel) const {
+    const QString room = rooms.room_of(actor);
+    const RoomHub::Room *state = rooms.room(room);
+    if (!state || !state->state.members.contains(actor) || !room_allows_voice(RoomHub::view_of(*state))) return false;
+    return channel == channel_of(room);
+}
+
+void VoiceFace::_send(const QString &actor, const QVariantMap &message) {
+    if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
+}
+
+void VoiceFace::receive(const QString &actor, const QVariantMap &message) {
+    const QString type = message.value(MessageKeys::TYPE).toString();
+    const QVariant room = message.value(MessageKeys::ROOM);
+    if (!room_id(room)) return;
+    if (type == VOICE) {
+        const std::optional<qint64> request = Strict::whole(message.value(REQUEST), 0, qint64(1) << 52);
+        if (message.size() != 3 || !request) return;
+        if (settings.mode == QLatin1String("lobby")) return _assign(actor, room.toString());
+        _grant(actor, room.toString(), *request);
+    } else if (type == VOICE_PUBLISH && settings.mode == QLatin1String("lobby")) {
+        _publish(actor, message);
+    }
+}
+
+void VoiceFace::_grant(const QString &actor, const QString &room, qint64 request) {
+    const QString channel = channel_of(room);
+    const QString token = _may_use(actor, channel) ? voice_grants.issue(actor, channel, wall_clock()) : QString();
+    if (token.isEmpty()) {
+        _send(actor, {{MessageKeys::TYPE, VOICE_ERROR}, {MessageKeys::ROOM, room}, {REQUEST, request}});
+        return;
+    }
+    Log::event(QStringLiteral("voice_grant"), {{QStringLiteral("actor"), actor}});
+    _send(actor, {{MessageKeys::TYPE, VOICE_GRANT},
+                  {MessageKeys::ROOM, room},
+                  {REQUEST, request},
+                  {MessageKeys::ACTOR, actor},
+                  {CHANNEL, channel},
+                  {MessageKeys::TOKEN, token},
+                  {QStringLiteral("url"), settings.base_url}});
+}
+
+QStringList VoiceFace::_voice_members(const QString &room) const {
+    QStringList members;
+    const RoomHub::Room *state = rooms.room(room);
+    if (!state) return members;
+    // The admin first, so that it owns the lobby when it is a person.
+    QStringList order = state->state.members.keys();
+    if (order.removeOne(state->state.admin_id)) order.prepend(state->state.admin_id);
+    for (const QString &member : order) {
+        if (members.size() >= MAX_LOBBY_MEMBERS) break;
+        if (Strict::hex(member, 32) && !state->state.members.value(member).toMap().value(MessageKeys::BOT).toBool()) {
+            members.append(member);
+        }
+    }
+    return members;
+}
+
+void VoiceFace::_assign(const QString &actor, const QString &room) {
+    const RoomHub::Room *state = rooms.room(room);
+    const QStringList members = _voice_members(room);
+    if (!state || rooms.room_of(actor) != room || !members.contains(actor) ||
+        !room_allows_voice(RoomHub::view_of(*state))) {
+        _send(actor, {{MessageKeys::TYPE, VOICE_ERROR}, {MessageKeys::ROOM, room}});
+        return;
+    }
+    auto lobby = lobbies.find(room);
+    if (lobby != lobbies.end() && !members.contains(lobby->owner)) {
+        lobbies.erase(lobby);
+        lobby = lobbies.end();
+    }
+    if (lobby == lobbies.end()) {
+        const QString channel = random_channel();
+        if (channel.isEmpty()) return;
+        lobby = lobbies.insert(room, LobbyChannel{channel, members.first(), QString(), {}});
+    }
+    if (lobby->actors != members) {
+        lobby->actors = members;
+        _send_assignment(room, *lobby);
+    } else {
+        _send(actor, {{MessageKeys::TYPE, VOICE_LOBBY}, {MessageKeys::ROOM, room}, {CHANNEL, lobby->channel},
+                      {QStringLiteral("actors"), QVariant(lobby->actors)}, {QStringLiteral("owner"), lobby->owner},
+                      {LOBBY_ID, lobby->lobby_id}});
+    }
+    // Rooms that are gone take their channels with them.
+    for (auto it = lobbies.begin(); it != lobbies.end();) {
+        it = rooms.room(it.key()) ? std::next(it) : lobbies.erase(it);
+    }
+}
+
+void VoiceFace::_send_assignment(const QString &room, const LobbyChannel &lobby) {
+    const QVariantMap message{{MessageKeys::TYPE, VOICE_LOBBY}, {MessageKeys::ROOM, room},
+                              {CHANNEL, lobby.channel},      {QStringLiteral("actors"), QVariant(lobby.actors)},
+                              {QStringLiteral("owner"), lobby.owner}, {LOBBY_ID, lobby.lobby_id}};
+    for (const QString &member : lobby.actors) _send(member, message);
+}
+
+void VoiceFace::_publish(const QString &actor, const QVariantMap &message) {
+    static const QRegularExpression LOBBY_ID_FORM(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    const QString room = message.value(MessageKeys::ROOM).toString();
+    const auto lobby = lobbies.find(room);
+    const QVariant id = message.value(LOBBY_ID);
+    if (message.size() != 4 || lobby == lobbies.end() || lobby->owner != actor || rooms.room_of(actor) != room ||
+        message.value(CHANNEL) != QVariant(lobby->channel) || id.typeId() != QMetaType::QString ||
+        !LOBBY_ID_FORM.match(id.toString()).hasMatch()) {
+        return;
+    }
+    if (lobby->lobby_id == id.toString()) return;
+    lobby->lobby_id = id.toString();
+    _send_assignment(room, *lobby);
+}
+
+}  // namespace kovrat::server

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "server/social/social_store.h"
+#include "server/voice/voice_grants.h"
+#include "server/voice/voice_relay.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+class QHttpServer;
+class QWebSocket;
+
+namespace kovrat::server {
+
+class RoomHub;
+struct SocketClient;
+class SocketFace;
+
+// Voice on the game socket, and the relay that carries it.
+//
+// Mode "direct" (the default): {"type": "voice", "room", "request"} from a member of a room whose rules allow
+// voice (a room not made by matchmaking, or one with a party voice channel) is answered by a "voice_grant" with
+// the room's voice channel ("kovrat-" and the room id), a participant token for that actor and channel that
+// lasts VoiceGrants::LIFETIME_MS, and the relay's base URL; every other request by a "voice_error". The channel's
+// frames go through the relay ("/voice" on the game origin).
+//
+// Mode "lobby": the same request is answered by a "voice_lobby" assignment (a channel of 32 random hexadecimal
+// digits for the room, its human members, the owner who creates the lobby, the lobby id once published), sent
+// again to every assigned member whenever it changes; "voice_publish" from the owner with that channel sets the
+// lobby id. A channel ends when its owner leaves the room; the next request opens a new one.
+class VoiceFace : public QObject {
+    Q_OBJECT
+
+public:
+    struct Settings {
+        QString mode = QStringLiteral("direct");
+        // The base URL sent in grants: where a deployment's relay is reached from outside.
+        QString base_url = QStringLiteral("wss://localhost/voice");
+    };
+    static constexpr int MAX_LOBBY_MEMBERS = 12;
+
+    VoiceFace(SocketFace &sockets, QHttpServer &http, RoomHub &rooms, SocialStore social, Settings settings,
+              QObject *parent = nullptr);
+
+    static QStringList message_types();
+    static QString channel_of(const QString &room_id) { return QStringLiteral("kovrat-") + room_id; }
+    // The room's rules: voice in every room but a matchmaking one without a party voice channel.
+    static bool room_allows_voice(const QVariantMap &view);
+
+    VoiceRelay &relay() { return voice_relay; }
+    const VoiceGrants &grants() const { return voice_grants; }
+    // The wall clock of tokens, in Unix milliseconds (tests move it).
+    std::function<qint64()> wall_clock;
+
+    // Handles one voice message of an admitted actor.
+    void receive(const QString &actor, const QVariantMap &message);
+
+private:
+    struct LobbyChannel {
+        QString channel;
+        QString owner;
+        QString lobby_id;
+        QStringList actors;
+    };
+
+    bool _may_use(const QString &actor, const QString &channel) const;
+    void _grant(const QString &actor, const QString &room, qint64 request);
+    void _assign(const QString &actor, const QString &room);
+    void _publish(const QString &actor, const QVariantMap &message);
+    void _send_assignment(const QString &room, const LobbyChannel &lobby);
+    QStringList _voice_members(const QString &room) const;
+    void _send(const QString &actor, const QVariantMap &message);
+
+    SocketFace &sockets;
+    RoomHub &rooms;
+    SocialStore social;
+    Settings settings;
+    VoiceGrants voice_grants;
+    VoiceRelay voice_relay;
+    QHash<QString, LobbyChannel> lobbies;  // by game room id
+};
+
+}  // namespace kovrat::server

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "server/token_bucket.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+class QWebSocket;
+
+namespace kovrat::server {
+
+class VoiceGrants;
+
+// The voice relay: the sockets of "/voice" on the game origin, one per participant and channel. The first
+// message is a text join, {"type": "join", "channel", "participant", "token"}, with a grant's token for exactly
+// that actor and channel, while the actor may still use the channel (a member of the channel's game room); it is
+// answered {"type": "joined", "participants": [...]} and the others hear {"type": "participant", "participant",
+// "status": "joined"} (or "left" when it goes). Anything else first, a refused token or a silent socket closes
+// it 1008. After the join a binary frame [1, sequence (2 bytes), Opus packet] from a participant goes to every
+// other participant of its channel as [1, speaker (16 bytes of its actor id), sequence, packet], except to those
+// who block the speaker: the relay drops those frames, so a blocked speaker's voice never reaches the listener.
+// The relay never decodes audio. Frames past a participant's budget, or larger than one Opus packet, are dropped.
+// Once a second (and on refresh()) it rechecks who may use each channel and who blocks whom.
+class VoiceRelay : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr char FRAME_KIND = 1;
+    static constexpr int SPEAKER_BYTES = 16;
+    static constexpr int MAX_PACKET = 1275;
+    static constexpr int MAX_FRAME_BYTES = 3 + MAX_PACKET;
+    static constexpr int MAX_TEXT_BYTES = 8192;
+    static constexpr int MAX_PARTICIPANTS = 12;
+    static constexpr qint64 JOIN_TIMEOUT_MS = 5000;
+    static constexpr qint64 REFRESH_MS = 1000;
+    static constexpr int CLOSE_POLICY = 1008;
+    // A speaker sends 50 frames a second; the budget leaves room for jitter, and a second of burst.
+    static constexpr double FRAMES_PER_SECOND = 60.0;
+    static constexpr double FRAME_BURST = 60.0;
+
+    // Whether `actor` may use `channel` now (a member of its room), and whether `listener` blocks `speaker`.
+    using MayUse = std::function<bool(const QString &actor, const QString &channel)>;
+    using Blocks = std::function<bool(const QString &listener, const QString &speaker)>;
+
+    VoiceRelay(const VoiceGrants &grants, MayUse may_use, Blocks blocks, QObject *parent = nullptr);
+    ~VoiceRelay() override;
+
+    // Takes over a socket that asked for "/voice".
+    void accept(QWebSocket *socket);
+    // Rechecks membership (closing the sockets of those who may no longer use their channel) and blocks.
+    void refresh();
+
+    int participant_count(const QString &channel) const;
+    qint64 forwarded_frames() const { return forwarded; }
+    qint64 dropped_frames() const { return dropped; }
+
+private:
+    struct Participant {
+        QWebSocket *socket = nullptr;
+        QString actor;
+        QString channel;
+        QByteArray speaker;  // the actor id's 16 bytes
+        qint64 opened_ms = 0;
+        TokenBucket budget{FRAMES_PER_SECOND, FRAME_BURST, 0};
+        QSet<QString> blocked;  // speakers this participant blocks
+    };
+
+    void _text(QWebSocket *socket, const QString &text);
+    void _binary(QWebSocket *socket, const QByteArray &bytes);
+    void _gone(QWebSocket *socket);
+    void _close(QWebSocket *socket, const QString &reason);
+    void _announce(const Participant &about, const QString &status);
+    void _refresh_blocks(const QString &channel);
+
+    const VoiceGrants &grants;
+    MayUse may_use;
+    Blocks blocks;
+    QHash<QWebSocket *, Participant> sockets;
+    QHash<QString, QList<QWebSocket *>> channels;  // joined participants by channel
+    QTimer *timer;
+    qint64 forwarded = 0;
+    qint64 dropped = 0;
+};
+
+}  // namespace kovrat::server

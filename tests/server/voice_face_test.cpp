@@ -1,0 +1,280 @@
+#include "platform/connect_token.h"
+#include "platform/device_key.h"
+#include "protocol/dedicated_wire.h"
+#include "server/faces/socket_face.h"
+#include "server/game_server.h"
+#include "server/in_process_server_test.h"
+#include "server/voice/voice_face.h"
+#include "server/voice/voice_grants.h"
+#include "server/voice/voice_relay.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kovrat::server {
+namespace {
+
+TEST(VoiceGrantsTest, TokensHoldOnlyForTheirActorChannelAndLifetime) {
+    const VoiceGrants grants;
+    ASSERT_TRUE(grants.ready());
+    const QString actor(32, u'a'), other(32, u'b');
+    const QString token = grants.issue(actor, QStringLiteral("kovrat-room1"), 1000);
+    ASSERT_GE(token.size(), 16);
+    EXPECT_TRUE(grants.check(token, actor, QStringLiteral("kovrat-room1"), 1000));
+    EXPECT_TRUE(grants.check(token, actor, QStringLiteral("kovrat-room1"), 1000 + VoiceGrants::LIFETIME_MS - 1));
+    struct Case {
+        const char *what;
+        QString token, actor, channel;
+        qint64 now;
+    };
+    QString forged = token;
+    forged[forged.size() - 2] = forged[forged.size() - 2] == u'A' ? u'B' : u'A';
+    const Case refused[] = {
+        {"expired", token, actor, QStringLiteral("kovrat-room1"), 1000 + VoiceGrants::LIFETIME_MS},
+        {"another actor", token, other, QStringLiteral("kovrat-room1"), 1000},
+        {"another room", token, actor, QStringLiteral("kovrat-room2"), 1000},
+        {"forged signature", forged, actor, QStringLiteral("kovrat-room1"), 1000},
+        {"another server's secret", VoiceGrants().issue(actor, QStringLiteral("kovrat-room1"), 1000), actor,
+         QStringLiteral("kovrat-room1"), 1000},
+        {"not a token", QStringLiteral("abc"), actor, QStringLiteral("kovrat-room1"), 1000},
+    };
+    for (const Case &c : refused) EXPECT_FALSE(grants.check(c.token, c.actor, c.channel, c.now)) << c.what;
+}
+
+// One player on the game socket, and its sockets on the voice relay.
+struct Player {
+    DeviceKey key;
+    QString actor;
+    std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
+    QList<QVariantMap> received;
+
+    void send(const QVariantMap &message) { socket->sendBinaryMessage(DedicatedWire::encode(message)); }
+    QVariantMap next(const QString &type, int ms = 5000) {
+        QVariantMap found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = 0; i < received.size(); ++i) {
+                    if (received.at(i).value("type") == QVariant(type)) {
+                        found = received.takeAt(i);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            ms);
+        return found;
+    }
+};
+
+struct RelaySocket {
+    QWebSocket socket;
+    QList<QJsonObject> texts;
+    QList<QByteArray> frames;
+    bool closed = false;
+    int close_code = 0;
+
+    explicit RelaySocket(quint16 port) {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
+                         [this](const QString &text) { texts.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket,
+                         [this](const QByteArray &bytes) { frames.append(bytes); });
+        QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] {
+            closed = true;
+            close_code = int(socket.closeCode());
+        });
+        QSignalSpy opened(&socket, &QWebSocket::connected);
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/voice").arg(port)));
+        EXPECT_TRUE(opened.wait(5000));
+    }
+    void join(const QString &channel, const QString &actor, const QString &token) {
+        const QJsonObject message{{"type", "join"}, {"channel", channel}, {"participant", actor}, {"token", token}};
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    }
+    bool joined() {
+        return QTest::qWaitFor([&] { return closed || (!texts.isEmpty() && texts.first().value("type") == "joined"); },
+                               5000) &&
+               !closed;
+    }
+    void speak(quint16 sequence, const QByteArray &packet) {
+        QByteArray frame;
+        frame.append(char(1)).append(char(sequence >> 8)).append(char(sequence & 0xff)).append(packet);
+        socket.sendBinaryMessage(frame);
+    }
+};
+
+class VoiceFaceTest : public InProcessServerTest {
+protected:
+    std::unique_ptr<Player> connect(const QString &key_name) {
+        auto player = std::make_unique<Player>();
+        EXPECT_TRUE(player->key.load_or_create(folder.filePath(key_name)));
+        player->actor = DeviceKey::actor_of(player->key.public_der());
+        ServerRequest auth;
+        auth.method = "POST";
+        auth.path = QStringLiteral("/auth");
+        auth.headers.append(
+            {"Authorization", "Bearer " + ConnectToken::make(player->key, QDateTime::currentSecsSinceEpoch()).toLatin1()});
+        const ServerReply reply = server.game_gate().answer(auth);
+        EXPECT_EQ(reply.status, 200);
+        const QString ticket = QJsonDocument::fromJson(reply.body).object().value("ticket").toString();
+        Player *raw = player.get();
+        QObject::connect(raw->socket.get(), &QWebSocket::binaryMessageReceived, raw->socket.get(),
+                         [raw](const QByteArray &bytes) { raw->received.append(DedicatedWire::decode_from_server(bytes, true)); });
+        QSignalSpy opened(raw->socket.get(), &QWebSocket::connected);
+        raw->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
+        EXPECT_TRUE(opened.wait(5000));
+        raw->send({{"type", "hello"}, {"protocol", DedicatedWire::VERSION}, {"ticket", ticket}});
+        welcome = raw->next("welcome");
+        EXPECT_FALSE(welcome.isEmpty());
+        return player;
+    }
+
+    // Ana opens a public room and Bora joins it.
+    QString open_room(Player &ana, Player &bora) {
+        ana.send({{"type", "create"}, {"options", QVariantMap{{"visibility", "public"}, {"player_name", "Ana"}}}});
+        const QString room = ana.next("room").value("view").toMap().value("id").toString();
+        bora.send({{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Bora"}, {"disk_skin", "nova"}});
+        EXPECT_EQ(bora.next("room").value("view").toMap().value("id").toString(), room);
+        return room;
+    }
+
+    QVariantMap ask(Player &player, const QString &room, qint64 request) {
+        player.received.clear();
+        player.send({{"type", "voice"}, {"room", room}, {"request", request}});
+        QVariantMap answer;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QVariantMap &m : std::as_const(player.received)) {
+                    const QString type = m.value("type").toString();
+                    if (type == "voice_grant" || type == "voice_error") {
+                        answer = m;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5000);
+        return answer;
+    }
+
+    QVariantMap welcome;
+};
+
+TEST_F(VoiceFaceTest, MembersOfAVoiceRoomGetAGrantAndOthersAnError) {
+    auto ana = connect("ana.pem");
+    EXPECT_EQ(welcome.value("voice_available"), QVariant(true));
+    EXPECT_EQ(welcome.value("voice_mode"), QVariant("direct"));
+    auto bora = connect("bora.pem");
+    auto cem = connect("cem.pem");
+    const QString room = open_room(*ana, *bora);
+
+    const QVariantMap grant = ask(*ana, room, 7);
+    ASSERT_EQ(grant.value("type").toString(), "voice_grant");
+    EXPECT_EQ(grant.value("room").toString(), room);
+    EXPECT_EQ(grant.value("request").toLongLong(), 7);
+    EXPECT_EQ(grant.value("actor").toString(), ana->actor);
+    EXPECT_EQ(grant.value("channel").toString(), VoiceFace::channel_of(room));
+    EXPECT_TRUE(server.voice_face().grants().check(grant.value("token").toString(), ana->actor,
+                                                   VoiceFace::channel_of(room), QDateTime::currentMSecsSinceEpoch()));
+
+    // A player outside the room gets no grant for it.
+    const QVariantMap refused = ask(*cem, room, 1);
+    EXPECT_EQ(refused.value("type").toString(), "voice_error");
+    EXPECT_EQ(refused.value("request").toLongLong(), 1);
+}
+
+TEST_F(VoiceFaceTest, RelayRefusesTokensOfAnotherRoomActorOrTime) {
+    auto ana = connect("ana.pem");
+    auto bora = connect("bora.pem");
+    auto cem = connect("cem.pem");
+    auto dora = connect("dora.pem");
+    const QString room = open_room(*ana, *bora);
+    const QString other_room = open_room(*cem, *dora);
+    const QString ana_token = ask(*ana, room, 1).value("token").toString();
+    const QString cem_token = ask(*cem, other_room, 1).value("token").toString();
+    ASSERT_FALSE(ana_token.isEmpty());
+    ASSERT_FALSE(cem_token.isEmpty());
+    server.voice_face().wall_clock = [] { return QDateTime::currentMSecsSinceEpoch() - VoiceGrants::LIFETIME_MS - 1; };
+    const QString stale = ask(*bora, room, 2).value("token").toString();
+    ASSERT_FALSE(stale.isEmpty());
+
+    struct Case {
+        const char *what;
+        QString channel, actor, token;
+    };
+    const Case cases[] = {
+        {"a grant for another room", VoiceFace::channel_of(room), cem->actor, cem_token},
+        {"another room's channel with this room's grant", VoiceFace::channel_of(other_room), ana->actor, ana_token},
+        {"someone else's grant", VoiceFace::channel_of(room), bora->actor, ana_token},
+        {"an expired grant", VoiceFace::channel_of(room), bora->actor, stale},
+    };
+    for (const Case &c : cases) {
+        RelaySocket relay(server.port());
+        relay.join(c.channel, c.actor, c.token);
+        EXPECT_FALSE(relay.joined()) << c.what;
+        EXPECT_EQ(relay.close_code, VoiceRelay::CLOSE_POLICY) << c.what;
+    }
+    RelaySocket good(server.port());
+    good.join(VoiceFace::channel_of(room), ana->actor, ana_token);
+    EXPECT_TRUE(good.joined());
+}
+
+TEST_F(VoiceFaceTest, RelayForwardsToTheOthersExceptThoseWhoBlockTheSpeaker) {
+    auto ana = connect("ana.pem");
+    auto bora = connect("bora.pem");
+    auto cem = connect("cem.pem");
+    const QString room = open_room(*ana, *bora);
+    cem->send({{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Cem"}, {"disk_skin", "nova"}});
+    ASSERT_EQ(cem->next("room").value("view").toMap().value("id").toString(), room);
+    // Cem blocks Ana.
+    cem->send({{"type", "social_block"}, {"target", ana->actor}, {"name", "Cem"}});
+    ASSERT_FALSE(cem->next("social").isEmpty());
+
+    const QString channel = VoiceFace::channel_of(room);
+    RelaySocket ana_relay(server.port()), bora_relay(server.port()), cem_relay(server.port());
+    ana_relay.join(channel, ana->actor, ask(*ana, room, 1).value("token").toString());
+    ASSERT_TRUE(ana_relay.joined());
+    bora_relay.join(channel, bora->actor, ask(*bora, room, 1).value("token").toString());
+    ASSERT_TRUE(bora_relay.joined());
+    cem_relay.join(channel, cem->actor, ask(*cem, room, 1).value("token").toString());
+    ASSERT_TRUE(cem_relay.joined());
+    EXPECT_EQ(cem_relay.texts.first().value("participants").toArray().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ana_relay.texts.size() >= 3; }, 5000)) << "Bora and Cem announced";
+
+    for (quint16 seq = 0; seq < 10; ++seq) ana_relay.speak(seq, QByteArray(40, char(seq)));
+    bora_relay.speak(0, QByteArray(40, 'b'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bora_relay.frames.size() == 10 && cem_relay.frames.size() == 1; }, 5000));
+    const QByteArray first = bora_relay.frames.first();
+    EXPECT_EQ(first.at(0), char(1));
+    EXPECT_EQ(first.mid(1, 16).toHex(), ana->actor.toLatin1());
+    EXPECT_EQ(first.mid(17, 2), QByteArray("\0\0", 2));
+    EXPECT_EQ(first.mid(19), QByteArray(40, char(0)));
+    EXPECT_EQ(cem_relay.frames.first().mid(1, 16).toHex(), bora->actor.toLatin1()) << "Cem hears Bora only";
+    QTest::qWait(100);
+    EXPECT_EQ(cem_relay.frames.size(), 1) << "Ana's frames never reach Cem, who blocks her";
+    EXPECT_EQ(ana_relay.frames.size(), 1) << "Ana hears Bora, and not herself";
+    EXPECT_EQ(server.voice_face().relay().dropped_frames(), 10);
+}
+
+TEST_F(VoiceFaceTest, LeavingTheRoomEndsTheRelaySocket) {
+    auto ana = connect("ana.pem");
+    auto bora = connect("bora.pem");
+    const QString room = open_room(*ana, *bora);
+    RelaySocket bora_relay(server.port());
+    bora_relay.join(VoiceFace::channel_of(room), bora->actor, ask(*bora, room, 1).value("token").toString());
+    ASSERT_TRUE(bora_relay.joined());
+    bora->send({{"type", "leave"}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bora_relay.closed; }, 5000));
+    EXPECT_EQ(bora_relay.close_code, VoiceRelay::CLOSE_POLICY);
+}
+
+}  // namespace
+}  // namespace kovrat::server
