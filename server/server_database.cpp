@@ -119,6 +119,21 @@ const QList<Migration> &migrations() {
           QStringLiteral("CREATE TABLE club_invites (club VARCHAR(32) NOT NULL, account VARCHAR(32) NOT NULL, "
                          "expires_at BIGINT NOT NULL, PRIMARY KEY (club, account))"),
           QStringLiteral("CREATE INDEX club_invites_by_account ON club_invites (account)")}},
+        // The shop's activity: owned chests per kind, bonus cards, the operations done (by request id, with
+        // the prize each drew), the guide chest granted and the mission milestones rewarded per period.
+        {8,
+         {QStringLiteral("CREATE TABLE shop_chests (account VARCHAR(32) NOT NULL, kind VARCHAR(32) NOT NULL, "
+                         "count BIGINT NOT NULL, PRIMARY KEY (account, kind))"),
+          QStringLiteral("CREATE TABLE shop_bonus_cards (id VARCHAR(32) NOT NULL PRIMARY KEY, "
+                         "account VARCHAR(32) NOT NULL, kind VARCHAR(32) NOT NULL, active BIGINT NOT NULL, "
+                         "remaining BIGINT NOT NULL, created_at BIGINT NOT NULL)"),
+          QStringLiteral("CREATE INDEX shop_bonus_cards_by_account ON shop_bonus_cards (account)"),
+          QStringLiteral("CREATE TABLE shop_operations (account VARCHAR(32) NOT NULL, request_id VARCHAR(32) NOT NULL, "
+                         "won VARCHAR(128) NOT NULL, done_at BIGINT NOT NULL, PRIMARY KEY (account, request_id))"),
+          QStringLiteral("CREATE TABLE shop_guide_rewards (account VARCHAR(32) NOT NULL PRIMARY KEY, "
+                         "granted_at BIGINT NOT NULL)"),
+          QStringLiteral("CREATE TABLE shop_mission_rewards (account VARCHAR(32) NOT NULL, period VARCHAR(16) NOT NULL, "
+                         "milestone BIGINT NOT NULL, granted_at BIGINT NOT NULL, PRIMARY KEY (account, period, milestone))")}},
     };
     return list;
 }

@@ -13,7 +13,7 @@
 namespace kovrat::server {
 
 ShopFace::ShopFace(AccountFace &accounts, FaceContext &context, MarketFace &market)
-    : accounts(accounts), context(context), market(market) {}
+    : accounts(accounts), context(context), market(market), activity(accounts, market) {}
 
 QList<ServerRoute> ShopFace::routes() {
     ServerRoute shop;
@@ -41,6 +41,11 @@ const ShopFace::Offers &ShopFace::_offers() {
 }
 
 ServerReply ShopFace::_handle(const ServerRequest &request) {
+    if (ShopActivity::handles(request.json)) {
+        AccountFace::Caller caller;
+        if (auto refusal = accounts.authenticate(request, caller)) return *refusal;
+        return activity.handle(request.json, caller.account.id);
+    }
     if (Strict::whole(request.json.value("wallet_v"), WALLET_VERSION, WALLET_VERSION) != WALLET_VERSION) {
         return ServerReply::error(400, "BAD_REQUEST");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/accounts/account_face.h"
+#include "server/faces/shop_activity.h"
 #include "server/server_route.h"
 
 #include <QHash>
@@ -19,7 +20,8 @@ struct FaceContext;
 // the balance covers it, so two purchases never spend the same coins. A promo code counts once per account;
 // the same request id repeated answers the wallet again, another one PROMO_INVALID. Every success is the whole
 // wallet: schema 2 with the signed catalogue and the server's time, or schema 1 while nothing is signed; hearts
-// and their prices always come with it.
+// and their prices always come with it. The activity kinds (chests, missions, boosts, bonus and rename cards)
+// are ShopActivity's, on the same route.
 class ShopFace {
 public:
     static constexpr qint64 MAX_BODY_BYTES = 1024;
@@ -48,6 +50,7 @@ private:
     FaceContext &context;
     MarketFace &market;
     Offers offers;
+    ShopActivity activity;
 };
 
 }  // namespace kovrat::server

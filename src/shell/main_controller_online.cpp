@@ -58,6 +58,7 @@ QuickMatchRoad *MainController::_make_road() {
         }
     });
     _wire_rooms();
+    _wire_voice();
     return road;
 }
 
