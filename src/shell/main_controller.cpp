@@ -86,6 +86,7 @@ MainController::MainController(RemoteMarket &remote_market, FrameLoop *frame_loo
     stack->setContentsMargins(0, 0, 0, 0);
     // The home page's name field goes with the home page.
     connect(&router, &PageRouter::changed, this, [this] { name_input.clear(); });
+    connect(&router, &PageRouter::changed, this, &MainController::_cancel_account_requests);
     quit_handler = [] { QCoreApplication::quit(); };
     _start_render_governor();
 }
@@ -374,11 +375,10 @@ void MainController::menu() {
     for (auto signal : {&MainMenu::inventory_requested,
                         &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
                         &MainMenu::missions_requested, &MainMenu::friends_requested, &MainMenu::clubs_requested,
-                        &MainMenu::profile_requested, &MainMenu::party_requested,
-                        &MainMenu::notifications_requested,
-                        &MainMenu::access_requested}) {
+                        &MainMenu::party_requested, &MainMenu::notifications_requested}) {
         connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
     }
+    _connect_account_entries(home);
 }
 
 void MainController::open_last_play_mode() {
