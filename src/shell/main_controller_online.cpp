@@ -44,6 +44,7 @@ QuickMatchRoad *MainController::_make_road() {
     connect(&road->queue, &QuickMatchClient::failed, this, [this](const QString &text) { message(server_text(text)); });
     connect(road, &QuickMatchRoad::failed, this, &MainController::_road_failed);
     connect(road, &QuickMatchRoad::admitted, this, [this] { _queue_changed(); });
+    _wire_competition();
     connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_online_room);
     connect(&road->lobby, &ILobbyService::admitted, this, &MainController::_online_admitted);
     connect(&road->lobby, &ILobbyService::match_started, this, [this] {
@@ -111,11 +112,11 @@ bool MainController::quick_search(int size) {
 }
 
 void MainController::quick_cancel() {
-    if (road) road->queue.cancel();
+    if (road) current_queue().cancel();
 }
 
 void MainController::quick_accept() {
-    if (road) road->queue.accept();
+    if (road) current_queue().accept();
 }
 
 void MainController::_queue_changed() {
@@ -147,14 +148,15 @@ void MainController::_queue_changed() {
 // the queue holds an offer.
 void MainController::_refresh_offer() {
     const Screen shown = router.screen();
-    const bool show = road && road->queue.phase() == u"offer" && !playing && shown != Screen::MATCH_INTRO &&
+    // A decline in flight takes the card away at once, whichever queue it belongs to.
+    const bool show = road && current_queue().phase() == u"offer" && !current_queue().cancelling() && !playing && shown != Screen::MATCH_INTRO &&
                       shown != Screen::MATCH_RESULT && shown != Screen::GAME;
     if (!show) {
         if (offer_card) offer_card->deleteLater();
         offer_card.clear();
         return;
     }
-    const QuickMatchClient &queue = road->queue;
+    const QuickMatchClient &queue = current_queue();
     if (!offer_card) {
         auto *card = new QWidget(this);
         card->setObjectName(QStringLiteral("MatchFoundCard"));
@@ -306,6 +308,7 @@ void MainController::_start_online() {
         }
     });
     open_game(std::move(match), actor);
+    _voice_match(sim);
     match_queue = true;
     match_roster = online_view.value(QStringLiteral("members")).toMap();
     match_server_id = online_view.value(QStringLiteral("result_id")).toString();

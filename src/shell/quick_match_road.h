@@ -6,6 +6,8 @@
 #include "online/server/dedicated_transport.h"
 #include "platform/device_key.h"
 #include "services/quick_match_client.h"
+#include "services/ranked_client.h"
+#include "services/weekly_cup_client.h"
 
 #include <QObject>
 #include <QString>
@@ -61,6 +63,9 @@ public:
     DedicatedTransport &transport;  // the connection's one socket transport, kept for the road's life
     DedicatedLobbyService &lobby;   // the connection's room service
     QuickMatchClient queue;
+    // The ranked queue and the cups on the same socket, bound again at each admission.
+    RankedClient ranked;
+    WeeklyCupClient cups;
 
 signals:
     void admitted();
