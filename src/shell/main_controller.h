@@ -67,8 +67,11 @@ class MixerVoicePlayback;
 class RtcAudio;
 class VoiceCapture;
 class RoomBrowserPage;
+class VoiceControls;
 class RoomCreatePage;
 class RoomLobbyPage;
+class PartyClient;
+class PartyPage;
 class ReleaseCheck;
 class ResultPage;
 class ServerProfile;
@@ -188,6 +191,11 @@ public:
     // A server text for the status line: an unknown code comes through as itself, so it is cleaned of control
     // and format characters and cut to a status line's length.
     static QString server_text(const QString &text);
+    // Parties and clubs (main_controller_party.cpp): the party page over the party client bound to the road's
+    // socket, and the clubs page whose screen talks to the server itself.
+    void party_page(bool refresh = true);
+    void clubs_page();
+    PartyClient *party_client();
 
     // The nickname page (main_controller_nickname.cpp): a player whose server account has no username picks
     // one before the online action that waits for it (`profile_gate`) goes on.
@@ -253,6 +261,9 @@ public:
     QPointer<RoomBrowserPage> room_browser;
     QPointer<RoomCreatePage> room_form;
     QPointer<RoomLobbyPage> room_lobby;
+    PartyClient *parties = nullptr;
+    QPointer<PartyPage> party_view;
+    bool party_waiting = false;  // the party page opens once the socket is up
     // Whether the player owns a cosmetic style; by default the free ones and the wallet's (before the wallet
     // is known, the ones the player has on).
     std::function<bool(const QString &kind, const QString &id)> style_owner;
@@ -271,6 +282,17 @@ public:
     // ("" without a profile).
     CoinWallet *wallet_client();
     QString current_account();
+
+    // Voice controls (main_controller_rooms.cpp): the lobby's voice block and the two toggles that it and the
+    // match HUD share.
+    void add_voice_controls(QWidget *parent, bool in_match = false);
+    void toggle_match_microphone();
+    void toggle_match_speaker();
+    void show_voice_status();
+    // Mutes in voice the blocked players whose actor the social view knows.
+    void sync_blocked_voice();
+    QPointer<VoiceControls> voice_controls;
+    QString voice_terms_actor;  // the actor for which the server asked the current terms before voice
 
     // Social pages (main_controller_social.cpp): friends and player search, the notification inbox with its
     // toasts and page, and player cards with blocking and reporting, all from the server's social view.
