@@ -85,8 +85,8 @@ void MainController::quick_match_page() {
                 cfg.set_value(QString::fromLatin1(SettingsFile::SETTINGS), QStringLiteral("quick_team_size"), qint64(size));
             });
             if (!saved) {
-                message(QString::fromUtf8(SETTINGS_NOT_SAVED));
                 _queue_changed();
+                message(QString::fromUtf8(SETTINGS_NOT_SAVED));
                 return;
             }
             prefs.quick_team_size = size;
@@ -248,8 +248,14 @@ void MainController::_online_room(const QVariantMap &view) {
             result_page();
         } else if (was_playing) {
             menu();
-        } else if (!KEPT.contains(screen_name(router.screen())) && !road_closing) {
-            if (login_destination == u"quick") {
+        } else if (road_closing) {
+            // The controller that closed the road shows the next page itself.
+        } else if (router.screen() == Screen::MATCH_INTRO && login_destination == u"cup") {
+            cup_page();
+        } else if (!KEPT.contains(screen_name(router.screen()))) {
+            if (login_destination == u"ranked") {
+                ranked_page();
+            } else if (login_destination == u"quick") {
                 quick_match_page();
             } else {
                 rooms_page();
@@ -322,6 +328,9 @@ void MainController::_start_online() {
     _voice_match(sim);
     match_queue = true;
     match_roster = online_view.value(QStringLiteral("members")).toMap();
+    // The room's view says what kind of queue's match this is: its record and result page tell ranked and cup.
+    match_ranked = online_view.value(QStringLiteral("ranked")).toBool();
+    match_cup = !online_view.value(QStringLiteral("cup")).toMap().isEmpty();
     match_server_id = online_view.value(QStringLiteral("result_id")).toString();
     if (const PlayerState *own = sim ? sim->players.find(actor) : nullptr) {
         const QByteArray key = QStringLiteral("%1:%2:%3")
