@@ -26,7 +26,7 @@ protected:
             if (!file.open(QIODevice::ReadOnly)) continue;
             const QString text = QString::fromUtf8(file.readAll());
             if (!text.startsWith("To: " + address + "\n")) continue;
-            return QRegularExpression("X-Kovrat-Code: (\\d{6})").match(text).captured(1);
+            return QRegularExpression("X-Kovrat-Code: (\\d{8})").match(text).captured(1);
         }
         return {};
     }
