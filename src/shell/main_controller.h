@@ -188,7 +188,7 @@ public:
     void offer_google_recovery();
     void confirm_google_recovery();
     void confirm_account_action(const QString &operation);
-    // A quick match search runs or waits for its room: no other way to start play, or a Google step, begins.
+    // A quick or ranked search runs or waits for its room: no other way to start play, or a Google step, begins.
     bool queue_busy() const;
     // The account clients (each made on first use) and the identity they ask with.
     PlayerCards *player_cards();
