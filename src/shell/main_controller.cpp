@@ -346,11 +346,12 @@ void MainController::menu() {
     connect(home, &MainMenu::friends_requested, this, [this] { friends_page(); });
     connect(home, &MainMenu::notifications_requested, this, [this] { notifications_page(); });
     connect(home, &MainMenu::market_requested, this, [this] { market_page(); });
+    connect(home, &MainMenu::party_requested, this, [this] { online_from_menu(QStringLiteral("party")); });
+    connect(home, &MainMenu::clubs_requested, this, [this] { online_from_menu(QStringLiteral("clubs")); });
     connect(home, &MainMenu::collection_requested, this, [this] { market_page(true); });
     for (auto signal : {&MainMenu::inventory_requested,
                         &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
-                        &MainMenu::missions_requested, &MainMenu::clubs_requested,
-                        &MainMenu::party_requested}) {
+                        &MainMenu::missions_requested}) {
         connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
     }
     _connect_account_entries(home);

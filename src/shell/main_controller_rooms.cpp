@@ -39,6 +39,10 @@ void MainController::_online_destination() {
     const QString destination = login_destination;
     if (destination == u"quick") {
         quick_match_page();
+    } else if (destination == u"party") {
+        party_page();
+    } else if (destination == u"clubs") {
+        clubs_page();
     } else if (destination == u"ranked") {
         ranked_page();
     } else if (destination == u"cup") {
