@@ -196,6 +196,8 @@ public:
     void party_page(bool refresh = true);
     void clubs_page();
     PartyClient *party_client();
+    // The members of the player's party as the server last told, 0 without one.
+    int party_size() const;
 
     // The nickname page (main_controller_nickname.cpp): a player whose server account has no username picks
     // one before the online action that waits for it (`profile_gate`) goes on.
