@@ -340,9 +340,11 @@ void MainController::menu() {
     // The home page's online destinations wait for the online road; each says so instead of doing nothing.
     connect(home, &MainMenu::market_requested, this, [this] { market_page(); });
     connect(home, &MainMenu::collection_requested, this, [this] { market_page(true); });
-    for (auto signal : {&MainMenu::inventory_requested,
-                        &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
-                        &MainMenu::missions_requested, &MainMenu::friends_requested, &MainMenu::clubs_requested,
+    connect(home, &MainMenu::inventory_requested, this, [this] { shop_activity_page(QStringLiteral("inventory"), true); });
+    connect(home, &MainMenu::missions_requested, this, [this] { shop_activity_page(QStringLiteral("missions"), true); });
+    connect(home, &MainMenu::disk_wallet_requested, this, [this] { shop_activity_page(QStringLiteral("disks"), true); });
+    connect(home, &MainMenu::heart_wallet_requested, this, [this] { shop_activity_page(QStringLiteral("hearts"), true); });
+    for (auto signal : { &MainMenu::friends_requested, &MainMenu::clubs_requested,
                         &MainMenu::profile_requested, &MainMenu::party_requested,
                         &MainMenu::notifications_requested,
                         &MainMenu::access_requested}) {

@@ -31,6 +31,7 @@ namespace kovrat {
 
 class AdaptiveRenderScale;
 class CoinWallet;
+class ShopActivityPage;
 class MarketScreen;
 class ThumbnailStage;
 class VisualReviewDialog;
@@ -178,6 +179,15 @@ public:
     CoinWallet *wallet_client();
     QString current_account();
 
+    // The shop's activity page (main_controller_market.cpp): its tabs, the controller's own "/shop" requests
+    // for them, and the confirmation of shop operations.
+    void shop_activity_page(const QString &tab, bool from_home = false);
+    void request_shop_activity(const QVariantMap &payload, const QString &owner, bool present = true);
+    void confirm_shop_extra(const QString &title, const QString &detail, const QVariantMap &operation,
+                            const QString &owner, const QVariantMap &retail = {}, const QVariantMap &offer = {});
+    // The body of a shop request, its keys in the documented order.
+    static QByteArray shop_body(const QVariantMap &payload);
+
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
     void start_practice(bool guided = false, const QString &record_mode = QString());
@@ -300,6 +310,9 @@ public:
     QPointer<MarketScreen> market_screen;                 // while the market is the page
     QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
     qint64 wallet_coins_before_code = 0;                  // the balance when a promo code was sent
+    QString activity_tab = QStringLiteral("missions");
+    QVariantMap chest_attempt;  // {tab, account, request}: the confirmed shop operation until it is answered
+    QPointer<ShopActivityPage> activity_page;
     // Makes the hidden stage the market renders its thumbnails in (none: the tiles keep their flat drawings).
     std::function<std::unique_ptr<ThumbnailStage>(QWidget *parent)> market_stage_factory;
 
