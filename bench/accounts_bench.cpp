@@ -1,10 +1,12 @@
 // Requests per second and the 99th percentile of the server's account faces over loopback: a real kovrat-server
-// on its SQLite file, CONNECTIONS keep-alive connections each sending its next request when the last is answered.
-// Target: at least 5,000 GET /profile requests per second.
+// on its SQLite file, and the same on a throw-away PostgreSQL server side by side (skipped where PostgreSQL is
+// not installed), CONNECTIONS keep-alive connections each sending its next request when the last is answered.
+// Target: at least 5,000 GET /profile requests per second on SQLite.
 #include "bench_support.h"
 
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
+#include "support/postgres_instance.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -94,10 +96,20 @@ QByteArray request_of(const QByteArray &method, const QByteArray &path, const QB
     return out + "\r\n" + body;
 }
 
-void BM_AccountFace(benchmark::State &state, const QByteArray &method, const QByteArray &path, const QByteArray &body) {
+void BM_AccountFace(benchmark::State &state, const QByteArray &method, const QByteArray &path, const QByteArray &body,
+                    bool postgresql) {
     application();
+    QString database;
+    if (postgresql) {
+        testing::PostgresInstance *postgres = testing::PostgresInstance::shared();
+        if (postgres) database = postgres->create_database();
+        if (database.isEmpty()) {
+            state.SkipWithError("PostgreSQL is not available here");
+            return;
+        }
+    }
     BenchServer server;
-    if (!server.start()) {
+    if (!server.start(false, database)) {
         state.SkipWithError(server.output.toUtf8().constData());
         return;
     }
@@ -116,13 +128,17 @@ void BM_AccountFace(benchmark::State &state, const QByteArray &method, const QBy
     state.counters["requests_per_s"] = load.per_second;
     state.counters["p99_ms"] = load.p99_ms;
     state.counters["failed"] = load.failed;
-    state.counters["target_profile_per_s_min"] = 5000;
+    if (!postgresql && path == "/profile") state.counters["target_profile_per_s_min"] = 5000;
 }
 
-BENCHMARK_CAPTURE(BM_AccountFace, get_profile_sqlite, QByteArray("GET"), QByteArray("/profile"), QByteArray())
+const QByteArray WALLET = R"({"get":true,"wallet_v":3})";
+BENCHMARK_CAPTURE(BM_AccountFace, get_profile_sqlite, QByteArray("GET"), QByteArray("/profile"), QByteArray(), false)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AccountFace, post_shop_wallet_sqlite, QByteArray("POST"), QByteArray("/shop"),
-                  QByteArray(R"({"get":true,"wallet_v":3})"))
+BENCHMARK_CAPTURE(BM_AccountFace, get_profile_postgresql, QByteArray("GET"), QByteArray("/profile"), QByteArray(), true)
+    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AccountFace, post_shop_wallet_sqlite, QByteArray("POST"), QByteArray("/shop"), WALLET, false)
+    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AccountFace, post_shop_wallet_postgresql, QByteArray("POST"), QByteArray("/shop"), WALLET, true)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

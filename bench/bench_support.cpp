@@ -33,15 +33,16 @@ BenchServer::~BenchServer() {
     process.waitForFinished(3000);
 }
 
-bool BenchServer::start(bool release_package) {
+bool BenchServer::start(bool release_package, const QString &database) {
     if (release_package) {
         QDir(folder.path()).mkpath(QStringLiteral("release"));
         QFile package(QDir(folder.path()).filePath(QStringLiteral("release/kovrat.apk")));
         if (!package.open(QIODevice::WriteOnly) || package.write(QByteArray(1 << 20, 'k')) != (1 << 20)) return false;
     }
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(KOVRAT_SERVER_EXECUTABLE),
-                  {"--port", "0", "--release-port", "0", "--data", folder.path()});
+    QStringList arguments{"--port", "0", "--release-port", "0", "--data", folder.path()};
+    if (!database.isEmpty()) arguments << "--database" << database;
+    process.start(QStringLiteral(KOVRAT_SERVER_EXECUTABLE), arguments);
     static const QRegularExpression listening(QStringLiteral("port=(\\d+) release_port=(\\d+)"));
     QString printed;
     const QDeadlineTimer deadline(10000);

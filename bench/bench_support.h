@@ -18,7 +18,8 @@ public:
     ~BenchServer();
     // Starts it and waits for its "listening" line; with `release_package` the data folder holds a package for the
     // release face to describe. False (with what it printed in `output`) when it did not come up in 10 s.
-    bool start(bool release_package = false);
+    // `database`: a postgresql:// address for the server's storage in place of the data folder's SQLite file.
+    bool start(bool release_package = false, const QString &database = QString());
 
     QTemporaryDir folder;
     QProcess process;

@@ -7,6 +7,8 @@
 #include "core/records/play_modes.h"
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
+#include "platform/rtc_audio.h"
+#include "shell/mixer_voice_playback.h"
 #include "engine/render/scene_view.h"
 #include "match/audit/match_render_audit.h"
 #include "match/perf/adaptive_render_scale.h"
@@ -626,6 +628,7 @@ void MainController::quit_sequence() {
     if (music) {
         music->shutdown();
     }
+    _shutdown_voice();
     // Half a second and two more frames, so that the last sounds and pictures settle before the end.
     if (loop) {
         loop->call_after(this, 0.5, [this] { loop->call_after_frames(this, 2, [this] { _quit_finish(); }); });

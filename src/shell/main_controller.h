@@ -43,6 +43,10 @@ class MatchStage;
 class MenuMusicController;
 class ModeSelectionScreen;
 class QuickMatchRoad;
+class EOSVoiceService;
+class MixerVoicePlayback;
+class RtcAudio;
+class VoiceCapture;
 class RoomBrowserPage;
 class RoomCreatePage;
 class RoomLobbyPage;
@@ -123,6 +127,10 @@ public:
     void quick_accept();
     // The road to the game server, made on first use and signed in at `server_url`.
     QuickMatchRoad *online_road();
+    // The voice chat, made with the online road (null before it); the voice controls drive it.
+    EOSVoiceService *voice_service();
+    // Where the voice chat takes the user's voice from; the microphone unless set before the online road exists.
+    VoiceCapture *voice_capture = nullptr;
 
     // The nickname page (main_controller_nickname.cpp): a player whose server account has no username picks
     // one before the online action that waits for it (`profile_gate`) goes on.
@@ -297,6 +305,11 @@ public:
     // Called when a result page opens (the headless smoke run ends there).
     std::function<void()> result_shown;
     QuickMatchRoad *road = nullptr;
+    static constexpr int VOICE_FRAME_MS = 16;
+    EOSVoiceService *voice = nullptr;
+    // The playback outlives the voice stand-in, whose rooms close their streams when it goes.
+    std::unique_ptr<MixerVoicePlayback> voice_playback;
+    std::unique_ptr<RtcAudio> rtc_audio;
     ServerProfile *profiles = nullptr;
     TermsClient *terms = nullptr;  // the user terms dialog a rename asks for first
     QString device_key_file;             // the device identity's key; empty: the user data folder's
@@ -354,6 +367,8 @@ private:
     void _open_terms();
     void _read_back_settings(const ConfigDocument &cfg);
     void _wire_rooms();
+    void _wire_voice();
+    void _shutdown_voice();
     void _start_link_poll();
     void _room_changed(const QVariantMap &view);
     void _room_departed();

@@ -41,6 +41,7 @@ QuickMatchRoad *MainController::online_road() {
         connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_online_room);
         connect(&road->lobby, &ILobbyService::departed, this, &MainController::_online_room_ended);
         _wire_rooms();
+        _wire_voice();
     }
     if (!road->signed_in()) road->sign_in(server_url);
     return road;

@@ -1,5 +1,6 @@
 #include "online/voice/dedicated_voice_room.h"
 #include "online/voice/eos_voice_service.h"
+#include "core/sim/match_simulation.h"
 #include "platform/online_services_binding.h"
 
 #include "voice_fixture.h"
@@ -96,6 +97,31 @@ TEST_F(EOSVoiceServiceTest, BlocksAndLevelsSetTheListeningVolume) {
     voice.set_participant_level(THIRD, 2.0);
     ASSERT_EQ(levels.size(), 1);
     EXPECT_EQ(levels.at(0).at(1).toDouble(), 1.0) << "clamped";
+}
+
+TEST_F(EOSVoiceServiceTest, NearbyInAMatchFollowsTheDistanceBetweenDiscs) {
+    settle();
+    MatchSimulation match;
+    PlayerState own, other, third;
+    own.team = 0;
+    other.team = 1;
+    third.team = 1;
+    own.position = Vec2(0.0f, 0.0f);
+    other.position = Vec2(5.97f, 0.0f);  // gain 0.73, snapped to 0.7
+    third.position = Vec2(0.0f, 20.0f);
+    match.players.insert(OWN, own);
+    match.players.insert(OTHER, other);
+    match.players.insert(THIRD, third);
+    voice.simulation = &match;
+    voice.set_participant_level(OTHER, 0.5);
+    const QList<ScriptedRtc::Call> changed = settle();
+    ASSERT_EQ(kinds(changed), (QStringList{"volume:a", "volume:f"}));
+    EXPECT_DOUBLE_EQ(changed[0].value.toDouble(), 0.0) << "20 units away";
+    EXPECT_DOUBLE_EQ(changed[1].value.toDouble(), 17.5) << "0.7 x 0.5 = 0.35 of volume 50";
+    // A move inside the same 0.1 step of gain sends nothing.
+    match.players.find(OTHER)->position = Vec2(6.0f, 0.0f);
+    EXPECT_TRUE(settle().isEmpty());
+    voice.simulation = nullptr;
 }
 
 TEST_F(EOSVoiceServiceTest, ResyncsNeverRunPassesCloserThanTheSpacing) {

@@ -13,8 +13,8 @@
 //   1. commands and render state: what the control thread queues and the mixing thread owns
 //   2. level helpers: decibel and gain conversion, pitch and output clipping
 //   3. voice control: creating, starting, stopping and adjusting voices from the control thread
-//   4. mixing: applying queued commands and rendering each voice's frames into the output
-//   5. finished voices: publishing positions and delivering end notices
+//   4. mixing: applying queued commands, rendering each voice's frames into the output, adding the live streams
+//   5. live streams and finished voices: opening and writing streams, publishing positions, end notices
 
 namespace kovrat {
 namespace {
@@ -66,7 +66,8 @@ struct AudioMixer::Render {
 };
 
 AudioMixer::AudioMixer(QObject *parent)
-    : VoiceBackend(parent), renders(MAX_VOICES), reports(std::make_unique<Report[]>(MAX_VOICES)) {
+    : VoiceBackend(parent), renders(MAX_VOICES), reports(std::make_unique<Report[]>(MAX_VOICES)),
+      live_streams(std::make_unique<LivePcmStream[]>(MAX_LIVE_STREAMS)) {
     controls.reserve(MAX_VOICES);
     finished_voices.reserve(MAX_VOICES);
     finish_poll.setInterval(FINISH_POLL_MS);
@@ -456,6 +457,9 @@ void AudioMixer::mix(float *out, int frames) {
             _publish(voice, render);
         }
     }
+    if (!suspended) {
+        for (int stream = 0; stream < MAX_LIVE_STREAMS; ++stream) live_streams[stream].mix_into(out, frames);
+    }
     for (int i = 0; i < frames * OUTPUT_CHANNELS; ++i) {
         out[i] = clip_output(out[i]);
     }
@@ -463,6 +467,24 @@ void AudioMixer::mix(float *out, int frames) {
     if (QThread::currentThread() == thread() && finished_pending.exchange(false)) {
         _deliver_finished();
     }
+}
+
+int AudioMixer::open_live_stream() {
+    for (int stream = 0; stream < MAX_LIVE_STREAMS; ++stream) {
+        if (!live_streams[stream].opened()) {
+            live_streams[stream].open();
+            return stream;
+        }
+    }
+    return -1;
+}
+
+void AudioMixer::write_live_stream(int stream, const float *samples, int count) {
+    if (stream >= 0 && stream < MAX_LIVE_STREAMS) live_streams[stream].write(samples, count);
+}
+
+void AudioMixer::close_live_stream(int stream) {
+    if (stream >= 0 && stream < MAX_LIVE_STREAMS) live_streams[stream].close();
 }
 
 void AudioMixer::_deliver_finished() {

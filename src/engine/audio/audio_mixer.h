@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/audio/live_pcm_stream.h"
 #include "engine/audio/voice_backend.h"
 
 #include <QMutex>
@@ -37,6 +38,8 @@ public:
     static constexpr double MAX_DB = 24.0;
     // Voice slots made when the mixer is made; create_voice() answers -1 when all are taken.
     static constexpr int MAX_VOICES = 256;
+    // Live streams made with the mixer, added to the mix after the voices.
+    static constexpr int MAX_LIVE_STREAMS = 16;
 
     explicit AudioMixer(QObject *parent = nullptr);
     ~AudioMixer() override;
@@ -59,6 +62,9 @@ public:
     void set_paused(int voice, bool paused) override;
     bool is_playing(int voice) const override;
     double position_seconds(int voice) const override;
+    int open_live_stream() override;
+    void write_live_stream(int stream, const float *samples, int count) override;
+    void close_live_stream(int stream) override;
 
     // Overwrites `out` with `frames` interleaved stereo frames of the mix, clipped to -1..1. One caller at a
     // time.
@@ -115,6 +121,7 @@ private:
     std::atomic<bool> finished_pending{false};
     std::atomic<qint64> mixed{0};
     std::atomic<bool> output_paused{false};
+    std::unique_ptr<LivePcmStream[]> live_streams;
     // On the main thread: delivers voice ends published by a mix on the audio thread, and frees spent commands.
     QTimer finish_poll;
 };

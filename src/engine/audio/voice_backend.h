@@ -37,6 +37,16 @@ public:
     // Seconds into the sample (its own frames; a loop wraps it).
     virtual double position_seconds(int voice) const = 0;
 
+    // Live streams: mono samples at 48 kHz that arrive while they play (the voices of the voice chat), written
+    // from the main thread. A backend without them answers -1 and ignores the rest.
+    virtual int open_live_stream() { return -1; }
+    virtual void write_live_stream(int stream, const float *samples, int count) {
+        (void)stream;
+        (void)samples;
+        (void)count;
+    }
+    virtual void close_live_stream(int stream) { (void)stream; }
+
 signals:
     void voice_finished(int voice);
 };
