@@ -63,7 +63,8 @@ struct VoicePlayer {
         wait.exec();
         const QString ticket = QJsonDocument::fromJson(reply->readAll()).toVariant().toMap().value("ticket").toString();
         reply->deleteLater();
-        if (transport.connect_server(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port), ticket) != NetError::OK) return false;
+        if (transport.connect_server(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port), ticket) != NetError::OK)
+            return false;
         voice.bind_dedicated(&lobby);
         return true;
     }
@@ -89,14 +90,19 @@ public:
             players.push_back(std::make_unique<VoicePlayer>());
             if (!players.back()->connect_to(server.origin, port)) return _fail("no socket");
         }
-        if (!until([&] { return std::all_of(players.begin(), players.end(), [](auto &p) { return p->transport.is_authenticated; }); })) {
+        if (!until([&] {
+                return std::all_of(players.begin(), players.end(),
+                                   [](auto &p) { return p->transport.is_authenticated; });
+            })) {
             return _fail("not admitted");
         }
         players[0]->lobby.create({{"name", "Ses"}, {"size", 5}, {"seconds", 1800}});
         if (!until([&] { return players[0]->lobby.accepted; })) return _fail("no room");
         const QString room = players[0]->lobby.view.value("id").toString();
         for (size_t i = 1; i < players.size(); ++i) players[i]->lobby.join(room);
-        if (!until([&] { return std::all_of(players.begin(), players.end(), [](auto &p) { return p->lobby.accepted; }); })) {
+        if (!until([&] {
+                return std::all_of(players.begin(), players.end(), [](auto &p) { return p->lobby.accepted; });
+            })) {
             return _fail("not all in the room");
         }
         for (auto &p : players) {
@@ -194,7 +200,8 @@ void BM_VoiceRelayCostPerForwardedFrame(benchmark::State &state) {
         forwarded = received - received_before;
         state.SetIterationTime(busy_ns / 1e9);
     }
-    const double per_frame_us = forwarded > 0 ? (busy_ns - idle_ns * (SPAN_MS + 200.0) / SPAN_MS) / 1e3 / double(forwarded) : 0;
+    const double per_frame_us =
+        forwarded > 0 ? (busy_ns - idle_ns * (SPAN_MS + 200.0) / SPAN_MS) / 1e3 / double(forwarded) : 0;
     state.counters["forwarded_frames"] = double(forwarded);
     state.counters["relay_us_per_forwarded_frame"] = per_frame_us;
     state.counters["server_idle_ms_per_s"] = idle_ns / 1e6 / (SPAN_MS / 1000.0);

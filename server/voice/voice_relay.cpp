@@ -29,7 +29,10 @@ QString json_text(const QJsonObject &object) {
 }  // namespace
 
 VoiceRelay::VoiceRelay(const VoiceGrants &voice_grants, MayUse may, Blocks block_check, QObject *parent)
-    : QObject(parent), grants(voice_grants), may_use(std::move(may)), blocks(std::move(block_check)),
+    : QObject(parent),
+      grants(voice_grants),
+      may_use(std::move(may)),
+      blocks(std::move(block_check)),
       timer(new QTimer(this)) {
     timer->setInterval(int(REFRESH_MS));
     connect(timer, &QTimer::timeout, this, &VoiceRelay::refresh);
@@ -52,7 +55,8 @@ void VoiceRelay::accept(QWebSocket *socket) {
     participant.socket = socket;
     participant.opened_ms = MonotonicClock::msec();
     sockets.insert(socket, participant);
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) { _text(socket, text); });
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString &text) { _text(socket, text); });
     connect(socket, &QWebSocket::binaryMessageReceived, this,
             [this, socket](const QByteArray &bytes) { _binary(socket, bytes); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { _gone(socket); });
@@ -101,8 +105,8 @@ void VoiceRelay::_text(QWebSocket *socket, const QString &text) {
     _refresh_blocks(channel);
     socket->sendTextMessage(json_text({{"type", "joined"}, {"participants", present}}));
     _announce(p, QStringLiteral("joined"));
-    Log::event(QStringLiteral("voice_relay_joined"), {{QStringLiteral("actor"), actor},
-                                                     {QStringLiteral("participants"), int(members.size())}});
+    Log::event(QStringLiteral("voice_relay_joined"),
+               {{QStringLiteral("actor"), actor}, {QStringLiteral("participants"), int(members.size())}});
 }
 
 void VoiceRelay::_announce(const Participant &about, const QString &status) {

@@ -93,12 +93,13 @@ void RtcAudio::join_room(const RtcJoinOptions &options, qint64 client_data) {
         }
         emit disconnected(name);
     });
-    connect(room, &RtcRoomConnection::participant_status, this,
-            [this, name](const QString &participant, bool present) {
-                emit participant_status_changed(name, participant, present);
-            });
+    connect(room, &RtcRoomConnection::participant_status, this, [this, name](const QString &participant, bool present) {
+        emit participant_status_changed(name, participant, present);
+    });
     connect(room, &RtcRoomConnection::participant_speaking, this,
-            [this, name](const QString &participant, bool speaking) { emit participant_updated(name, participant, speaking); });
+            [this, name](const QString &participant, bool speaking) {
+                emit participant_updated(name, participant, speaking);
+            });
 }
 
 void RtcAudio::leave_room(const QString &name) {
@@ -146,7 +147,8 @@ void RtcAudio::update_participant_volume(const QString &name, const QString &par
                                          qint64 client_data) {
     RtcRoomConnection *room = rooms.value(name);
     int result = OnlineServicesBinding::NOT_FOUND;
-    if (room && room->joined() && volume >= 0.0 && volume <= 100.0 && room->set_participant_volume(participant, volume)) {
+    if (room && room->joined() && volume >= 0.0 && volume <= 100.0 &&
+        room->set_participant_volume(participant, volume)) {
         result = OnlineServicesBinding::SUCCESS;
     } else if (room && room->joined() && room->participant(participant)) {
         result = OnlineServicesBinding::INVALID_PARAMETERS;

@@ -47,7 +47,8 @@ public:
     // With `answer` false the request is fire-and-forget: nothing is reported back.
     virtual void update_sending(const QString &room, bool enabled, qint64 client_data, bool answer = true);
     virtual void update_receiving_volume(const QString &room, double volume, qint64 client_data, bool answer = true);
-    virtual void update_participant_volume(const QString &room, const QString &participant, double volume, qint64 client_data);
+    virtual void update_participant_volume(const QString &room, const QString &participant, double volume,
+                                           qint64 client_data);
     virtual void set_input_device_settings(const RtcInputDeviceOptions &options, qint64 client_data);
 
     bool in_room(const QString &room) const;

@@ -3,6 +3,7 @@
 #include "core/base/p256_key.h"
 #include "core/base/strict.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,38 +82,45 @@ QString ConnectTokenCheck::actor_of(const QByteArray &public_der) {
 
 namespace {
 
-// The P-256 public keys already decoded on this thread, by their DER bytes: decoding a key costs more than
-// checking a signature, and a server sees the same device's key on each of its requests. Only keys that
-// decoded as P-256 are kept; the cache is emptied when it reaches its bound.
+// The P-256 public keys already decoded on this thread, by their DER bytes, each with a verification context
+// set up for it: decoding a key and setting up a context (the library looks its algorithms up on each set-up)
+// cost more than checking a signature, and a server sees the same device's key on each of its requests. Only keys
+// that decoded as P-256 are kept; the cache is emptied when it reaches its bound.
 class PublicKeyCache {
 public:
     static constexpr int MAX_KEYS = 4096;
 
     ~PublicKeyCache() { _clear(); }
 
-    // The key for `der`, owned by the cache; null when `der` is not exactly the canonical encoding of a P-256
-    // public key (no bytes after it, no compressed point, no explicit curve parameters).
-    EVP_PKEY *find(const QByteArray &der) {
-        if (EVP_PKEY *known = keys.value(der)) return known;
+    // The verification context for `der`, owned by the cache; null when `der` is not exactly the canonical
+    // encoding of a P-256 public key (no bytes after it, no compressed point, no explicit curve parameters).
+    EVP_PKEY_CTX *find(const QByteArray &der) {
+        if (EVP_PKEY_CTX *known = contexts.value(der)) return known;
         const unsigned char *start = reinterpret_cast<const unsigned char *>(der.constData());
         const unsigned char *cursor = start;
         EVP_PKEY *pkey = d2i_PUBKEY(nullptr, &cursor, long(der.size()));
         if (!pkey) return nullptr;
-        if (!P256Key::is_p256(pkey) || cursor - start != der.size() || P256Key::canonical_der(pkey) != der) {
-            EVP_PKEY_free(pkey);
-            return nullptr;
+        EVP_PKEY_CTX *context = nullptr;
+        if (P256Key::is_p256(pkey) && cursor - start == der.size() && P256Key::canonical_der(pkey) == der) {
+            context = EVP_PKEY_CTX_new(pkey, nullptr);
+            if (context && EVP_PKEY_verify_init(context) != 1) {
+                EVP_PKEY_CTX_free(context);
+                context = nullptr;
+            }
         }
-        if (keys.size() >= MAX_KEYS) _clear();
-        keys.insert(der, pkey);
-        return pkey;
+        EVP_PKEY_free(pkey);  // the context holds its own reference
+        if (!context) return nullptr;
+        if (contexts.size() >= MAX_KEYS) _clear();
+        contexts.insert(der, context);
+        return context;
     }
 
 private:
     void _clear() {
-        for (EVP_PKEY *pkey : std::as_const(keys)) EVP_PKEY_free(pkey);
-        keys.clear();
+        for (EVP_PKEY_CTX *context : std::as_const(contexts)) EVP_PKEY_CTX_free(context);
+        contexts.clear();
     }
-    QHash<QByteArray, EVP_PKEY *> keys;
+    QHash<QByteArray, EVP_PKEY_CTX *> contexts;
 };
 
 }  // namespace
@@ -123,24 +131,23 @@ bool ConnectTokenCheck::verify_signature(const QByteArray &public_der, const QBy
     if (std::memcmp(signature.constData() + COORDINATE_BYTES, P256Key::HALF_ORDER, COORDINATE_BYTES) > 0) return false;
     thread_local PublicKeyCache cache;
     // Only P-256 keys sign connect tokens.
-    EVP_PKEY *pkey = cache.find(public_der);
-    const bool p256 = pkey != nullptr;
+    EVP_PKEY_CTX *context = cache.find(public_der);
     bool good = false;
     ECDSA_SIG *parsed = ECDSA_SIG_new();
     BIGNUM *r = BN_bin2bn(reinterpret_cast<const unsigned char *>(signature.constData()), COORDINATE_BYTES, nullptr);
     BIGNUM *s = BN_bin2bn(reinterpret_cast<const unsigned char *>(signature.constData()) + COORDINATE_BYTES,
                           COORDINATE_BYTES, nullptr);
-    if (p256 && parsed && r && s && ECDSA_SIG_set0(parsed, r, s) == 1) {
+    if (context && parsed && r && s && ECDSA_SIG_set0(parsed, r, s) == 1) {
         r = s = nullptr;  // owned by the signature now
         unsigned char *der = nullptr;
         const int der_length = i2d_ECDSA_SIG(parsed, &der);
-        EVP_MD_CTX *context = EVP_MD_CTX_new();
-        if (der_length > 0 && context && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, pkey) == 1) {
-            good = EVP_DigestVerify(context, der, size_t(der_length),
-                                    reinterpret_cast<const unsigned char *>(data.constData()),
-                                    size_t(data.size())) == 1;
+        // ES256: ECDSA over the SHA-256 of the signed text.
+        const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+        if (der_length > 0) {
+            good = EVP_PKEY_verify(context, der, size_t(der_length),
+                                   reinterpret_cast<const unsigned char *>(digest.constData()),
+                                   size_t(digest.size())) == 1;
         }
-        EVP_MD_CTX_free(context);
         OPENSSL_free(der);
     }
     BN_free(r);

@@ -84,6 +84,7 @@ MainController::MainController(RemoteMarket &remote_market, FrameLoop *frame_loo
     stack->setContentsMargins(0, 0, 0, 0);
     // The home page's name field goes with the home page.
     connect(&router, &PageRouter::changed, this, [this] { name_input.clear(); });
+    connect(&router, &PageRouter::changed, this, &MainController::_cancel_account_requests);
     quit_handler = [] { QCoreApplication::quit(); };
     _start_render_governor();
 }
@@ -346,12 +347,11 @@ void MainController::menu() {
     connect(home, &MainMenu::missions_requested, this, [this] { shop_activity_page(QStringLiteral("missions"), true); });
     connect(home, &MainMenu::disk_wallet_requested, this, [this] { shop_activity_page(QStringLiteral("disks"), true); });
     connect(home, &MainMenu::heart_wallet_requested, this, [this] { shop_activity_page(QStringLiteral("hearts"), true); });
-    for (auto signal : { &MainMenu::friends_requested, &MainMenu::clubs_requested,
-                        &MainMenu::profile_requested, &MainMenu::party_requested,
-                        &MainMenu::notifications_requested,
-                        &MainMenu::access_requested}) {
+    for (auto signal : {&MainMenu::friends_requested, &MainMenu::clubs_requested,
+                        &MainMenu::party_requested, &MainMenu::notifications_requested}) {
         connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
     }
+    _connect_account_entries(home);
 }
 
 void MainController::open_last_play_mode() {

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class QBoxLayout;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -36,10 +37,17 @@ class MarketScreen;
 class ThumbnailStage;
 class VisualReviewDialog;
 class ApplicationNotices;
+class EmailLink;
+class EOSIdentity;
+class GoogleLink;
+class PlayerCards;
+class ProfileScreen;
+class ServerResults;
 class FrameLoop;
 class MatchHud;
 class MatchParts;
 class MatchStage;
+class MainMenu;
 class MenuMusicController;
 class ModeSelectionScreen;
 class QuickMatchRoad;
@@ -144,6 +152,34 @@ public:
     ServerProfile *server_profile();
     QVariantMap current_profile();
 
+    // The own profile (main_controller_profile.cpp) and the account (main_controller_account.cpp): the profile
+    // page and its tabs, the rename dialog, the online match history, the access and code pages, the Google
+    // operations, recovery and deletion.
+    void profile_page();
+    void set_profile_tab(const QString &id);
+    void open_profile_name_dialog();
+    void server_results_page();
+    void fetch_server_results();
+    void access_page();
+    void refresh_access_options();
+    void access_login();
+    void email_code_page();
+    void fetch_server_profile();
+    void begin_google(const QString &operation, const QVariantMap &expected = {});
+    void offer_google_recovery();
+    void confirm_google_recovery();
+    void confirm_account_action(const QString &operation);
+    // A quick match search runs or waits for its room: no other way to start play, or a Google step, begins.
+    bool queue_busy() const;
+    // The account clients (each made on first use) and the identity they ask with.
+    PlayerCards *player_cards();
+    ServerResults *server_results();
+    EmailLink *email_link();
+    GoogleLink *google_link();
+    EOSIdentity *account_identity();
+    QString account_actor();
+    // The own card cached for this identity, server and account; empty otherwise.
+    QVariantMap own_card();
     // Rooms (main_controller_rooms.cpp): the room browser, joining by code or password, the creation form,
     // the private room lobby and the room invite links, over the game server's lobby service.
     void rooms_page();
@@ -319,6 +355,20 @@ public:
     QPointer<QPushButton> quick_cancel_button;
     QVariantMap online_view;             // the matched room's view, while the road is in one
     bool profile_gate = false;           // an online action waits for an account with a username
+    QString profile_tab = QStringLiteral("overview");
+    QVariantMap profile_draft;           // unsaved edits of the own card: avatar, bio, title
+    bool profile_save_pending = false;
+    QString access_operation = QStringLiteral("link");  // "link", "recover", "unlink" or "delete"
+    QPointer<QPushButton> access_google;                 // the access page's two enablement-controlled buttons
+    QPointer<QPushButton> access_email_button;
+    QPointer<QLineEdit> access_email;
+    QPointer<QLineEdit> access_code;
+    QPointer<QLabel> profile_name_error;  // the open rename dialog's error line
+    PlayerCards *cards = nullptr;
+    ServerResults *results = nullptr;
+    EmailLink *email = nullptr;
+    GoogleLink *google = nullptr;
+    bool rebuilding_profile = false;  // the profile page is drawn again for a client's news
     CoinWallet *wallet = nullptr;
     QPointer<MarketScreen> market_screen;                 // while the market is the page
     QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
@@ -365,6 +415,21 @@ private:
     void _online_authenticated();
     void _profile_completed(const QVariantMap &values);
     void _open_terms();
+    void _card_changed();
+    void _rebuild_profile();
+    void _connect_account_entries(MainMenu *home);
+    void _account_page_completed();
+    void _cancel_account_requests(Screen page);
+    QPushButton *_fetch_profile_button(QBoxLayout *parent);
+    void _profile_history(ProfileScreen *page);
+    void _profile_titles(ProfileScreen *page);
+    void _profile_frames(ProfileScreen *page);
+    void _profile_editor(ProfileScreen *page, const QVariantMap &account);
+    void _profile_account(ProfileScreen *page, const QVariantMap &account);
+    void _email_completed(const QVariantMap &values);
+    void _google_completed(const QVariantMap &values);
+    void _account_deleted();
+    void _forget_account(bool record_too);
     void _read_back_settings(const ConfigDocument &cfg);
     void _wire_rooms();
     void _wire_voice();

@@ -17,14 +17,20 @@ ServerProfile *MainController::server_profile() {
     if (!profiles) {
         profiles = new ServerProfile(this);
         connect(profiles, &ServerProfile::completed, this, &MainController::_profile_completed);
+        connect(profiles, &ServerProfile::deleted, this, &MainController::_account_deleted);
         connect(profiles, &ServerProfile::failed, this, [this](const QString &text) {
             // A refused rename keeps the page and its field; a failed check of a waiting action lets it go.
             if (router.screen() != Screen::NICKNAME) profile_gate = false;
             // The server names a rename before the user terms are accepted by its code alone: the terms are
             // shown, and once accepted the name on the page is sent again.
             const bool terms_first = text == u"TERMS_REQUIRED";
+            // The open rename dialog takes the refusal on its own error line.
+            if (!terms_first && profile_name_error && profile_name_error->isVisible()) {
+                profile_name_error->setText(text);
+                return;
+            }
             message(terms_first ? QString::fromUtf8(TERMS_FIRST) : text);
-            if (terms_first && router.screen() == Screen::NICKNAME) _open_terms();
+            if (terms_first && (router.screen() == Screen::NICKNAME || router.screen() == Screen::PROFILE)) _open_terms();
         });
     }
     return profiles;
@@ -89,7 +95,10 @@ void MainController::_profile_completed(const QVariantMap &values) {
         message(QStringLiteral("Kullanıcı adın kaydedildi."));
         return;
     }
-    if (!profile_gate) return;
+    if (!profile_gate) {
+        _account_page_completed();
+        return;
+    }
     if (login_destination == u"market" || login_destination == u"activity") {
         profile_gate = false;
         _online_authenticated();

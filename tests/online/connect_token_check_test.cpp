@@ -186,5 +186,24 @@ TEST_F(ConnectTokenTest, TheClientSignsOnlyLowS) {
     }
 }
 
+// The server keeps one verification set-up per key: a refused signature leaves it as it was, so the same
+// device's next good token is taken, and a token of another key is judged by its own.
+TEST_F(ConnectTokenTest, AKeysVerificationIsTheSameAfterARefusal) {
+    const QByteArray good = signed_token(key, der, actor, now);
+    const QByteArray forged = with_part(good, 2, b64(QByteArray(64, '\x01')));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(ConnectTokenCheck::verify(good, now), actor);
+        EXPECT_EQ(ConnectTokenCheck::verify(forged, now), QString());
+    }
+    DeviceKey other;
+    ASSERT_TRUE(other.load_or_create(path("other.pem")));
+    const QByteArray theirs = signed_token(other, other.public_der(), ConnectTokenCheck::actor_of(other.public_der()), now);
+    EXPECT_FALSE(ConnectTokenCheck::verify(theirs, now).isEmpty());
+    EXPECT_EQ(ConnectTokenCheck::verify(with_part(good, 2, theirs.split('.').at(2)), now), QString())
+        << "another key's signature does not pass for this key";
+    EXPECT_EQ(ConnectTokenCheck::verify(good, now), actor);
+}
+
 }  // namespace
 }  // namespace kovrat

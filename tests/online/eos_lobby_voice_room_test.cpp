@@ -24,8 +24,8 @@ public:
 const QString CHANNEL(32, u'c');
 
 QVariantMap assignment(const QVariantMap &changes = {}) {
-    QVariantMap m{{"type", "voice_lobby"}, {"room", ROOM},        {"channel", CHANNEL},
-                  {"actors", QStringList{OWN, OTHER}}, {"owner", OWN}, {"lobby_id", ""}};
+    QVariantMap m{{"type", "voice_lobby"}, {"room", ROOM},  {"channel", CHANNEL}, {"actors", QStringList{OWN, OTHER}},
+                  {"owner", OWN},          {"lobby_id", ""}};
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) m.insert(it.key(), it.value());
     return m;
 }
@@ -50,7 +50,8 @@ TEST(EOSLobbyVoiceRoomRulesTest, AssignmentsAreCheckedWhole) {
         {"a lobby id with a dot", {{"lobby_id", "lobby.1"}}, false},
         {"a channel of 31 digits", {{"channel", CHANNEL.left(31)}}, false},
     };
-    for (const Case &c : cases) EXPECT_EQ(EOSLobbyVoiceRoom::valid_assignment(assignment(c.changes), OWN), c.valid) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(EOSLobbyVoiceRoom::valid_assignment(assignment(c.changes), OWN), c.valid) << c.what;
 }
 
 class EOSLobbyVoiceRoomTest : public VoiceFixture {

@@ -24,8 +24,13 @@ protected:
         voice.update();
         const QList<QVariantMap> asked = sent("voice");
         ASSERT_EQ(asked.size(), 1);
-        server({{"type", "voice_grant"}, {"room", ROOM}, {"request", asked.first().value("request")}, {"actor", OWN},
-                {"channel", CHANNEL}, {"token", QString(40, u't')}, {"url", "wss://voice.example.org/rtc"}});
+        server({{"type", "voice_grant"},
+                {"room", ROOM},
+                {"request", asked.first().value("request")},
+                {"actor", OWN},
+                {"channel", CHANNEL},
+                {"token", QString(40, u't')},
+                {"url", "wss://voice.example.org/rtc"}});
         const qint64 join_data = rtc.calls.last().client_data;
         emit rtc.join_completed(CHANNEL, 0, join_data);
         for (const QString &id : {OWN, OTHER, THIRD}) emit rtc.participant_status_changed(CHANNEL, id, true);
@@ -51,7 +56,8 @@ protected:
     }
     static QStringList kinds(const QList<ScriptedRtc::Call> &calls) {
         QStringList out;
-        for (const ScriptedRtc::Call &c : calls) out.append(c.what + (c.participant.isEmpty() ? "" : ":" + c.participant.left(1)));
+        for (const ScriptedRtc::Call &c : calls)
+            out.append(c.what + (c.participant.isEmpty() ? "" : ":" + c.participant.left(1)));
         return out;
     }
 
@@ -255,6 +261,28 @@ TEST_F(EOSVoiceServiceTest, ThePermissionWindowAndTheBackground) {
     EXPECT_FALSE(voice.microphone_requested);
 }
 
+TEST_F(EOSVoiceServiceTest, TheStatusNamesWhoTalksAndTheReportTellsTheState) {
+    settle();
+    for (const QString &id : {OWN, OTHER, THIRD}) emit rtc.participant_updated(CHANNEL, id, true);
+    flush();
+    pass();
+    EXPECT_EQ(voice.status, QStringLiteral("Ses bağlı · Mikrofon kapalı · Konuşan: Ben, Ufuk, Ozan"))
+        << "the first three talkers, the listener among them";
+    voice.toggle_deafened();
+    settle();
+    EXPECT_EQ(voice.status, QStringLiteral("Ses ve mikrofon kapalı"));
+    EXPECT_EQ(voice.diagnostics(),
+              QStringList({QStringLiteral("Kanal: Bağlı"), QStringLiteral("Ses kanalındaki oyuncu: 3"),
+                           QStringLiteral("Mikrofon izni: Var"), QStringLiteral("Mikrofon: Kapalı"),
+                           QStringLiteral("Dinleme: Kapalı"), QStringLiteral("Kapsam: Yakınlık · 14 metre"),
+                           QStringLiteral("Ses ve mikrofon kapalı"), QString(),
+                           QStringLiteral("Yakınlık modunda uzaktaki oyuncular duyulmaz; denemek "
+                                          "için Tüm oyuncular seç."),
+                           QStringLiteral("Kulaklık, sistem ses düzeyi ve diğer oyuncunun "
+                                          "mikrofonunu kontrol et.")})
+                  .join(u'\n'));
+}
+
 TEST_F(EOSVoiceServiceTest, LeavingTheRoomMutesAndShowsTheRoomsStatus) {
     settle();
     voice.toggle_microphone();
@@ -266,7 +294,8 @@ TEST_F(EOSVoiceServiceTest, LeavingTheRoomMutesAndShowsTheRoomsStatus) {
     EXPECT_TRUE(voice.room.isEmpty());
     EXPECT_FALSE(voice.microphone_active);
     bool muted = false;
-    for (const ScriptedRtc::Call &c : std::as_const(rtc.calls)) muted = muted || (c.what == "send" && c.room == CHANNEL);
+    for (const ScriptedRtc::Call &c : std::as_const(rtc.calls))
+        muted = muted || (c.what == "send" && c.room == CHANNEL);
     EXPECT_TRUE(muted) << "the mute acts on the old room";
     EXPECT_EQ(voice.status, QStringLiteral("Ses sunucusuna bağlanılıyor"));
 }

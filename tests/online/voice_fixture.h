@@ -67,19 +67,32 @@ public:
     void answer(const Call &call, int result = 0) {
         if (call.what == "send") emit sending_updated(call.room, result, call.client_data);
         if (call.what == "receive") emit receiving_updated(call.room, result, call.client_data);
-        if (call.what == "volume") emit participant_volume_updated(call.room, call.participant, result, call.client_data);
+        if (call.what == "volume")
+            emit participant_volume_updated(call.room, call.participant, result, call.client_data);
         if (call.what == "device") emit input_device_updated(result, call.client_data);
     }
 };
 
 inline QVariantMap voice_room_view(const QVariantMap &changes = {}) {
-    QVariantMap view{{"id", ROOM}, {"name", "Oda"}, {"visibility", "public"}, {"size", 1},
+    QVariantMap view{{"id", ROOM},
+                     {"name", "Oda"},
+                     {"visibility", "public"},
+                     {"size", 1},
                      {"members", QVariantMap{{OWN, RoomMember::make("Ben", 0, false, "plain")},
                                              {OTHER, RoomMember::make("Ozan", 1, false, "plain")},
                                              {THIRD, RoomMember::make("Ufuk", 1, false, "plain")}}},
-                     {"admin", OWN}, {"host", "@server"}, {"epoch", 1}, {"started", false}, {"paused", false},
-                     {"seconds", 180}, {"gameplay", "classic"}, {"goals", 5}, {"field", Vec2{32.0f, 20.0f}.to_variant()},
-                     {"goal_width", 7.0}, {"arena_theme", "classic"}, {"ball_skin", "classic"}};
+                     {"admin", OWN},
+                     {"host", "@server"},
+                     {"epoch", 1},
+                     {"started", false},
+                     {"paused", false},
+                     {"seconds", 180},
+                     {"gameplay", "classic"},
+                     {"goals", 5},
+                     {"field", Vec2{32.0f, 20.0f}.to_variant()},
+                     {"goal_width", 7.0},
+                     {"arena_theme", "classic"},
+                     {"ball_skin", "classic"}};
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) view.insert(it.key(), it.value());
     return view;
 }

@@ -83,8 +83,9 @@ struct RelaySocket {
     int close_code = 0;
 
     explicit RelaySocket(quint16 port) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
-                         [this](const QString &text) { texts.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [this](const QString &text) {
+            texts.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
         QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket,
                          [this](const QByteArray &bytes) { frames.append(bytes); });
         QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] {
@@ -121,13 +122,15 @@ protected:
         auth.method = "POST";
         auth.path = QStringLiteral("/auth");
         auth.headers.append(
-            {"Authorization", "Bearer " + ConnectToken::make(player->key, QDateTime::currentSecsSinceEpoch()).toLatin1()});
+            {"Authorization",
+             "Bearer " + ConnectToken::make(player->key, QDateTime::currentSecsSinceEpoch()).toLatin1()});
         const ServerReply reply = server.game_gate().answer(auth);
         EXPECT_EQ(reply.status, 200);
         const QString ticket = QJsonDocument::fromJson(reply.body).object().value("ticket").toString();
         Player *raw = player.get();
-        QObject::connect(raw->socket.get(), &QWebSocket::binaryMessageReceived, raw->socket.get(),
-                         [raw](const QByteArray &bytes) { raw->received.append(DedicatedWire::decode_from_server(bytes, true)); });
+        QObject::connect(
+            raw->socket.get(), &QWebSocket::binaryMessageReceived, raw->socket.get(),
+            [raw](const QByteArray &bytes) { raw->received.append(DedicatedWire::decode_from_server(bytes, true)); });
         QSignalSpy opened(raw->socket.get(), &QWebSocket::connected);
         raw->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
         EXPECT_TRUE(opened.wait(5000));

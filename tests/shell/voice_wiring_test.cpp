@@ -21,8 +21,8 @@ TEST_F(VoiceWiringTest, ParticipantLevelsAreKeptInTheSettingsFile) {
 
     ConfigDocument cfg;
     ASSERT_TRUE(SettingsFile().load(cfg));
-    EXPECT_DOUBLE_EQ(cfg.value(QStringLiteral("settings"), QStringLiteral("voice_levels")).toMap().value(actor).toDouble(),
-                     0.4);
+    EXPECT_DOUBLE_EQ(
+        cfg.value(QStringLiteral("settings"), QStringLiteral("voice_levels")).toMap().value(actor).toDouble(), 0.4);
 
     // A new start reads them back into the voice chat.
     controller.reset();

@@ -18,7 +18,8 @@ void LivePcmStream::write(const float *samples, int count) {
     if (end - read.load(std::memory_order_acquire) + count > CAPACITY) return;
     for (int i = 0; i < count; ++i) {
         const float s = samples[i];
-        ring[size_t((end + i) % CAPACITY)] = s >= -1.0f && s <= 1.0f ? s : (s > 1.0f ? 1.0f : (s < -1.0f ? -1.0f : 0.0f));
+        ring[size_t((end + i) % CAPACITY)] =
+            s >= -1.0f && s <= 1.0f ? s : (s > 1.0f ? 1.0f : (s < -1.0f ? -1.0f : 0.0f));
     }
     written.store(end + count, std::memory_order_release);
 }

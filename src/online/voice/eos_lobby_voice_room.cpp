@@ -134,10 +134,8 @@ QString EOSLobbyVoiceRoom::begin(const QString &kind) {
     static qint64 last_micros = 0;
     // Monotonic microseconds, kept strictly increasing so that two calls in one millisecond differ.
     last_micros = std::max(last_micros + 1, now * 1000);
-    const QString key = QStringLiteral("kovrat-voice:%1:%2:%3")
-                            .arg(quintptr(this) & 0xffffffffu)
-                            .arg(generation)
-                            .arg(last_micros);
+    const QString key =
+        QStringLiteral("kovrat-voice:%1:%2:%3").arg(quintptr(this) & 0xffffffffu).arg(generation).arg(last_micros);
     calls.insert(key, Call{generation, kind, now, QString()});
     pending.insert(QStringLiteral("operation"), key);
     deadline = now + CALL_WAIT_MS;
@@ -172,7 +170,8 @@ void EOSLobbyVoiceRoom::_lost() {
 }
 
 void EOSLobbyVoiceRoom::_packet(const QString &sender, const QVariantMap &data) {
-    if (stopped_for_good || sender != SERVER || data.value(QStringLiteral("type")) != QVariant(QStringLiteral("voice_lobby"))) {
+    if (stopped_for_good || sender != SERVER ||
+        data.value(QStringLiteral("type")) != QVariant(QStringLiteral("voice_lobby"))) {
         return;
     }
     if (!active() || data.value(QStringLiteral("room")).toString() != _view_id() ||
@@ -263,7 +262,8 @@ void EOSLobbyVoiceRoom::update() {
         const QString id = made ? made->id() : QString();
         if (made) handles[key] = std::move(made);
         QTimer::singleShot(0, this, [this, key, result, id] {
-            emit completion({{QStringLiteral("key"), key}, {QStringLiteral("result"), result}, {QStringLiteral("lobby_id"), id}});
+            emit completion(
+                {{QStringLiteral("key"), key}, {QStringLiteral("result"), result}, {QStringLiteral("lobby_id"), id}});
         });
     } else if (!expected_id.isEmpty()) {
         const QString key = begin(QStringLiteral("query"));
@@ -325,8 +325,9 @@ void EOSLobbyVoiceRoom::_queried(const QString &, const QVariantMap &data) {
         const int result = joined ? OnlineServicesBinding::SUCCESS : binding->last_join_result();
         if (joined) handles[join_key] = std::move(joined);
         QTimer::singleShot(0, this, [this, join_key, result, id = details.id] {
-            emit completion(
-                {{QStringLiteral("key"), join_key}, {QStringLiteral("result"), result}, {QStringLiteral("lobby_id"), id}});
+            emit completion({{QStringLiteral("key"), join_key},
+                             {QStringLiteral("result"), result},
+                             {QStringLiteral("lobby_id"), id}});
         });
         return;
     }

@@ -351,9 +351,9 @@ void EOSVoiceService::_sync(qint64 now) {
     _participants(connected, talking_set);
     for (const QString &participant : std::as_const(connected)) {
         if (participant == listener) continue;
-        double gain = deafened || !foreground ? 0.0
-                                              : VoicePolicy::gain(scope, listener, participant, roster, positions,
-                                                                  simulation != nullptr);
+        double gain = deafened || !foreground
+                          ? 0.0
+                          : VoicePolicy::gain(scope, listener, participant, roster, positions, simulation != nullptr);
         gain = snap(gain, 0.1);
         const double listening = blocked_participants.contains(participant)
                                      ? 0.0

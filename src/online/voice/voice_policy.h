@@ -28,8 +28,8 @@ public:
 
     // The gain 0..1 of `speaker` for `listener`. `members` is the room's member table (actor id to member
     // record), `positions` maps actor ids to disc positions (QPointF or a two-number list) in pitch units.
-    static double gain(const QString &scope, const QString &listener, const QString &speaker, const QVariantMap &members,
-                       const QVariantMap &positions, bool in_match);
+    static double gain(const QString &scope, const QString &listener, const QString &speaker,
+                       const QVariantMap &members, const QVariantMap &positions, bool in_match);
 };
 
 }  // namespace kovrat
