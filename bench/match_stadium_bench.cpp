@@ -6,13 +6,16 @@
 #include "core/catalog/remote_market.h"
 #include "core/sim/match_simulation.h"
 #include "engine/render/offscreen_renderer.h"
+#include "engine/scene/camera3d.h"
 #include "engine/scene/viewport3d.h"
 #include "match/stadium/stadium.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -121,5 +124,55 @@ void BM_MatchStadiumDrawCalls(benchmark::State &state) {
     state.SetLabel(match.stadium->overview ? "overview" : "player view");
 }
 BENCHMARK(BM_MatchStadiumDrawCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A 5v5 stadium frame beside the empty frame of a viewport of the same size that holds only a camera, the two
+// rendered in turn so that both meet the same load on a shared machine: the medians and their ratio.
+// Target: the stadium frame at most 4 times the empty frame.
+void BM_MatchStadiumFrameBesideEmpty(benchmark::State &state) {
+    kovrat::bench::application();
+    OffscreenRenderer &renderer = OffscreenRenderer::instance();
+    if (!renderer.available()) {
+        state.SkipWithError("needs a display with GL (run under xvfb-run -a)");
+        return;
+    }
+    const RemoteMarket market;
+    Viewport3D viewport(QStringLiteral("World"), QSize(1280, 720), true);
+    viewport.make_tree_root();
+    BotMatch match(market, viewport, QStringLiteral("classic"), 5);
+    match.stadium->overview = state.range(0) != 0;
+    match.stadium->followed = QStringLiteral("local");
+    match.stadium->present(0.0);
+    Viewport3D empty(QStringLiteral("Empty"), QSize(1280, 720), true);
+    empty.make_tree_root();
+    empty.add_new<Camera3D>(QStringLiteral("Camera"))->make_current();
+    renderer.render_now(viewport);  // uploads once
+    renderer.render_now(empty);
+    std::vector<double> stadium_ms;
+    std::vector<double> empty_ms;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        match.tick();
+        match.stadium->present(1.0 / 60.0);
+        clock.start();
+        renderer.render_now(viewport);
+        stadium_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        clock.start();
+        renderer.render_now(empty);
+        empty_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    auto median = [](std::vector<double> values) {
+        if (values.empty()) return 0.0;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    const double frame = median(stadium_ms);
+    const double bare = median(empty_ms);
+    state.counters["frame_ms"] = frame;
+    state.counters["empty_frame_ms"] = bare;
+    state.counters["ratio"] = bare > 0 ? frame / bare : 0.0;
+    state.counters["target_ratio_max"] = 4;
+    state.SetLabel(match.stadium->overview ? "overview" : "player view");
+}
+BENCHMARK(BM_MatchStadiumFrameBesideEmpty)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -210,8 +210,11 @@ std::optional<QStringList> AccountStore::bind_only(const QString &actor, const Q
 }
 
 bool AccountStore::remove(const QString &account) {
+    // Every table keyed by the account code; the caller's transaction makes the deletion whole or nothing.
     for (const char *table : {"account_actors", "account_items", "promo_redemptions", "match_rewards",
-                              "match_records", "diagnostics_reports"}) {
+                              "match_records", "diagnostics_reports", "ranked_standings", "club_members",
+                              "club_invites", "shop_chests", "shop_bonus_cards", "shop_operations",
+                              "shop_guide_rewards", "shop_mission_rewards"}) {
         if (!run(QStringLiteral("DELETE FROM %1 WHERE account = ?").arg(QLatin1String(table)), {account})) return false;
     }
     return run(QStringLiteral("DELETE FROM accounts WHERE id = ?"), {account}).has_value();

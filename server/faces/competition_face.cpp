@@ -34,8 +34,27 @@ CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, Acc
                                        return _record(room, outcomes);
                                    }},
              ladder_timings(timings, queue)),
+      cup(room_hub,
+          [this](const QString &actor, const QVariantMap &message) {
+              if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
+          },
+          CupSchedule::Hooks{[this](const QString &actor) {
+                                 const std::optional<Account> account = accounts.store().for_actor(actor, accounts.now());
+                                 return account ? account->username : QString();
+                             },
+                             // Teams register through their party's roster, which the party service does not
+                             // hand out yet: until it does, a team's registration is refused ROSTER_REQUIRED.
+                             nullptr, [this] { return accounts.now(); }},
+          timings, &account_face.store()),
       loop(new QTimer(this)) {
     sockets.ranked_available = true;
+    sockets.weekly_cup_available = true;
+    for (const QString &type : CupSchedule::message_types()) {
+        sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
+            cup.receive(client.actor, message);
+            accounts.store().release();
+        });
+    }
     for (const QString &type : RankedLadder::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
             _advance();
@@ -43,9 +62,13 @@ CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, Acc
             accounts.store().release();
         });
     }
-    connect(&sockets, &SocketFace::departed, this, [this](const QString &actor) { ranked.disconnected(actor); });
+    connect(&sockets, &SocketFace::departed, this, [this](const QString &actor) {
+        ranked.disconnected(actor);
+        cup.disconnected(actor);
+    });
     connect(&rooms, &RoomHub::match_finished, this, [this](const QString &room, const QVariantMap &result) {
         ranked.match_finished(room, result);
+        cup.match_finished(room, result);
         accounts.store().release();
     });
     connect(loop, &QTimer::timeout, this, &CompetitionFace::_advance);
@@ -54,6 +77,7 @@ CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, Acc
 
 void CompetitionFace::_advance() {
     ranked.advance_to(MonotonicClock::msec());
+    cup.advance();
     accounts.store().release();
 }
 

@@ -2,6 +2,7 @@
 
 #include "server/accounts/ranked_store.h"
 #include "server/rooms/competition_timings.h"
+#include "server/rooms/cup_schedule.h"
 #include "server/rooms/queue_timings.h"
 #include "server/rooms/ranked_ladder.h"
 
@@ -15,9 +16,10 @@ class AccountFace;
 class RoomHub;
 class SocketFace;
 
-// The ranked queue on the socket: routes the ranked messages of admitted actors to the ladder, hands it the
-// room hub's finished matches and the sockets that went, drives its clock from a timer on the monotonic clock,
-// and keeps the standings in the accounts' database. It tells the welcome that ranked play is served.
+// The ranked queue and the cups on the socket: routes the ranked and cup messages of admitted actors to the
+// ladder and the cup schedule, hands both the room hub's finished matches and the sockets that went, drives
+// them from a timer, and keeps the standings and the cup registrations in the accounts' database. It tells the
+// welcome that ranked play and cups are served.
 class CompetitionFace : public QObject {
     Q_OBJECT
 
@@ -29,6 +31,7 @@ public:
 
     RankedLadder &ladder() { return ranked; }
     RankedStore &standings() { return store; }
+    CupSchedule &cups() { return cup; }
 
 private:
     RankedLadder::Player _player(const QString &actor);
@@ -41,6 +44,7 @@ private:
     AccountFace &accounts;
     RankedStore store;
     RankedLadder ranked;
+    CupSchedule cup;
     QTimer *loop;
 };
 

@@ -52,12 +52,7 @@ qsizetype RankedLadder::_search_of(const QString &actor) const {
     return -1;
 }
 
-qsizetype RankedLadder::_offer_of(const QString &actor) const {
-    for (qsizetype i = 0; i < offers.size(); ++i) {
-        if (offers[i].players[0].actor == actor || offers[i].players[1].actor == actor) return i;
-    }
-    return -1;
-}
+QString RankedLadder::_offer_of(const QString &actor) const { return offer_ids.value(actor); }
 
 void RankedLadder::_insert(const Search &search) {
     auto at = std::upper_bound(searches.begin(), searches.end(), search.marks,
@@ -76,7 +71,7 @@ QString RankedLadder::_assigned_room(const QString &actor) {
 }
 
 void RankedLadder::_join(const QString &actor) {
-    if (_search_of(actor) >= 0 || _offer_of(actor) >= 0 || !_assigned_room(actor).isEmpty()) return _send_state(actor);
+    if (_search_of(actor) >= 0 || !_offer_of(actor).isEmpty() || !_assigned_room(actor).isEmpty()) return _send_state(actor);
     if (!rooms.room_of(actor).isEmpty()) return _send_state(actor, QStringLiteral("ACTOR_BUSY"));
     if (int(searches.size()) >= MAX_SEARCHES) return _send_state(actor, QStringLiteral("RANKED_UNAVAILABLE"));
     const Player player = records.player ? records.player(actor) : Player{};
@@ -100,16 +95,16 @@ void RankedLadder::_cancel(const QString &actor) {
         queued.remove(actor);
         return _send_state(actor, QString(), true);
     }
-    const qsizetype offered = _offer_of(actor);
+    const QString offered = _offer_of(actor);
     // A cancel during the ready check is its decline.
-    if (offered >= 0) return _drop_offer(offered, {actor});
+    if (!offered.isEmpty()) return _drop_offer(offered, {actor});
     _send_state(actor, QString(), true);
 }
 
 void RankedLadder::_ready(const QString &actor, const QVariantMap &data) {
-    const qsizetype index = _offer_of(actor);
+    const QString index = _offer_of(actor);
     const QString id = data.value(QStringLiteral("offer")).toString().toLower();
-    if (index < 0 || id != offers[index].id || now_ms >= offers[index].until_ms) {
+    if (index.isEmpty() || id != index || now_ms >= offers[index].until_ms) {
         return _send_state(actor, QStringLiteral("OFFER_EXPIRED"));
     }
     if (data.value(QStringLiteral("accept")) != QVariant(true)) return _drop_offer(index, {actor});
@@ -126,19 +121,22 @@ void RankedLadder::disconnected(const QString &actor) {
         searches.erase(searches.begin() + index);
         queued.remove(actor);
     }
-    const qsizetype offered = _offer_of(actor);
-    if (offered >= 0) _drop_offer(offered, {actor});
+    const QString offered = _offer_of(actor);
+    if (!offered.isEmpty()) _drop_offer(offered, {actor});
 }
 
 void RankedLadder::advance_to(qint64 now) {
     now_ms = std::max(now_ms, now);
-    for (qsizetype i = offers.size() - 1; i >= 0; --i) {
-        if (now_ms < offers[i].until_ms) continue;
+    QStringList expired;
+    for (auto it = offers.cbegin(); it != offers.cend(); ++it) {
+        if (now_ms >= it->until_ms) expired.append(it.key());
+    }
+    for (const QString &id : std::as_const(expired)) {
         QStringList late;
         for (int side = 0; side < 2; ++side) {
-            if (!offers[i].accepted[side]) late.append(offers[i].players[side].actor);
+            if (!offers[id].accepted[side]) late.append(offers[id].players[side].actor);
         }
-        _drop_offer(i, late);
+        _drop_offer(id, late);
     }
     _pair();
 }
@@ -181,15 +179,19 @@ void RankedLadder::_pair() {
     }
     searches.resize(write);
     for (const Offer &offer : made) {
-        offers.append(offer);
+        offers.insert(offer.id, offer);
+        offer_ids.insert(offer.players[0].actor, offer.id);
+        offer_ids.insert(offer.players[1].actor, offer.id);
         _send_state(offer.players[0].actor);
         _send_state(offer.players[1].actor);
     }
     Log::event(QStringLiteral("ranked_checks"), {{QStringLiteral("made"), int(made.size())}});
 }
 
-void RankedLadder::_drop_offer(qsizetype index, const QStringList &out) {
-    const Offer offer = offers.takeAt(index);
+void RankedLadder::_drop_offer(const QString &id, const QStringList &out) {
+    const Offer offer = offers.take(id);
+    offer_ids.remove(offer.players[0].actor);
+    offer_ids.remove(offer.players[1].actor);
     for (int side = 0; side < 2; ++side) {
         const Search &player = offer.players[side];
         if (out.contains(player.actor)) {
@@ -202,8 +204,10 @@ void RankedLadder::_drop_offer(qsizetype index, const QStringList &out) {
     }
 }
 
-void RankedLadder::_open_room(qsizetype index) {
-    const Offer offer = offers.takeAt(index);
+void RankedLadder::_open_room(const QString &id) {
+    const Offer offer = offers.take(id);
+    offer_ids.remove(offer.players[0].actor);
+    offer_ids.remove(offer.players[1].actor);
     const QList<RoomHub::QueueSeat> seats{{offer.players[0].actor, offer.players[0].name, offer.players[0].skin},
                                           {offer.players[1].actor, offer.players[1].name, offer.players[1].skin}};
     RoomHub::QueueRoomKind kind;
@@ -249,9 +253,9 @@ void RankedLadder::match_finished(const QString &room_id, const QVariantMap &res
 
 void RankedLadder::_send_state(const QString &actor, const QString &code, bool with_standing) {
     QVariantMap state;
-    const qsizetype offered = _offer_of(actor);
-    const qsizetype index = offered >= 0 ? -1 : _search_of(actor);
-    if (offered >= 0) {
+    const QString offered = _offer_of(actor);
+    const qsizetype index = !offered.isEmpty() ? -1 : _search_of(actor);
+    if (!offered.isEmpty()) {
         const Offer &offer = offers[offered];
         const int side = offer.players[0].actor == actor ? 0 : 1;
         state = message(QStringLiteral("ready_check"));

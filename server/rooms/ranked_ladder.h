@@ -100,10 +100,10 @@ private:
     void _pair();
     void _insert(const Search &search);
     qsizetype _search_of(const QString &actor) const;
-    qsizetype _offer_of(const QString &actor) const;
+    QString _offer_of(const QString &actor) const;  // the id of the actor's ready check, "" when none
     // Ends an offer: each player in `out` goes idle with `code` (may be ""), the other searches on.
-    void _drop_offer(qsizetype index, const QStringList &out);
-    void _open_room(qsizetype index);
+    void _drop_offer(const QString &id, const QStringList &out);
+    void _open_room(const QString &id);
     QString _assigned_room(const QString &actor);
     void _send_state(const QString &actor, const QString &code = QString(), bool with_standing = false);
     static qint64 _window(const Search &search, qint64 now_ms);
@@ -114,7 +114,8 @@ private:
     Timings timings;
     std::vector<Search> searches;  // ordered by marks, then by arrival
     QHash<QString, qint64> queued;  // actor -> marks of its search
-    QList<Offer> offers;
+    QHash<QString, Offer> offers;        // by id
+    QHash<QString, QString> offer_ids;   // actor -> the id of its ready check
     QHash<QString, QString> assigned;  // actor -> the ranked room opened for it
 };
 

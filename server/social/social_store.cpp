@@ -66,8 +66,13 @@ bool SocialStore::blocked_either(const QString &a, const QString &b) const {
                   {a, b, b, a}) > 0;
 }
 
-bool SocialStore::blocks(const QString &account, const QString &other) const {
-    return _count(QStringLiteral("SELECT COUNT(*) FROM social_blocks WHERE account = ? AND blocked = ?"), {account, other}) > 0;
+QSet<QString> SocialStore::blocked_by(const QString &account) const {
+    QSet<QString> blocked;
+    for (const QVariantList &row : SocialQuery::rows(db, QStringLiteral("SELECT blocked FROM social_blocks WHERE account = ?"),
+                                                     {account}, MAX_LIST)) {
+        blocked.insert(row.value(0).toString());
+    }
+    return blocked;
 }
 
 QString SocialStore::request(const QString &sender, const QString &target, qint64 now) {

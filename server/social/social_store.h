@@ -3,6 +3,7 @@
 #include "server/social/recent_players.h"
 #include "server/social/social_notifications.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -47,8 +48,8 @@ public:
 
     bool friends(const QString &a, const QString &b) const;
     bool blocked_either(const QString &a, const QString &b) const;
-    // Whether `account` blocks `other` (one way: the voice relay keeps `other`'s voice from `account`).
-    bool blocks(const QString &account, const QString &other) const;
+    // The accounts that `account` blocks (one way: the voice relay keeps their voices from `account`).
+    QSet<QString> blocked_by(const QString &account) const;
     // {"code", "friends", "requests", "sent", "blocked"} of SocialContact rows {"account", "name"} (friends
     // also with the "skin" they last played with), "recent", "notifications" at `now` (Unix seconds) and
     // "party_invites", of which there are none: parties are not kept here.

@@ -45,7 +45,7 @@ VoiceFace::VoiceFace(SocketFace &socket_face, QHttpServer &http, RoomHub &room_h
       rooms(room_hub), social(std::move(store)), settings(std::move(face_settings)),
       voice_relay(
           voice_grants, [this](const QString &actor, const QString &channel) { return _may_use(actor, channel); },
-          [this](const QString &listener, const QString &speaker) { return social.blocks(listener, speaker); }) {
+          [this](const QString &listener) { return social.blocked_by(listener); }) {
     // Like the game socket, the relay's upgrade needs a route to be taken up.
     http.route(QStringLiteral("/voice"), [](const QHttpServerRequest &, QHttpServerResponder &&) {});
     sockets.voice_acceptor = [this](QWebSocket *socket) { voice_relay.accept(socket); };

@@ -102,7 +102,8 @@ void VoiceRelay::_text(QWebSocket *socket, const QString &text) {
     QJsonArray present;
     for (QWebSocket *other : std::as_const(members)) present.append(sockets.value(other).actor);
     members.append(socket);
-    _refresh_blocks(channel);
+    p.blocked = blocks(actor);
+    p.blocked.remove(actor);
     socket->sendTextMessage(json_text({{"type", "joined"}, {"participants", present}}));
     _announce(p, QStringLiteral("joined"));
     Log::event(QStringLiteral("voice_relay_joined"),
@@ -144,14 +145,10 @@ void VoiceRelay::_binary(QWebSocket *socket, const QByteArray &bytes) {
 }
 
 void VoiceRelay::_refresh_blocks(const QString &channel) {
-    const QList<QWebSocket *> members = channels.value(channel);
-    for (QWebSocket *listener_socket : members) {
+    for (QWebSocket *listener_socket : channels.value(channel)) {
         Participant &listener = sockets[listener_socket];
-        listener.blocked.clear();
-        for (QWebSocket *speaker_socket : members) {
-            const QString &speaker = sockets[speaker_socket].actor;
-            if (speaker != listener.actor && blocks(listener.actor, speaker)) listener.blocked.insert(speaker);
-        }
+        listener.blocked = blocks(listener.actor);
+        listener.blocked.remove(listener.actor);
     }
 }
 

@@ -27,7 +27,7 @@ class VoiceGrants;
 // other participant of its channel as [1, speaker (16 bytes of its actor id), sequence, packet], except to those
 // who block the speaker: the relay drops those frames, so a blocked speaker's voice never reaches the listener.
 // The relay never decodes audio. Frames past a participant's budget, or larger than one Opus packet, are dropped.
-// Once a second (and on refresh()) it rechecks who may use each channel and who blocks whom.
+// Once a second (and on refresh()) it rechecks who may use each channel and whom each participant blocks.
 class VoiceRelay : public QObject {
     Q_OBJECT
 
@@ -45,9 +45,10 @@ public:
     static constexpr double FRAMES_PER_SECOND = 60.0;
     static constexpr double FRAME_BURST = 60.0;
 
-    // Whether `actor` may use `channel` now (a member of its room), and whether `listener` blocks `speaker`.
+    // Whether `actor` may use `channel` now (a member of its room), and whom `listener` blocks (one query per
+    // participant and refresh).
     using MayUse = std::function<bool(const QString &actor, const QString &channel)>;
-    using Blocks = std::function<bool(const QString &listener, const QString &speaker)>;
+    using Blocks = std::function<QSet<QString>(const QString &listener)>;
 
     VoiceRelay(const VoiceGrants &grants, MayUse may_use, Blocks blocks, QObject *parent = nullptr);
     ~VoiceRelay() override;

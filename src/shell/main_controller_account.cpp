@@ -12,6 +12,7 @@
 //   4. account tab
 //   5. Google operations, recovery and confirmations
 //   6. completions and deletion
+#include "core/records/notification_inbox.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/boutique_style.h"
 #include "kit/ui/widget_look.h"
@@ -455,9 +456,16 @@ void MainController::confirm_account_action(const QString &operation) {
 // Completions and deletion
 
 // Forgets on this device everything that belonged to the account that is no longer this device's: the cached
-// record and its marks, the wallet, the own card, the unsaved edits and the online match records.
+// record and its marks, the wallet, the social view with the notifications' seen marks, the own card, the
+// unsaved edits and the online match records.
 void MainController::_forget_account(bool record_too) {
     if (wallet) wallet->clear();
+    // The social view and its notifications were the previous account's, and so were the marks of what it saw.
+    if (road && !road->lobby.social_view.isEmpty()) {
+        const QString code = road->lobby.social_view.value(QStringLiteral("code")).toString();
+        road->lobby.social_view.clear();
+        if (!code.isEmpty()) NotificationInbox::forget(server_url, code, NotificationInbox().seen_path);
+    }
     if (cards) {
         cards->own.clear();
         cards->actor.clear();

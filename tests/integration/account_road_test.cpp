@@ -3,6 +3,8 @@
 // deleted through the confirmation, after which the server holds no row of it; and Google through the phone
 // plugin's stand-in, linked, recovered on another device after the conflict, and unlinked.
 #include "core/catalog/remote_market.h"
+#include "core/records/notification_inbox.h"
+#include "services/coin_wallet.h"
 #include "engine/loop/frame_loop.h"
 #include "market/profile_screen.h"
 #include "pages/account_action_dialog.h"
@@ -243,7 +245,21 @@ TEST_F(AccountRoadTest, AGuestAccountIsDeletedAfterTheConfirmation) {
     auto *confirm = device.controller->pages().page()->findChild<AccountActionDialog *>("AccountActionConfirmation");
     ASSERT_TRUE(confirm);
     confirm->cancel_button->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_GT(rows_of(account), 0) << "cancelling sends nothing";
+    // What the device keeps of the account elsewhere: its wallet, its social view and its seen marks.
+    device.controller->refresh_wallet();
+    ASSERT_TRUE(until([&] { return !device.controller->wallet_client()->busy && !device.controller->wallet_client()->state.isEmpty(); }));
+    const QString social_code(32, u'd');
+    device.controller->road->lobby.social_view = {{"code", social_code}, {"friends", QVariantList{}}};
+    NotificationInbox inbox;
+    inbox.sync({{"code", social_code},
+                {"notifications", QVariantList{QVariantMap{{"id", QString(32, u'e')}, {"sender", QString(32, u'f')},
+                                                           {"kind", "request"}, {"read", false}, {"active", true},
+                                                           {"name", "Ayse"}, {"created", 1}, {"expires", 0}}}}},
+               server.origin());
+    ASSERT_FALSE(inbox.seen.isEmpty()) << "a seen mark stored for the account";
+    device.controller->set_profile_tab("account");
     device.node("AccountDelete")->click();
     confirm = device.controller->pages().page()->findChild<AccountActionDialog *>("AccountActionConfirmation");
     ASSERT_TRUE(confirm);
@@ -251,6 +267,12 @@ TEST_F(AccountRoadTest, AGuestAccountIsDeletedAfterTheConfirmation) {
     confirm->field->setText("SIL");
     confirm->confirm_button->click();
     ASSERT_TRUE(until([&] { return device.status().startsWith(u"Sunucu hesabın silindi."); })) << device.status().toStdString();
+    EXPECT_TRUE(device.controller->wallet_client()->state.isEmpty());
+    EXPECT_TRUE(device.controller->road->lobby.social_view.isEmpty());
+    NotificationInbox reread;
+    reread.owner.clear();
+    EXPECT_TRUE(reread.sync({{"code", social_code}}, server.origin()).isEmpty());
+    EXPECT_TRUE(reread.seen.isEmpty()) << "the seen marks are gone";
     EXPECT_EQ(device.status(), u"Sunucu hesabın silindi. Bu cihazdaki maç geçmişi korunur; yeniden getirirsen yeni "
                                u"misafir profil açılır.");
     EXPECT_TRUE(device.record().isEmpty());

@@ -113,6 +113,57 @@ TEST_P(ProfileFaceTest, OwnerOnlyChangesAreJudgedAgainstTheCallersAccount) {
     EXPECT_NE(profile().value("account_id"), code) << "the device starts again as a new guest";
 }
 
+// Deleting an account removes every row kept under its code (its wallet items, records, standings, club
+// membership and shop activity) in one go, and no row of another account.
+TEST_P(ProfileFaceTest, DeletionRemovesEveryRowOfTheAccountAndNoOther) {
+    const QVariantMap own = profile();
+    const QString code = own.value("account_id").toString();
+    const QString other = profile(&second_key).value("account_id").toString();
+    AccountStore &store = server.account_face().store();
+    const QStringList seeded{
+        "INSERT INTO account_items (account, item, acquired_at) VALUES (?, 'disk:nova', 1)",
+        "INSERT INTO match_records (account, match_id, serial, entry) VALUES (?, 'm', 1, '{}')",
+        "INSERT INTO match_rewards (account, match_id, coins, serial) VALUES (?, 'm', 5, 1)",
+        "INSERT INTO diagnostics_reports (id, account, received_at, body) VALUES (?, ?, 1, '{}')",
+        "INSERT INTO ranked_standings (account, season, marks, games, wins, updated_at) VALUES (?, '2027-01', 10, 1, 1, 1)",
+        "INSERT INTO club_members (account, club, joined_at, seq) VALUES (?, 'club', 1, 1)",
+        "INSERT INTO club_invites (club, account, expires_at) VALUES ('club', ?, 9)",
+        "INSERT INTO shop_chests (account, kind, count) VALUES (?, 'wood', 1)",
+        "INSERT INTO shop_bonus_cards (id, account, kind, active, remaining, created_at) VALUES (?, ?, 'xp', 0, 1, 1)",
+        "INSERT INTO shop_operations (account, request_id, won, done_at) VALUES (?, 'op', '', 1)",
+        "INSERT INTO shop_guide_rewards (account, granted_at) VALUES (?, 1)",
+        "INSERT INTO shop_mission_rewards (account, period, milestone, granted_at) VALUES (?, 'day', 1, 1)",
+    };
+    for (const QString &account : {code, other}) {
+        for (const QString &statement : seeded) {
+            // Rows with an id of their own take one made from the account's code.
+            const QVariantList values = statement.count(u'?') == 2 ? QVariantList{account.left(31) + QStringLiteral("x"), account}
+                                                                    : QVariantList{account};
+            ASSERT_TRUE(store.run(statement, values)) << statement.toStdString();
+        }
+    }
+    const auto rows_of = [&](const QString &account) {
+        qint64 total = 0;
+        for (const char *table : {"account_actors", "account_items", "promo_redemptions", "match_rewards",
+                                  "match_records", "diagnostics_reports", "ranked_standings", "club_members",
+                                  "club_invites", "shop_chests", "shop_bonus_cards", "shop_operations",
+                                  "shop_guide_rewards", "shop_mission_rewards"}) {
+            auto q = store.run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE account = ?").arg(QLatin1String(table)), {account});
+            if (q && q->next()) total += q->value(0).toLongLong();
+        }
+        auto q = store.run(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE id = ?"), {account});
+        if (q && q->next()) total += q->value(0).toLongLong();
+        return total;
+    };
+    const qint64 others_before = rows_of(other);
+    ASSERT_GT(rows_of(code), 12);
+    const ServerReply deleted = call("DELETE", "/profile",
+                                     {{"account_id", code}, {"revision", own.value("revision")}, {"confirmation", "DELETE"}}, &key);
+    ASSERT_EQ(deleted.status, 200);
+    EXPECT_EQ(rows_of(code), 0);
+    EXPECT_EQ(rows_of(other), others_before);
+}
+
 TEST_P(ProfileFaceTest, ALevelRewardShowsUntilSeen) {
     const QString code = profile().value("account_id").toString();
     // 100 points make level 2, 150 more level 3: 260 points are level 3 with 10 into it.

@@ -265,6 +265,18 @@ TEST_F(VoiceFaceTest, RelayForwardsToTheOthersExceptThoseWhoBlockTheSpeaker) {
     EXPECT_EQ(cem_relay.frames.size(), 1) << "Ana's frames never reach Cem, who blocks her";
     EXPECT_EQ(ana_relay.frames.size(), 1) << "Ana hears Bora, and not herself";
     EXPECT_EQ(server.voice_face().relay().dropped_frames(), 10);
+
+    // A block made while both are in the channel holds from the relay's next check on.
+    bora->send({{"type", "social_block"}, {"target", ana->actor}, {"name", "Bora"}});
+    ASSERT_FALSE(bora->next("social").isEmpty());
+    server.voice_face().relay().refresh();
+    const qsizetype bora_had = bora_relay.frames.size();
+    ana_relay.speak(10, QByteArray(40, 'x'));
+    cem_relay.speak(1, QByteArray(40, 'c'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bora_relay.frames.size() == bora_had + 1; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(bora_relay.frames.last().mid(1, 16).toHex(), cem->actor.toLatin1()) << "Bora hears Cem, not Ana";
+    EXPECT_EQ(bora_relay.frames.size(), bora_had + 1);
 }
 
 TEST_F(VoiceFaceTest, LeavingTheRoomEndsTheRelaySocket) {

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "server/rooms/competition_timings.h"
+#include "server/rooms/room_hub.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace kovrat::server {
+
+class AccountStore;
+
+// The cups: knock-out tournaments for single players (1v1) and for teams of three (3v3) on a schedule: the
+// Sunday cups of each week (registration Saturday 12:00 to Sunday 12:00, the draw at 15:00, the start at 19:00
+// for players and 19:30 for teams, Turkish time), and the test cups, one a period (an hour by default), each
+// taking registrations through one period and starting at its end. At the draw the entries (2 to 16) are
+// placed in a bracket of up to four rounds, byes where the count is short of a power of two. When a match's
+// two sides are known and the cup is running, its check-in opens: every member confirms within the check-in
+// window; when all have, the room hub opens the cup room at once, and when the window closes with one side
+// short, the other goes through ("no_show"; neither: "double_no_show"). Winners advance until the final.
+//
+// Requests are {"type": "cup_" + kind, "event", "match", "skin"}: "get" subscribes to the cup state,
+// "unsubscribe" ends that, "register" and "withdraw" act for the caller (a team's registration changes only
+// through its leader, checked against the caller), and "checkin" confirms the caller's place in a match it is
+// a member of. Refusals answer {"type": "cup_error", "code"}. The state {"type": "cup", "schema": 1,
+// "available", "now", "events"} is the caller's own: its entry, whether it leads it and its check-ins. The
+// registrations are kept in the database so that a restart keeps them; brackets live in this process.
+//
+// Wall-clock time (Unix seconds) comes from `wall_clock`; advance_to() moves the cups along it.
+class CupSchedule : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int CAPACITY = 16;
+    static constexpr int MAX_NAME = 24;
+    static constexpr qint64 TURKISH_OFFSET_S = 3 * 3600;
+
+    using Sender = std::function<void(const QString &actor, const QVariantMap &message)>;
+    // A team's roster as the parties know it: the leader, every member's actor and name, and whether all are
+    // ready to play. None: the actor is in no party.
+    struct Roster {
+        QString leader;
+        QStringList actors;
+        QStringList names;
+        bool ready = false;
+    };
+    struct Hooks {
+        std::function<QString(const QString &actor)> name_of;
+        std::function<std::optional<Roster>(const QString &actor)> roster_of;
+        std::function<qint64()> wall_clock;
+    };
+
+    CupSchedule(RoomHub &rooms, Sender sender, Hooks hooks, CompetitionTimings timings, AccountStore *store,
+                QObject *parent = nullptr);
+
+    static QStringList message_types();
+    void receive(const QString &actor, const QVariantMap &message);
+    void disconnected(const QString &actor);
+    // Registration windows, draws, starts, check-in deadlines, up to the wall clock.
+    void advance();
+    void match_finished(const QString &room_id, const QVariantMap &result);
+
+    // The state the actor is sent.
+    QVariantMap state_of(const QString &actor);
+
+private:
+    struct Entry {
+        QString id;
+        QString leader;
+        QString name;
+        QStringList actors;
+        QStringList names;
+    };
+    struct Match {
+        QString id;
+        QString status = QStringLiteral("waiting");
+        QString red;
+        QString blue;
+        QString winner;
+        qint64 deadline = 0;
+        int round = 1;
+        QStringList checked;
+        QString reason;
+        QVariantList score;
+        QString room;
+        bool decided = false;  // its outcome has gone on to the next match
+    };
+    struct Event {
+        QString id;
+        int size = 1;
+        bool test = false;
+        qint64 open = 0, close = 0, publish = 0, start = 0;
+        QString phase = QStringLiteral("registration");
+        QList<Entry> entries;
+        QList<Match> matches;
+        QString champion;
+        bool drawn = false;
+    };
+
+    void _schedule(qint64 now);
+    Event *_make(const QString &id, int size, bool test, qint64 open, qint64 close, qint64 publish, qint64 start);
+    void _move(Event &event, qint64 now);
+    void _draw(Event &event);
+    void _settle(Event &event, qint64 now);
+    void _open_checkins(Event &event, qint64 now);
+    void _open_room(Event &event, qsizetype index);
+    static QString _signature(const Event &event);
+    void _decide(Event &event, qsizetype index, const QString &winner, const QString &reason);
+    void _register(const QString &actor, const QString &event_id, const QString &skin);
+    void _withdraw(const QString &actor, const QString &event_id);
+    void _checkin(const QString &actor, const QString &event_id, const QString &match_id, const QString &skin);
+    void _error(const QString &actor, const QString &code);
+    void _push(const Event &event);
+    void _push_all();
+    QList<const Event *> _visible(const QString &actor) const;
+    static QString _entry_of(const Event &event, const QString &actor);
+    static const Entry *_find(const Event &event, const QString &entry_id);
+    static QString _phase_at(const Event &event, qint64 now);
+    bool _store_entry(const Event &event, const Entry &entry);
+    bool _remove_entry(const Event &event, const Entry &entry);
+    void _load(Event &event);
+
+    RoomHub &rooms;
+    Sender send;
+    Hooks hooks;
+    CompetitionTimings timings;
+    AccountStore *store;
+    QHash<QString, Event> events;
+    QSet<QString> subscribers;
+    QHash<QString, QString> skins;  // the skin each player last sent with a request
+};
+
+}  // namespace kovrat::server
