@@ -29,6 +29,7 @@ int main(int argc, char **argv) {
     settings.google_stand_in = options.google_stand_in;
     settings.queue = options.queue;
     settings.competition = options.competition;
+    if (!options.voice_url.isEmpty()) settings.voice.base_url = options.voice_url;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
     QString error;
     if (options.outcome == ServerOptions::Outcome::ISSUE_SETUP_CODE) {

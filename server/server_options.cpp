@@ -3,6 +3,7 @@
 #include "core/sim/game_config.h"
 #include "core/base/build_identity.h"
 #include "server/server_database.h"
+#include "server/voice/voice_face.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -49,6 +50,8 @@ QString ServerOptions::usage() {
         "  --queue-bot-after-ms N  fill a search this old with bots (default 0: never)\n"
         "  --queue-match-seconds N length of a quick match (default 0: the room's 180 s)\n"
         "%2"
+        "  --voice-url URL   the voice relay's address given in voice grants (https or wss, no port but 443;\n"
+        "                    default wss://localhost/voice)\n"
         "  --help            print this text")
         .arg(default_port())
         .arg(CompetitionTimings::usage());
@@ -124,11 +127,15 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
             continue;
         }
         const bool takes_value = argument == QLatin1String("--port") || argument == QLatin1String("--release-port") ||
-                                 argument == QLatin1String("--data") || argument == QLatin1String("--database");
+                                 argument == QLatin1String("--data") || argument == QLatin1String("--database") ||
+                                 argument == QLatin1String("--voice-url");
         if (!takes_value) return failure(QStringLiteral("unknown option: %1").arg(argument));
         if (i + 1 >= arguments.size()) return failure(QStringLiteral("%1 needs a value").arg(argument));
         const QString value = arguments[++i];
-        if (argument == QLatin1String("--database")) {
+        if (argument == QLatin1String("--voice-url")) {
+            if (!VoiceFace::valid_base_url(value)) return failure(QStringLiteral("bad voice URL: %1").arg(value));
+            options.voice_url = value;
+        } else if (argument == QLatin1String("--database")) {
             if (!ServerDatabase::is_server_url(value)) {
                 return failure(QStringLiteral("--database needs a postgresql:// address"));
             }

@@ -70,6 +70,11 @@ bool VoiceFace::room_allows_voice(const QVariantMap &view) {
     return party.typeId() == QMetaType::QString && Strict::hex(party.toString(), 24).has_value();
 }
 
+bool VoiceFace::valid_base_url(const QString &url) {
+    static const QRegularExpression FORM(QStringLiteral("^(https|wss)://[A-Za-z0-9.-]+(:443)?(/[A-Za-z0-9/_.-]*)?$"));
+    return url.size() <= 512 && FORM.match(url).hasMatch();
+}
+
 bool VoiceFace::_may_use(const QString &actor, const QString &channel) const {
     const QString room = rooms.room_of(actor);
     const RoomHub::Room *state = rooms.room(room);

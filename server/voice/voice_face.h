@@ -51,6 +51,9 @@ public:
     static QString channel_of(const QString &room_id) { return QStringLiteral("kovrat-") + room_id; }
     // The room's rules: voice in every room but a matchmaking one without a party voice channel.
     static bool room_allows_voice(const QVariantMap &view);
+    // A base URL a client accepts in a grant: https or wss, a host of letters, digits, dots and hyphens, no port
+    // but 443, a plain path, nothing after it; at most 512 characters.
+    static bool valid_base_url(const QString &url);
 
     VoiceRelay &relay() { return voice_relay; }
     const VoiceGrants &grants() const { return voice_grants; }

@@ -434,6 +434,8 @@ private:
     void _wire_rooms();
     void _wire_voice();
     void _shutdown_voice();
+    // The running online match whose disc positions drive the "nearby" voice scope; null when none runs.
+    void _voice_match(const MatchSimulation *simulation);
     void _start_link_poll();
     void _room_changed(const QVariantMap &view);
     void _room_departed();

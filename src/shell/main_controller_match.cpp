@@ -423,6 +423,7 @@ void MainController::stop_game() {
     record_completed_match();
     const bool was_playing = playing;
     playing = false;
+    _voice_match(nullptr);
     if (music && was_playing) {
         music->set_match_active(false);
     }

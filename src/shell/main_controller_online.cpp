@@ -201,6 +201,7 @@ void MainController::_start_online() {
     const QString actor = road->actor();
     auto match = std::make_unique<OnlineMatchDriver>(&road->transport, actor, online_view);
     open_game(std::move(match), actor);
+    _voice_match(sim);
     match_queue = true;
     match_server_id = online_view.value(QStringLiteral("result_id")).toString();
     if (const PlayerState *own = sim ? sim->players.find(actor) : nullptr) {

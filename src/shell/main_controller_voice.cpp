@@ -58,6 +58,10 @@ void MainController::_wire_voice() {
     frames->start();
 }
 
+void MainController::_voice_match(const MatchSimulation *simulation) {
+    if (voice) voice->simulation = simulation;
+}
+
 void MainController::_shutdown_voice() {
     if (voice) voice->shutdown();
 }

@@ -1,6 +1,7 @@
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
 #include "match/cards/match_player_card.h"
+#include "online/voice/eos_voice_service.h"
 #include "services/quick_match_client.h"
 #include "shell/main_controller.h"
 #include "shell/screen_print.h"
@@ -114,10 +115,13 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
     EXPECT_FALSE(ana.controller->offline);
     EXPECT_TRUE(ana.controller->match_queue);
+    ASSERT_NE(ana.controller->voice_service(), nullptr);
+    EXPECT_EQ(ana.controller->voice_service()->simulation, ana.controller->sim) << "the voice chat sees the discs";
     ASSERT_TRUE(until([&] { return ana.controller->screen() == Screen::MATCH_RESULT && bora.controller->screen() == Screen::MATCH_RESULT; },
                       20000));
     for (Device *d : {&ana, &bora}) {
         EXPECT_FALSE(d->controller->playing);
+        EXPECT_EQ(d->controller->voice_service()->simulation, nullptr);
         EXPECT_EQ(d->controller->last_result.value("queue"), true);
         const QVariantList &entries = d->controller->journal.entries;
         EXPECT_TRUE(std::any_of(entries.cbegin(), entries.cend(),

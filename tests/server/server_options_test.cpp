@@ -44,6 +44,18 @@ TEST(ServerOptionsTest, CommandLineTable) {
     }
 }
 
+TEST(ServerOptionsTest, TheVoiceUrlIsOneAClientAccepts) {
+    EXPECT_TRUE(ServerOptions::parse({"kovrat-server"}).voice_url.isEmpty());
+    const ServerOptions given = ServerOptions::parse({"kovrat-server", "--voice-url", "wss://voice.example.org:443/rtc"});
+    EXPECT_EQ(given.outcome, ServerOptions::Outcome::RUN);
+    EXPECT_EQ(given.voice_url, "wss://voice.example.org:443/rtc");
+    for (const char *bad : {"ws://voice.example.org", "wss://voice.example.org:8443", "wss://a@voice.example.org",
+                            "https://voice.example.org/rtc?x=1", ""}) {
+        EXPECT_EQ(ServerOptions::parse({"kovrat-server", "--voice-url", bad}).outcome, ServerOptions::Outcome::ERROR)
+            << bad;
+    }
+}
+
 TEST(ServerOptionsTest, QueueTimesAreReadWithinTheirBounds) {
     const ServerOptions set = ServerOptions::parse({"kovrat-server", "--queue-offer-ms", "2000", "--queue-cooldown-ms", "0",
                                                     "--queue-intro-ms", "750", "--queue-bot-after-ms", "300",
