@@ -21,12 +21,12 @@ const QStringList DIVISIONS{QStringLiteral("IV"), QStringLiteral("III"), QString
 QVariant RankedStore::Standing::tier() const {
     if (games < PLACEMENTS) return QVariant();
     if (marks >= MASTER_MARKS) return QStringLiteral("Ustalık");
-    return TIERS.at(int(std::clamp<qint64>(marks / TIER_MARKS, 0, TIERS.size() - 1)));
+    return TIERS.at(int(std::clamp<qint64>(marks / DIVISION_MARKS / 4, 0, TIERS.size() - 1)));
 }
 
 QVariant RankedStore::Standing::division() const {
     if (games < PLACEMENTS || marks >= MASTER_MARKS) return QVariant();
-    return DIVISIONS.at(int(std::clamp<qint64>((marks % TIER_MARKS) / 100, 0, 3)));
+    return DIVISIONS.at(int((marks / DIVISION_MARKS) % 4));
 }
 
 QVariantMap RankedStore::Standing::record() const {
@@ -47,10 +47,12 @@ QString RankedStore::season_of(qint64 unix_s) {
 }
 
 qint64 RankedStore::marks_after(qint64 marks, qint64 games, const QString &result) {
-    const qint64 factor = games < PLACEMENTS ? PLACEMENT_FACTOR : 1;
     qint64 change = 0;
-    if (result == u"win") change = WIN_MARKS * factor;
-    if (result == u"loss") change = -LOSS_MARKS * factor;
+    if (games < PLACEMENTS) {
+        change = result == u"win" ? DIVISION_MARKS : result == u"draw" ? 1 : 0;
+    } else {
+        change = result == u"win" ? 1 : result == u"loss" ? -1 : 0;
+    }
     return std::clamp<qint64>(marks + change, 0, MAX_MARKS);
 }
 

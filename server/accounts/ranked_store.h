@@ -16,15 +16,14 @@ namespace kovrat::server {
 // players' rows in one transaction, and only once: the match's room is noted in the same transaction.
 class RankedStore {
 public:
-    static constexpr qint64 START_MARKS = 1000;
+    static constexpr qint64 START_MARKS = 0;
     static constexpr qint64 MAX_MARKS = 1000000;
     static constexpr qint64 PLACEMENTS = 5;
-    static constexpr qint64 WIN_MARKS = 25;
-    static constexpr qint64 LOSS_MARKS = 20;
-    // Placement matches move the marks this many times as far: a new player finds its level sooner.
-    static constexpr qint64 PLACEMENT_FACTOR = 2;
-    static constexpr qint64 TIER_MARKS = 400;      // each tier spans four divisions of 100 marks
-    static constexpr qint64 MASTER_MARKS = 2800;   // from here on the top tier, without divisions
+    // Three marks make a division, four divisions a tier; from MASTER_MARKS on the top tier, without divisions.
+    // A placement match places the player: a win moves it a whole division, a draw one mark, a loss nothing.
+    // After the placements a win earns a mark and a loss costs one.
+    static constexpr qint64 DIVISION_MARKS = 3;
+    static constexpr qint64 MASTER_MARKS = 84;
 
     struct Standing {
         QString season;

@@ -37,7 +37,7 @@ void RankedLadder::receive(const QString &actor, const QVariantMap &data) {
 
 qint64 RankedLadder::_window(const Search &search, qint64 now) {
     const qint64 waited_s = std::max<qint64>(now - search.since_ms, 0) / 1000;
-    return std::min(MAX_WINDOW, BASE_WINDOW + waited_s * WIDEN_PER_SECOND);
+    return std::min(MAX_WINDOW, BASE_WINDOW + waited_s / WIDEN_S);
 }
 
 qsizetype RankedLadder::_search_of(const QString &actor) const {

@@ -34,11 +34,11 @@ public:
         qint64 intro_ms = 5000;   // from the ranked room's opening to its kickoff
         int match_seconds = 0;    // 0: the room's default length
     };
-    // A window of marks a search accepts: BASE_WINDOW, widening by WIDEN_PER_SECOND for each second waited, up
-    // to MAX_WINDOW.
-    static constexpr qint64 BASE_WINDOW = 100;
-    static constexpr qint64 WIDEN_PER_SECOND = 10;
-    static constexpr qint64 MAX_WINDOW = 2000;
+    // A window of marks a search accepts: BASE_WINDOW (one division), widening by a mark for each WIDEN_S
+    // seconds waited, up to MAX_WINDOW.
+    static constexpr qint64 BASE_WINDOW = 3;
+    static constexpr qint64 WIDEN_S = 5;
+    static constexpr qint64 MAX_WINDOW = 120;
     static constexpr qint64 MAX_OFFER_MS = 15000;
     static constexpr qint64 MAX_WAIT_MS = 28800000;
     static constexpr int MAX_SEARCHES = 50000;

@@ -79,7 +79,7 @@ bool MatchSearch::compact() const { return height() < COMPACT_BELOW; }
 
 QString MatchSearch::phase_of(const QuickMatchClient &client) {
     const QString phase = client.phase();
-    return client.intent() == u"queue_cancel" ? QStringLiteral("canceling") : phase;
+    return client.cancelling() ? QStringLiteral("canceling") : phase;
 }
 
 void MatchSearch::refresh(const QuickMatchClient &client) {

@@ -67,7 +67,8 @@ bool MatchmakingShell::refresh(const QuickMatchClient &client, const QString &sc
     if (!search->isHidden() && !(allowed && queue_page)) search->hide();
     // The offer announces itself before the page rules apply: a new offer counts even where it stays hidden.
     found->refresh(client);
-    if (!found->isHidden() && !(allowed && client.intent() != u"queue_cancel")) found->hide();
+    // A decline is a cancel in flight, of either queue: the offer goes at once.
+    if (!found->isHidden() && !(allowed && !client.cancelling())) found->hide();
     const bool bar_shown = allowed && !queue_page && (client.active() || client.awaiting_room());
     bar->setVisible(bar_shown);
     if (bar_shown) {

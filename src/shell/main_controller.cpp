@@ -188,7 +188,9 @@ void MainController::watch(ApplicationNotices *application_notices) {
     // Leaving the app stops a running search, but keeps an offer the player accepted.
     for (auto signal : {&ApplicationNotices::paused, &ApplicationNotices::focus_lost}) {
         connect(notices, signal, this, [this] {
-            if (road) road->queue.application_suspended();
+            if (!road) return;
+            road->queue.application_suspended();
+            road->ranked.application_suspended();
         });
     }
     notices->watch_window(window());
@@ -434,8 +436,7 @@ void MainController::launch_play_mode(const QString &id) {
 
 void MainController::online_from_menu(const QString &destination) {
     login_destination = destination;
-    // The ranked and cup roads are not open yet; every other destination goes online.
-    if (online_allowed && destination != u"ranked" && destination != u"cup") {
+    if (online_allowed) {
         _online_authenticated();
         return;
     }

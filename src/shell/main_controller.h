@@ -14,6 +14,7 @@
 #include "shell/settings_file.h"
 #include "shell/shell_preferences.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -29,6 +30,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace kovrat {
+
+class QuickMatchClient;
+class RankedPage;
 
 class AdaptiveRenderScale;
 class CoinWallet;
@@ -135,6 +139,16 @@ public:
     void quick_accept();
     // The road to the game server, made on first use and signed in at `server_url`.
     QuickMatchRoad *online_road();
+    // Ranked play and the cups (main_controller_competition.cpp): the ranked page, the queue the offer card and
+    // its buttons serve (the ranked client while ranked is active, awaits its room or its page shows; else the
+    // quick match client), the cup page with its panel, and the notice of a waiting cup check-in.
+    void ranked_page();
+    void update_ranked();
+    void cup_page();
+    void cup_checkin_notice(int size);
+    QuickMatchClient &current_queue();
+    QPointer<RankedPage> ranked_lobby;
+    QPointer<QMessageBox> cup_notice;
     // The voice chat, made with the online road (null before it); the voice controls drive it.
     EOSVoiceService *voice_service();
     // Where the voice chat takes the user's voice from; the microphone unless set before the online road exists.
@@ -408,6 +422,7 @@ private:
     void _build_result(PageKit::Frame &frame);
     void _quit_finish();
     void _queue_changed();
+    void _wire_competition();
     void _refresh_offer();
     void _online_room(const QVariantMap &view);
     void _start_online();

@@ -38,6 +38,7 @@ QuickMatchRoad *MainController::online_road() {
             if (router.screen() == Screen::QUICK_MATCH) message(text);
         });
         connect(road, &QuickMatchRoad::admitted, this, [this] { _queue_changed(); });
+        _wire_competition();
         connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_online_room);
         connect(&road->lobby, &ILobbyService::departed, this, &MainController::_online_room_ended);
         _wire_rooms();
@@ -90,11 +91,11 @@ bool MainController::quick_search(int size) {
 }
 
 void MainController::quick_cancel() {
-    if (road) road->queue.cancel();
+    if (road) current_queue().cancel();
 }
 
 void MainController::quick_accept() {
-    if (road) road->queue.accept();
+    if (road) current_queue().accept();
 }
 
 void MainController::_queue_changed() {
@@ -126,14 +127,15 @@ void MainController::_queue_changed() {
 // the queue holds an offer.
 void MainController::_refresh_offer() {
     const Screen shown = router.screen();
-    const bool show = road && road->queue.phase() == u"offer" && !playing && shown != Screen::MATCH_INTRO &&
+    // A decline in flight takes the card away at once, whichever queue it belongs to.
+    const bool show = road && current_queue().phase() == u"offer" && !current_queue().cancelling() && !playing && shown != Screen::MATCH_INTRO &&
                       shown != Screen::MATCH_RESULT && shown != Screen::GAME;
     if (!show) {
         if (offer_card) offer_card->deleteLater();
         offer_card.clear();
         return;
     }
-    const QuickMatchClient &queue = road->queue;
+    const QuickMatchClient &queue = current_queue();
     if (!offer_card) {
         auto *card = new QWidget(this);
         card->setObjectName(QStringLiteral("MatchFoundCard"));

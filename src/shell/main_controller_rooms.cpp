@@ -35,6 +35,10 @@ void MainController::_online_destination() {
     const QString destination = login_destination;
     if (destination == u"quick") {
         quick_match_page();
+    } else if (destination == u"ranked") {
+        ranked_page();
+    } else if (destination == u"cup") {
+        cup_page();
     } else if (destination == u"rooms" || destination == u"invite") {
         rooms_page();
     } else if (PlayModes::room_modes().contains(destination)) {

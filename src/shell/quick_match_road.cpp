@@ -22,6 +22,11 @@ QuickMatchRoad::QuickMatchRoad(const RemoteMarket &market, const CosmeticCatalog
     queue.bind(&transport);
     connect(&transport, &DedicatedTransport::authenticated, this, [this](const QString &) {
         Log::event(QStringLiteral("online_admitted"), {});
+        // A fresh admission: the ranked client starts over and the cup client asks for the cups again.
+        ranked.bind(nullptr);
+        ranked.bind(&transport);
+        cups.bind(nullptr);
+        cups.bind(&transport);
         emit admitted();
     });
     connect(&transport, &ITransport::connection_lost, this, [this](const QString &reason) {

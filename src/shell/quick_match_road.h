@@ -5,6 +5,8 @@
 #include "online/server/dedicated_transport.h"
 #include "platform/device_key.h"
 #include "services/quick_match_client.h"
+#include "services/ranked_client.h"
+#include "services/weekly_cup_client.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,6 +57,9 @@ public:
     DedicatedTransport transport;
     DedicatedLobbyService lobby;
     QuickMatchClient queue;
+    // The ranked queue and the cups on the same socket, bound again at each admission.
+    RankedClient ranked;
+    WeeklyCupClient cups;
 
 signals:
     void admitted();

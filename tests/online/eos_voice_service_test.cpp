@@ -302,3 +302,46 @@ TEST_F(EOSVoiceServiceTest, LeavingTheRoomMutesAndShowsTheRoomsStatus) {
 
 }  // namespace
 }  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+TEST(EOSVoicePeerSourceTest, ThePeerLobbysVoiceRoomIsChosenOnceConnected) {
+    ManualClock clock(5000);
+    kovrat::testing::ScriptedRtc rtc;
+    EOSVoiceService voice(&rtc);
+    ILobbyService peer_lobby;
+    voice.service = &peer_lobby;
+    EOSVoiceService::PeerRoom peer;
+    voice.peer_room = [&] { return peer; };
+    struct Step {
+        const char *what;
+        bool has_lobby, has_rtc_room, connected, accepted;
+        QString room, status;
+    };
+    const Step steps[] = {
+        {"no lobby", false, false, false, false, "", EOSVoiceService::NO_ROOM_STATUS},
+        {"a lobby without voice", true, false, false, true, "", QStringLiteral("Bu odada ses kapalı")},
+        {"voice not connected yet", true, true, false, true, "", QStringLiteral("Ses sunucusu bağlantısı bekleniyor")},
+        {"connected but not accepted", true, true, true, false, "", QStringLiteral("Ses sunucusu bağlantısı bekleniyor")},
+        {"connected and accepted", true, true, true, true, "lobby-rtc", QString()},
+    };
+    for (const Step &s : steps) {
+        peer.has_lobby = s.has_lobby;
+        peer.has_rtc_room = s.has_rtc_room;
+        peer.connected = s.connected;
+        peer.rtc_room = QStringLiteral("lobby-rtc");
+        peer_lobby.accepted = s.accepted;
+        clock.advance(300);
+        voice.update();
+        EXPECT_EQ(voice.room, s.room) << s.what;
+        if (!s.status.isEmpty()) {
+            EXPECT_EQ(voice.status, s.status) << s.what;
+        }
+    }
+    peer.in_room = {kovrat::testing::OWN, kovrat::testing::OTHER};
+    EXPECT_EQ(voice.participant_count(), 2);
+}
+
+}  // namespace
+}  // namespace kovrat

@@ -159,21 +159,20 @@ TEST_F(RankedLadderTest, OutcomesOfAFinishedRankedMatch) {
 }
 
 TEST_F(RankedLadderTest, MarksWindowsWidenWithWaiting) {
-    players.insert(ANA, {RankedLadder::Access::OPEN, 1000, "Ana", "plain"});
-    players.insert(BORA, {RankedLadder::Access::OPEN, 1300, "Bora", "plain"});
-    players.insert(CAN, {RankedLadder::Access::OPEN, 1090, "Can", "plain"});
+    players.insert(ANA, {RankedLadder::Access::OPEN, 10, "Ana", "plain"});
+    players.insert(BORA, {RankedLadder::Access::OPEN, 20, "Bora", "plain"});
     send(ANA, "ranked_join");
     send(BORA, "ranked_join");
     advance(20);
-    EXPECT_EQ(ladder->searching(), 2) << "300 marks apart: too far for fresh searches";
-    advance(19000);
-    EXPECT_EQ(ladder->searching(), 2) << "a window of 100 + 19 x 10 marks still falls short";
+    EXPECT_EQ(ladder->searching(), 2) << "10 marks apart: too far for fresh searches";
+    advance(34000);
+    EXPECT_EQ(ladder->searching(), 2) << "a window of 3 + 34 / 5 marks still falls short";
     advance(1000);
-    EXPECT_EQ(ladder->open_checks(), 1) << "after 20 s both windows reach 300 marks";
+    EXPECT_EQ(ladder->open_checks(), 1) << "after 35 s both windows reach 10 marks";
     EXPECT_EQ(ladder->searching(), 0);
 
     make();
-    players.insert(CAN, {RankedLadder::Access::OPEN, 1090, "Can", "plain"});
+    players.insert(CAN, {RankedLadder::Access::OPEN, 13, "Can", "plain"});
     send(ANA, "ranked_join");
     send(BORA, "ranked_join");
     send(CAN, "ranked_join");

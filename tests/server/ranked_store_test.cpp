@@ -55,23 +55,25 @@ TEST_P(RankedStoreTest, AMatchMovesBothStandingsOnceInItsSeason) {
     const RankedStore::Standing bora = of(BORA);
     EXPECT_EQ(ana.games, 1);
     EXPECT_EQ(ana.wins, 1);
-    EXPECT_EQ(ana.marks, 1000 + 2 * RankedStore::WIN_MARKS) << "placement matches move twice as far";
+    EXPECT_EQ(ana.marks, RankedStore::DIVISION_MARKS) << "a placement win moves a whole division";
     EXPECT_EQ(bora.games, 1);
     EXPECT_EQ(bora.wins, 0);
-    EXPECT_EQ(bora.marks, 1000 - 2 * RankedStore::LOSS_MARKS);
+    EXPECT_EQ(bora.marks, 0);
     EXPECT_EQ(of(ANA, "2027-02").games, 0) << "a new season starts afresh";
 
     for (int i = 2; i <= 6; ++i) {
-        EXPECT_EQ(store->record(QStringLiteral("r%1").arg(i), "2027-01", {{ANA, "draw"}, {BORA, "loss"}}, NOW),
+        EXPECT_EQ(store->record(QStringLiteral("r%1").arg(i), "2027-01", {{ANA, "win"}, {BORA, "loss"}}, NOW),
                   RankedStore::Recorded::STORED);
     }
-    const QVariantMap record = of(BORA).record();
+    const QVariantMap record = of(ANA).record();
     EXPECT_EQ(record.value("games"), 6);
+    EXPECT_EQ(record.value("wins"), 6);
     EXPECT_EQ(record.value("placements_left"), 0);
-    EXPECT_EQ(record.value("marks"), 1000 - 5 * 40 - 20) << "the sixth loss is past the placements";
+    EXPECT_EQ(record.value("marks"), 5 * 3 + 1) << "the sixth win, past the placements, earns one mark";
     EXPECT_EQ(record.value("tier"), "Bronz");
-    EXPECT_EQ(record.value("division"), "I");
-    EXPECT_EQ(of(ANA).record().value("wins"), 1);
+    EXPECT_EQ(record.value("division"), "III");
+    EXPECT_EQ(of(BORA).record().value("tier"), "Demir");
+    EXPECT_EQ(of(BORA).record().value("marks"), 0) << "marks never go below 0";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RankedStoreTest, ::testing::Values("sqlite", "postgresql"));
@@ -83,12 +85,13 @@ TEST(RankedStandingTest, TierAndDivisionFollowTheMarks) {
         qint64 placements_left;
     };
     const Case cases[] = {
-        {1000, 3, QVariant(), QVariant(), 2},
+        {0, 3, QVariant(), QVariant(), 2},
         {0, 5, "Demir", "IV", 0},
-        {399, 5, "Demir", "I", 0},
-        {1450, 9, "Altın", "II", 0},
-        {2799, 9, "Elmas", "I", 0},
-        {2800, 9, "Ustalık", QVariant(), 0},
+        {11, 5, "Demir", "I", 0},
+        {12, 5, "Bronz", "IV", 0},
+        {43, 9, "Altın", "II", 0},
+        {83, 9, "Elmas", "I", 0},
+        {84, 9, "Ustalık", QVariant(), 0},
         {1000000, 9, "Ustalık", QVariant(), 0},
     };
     for (const Case &c : cases) {
@@ -100,7 +103,8 @@ TEST(RankedStandingTest, TierAndDivisionFollowTheMarks) {
         EXPECT_EQ(record.value("division"), c.division);
         EXPECT_EQ(record.value("placements_left"), c.placements_left);
     }
-    EXPECT_EQ(RankedStore::marks_after(10, 9, "loss"), 0) << "marks never go below 0";
+    EXPECT_EQ(RankedStore::marks_after(10, 9, "loss"), 9);
+    EXPECT_EQ(RankedStore::marks_after(10, 2, "draw"), 11) << "a placement draw earns a mark";
 }
 
 }  // namespace

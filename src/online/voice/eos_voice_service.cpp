@@ -17,6 +17,13 @@
 #include <algorithm>
 #include <cmath>
 
+// Sections:
+//   1. set-up and the user's operations (scope, microphone, deafening, levels, blocks)
+//   2. the per-frame update: choosing the room, time-outs, the status without a room
+//   3. the sync pass: receiving, echo cancellation, sending, participant volumes, the status line
+//   4. the binding's results, the audio input state and the microphone permission
+//   5. focus, the diagnostics report and the participant count
+
 namespace kovrat {
 namespace {
 
