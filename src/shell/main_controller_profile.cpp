@@ -291,7 +291,12 @@ void MainController::_profile_frames(ProfileScreen *page) {
     int index = 0;
     for (const QVariant &value : title_entries(card)) {
         const QVariantMap entry = value.toMap();
-        const QString id = entry.value(QStringLiteral("id")).toString();
+        // Each title stands for the frame of its place in the ladder: a server whose title ids are not frame
+        // ids names the frames by the portrait's own ids, in the same order and with the same wins.
+        QString id = entry.value(QStringLiteral("id")).toString();
+        if (!ProfilePortrait::FRAME_IDS.contains(id) && index < ProfilePortrait::FRAME_IDS.size()) {
+            id = ProfilePortrait::FRAME_IDS.at(index);
+        }
         const bool unlocked = entry.value(QStringLiteral("unlocked")).toBool();
         auto *holder = new QVBoxLayout;
         grid->addLayout(holder, index / 2, index % 2);

@@ -4,7 +4,6 @@
 #include "engine/loop/frame_loop.h"
 #include "kit/ui/ui_motion.h"
 #include "market/profile_screen.h"
-#include "pages/profile_name_dialog.h"
 #include "services/player_cards.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
@@ -58,6 +57,9 @@ protected:
         controller->quit_handler = [] {};
         controller->device_key_file = folder.filePath("device.key");
         controller->resize(1280, 720);
+        // Other window tests share the virtual display and wait for their window to be active: this one
+        // never takes the focus from them.
+        controller->setAttribute(Qt::WA_ShowWithoutActivating);
         controller->show();
         controller->start_up({QStringLiteral("kovrat")});
         controller->server_url = server.origin();
@@ -81,11 +83,8 @@ TEST_F(ProfileScreenshotTest, TheOverviewAndTheAccountTabAreDrawn) {
     controller->set_profile_tab(QStringLiteral("sync"));
     ASSERT_TRUE(until([&] { return !controller->current_profile().isEmpty() && idle() && !controller->own_card().isEmpty(); }));
     ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), controller->road->connect_token()));
-    controller->open_profile_name_dialog();
-    auto *dialog = controller->pages().page()->findChild<ProfileNameDialog *>("ProfileNameDialog");
-    ASSERT_TRUE(dialog);
-    dialog->field->setText(QStringLiteral("Kaleci_1"));
-    emit dialog->field->returnPressed();
+    // Named without the dialog: a dialog window would take the display's focus from the other window tests.
+    controller->server_profile()->rename(server.origin(), controller->account_identity(), QStringLiteral("Kaleci_1"));
     ASSERT_TRUE(until([&] { return controller->current_profile().value("username") == "Kaleci_1" && idle(); }));
 
     controller->set_profile_tab(QStringLiteral("overview"));
