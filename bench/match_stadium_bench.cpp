@@ -95,33 +95,54 @@ void BM_MatchStadiumBuild(benchmark::State &state) {
 }
 BENCHMARK(BM_MatchStadiumBuild)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
-// One rendered frame of a built default stadium (5v5 classic) from the overview and the player camera: the
-// draw submissions and triangles are the figures to keep low.
+// A rendered default stadium (5v5 classic bot match) at 1280x720, from the overview or the player camera, with
+// its first frame drawn (uploads once); `ready` is false (and the state skipped) without GL.
+struct RenderedStadium {
+    RenderedStadium(benchmark::State &state, bool overview)
+        : renderer(OffscreenRenderer::instance()), viewport(QStringLiteral("World"), QSize(1280, 720), true) {
+        if (!renderer.available()) {
+            state.SkipWithError("needs a display with GL (run under xvfb-run -a)");
+            return;
+        }
+        viewport.make_tree_root();
+        match = std::make_unique<BotMatch>(market, viewport, QStringLiteral("classic"), 5);
+        match->stadium->overview = overview;
+        match->stadium->followed = QStringLiteral("local");
+        match->stadium->present(0.0);
+        renderer.render_now(viewport);
+        ready = true;
+    }
+    // One match tick and its presented frame, then that frame rendered.
+    void advance() {
+        match->tick();
+        match->stadium->present(1.0 / 60.0);
+    }
+    void render() { renderer.render_now(viewport); }
+    const char *label() const { return match->stadium->overview ? "overview" : "player view"; }
+
+    OffscreenRenderer &renderer;
+    const RemoteMarket market;
+    Viewport3D viewport;
+    std::unique_ptr<BotMatch> match;
+    bool ready = false;
+};
+
+// One rendered frame of the default stadium from the overview and the player camera: the draw submissions and
+// triangles are the figures to keep low.
 void BM_MatchStadiumDrawCalls(benchmark::State &state) {
     kovrat::bench::application();
-    OffscreenRenderer &renderer = OffscreenRenderer::instance();
-    if (!renderer.available()) {
-        state.SkipWithError("needs a display with GL (run under xvfb-run -a)");
-        return;
-    }
-    const RemoteMarket market;
-    Viewport3D viewport(QStringLiteral("World"), QSize(1280, 720), true);
-    viewport.make_tree_root();
-    BotMatch match(market, viewport, QStringLiteral("classic"), 5);
-    match.stadium->overview = state.range(0) != 0;
-    match.stadium->followed = QStringLiteral("local");
-    match.stadium->present(0.0);
-    renderer.render_now(viewport);  // uploads once
+    RenderedStadium view(state, state.range(0) != 0);
+    if (!view.ready) return;
     for (auto _ : state) {
-        match.tick();
-        match.stadium->present(1.0 / 60.0);
-        renderer.render_now(viewport);
+        view.advance();
+        view.render();
     }
+    const OffscreenRenderer &renderer = view.renderer;
     state.counters["draw_calls"] = renderer.stats().draw_calls;
     state.counters["triangles"] = double(renderer.stats().primitives);
-    state.counters["boxes_merged"] = double(match.stadium->batch_stats().value(QStringLiteral("batched")));
+    state.counters["boxes_merged"] = double(view.match->stadium->batch_stats().value(QStringLiteral("batched")));
     state.counters["renderer_cpu_ms"] = renderer.stats().cpu_ms;
-    state.SetLabel(match.stadium->overview ? "overview" : "player view");
+    state.SetLabel(view.label());
 }
 BENCHMARK(BM_MatchStadiumDrawCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -130,31 +151,20 @@ BENCHMARK(BM_MatchStadiumDrawCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecon
 // Target: the stadium frame at most 4 times the empty frame.
 void BM_MatchStadiumFrameBesideEmpty(benchmark::State &state) {
     kovrat::bench::application();
-    OffscreenRenderer &renderer = OffscreenRenderer::instance();
-    if (!renderer.available()) {
-        state.SkipWithError("needs a display with GL (run under xvfb-run -a)");
-        return;
-    }
-    const RemoteMarket market;
-    Viewport3D viewport(QStringLiteral("World"), QSize(1280, 720), true);
-    viewport.make_tree_root();
-    BotMatch match(market, viewport, QStringLiteral("classic"), 5);
-    match.stadium->overview = state.range(0) != 0;
-    match.stadium->followed = QStringLiteral("local");
-    match.stadium->present(0.0);
+    RenderedStadium view(state, state.range(0) != 0);
+    if (!view.ready) return;
+    OffscreenRenderer &renderer = view.renderer;
     Viewport3D empty(QStringLiteral("Empty"), QSize(1280, 720), true);
     empty.make_tree_root();
     empty.add_new<Camera3D>(QStringLiteral("Camera"))->make_current();
-    renderer.render_now(viewport);  // uploads once
     renderer.render_now(empty);
     std::vector<double> stadium_ms;
     std::vector<double> empty_ms;
     QElapsedTimer clock;
     for (auto _ : state) {
-        match.tick();
-        match.stadium->present(1.0 / 60.0);
+        view.advance();
         clock.start();
-        renderer.render_now(viewport);
+        view.render();
         stadium_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
         clock.start();
         renderer.render_now(empty);
@@ -171,7 +181,7 @@ void BM_MatchStadiumFrameBesideEmpty(benchmark::State &state) {
     state.counters["empty_frame_ms"] = bare;
     state.counters["ratio"] = bare > 0 ? frame / bare : 0.0;
     state.counters["target_ratio_max"] = 4;
-    state.SetLabel(match.stadium->overview ? "overview" : "player view");
+    state.SetLabel(view.label());
 }
 BENCHMARK(BM_MatchStadiumFrameBesideEmpty)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -3,6 +3,7 @@
 #include "core/base/monotonic_clock.h"
 #include "server/accounts/account_face.h"
 #include "server/faces/socket_face.h"
+#include "server/rooms/party_hub.h"
 #include "server/rooms/room_hub.h"
 
 #include <QTimer>
@@ -22,7 +23,7 @@ RankedLadder::Timings ladder_timings(const CompetitionTimings &timings, const Qu
 }  // namespace
 
 CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, AccountFace &account_face,
-                                 CompetitionTimings timings, QueueTimings queue, QObject *parent)
+                                 CompetitionTimings timings, QueueTimings queue, PartyHub *parties, QObject *parent)
     : QObject(parent), sockets(socket_face), rooms(room_hub), accounts(account_face), store(account_face.store()),
       ranked(room_hub,
              [this](const QString &actor, const QVariantMap &message) {
@@ -42,9 +43,14 @@ CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, Acc
                                  const std::optional<Account> account = accounts.store().for_actor(actor, accounts.now());
                                  return account ? account->username : QString();
                              },
-                             // Teams register through their party's roster, which the party service does not
-                             // hand out yet: until it does, a team's registration is refused ROSTER_REQUIRED.
-                             nullptr, [this] { return accounts.now(); }},
+                             [parties](const QString &actor) -> std::optional<CupSchedule::Roster> {
+                                 // A team registers as its party of three: the party service's roster.
+                                 const std::optional<PartyHub::Roster> party = parties ? parties->roster_of(actor)
+                                                                                       : std::nullopt;
+                                 if (!party) return std::nullopt;
+                                 return CupSchedule::Roster{party->leader, party->actors, party->names, party->ready};
+                             },
+                             [this] { return accounts.now(); }},
           timings, &account_face.store()),
       loop(new QTimer(this)) {
     sockets.ranked_available = true;

@@ -13,6 +13,7 @@ class QTimer;
 namespace kovrat::server {
 
 class AccountFace;
+class PartyHub;
 class RoomHub;
 class SocketFace;
 
@@ -26,8 +27,9 @@ class CompetitionFace : public QObject {
 public:
     static constexpr int LOOP_INTERVAL_MS = 20;
 
+    // `parties` gives the cups their team rosters; without it a team's registration is refused ROSTER_REQUIRED.
     CompetitionFace(SocketFace &sockets, RoomHub &rooms, AccountFace &accounts, CompetitionTimings timings,
-                    QueueTimings queue, QObject *parent = nullptr);
+                    QueueTimings queue, PartyHub *parties = nullptr, QObject *parent = nullptr);
 
     RankedLadder &ladder() { return ranked; }
     RankedStore &standings() { return store; }

@@ -34,7 +34,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
     });
     social.online = [this](const QString &actor) { return sockets.client_of(actor) != nullptr; };
     rooms.chat_blocked = [this](const QString &a, const QString &b) { return social.blocked_either(a, b); };
-    parties.online = social.online;
+    parties.online = [this](const QString &id) { return social.reachable(id); };
     social.party_invites = [this](const QString &actor) { return parties.invitations_of(actor); };
     for (const QString &type : PartyHub::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {

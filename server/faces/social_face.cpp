@@ -49,7 +49,7 @@ QVariantList SocialFace::_players(const QString &actor) const {
     for (auto it = members.cbegin(); it != members.cend() && players.size() < MAX_PLAYERS; ++it) {
         const QVariantMap member = it.value().toMap();
         if (it.key() == actor || member.value(MessageKeys::BOT).toBool() || !account_code(it.key())) continue;
-        players.append(QVariantMap{{MessageKeys::ACCOUNT, it.key()},
+        players.append(QVariantMap{{MessageKeys::ACCOUNT, store.account_of(it.key())},
                                    {MessageKeys::NAME, DisplayName::clean(member.value(MessageKeys::NAME).toString())},
                                    {MessageKeys::ACTOR, it.key()},
                                    {MessageKeys::TEAM, std::clamp(member.value(MessageKeys::TEAM).toInt(), 0, 2)},
@@ -66,21 +66,46 @@ QVariantList SocialFace::_friends(const QVariantList &rows) const {
         QVariantMap contact = row.toMap();
         const QString account = contact.value(MessageKeys::ACCOUNT).toString();
         contact.insert(QStringLiteral("online"), _is_online(account));
-        const RoomHub::Room *room = rooms.room(rooms.room_of(account));
-        const QVariant skin = room && room->state.members.contains(account)
-                                  ? room->state.members.value(account).toMap().value(MessageKeys::DISK_SKIN)
-                                  : contact.value(MessageKeys::SKIN);
+        QVariant skin = contact.value(MessageKeys::SKIN);
+        for (const QString &friend_actor : store.actors_of(account)) {
+            const RoomHub::Room *room = rooms.room(rooms.room_of(friend_actor));
+            if (room && room->state.members.contains(friend_actor)) {
+                skin = room->state.members.value(friend_actor).toMap().value(MessageKeys::DISK_SKIN);
+            }
+        }
         contact.insert(MessageKeys::SKIN, catalog.disk(skin));
         friends.append(contact);
     }
     return friends;
 }
 
+bool SocialFace::_is_online(const QString &account) const {
+    if (!online) return false;
+    for (const QString &actor : store.actors_of(account)) {
+        if (online(actor)) return true;
+    }
+    return false;
+}
+
+void SocialFace::_push_view(const QString &account) {
+    for (const QString &actor : store.actors_of(account)) {
+        if (!online || online(actor)) send(actor, {{MessageKeys::TYPE, MessageKeys::SOCIAL}, {MessageKeys::VIEW, view_of(actor)}});
+    }
+}
+
+// The social records are the server account's, so that every device of the account sees them and the
+// player cards and searches (which name accounts) lead to the same people; the socket knows its actor.
 QVariantMap SocialFace::view_of(const QString &actor) const {
-    QVariantMap view = store.view(actor, wall_clock());
+    QVariantMap view = store.view(store.account_of(actor), wall_clock());
     view.insert(QStringLiteral("friends"), _friends(view.value(QStringLiteral("friends")).toList()));
     view.insert(QStringLiteral("players"), _players(actor));
-    if (party_invites) view.insert(QStringLiteral("party_invites"), party_invites(actor));
+    if (party_invites) {
+        // An invitation may name the device or its account.
+        QVariantList invitations = party_invites(actor);
+        const QString account = store.account_of(actor);
+        if (invitations.isEmpty() && account != actor) invitations = party_invites(account);
+        view.insert(QStringLiteral("party_invites"), invitations);
+    }
     return view;
 }
 
@@ -90,33 +115,34 @@ void SocialFace::receive(const QString &actor, const QVariantMap &message, qint6
     const QString target = raw_target.typeId() == QMetaType::QString ? raw_target.toString() : QString();
     const qint64 now = wall_clock();
     const QString name = DisplayName::clean(message.value(MessageKeys::NAME).toString());
-    store.remember_name(actor, name, now);
+    const QString me = store.account_of(actor);
+    store.remember_name(me, name, now);
 
     QString code;
     bool touches_target = true;  // the target is another account whose view changes too
     if (kind == QLatin1String("get")) {
         touches_target = false;
     } else if (kind == QLatin1String("read")) {
-        code = store.mark_read(actor);
+        code = store.mark_read(me);
         touches_target = false;
     } else if (kind == QLatin1String("dismiss")) {
-        code = store.dismiss(actor, target);
+        code = store.dismiss(me, target);
         touches_target = false;
     } else if (kind == QLatin1String("request")) {
-        code = store.request(actor, target, now);
+        code = store.request(me, target, now);
     } else if (kind == QLatin1String("accept")) {
-        code = store.accept(actor, target, now);
+        code = store.accept(me, target, now);
     } else if (kind == QLatin1String("remove")) {
-        code = store.remove(actor, target);
+        code = store.remove(me, target);
     } else if (kind == QLatin1String("block")) {
-        code = store.block(actor, target, now);
+        code = store.block(me, target, now);
     } else if (kind == QLatin1String("unblock")) {
-        code = store.unblock(actor, target);
+        code = store.unblock(me, target);
     } else if (kind == QLatin1String("invite")) {
         return _invite(actor, target, now_ms);
     } else if (kind == QLatin1String("report")) {
         if (!reports.allows(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
-        code = store.report(actor, target, message.value(MessageKeys::REASON).toString(), now);
+        code = store.report(me, target, message.value(MessageKeys::REASON).toString(), now);
         if (!code.isEmpty()) return _error(actor, code);
         reports.record(actor, now_ms);
         return;
@@ -125,17 +151,17 @@ void SocialFace::receive(const QString &actor, const QVariantMap &message, qint6
     }
     if (!code.isEmpty()) return _error(actor, code);
     send(actor, {{MessageKeys::TYPE, MessageKeys::SOCIAL}, {MessageKeys::VIEW, view_of(actor)}});
-    if (touches_target && target != actor) {
-        send(target, {{MessageKeys::TYPE, MessageKeys::SOCIAL}, {MessageKeys::VIEW, view_of(target)}});
-    }
+    if (touches_target && account_code(target) && store.account_of(target) != me) _push_view(store.account_of(target));
 }
 
-void SocialFace::_invite(const QString &actor, const QString &target, qint64 now_ms) {
-    if (!account_code(target) || target == actor || store.blocked_either(actor, target)) {
+void SocialFace::_invite(const QString &actor, const QString &target_id, qint64 now_ms) {
+    const QString me = store.account_of(actor);
+    const QString target = store.account_of(target_id);
+    if (!account_code(target) || target == me || store.blocked_either(me, target)) {
         return _error(actor, SocialStore::REJECTED);
     }
     RoomHub::Room *room = rooms.room(rooms.room_of(actor));
-    if (!room || !room->state.members.contains(actor) || !store.friends(actor, target)) {
+    if (!room || !room->state.members.contains(actor) || !store.friends(me, target)) {
         return _error(actor, QStringLiteral("FRIEND_INVITE_REJECTED"));
     }
     if (!_is_online(target)) return _error(actor, QStringLiteral("FRIEND_OFFLINE"));
@@ -145,14 +171,17 @@ void SocialFace::_invite(const QString &actor, const QString &target, qint64 now
     const QString token = room->state.issue_share(actor, room_now);
     if (token.isEmpty()) return _error(actor, QStringLiteral("FRIEND_INVITE_REJECTED"));
     const qint64 now = wall_clock();
-    const QString code = store.invite_notice(target, actor, room->state.id, token, now,
+    const QString code = store.invite_notice(target, me, room->state.id, token, now,
                                              now + qint64(RoomState::SHARE_SECONDS));
     if (!code.isEmpty()) return _error(actor, code);
     invites.record(actor, now_ms);
-    room->state.add_invite(target);
-    send(target, {{MessageKeys::TYPE, MessageKeys::FRIEND_INVITE}, {MessageKeys::ROOM, room->state.id},
-                  {MessageKeys::TOKEN, token}});
-    send(target, {{MessageKeys::TYPE, MessageKeys::SOCIAL}, {MessageKeys::VIEW, view_of(target)}});
+    for (const QString &target_actor : store.actors_of(target)) {
+        room->state.add_invite(target_actor);
+        if (!_is_online(target_actor)) continue;
+        send(target_actor, {{MessageKeys::TYPE, MessageKeys::FRIEND_INVITE}, {MessageKeys::ROOM, room->state.id},
+                            {MessageKeys::TOKEN, token}});
+    }
+    _push_view(target);
 }
 
 // Recorded at the start rather than the end: the view a client asks for when its match starts already lists
@@ -161,7 +190,7 @@ void SocialFace::_match_started(const QString &, const QVariantMap &players) {
     QList<RecentPlayers::Player> accounts;
     for (auto it = players.cbegin(); it != players.cend(); ++it) {
         const QVariantMap member = it.value().toMap();
-        accounts.append({it.key(), DisplayName::clean(member.value(MessageKeys::NAME).toString()),
+        accounts.append({store.account_of(it.key()), DisplayName::clean(member.value(MessageKeys::NAME).toString()),
                          catalog.disk(member.value(MessageKeys::DISK_SKIN))});
     }
     store.record_match(accounts, wall_clock());

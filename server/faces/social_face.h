@@ -41,6 +41,8 @@ public:
     void admitted(const QString &actor);
     QVariantMap view_of(const QString &actor) const;
     bool blocked_either(const QString &a, const QString &b) const { return store.blocked_either(a, b); }
+    // Whether the actor, or any device of the account, is connected.
+    bool reachable(const QString &id) const { return _is_online(store.account_of(id)); }
 
     // Whether an actor is connected to this server now; none: nobody is.
     std::function<bool(const QString &actor)> online;
@@ -53,7 +55,10 @@ private:
     void _error(const QString &actor, const QString &code);
     void _invite(const QString &actor, const QString &target, qint64 now_ms);
     void _match_started(const QString &room_id, const QVariantMap &players);
-    bool _is_online(const QString &actor) const { return online && online(actor); }
+    // Whether any device of the account (or the actor itself) is connected.
+    bool _is_online(const QString &account) const;
+    // Sends the fresh view to every connected device of the account.
+    void _push_view(const QString &account);
     QVariantList _players(const QString &actor) const;
     QVariantList _friends(const QVariantList &rows) const;
 

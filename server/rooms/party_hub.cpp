@@ -278,4 +278,19 @@ void PartyHub::advance_to(qint64 now) {
     invites.removeIf([&](const Invite &invite) { return invite.expires_ms <= now_ms; });
 }
 
+std::optional<PartyHub::Roster> PartyHub::roster_of(const QString &actor) const {
+    const auto found = parties.constFind(actor_parties.value(actor));
+    if (found == parties.cend()) return std::nullopt;
+    Roster roster;
+    roster.leader = found->leader;
+    roster.mode = found->mode;
+    roster.ready = !found->members.isEmpty();
+    for (const Member &member : found->members) {
+        roster.actors.append(member.actor);
+        roster.names.append(member.name);
+        roster.ready = roster.ready && member.ready;
+    }
+    return roster;
+}
+
 }  // namespace kovrat::server

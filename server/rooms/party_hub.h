@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace kovrat::server {
 
@@ -47,6 +48,16 @@ public:
     // The actor's pending party invitation as its social view lists it (at most one, the latest).
     QVariantList invitations_of(const QString &actor) const;
     QString party_of(const QString &actor) const { return actor_parties.value(actor); }
+    // The actor's party as a team roster (the cups register teams by it): its leader, its members' actors and
+    // names in order, its mode and whether every member is ready; none when the actor is in no party.
+    struct Roster {
+        QString leader;
+        QStringList actors;
+        QStringList names;
+        int mode = 2;
+        bool ready = false;
+    };
+    std::optional<Roster> roster_of(const QString &actor) const;
 
     // Whether an actor is connected now; none: nobody is.
     std::function<bool(const QString &actor)> online;

@@ -39,7 +39,7 @@ void SocialStore::remember_name(const QString &account, const QString &name, qin
 
 QString SocialStore::name_of(const QString &account) const {
     const QList<QVariantList> rows =
-        SocialQuery::rows(db, QStringLiteral("SELECT name FROM social_names WHERE account = ?"), {account}, 1);
+        SocialQuery::rows(db, QStringLiteral("SELECT name FROM social_names WHERE account = ?"), {account_of(account)}, 1);
     return rows.isEmpty() ? QString() : rows.first().value(0).toString();
 }
 
@@ -52,18 +52,40 @@ bool SocialStore::remember_actor(const QString &actor, qint64 now) {
 bool SocialStore::known(const QString &account) const {
     return account_code(account) &&
            _count(QStringLiteral("SELECT (SELECT COUNT(*) FROM seen_actors WHERE actor = ?) + "
-                                 "(SELECT COUNT(*) FROM account_actors WHERE actor = ?)"),
-                  {account, account}) > 0;
+                                 "(SELECT COUNT(*) FROM account_actors WHERE actor = ? OR account = ?) + "
+                                 "(SELECT COUNT(*) FROM accounts WHERE id = ?)"),
+                  {account, account, account, account}) > 0;
 }
 
+QString SocialStore::account_of(const QString &id) const {
+    const QList<QVariantList> rows =
+        SocialQuery::rows(db, QStringLiteral("SELECT account FROM account_actors WHERE actor = ?"), {id}, 1);
+    return rows.isEmpty() ? id : rows.first().value(0).toString();
+}
+
+QStringList SocialStore::actors_of(const QString &account) const {
+    QStringList actors;
+    for (const QVariantList &row : SocialQuery::rows(db, QStringLiteral("SELECT actor FROM account_actors WHERE account = ? "
+                                                                        "ORDER BY actor"),
+                                                     {account}, MAX_LIST)) {
+        actors.append(row.value(0).toString());
+    }
+    if (actors.isEmpty()) actors.append(account);
+    return actors;
+}
+
+// Both take actors or account codes: a room or a party knows its members by actor.
 bool SocialStore::friends(const QString &a, const QString &b) const {
-    return _count(QStringLiteral("SELECT COUNT(*) FROM social_friends WHERE account = ? AND friend = ?"), {a, b}) > 0;
+    return _count(QStringLiteral("SELECT COUNT(*) FROM social_friends WHERE account = ? AND friend = ?"),
+                  {account_of(a), account_of(b)}) > 0;
 }
 
 bool SocialStore::blocked_either(const QString &a, const QString &b) const {
+    const QString first = account_of(a);
+    const QString second = account_of(b);
     return _count(QStringLiteral("SELECT COUNT(*) FROM social_blocks WHERE (account = ? AND blocked = ?) OR "
                                  "(account = ? AND blocked = ?)"),
-                  {a, b, b, a}) > 0;
+                  {first, second, second, first}) > 0;
 }
 
 QSet<QString> SocialStore::blocked_by(const QString &account) const {

@@ -16,8 +16,8 @@ namespace kovrat::server {
 // from its latest request. Every change answers an empty code when done or the error code the client maps
 // ("SOCIAL_REJECTED"), and a refused change leaves the tables as they were. A request notifies its target, an
 // acceptance the requester; accepting, refusing or withdrawing a request settles its notification.
-// Requests, blocks, reports and invitations may only name a known account: an actor the socket has admitted
-// (remember_actor) or one bound to a server account. Each account's own rows are capped: MAX_LIST requests
+// Requests, blocks, reports and invitations may only name a known account: a server account, an actor bound
+// to one, or an actor the socket has admitted (remember_actor) that has no account yet and stands for itself. Each account's own rows are capped: MAX_LIST requests
 // sent, blocks, friends and reports (one per target and reason, the latest kept).
 class SocialStore {
 public:
@@ -30,6 +30,10 @@ public:
     // An actor the socket has admitted: from now on others may name it. False when it cannot be stored.
     bool remember_actor(const QString &actor, qint64 now);
     bool known(const QString &account) const;
+    // The server account an actor is bound to; an actor without one (and an account code) stands for itself.
+    QString account_of(const QString &id) const;
+    // The actors bound to an account (the code itself when none is).
+    QStringList actors_of(const QString &account) const;
     // The name remembered for the account, "" when none.
     QString name_of(const QString &account) const;
     QString request(const QString &sender, const QString &target, qint64 now);

@@ -312,7 +312,7 @@ void MainController::menu() {
     // Offline there is no server profile, wallet, inbox or party: the home page shows a guest's.
     home->set_account(QVariantMap(), prefs.disk_skin);
     home->set_balance(QVariantMap());
-    home->set_notifications(0);
+    home->set_notifications(int(notification_inbox.unread()));
     home->set_party(0);
     router.show(Screen::MENU, home, home->status_label, [this] { quit_sequence(); });
     name_input = home->name_field;
@@ -343,14 +343,15 @@ void MainController::menu() {
         settings_page();
     });
     // The home page's online destinations wait for the online road; each says so instead of doing nothing.
+    connect(home, &MainMenu::friends_requested, this, [this] { friends_page(); });
+    connect(home, &MainMenu::notifications_requested, this, [this] { notifications_page(); });
     connect(home, &MainMenu::market_requested, this, [this] { market_page(); });
     connect(home, &MainMenu::collection_requested, this, [this] { market_page(true); });
     connect(home, &MainMenu::inventory_requested, this, [this] { shop_activity_page(QStringLiteral("inventory"), true); });
     connect(home, &MainMenu::missions_requested, this, [this] { shop_activity_page(QStringLiteral("missions"), true); });
     connect(home, &MainMenu::disk_wallet_requested, this, [this] { shop_activity_page(QStringLiteral("disks"), true); });
     connect(home, &MainMenu::heart_wallet_requested, this, [this] { shop_activity_page(QStringLiteral("hearts"), true); });
-    for (auto signal : {&MainMenu::friends_requested, &MainMenu::clubs_requested,
-                        &MainMenu::party_requested, &MainMenu::notifications_requested}) {
+    for (auto signal : {&MainMenu::clubs_requested, &MainMenu::party_requested}) {
         connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
     }
     _connect_account_entries(home);

@@ -11,11 +11,14 @@
 #include "shell/page_kit.h"
 #include "shell/page_router.h"
 #include "shell/screen.h"
+#include "core/records/notification_inbox.h"
+#include "core/records/notification_preferences.h"
 #include "shell/settings_file.h"
 #include "shell/shell_preferences.h"
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -55,6 +58,9 @@ class MainMenu;
 class MenuMusicController;
 class ModeSelectionScreen;
 class QuickMatchRoad;
+class FriendsPage;
+class NotificationScreen;
+class PlayerCardPage;
 class EOSVoiceService;
 class MixerVoicePlayback;
 class RtcAudio;
@@ -183,7 +189,7 @@ public:
     void offer_google_recovery();
     void confirm_google_recovery();
     void confirm_account_action(const QString &operation);
-    // A quick match search runs or waits for its room: no other way to start play, or a Google step, begins.
+    // A quick or ranked search runs or waits for its room: no other way to start play, or a Google step, begins.
     bool queue_busy() const;
     // The account clients (each made on first use) and the identity they ask with.
     PlayerCards *player_cards();
@@ -245,6 +251,44 @@ public:
                             const QString &owner, const QVariantMap &retail = {}, const QVariantMap &offer = {});
     // The body of a shop request, its keys in the documented order.
     static QByteArray shop_body(const QVariantMap &payload);
+
+    // Social pages (main_controller_social.cpp): friends and player search, the notification inbox with its
+    // toasts and page, and player cards with blocking and reporting, all from the server's social view.
+    void friends_page();
+    void render_friends();
+    void render_player_search(const QVariantList &players);
+    void notifications_page();
+    void render_notifications();
+    void sync_notifications();
+    void show_notification_toast();
+    void refresh_notification_visibility();
+    // Forgets everything social on this device; `account_gone` also drops the account's seen marks.
+    void clear_notifications(bool account_gone = false);
+    void open_player_card(const QString &account, const QString &player_name, const QString &skin = QStringLiteral("plain"));
+    void close_player_card();
+    void render_player_card();
+    void inspect_player(const QString &actor);
+    PlayerCards *player_cards_client();
+    QString social_tab = QStringLiteral("friends");
+    bool player_search_done = false;
+    QVariantList last_player_search;
+    NotificationInbox notification_inbox;
+    NotificationPreferences notification_preferences;
+    QVariantList notification_toasts;
+    QPointer<QWidget> active_toast;
+    QString notifications_return = QStringLiteral("menu");
+    QString inspected_account;
+    QString inspected_name;
+    QString inspected_skin = QStringLiteral("plain");
+    QVariantMap inspected_values;
+    Screen inspect_return = Screen::FRIENDS;
+    QString pending_friend_actor;
+    QSet<QString> reported_accounts;  // reported from this device in this run, by server and account
+    QPointer<FriendsPage> friends_view;
+    QPointer<PlayerCardPage> card_view;
+    QPointer<NotificationScreen> notification_screen;
+    bool social_cards_wired = false;   // the player-card client feeds the social pages
+    bool social_page_waiting = false;  // a social page waits for the socket's admission
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
@@ -452,6 +496,10 @@ private:
     // The running online match whose disc positions drive the "nearby" voice scope; null when none runs.
     void _voice_match(const MatchSimulation *simulation);
     void _start_link_poll();
+    void _wire_social();
+    void _social_changed();
+    void _show_friend_dialog();
+    bool _await_social_page(const QString &destination);
     void _room_changed(const QVariantMap &view);
     void _room_departed();
     void _online_destination();

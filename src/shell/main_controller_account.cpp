@@ -394,7 +394,9 @@ void MainController::_profile_account(ProfileScreen *page, const QVariantMap &ac
 // ---------------------------------------------------------------------------------------------------------
 // Google operations, recovery and confirmations
 
-bool MainController::queue_busy() const { return road && (road->queue.active() || road->queue.awaiting_room()); }
+bool MainController::queue_busy() const {
+    return road && (road->queue.active() || road->queue.awaiting_room() || road->ranked.active() || road->ranked.awaiting_room());
+}
 
 void MainController::begin_google(const QString &operation, const QVariantMap &expected) {
     if (queue_busy()) {

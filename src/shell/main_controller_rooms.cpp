@@ -41,6 +41,10 @@ void MainController::_online_destination() {
         cup_page();
     } else if (destination == u"rooms" || destination == u"invite") {
         rooms_page();
+    } else if (destination == u"friends") {
+        friends_page();
+    } else if (destination == u"notifications") {
+        notifications_page();
     } else if (PlayModes::room_modes().contains(destination)) {
         create_page(destination);
     } else {
@@ -67,6 +71,7 @@ void MainController::_wire_rooms() {
     });
     connect(&lobby, &DedicatedLobbyService::share_ready, this, &MainController::share_room_link);
     connect(&lobby, &DedicatedLobbyService::invite_received, this, &MainController::receive_friend_invite);
+    _wire_social();
     connect(road, &QuickMatchRoad::admitted, this, [this] {
         if (try_pending_invite()) return;
         if (router.screen() == Screen::ROOMS) rooms_page();
@@ -257,6 +262,8 @@ void MainController::lobby_page() {
     connect(page, &RoomLobbyPage::action_requested, this, [this](const QString &kind, const QVariantMap &data) {
         if (road) road->lobby.action(kind, data);
     });
+    connect(page, &RoomLobbyPage::inspect_requested, this, &MainController::inspect_player);
+    connect(page, &RoomLobbyPage::invite_friends_requested, this, &MainController::friends_page);
     connect(page, &RoomLobbyPage::leave_confirmed, this, [this] {
         if (road) road->lobby.leave();
     });

@@ -4,6 +4,7 @@
 #include "engine/loop/frame_loop.h"
 #include "kit/ui/profile_portrait.h"
 #include "market/profile_screen.h"
+#include "menu/main_menu.h"
 #include "pages/profile_name_dialog.h"
 #include "services/player_cards.h"
 #include "services/server_profile.h"
@@ -261,6 +262,28 @@ TEST_F(ProfileTabsTest, TheHistoryTabFallsBackToTheLocalMatches) {
     const QList<QWidget *> rows = controller->pages().page()->findChildren<QWidget *>("ProfileMatchRow");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0)->findChild<QLabel *>("MatchRowScore")->text(), u"3  –  1") << "newest first";
+}
+
+// The home page's profile and account entries, and where the back key leads from the account pages.
+TEST_F(ProfileTabsTest, TheHomePageLeadsToTheProfileAndTheAccountPages) {
+    controller->menu();
+    auto *home = controller->pages().page_as<MainMenu>();
+    ASSERT_TRUE(home);
+    emit home->profile_requested();
+    EXPECT_EQ(controller->screen(), Screen::PROFILE);
+    EXPECT_EQ(controller->profile_tab, "overview");
+    controller->menu();
+    emit controller->pages().page_as<MainMenu>()->access_requested();
+    EXPECT_EQ(controller->screen(), Screen::ACCESS) << "a guest account is protected on the access page";
+    EXPECT_EQ(controller->access_operation, "link");
+    controller->handle_back(false);
+    EXPECT_EQ(controller->screen(), Screen::MENU);
+
+    controller->server_results_page();
+    controller->handle_back(false);
+    EXPECT_EQ(controller->screen(), Screen::PROFILE) << "the match history returns to the profile";
+    controller->handle_back(false);
+    EXPECT_EQ(controller->screen(), Screen::MENU);
 }
 
 }  // namespace

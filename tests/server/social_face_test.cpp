@@ -438,3 +438,37 @@ TEST_F(SocialInviteTest, EveryServerViewPassesTheClientsCheck) {
 
 }  // namespace
 }  // namespace kovrat::server
+
+namespace kovrat::server {
+namespace {
+
+// A device bound to a server account speaks for that account: its view carries the account code, a request
+// may name the account code that the player search and the cards give, and the answer reaches the device of
+// the named account; a room's players list each member's account beside its actor.
+TEST_F(SocialFaceTest, BoundDevicesSpeakForTheirAccounts) {
+    const QString ana_account = QString(32, QLatin1Char('1'));
+    const QString bora_account = QString(32, QLatin1Char('2'));
+    for (const auto &[actor, account] : {std::pair{ANA, ana_account}, std::pair{BORA, bora_account}}) {
+        QSqlQuery bind(database.connection());
+        ASSERT_TRUE(bind.prepare("INSERT INTO account_actors (actor, account, bound_at) VALUES (?, ?, 0)"));
+        bind.addBindValue(actor);
+        bind.addBindValue(account);
+        ASSERT_TRUE(bind.exec());
+    }
+    social_do(ANA, "get");
+    EXPECT_EQ(last_view(ANA).value("code").toString(), ana_account);
+    social_do(ANA, "request", bora_account);
+    EXPECT_TRUE(last_error(ANA).isEmpty()) << last_error(ANA).toStdString();
+    EXPECT_EQ(accounts(last_view(BORA), "requests"), QStringList{ana_account}) << "the named account's device hears of it";
+    social_do(BORA, "accept", ana_account);
+    const QVariantList friends = last_view(ANA).value("friends").toList();
+    ASSERT_EQ(friends.size(), 1);
+    EXPECT_EQ(friends[0].toMap().value("account").toString(), bora_account);
+    EXPECT_TRUE(friends[0].toMap().value("online").toBool()) << "online through its device";
+    EXPECT_TRUE(social->blocked_either(ANA, BORA) == false);
+    social_do(BORA, "block", ana_account);
+    EXPECT_TRUE(social->blocked_either(ANA, BORA)) << "a block between accounts holds between their devices";
+}
+
+}  // namespace
+}  // namespace kovrat::server

@@ -85,6 +85,14 @@ QVariantList NotificationInbox::sync(const QVariantMap &view, const QString &ori
     return fresh;
 }
 
+void NotificationInbox::forget() {
+    seen.clear();
+    seen_set.clear();
+    if (!owner.isEmpty()) _store_seen();
+    rows.clear();
+    owner.clear();
+}
+
 qint64 NotificationInbox::unread() const {
     qint64 count = 0;
     for (const QVariant &row : rows) {

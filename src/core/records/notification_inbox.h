@@ -32,6 +32,9 @@ public:
     // Rebuilds `rows` from a validated SocialView and returns copies of the unread rows not seen before.
     QVariantList sync(const QVariantMap &view, const QString &origin);
     qint64 unread() const;
+    // Forgets the current owner on this device: its rows, and its seen ids in the file too (an account that
+    // is gone leaves nothing of its notifications behind).
+    void forget();
     static QString title(const QVariantMap &item);
     // The key of an owner in the seen file.
     static QString owner_key(const QString &owner_text);

@@ -1,0 +1,169 @@
+#include "core/catalog/remote_market.h"
+#include "engine/loop/frame_loop.h"
+#include "market/notification_screen.h"
+#include "pages/friends_page.h"
+#include "pages/player_card_page.h"
+#include "pages/room_create_page.h"
+#include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+#include "support/server_process.h"
+#include "support/temp_data_dir.h"
+#include "support/terms_acceptance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kovrat {
+namespace {
+
+using kovrat::testing::ServerProcess;
+
+struct Device {
+    Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
+        controller = std::make_unique<MainController>(market, &loop);
+        controller->quit_handler = [] {};
+        controller->device_key_file = folder.filePath("device.key");
+        controller->resize(1280, 720);
+        controller->start_up({QStringLiteral("kovrat")});
+        controller->prefs.nickname = nickname;
+    }
+    QString nickname;
+    QString username;
+    QTemporaryDir folder;
+    RemoteMarket market;
+    FrameLoop loop;
+    std::unique_ptr<MainController> controller;
+    MainController &c() const { return *controller; }
+    DedicatedLobbyService &lobby() const { return controller->road->lobby; }
+    QString code() const { return lobby().social_view.value("code").toString(); }
+    template <typename T>
+    T *named(const QString &name) const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return controller->findChild<T *>(name);
+    }
+    bool friends_with(const QString &account) const {
+        for (const QVariant &row : lobby().social_view.value("friends").toList()) {
+            if (row.toMap().value("account") == account) return true;
+        }
+        return false;
+    }
+};
+
+// Two players who meet by name: a friend request from the search, its toast and notification on the other
+// side, marked read and accepted from the notifications page; in a room together, a block from the player
+// card hides the blocked one's chat, and a report goes once.
+class SocialRoadTest : public kovrat::testing::TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        ana = std::make_unique<Device>(QStringLiteral("Ana"), QStringLiteral("Ana_30"));
+        bora = std::make_unique<Device>(QStringLiteral("Bora"), QStringLiteral("Bora_30"));
+        for (Device *d : {ana.get(), bora.get()}) {
+            d->c().server_url = server.origin();
+            d->c().online_from_menu(QStringLiteral("friends"));
+            ASSERT_TRUE(until([&] { return d->c().screen() == Screen::NICKNAME; }));
+            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), d->c().road->connect_token()));
+            d->named<QLineEdit>("GuidedNickname")->setText(d->username);
+            d->c().save_nickname();
+            ASSERT_TRUE(until([&] { return d->c().screen() == Screen::FRIENDS || d->c().screen() == Screen::ROOMS; }));
+            ASSERT_TRUE(until([&] { return d->lobby().available(); }));
+            d->c().prefs.nickname = d->nickname;
+            d->c().friends_page();
+            ASSERT_TRUE(until([&] { return !d->code().isEmpty(); }));
+        }
+    }
+    bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 next_frame = 0;
+        while (waited.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (waited.elapsed() >= next_frame) {
+                next_frame += 16;
+                ana->loop.run_frame();
+                bora->loop.run_frame();
+            }
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    ServerProcess server;
+    std::unique_ptr<Device> ana;
+    std::unique_ptr<Device> bora;
+};
+
+TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
+    // Ana finds Bora by name and asks.
+    ana->named<QLineEdit>("PlayerSearch")->setText(QStringLiteral("Bora_30"));
+    ana->named<QPushButton>("PlayerSearchButton")->click();
+    ASSERT_TRUE(until([&] { return ana->named<QPushButton>("PlayerSearchAdd") != nullptr; }));
+    ana->named<QPushButton>("PlayerSearchAdd")->click();
+
+    // Bora sees a toast for it, with the asker's name.
+    ASSERT_TRUE(until([&] { return bora->c().active_toast != nullptr; })) << "the request pops up as a toast";
+    EXPECT_EQ(bora->named<QLabel>("NotificationToastText")->text(), QStringLiteral("Arkadaşlık isteği · Ana"));
+    EXPECT_EQ(bora->c().notification_inbox.unread(), 1);
+    ASSERT_TRUE(until([&] { return bora->named<QLabel>("FriendRequestName") != nullptr; }));
+
+    // Opening the notifications page marks it read on the server; accepting it makes them friends.
+    bora->c().notifications_page();
+    ASSERT_EQ(bora->c().screen(), Screen::NOTIFICATIONS);
+    ASSERT_TRUE(until([&] { return bora->c().notification_inbox.unread() == 0; })) << "read on opening";
+    ASSERT_TRUE(until([&] { return bora->named<QPushButton>("NotificationAccept") != nullptr; }));
+    bora->named<QPushButton>("NotificationAccept")->click();
+    ASSERT_TRUE(until([&] { return ana->friends_with(bora->code()) && bora->friends_with(ana->code()); }));
+    ASSERT_TRUE(until([&] { return ana->c().active_toast != nullptr; })) << "the acceptance pops up on the asker's side";
+    for (const QVariant &row : ana->lobby().social_view.value("friends").toList()) {
+        EXPECT_TRUE(row.toMap().value("online").toBool()) << "a connected friend shows online";
+    }
+
+    // Both in one room.
+    ana->c().create_page();
+    ana->c().room_form->name()->setText(QStringLiteral("Sohbet"));
+    ana->named<QPushButton>("RoomCreate")->click();
+    ASSERT_TRUE(until([&] { return ana->c().screen() == Screen::LOBBY; }));
+    bora->c().dedicated_invite_page();
+    bora->named<QLineEdit>("RoomJoinCode")->setText(ana->lobby().view.value("id").toString());
+    bora->named<QPushButton>("RoomJoinSubmit")->click();
+    ASSERT_TRUE(until([&] { return bora->c().screen() == Screen::LOBBY; }));
+
+    // Bora opens Ana's card from the room and blocks her after the confirmation.
+    bora->c().inspect_player(ana->c().road->actor());
+    ASSERT_TRUE(until([&] { return bora->c().screen() == Screen::PLAYER_CARD; })) ;
+    EXPECT_EQ(bora->c().inspected_account, ana->code());
+    bora->named<QPushButton>("PlayerBlock")->click();
+    bora->named<QPushButton>("PageConfirmationYes")->click();
+    ASSERT_TRUE(until([&] { return bora->named<QPushButton>("PlayerFriend") &&
+                                   bora->named<QPushButton>("PlayerFriend")->text() == u"ENGELLENDİ"; }));
+    EXPECT_FALSE(bora->friends_with(ana->code())) << "a block ends the friendship";
+
+    // One report, then the button stays off for her.
+    bora->named<QPushButton>("PlayerReport")->click();
+    EXPECT_FALSE(bora->named<QPushButton>("PlayerReport")->isEnabled());
+    bora->c().open_player_card(ana->code(), QStringLiteral("Ana"));
+    EXPECT_FALSE(bora->named<QPushButton>("PlayerReport")->isEnabled());
+    bora->c().close_player_card();
+    ASSERT_EQ(bora->c().screen(), Screen::LOBBY);
+
+    // Ana's chat reaches her own log but not the one who blocked her; Bora's line still reaches nobody blocked.
+    ana->named<QLineEdit>("LobbyChatInput")->setText(QStringLiteral("gizli"));
+    ana->named<QPushButton>("LobbyChatSend")->click();
+    ASSERT_TRUE(until([&] { return ana->named<QPlainTextEdit>("LobbyChatLog")->toPlainText().contains(u"Ana: gizli"); }));
+    until([] { return false; }, 300);
+    EXPECT_FALSE(bora->named<QPlainTextEdit>("LobbyChatLog")->toPlainText().contains(u"gizli"));
+}
+
+}  // namespace
+}  // namespace kovrat
