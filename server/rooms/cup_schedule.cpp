@@ -289,7 +289,7 @@ void CupSchedule::match_finished(const QString &room_id, const QVariantMap &resu
             if (gone[0] != gone[1]) {
                 winner = gone[0] ? match.blue : match.red;
             } else {
-                // A draw goes to the red side, placed first in the draw.
+                // Still level after the golden-goal phase: the red side, placed first in the draw, goes on.
                 winner = blue > red ? match.blue : match.red;
             }
             _decide(event, i, winner, QString());

@@ -171,9 +171,9 @@ QVariantMap RoomHub::view_of(const Room &room, qint64 now_ms) {
     view.insert(MessageKeys::RANKED, room.ranked);
     QVariantMap cup;
     if (room.cup) {
-        // The ceremony runs from the room's opening to its kickoff; a cup match has no golden-goal phase here.
+        // The ceremony runs from the room's opening to its kickoff; "overtime" marks the golden-goal phase.
         const qint64 left = room.state.started ? 0 : std::clamp<qint64>(room.start_at_ms - now_ms, 0, room.ceremony_ms);
-        cup = {{QStringLiteral("overtime"), false},
+        cup = {{QStringLiteral("overtime"), room.overtime},
                {QStringLiteral("ceremony_ms"), room.ceremony_ms},
                {QStringLiteral("ceremony_remaining_ms"), left}};
     }
@@ -832,12 +832,28 @@ void RoomHub::_step_match(Room &room, qint64 now) {
         room.match->step(GameConfig::DT);
         room.steps += 1;
         snapshot_due = snapshot_due || room.steps % SNAPSHOT_EVERY_STEPS == 0;
+        if (room.cup && !room.overtime && room.match->finished && room.match->score[0] == room.match->score[1]) {
+            _start_overtime(room);
+        }
     }
     if (match_over(*room.match)) {
         _finish_match(room);
     } else if (snapshot_due) {
         _send_snapshot(room);
     }
+}
+
+// A cup match level at the whistle goes on to a golden goal: the next goal wins it. The golden-goal phase lasts
+// at most one more match length; still level then, the match ends drawn and the cup decides it.
+void RoomHub::_start_overtime(Room &room) {
+    MatchSimulation &match = *room.match;
+    room.overtime = true;
+    match.finished = false;
+    match.duration = match.elapsed_seconds() + std::max(match.duration, 1.0);
+    match.goal_limit = match.score[0] + 1;
+    match.reset_positions();
+    Log::event(QStringLiteral("cup_overtime"), {{QStringLiteral("room"), room.state.id}});
+    _broadcast_view(room);
 }
 
 void RoomHub::_send_snapshot(const Room &room) {

@@ -89,6 +89,7 @@ public:
         bool ranked = false;         // a ranked queue's room: its result moves the players' standings
         bool cup = false;            // a cup match's room: its view carries the cup ceremony's clock
         qint64 ceremony_ms = 0;      // a cup room's pre-match ceremony length (its start_at_ms - opening)
+        bool overtime = false;       // a cup match level at the whistle plays on to a golden goal
         QVariantMap starters;        // actor -> {"team", "name"} of each human player when the match began
         qint64 match_started_ms = 0;
         // The discs the server drives, in the match's order: seated bots, and players a bot replaced.
@@ -226,6 +227,7 @@ private:
     void _hand_to_bot(Room &room, const QString &target);
     void _close_votes(Room &room, bool all);
     void _finish_match(Room &room);
+    void _start_overtime(Room &room);
     void _send_snapshot(const Room &room);
     double _seconds() const { return double(now_ms) / 1000.0; }
 

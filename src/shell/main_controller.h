@@ -66,6 +66,7 @@ class MixerVoicePlayback;
 class RtcAudio;
 class VoiceCapture;
 class RoomBrowserPage;
+class VoiceControls;
 class RoomCreatePage;
 class RoomLobbyPage;
 class ReleaseCheck;
@@ -251,6 +252,17 @@ public:
                             const QString &owner, const QVariantMap &retail = {}, const QVariantMap &offer = {});
     // The body of a shop request, its keys in the documented order.
     static QByteArray shop_body(const QVariantMap &payload);
+
+    // Voice controls (main_controller_rooms.cpp): the lobby's voice block and the two toggles that it and the
+    // match HUD share.
+    void add_voice_controls(QWidget *parent, bool in_match = false);
+    void toggle_match_microphone();
+    void toggle_match_speaker();
+    void show_voice_status();
+    // Mutes in voice the blocked players whose actor the social view knows.
+    void sync_blocked_voice();
+    QPointer<VoiceControls> voice_controls;
+    QString voice_terms_actor;  // the actor for which the server asked the current terms before voice
 
     // Social pages (main_controller_social.cpp): friends and player search, the notification inbox with its
     // toasts and page, and player cards with blocking and reporting, all from the server's social view.

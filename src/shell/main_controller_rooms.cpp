@@ -8,12 +8,16 @@
 #include "pages/room_create_page.h"
 #include "pages/room_join_page.h"
 #include "pages/room_lobby_page.h"
+#include "online/voice/eos_voice_service.h"
+#include "online/voice/voice_policy.h"
+#include "pages/voice_controls.h"
 #include "services/coin_wallet.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace kovrat {
@@ -101,6 +105,7 @@ void MainController::_room_changed(const QVariantMap &view) {
         return;
     }
     if (router.screen() == Screen::LOBBY && room_lobby) room_lobby->render_members(view, road && road->lobby.resuming);
+    if (voice_controls) voice_controls->render_members(view);
 }
 
 void MainController::_room_departed() {
@@ -283,6 +288,72 @@ void MainController::lobby_page() {
     });
     page->render_members(view, road->lobby.resuming);
     page->render_management(road->lobby.banned_members);
+    add_voice_controls(page->voice_area());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Voice controls
+
+void MainController::add_voice_controls(QWidget *parent, bool in_match) {
+    if (!parent || !road) return;
+    auto *controls = new VoiceControls(voice_service(), road->actor(), in_match, kit, parent);
+    voice_controls = controls;
+    connect(controls, &VoiceControls::microphone_toggled, this, &MainController::toggle_match_microphone);
+    connect(controls, &VoiceControls::speaker_toggled, this, &MainController::toggle_match_speaker);
+    connect(controls, &VoiceControls::status_requested, this, &MainController::show_voice_status);
+    if (EOSVoiceService *service = voice_service()) {
+        connect(service, &EOSVoiceService::changed, controls, [this, controls] {
+            controls->update();
+            if (road) controls->render_members(road->lobby.view);
+        });
+    }
+    controls->render_members(road->lobby.view);
+}
+
+void MainController::toggle_match_microphone() {
+    EOSVoiceService *service = voice_service();
+    if (!service || !road) return;
+    if (playing && !VoicePolicy::room_allowed(road->lobby.view)) return;
+    if (!service->microphone_requested && !voice_terms_actor.isEmpty() && voice_terms_actor == road->actor()) {
+        message(QStringLiteral("TERMS_REQUIRED"));
+        return;
+    }
+    if (!service->microphone_requested) {
+        if (service->scope == u"off") service->set_scope(QStringLiteral("all"));
+        if (service->deafened) service->toggle_deafened();
+    }
+    service->toggle_microphone();
+}
+
+void MainController::toggle_match_speaker() {
+    EOSVoiceService *service = voice_service();
+    if (!service || !road) return;
+    if (playing && !VoicePolicy::room_allowed(road->lobby.view)) return;
+    if (!voice_terms_actor.isEmpty() && voice_terms_actor == road->actor()) {
+        message(QStringLiteral("TERMS_REQUIRED"));
+        return;
+    }
+    if (service->scope == u"off") {
+        service->set_scope(QStringLiteral("all"));
+        if (service->deafened) {
+            service->toggle_deafened();
+        } else {
+            emit service->changed();
+        }
+        return;
+    }
+    service->toggle_deafened();
+}
+
+void MainController::show_voice_status() {
+    EOSVoiceService *service = voice_service();
+    auto *box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("VoiceStatusDialog"));
+    box->setWindowTitle(QStringLiteral("Ses bağlantısı"));
+    box->setText(service ? service->diagnostics() : QStringLiteral("Ses: odaya katılın"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->resize(640, 320);
+    box->open();
 }
 
 void MainController::confirm_leave_room() {

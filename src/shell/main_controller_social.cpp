@@ -3,6 +3,7 @@
 #include "core/base/data_folder.h"
 #include "core/base/strict.h"
 #include "market/notification_screen.h"
+#include "online/voice/eos_voice_service.h"
 #include "menu/main_menu.h"
 #include "pages/friends_page.h"
 #include "pages/page_parts.h"
@@ -76,7 +77,24 @@ PlayerCards *MainController::player_cards_client() {
     return client;
 }
 
+void MainController::sync_blocked_voice() {
+    EOSVoiceService *service = voice_service();
+    if (!service || !road) return;
+    QSet<QString> blocked;
+    for (const QVariant &row : road->lobby.social_view.value(QStringLiteral("blocked")).toList()) {
+        blocked.insert(row.toMap().value(QStringLiteral("account")).toString());
+    }
+    // Only players met in rooms carry an actor id; a blocked account without one has nothing to mute.
+    QVariantList actors;
+    for (const QVariant &entry : road->lobby.social_view.value(QStringLiteral("players")).toList()) {
+        const QVariantMap row = entry.toMap();
+        if (blocked.contains(row.value(QStringLiteral("account")).toString())) actors.append(row.value(QStringLiteral("actor")));
+    }
+    service->set_blocked_participants(actors);
+}
+
 void MainController::_social_changed() {
+    sync_blocked_voice();
     sync_notifications();
     render_friends();
     if (router.screen() == Screen::PLAYER_CARD) render_player_card();
@@ -240,6 +258,7 @@ void MainController::clear_notifications(bool account_gone) {
     }
     notification_toasts.clear();
     if (road) road->lobby.social_view.clear();
+    sync_blocked_voice();
     reported_accounts.clear();
     if (active_toast) active_toast->deleteLater();
     active_toast.clear();

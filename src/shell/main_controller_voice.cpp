@@ -45,13 +45,7 @@ void MainController::_wire_voice() {
         rtc_audio->set_relay_origin(road->base_url());
         voice->bind_dedicated(&road->lobby);
     });
-    connect(&road->lobby, &DedicatedLobbyService::social_changed, this, [this] {
-        QVariantList blocked;
-        for (const QVariant &row : road->lobby.social_view.value(QStringLiteral("blocked")).toList()) {
-            blocked.append(row.toMap().value(QStringLiteral("account")));
-        }
-        voice->set_blocked_participants(blocked);
-    });
+    // The block list from the social view goes to the voice chat with each social change (sync_blocked_voice).
     auto *frames = new QTimer(voice);
     frames->setInterval(VOICE_FRAME_MS);
     connect(frames, &QTimer::timeout, voice, [this] { voice->update(); });

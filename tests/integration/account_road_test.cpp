@@ -462,6 +462,84 @@ TEST_F(GoogleRoadTest, LinkRecoverOnAnotherDeviceAndUnlink) {
     EXPECT_EQ(second.record().value("username"), "Forvet_9");
 }
 
+// An e-mail completion for a server the player has since left is not applied.
+TEST_F(AccountRoadTest, AnEmailCompletionForAnotherServerChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Device device(server.origin());
+    ASSERT_TRUE(device.open_profile());
+    const QVariantMap before = device.record();
+    ASSERT_TRUE(device.open_access("link"));
+    device.node<QLineEdit>("AccessEmail")->setText(ADDRESS);
+    device.node("AccessSendCode")->click();
+    ASSERT_TRUE(until([&] { return device.node<QLineEdit>("AccessCode") != nullptr; })) << device.status().toStdString();
+    device.node<QLineEdit>("AccessCode")->setText(Device::last_code(server));
+    device.controller->server_url = QStringLiteral("http://127.0.0.1:9");
+    device.node("AccessVerify")->click();
+    ASSERT_TRUE(until([&] { return device.idle(); }));
+    EXPECT_NE(device.status(), u"Hesabın doğrulandı. Profilin ve satın almaların korundu.");
+    EXPECT_EQ(device.controller->screen(), Screen::ACCESS);
+    device.controller->server_url = server.origin();
+    EXPECT_EQ(device.record(), before) << "the device's record is the one it had";
+}
+
+// A Google account is deleted through the SIL confirmation and a fresh Google verification.
+TEST_F(GoogleRoadTest, AGoogleAccountIsDeletedAfterTheConfirmationAndTheVerification) {
+    Device device(server.origin());
+    ASSERT_TRUE(device.open_profile());
+    ASSERT_TRUE(device.name(server.origin(), "Libero_8"));
+    device.controller->set_profile_tab("account");
+    device.node("AccountGoogleLink")->click();
+    ASSERT_TRUE(until([&] { return device.idle() && device.record().value("provider") == "google"; }));
+    const QString account = device.record().value("account_id").toString();
+    device.controller->set_profile_tab("account");
+    device.node("AccountDelete")->click();
+    auto *confirm = device.controller->pages().page()->findChild<AccountActionDialog *>("AccountActionConfirmation");
+    ASSERT_TRUE(confirm);
+    confirm->field->setText(QStringLiteral("SİL"));
+    EXPECT_FALSE(confirm->confirm_button->isEnabled()) << "the dotted capital is not the word";
+    confirm->field->setText("SIL");
+    const int picks = plugin.calls.count("signIn");
+    confirm->confirm_button->click();
+    ASSERT_TRUE(until([&] { return device.status().startsWith(u"Sunucu hesabın silindi."); })) << device.status().toStdString();
+    EXPECT_EQ(plugin.calls.count("signIn"), picks + 1) << "the linked Google account was verified again";
+    EXPECT_TRUE(device.record().isEmpty());
+    EXPECT_EQ(rows_of(account), 0);
+}
+
+// The access page before the server's options arrive, and its recover page's way back.
+TEST_F(AccountRoadTest, TheAccessPageWaitsForTheServersOptions) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    Device device(server.origin());
+    ASSERT_TRUE(device.open_profile());
+    device.controller->access_operation = "link";
+    device.controller->access_page();
+    EXPECT_FALSE(device.node("AccessGoogle")->isEnabled());
+    EXPECT_EQ(device.node("AccessGoogle")->toolTip(), u"Google girişi henüz aktif değil.");
+    EXPECT_FALSE(device.node("AccessSendCode")->isEnabled());
+    EXPECT_EQ(device.node("AccessSendCode")->toolTip(), u"E-posta girişi henüz aktif değil.");
+    EXPECT_EQ(device.node<QLineEdit>("AccessEmail")->maxLength(), 254);
+    device.controller->email_link()->options(server.origin());
+    ASSERT_TRUE(until([&] { return device.node("AccessSendCode")->isEnabled(); }));
+    EXPECT_TRUE(device.node("AccessSendCode")->toolTip().isEmpty());
+    EXPECT_FALSE(device.node("AccessGoogle")->isEnabled()) << "no Google sign-in on this device";
+
+    device.controller->access_operation = "recover";
+    device.controller->access_page();
+    device.node("AccessKeepProfile")->click();
+    EXPECT_EQ(device.controller->access_operation, "link");
+    EXPECT_TRUE(device.node("AccessExistingAccount"));
+    EXPECT_FALSE(device.controller->email_link()->busy) << "no request";
+
+    // A code that arrives after the page was left shows nothing.
+    ASSERT_TRUE(device.open_access("link"));
+    device.node<QLineEdit>("AccessEmail")->setText(ADDRESS);
+    device.node("AccessSendCode")->click();
+    device.controller->menu();
+    until([] { return false; }, 500);
+    EXPECT_EQ(device.controller->screen(), Screen::MENU);
+    EXPECT_FALSE(device.node<QLineEdit>("AccessCode"));
+}
+
 // Without Google sign-in on the device a Google account can be neither linked, unlinked nor deleted here.
 TEST_F(GoogleRoadTest, WithoutSignInOnTheDeviceTheGoogleButtonsGiveWay) {
     Device device(server.origin());

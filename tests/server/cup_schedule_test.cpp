@@ -309,3 +309,36 @@ TEST(CupWeekTest, SundayCupsFollowTheTurkishCalendar) {
 
 }  // namespace
 }  // namespace kovrat::server
+
+namespace kovrat::server {
+namespace {
+
+TEST(CupRoomTest, ALevelCupMatchPlaysOnToAGoldenGoal) {
+    RoomHub rooms([](const QString &, const QVariantMap &) {});
+    QVariantMap finished;
+    QObject::connect(&rooms, &RoomHub::match_finished, [&](const QString &, const QVariantMap &result) { finished = result; });
+    RoomHub::QueueRoomKind kind;
+    kind.cup = true;
+    kind.name = QStringLiteral("Kupa finali");
+    const QString red = QString(32, QLatin1Char('1')), blue = QString(32, QLatin1Char('2'));
+    qint64 now = 1000;
+    rooms.advance_to(now);
+    const QString id = rooms.open_queue_room({{red, "Kırmızı", "plain", 0}, {blue, "Mavi", "plain", 1}}, 1, 200, 1, kind);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(RoomHub::view_of(*rooms.room(id), now).value("cup").toMap().value("ceremony_remaining_ms"), 200);
+    bool overtime_seen = false;
+    for (int i = 0; i < 200 && rooms.room(id); ++i) {
+        now += 50;
+        rooms.advance_to(now);
+        if (const RoomHub::Room *room = rooms.room(id)) {
+            overtime_seen |= RoomHub::view_of(*room, now).value("cup").toMap().value("overtime").toBool();
+        }
+    }
+    EXPECT_TRUE(overtime_seen) << "level at the whistle: the golden-goal phase";
+    ASSERT_FALSE(finished.isEmpty()) << "and it ends after one more match length without a goal";
+    EXPECT_EQ(finished.value("cup"), true);
+    EXPECT_GE(finished.value("elapsed_s").toLongLong(), 2);
+}
+
+}  // namespace
+}  // namespace kovrat::server
