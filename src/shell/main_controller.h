@@ -69,6 +69,8 @@ class RoomBrowserPage;
 class VoiceControls;
 class RoomCreatePage;
 class RoomLobbyPage;
+class PartyClient;
+class PartyPage;
 class ReleaseCheck;
 class ServerProfile;
 class TermsClient;
@@ -161,6 +163,12 @@ public:
     // Where the voice chat takes the user's voice from; the microphone unless set before the online road exists.
     VoiceCapture *voice_capture = nullptr;
 
+    // Parties and clubs (main_controller_party.cpp): the party page over the party client bound to the road's
+    // socket, and the clubs page whose screen talks to the server itself.
+    void party_page(bool refresh = true);
+    void clubs_page();
+    PartyClient *party_client();
+
     // The nickname page (main_controller_nickname.cpp): a player whose server account has no username picks
     // one before the online action that waits for it (`profile_gate`) goes on.
     static constexpr const char *NAME_RULE = "3–20 karakter gir. A–Z, rakam veya alt çizgi kullan.";
@@ -225,6 +233,9 @@ public:
     QPointer<RoomBrowserPage> room_browser;
     QPointer<RoomCreatePage> room_form;
     QPointer<RoomLobbyPage> room_lobby;
+    PartyClient *parties = nullptr;
+    QPointer<PartyPage> party_view;
+    bool party_waiting = false;  // the party page opens once the socket is up
     // Whether the player owns a cosmetic style; by default the free ones and the wallet's (before the wallet
     // is known, the ones the player has on).
     std::function<bool(const QString &kind, const QString &id)> style_owner;

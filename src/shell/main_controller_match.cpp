@@ -151,6 +151,8 @@ void MainController::open_game(std::unique_ptr<MatchDriver> match, const QString
         match_record = _build_match_record(actor);
     }
     playing = true;
+    // The toasts that may not show in a match go now.
+    refresh_notification_visibility();
     if (music) {
         music->set_match_active(true);
     }

@@ -5,6 +5,7 @@
 #include "shell/match_parts.h"
 #include "shell/online_match_driver.h"
 #include "shell/quick_match_road.h"
+#include "shell/settings_file.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -58,6 +59,16 @@ void MainController::quick_match_page() {
     auto *sizes = PageKit::row(frame.page);
     for (int size : {1, 2, 3}) {
         QPushButton *card = kit.button(sizes, QStringLiteral("%1v%1").arg(size), [this, size] {
+            // The choice is kept for the next visit; a save that fails says so and keeps the old size.
+            const bool saved = settings_file.update([size](ConfigDocument &cfg) {
+                cfg.set_value(QString::fromLatin1(SettingsFile::SETTINGS), QStringLiteral("quick_team_size"), qint64(size));
+            });
+            if (!saved) {
+                message(QString::fromUtf8(SETTINGS_NOT_SAVED));
+                _queue_changed();
+                return;
+            }
+            prefs.quick_team_size = size;
             team_size = size;
             _queue_changed();
         });

@@ -39,6 +39,10 @@ void MainController::_online_destination() {
     const QString destination = login_destination;
     if (destination == u"quick") {
         quick_match_page();
+    } else if (destination == u"party") {
+        party_page();
+    } else if (destination == u"clubs") {
+        clubs_page();
     } else if (destination == u"ranked") {
         ranked_page();
     } else if (destination == u"cup") {
@@ -225,6 +229,12 @@ void MainController::create_page(const QString &gameplay) {
     inputs.owns = [this](const QString &kind, const QString &id) { return _owns_style(kind, id); };
     auto *page = new RoomCreatePage(inputs, market, catalog, kit, frame);
     room_form = page;
+    // A look bought meanwhile unlocks in place; the choices stay.
+    connect(wallet_client(), &CoinWallet::changed, page, [this, page] {
+        if (router.screen() == Screen::CREATE) {
+            page->refresh_style_choices([this](const QString &kind, const QString &id) { return _owns_style(kind, id); });
+        }
+    });
     connect(page, &RoomCreatePage::status, this, &MainController::message);
     connect(page, &RoomCreatePage::create_requested, this, [this](const QVariantMap &options) {
         QuickMatchRoad *road_now = online_road();

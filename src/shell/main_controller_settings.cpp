@@ -138,6 +138,8 @@ bool MainController::apply_settings(const QVariantMap &given) {
     settings_file.load(cfg);
     _read_back_settings(cfg);
     _apply_running_settings();
+    // A kind of notice switched off drops its waiting toasts at once.
+    refresh_notification_visibility();
     return true;
 }
 
