@@ -1,5 +1,6 @@
 #include "server/rooms/snapshot_text.h"
 
+#include "core/wire/json_writer.h"
 #include "protocol/dedicated_wire.h"
 
 namespace kovrat::server {
@@ -24,12 +25,13 @@ private:
 
 // A member of the state stands at depth 2 of the message.
 constexpr int MEMBER_DEPTH = 2;
+const JsonLimits WIRE = DedicatedWire::limits();
 
 template <typename Record>
 bool optional_record(ObjectWriter &object, QByteArray &out, const char *name, const std::optional<Record> &record) {
     if (!record) return true;
     object.key(name);
-    return DedicatedWire::append_value(out, record->to_list(), MEMBER_DEPTH);
+    return JsonWriter::append_value(out, record->to_list(), MEMBER_DEPTH, WIRE);
 }
 
 }  // namespace
@@ -44,85 +46,85 @@ QByteArray SnapshotText::message(const MatchSnapshot &s) {
     for (qsizetype i = 0; i < s.actors.size(); ++i) {
         const auto &[id, actor] = s.actors.at(i);
         if (i) out.append(',');
-        DedicatedWire::append_string(out, id);
+        JsonWriter::append_string(out, id);
         out.append(":[");
-        DedicatedWire::append_vector(out, actor.position);
+        JsonWriter::append_vector(out, actor.position);
         out.append(',');
-        DedicatedWire::append_vector(out, actor.velocity);
+        JsonWriter::append_vector(out, actor.velocity);
         out.append(',');
-        DedicatedWire::append_whole(out, actor.team);
+        JsonWriter::append_whole(out, actor.team);
         out.append(',');
-        DedicatedWire::append_real(out, actor.yaw);
+        JsonWriter::append_real(out, actor.yaw);
         // The charge pack's fixed slots are false and 0.
         out.append(",[false,0,");
-        DedicatedWire::append_real(out, actor.charge.cooldown);
+        JsonWriter::append_real(out, actor.charge.cooldown);
         out.append(actor.charge.was_down ? ",true," : ",false,");
-        DedicatedWire::append_whole(out, actor.charge.serial);
+        JsonWriter::append_whole(out, actor.charge.serial);
         out.append("],");
-        DedicatedWire::append_whole(out, actor.sequence);
+        JsonWriter::append_whole(out, actor.sequence);
         out.append(']');
     }
     out.append('}');
     bool fits = optional_record(state, out, "assist_touch", s.assist_touch);
-    DedicatedWire::append_vector(state.key("ball"), s.ball);
-    DedicatedWire::append_real(state.key("celebration"), s.celebration);
-    DedicatedWire::append_real(state.key("duration"), s.duration);
-    if (s.effect_seq != 0) DedicatedWire::append_whole(state.key("effect_seq"), s.effect_seq);
+    JsonWriter::append_vector(state.key("ball"), s.ball);
+    JsonWriter::append_real(state.key("celebration"), s.celebration);
+    JsonWriter::append_real(state.key("duration"), s.duration);
+    if (s.effect_seq != 0) JsonWriter::append_whole(state.key("effect_seq"), s.effect_seq);
     if (!s.effects.isEmpty()) {
         state.key("effects").append('[');
         for (qsizetype i = 0; i < s.effects.size(); ++i) {
             const EffectEvent &event = s.effects.at(i);
             if (i) out.append(',');
             out.append('[');
-            DedicatedWire::append_whole(out, event.sequence);
+            JsonWriter::append_whole(out, event.sequence);
             out.append(',');
-            DedicatedWire::append_whole(out, event.tick);
+            JsonWriter::append_whole(out, event.tick);
             out.append(',');
-            DedicatedWire::append_whole(out, static_cast<qint64>(event.kind));
+            JsonWriter::append_whole(out, static_cast<qint64>(event.kind));
             out.append(',');
-            DedicatedWire::append_vector(out, event.at);
+            JsonWriter::append_vector(out, event.at);
             out.append(',');
-            DedicatedWire::append_real(out, event.gain);
+            JsonWriter::append_real(out, event.gain);
             if (event.with_actor) {
                 out.append(',');
-                DedicatedWire::append_string(out, event.actor);
+                JsonWriter::append_string(out, event.actor);
                 out.append(',');
-                DedicatedWire::append_vector(out, event.origin);
+                JsonWriter::append_vector(out, event.origin);
             }
             out.append(']');
         }
         out.append(']');
     }
-    DedicatedWire::append_whole(state.key("epoch"), s.epoch);
+    JsonWriter::append_whole(state.key("epoch"), s.epoch);
     if (!s.event_state.empty()) {
         const QVariantMap event_state = s.event_state.to_map();
-        if (!event_state.isEmpty()) fits = DedicatedWire::append_value(state.key("event_state"), event_state, MEMBER_DEPTH) && fits;
+        if (!event_state.isEmpty()) fits = JsonWriter::append_value(state.key("event_state"), event_state, MEMBER_DEPTH, WIRE) && fits;
     }
-    DedicatedWire::append_vector(state.key("field"), s.field);
-    if (s.finish_reason != QLatin1String("normal")) DedicatedWire::append_string(state.key("finish_reason"), s.finish_reason);
+    JsonWriter::append_vector(state.key("field"), s.field);
+    if (s.finish_reason != QLatin1String("normal")) JsonWriter::append_string(state.key("finish_reason"), s.finish_reason);
     state.key("finished").append(s.finished ? "true" : "false");
-    if (s.forfeit_winner != -1) DedicatedWire::append_whole(state.key("forfeit_winner"), s.forfeit_winner);
-    if (s.gameplay != QLatin1String("classic")) DedicatedWire::append_string(state.key("gameplay"), s.gameplay);
-    if (!s.goal_assist.isEmpty()) DedicatedWire::append_string(state.key("goal_assist"), s.goal_assist);
+    if (s.forfeit_winner != -1) JsonWriter::append_whole(state.key("forfeit_winner"), s.forfeit_winner);
+    if (s.gameplay != QLatin1String("classic")) JsonWriter::append_string(state.key("gameplay"), s.gameplay);
+    if (!s.goal_assist.isEmpty()) JsonWriter::append_string(state.key("goal_assist"), s.goal_assist);
     fits = optional_record(state, out, "goal_record", s.goal_record) && fits;
     fits = optional_record(state, out, "goal_show", s.goal_show) && fits;
-    DedicatedWire::append_real(state.key("goal_width"), s.goal_width);
-    if (s.kickoff != 0) DedicatedWire::append_whole(state.key("kickoff"), s.kickoff);
-    if (s.kickoff_team != -1) DedicatedWire::append_whole(state.key("kickoff_team"), s.kickoff_team);
-    if (s.kickoff_until != 0) DedicatedWire::append_whole(state.key("kickoff_until"), s.kickoff_until);
+    JsonWriter::append_real(state.key("goal_width"), s.goal_width);
+    if (s.kickoff != 0) JsonWriter::append_whole(state.key("kickoff"), s.kickoff);
+    if (s.kickoff_team != -1) JsonWriter::append_whole(state.key("kickoff_team"), s.kickoff_team);
+    if (s.kickoff_until != 0) JsonWriter::append_whole(state.key("kickoff_until"), s.kickoff_until);
     fits = optional_record(state, out, "last_ball_touch", s.last_ball_touch) && fits;
     fits = optional_record(state, out, "last_shot", s.last_shot) && fits;
-    DedicatedWire::append_whole(state.key("limit"), s.limit);
-    if (s.match_stats) fits = DedicatedWire::append_value(state.key("match_stats"), s.match_stats->to_map(), MEMBER_DEPTH) && fits;
-    DedicatedWire::append_string(state.key("room"), s.room);
+    JsonWriter::append_whole(state.key("limit"), s.limit);
+    if (s.match_stats) fits = JsonWriter::append_value(state.key("match_stats"), s.match_stats->to_map(), MEMBER_DEPTH, WIRE) && fits;
+    JsonWriter::append_string(state.key("room"), s.room);
     state.key("score").append('[');
-    DedicatedWire::append_whole(out, s.score[0]);
+    JsonWriter::append_whole(out, s.score[0]);
     out.append(',');
-    DedicatedWire::append_whole(out, s.score[1]);
+    JsonWriter::append_whole(out, s.score[1]);
     out.append(']');
-    if (s.stoppage != 0) DedicatedWire::append_whole(state.key("stoppage"), s.stoppage);
-    DedicatedWire::append_whole(state.key("tick"), s.tick);
-    DedicatedWire::append_vector(state.key("velocity"), s.velocity);
+    if (s.stoppage != 0) JsonWriter::append_whole(state.key("stoppage"), s.stoppage);
+    JsonWriter::append_whole(state.key("tick"), s.tick);
+    JsonWriter::append_vector(state.key("velocity"), s.velocity);
     out.append("},\"type\":\"snapshot\"}");
     if (!fits || out.size() > DedicatedWire::MAX_BYTES) return {};
     return out;

@@ -6,189 +6,17 @@
 #include "protocol/wire_json_reader.h"
 #include "protocol/message_keys.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
+#include "core/wire/json_reader.h"
+#include "core/wire/json_writer.h"
+
 #include <QVariantList>
 
 #include <zlib.h>
 
-#include <charconv>
-#include <cmath>
 
 namespace kovrat {
 
 namespace {
-
-
-// The writers take the depth of the value they write (the message is at 0) and return false, leaving `out` half
-// written, for a value nested deeper than the decoder accepts.
-bool write_value(QByteArray &out, const QVariant &value, int depth);
-
-void write_string(QByteArray &out, const QString &text) {
-    static const char HEX[] = "0123456789abcdef";
-    out.append('"');
-    // Keys, ids and most texts are printable ASCII: they go straight from their UTF-16 units.
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype count = text.size();
-    bool plain = true;
-    for (qsizetype i = 0; i < count && plain; ++i) {
-        plain = units[i] >= 0x20 && units[i] < 0x7f && units[i] != '"' && units[i] != '\\';
-    }
-    if (plain) {
-        const qsizetype start = out.size();
-        out.resize(start + count + 1);
-        char *to = out.data() + start;
-        for (qsizetype i = 0; i < count; ++i) to[i] = char(units[i]);
-        to[count] = '"';
-        return;
-    }
-    const QByteArray utf8 = text.toUtf8();
-    const char *run = utf8.constData();
-    const char *const stop = run + utf8.size();
-    // Runs of bytes that need no escape go in one append.
-    for (const char *cursor = run; cursor < stop; ++cursor) {
-        const auto byte = static_cast<unsigned char>(*cursor);
-        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-        out.append(run, cursor - run);
-        if (byte < 0x20) {
-            out.append("\\u00").append(HEX[byte >> 4]).append(HEX[byte & 0xf]);
-        } else {
-            out.append('\\').append(char(byte));
-        }
-        run = cursor + 1;
-    }
-    out.append(run, stop - run);
-    out.append('"');
-}
-
-void write_real(QByteArray &out, double real) {
-    // JSON has no infinities or NaN.
-    if (!std::isfinite(real)) {
-        out.append("null");
-        return;
-    }
-    // The shortest digits that read back to the same double.
-    char digits[32];
-    const auto written = std::to_chars(digits, digits + sizeof digits, real);
-    out.append(digits, written.ptr - digits);
-}
-
-void write_whole(QByteArray &out, qint64 whole) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, whole);
-    out.append(digits, written.ptr - digits);
-}
-
-// A vector component is a 32-bit real: the shortest digits that read back to that float are enough, about
-// half of what the same number printed as a double takes. The reader parses a double and narrows it; where
-// that could land on another float the double's digits go instead.
-void write_component(QByteArray &out, float component) {
-    if (!std::isfinite(component)) {
-        out.append("null");
-        return;
-    }
-    char digits[32];
-    const auto written = std::to_chars(digits, digits + sizeof digits, component);
-    double back = 0.0;
-    const auto read = std::from_chars(digits, written.ptr, back);
-    if (written.ec != std::errc() || read.ec != std::errc() || float(back) != component) {
-        write_real(out, double(component));
-        return;
-    }
-    out.append(digits, written.ptr - digits);
-}
-
-bool write_map(QByteArray &out, const QVariantMap &map, int depth) {
-    out.append('{');
-    bool first = true;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (!first) out.append(',');
-        first = false;
-        write_string(out, it.key());
-        out.append(':');
-        if (!write_value(out, it.value(), depth + 1)) return false;
-    }
-    out.append('}');
-    return true;
-}
-
-// Compact JSON text straight from the variant, the order of members carrying no meaning.
-bool write_value(QByteArray &out, const QVariant &value, int depth) {
-    if (depth > DedicatedWire::MAX_DEPTH) return false;
-    switch (value.typeId()) {
-    case QMetaType::QVariantMap:
-        return write_map(out, value.toMap(), depth);
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        const QVariantList list = value.toList();
-        out.append('[');
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (i) out.append(',');
-            if (!write_value(out, list.at(i), depth + 1)) return false;
-        }
-        out.append(']');
-        return true;
-    }
-    case QMetaType::Bool:
-        out.append(value.toBool() ? "true" : "false");
-        return true;
-    case QMetaType::QString:
-        write_string(out, value.toString());
-        return true;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        write_whole(out, value.toLongLong());
-        return true;
-    case QMetaType::ULongLong:
-        out.append(QByteArray::number(value.toULongLong()));
-        return true;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        write_real(out, value.toDouble());
-        return true;
-    case QMetaType::Nullptr:
-    case QMetaType::UnknownType:
-        out.append("null");
-        return true;
-    default:
-        break;
-    }
-    if (value.metaType() == QMetaType::fromType<OrderedRecord>()) {
-        // A record whose order is meaning (a snapshot's actors) goes out in its own order.
-        const OrderedRecord record = value.value<OrderedRecord>();
-        out.append('{');
-        bool first = true;
-        for (const auto &entry : record) {
-            if (!first) out.append(',');
-            first = false;
-            write_string(out, entry.first);
-            out.append(':');
-            if (!write_value(out, entry.second, depth + 1)) return false;
-        }
-        out.append('}');
-        return true;
-    }
-    if (value.metaType() == QMetaType::fromType<Vec2>()) {
-        // Its components stand two levels deeper, inside the "$v2" object's array.
-        if (depth + 2 > DedicatedWire::MAX_DEPTH) return false;
-        const Vec2 v = value.value<Vec2>();
-        out.append("{\"$v2\":[");
-        write_component(out, v.x);
-        out.append(',');
-        write_component(out, v.y);
-        out.append("]}");
-        return true;
-    }
-    // Anything else travels as Qt's JSON form of it.
-    out.append(QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
-    return true;
-}
 
 quint32 read_u32(const QByteArray &bytes, int offset) {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData()) + offset;
@@ -215,33 +43,29 @@ QByteArray inflate_exactly(const char *data, qsizetype size, quint32 expected) {
 
 }  // namespace
 
-bool DedicatedWire::append_value(QByteArray &out, const QVariant &value, int depth) {
-    return write_value(out, value, depth);
-}
-void DedicatedWire::append_string(QByteArray &out, const QString &text) { write_string(out, text); }
-void DedicatedWire::append_real(QByteArray &out, double real) { write_real(out, real); }
-void DedicatedWire::append_whole(QByteArray &out, qint64 whole) { write_whole(out, whole); }
-
-void DedicatedWire::append_vector(QByteArray &out, const Vec2 &vector) {
-    out.append("{\"$v2\":[");
-    write_component(out, vector.x);
-    out.append(',');
-    write_component(out, vector.y);
-    out.append("]}");
+JsonLimits DedicatedWire::limits() {
+    JsonLimits wire;
+    wire.form = JsonLimits::Form::WIRE;
+    wire.max_depth = MAX_DEPTH;
+    wire.max_members = MAX_MEMBERS;
+    wire.max_elements = MAX_ELEMENTS;
+    wire.max_key_characters = MAX_KEY_CHARACTERS;
+    wire.max_string_characters = MAX_STRING_CHARACTERS;
+    return wire;
 }
 
 QByteArray DedicatedWire::encode(const QVariantMap &data) {
     QByteArray text;
     text.reserve(1024);
-    if (!write_map(text, data, 0) || text.size() > MAX_BYTES) return {};
+    if (!JsonWriter::append_value(text, data, 0, limits()) || text.size() > MAX_BYTES) return {};
     return text;
 }
 
 QVariantMap DedicatedWire::decode(const QByteArray &bytes) {
     if (bytes.isEmpty() || bytes.size() > MAX_BYTES) return {};
-    QVariant root;
-    if (!WireJsonReader::read(bytes, root) || root.typeId() != QMetaType::QVariantMap) return {};
-    QVariantMap message = root.toMap();
+    const Result<QVariant> root = JsonReader::read(bytes, limits());
+    if (!root || root->typeId() != QMetaType::QVariantMap) return {};
+    QVariantMap message = root->toMap();
     if (message.value(MessageKeys::TYPE).typeId() != QMetaType::QString) return {};
     return message;
 }

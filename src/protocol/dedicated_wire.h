@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sim/vec2.h"
+#include "core/wire/json_limits.h"
 #include "core/wire/match_snapshot.h"
 #include "protocol/input_message.h"
 
@@ -46,14 +47,10 @@ public:
 
     // The message text, or empty when it would exceed MAX_BYTES (the sender treats that as busy).
     static QByteArray encode(const QVariantMap &data);
-    // The pieces of encode(), for a writer that sends a typed record without building its dictionary first:
-    // each appends the wire text of one value (a real in its shortest digits, a vector component in those of
-    // its 32-bit value). append_value() is false when the value, standing at `depth`, nests past MAX_DEPTH.
-    static bool append_value(QByteArray &out, const QVariant &value, int depth);
-    static void append_string(QByteArray &out, const QString &text);
-    static void append_real(QByteArray &out, double real);
-    static void append_whole(QByteArray &out, qint64 whole);
-    static void append_vector(QByteArray &out, const Vec2 &vector);
+    // The limits and form of the wire's JSON text, for the one reader and writer (JsonReader, JsonWriter): a
+    // writer that sends a typed record without building its dictionary first appends its pieces with
+    // JsonWriter's wire-form operations.
+    static JsonLimits limits();
     // The message, or empty when anything is wrong.
     static QVariantMap decode(const QByteArray &bytes);
     // The typed "input" message straight from the text in the form clients write it; nothing for any other text

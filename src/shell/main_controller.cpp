@@ -522,6 +522,10 @@ void MainController::close_result() {
     const QString source = last_result.value(QStringLiteral("entry")).toMap().value(QStringLiteral("source")).toString();
     if (source == QLatin1String("training")) {
         training_lobby();
+    } else if (last_result.value(QStringLiteral("cup")).toBool()) {
+        cup_page();
+    } else if (last_result.value(QStringLiteral("ranked")).toBool()) {
+        ranked_page();
     } else if (last_result.value(QStringLiteral("queue")).toBool()) {
         quick_match_page();
     } else {

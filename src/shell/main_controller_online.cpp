@@ -64,8 +64,8 @@ void MainController::quick_match_page() {
                 cfg.set_value(QString::fromLatin1(SettingsFile::SETTINGS), QStringLiteral("quick_team_size"), qint64(size));
             });
             if (!saved) {
-                message(QString::fromUtf8(SETTINGS_NOT_SAVED));
                 _queue_changed();
+                message(QString::fromUtf8(SETTINGS_NOT_SAVED));
                 return;
             }
             prefs.quick_team_size = size;
@@ -216,6 +216,9 @@ void MainController::_start_online() {
     open_game(std::move(match), actor);
     _voice_match(sim);
     match_queue = true;
+    // The room's view says what kind of queue's match this is: its record and result page tell ranked and cup.
+    match_ranked = online_view.value(QStringLiteral("ranked")).toBool();
+    match_cup = !online_view.value(QStringLiteral("cup")).toMap().isEmpty();
     match_server_id = online_view.value(QStringLiteral("result_id")).toString();
     if (const PlayerState *own = sim ? sim->players.find(actor) : nullptr) {
         const QByteArray key = QStringLiteral("server:%1:%2")
@@ -242,7 +245,14 @@ void MainController::_online_room_ended() {
     if (result_pending && !last_result.isEmpty()) {
         result_page();
     } else if (router.screen() == Screen::MATCH_INTRO || router.screen() == Screen::GAME) {
-        quick_match_page();
+        // Back to the lobby the match came from.
+        if (login_destination == u"cup") {
+            cup_page();
+        } else if (login_destination == u"ranked") {
+            ranked_page();
+        } else {
+            quick_match_page();
+        }
     }
 }
 

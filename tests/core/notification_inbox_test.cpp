@@ -87,6 +87,19 @@ TEST_F(NotificationInboxTest, EachOwnerKeepsItsOwnSeenSet) {
     EXPECT_TRUE(inbox.sync(view(ME, {notification(1)}), ORIGIN).isEmpty());
 }
 
+// A deleted account leaves nothing of its notifications on the device: its rows and its seen marks go, and
+// another account's marks stay.
+TEST_F(NotificationInboxTest, ForgettingAnAccountDropsItsMarksOnly) {
+    NotificationInbox inbox;
+    ASSERT_EQ(inbox.sync(view(OTHER, {notification(2)}), ORIGIN).size(), 1);
+    ASSERT_EQ(inbox.sync(view(ME, {notification(1)}), ORIGIN).size(), 1);
+    inbox.forget();
+    EXPECT_TRUE(inbox.rows.isEmpty());
+    EXPECT_TRUE(inbox.owner.isEmpty());
+    EXPECT_TRUE(stored(ME).isEmpty());
+    EXPECT_EQ(stored(OTHER).size(), 1);
+}
+
 TEST_F(NotificationInboxTest, TheFileKeepsTheNewest128) {
     NotificationInbox inbox;
     QVariantList many;

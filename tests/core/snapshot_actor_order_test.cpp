@@ -1,7 +1,8 @@
 #include "core/base/ordered_record.h"
 #include "core/sim/match_simulation.h"
 #include "core/wire/match_snapshot.h"
-#include "core/wire/ordered_json.h"
+#include "core/wire/json_reader.h"
+#include "core/wire/json_writer.h"
 
 #include "match_script.h"
 
@@ -9,7 +10,9 @@
 
 using kovrat::MatchSimulation;
 using kovrat::MatchSnapshot;
-using kovrat::OrderedJson;
+using kovrat::JsonLimits;
+using kovrat::JsonReader;
+using kovrat::JsonWriter;
 using kovrat::OrderedRecord;
 using kovrat::testing::MatchScript;
 
@@ -36,9 +39,9 @@ void step_both(MatchSimulation &sim, MatchScript &script) {
 
 // The snapshot as it travels: ordered JSON text and back.
 QVariantMap over_the_wire(const QVariantMap &snapshot) {
-    const kovrat::Result<QByteArray> text = OrderedJson::write(snapshot);
+    const kovrat::Result<QByteArray> text = JsonWriter::write(snapshot, JsonLimits::document());
     EXPECT_TRUE(text.ok()) << (text.ok() ? QString() : text.reason()).toStdString();
-    const kovrat::Result<QVariant> read = OrderedJson::read(text.ok() ? *text : QByteArray());
+    const kovrat::Result<QVariant> read = JsonReader::read(text.ok() ? *text : QByteArray(), JsonLimits::document());
     EXPECT_TRUE(read.ok()) << (read.ok() ? QString() : read.reason()).toStdString();
     return read.ok() ? read->value<OrderedRecord>().to_map() : QVariantMap();
 }

@@ -5,19 +5,20 @@
 
 #include "core/base/ordered_record.h"
 #include "core/sim/match_simulation.h"
-#include "core/wire/ordered_json.h"
+#include "core/wire/json_reader.h"
+#include "core/wire/json_writer.h"
 
 using namespace kovrat;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const Result<QVariant> read = OrderedJson::read(fuzz::bytes(data, size));
+    const Result<QVariant> read = JsonReader::read(fuzz::bytes(data, size), JsonLimits::document());
     if (!read.ok()) {
         return 0;
     }
-    const Result<QByteArray> written = OrderedJson::write(*read);
+    const Result<QByteArray> written = JsonWriter::write(*read, JsonLimits::document());
     fuzz::require(written.ok());
-    const Result<QVariant> again = OrderedJson::read(*written);
-    fuzz::require(again.ok() && OrderedJson::write(*again).value() == *written);
+    const Result<QVariant> again = JsonReader::read(*written, JsonLimits::document());
+    fuzz::require(again.ok() && JsonWriter::write(*again, JsonLimits::document()).value() == *written);
     if (read->metaType() != QMetaType::fromType<OrderedRecord>()) {
         return 0;
     }

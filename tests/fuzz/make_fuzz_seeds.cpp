@@ -6,7 +6,8 @@
 #include "protocol/dedicated_wire.h"
 #include "core/sim/input_command.h"
 #include "core/sim/match_simulation.h"
-#include "core/wire/ordered_json.h"
+#include "core/wire/json_reader.h"
+#include "core/wire/json_writer.h"
 #include "ogg_vorbis/ogg_vorbis_encoder.h"
 #include "online/peer/packet_codec.h"
 
@@ -53,7 +54,7 @@ void match_seeds() {
         simulation.step();
         if (tick % 300 == 0) {
             // Snapshots travel as ordered JSON text, which keeps the actors' order and carries vectors.
-            seed("snapshot", QStringLiteral("tick-%1.json").arg(tick), OrderedJson::write(simulation.snapshot()).value());
+            seed("snapshot", QStringLiteral("tick-%1.json").arg(tick), JsonWriter::write(simulation.snapshot(), JsonLimits::document()).value());
         }
     }
     seed("input_command", QStringLiteral("commands.json"), json(commands));

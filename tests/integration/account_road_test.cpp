@@ -540,6 +540,30 @@ TEST_F(AccountRoadTest, TheAccessPageWaitsForTheServersOptions) {
     EXPECT_FALSE(device.node<QLineEdit>("AccessCode"));
 }
 
+// While a quick match search runs, a Google step starts nothing and says why.
+TEST_F(GoogleRoadTest, AGoogleStepWaitsForTheSearchToBeCancelled) {
+    Device device(server.origin());
+    ASSERT_TRUE(device.open_profile());
+    ASSERT_TRUE(device.name(server.origin(), "Kaleci_5"));
+    QuickMatchRoad *road = device.controller->online_road();
+    ASSERT_TRUE(until([&] { return road->queue.available(); })) << device.status().toStdString();
+    ASSERT_TRUE(device.controller->quick_search(1));
+    ASSERT_TRUE(until([&] { return road->queue.active(); }));
+    device.controller->set_profile_tab("account");
+    const int picks = plugin.calls.count("signIn");
+    device.node("AccountGoogleLink")->click();
+    EXPECT_EQ(device.status(), u"Önce aramayı iptal et.");
+    device.controller->set_profile_tab("account");
+    device.node("AccountGoogleRecover")->click();
+    auto *ask = device.controller->pages().page()->findChild<QMessageBox *>("GoogleRecoveryConfirmation");
+    ASSERT_TRUE(answer(ask, QStringLiteral("HESABIMI AÇ")));
+    EXPECT_EQ(device.status(), u"Önce aramayı iptal et.");
+    until([] { return false; }, 300);
+    EXPECT_FALSE(device.controller->google_link()->busy);
+    EXPECT_EQ(plugin.calls.count("signIn"), picks) << "no account picker was opened";
+    device.controller->quick_cancel();
+}
+
 // Without Google sign-in on the device a Google account can be neither linked, unlinked nor deleted here.
 TEST_F(GoogleRoadTest, WithoutSignInOnTheDeviceTheGoogleButtonsGiveWay) {
     Device device(server.origin());

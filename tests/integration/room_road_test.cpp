@@ -13,7 +13,9 @@
 #include "support/terms_acceptance.h"
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -226,6 +228,40 @@ TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
     ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
     EXPECT_EQ(bora.lobby().view.value("id"), room);
     EXPECT_TRUE(bora.c().pending_invite.isEmpty());
+
+    // A disc look the settings cannot keep is not taken: the page says so and the room keeps the old one.
+    bora.c().style_owner = [](const QString &, const QString &) { return true; };
+    bora.c().lobby_page();
+    const QString settings = bora.c().settings_file.path();
+    QFile file(settings);
+    const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    QFile backup(settings + ".bak");
+    const QByteArray backup_before = backup.open(QIODevice::ReadOnly) ? backup.readAll() : QByteArray();
+    backup.close();
+    const auto put = [](const QString &path, const QByteArray &bytes) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    put(settings, "[settings\nbot_level=2");
+    put(settings + ".bak", "[broken");
+    QComboBox *skins = bora.named<QComboBox>("LobbyDiskSkin");
+    ASSERT_TRUE(skins && skins->count() > 1);
+    const QString skin_before = bora.c().prefs.disk_skin;
+    const int other = skins->currentIndex() == 0 ? 1 : 0;
+    skins->setCurrentIndex(other);
+    emit skins->activated(other);
+    EXPECT_EQ(bora.status(), QStringLiteral("Görünüm kaydedilemedi."));
+    EXPECT_EQ(bora.c().prefs.disk_skin, skin_before);
+    // The shared settings file goes back as it was (or away when there was none).
+    for (const auto &[path, bytes] : {std::pair{settings, before}, std::pair{settings + ".bak", backup_before}}) {
+        if (bytes.isEmpty()) {
+            QFile::remove(path);
+        } else {
+            put(path, bytes);
+        }
+    }
 
     // A second link to the same room is dropped without a second join.
     ASSERT_TRUE(bora.c().open_invite_link(link));

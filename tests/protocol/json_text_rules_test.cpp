@@ -1,9 +1,10 @@
-// The rules both JSON codecs share, the wire's (socket messages) and the document's (ordered records): a member
-// name given twice is refused, a lone surrogate escape is refused, a U+FEFF that opens a string is kept, and
-// neither writer writes deeper than its reader reads.
+// The rules both forms of the one JSON codec share, the wire's (socket messages) and the document's (ordered
+// records): a member name given twice is refused, a lone surrogate escape is refused, a U+FEFF that opens a
+// string is kept, and neither writer writes deeper than its reader reads.
 #include "core/base/ordered_record.h"
 #include "core/sim/vec2.h"
-#include "core/wire/ordered_json.h"
+#include "core/wire/json_reader.h"
+#include "core/wire/json_writer.h"
 #include "protocol/dedicated_wire.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ const QString BOM_A = QString(QChar(0xfeff)) + QStringLiteral("a");
 
 TEST(JsonTextRules, BothCodecsRefuseRepeatsAndLoneSurrogatesKeepTheMarkAndBoundTheirDepth) {
     const int wire = DedicatedWire::MAX_DEPTH;
-    const int document = OrderedJson::MAX_DEPTH;
+    const int document = JsonLimits::document().max_depth;
     const std::vector<Case> cases = {
         // A name given twice: refused, never read as last wins (the actors' ordered record as well).
         {"wire: repeated member", Road::WIRE_DECODE, QByteArray(R"({"type":"t","a":1,"a":2})"), false},
@@ -108,7 +109,7 @@ TEST(JsonTextRules, BothCodecsRefuseRepeatsAndLoneSurrogatesKeepTheMarkAndBoundT
             break;
         }
         case Road::DOCUMENT_READ: {
-            const Result<QVariant> read = OrderedJson::read(c.input.toByteArray());
+            const Result<QVariant> read = JsonReader::read(c.input.toByteArray(), JsonLimits::document());
             EXPECT_EQ(read.ok(), c.accepted);
             if (read.ok() && !c.text.isNull()) {
                 EXPECT_EQ(read->toString(), c.text);
@@ -116,10 +117,10 @@ TEST(JsonTextRules, BothCodecsRefuseRepeatsAndLoneSurrogatesKeepTheMarkAndBoundT
             break;
         }
         case Road::DOCUMENT_WRITE: {
-            const Result<QByteArray> text = OrderedJson::write(c.input);
+            const Result<QByteArray> text = JsonWriter::write(c.input, JsonLimits::document());
             EXPECT_EQ(text.ok(), c.accepted);
             if (text.ok()) {
-                EXPECT_TRUE(OrderedJson::read(*text).ok());
+                EXPECT_TRUE(JsonReader::read(*text, JsonLimits::document()).ok());
             }
             break;
         }

@@ -296,3 +296,28 @@ TEST_F(SettingsPagesTest, TheUpdatesPageReturnsWhereItWasOpenedFrom) {
 
 }  // namespace
 }  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+// The quick match's team size is kept in the settings; a save that fails says so and the size stays.
+TEST_F(SettingsPagesTest, QuickTeamSizeSaveFailureIsReported) {
+    start();
+    controller->server_url = QStringLiteral("http://127.0.0.1:9");
+    controller->quick_match_page();
+    write("settings.cfg", "[settings\nbot_level=2");
+    write("settings.cfg.bak", "[broken");
+    controller->findChild<QPushButton *>("QueueMode2")->click();
+    EXPECT_EQ(controller->pages().status()->text(), "Ayarlar kaydedilemedi. Yeniden deneyin.");
+    EXPECT_EQ(controller->team_size, 1);
+    QFile::remove(path("settings.cfg"));
+    QFile::remove(path("settings.cfg.bak"));
+    controller->findChild<QPushButton *>("QueueMode2")->click();
+    EXPECT_EQ(controller->team_size, 2);
+    ConfigDocument cfg;
+    ASSERT_EQ(cfg.load(path("settings.cfg")), ConfigDocument::Error::OK);
+    EXPECT_EQ(cfg.value("settings", "quick_team_size").toLongLong(), 2);
+}
+
+}  // namespace
+}  // namespace kovrat

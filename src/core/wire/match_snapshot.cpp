@@ -118,7 +118,7 @@ enum class Field {
 
 // The values of a snapshot dictionary by field, found in one ordered walk (the dictionary's keys and the
 // sorted wire names are both in ascending order) instead of a lookup per rule. Records read from ordered text
-// (OrderedJson) are taken as plain dictionaries, except the actors, which keep their order.
+// (JsonReader, document limits) are taken as plain dictionaries, except the actors, which keep their order.
 class Fields {
 public:
     explicit Fields(const QVariantMap &map) {

@@ -1,6 +1,7 @@
 #include "core/base/ordered_record.h"
 #include "core/sim/vec2.h"
-#include "core/wire/ordered_json.h"
+#include "core/wire/json_reader.h"
+#include "core/wire/json_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 
 #include <limits>
 
-using kovrat::OrderedJson;
+using kovrat::JsonLimits;
+using kovrat::JsonReader;
+using kovrat::JsonWriter;
 using kovrat::OrderedRecord;
 using kovrat::Vec2;
 
@@ -19,16 +22,16 @@ QVariant record(std::initializer_list<OrderedRecord::Entry> entries) {
 }
 
 QByteArray written(const QVariant &value) {
-    const kovrat::Result<QByteArray> text = OrderedJson::write(value);
+    const kovrat::Result<QByteArray> text = JsonWriter::write(value, JsonLimits::document());
     EXPECT_TRUE(text.ok()) << (text.ok() ? QString() : text.reason()).toStdString();
     return text.ok() ? *text : QByteArray();
 }
 
 }  // namespace
 
-TEST(OrderedJsonTest, MembersKeepTheirOrderBothWays) {
+TEST(JsonDocumentTest, MembersKeepTheirOrderBothWays) {
     const QByteArray text = R"({"z":1,"a":{"y":true,"b":null},"m":[{"q":"x","c":"y"}]})";
-    const kovrat::Result<QVariant> read = OrderedJson::read(text);
+    const kovrat::Result<QVariant> read = JsonReader::read(text, JsonLimits::document());
     ASSERT_TRUE(read.ok()) << read.reason().toStdString();
     const OrderedRecord top = read->value<OrderedRecord>();
     EXPECT_EQ(top.keys(), (QStringList{"z", "a", "m"}));
@@ -38,7 +41,7 @@ TEST(OrderedJsonTest, MembersKeepTheirOrderBothWays) {
     EXPECT_EQ(written(QVariantMap{{"b", 1}, {"a", 2}}), QByteArray(R"({"a":2,"b":1})"));
 }
 
-TEST(OrderedJsonTest, ValuesKeepTheirTypeAndBits) {
+TEST(JsonDocumentTest, ValuesKeepTheirTypeAndBits) {
     const float third = 1.0f / 3.0f;
     const QVariant value = record({{"whole", qint64(9007199254740993)},
                                    {"real", 1.0},
@@ -50,7 +53,7 @@ TEST(OrderedJsonTest, ValuesKeepTheirTypeAndBits) {
     const QByteArray text = written(value);
     EXPECT_TRUE(text.contains(R"("real":1.0)")) << text.toStdString();
     EXPECT_TRUE(text.contains(R"("vector":{"$v2":[)")) << text.toStdString();
-    const kovrat::Result<QVariant> read = OrderedJson::read(text);
+    const kovrat::Result<QVariant> read = JsonReader::read(text, JsonLimits::document());
     ASSERT_TRUE(read.ok()) << read.reason().toStdString();
     const OrderedRecord back = read->value<OrderedRecord>();
     EXPECT_EQ(back.value("whole").typeId(), QMetaType::LongLong);
@@ -65,21 +68,21 @@ TEST(OrderedJsonTest, ValuesKeepTheirTypeAndBits) {
     }
 }
 
-TEST(OrderedJsonTest, AVectorComponentBeyondTheFloatRangeIsNoVector) {
+TEST(JsonDocumentTest, AVectorComponentBeyondTheFloatRangeIsNoVector) {
     // 3.4e38 is the float range; 3.5e38 would become an infinity in the model, as would -2.4e42.
     for (const char *pair : {"[3.5e38,0.0]", "[0.0,-2.4e42]", "[1e309,0.0]"}) {
-        const kovrat::Result<QVariant> read = OrderedJson::read(QByteArray("{\"p\":{\"$v2\":") + pair + "}}");
+        const kovrat::Result<QVariant> read = JsonReader::read(QByteArray("{\"p\":{\"$v2\":") + pair + "}}", JsonLimits::document());
         if (!read.ok()) continue;  // a number JSON cannot carry is refused whole, which is as sound
         EXPECT_FALSE(Vec2::from_variant(read->value<OrderedRecord>().value("p"))) << pair;
     }
-    const kovrat::Result<QVariant> edge = OrderedJson::read(QByteArray(R"({"p":{"$v2":[3.4e38,-3.4e38]}})"));
+    const kovrat::Result<QVariant> edge = JsonReader::read(QByteArray(R"({"p":{"$v2":[3.4e38,-3.4e38]}})"), JsonLimits::document());
     ASSERT_TRUE(edge.ok());
     EXPECT_TRUE(Vec2::from_variant(edge->value<OrderedRecord>().value("p")));
 }
 
-TEST(OrderedJsonTest, ReadsStandardText) {
+TEST(JsonDocumentTest, ReadsStandardText) {
     const kovrat::Result<QVariant> read =
-        OrderedJson::read(" {\"a\" : [ -0 , 2.5e3 , 1E-2, \"\\u00e7\\ud83d\\ude00\\/\" ] ,\"b\":{}}\r\n");
+        JsonReader::read(" {\"a\" : [ -0 , 2.5e3 , 1E-2, \"\\u00e7\\ud83d\\ude00\\/\" ] ,\"b\":{}}\r\n", JsonLimits::document());
     ASSERT_TRUE(read.ok()) << read.reason().toStdString();
     const QVariantList list = read->value<OrderedRecord>().value("a").toList();
     EXPECT_EQ(list.at(1).toDouble(), 2500.0);
@@ -87,13 +90,13 @@ TEST(OrderedJsonTest, ReadsStandardText) {
     EXPECT_EQ(list.at(3).toString(), QString::fromUtf8("ç😀/"));
     // Only an object of "$v2" alone with two numbers is a vector.
     for (const char *not_vector : {R"({"$v2":[1,2],"x":1})", R"({"$v2":[1,2,3]})", R"({"$v2":["1",2]})"}) {
-        const kovrat::Result<QVariant> other = OrderedJson::read(not_vector);
+        const kovrat::Result<QVariant> other = JsonReader::read(not_vector, JsonLimits::document());
         ASSERT_TRUE(other.ok()) << not_vector;
         EXPECT_FALSE(Vec2::from_variant(*other)) << not_vector;
     }
 }
 
-TEST(OrderedJsonTest, RefusesBadText) {
+TEST(JsonDocumentTest, RefusesBadText) {
     const struct {
         const char *name;
         QByteArray text;
@@ -116,21 +119,21 @@ TEST(OrderedJsonTest, RefusesBadText) {
         {"invalid UTF-8", "\"\xff\xfe\""},
         {"overlong UTF-8", "\"\xc0\xaf\""},
         {"non-string key", "{1:2}"},
-        {"too deep", QByteArray(OrderedJson::MAX_DEPTH + 2, '[') + QByteArray(OrderedJson::MAX_DEPTH + 2, ']')},
+        {"too deep", QByteArray(JsonLimits::document().max_depth + 2, '[') + QByteArray(JsonLimits::document().max_depth + 2, ']')},
     };
     for (const auto &c : cases) {
-        const kovrat::Result<QVariant> read = OrderedJson::read(c.text);
+        const kovrat::Result<QVariant> read = JsonReader::read(c.text, JsonLimits::document());
         EXPECT_FALSE(read.ok()) << c.name;
         if (!read.ok()) {
             EXPECT_FALSE(read.reason().isEmpty()) << c.name;
         }
     }
-    const qsizetype deepest_level = OrderedJson::MAX_DEPTH + 1;
+    const qsizetype deepest_level = JsonLimits::document().max_depth + 1;
     const QByteArray deepest = QByteArray(deepest_level, '[') + QByteArray(deepest_level, ']');
-    EXPECT_TRUE(OrderedJson::read(deepest).ok());
+    EXPECT_TRUE(JsonReader::read(deepest, JsonLimits::document()).ok());
 }
 
-TEST(OrderedJsonTest, RefusesWhatJsonCannotCarry) {
+TEST(JsonDocumentTest, RefusesWhatJsonCannotCarry) {
     const struct {
         const char *name;
         QVariant value;
@@ -143,7 +146,35 @@ TEST(OrderedJsonTest, RefusesWhatJsonCannotCarry) {
         {"unsupported type", QDateTime::fromSecsSinceEpoch(0)},
     };
     for (const auto &c : cases) {
-        const kovrat::Result<QByteArray> text = OrderedJson::write(c.value);
+        const kovrat::Result<QByteArray> text = JsonWriter::write(c.value, JsonLimits::document());
         EXPECT_FALSE(text.ok()) << c.name;
     }
+}
+
+TEST(JsonDocumentTest, TheLimitsOfAUseBoundWhatItReadsAndWrites) {
+    JsonLimits tight = JsonLimits::document();
+    tight.max_depth = 2;
+    tight.max_members = 2;
+    tight.max_elements = 2;
+    tight.max_key_characters = 3;
+    tight.max_string_characters = 4;
+    const struct {
+        const char *text;
+        bool accepted;
+    } cases[] = {
+        {R"({"a":[1,2],"b":"dört"})", true},
+        {R"({"a":1,"b":2,"c":3})", false},  // a member past the limit
+        {R"([1,2,3])", false},              // an element past the limit
+        {R"({"abcd":1})", false},           // a key too long
+        {R"(["beşli"])", false},            // a string too long, counted in characters
+        {R"([["x"]])", true},               // the string stands at the deepest level read
+        {R"([[[1]]])", false},              // one level deeper
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(JsonReader::read(c.text, tight).ok(), c.accepted) << c.text;
+        // Without the limits of this use every one is a document.
+        EXPECT_TRUE(JsonReader::read(c.text, JsonLimits::document()).ok()) << c.text;
+    }
+    EXPECT_TRUE(JsonWriter::write(QVariantList{QVariantList{1}}, tight).ok());
+    EXPECT_FALSE(JsonWriter::write(QVariantList{QVariantList{QVariantList{1}}}, tight).ok());
 }
