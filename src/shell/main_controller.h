@@ -520,6 +520,8 @@ private:
     void _voice_match(const MatchSimulation *simulation);
     void _start_link_poll();
     void _wire_social();
+    void _connect_voice_icons();
+    void _refresh_voice_icons();
     void _social_changed();
     void _show_friend_dialog();
     bool _await_social_page(const QString &destination);

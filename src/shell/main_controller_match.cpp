@@ -260,6 +260,7 @@ void MainController::_connect_hud() {
     connect(hud, &MatchHud::view_next, this, &MainController::_view_next);
     connect(hud, &MatchHud::settings_requested, this, &MainController::open_match_settings);
     connect(hud, &MatchHud::tutorial_finished, this, &MainController::_tutorial_finished);
+    _connect_voice_icons();
 }
 
 void MainController::_rematch() {

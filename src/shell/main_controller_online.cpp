@@ -4,6 +4,7 @@
 #include "shell/match_hud.h"
 #include "shell/match_parts.h"
 #include "shell/online_match_driver.h"
+#include "services/party_client.h"
 #include "shell/quick_match_road.h"
 #include "shell/settings_file.h"
 
@@ -96,6 +97,11 @@ bool MainController::quick_search(int size) {
     QuickMatchRoad *online = online_road();
     if (!online->queue.available()) {
         message(QStringLiteral("Maç arama bağlantısı henüz hazır değil."));
+        return false;
+    }
+    // A party searches together: its leader starts the search from the party page.
+    if (parties && parties->grouped()) {
+        party_page();
         return false;
     }
     return online->queue.join(size, prefs.nickname, prefs.disk_skin);

@@ -30,6 +30,10 @@ PartyClient *MainController::party_client() {
     connect(parties, &PartyClient::invited, this, [this] {
         if (road) road->lobby.social_action(QStringLiteral("get"));
     });
+    // The party's search began: its members follow it on the quick match page.
+    connect(&online->queue, &QuickMatchClient::changed, this, [this] {
+        if (router.screen() == Screen::PARTY && road && road->queue.active() && !playing) quick_match_page();
+    });
     connect(online, &QuickMatchRoad::admitted, this, [this] {
         parties->action(QStringLiteral("get"));
         if (party_waiting && !playing) party_page();

@@ -11,6 +11,7 @@
 #include "online/voice/eos_voice_service.h"
 #include "online/voice/voice_policy.h"
 #include "pages/voice_controls.h"
+#include "shell/match_hud.h"
 #include "services/coin_wallet.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
@@ -318,6 +319,27 @@ void MainController::add_voice_controls(QWidget *parent, bool in_match) {
         });
     }
     controls->render_members(road->lobby.view);
+}
+
+// The HUD's microphone and speaker icons follow the voice chat and ask for the same toggles as the lobby.
+void MainController::_connect_voice_icons() {
+    if (!hud) return;
+    connect(hud, &MatchHud::microphone_requested, this, &MainController::toggle_match_microphone);
+    connect(hud, &MatchHud::speaker_requested, this, &MainController::toggle_match_speaker);
+    if (EOSVoiceService *service = voice_service()) {
+        connect(service, &EOSVoiceService::changed, hud.data(), [this] { _refresh_voice_icons(); });
+    }
+    _refresh_voice_icons();
+}
+
+void MainController::_refresh_voice_icons() {
+    EOSVoiceService *service = voice_service();
+    if (!hud) return;
+    if (!service) {
+        hud->refresh_voice(false, false, false);
+        return;
+    }
+    hud->refresh_voice(service->microphone_requested, !service->deafened && service->scope != u"off", !service->room.isEmpty());
 }
 
 void MainController::toggle_match_microphone() {

@@ -54,8 +54,8 @@ void MainController::_wire_social() {
         if (road) road->lobby.social_action(QStringLiteral("get"));
         if (social_page_waiting) _online_authenticated();
     });
-    // An account deleted on this device leaves no notification or social view of it behind.
-    connect(server_profile(), &ServerProfile::deleted, this, [this] { clear_notifications(true); });
+    // An account deleted on this device (by any of its clients) is forgotten in one place, _forget_account,
+    // which clears the notifications and the social view with the rest.
     notification_preferences.configure(prefs.notifications);
 }
 
