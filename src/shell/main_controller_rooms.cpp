@@ -71,7 +71,11 @@ void MainController::_wire_rooms() {
     connect(&lobby, &ILobbyService::admitted, this, [this] {
         if (road && !matchmaking_view(road->lobby.view)) lobby_page();
     });
-    connect(&lobby, &ILobbyService::failed, this, [this](const QString &text) { message(text); });
+    // A lost socket reaches the room service as its reason code (the connection's own texts tell about it);
+    // any other failure may be a server code the service has no text for, shown cleaned and cut.
+    connect(&lobby, &ILobbyService::failed, this, [this](const QString &text) {
+        if (road && road->lobby.available()) message(server_text(text));
+    });
     connect(&lobby, &ILobbyService::chat_received, this, [this](const QString &line) {
         if (!playing && room_lobby) room_lobby->append_chat(line);
     });
