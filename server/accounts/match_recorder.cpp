@@ -22,7 +22,11 @@ QString MatchRecorder::record(const QVariantMap &result) {
 }
 
 QString MatchRecorder::_record(const QVariantMap &result) {
-    const QString result_id = AccountStore::new_code();
+    // A queue match names its result id from its start (its players' clients know it); other matches get one now.
+    const QString given = result.value("result_id").toString();
+    const bool named = given.size() == 32 &&
+                       std::all_of(given.cbegin(), given.cend(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f'); });
+    const QString result_id = named ? given : AccountStore::new_code();
     const QVariantMap players = result.value("players").toMap();
     if (result_id.isEmpty() || players.isEmpty()) return {};
     const qint64 ended = accounts.now();

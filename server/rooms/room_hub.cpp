@@ -12,6 +12,7 @@
 #include "protocol/dedicated_wire.h"
 #include "protocol/message_keys.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 // Sections:
@@ -178,7 +179,7 @@ QVariantMap RoomHub::view_of(const Room &room, qint64 now_ms) {
                {QStringLiteral("ceremony_remaining_ms"), left}};
     }
     view.insert(MessageKeys::CUP, cup);
-    view.insert(MessageKeys::RESULT_ID, QString());
+    view.insert(MessageKeys::RESULT_ID, room.matchmaking && room.state.started ? room.result_id : QString());
     view.insert(MessageKeys::PARTY_VOICE, QString());
     // The members' map is ordered by id: the order in which they came is a list of its own.
     QVariantList arrival;
@@ -781,6 +782,11 @@ void RoomHub::_start_match(Room &room) {
                                                    {QStringLiteral("name"), member.value(QStringLiteral("name"))}});
     }
     room.match_started_ms = now_ms;
+    if (room.matchmaking) {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        room.result_id = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+    }
     room.steps = 0;
     room.loop_origin_ms = now_ms;
     Log::event(QStringLiteral("match_started"), {{QStringLiteral("room"), state.id}, {QStringLiteral("epoch"), state.epoch}});
@@ -910,6 +916,7 @@ void RoomHub::_finish_match(Room &room) {
                              {QStringLiteral("ranked"), room.ranked},
                              {QStringLiteral("cup"), room.cup},
                              {QStringLiteral("elapsed_s"), (now_ms - room.match_started_ms) / 1000},
+                             {QStringLiteral("result_id"), room.result_id},
                              {QStringLiteral("players"), players}};
     room.starters.clear();
     room.dropped_ms.clear();

@@ -92,6 +92,9 @@ public:
         bool overtime = false;       // a cup match level at the whistle plays on to a golden goal
         QVariantMap starters;        // actor -> {"team", "name"} of each human player when the match began
         qint64 match_started_ms = 0;
+        // A queue match's result id (32 hex digits) from its start: the match records, the experience and the
+        // coin rewards of the match carry it, so a client can tell which of them this match earned.
+        QString result_id;
         // The discs the server drives, in the match's order: seated bots, and players a bot replaced.
         std::vector<std::pair<QString, TrainingBot>> bots;
         BallForecast bot_forecast;          // the room's bots' one forecast of the ball

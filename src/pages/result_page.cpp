@@ -121,9 +121,37 @@ void ResultPage::_hero(QBoxLayout *page) {
         const QVariantList stats = entry.value(QStringLiteral("stats")).toList();
         add(hero, lines, QStringLiteral("Katkın  ·  %1 gol  ·  %2 asist").arg(stats.value(0).toLongLong()).arg(stats.value(1).toLongLong()));
     }
+    const QVariantMap &result = inputs.result;
+    if (!result.value(QStringLiteral("server_match")).toString().isEmpty() && !result.value(QStringLiteral("cup")).toBool() &&
+        (result.value(QStringLiteral("queue")).toBool() || result.value(QStringLiteral("ranked")).toBool())) {
+        experience = PageKit::label(lines, QString(), 19, GOLD);
+        experience->setObjectName(QStringLiteral("MatchExperience"));
+        experience->hide();
+    }
+}
+
+void ResultPage::set_experience(const QVariantMap &record) {
+    if (!experience) return;
+    const QString match = inputs.result.value(QStringLiteral("server_match")).toString();
+    const bool ours = !record.isEmpty() && record.value(QStringLiteral("match")).toString() == match;
+    experience->setVisible(ours);
+    if (ours) {
+        experience->setText(QStringLiteral("+%1 XP  ·  Seviye %2")
+                                .arg(record.value(QStringLiteral("earned")).toLongLong())
+                                .arg(record.value(QStringLiteral("level")).toLongLong()));
+    }
 }
 
 void ResultPage::_summary(QBoxLayout *column) {
+    const QVariantMap &result = inputs.result;
+    if (result.value(QStringLiteral("queue")).toBool() && !result.value(QStringLiteral("cup")).toBool() &&
+        !result.value(QStringLiteral("ranked")).toBool()) {
+        PageKit::label(column, QStringLiteral("Saflaştırılmış Disk"), 24, GOLD);
+        coins = PageKit::label(column, QStringLiteral("Ödül kaydı bekleniyor…"), 22, QColor(0xf2, 0xf6, 0xff));
+        coins->setObjectName(QStringLiteral("ResultCoins"));
+        kit.button(column, QStringLiteral("YENİLE"), [this] { emit coins_refresh_requested(); })
+            ->setObjectName(QStringLiteral("ResultCoinsRefresh"));
+    }
     PageKit::label(column, QStringLiteral("MAÇ HATIRALARI"), 24, GOLD);
     const QVariantMap entry = inputs.result.value(QStringLiteral("entry")).toMap();
     if (!inputs.result.value(QStringLiteral("saved")).toBool()) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -43,9 +44,18 @@ public:
     QStringList highlight_captions() const;
     // The goal replay of the highlights tab; null without clips.
     MomentReplay *replay() const { return moment_replay; }
+    // The server match's earnings, for a queue or ranked result with a server match id: the experience line
+    // ("MatchExperience") shows the account's experience record only when it is this match's; the coin line
+    // ("ResultCoins", quick matches only) takes the text the caller made from the wallet's rewards. Both are
+    // null where the result has none.
+    void set_experience(const QVariantMap &experience);
+    QLabel *experience_line() const { return experience; }
+    QLabel *coin_line() const { return coins; }
 
 signals:
     void tab_selected(const QString &tab);
+    // The coin section's "YENİLE": the wallet is to be asked again.
+    void coins_refresh_requested();
     void share_requested();
     void close_requested();
 
@@ -61,6 +71,8 @@ private:
     QHash<QString, QWidget *> sections;
     QHash<QString, QPushButton *> tab_buttons;
     QWidget *details = nullptr;
+    QLabel *experience = nullptr;
+    QLabel *coins = nullptr;
     QStringList hero;
     QStringList summary;
     QStringList captions;

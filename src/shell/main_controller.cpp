@@ -1,9 +1,11 @@
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "platform/launch_options.h"
+#include "platform/phone_os.h"
 
 #include "core/base/data_folder.h"
 #include "core/base/log.h"
+#include "core/base/monotonic_clock.h"
 #include "core/records/play_modes.h"
 #include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
@@ -89,7 +91,17 @@ MainController::MainController(RemoteMarket &remote_market, FrameLoop *frame_loo
     _start_render_governor();
 }
 
-MainController::~MainController() = default;
+MainController::~MainController() {
+    // The road closes its connection as it goes, and its room service reports the room gone: nothing of this
+    // half-destroyed controller may hear that.
+    if (road) {
+        for (QObject *sender : std::initializer_list<QObject *>{road, &road->lobby, &road->connection, &road->queue}) {
+            disconnect(sender, nullptr, this, nullptr);
+        }
+        delete road;
+        road = nullptr;
+    }
+}
 
 bool MainController::release_checks_allowed() {
     const QString platform = QGuiApplication::platformName();
@@ -152,6 +164,7 @@ void MainController::start_up(const QStringList &arguments) {
     // a display: a headless run starts none of them.
     startup_checks_started = release_checks_allowed();
     if (startup_checks_started) {
+        QTimer::singleShot(0, this, &MainController::restore_startup_session);
         QTimer::singleShot(0, release_check, [check = release_check] { check->check_now(); });
     }
     if (arguments.mid(1).contains(QStringLiteral("--smoke-training"))) {
@@ -191,6 +204,20 @@ void MainController::watch(ApplicationNotices *application_notices) {
             if (!road) return;
             road->queue.application_suspended();
             road->ranked.application_suspended();
+        });
+    }
+    // The phone's pause and resume: a running online match goes to the background and comes back (other
+    // systems keep their matches as they are when a window is hidden).
+    connect(notices, &ApplicationNotices::paused, this, [this] {
+        if (!PhoneOs::android()) return;
+        application_paused = true;
+        background_match();
+    });
+    for (auto signal : {&ApplicationNotices::resumed, &ApplicationNotices::focus_gained}) {
+        connect(notices, signal, this, [this, signal] {
+            if (!PhoneOs::android()) return;
+            if (signal == &ApplicationNotices::resumed) application_paused = false;
+            queue_foreground_recovery();
         });
     }
     notices->watch_window(window());
@@ -305,15 +332,18 @@ bool MainController::accept_display_name(const QString &value) {
 
 void MainController::menu() {
     login_destination = QStringLiteral("rooms");
+    // Each visit of the home page may show a forfeit loss the server recorded meanwhile.
+    QTimer::singleShot(0, this, &MainController::show_forfeit_notice);
     // Edits the settings page left unsaved are gone once home is shown.
     settings_draft.clear();
     auto *home = new MainMenu(market);
     home->configure(prefs.nickname, int(team_size), int(bot_level));
-    // Offline there is no server profile, wallet, inbox or party: the home page shows a guest's.
+    // Offline there is no server profile, wallet or inbox: the home page shows a guest's (and the party the
+    // party client last heard of, none offline).
     home->set_account(QVariantMap(), prefs.disk_skin);
     home->set_balance(QVariantMap());
     home->set_notifications(int(notification_inbox.unread()));
-    home->set_party(0);
+    home->set_party(party_size());
     router.show(Screen::MENU, home, home->status_label, [this] { quit_sequence(); });
     name_input = home->name_field;
     if (release_check) {
@@ -510,6 +540,17 @@ void MainController::result_page() {
     inputs.tab = result_tab;
     inputs.scorer_name = [this](const GoalClip &clip) { return replay_scorer(clip); };
     auto *page = new ResultPage(inputs, kit, frame);
+    result_view = page;
+    connect(page, &ResultPage::coins_refresh_requested, this, &MainController::refresh_wallet);
+    if (page->coin_line()) {
+        update_result_coins();
+        refresh_wallet();
+    }
+    if (page->experience_line()) {
+        update_result_experience();
+        const QString match = last_result.value(QStringLiteral("server_match")).toString();
+        QTimer::singleShot(0, this, [this, match] { refresh_result_experience(match); });
+    }
     connect(page, &ResultPage::tab_selected, this, [this](const QString &tab) { result_tab = tab; });
     connect(page, &ResultPage::share_requested, this, &MainController::share_result_card);
     connect(page, &ResultPage::close_requested, this, &MainController::close_result);
@@ -609,7 +650,14 @@ void MainController::handle_back(bool close) {
     }
     if (playing) {
         if (close) {
+            // Closing the window during a queue match leaves it as the leave button does: the forfeit notice
+            // keeps the match, and no cold recovery goes back into it.
+            if (match_queue) {
+                remember_unresolved_match();
+                save_match_hint({});
+            }
             stop_game();
+            _leave_online_room();
             menu();
         } else if (hud && !guided_training) {
             hud->open_menu();
@@ -618,6 +666,8 @@ void MainController::handle_back(bool close) {
     }
     // Every page names where the back key leads from it; a page that names nothing goes home.
     if (!router.back()) {
+        _leave_online_room();
+        if (road && road->reconnecting()) _close_road();
         menu();
     }
 }
@@ -628,6 +678,28 @@ void MainController::quit_sequence() {
     }
     exiting = true;
     stop_game();
+    // The room is left first and the quit waits for the server's answer, at most QUIT_LEAVE_LIMIT_MS: a server
+    // that does not answer does not keep the program open.
+    if (_room_held()) {
+        auto *waited = new QTimer(this);
+        waited->setInterval(16);
+        const qint64 limit = MonotonicClock::msec() + QUIT_LEAVE_LIMIT_MS;
+        connect(waited, &QTimer::timeout, this, [this, waited, limit] {
+            if (_room_held() && MonotonicClock::msec() < limit) return;
+            waited->deleteLater();
+            _quit_after_leave();
+        });
+        road->lobby.leave();
+        waited->start();
+        return;
+    }
+    _quit_after_leave();
+}
+
+void MainController::_quit_after_leave() {
+    if (road) {
+        road->close();
+    }
     if (parts) {
         parts->shutdown_audio();
     }

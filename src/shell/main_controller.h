@@ -56,6 +56,8 @@ class MatchStage;
 class MainMenu;
 class MenuMusicController;
 class ModeSelectionScreen;
+class GameNotice;
+class MatchReturnNotice;
 class QuickMatchRoad;
 class FriendsPage;
 class NotificationScreen;
@@ -71,6 +73,7 @@ class RoomLobbyPage;
 class PartyClient;
 class PartyPage;
 class ReleaseCheck;
+class ResultPage;
 class ServerProfile;
 class TermsClient;
 class VoiceBackend;
@@ -162,11 +165,39 @@ public:
     // Where the voice chat takes the user's voice from; the microphone unless set before the online road exists.
     VoiceCapture *voice_capture = nullptr;
 
+    // Match recovery and the online match's life (main_controller_recovery.cpp): the match-recovery hint kept
+    // in the settings file while a server queue match runs, the cold resume into that match after a restart,
+    // the forfeit notice of a match left for too long, and the trip of a running match to the background.
+    static constexpr qint64 BACKGROUND_LIMIT_MS = 30000;
+    static constexpr qint64 QUIT_LEAVE_LIMIT_MS = 5500;
+    void save_match_hint(const QVariantMap &target);
+    void remember_unresolved_match();
+    void restore_startup_session();
+    void cancel_cold_match_recovery();
+    MatchReturnNotice *forfeit_notice();
+    void show_forfeit_notice();
+    static QString match_date(qint64 timestamp);
+    void background_match();
+    void queue_foreground_recovery(qint64 now_ms = -1);
+    void complete_foreground_recovery(qint64 now_ms = -1);
+    void resume_background_match(qint64 now_ms = -1);
+    void finish_failed_match_recovery();
+    // The server match's earnings on the result page: the wallet's coin reward of the match and the account's
+    // experience record, which the server credits shortly after the match (asked again after 0.9, 1.5 and
+    // 2.5 s while the result or the home page shows).
+    void update_result_coins();
+    void update_result_experience();
+    void refresh_result_experience(const QString &match_id, int attempt = 0);
+    // A server text for the status line: an unknown code comes through as itself, so it is cleaned of control
+    // and format characters and cut to a status line's length.
+    static QString server_text(const QString &text);
     // Parties and clubs (main_controller_party.cpp): the party page over the party client bound to the road's
     // socket, and the clubs page whose screen talks to the server itself.
     void party_page(bool refresh = true);
     void clubs_page();
     PartyClient *party_client();
+    // The members of the player's party as the server last told, 0 without one.
+    int party_size() const;
 
     // The nickname page (main_controller_nickname.cpp): a player whose server account has no username picks
     // one before the online action that waits for it (`profile_gate`) goes on.
@@ -302,6 +333,8 @@ public:
     QPointer<NotificationScreen> notification_screen;
     bool social_cards_wired = false;   // the player-card client feeds the social pages
     bool social_page_waiting = false;  // a social page waits for the socket's admission
+    bool pending_party_join = false;   // a party invite was accepted here: the party page opens once grouped
+    bool party_join_wired = false;
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
@@ -426,6 +459,14 @@ public:
     QPointer<QPushButton> quick_cancel_button;
     QVariantMap online_view;             // the matched room's view, while the road is in one
     bool profile_gate = false;           // an online action waits for an account with a username
+    QVariantMap pending_match_hint;      // the match-recovery hint last written or read
+    bool application_paused = false;     // the phone sent the app to the background
+    bool foreground_recovery_pending = false;
+    bool foreground_room_ended = false;  // the room ended or stopped its match while the app was paused
+    MatchReturnNotice *return_notice = nullptr;
+    QPointer<ResultPage> result_view;    // the result page while it is the page
+    GameNotice *loss_popup = nullptr;    // the forfeit-loss notice, made with the forfeit notice
+    bool road_closing = false;           // the controller closes the road and picks the next page itself
     QString profile_tab = QStringLiteral("overview");
     QVariantMap profile_draft;           // unsaved edits of the own card: avatar, bio, title
     bool profile_save_pending = false;
@@ -479,8 +520,16 @@ private:
     void _wire_competition();
     void _refresh_offer();
     void _online_room(const QVariantMap &view);
+    void _online_admitted();
+    QuickMatchRoad *_make_road();
     void _start_online();
-    void _online_room_ended();
+    void _leave_online_room();
+    bool _room_held() const;
+    void _road_failed(const QString &text);
+    void _acknowledge_forfeit();
+    void _abandon_online_match();
+    void _quit_after_leave();
+    void _close_road();
     void _online_authenticated();
     void _profile_completed(const QVariantMap &values);
     void _open_terms();
@@ -507,6 +556,8 @@ private:
     void _voice_match(const MatchSimulation *simulation);
     void _start_link_poll();
     void _wire_social();
+    void _connect_voice_icons();
+    void _refresh_voice_icons();
     void _social_changed();
     void _show_friend_dialog();
     bool _await_social_page(const QString &destination);

@@ -12,7 +12,6 @@
 //   4. account tab
 //   5. Google operations, recovery and confirmations
 //   6. completions and deletion
-#include "core/records/notification_inbox.h"
 #include "kit/ui/app_style.h"
 #include "kit/ui/boutique_style.h"
 #include "kit/ui/widget_look.h"
@@ -462,12 +461,8 @@ void MainController::confirm_account_action(const QString &operation) {
 // unsaved edits and the online match records.
 void MainController::_forget_account(bool record_too) {
     if (wallet) wallet->clear();
-    // The social view and its notifications were the previous account's, and so were the marks of what it saw.
-    if (road && !road->lobby.social_view.isEmpty()) {
-        const QString code = road->lobby.social_view.value(QStringLiteral("code")).toString();
-        road->lobby.social_view.clear();
-        if (!code.isEmpty()) NotificationInbox::forget(server_url, code, NotificationInbox().seen_path);
-    }
+    // The notifications and the social view were the previous account's; a deleted account's seen marks go too.
+    clear_notifications(record_too);
     if (cards) {
         cards->own.clear();
         cards->actor.clear();

@@ -86,7 +86,7 @@ void MainController::cup_page() {
     panel->configure(&cups, prefs.disk_skin);
     connect(panel, &WeeklyCupPanel::group_requested, this, [this] {
         if (road) road->cups.visible_page = false;
-        message(QStringLiteral("Grup sayfası bu sürümde henüz açılmadı."));
+        party_page();
     });
     cups.action(QStringLiteral("get"), QString(), QString(), prefs.disk_skin);
 }

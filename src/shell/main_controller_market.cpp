@@ -36,6 +36,7 @@ CoinWallet *MainController::wallet_client() {
         wallet = new CoinWallet(market, this);
         connect(wallet, &CoinWallet::changed, this, [this] {
             if (market_screen && router.screen() == Screen::MARKET) market_screen->set_wallet(wallet->state, wallet->busy);
+            update_result_coins();
         });
         connect(wallet, &CoinWallet::redeemed, this, [this] {
             // The amount is what the balance grew by, not a figure of our own.

@@ -260,6 +260,7 @@ void MainController::_connect_hud() {
     connect(hud, &MatchHud::view_next, this, &MainController::_view_next);
     connect(hud, &MatchHud::settings_requested, this, &MainController::open_match_settings);
     connect(hud, &MatchHud::tutorial_finished, this, &MainController::_tutorial_finished);
+    _connect_voice_icons();
 }
 
 void MainController::_rematch() {
@@ -274,7 +275,13 @@ void MainController::_rematch() {
 
 void MainController::_leave_match() {
     const bool drill = practice_record != nullptr;
+    // A queue match that the player leaves is for the forfeit notice to tell about; it is never resumed.
+    if (match_queue) {
+        remember_unresolved_match();
+        save_match_hint({});
+    }
     stop_game();
+    _leave_online_room();
     if (drill) {
         practice_records_page();
     } else {
@@ -462,6 +469,10 @@ void MainController::stop_game() {
 void MainController::record_completed_match() {
     if (!sim || !sim->finished || match_record.isEmpty()) {
         return;
+    }
+    // The server match is over: the next start must not try to resume it.
+    if (match_queue) {
+        save_match_hint({});
     }
     MatchCompletion::Context context;
     context.match_record = match_record;

@@ -1,5 +1,7 @@
 #include "pages/nickname_page.h"
 #include "menu/terms_client.h"
+#include "services/coin_wallet.h"
+#include "services/match_return_notice.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
@@ -57,6 +59,7 @@ QVariantMap MainController::current_profile() {
 // username next, then the action itself.
 void MainController::_online_authenticated() {
     QuickMatchRoad *online = online_road();
+    forfeit_notice()->bind(online->account_identity(), server_url);
     const QVariantMap held = current_profile();
     if (held.isEmpty()) {
         profile_gate = true;
@@ -80,6 +83,8 @@ void MainController::_online_authenticated() {
 void MainController::_profile_completed(const QVariantMap &values) {
     const QString username = username_of(values);
     if (!username.isEmpty()) accept_display_name(username);
+    if (wallet && wallet->account != values.value(QStringLiteral("account_id")).toString()) wallet->clear();
+    if (router.screen() == Screen::MATCH_RESULT) update_result_experience();
     if (router.screen() == Screen::NICKNAME && !username.isEmpty()) {
         const bool waiting = profile_gate;
         profile_gate = false;

@@ -11,7 +11,9 @@
 #include "online/voice/eos_voice_service.h"
 #include "online/voice/voice_policy.h"
 #include "pages/voice_controls.h"
+#include "shell/match_hud.h"
 #include "services/coin_wallet.h"
+#include "services/party_client.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 
@@ -70,7 +72,11 @@ void MainController::_wire_rooms() {
     connect(&lobby, &ILobbyService::admitted, this, [this] {
         if (road && !matchmaking_view(road->lobby.view)) lobby_page();
     });
-    connect(&lobby, &ILobbyService::failed, this, [this](const QString &text) { message(text); });
+    // A lost socket reaches the room service as its reason code (the connection's own texts tell about it);
+    // any other failure may be a server code the service has no text for, shown cleaned and cut.
+    connect(&lobby, &ILobbyService::failed, this, [this](const QString &text) {
+        if (road && road->lobby.available()) message(server_text(text));
+    });
     connect(&lobby, &ILobbyService::chat_received, this, [this](const QString &line) {
         if (!playing && room_lobby) room_lobby->append_chat(line);
     });
@@ -320,6 +326,27 @@ void MainController::add_voice_controls(QWidget *parent, bool in_match) {
     controls->render_members(road->lobby.view);
 }
 
+// The HUD's microphone and speaker icons follow the voice chat and ask for the same toggles as the lobby.
+void MainController::_connect_voice_icons() {
+    if (!hud) return;
+    connect(hud, &MatchHud::microphone_requested, this, &MainController::toggle_match_microphone);
+    connect(hud, &MatchHud::speaker_requested, this, &MainController::toggle_match_speaker);
+    if (EOSVoiceService *service = voice_service()) {
+        connect(service, &EOSVoiceService::changed, hud.data(), [this] { _refresh_voice_icons(); });
+    }
+    _refresh_voice_icons();
+}
+
+void MainController::_refresh_voice_icons() {
+    EOSVoiceService *service = voice_service();
+    if (!hud) return;
+    if (!service) {
+        hud->refresh_voice(false, false, false);
+        return;
+    }
+    hud->refresh_voice(service->microphone_requested, !service->deafened && service->scope != u"off", !service->room.isEmpty());
+}
+
 void MainController::toggle_match_microphone() {
     EOSVoiceService *service = voice_service();
     if (!service || !road) return;
@@ -441,7 +468,7 @@ bool MainController::try_pending_invite() {
         return false;
     }
     if (pending_invite.isEmpty() || playing || in_room() || !road || !road->lobby.available() ||
-        road->queue.active() || road->queue.awaiting_room()) {
+        road->queue.active() || road->queue.awaiting_room() || (parties && parties->grouped())) {
         return false;
     }
     if (pending_invite.value(QStringLiteral("ask")).toBool()) {

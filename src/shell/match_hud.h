@@ -58,8 +58,12 @@ public:
     virtual void set_active(bool active) = 0;
     // The HUD's widget over the match view; nullptr without one.
     virtual QWidget *widget() = 0;
+    // The voice icons: microphone on, listening, and whether voice can be used at all.
+    virtual void refresh_voice(bool /*microphone*/, bool /*listening*/, bool /*ready*/) {}
 
 signals:
+    void microphone_requested();
+    void speaker_requested();
     void rematch_requested();
     void leave_requested();
     void settings_requested();

@@ -2,22 +2,30 @@
 
 #include "core/base/data_folder.h"
 #include "core/base/log.h"
+#include "online/server/dedicated_session.h"
 #include "platform/connect_token.h"
 #include "platform/server_address.h"
 #include "shell/road_identity_binding.h"
 
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
 
 namespace kovrat {
 
+namespace {
+
+// The connection makes its session and room service on entering the tree; the road gives the session its socket
+// transport at once, so the queue client and the room service are bound to the one transport for good.
+DedicatedTransport &prepared_transport(DedicatedConnection &connection) {
+    connection.enter_tree();
+    if (!connection.session->transport) connection.session->transport = new DedicatedTransport(connection.session);
+    return *connection.session->transport;
+}
+
+}  // namespace
+
 QuickMatchRoad::QuickMatchRoad(const RemoteMarket &market, const CosmeticCatalog &catalog, QObject *parent)
-    : QObject(parent), lobby(market), queue(&catalog), identity(nullptr, new RoadIdentityBinding(this)),
-      network(new QNetworkAccessManager(this)) {
+    : QObject(parent), connection(market), transport(prepared_transport(connection)), lobby(*connection.lobby),
+      queue(&catalog), identity(nullptr, new RoadIdentityBinding(this)) {
     lobby.setup(&transport);
     queue.bind(&transport);
     connect(&transport, &DedicatedTransport::authenticated, this, [this](const QString &) {
@@ -32,36 +40,28 @@ QuickMatchRoad::QuickMatchRoad(const RemoteMarket &market, const CosmeticCatalog
     connect(&transport, &ITransport::connection_lost, this, [this](const QString &reason) {
         Log::event(QStringLiteral("online_lost"), {{QStringLiteral("reason"), reason}});
     });
+    connect(&connection, &DedicatedConnection::failed, this, [this](const QString &text) {
+        Log::event(QStringLiteral("online_failed"), {{QStringLiteral("state"), int(connection.state)}});
+        emit failed(text);
+    });
 }
 
-QuickMatchRoad::~QuickMatchRoad() {
-    if (pending) pending->abort();
-    transport.disconnect_server();
-}
+QuickMatchRoad::~QuickMatchRoad() { connection.close(); }
 
 bool QuickMatchRoad::sign_in(const QString &base_url) {
-    if (!ServerAddress::valid(base_url) || pending) return false;
-    if (transport.is_authenticated && base_url == origin) return false;
-    origin = base_url;
-    if (!_load_key()) {
+    if (!ServerAddress::valid(base_url) || reconnecting()) return false;
+    if (transport.is_authenticated && base_url == connection.base_url) return false;
+    EOSIdentity *own = account_identity();
+    if (!own) {
         emit failed(AUTH_FAILED);
         return false;
     }
-    QNetworkRequest request(QUrl(origin + QStringLiteral("/auth")));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(AUTH_TIMEOUT_MS));
-    request.setRawHeader("Cache-Control", "no-store");
-    QByteArray bearer = "Bearer " + ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()).toLatin1();
-    request.setRawHeader("Authorization", bearer);
-    bearer.fill('\0');
-    const int attempt = ++attempts;
-    pending = network->post(request, QByteArray());
-    QNetworkReply *reply = pending;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > AUTH_REPLY_LIMIT) reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, attempt] { _auth_reply(reply, attempt); });
-    return true;
+    return connection.open(base_url, own);
+}
+
+bool QuickMatchRoad::resume_after_restart(const QString &base_url, const QVariantMap &hint) {
+    EOSIdentity *own = account_identity();
+    return own && connection.resume_after_restart(base_url, own, hint);
 }
 
 bool QuickMatchRoad::_load_key() {
@@ -86,35 +86,12 @@ EOSIdentity *QuickMatchRoad::account_identity() {
     return &identity;
 }
 
-void QuickMatchRoad::_auth_reply(QNetworkReply *reply, int attempt) {
-    reply->deleteLater();
-    if (attempt != attempts) return;
-    QByteArray body = reply->readAll();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariantMap answer = QJsonDocument::fromJson(body).toVariant().toMap();
-    body.fill('\0');
-    QString ticket = answer.value(QStringLiteral("ticket")).toString();
-    if (reply->error() != QNetworkReply::NoError || status != 200 || ticket.isEmpty()) {
-        Log::event(QStringLiteral("online_admission_failed"), {{QStringLiteral("status"), status}});
-        emit failed(AUTH_FAILED);
-        return;
-    }
-    QString socket_url = origin;
-    socket_url.replace(0, origin.indexOf(u':'), origin.startsWith(QLatin1String("https")) ? QStringLiteral("wss")
-                                                                                         : QStringLiteral("ws"));
-    const NetError opened = transport.connect_server(socket_url + QStringLiteral("/ws"), ticket);
-    ticket.fill(u'\0');
-    if (opened != NetError::OK) emit failed(AUTH_FAILED);
-}
-
-void QuickMatchRoad::close() {
-    if (pending) pending->abort();
-    transport.disconnect_server();
-}
+void QuickMatchRoad::close() { connection.close(); }
 
 void QuickMatchRoad::update() {
     transport.update();
     lobby.update();
+    connection.update();
 }
 
 }  // namespace kovrat

@@ -16,6 +16,12 @@ TouchHudAdapter::TouchHudAdapter(TouchHUD *touch, QObject *parent) : MatchHud(pa
     connect(hud, &TouchHUD::settings_requested, this, &MatchHud::settings_requested);
     connect(hud, &TouchHUD::view_next, this, &MatchHud::view_next);
     connect(hud, &TouchHUD::tutorial_finished, this, &MatchHud::tutorial_finished);
+    connect(hud, &TouchHUD::microphone_requested, this, &MatchHud::microphone_requested);
+    connect(hud, &TouchHUD::speaker_requested, this, &MatchHud::speaker_requested);
+}
+
+void TouchHudAdapter::refresh_voice(bool microphone, bool listening, bool ready) {
+    if (hud) hud->refresh_voice(microphone, listening, ready);
 }
 
 TouchHudAdapter::~TouchHudAdapter() {

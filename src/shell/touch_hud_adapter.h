@@ -47,6 +47,7 @@ public:
                         const QVariantMap &touch_layout) override;
     void set_active(bool active) override;
     QWidget *widget() override;
+    void refresh_voice(bool microphone, bool listening, bool ready) override;
 
 private:
     QPointer<TouchHUD> hud;

@@ -119,19 +119,6 @@ TEST_F(NotificationInboxTest, UnreadableSeenFileIsNeverReplaced) {
     EXPECT_EQ(read("notifications-seen.cfg"), "[seen]\nbroken=[\n");
 }
 
-// An account deleted from the device leaves no seen marks; the other owners keep theirs.
-TEST_F(NotificationInboxTest, ForgettingAnOwnerKeepsTheOthers) {
-    NotificationInbox inbox;
-    ASSERT_EQ(inbox.sync(view(ME, {notification(1)}), ORIGIN).size(), 1);
-    ASSERT_EQ(inbox.sync(view(OTHER, {notification(2)}), ORIGIN).size(), 1);
-    EXPECT_TRUE(NotificationInbox::forget(ORIGIN, ME, inbox.seen_path));
-    EXPECT_TRUE(stored(ME).isEmpty());
-    EXPECT_EQ(stored(OTHER).size(), 1);
-    NotificationInbox restarted;
-    EXPECT_EQ(restarted.sync(view(ME, {notification(1)}), ORIGIN).size(), 1) << "new again for a new account";
-    EXPECT_TRUE(NotificationInbox::forget(ORIGIN, QStringLiteral("c").repeated(32), inbox.seen_path)) << "nothing to forget";
-}
-
 TEST_F(NotificationInboxTest, StoredIdsOfTheWrongShapeAreIgnored) {
     ConfigDocument file;
     file.set_value("seen", NotificationInbox::owner_key(ORIGIN + "/" + ME), QVariantList{nid(1), "short", 5, nid(2)});

@@ -252,7 +252,7 @@ TEST_F(AccountRoadTest, AGuestAccountIsDeletedAfterTheConfirmation) {
     ASSERT_TRUE(until([&] { return !device.controller->wallet_client()->busy && !device.controller->wallet_client()->state.isEmpty(); }));
     const QString social_code(32, u'd');
     device.controller->road->lobby.social_view = {{"code", social_code}, {"friends", QVariantList{}}};
-    NotificationInbox inbox;
+    NotificationInbox &inbox = device.controller->notification_inbox;
     inbox.sync({{"code", social_code},
                 {"notifications", QVariantList{QVariantMap{{"id", QString(32, u'e')}, {"sender", QString(32, u'f')},
                                                            {"kind", "request"}, {"read", false}, {"active", true},
@@ -269,9 +269,9 @@ TEST_F(AccountRoadTest, AGuestAccountIsDeletedAfterTheConfirmation) {
     ASSERT_TRUE(until([&] { return device.status().startsWith(u"Sunucu hesabın silindi."); })) << device.status().toStdString();
     EXPECT_TRUE(device.controller->wallet_client()->state.isEmpty());
     EXPECT_TRUE(device.controller->road->lobby.social_view.isEmpty());
+    EXPECT_TRUE(device.controller->notification_inbox.rows.isEmpty());
     NotificationInbox reread;
-    reread.owner.clear();
-    EXPECT_TRUE(reread.sync({{"code", social_code}}, server.origin()).isEmpty());
+    reread.sync({{"code", social_code}}, server.origin());
     EXPECT_TRUE(reread.seen.isEmpty()) << "the seen marks are gone";
     EXPECT_EQ(device.status(), u"Sunucu hesabın silindi. Bu cihazdaki maç geçmişi korunur; yeniden getirirsen yeni "
                                u"misafir profil açılır.");

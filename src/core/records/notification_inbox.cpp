@@ -34,16 +34,6 @@ void NotificationInbox::_load_seen() {
     }
 }
 
-bool NotificationInbox::forget(const QString &origin, const QString &code, const QString &path) {
-    ConfigDocument file;
-    const ConfigDocument::Error read = ProfileStore::load_for_update(file, path);
-    if (read != ConfigDocument::Error::OK) return false;
-    const QString key = owner_key(origin + u'/' + code);
-    if (!file.has_value(SECTION, key)) return true;
-    file.set_value(SECTION, key, QVariantList());
-    return ProfileStore::save(file, path) == ConfigDocument::Error::OK;
-}
-
 void NotificationInbox::_store_seen() const {
     ConfigDocument file;
     // Never replace an unreadable file with this owner's ids alone: the other owners' marks would be lost.

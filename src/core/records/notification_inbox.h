@@ -38,9 +38,6 @@ public:
     static QString title(const QVariantMap &item);
     // The key of an owner in the seen file.
     static QString owner_key(const QString &owner_text);
-    // Forgets which items `code` at `origin` has seen (an account deleted from this device); the other
-    // owners' marks stay. False when the file could not be written.
-    static bool forget(const QString &origin, const QString &code, const QString &path);
 
 private:
     void _load_seen();

@@ -1,0 +1,258 @@
+#include "core/base/config_document.h"
+#include "core/catalog/remote_market.h"
+#include "engine/loop/application_notices.h"
+#include "engine/loop/frame_loop.h"
+#include "online/server/dedicated_connection.h"
+#include "platform/phone_os.h"
+#include "services/quick_match_client.h"
+#include "pages/result_page.h"
+#include "shell/main_controller.h"
+#include "shell/screen_print.h"
+#include "shell/match_hud.h"
+#include "shell/quick_match_road.h"
+#include "support/server_process.h"
+#include "support/temp_data_dir.h"
+#include "support/terms_acceptance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace kovrat {
+namespace {
+
+using kovrat::testing::ServerProcess;
+
+// One phone: its own folder (device key, settings file, match history), frame loop and main controller. The
+// controller can be killed (destroyed without leaving anything) and started again on the same folder.
+struct Phone {
+    explicit Phone(const QString &username) : username(username) { start(); }
+    void start() {
+        controller = std::make_unique<MainController>(market, &loop);
+        controller->quit_handler = [] {};
+        controller->device_key_file = folder.filePath("device.key");
+        controller->settings_file = SettingsFile(folder.filePath("settings.cfg"));
+        controller->journal = MatchJournal(folder.filePath("history.json"));
+        controller->start_up({QStringLiteral("kovrat")});
+        controller->watch(&notices);
+    }
+    void kill() { controller.reset(); }
+    QVariantMap stored(const char *key) const {
+        ConfigDocument cfg;
+        SettingsFile(folder.filePath("settings.cfg")).load(cfg);
+        return cfg.value(QStringLiteral("match_recovery"), QString::fromLatin1(key)).toMap();
+    }
+    QVariantList outcomes() const {
+        ConfigDocument cfg;
+        SettingsFile(folder.filePath("settings.cfg")).load(cfg);
+        return cfg.value(QStringLiteral("match_recovery"), QStringLiteral("outcomes")).toList();
+    }
+    QuickMatchRoad &road() const { return *controller->road; }
+
+    QString username;
+    QTemporaryDir folder;
+    RemoteMarket market;
+    FrameLoop loop;
+    ApplicationNotices notices;
+    std::unique_ptr<MainController> controller;
+};
+
+class OnlineLifecycleTest : public kovrat::testing::TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        PhoneOs::force(true);
+        ASSERT_TRUE(server.start({"--queue-intro-ms", "600", "--queue-match-seconds", "20"}))
+            << server.output().toStdString();
+        for (Phone *p : {&ana, &bora}) {
+            p->controller->server_url = server.origin();
+            p->controller->online_from_menu(QStringLiteral("quick"));
+            ASSERT_TRUE(until([&] { return p->controller->screen() == Screen::NICKNAME; }));
+            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), p->road().connect_token()));
+            p->controller->findChild<QLineEdit *>("GuidedNickname")->setText(p->username);
+            p->controller->save_nickname();
+            ASSERT_TRUE(until([&] { return p->controller->screen() == Screen::QUICK_MATCH; }));
+        }
+        ASSERT_TRUE(until([&] { return ana.road().queue.available() && bora.road().queue.available(); }));
+    }
+    void TearDown() override {
+        PhoneOs::force(std::nullopt);
+        TempDataDir::TearDown();
+    }
+    bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 next_frame = 0;
+        while (waited.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (waited.elapsed() >= next_frame) {
+                next_frame += 16;
+                for (Phone *p : {&ana, &bora}) {
+                    if (p->controller) p->loop.run_frame();
+                }
+            }
+            if (done()) return true;
+        }
+        return false;
+    }
+    void wait(qint64 ms) { until([] { return false; }, ms); }
+    // Both phones search 1v1, accept the offer, see the match intro and enter the server's match.
+    void play_a_match() {
+        for (Phone *p : {&ana, &bora}) ASSERT_TRUE(p->controller->quick_search(1));
+        ASSERT_TRUE(until([&] { return ana.controller->offer_accept && bora.controller->offer_accept; }));
+        for (Phone *p : {&ana, &bora}) p->controller->offer_accept->click();
+        ASSERT_TRUE(until([&] {
+            return ana.controller->screen() == Screen::MATCH_INTRO && bora.controller->screen() == Screen::MATCH_INTRO;
+        }));
+        ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
+        room = ana.road().lobby.view.value("id").toString();
+        ASSERT_FALSE(room.isEmpty());
+    }
+    qint64 ticks(const Phone &p) const { return p.controller->sim ? p.controller->sim->tick : -1; }
+
+    ServerProcess server;
+    Phone ana{QStringLiteral("Ana_20")};
+    Phone bora{QStringLiteral("Bora_20")};
+    QString room;
+};
+
+// The whole road with a trip to the background: a started queue match writes its recovery hint; ten seconds
+// into it one phone goes to the background for five seconds, its socket closes at once and the connection
+// brings it back into the same match when it returns; the match ends on its clock, both see the result, the
+// hint is gone, and both can search again.
+TEST_F(OnlineLifecycleTest, AShortTripToTheBackgroundRecoversAndTheMatchEnds) {
+    play_a_match();
+    for (Phone *p : {&ana, &bora}) {
+        const QVariantMap hint = p->stored("target");
+        EXPECT_EQ(hint.value("room").toString(), room);
+        EXPECT_EQ(hint.value("actor").toString(), p->road().actor());
+        EXPECT_EQ(hint.value("url").toString(), server.origin());
+        EXPECT_GT(hint.value("epoch").toLongLong(), 0);
+        EXPECT_EQ(hint.value("result_id").toString().size(), 32);
+        EXPECT_EQ(DedicatedConnection::match_hint([&] {
+                      ConfigDocument cfg;
+                      p->controller->settings_file.load(cfg);
+                      return cfg;
+                  }()),
+                  hint)
+            << "the hint reads back as a valid one";
+    }
+    wait(10000);
+    ASSERT_TRUE(ana.controller->playing);
+
+    ana.notices.handle_application_state(Qt::ApplicationSuspended);
+    EXPECT_TRUE(ana.controller->application_paused);
+    EXPECT_GE(ana.controller->backgrounded_ms, 0);
+    EXPECT_FALSE(ana.road().transport.is_authenticated) << "the socket closes at once";
+    wait(5000);
+    EXPECT_TRUE(ana.controller->playing) << "nothing is torn down while in the background";
+    ana.notices.handle_application_state(Qt::ApplicationActive);
+    ASSERT_TRUE(until([&] { return ana.road().connection.state == DedicatedConnection::READY; }, 8000));
+    EXPECT_TRUE(ana.controller->playing);
+    EXPECT_EQ(ana.controller->backgrounded_ms, -1);
+    EXPECT_EQ(ana.road().lobby.view.value("id").toString(), room) << "back in the same room";
+    const qint64 before = ticks(ana);
+    ASSERT_TRUE(until([&] { return ticks(ana) > before + 30; }, 3000)) << "snapshots come again";
+
+    ASSERT_TRUE(until([&] {
+        return ana.controller->screen() == Screen::MATCH_RESULT && bora.controller->screen() == Screen::MATCH_RESULT;
+    }, 20000));
+    // The server credits each player's coins and experience for the match, under its result id.
+    for (Phone *p : {&ana, &bora}) {
+        ASSERT_TRUE(p->controller->result_view);
+        QLabel *coins = p->controller->result_view->coin_line();
+        QLabel *experience = p->controller->result_view->experience_line();
+        ASSERT_TRUE(coins && experience);
+        EXPECT_TRUE(until([&] { return coins->text().startsWith(u'+') && !experience->isHidden(); }, 8000))
+            << coins->text().toStdString() << " / " << experience->text().toStdString();
+        EXPECT_TRUE(experience->text().contains(u"XP  ·  Seviye")) << experience->text().toStdString();
+    }
+    for (Phone *p : {&ana, &bora}) {
+        EXPECT_TRUE(p->stored("target").isEmpty()) << "a completed match leaves no hint";
+        EXPECT_TRUE(p->outcomes().isEmpty()) << "nor an unresolved match";
+        EXPECT_EQ(p->controller->last_result.value("queue"), true);
+    }
+
+    for (Phone *p : {&ana, &bora}) {
+        p->controller->close_result();
+        EXPECT_EQ(p->controller->screen(), Screen::QUICK_MATCH);
+    }
+    ASSERT_TRUE(until([&] { return !ana.road().queue.active() && !bora.road().queue.active(); }));
+    for (Phone *p : {&ana, &bora}) ASSERT_TRUE(p->controller->quick_search(1));
+    EXPECT_TRUE(until([&] { return ana.controller->offer_accept && bora.controller->offer_accept; }))
+        << "they play again";
+}
+
+// A phone killed mid-match keeps its hint; started again, its cold recovery goes straight back into the match.
+TEST_F(OnlineLifecycleTest, AKillAndAColdRestartResumeIntoTheMatch) {
+    play_a_match();
+    wait(1500);
+    const QString actor = ana.road().actor();
+    ana.kill();
+    wait(500);
+    EXPECT_TRUE(bora.controller->playing) << "the other phone plays on";
+
+    ana.start();
+    ana.controller->server_url = server.origin();
+    EXPECT_EQ(ana.controller->screen(), Screen::MENU);
+    ana.controller->restore_startup_session();
+    EXPECT_EQ(ana.controller->screen(), Screen::CONNECTION);
+    EXPECT_EQ(ana.controller->login_destination, "match-recovery");
+    ASSERT_TRUE(until([&] { return ana.controller->playing; })) << screen_name(ana.controller->screen()).toStdString();
+    EXPECT_EQ(ana.controller->screen(), Screen::GAME);
+    EXPECT_EQ(ana.road().actor(), actor);
+    EXPECT_EQ(ana.road().lobby.view.value("id").toString(), room);
+    EXPECT_TRUE(ana.controller->match_queue);
+    EXPECT_EQ(ana.controller->login_destination, "quick");
+    const qint64 before = ticks(ana);
+    EXPECT_TRUE(until([&] { return ticks(ana) > before + 30; }, 3000)) << "the resumed match runs";
+}
+
+// Roads out of a running queue match that leave it behind: each hands the hint to the forfeit notice (the
+// unresolved outcomes) and clears it, so no cold recovery goes back in; the phone lands on the home page.
+class LeavingAQueueMatch : public OnlineLifecycleTest {
+protected:
+    void leave_and_check(const std::function<void(Phone &)> &leave) {
+        play_a_match();
+        const QVariantMap hint = ana.stored("target");
+        ASSERT_EQ(hint.value("room").toString(), room);
+        leave(ana);
+        ASSERT_TRUE(until([&] { return !ana.controller->playing && ana.controller->screen() == Screen::MENU; }));
+        EXPECT_TRUE(ana.stored("target").isEmpty());
+        EXPECT_TRUE(ana.outcomes().contains(hint)) << "the forfeit notice keeps the match";
+        EXPECT_TRUE(ana.controller->last_result.isEmpty());
+        ana.controller->restore_startup_session();
+        EXPECT_EQ(ana.controller->screen(), Screen::MENU) << "no hint, no cold recovery";
+    }
+};
+
+TEST_F(LeavingAQueueMatch, ByABackgroundOf31Seconds) {
+    leave_and_check([](Phone &p) {
+        p.notices.handle_application_state(Qt::ApplicationSuspended);
+        const qint64 away = p.controller->backgrounded_ms;
+        ASSERT_GE(away, 0);
+        p.controller->application_paused = false;
+        p.controller->complete_foreground_recovery(away + 31000);
+    });
+    EXPECT_FALSE(ana.road().transport.is_authenticated) << "the connection is closed, not recovering";
+    EXPECT_FALSE(ana.road().reconnecting());
+}
+
+TEST_F(LeavingAQueueMatch, ByAWindowCloseRequest) {
+    leave_and_check([](Phone &p) { p.controller->handle_back(true); });
+}
+
+TEST_F(LeavingAQueueMatch, ByTheLeaveButton) {
+    leave_and_check([](Phone &p) { emit p.controller->hud->leave_requested(); });
+}
+
+}  // namespace
+}  // namespace kovrat
