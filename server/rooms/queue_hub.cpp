@@ -122,7 +122,7 @@ void QueueHub::_cancel(const QString &actor) {
         const QString group = searches[queued].group;
         const QStringList out = _with_group(actor, group);
         for (const QString &player : out) {
-            searches.removeAt(_search_of(player));
+            if (const qsizetype index = _search_of(player); index >= 0) searches.removeAt(index);
             end_reasons.remove(player);
         }
         for (const QString &player : out) _send_state(player);
@@ -159,7 +159,7 @@ void QueueHub::disconnected(const QString &actor) {
     if (queued >= 0 && !searches[queued].group.isEmpty()) {
         const QString group = searches[queued].group;
         for (const QString &player : _with_group(actor, group)) {
-            searches.removeAt(_search_of(player));
+            if (const qsizetype index = _search_of(player); index >= 0) searches.removeAt(index);
             if (player == actor) continue;
             end_reasons.insert(player, QStringLiteral("PLAYER_DISCONNECTED"));
             _send_state(player);

@@ -338,11 +338,12 @@ void MainController::menu() {
     settings_draft.clear();
     auto *home = new MainMenu(market);
     home->configure(prefs.nickname, int(team_size), int(bot_level));
-    // Offline there is no server profile, wallet, inbox or party: the home page shows a guest's.
+    // Offline there is no server profile, wallet or inbox: the home page shows a guest's (and the party the
+    // party client last heard of, none offline).
     home->set_account(QVariantMap(), prefs.disk_skin);
     home->set_balance(QVariantMap());
     home->set_notifications(int(notification_inbox.unread()));
-    home->set_party(0);
+    home->set_party(party_size());
     router.show(Screen::MENU, home, home->status_label, [this] { quit_sequence(); });
     name_input = home->name_field;
     if (release_check) {

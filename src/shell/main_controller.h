@@ -197,6 +197,8 @@ public:
     void party_page(bool refresh = true);
     void clubs_page();
     PartyClient *party_client();
+    // The members of the player's party as the server last told, 0 without one.
+    int party_size() const;
 
     // The nickname page (main_controller_nickname.cpp): a player whose server account has no username picks
     // one before the online action that waits for it (`profile_gate`) goes on.
@@ -341,6 +343,8 @@ public:
     QPointer<NotificationScreen> notification_screen;
     bool social_cards_wired = false;   // the player-card client feeds the social pages
     bool social_page_waiting = false;  // a social page waits for the socket's admission
+    bool pending_party_join = false;   // a party invite was accepted here: the party page opens once grouped
+    bool party_join_wired = false;
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));

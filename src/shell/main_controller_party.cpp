@@ -1,6 +1,7 @@
 // Index: the party client · the party page · the clubs page.
 #include "kit/ui/room_screen.h"
 #include "menu/clubs_screen.h"
+#include "menu/main_menu.h"
 #include "pages/party_page.h"
 #include "services/party_client.h"
 #include "shell/main_controller.h"
@@ -20,6 +21,11 @@ PartyClient *MainController::party_client() {
     parties->bind(&online->transport);
     auto redraw = [this] {
         if (router.screen() == Screen::PARTY && party_view) party_page(false);
+        if (router.screen() == Screen::MENU && router.page()) {
+            auto *home = qobject_cast<MainMenu *>(router.page());
+            if (!home) home = router.page()->findChild<MainMenu *>();
+            if (home) home->set_party(party_size());
+        }
     };
     connect(parties, &PartyClient::changed, this, redraw);
     connect(&online->lobby, &DedicatedLobbyService::social_changed, this, redraw);
@@ -39,6 +45,10 @@ PartyClient *MainController::party_client() {
         if (party_waiting && !playing) party_page();
     });
     return parties;
+}
+
+int MainController::party_size() const {
+    return parties ? int(parties->state().value(QStringLiteral("members")).toList().size()) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------

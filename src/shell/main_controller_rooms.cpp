@@ -13,6 +13,7 @@
 #include "pages/voice_controls.h"
 #include "shell/match_hud.h"
 #include "services/coin_wallet.h"
+#include "services/party_client.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 
@@ -467,7 +468,7 @@ bool MainController::try_pending_invite() {
         return false;
     }
     if (pending_invite.isEmpty() || playing || in_room() || !road || !road->lobby.available() ||
-        road->queue.active() || road->queue.awaiting_room()) {
+        road->queue.active() || road->queue.awaiting_room() || (parties && parties->grouped())) {
         return false;
     }
     if (pending_invite.value(QStringLiteral("ask")).toBool()) {

@@ -9,6 +9,7 @@
 #include "pages/page_parts.h"
 #include "pages/player_card_page.h"
 #include "pages/room_lobby_page.h"
+#include "services/party_client.h"
 #include "services/player_cards.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
@@ -283,7 +284,28 @@ void MainController::notifications_page() {
     connect(page, &NotificationScreen::selected, this, [this](const QVariantMap &item, const QString &action) {
         if (!road) return;
         const bool busy = road->queue.active() || road->queue.awaiting_room();
-        if (action == u"join") {
+        if (action == u"party_accept" || action == u"party_decline") {
+            if (playing || busy || in_room()) return;
+            PartyClient *party = party_client();
+            if (!party_join_wired) {
+                party_join_wired = true;
+                connect(party, &PartyClient::changed, this, [this, party] {
+                    if (!pending_party_join || !party->grouped()) return;
+                    pending_party_join = false;
+                    party_page();
+                });
+            }
+            const QString token = item.value(QStringLiteral("token")).toString();
+            if (action == u"party_decline") {
+                pending_party_join = false;
+                party->action(QStringLiteral("decline"), {{QStringLiteral("token"), token}});
+                return;
+            }
+            pending_party_join = true;
+            if (!party->action(QStringLiteral("accept"), {{QStringLiteral("token"), token}, {QStringLiteral("skin"), prefs.disk_skin}})) {
+                pending_party_join = false;
+            }
+        } else if (action == u"join") {
             if (playing || in_room() || busy) return;
             pending_invite = {{QStringLiteral("room"), item.value(QStringLiteral("room"))},
                               {QStringLiteral("token"), item.value(QStringLiteral("token"))}};
@@ -301,7 +323,7 @@ void MainController::notifications_page() {
 void MainController::render_notifications() {
     if (router.screen() != Screen::NOTIFICATIONS || !notification_screen || !road) return;
     PageParts::clear(qobject_cast<QBoxLayout *>(notification_screen->page->layout()));
-    const bool can_join = !in_room() && !road->queue.active() && !road->queue.awaiting_room();
+    const bool can_join = !in_room() && !road->queue.active() && !road->queue.awaiting_room() && !(parties && parties->grouped());
     notification_screen->show_items(notification_inbox.rows, can_join);
 }
 

@@ -90,6 +90,7 @@ TEST_F(PartyRoadTest, ThePartyTileFoundsAPartyAndAGroupedSearchStaysWithIt) {
     EXPECT_EQ(device.controller->screen(), Screen::PARTY) << "a grouped player searches with the party";
     EXPECT_FALSE(device.controller->road->queue.requesting());
 
+    EXPECT_EQ(device.controller->party_size(), 1) << "the home menu's party count";
     device.button("PartyLeave")->click();
     ASSERT_TRUE(until([&] { return device.button("PartyCreate") != nullptr; }));
     EXPECT_FALSE(client->grouped());
