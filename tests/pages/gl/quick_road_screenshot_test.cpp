@@ -1,0 +1,161 @@
+// The quick match road in a real window under the virtual display, against the real server: the quick match
+// page, the match-found card over it and the match intro, each kept beside the test executable
+// (artifacts/quick-road), checked by the page's named nodes and at a few pixels.
+#include "core/catalog/remote_market.h"
+#include "engine/loop/frame_loop.h"
+#include "kit/ui/ui_motion.h"
+#include "match/cards/match_player_card.h"
+#include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+#include "support/server_process.h"
+#include "support/temp_data_dir.h"
+#include "support/terms_acceptance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kovrat {
+namespace {
+
+QImage shoot(QWidget &window, const QString &name) {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts/quick-road");
+    QDir().mkpath(dir);
+    const QImage image = window.grab().toImage();
+    image.save(dir + QStringLiteral("/%1-%2x%3.png").arg(name).arg(window.width()).arg(window.height()));
+    return image;
+}
+
+QPoint middle_of(QWidget *node, QWidget *window) {
+    return node->mapTo(window, QPoint(node->width() / 2, node->height() / 2));
+}
+
+// The names of a page's named nodes, for the tree checks.
+QStringList names_under(QWidget *root) {
+    QStringList names;
+    for (QObject *child : root->findChildren<QObject *>()) {
+        if (!child->objectName().isEmpty() && !child->objectName().startsWith(u"qt_")) names.append(child->objectName());
+    }
+    return names;
+}
+
+struct Player {
+    explicit Player(bool shown) {
+        controller = std::make_unique<MainController>(market, &loop);
+        controller->quit_handler = [] {};
+        controller->device_key_file = folder.filePath("device.key");
+        controller->settings_file = SettingsFile(folder.filePath("settings.cfg"));
+        if (shown) {
+            controller->resize(1280, 720);
+            controller->setAttribute(Qt::WA_ShowWithoutActivating);
+            controller->show();
+        }
+        controller->start_up({QStringLiteral("kovrat")});
+    }
+    QTemporaryDir folder;
+    RemoteMarket market;
+    FrameLoop loop;
+    std::unique_ptr<MainController> controller;
+};
+
+class QuickRoadScreenshotTest : public kovrat::testing::TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        UiMotion::reduced = true;
+        ASSERT_TRUE(server.start({"--queue-intro-ms", "4000", "--queue-match-seconds", "5"})) << server.output().toStdString();
+        int n = 0;
+        for (Player *p : {&ana, &bora}) {
+            MainController &c = *p->controller;
+            c.server_url = server.origin();
+            c.online_from_menu(QStringLiteral("quick"));
+            ASSERT_TRUE(until([&] { return c.screen() == Screen::NICKNAME; }));
+            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), c.road->connect_token()));
+            c.findChild<QLineEdit *>("GuidedNickname")->setText(QStringLiteral("Oyuncu_%1").arg(++n));
+            c.save_nickname();
+            ASSERT_TRUE(until([&] { return c.screen() == Screen::QUICK_MATCH && c.road->queue.available(); }));
+        }
+    }
+    void TearDown() override {
+        UiMotion::reduced = false;
+        TempDataDir::TearDown();
+    }
+    bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 next_frame = 0;
+        while (waited.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (waited.elapsed() >= next_frame) {
+                next_frame += 16;
+                ana.loop.run_frame();
+                bora.loop.run_frame();
+            }
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    kovrat::testing::ServerProcess server;
+    Player ana{true};
+    Player bora{false};
+};
+
+TEST_F(QuickRoadScreenshotTest, QuickMatchPageOfferCardAndMatchIntroAreDrawn) {
+    MainController &c = *ana.controller;
+    until([] { return false; }, 200);
+    const QImage page = shoot(c, QStringLiteral("quick-match"));
+    const QStringList tree = names_under(c.pages().page());
+    for (const char *name : {"RoomHeading", "RoomBack", "QueueMode1", "QueueMode2", "QueueMode3", "QueueSearch", "QueueCancel"}) {
+        EXPECT_TRUE(tree.contains(QString::fromLatin1(name))) << name;
+    }
+    auto *search = c.pages().page()->findChild<QPushButton *>("QueueSearch");
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->isVisible() && search->isEnabled());
+    EXPECT_NE(page.pixelColor(middle_of(search, &c)), page.pixelColor(QPoint(2, 2))) << "the search button is drawn";
+
+    for (Player *p : {&ana, &bora}) ASSERT_TRUE(p->controller->quick_search(1));
+    ASSERT_TRUE(until([&] { return c.offer_card && bora.controller->offer_card; }));
+    until([] { return false; }, 200);
+    const QImage offer = shoot(c, QStringLiteral("offer"));
+    const QStringList card_tree = names_under(c.offer_card);
+    for (const char *name : {"MatchFoundTitle", "MatchFoundDetail", "MatchFoundAccept", "MatchFoundDecline"}) {
+        EXPECT_TRUE(card_tree.contains(QString::fromLatin1(name))) << name;
+    }
+    EXPECT_TRUE(c.offer_card->isVisible());
+    const QPoint card_middle = middle_of(c.offer_card, &c);
+    EXPECT_NE(offer.pixelColor(card_middle), page.pixelColor(card_middle)) << "the card lies over the page";
+    EXPECT_EQ(c.offer_card->findChild<QLabel *>("MatchFoundTitle")->text(), QStringLiteral("MAÇ BULUNDU"));
+
+    for (Player *p : {&ana, &bora}) p->controller->offer_accept->click();
+    ASSERT_TRUE(until([&] { return c.screen() == Screen::MATCH_INTRO; }));
+    until([] { return false; }, 300);
+    ASSERT_EQ(c.screen(), Screen::MATCH_INTRO) << "the intro holds until the match starts";
+    const QImage intro = shoot(c, QStringLiteral("match-intro"));
+    EXPECT_FALSE(c.offer_card) << "the card goes with the offer";
+    QWidget *root = c.pages().page();
+    auto *heading = root->findChild<QLabel *>("RoomHeading");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->text(), QStringLiteral("MAÇ KADROSU"));
+    QList<MatchPlayerCard *> cards;
+    for (QFrame *frame : root->findChildren<QFrame *>()) {
+        if (auto *card = dynamic_cast<MatchPlayerCard *>(frame)) cards.append(card);
+    }
+    ASSERT_EQ(cards.size(), 2) << "one card a player";
+    for (MatchPlayerCard *card : cards) {
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_NE(intro.pixelColor(middle_of(card, &c)), intro.pixelColor(QPoint(2, 2))) << "each card is drawn";
+    }
+}
+
+}  // namespace
+}  // namespace kovrat
