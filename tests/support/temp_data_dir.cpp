@@ -7,12 +7,18 @@
 namespace kovrat::testing {
 
 void TempDataDir::SetUp() {
+    had_previous = qEnvironmentVariableIsSet("KOVRAT_DATA_DIR");
+    previous = qgetenv("KOVRAT_DATA_DIR");
     ASSERT_TRUE(dir.isValid());
     qputenv("KOVRAT_DATA_DIR", QFile::encodeName(dir.path()));
 }
 
 void TempDataDir::TearDown() {
-    qunsetenv("KOVRAT_DATA_DIR");
+    if (had_previous) {
+        qputenv("KOVRAT_DATA_DIR", previous);
+    } else {
+        qunsetenv("KOVRAT_DATA_DIR");
+    }
 }
 
 QString TempDataDir::path(const QString &name) const {

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,12 @@ int main(int argc, char **argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && (listing || qEnvironmentVariableIsEmpty("DISPLAY"))) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // A test that runs no fresh data folder of its own still never reads or writes a shared one: test processes
+    // run side by side, and a settings file one of them writes would reach the others.
+    QTemporaryDir process_data;
+    if (qEnvironmentVariableIsEmpty("KOVRAT_DATA_DIR") && process_data.isValid()) {
+        qputenv("KOVRAT_DATA_DIR", QFile::encodeName(process_data.path()));
     }
     QApplication::setApplicationName(QStringLiteral("kovrat-tests"));
     QApplication app(argc, argv);
