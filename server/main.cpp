@@ -13,11 +13,11 @@ int main(int argc, char **argv) {
 
     using kovrat::server::ServerOptions;
     const ServerOptions options = ServerOptions::parse(QCoreApplication::arguments());
-    if (options.outcome == ServerOptions::Outcome::HELP) {
+    if (options.outcome == ServerOptions::Action::HELP) {
         std::fprintf(stdout, "%s\n", qPrintable(options.message));
         return 0;
     }
-    if (options.outcome == ServerOptions::Outcome::ERROR) {
+    if (options.outcome == ServerOptions::Action::ERROR) {
         std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(options.message));
         return 2;
     }
@@ -32,7 +32,7 @@ int main(int argc, char **argv) {
     if (!options.voice_url.isEmpty()) settings.voice.base_url = options.voice_url;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
     QString error;
-    if (options.outcome == ServerOptions::Outcome::ISSUE_SETUP_CODE) {
+    if (options.outcome == ServerOptions::Action::ISSUE_SETUP_CODE) {
         const QString code = kovrat::server::GameServer::issue_setup_code(settings, &error);
         if (code.isEmpty()) {
             std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));
@@ -41,7 +41,7 @@ int main(int argc, char **argv) {
         std::fprintf(stdout, "%s\n", qPrintable(code));
         return 0;
     }
-    if (options.outcome == ServerOptions::Outcome::ADD_PROMO_CODE) {
+    if (options.outcome == ServerOptions::Action::ADD_PROMO_CODE) {
         if (!kovrat::server::GameServer::add_promo_code(settings, options.promo_code, options.promo_coins,
                                                         options.promo_hearts, &error)) {
             std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));

@@ -21,7 +21,7 @@ bool parse_port(const QString &text, quint16 &port) {
 
 ServerOptions failure(const QString &message) {
     ServerOptions options;
-    options.outcome = ServerOptions::Outcome::ERROR;
+    options.outcome = ServerOptions::Action::ERROR;
     options.message = message + QStringLiteral("\n") + ServerOptions::usage();
     return options;
 }
@@ -64,7 +64,7 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            options.outcome = Outcome::HELP;
+            options.outcome = Action::HELP;
             options.message = usage();
             return options;
         }
@@ -73,7 +73,7 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
             continue;
         }
         if (argument == QLatin1String("--issue-setup-code")) {
-            options.outcome = Outcome::ISSUE_SETUP_CODE;
+            options.outcome = Action::ISSUE_SETUP_CODE;
             continue;
         }
         if (argument == QLatin1String("--add-promo-code")) {
@@ -91,7 +91,7 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
             if (coins < 0 || hearts < 0 || coins + hearts == 0) {
                 return failure(QStringLiteral("bad promo amounts: %1 %2").arg(arguments[i + 2], arguments[i + 3]));
             }
-            options.outcome = Outcome::ADD_PROMO_CODE;
+            options.outcome = Action::ADD_PROMO_CODE;
             options.promo_code = code;
             options.promo_coins = coins;
             options.promo_hearts = hearts;

@@ -18,12 +18,12 @@ namespace kovrat::server {
 struct ServerOptions {
     // ISSUE_SETUP_CODE: store a new one-use set-up code in the database and print it, instead of serving.
     // ADD_PROMO_CODE: store the promo code `promo_code` worth `promo_coins` and `promo_hearts`, instead of serving.
-    enum class Outcome { RUN, HELP, ERROR, ISSUE_SETUP_CODE, ADD_PROMO_CODE };
+    enum class Action { RUN, HELP, ERROR, ISSUE_SETUP_CODE, ADD_PROMO_CODE };
     // The longest promo code and the most coins or hearts one may give.
     static constexpr int MAX_PROMO_CHARACTERS = 32;
     static constexpr qint64 MAX_PROMO_AMOUNT = 1000000;
 
-    Outcome outcome = Outcome::RUN;
+    Action outcome = Action::RUN;
     QString message;  // usage for HELP, the complaint for ERROR
     quint16 port = 0;
     quint16 release_port = 0;

@@ -14,15 +14,15 @@ namespace kovrat {
 // and without a redirect; the status and body are then those of the server. A reply that went past its size
 // limit, its time-out or asked for a redirect keeps no body.
 struct HttpReply {
-    enum class Failure { NONE, NETWORK, TIMEOUT, TOO_LARGE, REDIRECT };
+    enum class Fault { NONE, NETWORK, TIMEOUT, TOO_LARGE, REDIRECT };
 
-    Failure failure = Failure::NETWORK;
+    Fault failure = Fault::NETWORK;
     int network_error = 0;  // QNetworkReply::NetworkError of the transfer (0: none)
     int status = 0;         // HTTP status, 0 when none arrived
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
 
-    bool transferred() const { return failure == Failure::NONE; }
+    bool transferred() const { return failure == Fault::NONE; }
     // Transferred with exactly this status.
     bool ok(int expected_status = 200) const { return transferred() && status == expected_status; }
 

@@ -91,11 +91,11 @@ bool HttpRequest::send(const QByteArray &method, const QUrl &url, const QByteArr
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, bound] {
         bool known = false;
         const qint64 declared = reply ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known) : 0;
-        if (known && declared > limit) _finish(bound, HttpReply::Failure::TOO_LARGE);
+        if (known && declared > limit) _finish(bound, HttpReply::Fault::TOO_LARGE);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, bound] { _finish(bound, HttpReply::Failure::NONE); });
+    connect(reply, &QNetworkReply::finished, this, [this, bound] { _finish(bound, HttpReply::Fault::NONE); });
     disconnect(deadline, nullptr, this, nullptr);
-    connect(deadline, &QTimer::timeout, this, [this, bound] { _finish(bound, HttpReply::Failure::TIMEOUT); });
+    connect(deadline, &QTimer::timeout, this, [this, bound] { _finish(bound, HttpReply::Fault::TIMEOUT); });
     deadline->start(options.timeout_ms);
     return true;
 }
@@ -108,28 +108,28 @@ void HttpRequest::cancel() {
 void HttpRequest::_read(quint64 bound_generation) {
     if (bound_generation != current_generation || !reply) return;
     buffer += reply->read(limit - buffer.size() + 1);
-    if (buffer.size() > limit) _finish(bound_generation, HttpReply::Failure::TOO_LARGE);
+    if (buffer.size() > limit) _finish(bound_generation, HttpReply::Fault::TOO_LARGE);
 }
 
-void HttpRequest::_finish(quint64 bound_generation, HttpReply::Failure forced) {
+void HttpRequest::_finish(quint64 bound_generation, HttpReply::Fault forced) {
     if (bound_generation != current_generation || !reply) return;
     HttpReply result;
     result.failure = forced;
-    if (forced == HttpReply::Failure::NONE) {
+    if (forced == HttpReply::Fault::NONE) {
         buffer += reply->read(limit - buffer.size() + 1);
-        if (buffer.size() > limit || reply->bytesAvailable() > 0) result.failure = HttpReply::Failure::TOO_LARGE;
+        if (buffer.size() > limit || reply->bytesAvailable() > 0) result.failure = HttpReply::Fault::TOO_LARGE;
     }
     result.network_error = static_cast<int>(reply->error());
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.headers = reply->rawHeaderPairs();
-    if (result.failure == HttpReply::Failure::NONE) {
+    if (result.failure == HttpReply::Fault::NONE) {
         if (result.status >= 300 && result.status < 400) {
-            result.failure = HttpReply::Failure::REDIRECT;
+            result.failure = HttpReply::Fault::REDIRECT;
         } else if (!answered(reply->error(), result.status)) {
-            result.failure = HttpReply::Failure::NETWORK;
+            result.failure = HttpReply::Fault::NETWORK;
         }
     }
-    if (result.failure == HttpReply::Failure::NONE) result.body = buffer;
+    if (result.failure == HttpReply::Fault::NONE) result.body = buffer;
     buffer.fill('\0');
     buffer.clear();
     _release();

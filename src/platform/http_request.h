@@ -70,7 +70,7 @@ signals:
 
 private:
     void _read(quint64 bound_generation);
-    void _finish(quint64 bound_generation, HttpReply::Failure forced);
+    void _finish(quint64 bound_generation, HttpReply::Fault forced);
     void _release();
 
     QNetworkAccessManager *manager;

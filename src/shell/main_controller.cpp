@@ -379,11 +379,10 @@ void MainController::menu() {
     connect(home, &MainMenu::party_requested, this, [this] { online_from_menu(QStringLiteral("party")); });
     connect(home, &MainMenu::clubs_requested, this, [this] { online_from_menu(QStringLiteral("clubs")); });
     connect(home, &MainMenu::collection_requested, this, [this] { market_page(true); });
-    for (auto signal : {&MainMenu::inventory_requested,
-                        &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
-                        &MainMenu::missions_requested}) {
-        connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
-    }
+    connect(home, &MainMenu::inventory_requested, this, [this] { shop_activity_page(QStringLiteral("inventory"), true); });
+    connect(home, &MainMenu::missions_requested, this, [this] { shop_activity_page(QStringLiteral("missions"), true); });
+    connect(home, &MainMenu::disk_wallet_requested, this, [this] { shop_activity_page(QStringLiteral("disks"), true); });
+    connect(home, &MainMenu::heart_wallet_requested, this, [this] { shop_activity_page(QStringLiteral("hearts"), true); });
     _connect_account_entries(home);
 }
 

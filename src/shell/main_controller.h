@@ -39,6 +39,7 @@ class RankedPage;
 
 class AdaptiveRenderScale;
 class CoinWallet;
+class ShopActivityPage;
 class MarketScreen;
 class ThumbnailStage;
 class VisualReviewDialog;
@@ -286,6 +287,15 @@ public:
     CoinWallet *wallet_client();
     QString current_account();
 
+    // The shop's activity page (main_controller_market.cpp): its tabs, the controller's own "/shop" requests
+    // for them, and the confirmation of shop operations.
+    void shop_activity_page(const QString &tab, bool from_home = false);
+    void request_shop_activity(const QVariantMap &payload, const QString &owner, bool present = true);
+    void confirm_shop_extra(const QString &title, const QString &detail, const QVariantMap &operation,
+                            const QString &owner, const QVariantMap &retail = {}, const QVariantMap &offer = {});
+    // The body of a shop request, its keys in the documented order.
+    static QByteArray shop_body(const QVariantMap &payload);
+
     // Voice controls (main_controller_rooms.cpp): the lobby's voice block and the two toggles that it and the
     // match HUD share.
     void add_voice_controls(QWidget *parent, bool in_match = false);
@@ -486,6 +496,9 @@ public:
     QPointer<MarketScreen> market_screen;                 // while the market is the page
     QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
     qint64 wallet_coins_before_code = 0;                  // the balance when a promo code was sent
+    QString activity_tab = QStringLiteral("missions");
+    QVariantMap chest_attempt;  // {tab, account, request}: the confirmed shop operation until it is answered
+    QPointer<ShopActivityPage> activity_page;
     // Makes the hidden stage the market renders its thumbnails in (none: the tiles keep their flat drawings).
     std::function<std::unique_ptr<ThumbnailStage>(QWidget *parent)> market_stage_factory;
 

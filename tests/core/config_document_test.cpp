@@ -6,6 +6,7 @@
 #include <limits>
 
 using kovrat::ConfigDocument;
+using kovrat::Outcome;
 using kovrat::ConfigPoint;
 
 namespace {
@@ -58,8 +59,8 @@ TEST(ConfigDocumentTest, EveryValueTypeRoundTripsExactly) {
     ASSERT_TRUE(doc.set_value(QStringLiteral("odd name [x]"), QStringLiteral("key with = sign"), 1));
 
     ConfigDocument back;
-    QString error;
-    ASSERT_TRUE(back.parse(doc.text(), &error)) << error.toStdString() << "\n" << doc.text().toStdString();
+    const Outcome parsed = back.parse(doc.text());
+    ASSERT_TRUE(parsed) << (parsed ? QString() : parsed.reason()).toStdString() << "\n" << doc.text().toStdString();
     EXPECT_EQ(back.sections(), doc.sections());
     EXPECT_EQ(back.keys(QStringLiteral("values")), doc.keys(QStringLiteral("values")));
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -98,8 +99,8 @@ TEST(ConfigDocumentTest, NanReadsBackAsNanWithItsSign) {
         doc.set_value(QStringLiteral("s"), QStringLiteral("p"), ConfigDocument::packed({ConfigPoint{0, computed_f}}));
         doc.set_value(QStringLiteral("s"), QStringLiteral("l"), QVariantList{nan});
         ConfigDocument back;
-        QString error;
-        ASSERT_TRUE(back.parse(doc.text(), &error)) << error.toStdString() << "\n" << doc.text().toStdString();
+        const Outcome parsed = back.parse(doc.text());
+        ASSERT_TRUE(parsed) << (parsed ? QString() : parsed.reason()).toStdString() << "\n" << doc.text().toStdString();
         const QVariant v = back.value(QStringLiteral("s"), QStringLiteral("k"));
         EXPECT_EQ(v.typeId(), QMetaType::Double);
         EXPECT_TRUE(std::isnan(v.toDouble()));
@@ -193,9 +194,9 @@ TEST(ConfigDocumentTest, MalformedTextIsRefusedAsAWhole) {
         SCOPED_TRACE(text);
         ConfigDocument doc;
         doc.set_value(QStringLiteral("old"), QStringLiteral("k"), 1);
-        QString error;
-        EXPECT_FALSE(doc.parse(QString::fromUtf8(text), &error));
-        EXPECT_FALSE(error.isEmpty());
+        const Outcome parsed = doc.parse(QString::fromUtf8(text));
+        ASSERT_FALSE(parsed);
+        EXPECT_FALSE(parsed.reason().isEmpty());
         EXPECT_TRUE(doc.empty());
     }
 }
@@ -219,7 +220,7 @@ TEST(ConfigDocumentTest, WriterRefusesWhatTheReaderWouldRefuse) {
         const bool stored = doc.set_value(QStringLiteral("s"), QStringLiteral("k"), nested(levels));
         ConfigDocument reader;
         const QString text = QStringLiteral("[s]\nk=") + QString(levels, u'[') + "7" + QString(levels, u']');
-        EXPECT_EQ(stored, reader.parse(text));
+        EXPECT_EQ(stored, reader.parse(text).ok());
         EXPECT_EQ(stored, levels <= ConfigDocument::MAX_DEPTH);
         if (stored) {
             ConfigDocument back;
@@ -241,8 +242,7 @@ TEST(ConfigDocumentTest, CutOrDamagedTextIsRefusedAndEarlierFilesStillRead) {
     // Cut at every line end and at every character: never read as a shorter document.
     for (qsizetype end = 0; end < text.size() - 1; ++end) {
         ConfigDocument cut;
-        QString error;
-        EXPECT_FALSE(cut.parse(text.left(end), &error) && !cut.empty()) << "cut after " << end;
+        EXPECT_FALSE(cut.parse(text.left(end)) && !cut.empty()) << "cut after " << end;
         EXPECT_TRUE(cut.empty());
     }
     // One changed character anywhere, the integrity line's own included.

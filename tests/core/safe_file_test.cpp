@@ -3,6 +3,7 @@
 
 #include <QDir>
 
+using kovrat::Outcome;
 using kovrat::SafeFile;
 
 namespace {
@@ -34,9 +35,9 @@ TEST_F(SafeFileTest, FailedWriteMidwayKeepsTheOldContent) {
     for (const qint64 cut : {qint64(0), qint64(1), qint64(4096), new_content.size() - 1}) {
         SCOPED_TRACE(cut);
         SafeFile::fail_next_write_after(cut);
-        QString error;
-        EXPECT_FALSE(SafeFile::replace(path("settings.cfg"), new_content, &error));
-        EXPECT_FALSE(error.isEmpty());
+        const Outcome replaced = SafeFile::replace(path("settings.cfg"), new_content);
+        ASSERT_FALSE(replaced);
+        EXPECT_FALSE(replaced.reason().isEmpty());
         EXPECT_EQ(read("settings.cfg"), old_content);
         EXPECT_TRUE(leftovers().isEmpty());
     }
@@ -54,9 +55,9 @@ TEST_F(SafeFileTest, FailedWriteOfNewFileLeavesNothing) {
 
 TEST_F(SafeFileTest, TargetThatIsAFolderFailsAndStaysAFolder) {
     ASSERT_TRUE(QDir(path()).mkdir("occupied"));
-    QString error;
-    EXPECT_FALSE(SafeFile::replace(path("occupied"), "data", &error));
-    EXPECT_FALSE(error.isEmpty());
+    const Outcome replaced = SafeFile::replace(path("occupied"), "data");
+    ASSERT_FALSE(replaced);
+    EXPECT_FALSE(replaced.reason().isEmpty());
     EXPECT_TRUE(QFileInfo(path("occupied")).isDir());
     EXPECT_TRUE(leftovers().isEmpty());
 }
@@ -66,13 +67,14 @@ TEST_F(SafeFileTest, TargetThatIsAFolderFailsAndStaysAFolder) {
 TEST_F(SafeFileTest, MoveReplacesTargetAndRemoveForgetsMissingFiles) {
     write("incoming.tmp", "new");
     write("current.json", "old");
-    QString error;
-    ASSERT_TRUE(SafeFile::move(path("incoming.tmp"), path("current.json"), &error)) << error.toStdString();
+    const Outcome moved = SafeFile::move(path("incoming.tmp"), path("current.json"));
+    ASSERT_TRUE(moved) << moved.reason().toStdString();
     EXPECT_EQ(read("current.json"), "new");
     EXPECT_FALSE(QFile::exists(path("incoming.tmp")));
 
-    EXPECT_FALSE(SafeFile::move(path("absent"), path("current.json"), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const Outcome absent = SafeFile::move(path("absent"), path("current.json"));
+    ASSERT_FALSE(absent);
+    EXPECT_FALSE(absent.reason().isEmpty());
     EXPECT_EQ(read("current.json"), "new");
 
     EXPECT_TRUE(SafeFile::remove(path("current.json")));

@@ -88,8 +88,8 @@ AudioSample decoded(const QByteArray &ogg) {
 TEST(MixerRealtimeTest, StreamAndMemoryRenderAlikeAcrossLoopSeamsAndBlockBoundaries) {
     const int rate = 44100;
     const QByteArray ogg = encode_ogg(tone(30000, 2, rate, 330.0, 0.6), 2, rate);
-    std::optional<AudioSample> stream = AudioSample::from_bytes(ogg, QStringLiteral("bed.ogg"));
-    ASSERT_TRUE(stream.has_value());
+    Result<AudioSample> stream = AudioSample::from_bytes(ogg, QStringLiteral("bed.ogg"));
+    ASSERT_TRUE(stream);
     AudioSample memory = decoded(ogg);
     ASSERT_EQ(memory.length_frames(), stream->length_frames());
 
@@ -140,8 +140,8 @@ TEST(MixerRealtimeTest, LoopedToneIsSeamlessAtTheLoopPoint) {
 
 TEST(MixerRealtimeTest, MixNeitherAllocatesNorFrees) {
     const QByteArray ogg = encode_ogg(tone(12000, 2, 44100, 220.0, 0.4), 2, 44100);
-    std::optional<AudioSample> stream = AudioSample::from_bytes(ogg, QStringLiteral("bed.ogg"));
-    ASSERT_TRUE(stream.has_value());
+    Result<AudioSample> stream = AudioSample::from_bytes(ogg, QStringLiteral("bed.ogg"));
+    ASSERT_TRUE(stream);
     stream->set_loop(true, 100, 9000);
     PcmData pcm;
     pcm.sample_rate = 22050;
@@ -183,9 +183,8 @@ TEST(MixerRealtimeTest, MixNeitherAllocatesNorFrees) {
 TEST(MixerRealtimeTest, HugeOrBrokenSamplesNeverReachTheDeviceAsNaN) {
     const float huge = 3e38f;
     const std::vector<float> values = {huge, -huge, huge, std::numeric_limits<float>::infinity(), 0.5f, -huge};
-    QString error;
-    const std::optional<PcmData> pcm = WavReader::decode(make_wav(values, 1, 48000, 32, 3), &error);
-    ASSERT_TRUE(pcm.has_value()) << error.toStdString();
+    const Result<PcmData> pcm = WavReader::decode(make_wav(values, 1, 48000, 32, 3));
+    ASSERT_TRUE(pcm) << pcm.reason().toStdString();
     for (float value : pcm->samples) {
         EXPECT_TRUE(value >= -1.0f && value <= 1.0f) << value;
     }

@@ -63,9 +63,8 @@ TEST(WavReaderTest, ReadsEveryIntegerAndFloatLayout) {
     };
     for (const Case &c : {Case{8, 1, 0.01}, Case{16, 1, 1e-4}, Case{24, 1, 1e-6}, Case{32, 1, 1e-8},
                           Case{32, 3, 0.0}, Case{64, 3, 0.0}, Case{16, 0xfffe, 1e-4}}) {
-        QString error;
-        const std::optional<PcmData> pcm = WavReader::decode(make_wav(values, 2, 44100, c.bits, c.format), &error);
-        ASSERT_TRUE(pcm.has_value()) << c.bits << " bits, format " << c.format << ": " << error.toStdString();
+        const Result<PcmData> pcm = WavReader::decode(make_wav(values, 2, 44100, c.bits, c.format));
+        ASSERT_TRUE(pcm) << c.bits << " bits, format " << c.format << ": " << pcm.reason().toStdString();
         EXPECT_EQ(pcm->sample_rate, 44100);
         EXPECT_EQ(pcm->channels, 2);
         ASSERT_EQ(pcm->frames(), 2);
@@ -77,34 +76,44 @@ TEST(WavReaderTest, ReadsEveryIntegerAndFloatLayout) {
 
 TEST(WavReaderTest, RejectsWhatItCannotPlayAndSkipsOtherChunks) {
     const QByteArray good = make_wav({0.1f, 0.2f, 0.3f}, 1, 22050, 16);
-    QString error;
-    EXPECT_FALSE(WavReader::decode(QByteArray("OggS...."), &error));
-    EXPECT_EQ(error, QStringLiteral("not_wav"));
-    EXPECT_FALSE(WavReader::decode(make_wav({0.1f, 0.2f, 0.3f}, 3, 22050, 16), &error));
-    EXPECT_EQ(error, QStringLiteral("unsupported_format"));
-    EXPECT_FALSE(WavReader::decode(make_wav({0.1f}, 1, 1000, 16), &error));
-    EXPECT_FALSE(WavReader::decode(good.left(30), &error));  // cut inside the format chunk
+    const struct {
+        QByteArray bytes;
+        const char *reason;
+    } refused[] = {
+        {QByteArray("OggS...."), "not_wav"},
+        {make_wav({0.1f, 0.2f, 0.3f}, 3, 22050, 16), "unsupported_format"},
+        {make_wav({0.1f}, 1, 1000, 16), nullptr},
+        {good.left(30), nullptr},  // cut inside the format chunk
+    };
+    for (const auto &c : refused) {
+        const Result<PcmData> pcm = WavReader::decode(c.bytes);
+        ASSERT_FALSE(pcm);
+        if (c.reason) {
+            EXPECT_EQ(pcm.reason(), QString::fromLatin1(c.reason));
+        }
+    }
 
     // An odd-sized chunk before the data is padded to an even size.
     QByteArray with_list = good;
     with_list.insert(12, QByteArray("LIST\x03\x00\x00\x00" "abc\x00", 12));
-    const std::optional<PcmData> skipped = WavReader::decode(with_list);
-    ASSERT_TRUE(skipped.has_value());
+    const Result<PcmData> skipped = WavReader::decode(with_list);
+    ASSERT_TRUE(skipped);
     EXPECT_EQ(skipped->frames(), 3);
 
     // A data chunk that claims more than is there keeps its complete frames.
     QByteArray cut = good;
     cut.chop(1);
-    const std::optional<PcmData> partial = WavReader::decode(cut);
-    ASSERT_TRUE(partial.has_value());
+    const Result<PcmData> partial = WavReader::decode(cut);
+    ASSERT_TRUE(partial);
     EXPECT_EQ(partial->frames(), 2);
 
-    const std::optional<AudioSample> loaded = AudioSample::from_bytes(good, QStringLiteral("touch.wav"));
-    ASSERT_TRUE(loaded.has_value());
+    const Result<AudioSample> loaded = AudioSample::from_bytes(good, QStringLiteral("touch.wav"));
+    ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->is_stream());
     EXPECT_NEAR(loaded->length_seconds(), 3.0 / 22050, 1e-12);
-    EXPECT_FALSE(AudioSample::from_bytes(QByteArray("hello"), QStringLiteral("x"), &error));
-    EXPECT_EQ(error, QStringLiteral("unknown_format"));
+    const Result<AudioSample> unknown = AudioSample::from_bytes(QByteArray("hello"), QStringLiteral("x"));
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.reason(), QStringLiteral("unknown_format"));
 }
 
 TEST_F(MixerTest, LevelInDecibelsScalesTheAmplitude) {
@@ -281,8 +290,8 @@ TEST_F(MixerTest, OggVorbisStreamsPlayLoopAndEnd) {
     const int frames = 22050;
     const QByteArray ogg = encode_ogg(tone(frames, 2, source_rate, 440.0, 0.5), 2, source_rate);
     ASSERT_TRUE(ogg.startsWith("OggS"));
-    const std::optional<AudioSample> sample = AudioSample::from_bytes(ogg, QStringLiteral("crowd-bed.ogg"));
-    ASSERT_TRUE(sample.has_value());
+    const Result<AudioSample> sample = AudioSample::from_bytes(ogg, QStringLiteral("crowd-bed.ogg"));
+    ASSERT_TRUE(sample);
     EXPECT_TRUE(sample->is_stream());
     EXPECT_EQ(sample->sample_rate(), source_rate);
     EXPECT_EQ(sample->channels(), 2);
@@ -306,7 +315,7 @@ TEST_F(MixerTest, OggVorbisStreamsPlayLoopAndEnd) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_NEAR(player.playback_position(), std::fmod(0.25 + 1.0 * source_rate / source_rate, 0.5), 0.002);
 
-    EXPECT_FALSE(AudioSample::from_bytes(ogg.left(60), QStringLiteral("cut.ogg")).has_value());
+    EXPECT_FALSE(AudioSample::from_bytes(ogg.left(60), QStringLiteral("cut.ogg")));
 }
 
 TEST(AudioOutputTest, WithoutADeviceTheMixRunsSilentlyAndSaysSoOnce) {

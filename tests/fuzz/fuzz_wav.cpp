@@ -6,7 +6,7 @@
 using namespace kovrat;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const std::optional<PcmData> pcm = WavReader::decode(fuzz::bytes(data, size));
+    const Result<PcmData> pcm = WavReader::decode(fuzz::bytes(data, size));
     if (!pcm) {
         return 0;
     }

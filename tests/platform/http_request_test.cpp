@@ -12,7 +12,7 @@ namespace {
 
 using testing::ScriptedHttpServer;
 using testing::ServerProcess;
-using Failure = HttpReply::Failure;
+using Fault = HttpReply::Fault;
 
 HttpRequest::Options options(int timeout_ms, qint64 max_bytes, HttpRequest::Headers headers = HttpRequest::Headers::NONE,
                              const QByteArray &token = {}) {
@@ -49,19 +49,19 @@ struct Misbehaviour {
     const char *name;
     QByteArray raw;  // empty: the server never answers
     qint64 max_bytes;
-    Failure failure;
+    Fault failure;
 };
 
 TEST(HttpRequestTest, MisbehavingServersFailAndKeepNoBody) {
     const QByteArray big(2000, 'x');
     const QList<Misbehaviour> cases{
         {"redirect", "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 2\r\n\r\n{}", 1024,
-         Failure::REDIRECT},
+         Fault::REDIRECT},
         {"declared over the cap", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2000\r\n\r\n" + big,
-         1024, Failure::TOO_LARGE},
+         1024, Fault::TOO_LARGE},
         {"undeclared over the cap", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + big,
-         1024, Failure::TOO_LARGE},
-        {"silent past the time-out", QByteArray(), 1024, Failure::TIMEOUT},
+         1024, Fault::TOO_LARGE},
+        {"silent past the time-out", QByteArray(), 1024, Fault::TIMEOUT},
     };
     for (const Misbehaviour &c : cases) {
         SCOPED_TRACE(c.name);

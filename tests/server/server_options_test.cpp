@@ -7,14 +7,14 @@ namespace {
 
 struct OptionsCase {
     QStringList arguments;
-    ServerOptions::Outcome outcome;
+    ServerOptions::Action outcome;
     quint16 port;
     quint16 release_port;
     QString data;
 };
 
 TEST(ServerOptionsTest, CommandLineTable) {
-    using O = ServerOptions::Outcome;
+    using O = ServerOptions::Action;
     const quint16 base = ServerOptions::default_port();
     const QList<OptionsCase> cases{
         {{}, O::RUN, base, quint16(base + 1), {}},
@@ -47,11 +47,11 @@ TEST(ServerOptionsTest, CommandLineTable) {
 TEST(ServerOptionsTest, TheVoiceUrlIsOneAClientAccepts) {
     EXPECT_TRUE(ServerOptions::parse({"kovrat-server"}).voice_url.isEmpty());
     const ServerOptions given = ServerOptions::parse({"kovrat-server", "--voice-url", "wss://voice.example.org:443/rtc"});
-    EXPECT_EQ(given.outcome, ServerOptions::Outcome::RUN);
+    EXPECT_EQ(given.outcome, ServerOptions::Action::RUN);
     EXPECT_EQ(given.voice_url, "wss://voice.example.org:443/rtc");
     for (const char *bad : {"ws://voice.example.org", "wss://voice.example.org:8443", "wss://a@voice.example.org",
                             "https://voice.example.org/rtc?x=1", ""}) {
-        EXPECT_EQ(ServerOptions::parse({"kovrat-server", "--voice-url", bad}).outcome, ServerOptions::Outcome::ERROR)
+        EXPECT_EQ(ServerOptions::parse({"kovrat-server", "--voice-url", bad}).outcome, ServerOptions::Action::ERROR)
             << bad;
     }
 }
@@ -60,7 +60,7 @@ TEST(ServerOptionsTest, QueueTimesAreReadWithinTheirBounds) {
     const ServerOptions set = ServerOptions::parse({"kovrat-server", "--queue-offer-ms", "2000", "--queue-cooldown-ms", "0",
                                                     "--queue-intro-ms", "750", "--queue-bot-after-ms", "300",
                                                     "--queue-match-seconds", "3"});
-    ASSERT_EQ(set.outcome, ServerOptions::Outcome::RUN) << set.message.toStdString();
+    ASSERT_EQ(set.outcome, ServerOptions::Action::RUN) << set.message.toStdString();
     EXPECT_EQ(set.queue.offer_ms, 2000);
     EXPECT_EQ(set.queue.cooldown_ms, 0);
     EXPECT_EQ(set.queue.intro_ms, 750);
@@ -73,14 +73,14 @@ TEST(ServerOptionsTest, QueueTimesAreReadWithinTheirBounds) {
     for (const QStringList &bad : {QStringList{"--queue-offer-ms", "15001"}, QStringList{"--queue-offer-ms", "0"},
                                    QStringList{"--queue-intro-ms", "-1"}, QStringList{"--queue-match-seconds", "2.5"},
                                    QStringList{"--queue-cooldown-ms"}}) {
-        EXPECT_EQ(ServerOptions::parse(QStringList{"kovrat-server"} + bad).outcome, ServerOptions::Outcome::ERROR)
+        EXPECT_EQ(ServerOptions::parse(QStringList{"kovrat-server"} + bad).outcome, ServerOptions::Action::ERROR)
             << bad.join(' ').toStdString();
     }
 }
 
 TEST(ServerOptionsTest, PromoCodesAreReadWithTheirAmounts) {
     const ServerOptions set = ServerOptions::parse({"kovrat-server", "--add-promo-code", " yeniyil27 ", "600", "0"});
-    ASSERT_EQ(set.outcome, ServerOptions::Outcome::ADD_PROMO_CODE) << set.message.toStdString();
+    ASSERT_EQ(set.outcome, ServerOptions::Action::ADD_PROMO_CODE) << set.message.toStdString();
     EXPECT_EQ(set.promo_code, QStringLiteral("YENIYIL27")) << "stored in the form redemption reads";
     EXPECT_EQ(set.promo_coins, 600);
     EXPECT_EQ(set.promo_hearts, 0);
@@ -97,7 +97,7 @@ TEST(ServerOptionsTest, PromoCodesAreReadWithTheirAmounts) {
     };
     for (const Bad &bad : refused) {
         EXPECT_EQ(ServerOptions::parse(QStringList{"kovrat-server"} + bad.arguments).outcome,
-                  ServerOptions::Outcome::ERROR)
+                  ServerOptions::Action::ERROR)
             << bad.why;
     }
 }

@@ -654,14 +654,20 @@ QString ConfigDocument::text() const {
     return out;
 }
 
-bool ConfigDocument::parse(const QString &text, QString *error) {
+Outcome ConfigDocument::parse(const QString &text) {
+    QString error;
+    if (_parse(text, error)) return Done{};
+    return Failure{error};
+}
+
+bool ConfigDocument::_parse(const QString &text, QString &error) {
     content.clear();
     // A UTF-16 unit is at least one UTF-8 byte: the quick test first, the exact one for texts near the cap.
     if (text.size() > MAX_TEXT_BYTES || (text.size() > MAX_TEXT_BYTES / 3 && text.toUtf8().size() > MAX_TEXT_BYTES)) {
-        if (error) *error = QStringLiteral("text larger than %1 bytes").arg(MAX_TEXT_BYTES);
+        error = QStringLiteral("text larger than %1 bytes").arg(MAX_TEXT_BYTES);
         return false;
     }
-    const std::optional<QStringView> body = checked_body(text, error);
+    const std::optional<QStringView> body = checked_body(text, &error);
     if (!body) return false;
     QList<Section> parsed;
     const QList<QStringView> lines = body->split(u'\n');
@@ -671,7 +677,7 @@ bool ConfigDocument::parse(const QString &text, QString *error) {
         ValueReader reader(line);
         reader.skip_space();
         auto refuse = [&](const QString &why) {
-            if (error) *error = QStringLiteral("line %1: %2").arg(number + 1).arg(why);
+            error = QStringLiteral("line %1: %2").arg(number + 1).arg(why);
             return false;
         };
         if (reader.done() || reader.peek() == u';' || reader.peek() == u'#') continue;
@@ -701,7 +707,7 @@ bool ConfigDocument::parse(const QString &text, QString *error) {
         section.entries.append(Entry{key, value});
     }
     content = parsed;
-    if (error) error->clear();
+    error.clear();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,9 +53,9 @@ public:
     // Writes the document crash-safely (temporary file, sync, rename).
     Error save(const QString &path) const;
 
-    // Replaces the content with the parsed text; false (document empty, `error` set) when it is malformed,
+    // Replaces the content with the parsed text; a failure (the document empty) says where it is malformed,
     // too large, or marked and without an agreeing integrity line.
-    bool parse(const QString &text, QString *error = nullptr);
+    Outcome parse(const QString &text);
     // The whole text with its marker and integrity lines.
     QString text() const;
 
@@ -86,6 +88,7 @@ public:
     friend bool operator==(const ConfigDocument &a, const ConfigDocument &b);
 
 private:
+    bool _parse(const QString &text, QString &error);
     struct Entry {
         QString key;
         QVariant value;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/assertion.h"
+
 #include <QString>
 
 #include <utility>
@@ -24,18 +26,30 @@ public:
     bool ok() const { return _state.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    // Only on success.
-    const T &value() const & { return std::get<0>(_state); }
-    T &value() & { return std::get<0>(_state); }
-    T &&value() && { return std::get<0>(std::move(_state)); }
+    // Only on success: reading the value of a failure is a programmer's error.
+    const T &value() const & {
+        KOVRAT_ASSERT(ok());
+        return *std::get_if<0>(&_state);
+    }
+    T &value() & {
+        KOVRAT_ASSERT(ok());
+        return *std::get_if<0>(&_state);
+    }
+    T &&value() && {
+        KOVRAT_ASSERT(ok());
+        return std::move(*std::get_if<0>(&_state));
+    }
     const T &operator*() const & { return value(); }
     T &operator*() & { return value(); }
     const T *operator->() const { return &value(); }
     T *operator->() { return &value(); }
 
     // Only on failure.
-    const QString &reason() const { return std::get<1>(_state).reason; }
-    const Failure &failure() const { return std::get<1>(_state); }
+    const QString &reason() const { return failure().reason; }
+    const Failure &failure() const {
+        KOVRAT_ASSERT(!ok());
+        return *std::get_if<1>(&_state);
+    }
 
 private:
     std::variant<T, Failure> _state;

@@ -62,19 +62,17 @@ void SafeFile::fail_move(int count) {
     moves_until_failure = count > 0 ? count : 0;
 }
 
-bool SafeFile::move(const QString &from, const QString &to, QString *error) {
+Outcome SafeFile::move(const QString &from, const QString &to) {
     if (moves_until_failure > 0 && --moves_until_failure == 0) {
-        if (error) *error = QStringLiteral("rename: injected failure");
-        return false;
+        return Failure{QStringLiteral("rename: injected failure")};
     }
     const QFileInfo target(to);
     if (::rename(QFile::encodeName(QFileInfo(from).absoluteFilePath()).constData(),
                  QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        if (error) *error = system_error("rename");
-        return false;
+        return Failure{system_error("rename")};
     }
     sync_folder(target.absolutePath());
-    return true;
+    return Done{};
 }
 
 QString SafeFile::set_aside(const QString &path, const QDateTime &stamp) {
@@ -95,34 +93,31 @@ QString SafeFile::set_aside(const QString &path, const QDateTime &stamp) {
     return QString();
 }
 
-bool SafeFile::remove(const QString &path, QString *error) {
+Outcome SafeFile::remove(const QString &path) {
     const QFileInfo target(path);
     if (::unlink(QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         if (errno == ENOENT) {
-            return true;
+            return Done{};
         }
-        if (error) *error = system_error("remove");
-        return false;
+        return Failure{system_error("remove")};
     }
     sync_folder(target.absolutePath());
-    return true;
+    return Done{};
 }
 
-bool SafeFile::replace(const QString &path, const QByteArray &data, QString *error) {
+Outcome SafeFile::replace(const QString &path, const QByteArray &data) {
     const qint64 limit = injected_failure_after;
     injected_failure_after = -1;
 
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder)) {
-        if (error) *error = QStringLiteral("cannot create folder %1").arg(folder);
-        return false;
+        return Failure{QStringLiteral("cannot create folder %1").arg(folder)};
     }
     QByteArray temp_path = QFile::encodeName(target.absoluteFilePath() + QStringLiteral(".tmpXXXXXX"));
     const int fd = ::mkstemp(temp_path.data());
     if (fd < 0) {
-        if (error) *error = system_error("create temporary file");
-        return false;
+        return Failure{system_error("create temporary file")};
     }
     ::fchmod(fd, 0644);
     const bool written = write_all(fd, data, limit);
@@ -132,16 +127,15 @@ bool SafeFile::replace(const QString &path, const QByteArray &data, QString *err
     ::close(fd);
     if (!written || !synced) {
         ::unlink(temp_path.constData());
-        if (error) *error = written ? sync_error : write_error;
-        return false;
+        return Failure{written ? sync_error : write_error};
     }
     if (::rename(temp_path.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        if (error) *error = system_error("rename");
+        const QString reason = system_error("rename");
         ::unlink(temp_path.constData());
-        return false;
+        return Failure{reason};
     }
     sync_folder(folder);
-    return true;
+    return Done{};
 }
 
 }  // namespace kovrat

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -11,13 +13,13 @@ namespace kovrat {
 // a failed write the target holds either its old or its new content, never a mixture.
 class SafeFile {
 public:
-    // Replaces `path` with `data`. On failure the target is untouched, the temporary file is removed and
-    // `error` (when given) says what failed.
-    static bool replace(const QString &path, const QByteArray &data, QString *error = nullptr);
+    // Replaces `path` with `data`. On failure the target is untouched, the temporary file is removed and the
+    // failure says what failed.
+    static Outcome replace(const QString &path, const QByteArray &data);
 
     // Renames `from` over `to` (an existing `to` is replaced atomically) and syncs the folder afterwards, so the
     // rename survives a power cut. Both must lie on the same file system.
-    static bool move(const QString &from, const QString &to, QString *error = nullptr);
+    static Outcome move(const QString &from, const QString &to);
 
     // Moves a file that cannot be read out of the way, keeping it: "settings.cfg.bak" becomes
     // "settings.damaged-YYYYMMDD-HHMMSS.cfg.bak" beside it (UTC `stamp`; "-2", "-3", ... after the time when that
@@ -26,7 +28,7 @@ public:
     static QString set_aside(const QString &path, const QDateTime &stamp);
 
     // Removes `path` and syncs its folder. A missing file counts as removed.
-    static bool remove(const QString &path, QString *error = nullptr);
+    static Outcome remove(const QString &path);
 
     // Test hook: the next replace() stops with a write error after writing `bytes` bytes of the temporary
     // file, as a full disk or a power cut would. A negative value clears it.

@@ -10,22 +10,19 @@
 
 namespace kovrat {
 
-std::optional<AudioSample> AudioSample::load(const QString &path, QString *error) {
+Result<AudioSample> AudioSample::load(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error != nullptr) {
-            *error = QStringLiteral("unreadable");
-        }
-        return std::nullopt;
+        return Failure{QStringLiteral("unreadable")};
     }
-    return from_bytes(file.readAll(), QFileInfo(path).fileName(), error);
+    return from_bytes(file.readAll(), QFileInfo(path).fileName());
 }
 
-std::optional<AudioSample> AudioSample::from_bytes(const QByteArray &bytes, const QString &name, QString *error) {
+Result<AudioSample> AudioSample::from_bytes(const QByteArray &bytes, const QString &name) {
     if (WavReader::looks_like_wav(bytes)) {
-        std::optional<PcmData> pcm = WavReader::decode(bytes, error);
+        Result<PcmData> pcm = WavReader::decode(bytes);
         if (!pcm) {
-            return std::nullopt;
+            return pcm.failure();
         }
         return from_pcm(std::move(*pcm), name);
     }
@@ -33,10 +30,7 @@ std::optional<AudioSample> AudioSample::from_bytes(const QByteArray &bytes, cons
         auto shared = std::make_shared<const QByteArray>(bytes);
         std::unique_ptr<VorbisDecoder> probe = VorbisDecoder::open(shared);
         if (!probe) {
-            if (error != nullptr) {
-                *error = QStringLiteral("bad_vorbis");
-            }
-            return std::nullopt;
+            return Failure{QStringLiteral("bad_vorbis")};
         }
         AudioSample sample;
         sample.stream = std::move(shared);
@@ -47,10 +41,7 @@ std::optional<AudioSample> AudioSample::from_bytes(const QByteArray &bytes, cons
         sample.end_frame = sample.frames;
         return sample;
     }
-    if (error != nullptr) {
-        *error = QStringLiteral("unknown_format");
-    }
-    return std::nullopt;
+    return Failure{QStringLiteral("unknown_format")};
 }
 
 AudioSample AudioSample::from_pcm(PcmData data, const QString &name) {

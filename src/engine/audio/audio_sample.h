@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include "engine/audio/pcm_data.h"
 
 #include <QByteArray>
@@ -19,11 +21,10 @@ class AudioSample {
 public:
     AudioSample() = default;
 
-    // From a file or a Qt resource path; the kind is told by the content. Nothing on failure, with a short
-    // reason in `error`.
-    static std::optional<AudioSample> load(const QString &path, QString *error = nullptr);
-    static std::optional<AudioSample> from_bytes(const QByteArray &bytes, const QString &name,
-                                                 QString *error = nullptr);
+    // From a file or a Qt resource path; the kind is told by the content. A failure gives a short reason
+    // ("unreadable", "bad_vorbis", "unknown_format" or the WAV reader's).
+    static Result<AudioSample> load(const QString &path);
+    static Result<AudioSample> from_bytes(const QByteArray &bytes, const QString &name);
     static AudioSample from_pcm(PcmData pcm, const QString &name);
 
     bool is_valid() const { return pcm != nullptr || stream != nullptr; }

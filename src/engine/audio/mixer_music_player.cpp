@@ -12,15 +12,11 @@ MixerMusicPlayer::MixerMusicPlayer(VoiceBackend *backend, QObject *parent)
 }
 
 bool MixerMusicPlayer::load(const QString &path) {
-    QString error;
-    std::optional<AudioSample> sample = AudioSample::load(path, &error);
-    if (sample && (!sample->is_valid() || sample->length_frames() <= 0)) {
-        sample.reset();
-        error = QStringLiteral("empty");
-    }
-    if (!sample) {
-        Log::event(QStringLiteral("music_unloadable"), {{QStringLiteral("path"), path},
-                                                        {QStringLiteral("reason"), error}});
+    Result<AudioSample> sample = AudioSample::load(path);
+    const bool empty = sample && (!sample->is_valid() || sample->length_frames() <= 0);
+    if (!sample || empty) {
+        Log::event(QStringLiteral("music_unloadable"),
+                   {{QStringLiteral("path"), path}, {QStringLiteral("reason"), empty ? QStringLiteral("empty") : sample.reason()}});
         return false;
     }
     sample->set_loop(false);

@@ -19,12 +19,7 @@ quint32 u32(const uchar *p) {
            (static_cast<quint32>(p[3]) << 24);
 }
 
-std::optional<PcmData> fail(QString *error, const char *reason) {
-    if (error != nullptr) {
-        *error = QString::fromLatin1(reason);
-    }
-    return std::nullopt;
-}
+Failure fail(const char *reason) { return Failure{QString::fromLatin1(reason)}; }
 
 float sample_at(const uchar *p, quint16 format, int bits) {
     if (format == FORMAT_FLOAT) {
@@ -62,9 +57,9 @@ bool WavReader::looks_like_wav(const QByteArray &bytes) {
     return bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE";
 }
 
-std::optional<PcmData> WavReader::decode(const QByteArray &bytes, QString *error) {
+Result<PcmData> WavReader::decode(const QByteArray &bytes) {
     if (!looks_like_wav(bytes)) {
-        return fail(error, "not_wav");
+        return fail("not_wav");
     }
     const auto *base = reinterpret_cast<const uchar *>(bytes.constData());
     const qint64 size = bytes.size();
@@ -82,7 +77,7 @@ std::optional<PcmData> WavReader::decode(const QByteArray &bytes, QString *error
         const qint64 available = std::min(chunk_size, size - body);
         if (std::memcmp(header, "fmt ", 4) == 0) {
             if (available < 16) {
-                return fail(error, "bad_format");
+                return fail("bad_format");
             }
             const uchar *f = base + body;
             format = u16(f);
@@ -92,24 +87,24 @@ std::optional<PcmData> WavReader::decode(const QByteArray &bytes, QString *error
             bits = u16(f + 14);
             if (format == FORMAT_EXTENSIBLE) {
                 if (available < 26) {
-                    return fail(error, "bad_format");
+                    return fail("bad_format");
                 }
                 format = u16(f + 24);  // first two bytes of the sub-format GUID
             }
             have_format = true;
         } else if (std::memcmp(header, "data", 4) == 0) {
             if (!have_format) {
-                return fail(error, "bad_format");
+                return fail("bad_format");
             }
             const bool integer = format == FORMAT_PCM && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
             const bool real = format == FORMAT_FLOAT && (bits == 32 || bits == 64);
             if (!(integer || real) || channels < 1 || channels > 2 || rate < PcmData::MIN_RATE || rate > PcmData::MAX_RATE ||
                 block_align != channels * bits / 8) {
-                return fail(error, "unsupported_format");
+                return fail("unsupported_format");
             }
             const qint64 frames = available / block_align;
             if (frames <= 0) {
-                return fail(error, "no_data");
+                return fail("no_data");
             }
             PcmData pcm;
             pcm.sample_rate = rate;
@@ -126,7 +121,7 @@ std::optional<PcmData> WavReader::decode(const QByteArray &bytes, QString *error
         // Chunks are padded to an even size.
         offset = body + chunk_size + (chunk_size & 1);
     }
-    return fail(error, have_format ? "no_data" : "bad_format");
+    return fail(have_format ? "no_data" : "bad_format");
 }
 
 }  // namespace kovrat

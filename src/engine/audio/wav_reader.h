@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include "engine/audio/pcm_data.h"
 
 #include <QByteArray>
@@ -14,8 +16,8 @@ namespace kovrat {
 // chunk cut short keeps its complete frames.
 class WavReader {
 public:
-    // The decoded audio, or nothing with a reason in `error` ("not_wav", "bad_format", "no_data", ...).
-    static std::optional<PcmData> decode(const QByteArray &bytes, QString *error = nullptr);
+    // The decoded audio, or the reason it is none ("not_wav", "bad_format", "no_data", ...).
+    static Result<PcmData> decode(const QByteArray &bytes);
     static bool looks_like_wav(const QByteArray &bytes);
 };
 

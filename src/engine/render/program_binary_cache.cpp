@@ -127,9 +127,12 @@ void ProgramBinaryCache::store(QOpenGLExtraFunctions &gl, GLuint program, const 
         out << MAGIC << FORMAT_VERSION << key.toUtf8() << driver_identity(gl) << digest << quint32(format) << binary;
     }
     bytes += checksum(bytes);
-    QString error;
-    if (!QDir().mkpath(_folder) || !SafeFile::replace(file_for(key), bytes, &error)) {
-        Log::event(QStringLiteral("shader_cache_write_failed"), {{QStringLiteral("reason"), error}});
+    if (!QDir().mkpath(_folder)) {
+        Log::event(QStringLiteral("shader_cache_write_failed"), {{QStringLiteral("reason"), QString()}});
+        return;
+    }
+    if (const Outcome saved = SafeFile::replace(file_for(key), bytes); !saved) {
+        Log::event(QStringLiteral("shader_cache_write_failed"), {{QStringLiteral("reason"), saved.reason()}});
         return;
     }
     ++_counts.stored;

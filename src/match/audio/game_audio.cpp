@@ -26,7 +26,7 @@ double smoothstep(double edge0, double edge1, double x) {
 
 double decibels(double level) { return 20.0 * std::log10(std::max(0.0001, level)); }
 
-std::optional<AudioSample> resource(const QString &file) {
+Result<AudioSample> resource(const QString &file) {
     return AudioSample::load(QStringLiteral(":/assets/audio/") + file);
 }
 
@@ -68,15 +68,15 @@ GameAudio::~GameAudio() = default;
 
 void GameAudio::_load_samples() {
     for (const QString &cue : CLIPS) {
-        if (std::optional<AudioSample> loaded = resource(cue + QStringLiteral(".wav"))) clips.insert(cue, *loaded);
+        if (Result<AudioSample> loaded = resource(cue + QStringLiteral(".wav"))) clips.insert(cue, *loaded);
     }
     for (int i = 0; i < 3; ++i) {
-        if (std::optional<AudioSample> loaded = resource(QStringLiteral("stride_%1.wav").arg(i + 1))) {
+        if (Result<AudioSample> loaded = resource(QStringLiteral("stride_%1.wav").arg(i + 1))) {
             strides[static_cast<size_t>(i)] = *loaded;
         }
     }
-    if (std::optional<AudioSample> loaded = resource(QStringLiteral("crowd-drum-loop.wav"))) drum_loop = *loaded;
-    if (std::optional<AudioSample> loaded = resource(QStringLiteral("crowd-bed.ogg"))) bed_loop = *loaded;
+    if (Result<AudioSample> loaded = resource(QStringLiteral("crowd-drum-loop.wav"))) drum_loop = *loaded;
+    if (Result<AudioSample> loaded = resource(QStringLiteral("crowd-bed.ogg"))) bed_loop = *loaded;
 }
 
 AudioPlayer *GameAudio::pool_player(int index) const {

@@ -322,7 +322,7 @@ void CupCeremony::_start_music(double music_volume, qint64 remaining_ms) {
     if (remaining_ms <= 0 || music_volume <= 0.0 || !music_backend) {
         return;
     }
-    const std::optional<AudioSample> sample = AudioSample::load(QStringLiteral(":/") + QString::fromLatin1(MUSIC));
+    const Result<AudioSample> sample = AudioSample::load(QStringLiteral(":/") + QString::fromLatin1(MUSIC));
     if (!sample) {
         return;
     }

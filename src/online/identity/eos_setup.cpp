@@ -79,7 +79,7 @@ bool EOSSetup::_post(const QString &base_url, const QString &path, QVariantMap b
     request = new HttpRequest(this);
     connect(request, &HttpRequest::finished, this, [this, bound](const HttpReply &reply) {
         // A redirect is an answer of its own status here, refused like any status but 200.
-        const bool transferred = reply.transferred() || reply.failure == HttpReply::Failure::REDIRECT;
+        const bool transferred = reply.transferred() || reply.failure == HttpReply::Fault::REDIRECT;
         _reply(bound, transferred, transferred ? reply.status : 0, reply.body);
     });
     QByteArray text = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);

@@ -101,7 +101,7 @@ bool DedicatedSession::open(const QString &base_url, EOSIdentity *identity) {
     const QString expected = identity->actor_id;
     connect(request, &HttpRequest::finished, this, [this, attempt, base_url, watched, expected](const HttpReply &reply) {
         // A redirect is an answer of its own status here, refused below like any other.
-        const bool transferred = reply.transferred() || reply.failure == HttpReply::Failure::REDIRECT;
+        const bool transferred = reply.transferred() || reply.failure == HttpReply::Fault::REDIRECT;
         _reply(attempt, base_url, watched, expected, transferred, transferred ? reply.status : 0, reply.body);
     });
     HttpRequest::Options options;
