@@ -3,7 +3,7 @@
 // The pictures are written to KOVRAT_SCREENSHOT_DIR when it is set.
 #include "market/chest_reward_screen.h"
 #include "market/market_screen.h"
-#include "market_test_market.h"
+#include "market/market_test_market.h"
 
 #include <QCoreApplication>
 #include <QDir>
