@@ -24,10 +24,11 @@ QByteArray hash_of(const QString &code) {
     return QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256);
 }
 
-QString six_digits() {
+// The code page asks for eight digits.
+QString eight_digits() {
     quint32 value = 0;
     if (RAND_bytes(reinterpret_cast<unsigned char *>(&value), sizeof value) != 1) return {};
-    return QStringLiteral("%1").arg(value % 1000000, 6, 10, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(value % 100000000, 8, 10, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ ServerReply EmailFace::_challenge(const ServerRequest &request) {
         return ServerReply::error(404, "RECOVERY_NOT_FOUND");
     }
     const QString nonce = AccountFace::new_nonce();
-    const QString code = six_digits();
+    const QString code = eight_digits();
     if (nonce.isEmpty() || code.isEmpty() || !_mail(email, action, code)) {
         return ServerReply::error(503, "EMAIL_UNAVAILABLE");
     }

@@ -8,7 +8,7 @@
 
 namespace kovrat::server {
 
-// GET /access-options and the e-mail link: POST /email/challenge {"email", "action"} mails a six-digit code for
+// GET /access-options and the e-mail link: POST /email/challenge {"email", "action"} mails an eight-digit code for
 // one of "link", "recover", "unlink" and "delete" and answers {"schema": 1, "action", "nonce", "expires_at"};
 // POST /email/complete {"nonce", "code", "confirm_recovery"} carries it out with the code and answers the
 // profile, or {"schema": 1, "deleted": true}. No mail leaves the machine: each code is written as a message

@@ -86,7 +86,8 @@ QVariantMap ShopActivity::chest_offer(const QString &kind, const MarketCatalog *
     // The offer names its contents: another set of prizes is another offer.
     const QString id = kind + u'-' +
                        QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex().left(16));
-    QVariantMap offer{{"id", id}, {"kind", kind}, {"price", CHEST_COINS}, {"total_weight", total}, {"tiers", shown}};
+    QVariantMap offer{{"id", id},          {"kind", kind},   {"price", CHEST_COINS}, {"total_weight", total},
+                      {"tiers", shown},    {"empty_reward", EMPTY_CHEST_COINS}};
     if (kind == u"chest") offer.insert("rename_card_per_mille", RENAME_CARD_PER_MILLE);
     return offer;
 }

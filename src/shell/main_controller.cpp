@@ -379,11 +379,10 @@ void MainController::menu() {
     connect(home, &MainMenu::party_requested, this, [this] { online_from_menu(QStringLiteral("party")); });
     connect(home, &MainMenu::clubs_requested, this, [this] { online_from_menu(QStringLiteral("clubs")); });
     connect(home, &MainMenu::collection_requested, this, [this] { market_page(true); });
-    for (auto signal : {&MainMenu::inventory_requested,
-                        &MainMenu::disk_wallet_requested, &MainMenu::heart_wallet_requested,
-                        &MainMenu::missions_requested}) {
-        connect(home, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
-    }
+    connect(home, &MainMenu::inventory_requested, this, [this] { shop_activity_page(QStringLiteral("inventory"), true); });
+    connect(home, &MainMenu::missions_requested, this, [this] { shop_activity_page(QStringLiteral("missions"), true); });
+    connect(home, &MainMenu::disk_wallet_requested, this, [this] { shop_activity_page(QStringLiteral("disks"), true); });
+    connect(home, &MainMenu::heart_wallet_requested, this, [this] { shop_activity_page(QStringLiteral("hearts"), true); });
     _connect_account_entries(home);
 }
 
@@ -542,6 +541,22 @@ void MainController::result_page() {
     auto *page = new ResultPage(inputs, kit, frame);
     result_view = page;
     connect(page, &ResultPage::coins_refresh_requested, this, &MainController::refresh_wallet);
+    connect(page, &ResultPage::friend_action, this, [this](const QString &kind, const QString &account) {
+        if (!road || !road->lobby.available()) return;
+        road->lobby.social_action(kind, account);
+        road->lobby.social_action(QStringLiteral("get"));
+    });
+    connect(page, &ResultPage::player_requested, this, [this](const QString &actor) {
+        // The next social view opens the co-player's card.
+        if (!road || !road->lobby.available() || actor == road->actor()) return;
+        pending_friend_actor = actor;
+        road->lobby.social_action(QStringLiteral("get"));
+    });
+    refresh_result_friends();
+    if (road && road->lobby.available() &&
+        last_result.value(QStringLiteral("entry")).toMap().value(QStringLiteral("source")) == QStringLiteral("server")) {
+        road->lobby.social_action(QStringLiteral("get"));
+    }
     if (page->coin_line()) {
         update_result_coins();
         refresh_wallet();

@@ -39,6 +39,7 @@ class RankedPage;
 
 class AdaptiveRenderScale;
 class CoinWallet;
+class ShopActivityPage;
 class MarketScreen;
 class ThumbnailStage;
 class VisualReviewDialog;
@@ -187,6 +188,7 @@ public:
     // 2.5 s while the result or the home page shows).
     void update_result_coins();
     void update_result_experience();
+    void refresh_result_friends();
     void refresh_result_experience(const QString &match_id, int attempt = 0);
     // A server text for the status line: an unknown code comes through as itself, so it is cleaned of control
     // and format characters and cut to a status line's length.
@@ -284,6 +286,15 @@ public:
     // ("" without a profile).
     CoinWallet *wallet_client();
     QString current_account();
+
+    // The shop's activity page (main_controller_market.cpp): its tabs, the controller's own "/shop" requests
+    // for them, and the confirmation of shop operations.
+    void shop_activity_page(const QString &tab, bool from_home = false);
+    void request_shop_activity(const QVariantMap &payload, const QString &owner, bool present = true);
+    void confirm_shop_extra(const QString &title, const QString &detail, const QVariantMap &operation,
+                            const QString &owner, const QVariantMap &retail = {}, const QVariantMap &offer = {});
+    // The body of a shop request, its keys in the documented order.
+    static QByteArray shop_body(const QVariantMap &payload);
 
     // Voice controls (main_controller_rooms.cpp): the lobby's voice block and the two toggles that it and the
     // match HUD share.
@@ -485,6 +496,9 @@ public:
     QPointer<MarketScreen> market_screen;                 // while the market is the page
     QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
     qint64 wallet_coins_before_code = 0;                  // the balance when a promo code was sent
+    QString activity_tab = QStringLiteral("missions");
+    QVariantMap chest_attempt;  // {tab, account, request}: the confirmed shop operation until it is answered
+    QPointer<ShopActivityPage> activity_page;
     // Makes the hidden stage the market renders its thumbnails in (none: the tiles keep their flat drawings).
     std::function<std::unique_ptr<ThumbnailStage>(QWidget *parent)> market_stage_factory;
 

@@ -6,7 +6,14 @@
 #include "kit/ui/currency_ui.h"
 #include "kit/ui/packaged_image.h"
 #include "kit/ui/product_art.h"
+#include "market/chest_reward_screen.h"
 #include "market/market_screen.h"
+#include "pages/shop_activity_page.h"
+#include "pages/shop_activity_reply.h"
+#include "platform/http_request.h"
+#include "services/account_request.h"
+#include "kit/ui/app_style.h"
+#include "online/identity/eos_identity.h"
 #include "market/visual_review_dialog.h"
 #include "services/coin_wallet.h"
 #include "services/server_profile.h"
@@ -14,7 +21,11 @@
 #include "shell/match_parts.h"
 #include "shell/quick_match_road.h"
 
+#include <QJsonDocument>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QUrl>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -110,10 +121,10 @@ void MainController::market_page(bool collection_only) {
     connect(page, &MarketScreen::style_requested, this, &MainController::equip_style);
     connect(page, &MarketScreen::equip_requested, this, &MainController::equip_look);
     connect(page, &MarketScreen::back_requested, this, &MainController::menu);
-    // The shop tabs are pages of their own; until they open, the market says so.
-    for (auto signal : {&MarketScreen::chest_requested, &MarketScreen::bonuses_requested, &MarketScreen::hearts_requested}) {
-        connect(page, signal, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
-    }
+    connect(page, &MarketScreen::chest_requested, this, [this] { shop_activity_page(QStringLiteral("chest")); });
+    connect(page, &MarketScreen::hearts_requested, this, [this] { shop_activity_page(QStringLiteral("hearts")); });
+    // The boost shelves are not built yet; until they are, the market says so.
+    connect(page, &MarketScreen::bonuses_requested, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
     refresh_wallet();
 }
 
@@ -238,6 +249,236 @@ void MainController::confirm_purchase(const QString &item, bool premium) {
                     market_screen->show_feedback(QStringLiteral("Satın alma başlatılamadı. Yeniden dene."));
                 }
             });
+    review->show_review();
+}
+
+}  // namespace kovrat
+
+// ---------------------------------------------------------------------------------------------------------
+// The shop's activity page
+
+namespace kovrat {
+
+namespace {
+
+QString shop_failure(const QString &code) {
+    static const QHash<QString, QString> texts{
+        {"SHOP_CHANGED", QStringLiteral("Sandık değişti. Oranları yeniden incele.")},
+        {"COINS_INSUFFICIENT", QStringLiteral("Saflaştırılmış Disk bakiyen yetersiz.")},
+        {"HEARTS_INSUFFICIENT", QStringLiteral("Disk Kalbi bakiyen yetersiz.")},
+        {"NO_CHEST", QStringLiteral("Envanterinde açılacak sandık yok.")},
+        {"BOOST_ACTIVE", QStringLiteral("Bu türde bir bonus zaten etkin.")},
+        {"HEART_PACK_USED", QStringLiteral("Bu deneme paketini zaten aldın.")},
+        {"BONUS_NOT_FOUND", QStringLiteral("Bu kart artık kullanılamıyor. Envanteri yenile.")},
+        {"BONUS_INVENTORY_FULL", QStringLiteral("Bonus kartı envanteri dolu.")},
+        {"CHEST_EMPTY", QStringLiteral("Sandıkta kazanabileceğin ürün kalmadı.")},
+    };
+    return texts.value(code, QStringLiteral("İşlem tamamlanamadı. Yeniden dene."));
+}
+
+}  // namespace
+
+QByteArray MainController::shop_body(const QVariantMap &payload) {
+    QByteArray text = "{";
+    for (const char *key : {"activity", "guide_reward", "buy_extra", "open_owned", "bonus_card", "enabled", "offer",
+                            "chest_kind", "currency", "quantity", "revision", "request_id"}) {
+        if (!payload.contains(QLatin1String(key))) continue;
+        if (text.size() > 1) text += ',';
+        text += '"' + QByteArray(key) + "\":" +
+                QJsonDocument::fromVariant(QVariantList{payload.value(QLatin1String(key))}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    }
+    return text + '}';
+}
+
+void MainController::shop_activity_page(const QString &tab, bool from_home) {
+    activity_tab = tab;
+    const bool home_back = from_home || tab == u"missions" || ShopActivityPage::INVENTORY_TABS.contains(tab);
+    PageKit::Frame frame = router.show_frame(Screen::MARKET_ACTIVITY, ShopActivityPage::page_title(tab), QString(),
+                                             home_back ? PageRouter::BackRoute([this] { menu(); })
+                                                       : PageRouter::BackRoute([this] { market_page(false); }));
+    auto *page = new ShopActivityPage(market, frame.page, tab, from_home, frame.root);
+    activity_page = page;
+    page->draw_tabs();
+    connect(page, &ShopActivityPage::tab_requested, this,
+            [this](const QString &next, bool home) { shop_activity_page(next, home); });
+    connect(page, &ShopActivityPage::market_requested, this, [this] { market_page(false); });
+    connect(page, &ShopActivityPage::sign_in_requested, this, [this] { online_from_menu(QStringLiteral("activity")); });
+    connect(page, &ShopActivityPage::buy_requested, this,
+            [this](const QString &title, const QVariantMap &operation, const QVariantMap &retail, const QVariantMap &offer) {
+                confirm_shop_extra(title, QString(), operation, current_account(), retail, offer);
+            });
+    connect(page, &ShopActivityPage::open_requested, this,
+            [this](const QString &title, const QString &detail, const QVariantMap &operation) {
+                confirm_shop_extra(title, detail, operation, current_account());
+            });
+    connect(page, &ShopActivityPage::prize_shown, this,
+            [this, root = QPointer<QWidget>(frame.root)](const QString &kind, const QString &item, const QString &name) {
+                if (!root) return;
+                for (QWidget *child : root->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) child->hide();
+                auto *reward = new ChestRewardScreen(market, root);
+                reward->reveal(kind, item, name, [this] { shop_activity_page(QStringLiteral("inventory")); });
+            });
+    if (tab == u"disks" || tab == u"hearts") {
+        const QVariantMap state = wallet_client()->state;
+        page->draw_store(state.value("coins").toLongLong(), state.value("hearts").toLongLong());
+        return;
+    }
+    const QString owner = current_account();
+    EOSIdentity *identity = road ? road->account_identity() : nullptr;
+    if (owner.isEmpty() || !identity || identity->copy_connect_token().isEmpty()) {
+        page->draw_sign_in();
+        return;
+    }
+    QVariantMap body{{"activity", true}};
+    if (chest_attempt.value("tab").toString() == tab && chest_attempt.value("account").toString() == owner) {
+        body = chest_attempt.value("request").toMap();
+    }
+    request_shop_activity(body, owner, true);
+}
+
+void MainController::request_shop_activity(const QVariantMap &payload, const QString &owner, bool present) {
+    EOSIdentity *identity = road ? road->account_identity() : nullptr;
+    QByteArray token = identity ? identity->copy_connect_token().toLatin1() : QByteArray();
+    const Screen page_screen = router.screen();
+    QPointer<QWidget> page = router.page();
+    auto *request = new HttpRequest(present && page ? static_cast<QObject *>(page.data()) : this);
+    HttpRequest::Options options;
+    options.timeout_ms = 8000;
+    options.max_bytes = 98304;
+    // The bearer token and the reply's bytes are wiped by the client; nothing of the exchange is cached.
+    options.headers = HttpRequest::Headers::ACCOUNT;
+    options.token = token;
+    token.fill('\0');
+    const QString tab = activity_tab;
+    const bool operation = payload.contains("buy_extra") || payload.contains("open_owned") || payload.contains("bonus_card");
+    connect(request, &HttpRequest::finished, this,
+            [this, request, payload, owner, present, page, page_screen, tab, operation](const HttpReply &reply) {
+                request->deleteLater();
+                if (present && (!page || router.page() != page || router.screen() != page_screen || !page->isVisible())) return;
+                if (current_account() != owner) return;
+                const std::optional<QVariantMap> parsed = reply.json_object();
+                const std::optional<QVariantMap> valid =
+                    reply.ok(200) && parsed ? ShopActivityReply::read(*parsed, owner) : std::nullopt;
+                if (!valid) {
+                    if (!present) return;
+                    if (operation && (reply.status == 400 || reply.status == 401 || reply.status == 409)) chest_attempt.clear();
+                    message(shop_failure(parsed ? parsed->value("error").toString() : QString()));
+                    if (activity_page) {
+                        auto *retry = new QPushButton(QStringLiteral("YENİDEN DENE"));
+                        retry->setObjectName(QStringLiteral("ShopRetry"));
+                        connect(retry, &QPushButton::clicked, this, [this] { shop_activity_page(activity_tab); });
+                        if (auto *column = router.page()->findChild<QVBoxLayout *>()) column->addWidget(retry);
+                    }
+                    return;
+                }
+                const QVariantMap state = *valid;
+                if (state.contains("rename_cards") && server_profile()) {
+                    server_profile()->profile.insert(QStringLiteral("rename_cards"), state.value("rename_cards").toLongLong());
+                }
+                if (!present) return;
+                if (operation) chest_attempt.clear();
+                if (payload.contains("buy_extra") || state.value("won").toString().startsWith(u"disk_pieces:")) refresh_wallet();
+                message(QString());
+                if (activity_page && activity_page->tab() == tab) activity_page->render(state);
+            });
+    if (!request->post(QUrl(server_url + QStringLiteral("/shop")), shop_body(payload), options)) {
+        request->deleteLater();
+        if (!present) return;
+        message(QStringLiteral("Bağlantı kurulamadı."));
+        return;
+    }
+    if (present) message(QStringLiteral("Yükleniyor…"));
+}
+
+void MainController::confirm_shop_extra(const QString &title, const QString &detail, const QVariantMap &operation,
+                                        const QString &owner, const QVariantMap &retail, const QVariantMap &offer) {
+    const QString product = operation.value("buy_extra").toString();
+    const QString tab = activity_tab;
+    EOSIdentity *identity = road ? road->account_identity() : nullptr;
+    const QString actor = identity ? identity->actor_id : QString();
+    const QString origin = server_url;
+    QPointer<QWidget> page = router.page();
+    // The step goes out for the identity, server, account and page the confirmation was opened on.
+    auto send = [this, operation, owner, tab, actor, origin, page](const QString &currency, int quantity,
+                                                                    const QVariantMap &retail_now) {
+        EOSIdentity *now = road ? road->account_identity() : nullptr;
+        if (current_account() != owner || !now || now->actor_id != actor || server_url != origin || !page ||
+            router.page() != page) {
+            return;
+        }
+        QVariantMap request = operation;
+        if (request.contains("buy_extra") && retail_now.value("dual").toBool()) {
+            request.insert("currency", currency);
+            request.insert("quantity", quantity);
+            if (retail_now.value("revision").toLongLong() > 0) request.insert("revision", retail_now.value("revision"));
+        }
+        if (request.contains("open_owned")) {
+            request.insert("open_owned", AccountRequest::request_id());
+        } else {
+            request.insert("request_id", AccountRequest::request_id());
+        }
+        chest_attempt = {{"tab", tab}, {"account", owner}, {"request", request}};
+        shop_activity_page(tab);
+    };
+    QWidget *host = router.page() ? router.page() : this;
+    if (product.isEmpty()) {
+        auto *dialog = new QMessageBox(host);
+        dialog->setObjectName(QStringLiteral("ShopConfirmation"));
+        dialog->setWindowTitle(title);
+        dialog->setText(detail);
+        dialog->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        AppStyle::dialog(dialog, QStringLiteral("ONAYLA"), QStringLiteral("VAZGEÇ"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QMessageBox::accepted, this, [send] { send(QString(), 1, {}); });
+        dialog->resize(590, 190);
+        dialog->show();
+        return;
+    }
+    auto *review = new VisualReviewDialog(host);
+    review->setObjectName(QStringLiteral("PurchaseConfirmation"));
+    review->configure(QStringLiteral("SATIN AL"), QStringLiteral("SATIN AL"));
+    review->show_product(nullptr, title);
+    const bool dual = retail.value("dual").toBool();
+    review->choose_payment(retail.value("prices").toMap(), retail,
+                           product == u"rename_card" ? QStringLiteral("hearts") : QStringLiteral("coins"), dual ? 10 : 1);
+    if (!retail.value("campaign").toString().isEmpty()) {
+        auto *campaign = new QLabel(retail.value("campaign").toString());
+        campaign->setTextFormat(Qt::PlainText);
+        campaign->setStyleSheet(QStringLiteral("color:#d7bc83;"));
+        review->body->addWidget(campaign);
+    }
+    if (!detail.isEmpty()) {
+        auto *note = new QLabel(detail);
+        note->setTextFormat(Qt::PlainText);
+        review->body->addWidget(note);
+    }
+    if (!offer.isEmpty()) {
+        auto *toggle = new QPushButton(QStringLiteral("SANDIK ORANLARI"));
+        toggle->setObjectName(QStringLiteral("ReviewChestOdds"));
+        auto *odds = new QScrollArea;
+        odds->setObjectName(QStringLiteral("ReviewChestOddsRows"));
+        odds->setFixedHeight(72);
+        odds->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        odds->setWidgetResizable(true);
+        auto *rows = new QWidget;
+        auto *column = new QVBoxLayout(rows);
+        for (const QString &row : ShopActivityPage::chest_odds_rows(offer)) {
+            auto *label = new QLabel(row);
+            label->setTextFormat(Qt::PlainText);
+            column->addWidget(label);
+        }
+        odds->setWidget(rows);
+        odds->hide();
+        connect(toggle, &QPushButton::clicked, review, [review, odds] {
+            odds->setVisible(!odds->isVisible());
+            QTimer::singleShot(0, review, [review] { review->show_review(); });
+        });
+        review->body->addWidget(toggle);
+        review->body->addWidget(odds);
+    }
+    connect(review, &VisualReviewDialog::confirmed, this, [review, send, retail] {
+        send(review->payment_currency, review->quantity, retail);
+    });
     review->show_review();
 }
 

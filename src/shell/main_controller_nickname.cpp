@@ -72,6 +72,10 @@ void MainController::_online_authenticated() {
         market_page();
         return;
     }
+    if (login_destination == u"activity") {
+        shop_activity_page(activity_tab);
+        return;
+    }
     if (username_of(held).isEmpty()) {
         profile_gate = true;
         nickname_page();
@@ -100,7 +104,7 @@ void MainController::_profile_completed(const QVariantMap &values) {
         _account_page_completed();
         return;
     }
-    if (login_destination == u"market") {
+    if (login_destination == u"market" || login_destination == u"activity") {
         profile_gate = false;
         _online_authenticated();
         return;

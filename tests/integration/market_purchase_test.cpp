@@ -3,6 +3,7 @@
 // confirmation answers SHOP_CHANGED without a charge.
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
+#include "market/chest_reward_screen.h"
 #include "market/market_screen.h"
 #include "market/visual_review_dialog.h"
 #include "services/coin_wallet.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -179,6 +181,53 @@ TEST_F(MarketPurchaseTest, AReviewConfirmedAfterLeavingTheMarketSendsNothing) {
     until([] { return false; }, 300);
     EXPECT_FALSE(controller->wallet->state.value("owned").toStringList().contains("disk:aurora"));
     EXPECT_EQ(coins(), 1000);
+}
+
+// A chest from the market's chest tab: bought at the server's price after its review, then opened from the
+// inventory; the prize is drawn by the server and shown on the reward screen, and it is the account's.
+TEST_F(MarketPurchaseTest, AChestIsBoughtThenOpenedAndItsPrizeShown) {
+    ASSERT_NO_FATAL_FAILURE(open_market());
+    ASSERT_TRUE(sql("INSERT INTO promo_codes (code, coins, hearts) VALUES (?, ?, ?)", {"SANDIK", 1000, 0}));
+    ASSERT_NO_FATAL_FAILURE(redeem("SANDIK"));
+    screen()->findChild<QPushButton *>("MarketExtras")->click();
+    ASSERT_EQ(controller->screen(), Screen::MARKET_ACTIVITY);
+    QPushButton *buy = nullptr;
+    ASSERT_TRUE(until([&] {
+        buy = controller->pages().page()->findChild<QPushButton *>("BuyChest");
+        return buy != nullptr;
+    })) << controller->pages().status()->text().toStdString();
+    EXPECT_EQ(buy->text(), "300 DİSK  /  30 KALP");
+    buy->click();
+    auto *review = controller->pages().page()->findChild<VisualReviewDialog *>("PurchaseConfirmation");
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->payment_currency, "coins");
+    review->confirm_button()->click();
+    ASSERT_TRUE(until([&] { return controller->chest_attempt.isEmpty() && controller->pages().page() &&
+                                   controller->pages().page()->findChild<QPushButton *>("BuyChest"); }));
+    ASSERT_TRUE(until([&] { return coins() == 700; })) << "charged the server's price once";
+
+    controller->shop_activity_page("inventory");
+    QPushButton *open = nullptr;
+    ASSERT_TRUE(until([&] {
+        open = controller->pages().page()->findChild<QPushButton *>("OpenChest");
+        return open != nullptr;
+    }));
+    open->click();
+    auto *confirm = controller->pages().page()->findChild<QMessageBox *>("ShopConfirmation");
+    ASSERT_TRUE(confirm);
+    confirm->accept();
+    ChestRewardScreen *reward = nullptr;
+    ASSERT_TRUE(until([&] {
+        reward = controller->pages().page() ? controller->pages().page()->findChild<ChestRewardScreen *>("ChestReward") : nullptr;
+        return reward != nullptr;
+    }));
+    const QString destination = reward->destination();
+    EXPECT_TRUE(destination == u"Koleksiyonuna eklendi" || destination == u"Envanterine eklendi" ||
+                destination == u"Bakiyene eklendi")
+        << destination.toStdString();
+    reward->findChild<QPushButton *>("ReturnToInventory")->click();
+    ASSERT_TRUE(until([&] { return controller->pages().page() && controller->pages().page()->findChild<QLabel *>("CardTitle"); }));
+    EXPECT_EQ(controller->activity_tab, "inventory");
 }
 
 }  // namespace

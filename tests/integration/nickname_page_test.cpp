@@ -1,6 +1,7 @@
 // The nickname page as the gate before the quick match, against the real kovrat-server on loopback: a device
 // whose account has no username gets the page first, its save goes through the server's "/profile" and only
 // then does the quick match page open.
+#include "core/base/log.h"
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
 #include "services/server_profile.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -54,6 +56,23 @@ protected:
     void SetUp() override {
         TempDataDir::SetUp();
         ASSERT_TRUE(server.start()) << server.output().toStdString();
+        // Every status line shown, in order: the quick match page that follows a save may put its own line over
+        // the saved one before a test looks.
+        Log::set_sink([this](const QString &line) {
+            std::fprintf(stdout, "%s\n", qPrintable(line));
+            static const QString STATUS = QStringLiteral("KOVRAT status: ");
+            if (!line.startsWith(STATUS)) return;
+            const QMutexLocker lock(&shown_guard);
+            shown.append(line.mid(STATUS.size()));
+        });
+    }
+    void TearDown() override {
+        Log::set_sink({});
+        TempDataDir::TearDown();
+    }
+    bool was_shown(const QString &text) {
+        const QMutexLocker lock(&shown_guard);
+        return shown.contains(text);
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
         QElapsedTimer waited;
@@ -83,6 +102,8 @@ protected:
     }
 
     ServerProcess server;
+    QMutex shown_guard;
+    QStringList shown;
 };
 
 // The page's tree, by node names and the texts the player reads.
@@ -178,7 +199,7 @@ TEST_F(NicknamePageTest, QuickMatchWaitsForTheNameThenGoesOn) {
     ASSERT_TRUE(accept);
     accept->click();
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
-    EXPECT_EQ(device.status(), SAVED);
+    EXPECT_TRUE(was_shown(SAVED));
     EXPECT_FALSE(device.controller->profile_gate);
 
     device.controller->menu();
@@ -195,7 +216,7 @@ TEST_F(NicknamePageTest, TheEnterKeySavesTheName) {
     device.field()->setText(QStringLiteral("Forvet_8"));
     emit device.field()->returnPressed();
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
-    EXPECT_EQ(device.status(), SAVED);
+    EXPECT_TRUE(was_shown(SAVED));
 }
 
 // "DAHA SONRA" and the back key leave without a name: the gate is cleared, home is shown and the quick match

@@ -26,7 +26,7 @@ protected:
             if (!file.open(QIODevice::ReadOnly)) continue;
             const QString text = QString::fromUtf8(file.readAll());
             if (!text.startsWith("To: " + address + "\n")) continue;
-            return QRegularExpression("X-Kovrat-Code: (\\d{6})").match(text).captured(1);
+            return QRegularExpression("X-Kovrat-Code: (\\d{8})").match(text).captured(1);
         }
         return {};
     }
@@ -101,7 +101,7 @@ TEST_P(LinkFacesTest, EmailCodesAreLimitedInTimeAttemptsAndOwner) {
     // Another code for the same address has to wait.
     EXPECT_EQ(post("/email/challenge", {{"email", address}, {"action", "link"}}).error_code(), "EMAIL_RATE_LIMIT");
     const QString code = mailed_code(address);
-    const QString wrong = code == "000000" ? "111111" : "000000";
+    const QString wrong = code == "00000000" ? "11111111" : "00000000";
     auto complete = [&](const QString &with, const DeviceKey *device = nullptr) {
         return post("/email/complete", {{"nonce", held.value("nonce")}, {"code", with}, {"confirm_recovery", false}},
                     device);

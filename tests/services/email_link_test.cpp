@@ -19,7 +19,7 @@ protected:
         if (files.isEmpty()) return {};
         QFile file(outbox.filePath(files.last()));
         if (!file.open(QIODevice::ReadOnly)) return {};
-        return QRegularExpression("X-Kovrat-Code: (\\d{6})").match(QString::fromUtf8(file.readAll())).captured(1);
+        return QRegularExpression("X-Kovrat-Code: (\\d{8})").match(QString::fromUtf8(file.readAll())).captured(1);
     }
     void wait_idle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !link.busy; }, 9000)); }
 
@@ -39,8 +39,8 @@ TEST_F(EmailLinkTest, LinksThroughTheMailedCodeAndKeepsTheNonceAfterAWrongOne) {
     wait_idle();
     ASSERT_EQ(sent.size(), 1) << (failed.isEmpty() ? "" : failed.last().at(0).toString().toStdString());
     const QString code = mailed_code();
-    ASSERT_EQ(code.size(), 6);
-    link.verify(code == "000000" ? "111111" : "000000");
+    ASSERT_EQ(code.size(), 8);
+    link.verify(code == "00000000" ? "11111111" : "00000000");
     link.verify(code);
     EXPECT_EQ(failed.last().at(0).toString(), "Önceki istek sürüyor; biraz bekle.") << "busy, not expired";
     wait_idle();
