@@ -25,12 +25,11 @@ QString DocumentSigner::default_key_file() {
     return configured.isEmpty() ? QStringLiteral(KOVRAT_DEV_SIGNING_PRIVATE_KEY_FILE) : configured;
 }
 
-bool DocumentSigner::load(const QString &pem_file, QString *error) {
+Outcome DocumentSigner::load(const QString &pem_file) {
     key.reset();
     QFile file(pem_file);
     if (pem_file.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("signing key file cannot be read");
-        return false;
+        return Failure{QStringLiteral("signing key file cannot be read")};
     }
     QByteArray pem = file.read(16384);
     BIO *bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
@@ -40,12 +39,11 @@ bool DocumentSigner::load(const QString &pem_file, QString *error) {
     ERR_clear_error();
     if (!pkey || EVP_PKEY_get_base_id(pkey) != EVP_PKEY_RSA || EVP_PKEY_get_bits(pkey) != 2048) {
         EVP_PKEY_free(pkey);
-        if (error) *error = QStringLiteral("signing key is not an RSA-2048 private key");
-        return false;
+        return Failure{QStringLiteral("signing key is not an RSA-2048 private key")};
     }
     key = std::make_unique<Key>();
     key->pkey = pkey;
-    return true;
+    return Done{};
 }
 
 bool DocumentSigner::loaded() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,7 +22,8 @@ public:
     // The key file the server uses: KOVRAT_SIGNING_PRIVATE_KEY when set, else the build tree's development key.
     static QString default_key_file();
 
-    bool load(const QString &pem_file, QString *error = nullptr);
+    // Loads the RSA-2048 private key of `pem_file`; a failure says why none is loaded.
+    Outcome load(const QString &pem_file);
     bool loaded() const;
 
     QByteArray sign(const QByteArray &data) const;

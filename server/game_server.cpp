@@ -63,11 +63,10 @@ bool GameServer::_open_storage(ServerDatabase &database, const Settings &setting
     probe.remove();
     const bool sqlite = settings.database.isEmpty();
     const QString file = sqlite ? QDir(folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME)) : settings.database;
-    QString cause;
-    if (!database.open(file, &cause)) {
+    if (const Outcome opened = database.open(file); !opened) {
         // A server address may carry a password: only its kind is named.
         const QString where = sqlite ? file : QStringLiteral("at the --database address");
-        if (error) *error = QStringLiteral("database %1 cannot be opened: %2").arg(where, cause);
+        if (error) *error = QStringLiteral("database %1 cannot be opened: %2").arg(where, opened.reason());
         return false;
     }
     return true;
@@ -121,7 +120,7 @@ bool GameServer::start(const Settings &settings, QString *error) {
     if (!_open_storage(storage, settings, error)) return false;
     const QString key_file =
         settings.signing_key_file.isEmpty() ? DocumentSigner::default_key_file() : settings.signing_key_file;
-    const bool signing = document_signer.load(key_file);
+    const bool signing = document_signer.load(key_file).ok();
     tickets.use(storage.connection());
     context = std::make_unique<FaceContext>(FaceContext{storage, document_signer, settings.data_folder});
 

@@ -175,7 +175,13 @@ bool ServerDatabase::is_server_url(const QString &location) {
     return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
 }
 
-bool ServerDatabase::open(const QString &location, QString *error) {
+Outcome ServerDatabase::open(const QString &location) {
+    QString error;
+    if (_open(location, &error)) return Done{};
+    return Failure{error};
+}
+
+bool ServerDatabase::_open(const QString &location, QString *error) {
     close();
     {
         QSqlDatabase database;

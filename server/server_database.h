@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -36,7 +38,8 @@ public:
 
     // Opens (or creates) the database, a SQLite file or a postgresql://user:password@host:port/name address, and
     // applies the migrations it lacks, each in one transaction.
-    bool open(const QString &location, QString *error = nullptr);
+    // A failure says why; a server address is never part of it, as it may carry a password.
+    Outcome open(const QString &location);
     static bool is_server_url(const QString &location);
     void close();
 
@@ -54,6 +57,7 @@ public:
     QSqlDatabase connection() const;
 
 private:
+    bool _open(const QString &location, QString *error);
     bool _migrate(QString *error);
 
     QString connection_name;

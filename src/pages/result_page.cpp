@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -183,7 +184,77 @@ void ResultPage::_summary(QBoxLayout *column) {
 
 void ResultPage::_players(QBoxLayout *column) {
     PageKit::label(column, QStringLiteral("BİRLİKTE OYNADIKLARIN"), 24, GOLD);
-    PageKit::label(column, QStringLiteral("Bu antrenmanda sosyal oyuncu listesi yok."), 19, MUTED);
+    const QVariantMap entry = inputs.result.value(QStringLiteral("entry")).toMap();
+    if (entry.value(QStringLiteral("source")).toString() != QLatin1String("server")) {
+        PageKit::label(column, QStringLiteral("Bu antrenmanda sosyal oyuncu listesi yok."), 19, MUTED);
+        return;
+    }
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("ResultFriends"));
+    friends = new QVBoxLayout(list);
+    friends->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(list);
+}
+
+void ResultPage::render_friends(const QVariantMap &social, const QString &own_actor, bool available) {
+    if (!friends) return;
+    while (QLayoutItem *item = friends->takeAt(0)) {
+        if (QWidget *widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    friend_texts.clear();
+    const auto accounts_in = [&](const char *key) {
+        QStringList found;
+        for (const QVariant &row : social.value(QString::fromLatin1(key)).toList()) {
+            found.append(row.toMap().value(QStringLiteral("account")).toString());
+        }
+        return found;
+    };
+    QHash<QString, QString> account_of;
+    for (const QVariant &row : social.value(QStringLiteral("players")).toList()) {
+        const QVariantMap player = row.toMap();
+        const QString account = player.value(QStringLiteral("account")).toString();
+        static const QRegularExpression HEX32(QStringLiteral("^[0-9a-f]{32}$"));
+        if (HEX32.match(account).hasMatch()) account_of.insert(player.value(QStringLiteral("actor")).toString(), account);
+    }
+    const QStringList mates = accounts_in("friends"), sent = accounts_in("sent"), asked = accounts_in("requests");
+    const QVariantMap roster = inputs.result.value(QStringLiteral("roster")).toMap();
+    for (auto it = roster.cbegin(); it != roster.cend(); ++it) {
+        const QVariantMap member = it.value().toMap();
+        const int team = member.value(QStringLiteral("team"), 2).toInt();
+        if (it.key() == own_actor || (team != 0 && team != 1)) continue;
+        QString name = member.value(QStringLiteral("name")).toString();
+        if (name.isEmpty()) name = QStringLiteral("Oyuncu");
+        name = name.left(24);
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("ResultFriend"));
+        row->setStyleSheet(QStringLiteral("QWidget#ResultFriend { border: 2px solid %1; border-radius: 8px; }")
+                               .arg(team == 0 ? PALE_RED.name() : QColor(0x6f, 0x9d, 0xf0).name()));
+        auto *line = new QHBoxLayout(row);
+        // A button's text is never read as rich text: the name another player chose is shown as written.
+        const QString actor = it.key();
+        QPushButton *who = kit.button(line, name, [this, actor] { emit player_requested(actor); });
+        who->setObjectName(QStringLiteral("ResultFriendName"));
+        who->setFlat(true);
+        const QString account = account_of.value(actor);
+        QString state = QStringLiteral("request");
+        if (mates.contains(account)) state = QStringLiteral("friend");
+        if (sent.contains(account)) state = QStringLiteral("sent");
+        if (asked.contains(account)) state = QStringLiteral("accept");
+        const QString caption = state == u"friend"   ? QStringLiteral("ARKADAŞIN")
+                                : state == u"sent"   ? QStringLiteral("İSTEK GÖNDERİLDİ")
+                                : state == u"accept" ? QStringLiteral("KABUL ET")
+                                                     : QStringLiteral("ARKADAŞ EKLE");
+        QPushButton *action = kit.button(line, caption, [this, state, account] { emit friend_action(state, account); });
+        action->setObjectName(QStringLiteral("ResultFriendAction"));
+        action->setEnabled(available && !account.isEmpty() && (state == u"request" || state == u"accept"));
+        friends->addWidget(row);
+        friend_texts.append(name + QStringLiteral("  ·  ") + caption);
+    }
+    if (friend_texts.isEmpty()) {
+        friends->addWidget(new QLabel(QStringLiteral("Bu maçta eklenebilecek oyuncu yok.")));
+        friend_texts.append(QStringLiteral("Bu maçta eklenebilecek oyuncu yok."));
+    }
 }
 
 void ResultPage::_highlights(QBoxLayout *column) {

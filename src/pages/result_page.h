@@ -50,12 +50,21 @@ public:
     // null where the result has none.
     void set_experience(const QVariantMap &experience);
     QLabel *experience_line() const { return experience; }
+    // The co-players of a server match ("ResultFriends"), from the result's roster without the own actor and
+    // spectators, each with a friend button whose state the social view gives; `available` false (no social
+    // service) turns the buttons off.
+    void render_friends(const QVariantMap &social, const QString &own_actor, bool available);
+    QStringList friend_rows() const { return friend_texts; }
     QLabel *coin_line() const { return coins; }
 
 signals:
     void tab_selected(const QString &tab);
     // The coin section's "YENİLE": the wallet is to be asked again.
     void coins_refresh_requested();
+    // A friend button: "request" or "accept" for an account.
+    void friend_action(const QString &kind, const QString &account);
+    // A co-player's name: their player card.
+    void player_requested(const QString &actor);
     void share_requested();
     void close_requested();
 
@@ -73,6 +82,8 @@ private:
     QWidget *details = nullptr;
     QLabel *experience = nullptr;
     QLabel *coins = nullptr;
+    QBoxLayout *friends = nullptr;
+    QStringList friend_texts;
     QStringList hero;
     QStringList summary;
     QStringList captions;

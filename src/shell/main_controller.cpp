@@ -541,6 +541,22 @@ void MainController::result_page() {
     auto *page = new ResultPage(inputs, kit, frame);
     result_view = page;
     connect(page, &ResultPage::coins_refresh_requested, this, &MainController::refresh_wallet);
+    connect(page, &ResultPage::friend_action, this, [this](const QString &kind, const QString &account) {
+        if (!road || !road->lobby.available()) return;
+        road->lobby.social_action(kind, account);
+        road->lobby.social_action(QStringLiteral("get"));
+    });
+    connect(page, &ResultPage::player_requested, this, [this](const QString &actor) {
+        // The next social view opens the co-player's card.
+        if (!road || !road->lobby.available() || actor == road->actor()) return;
+        pending_friend_actor = actor;
+        road->lobby.social_action(QStringLiteral("get"));
+    });
+    refresh_result_friends();
+    if (road && road->lobby.available() &&
+        last_result.value(QStringLiteral("entry")).toMap().value(QStringLiteral("source")) == QStringLiteral("server")) {
+        road->lobby.social_action(QStringLiteral("get"));
+    }
     if (page->coin_line()) {
         update_result_coins();
         refresh_wallet();

@@ -188,6 +188,7 @@ public:
     // 2.5 s while the result or the home page shows).
     void update_result_coins();
     void update_result_experience();
+    void refresh_result_friends();
     void refresh_result_experience(const QString &match_id, int attempt = 0);
     // A server text for the status line: an unknown code comes through as itself, so it is cleaned of control
     // and format characters and cut to a status line's length.

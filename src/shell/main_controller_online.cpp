@@ -372,6 +372,12 @@ void MainController::update_result_coins() {
     if (!wallet->state.isEmpty() && !wallet->busy) line->setText(QStringLiteral("Ödül yok / kayıt bekleniyor · YENİLE"));
 }
 
+void MainController::refresh_result_friends() {
+    if (router.screen() != Screen::MATCH_RESULT || !result_view) return;
+    result_view->render_friends(road ? road->lobby.social_view : QVariantMap(), road ? road->actor() : QString(),
+                                road && road->lobby.available());
+}
+
 void MainController::update_result_experience() {
     if (!result_view) return;
     result_view->set_experience(current_profile().value(QStringLiteral("experience")).toMap());

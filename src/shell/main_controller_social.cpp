@@ -100,6 +100,7 @@ void MainController::_social_changed() {
     render_friends();
     if (router.screen() == Screen::PLAYER_CARD) render_player_card();
     if (!pending_friend_actor.isEmpty()) _show_friend_dialog();
+    refresh_result_friends();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -175,6 +175,9 @@ TEST_F(OnlineLifecycleTest, AShortTripToTheBackgroundRecoversAndTheMatchEnds) {
             << coins->text().toStdString() << " / " << experience->text().toStdString();
         EXPECT_TRUE(experience->text().contains(u"XP  ·  Seviye")) << experience->text().toStdString();
     }
+    ASSERT_EQ(ana.controller->result_view->friend_rows().size(), 1);
+    EXPECT_TRUE(ana.controller->result_view->friend_rows().first().startsWith(u"Bora_20  ·  "))
+        << "the co-player is listed";
     for (Phone *p : {&ana, &bora}) {
         EXPECT_TRUE(p->stored("target").isEmpty()) << "a completed match leaves no hint";
         EXPECT_TRUE(p->outcomes().isEmpty()) << "nor an unresolved match";

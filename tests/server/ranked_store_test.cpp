@@ -25,8 +25,8 @@ protected:
             if (!postgres) GTEST_SKIP() << "PostgreSQL is not available here";
             location = postgres->create_database();
         }
-        QString error;
-        ASSERT_TRUE(database.open(location, &error)) << error.toStdString();
+        const Outcome opened = database.open(location);
+        ASSERT_TRUE(opened) << opened.reason().toStdString();
         accounts = std::make_unique<AccountStore>(database.connection());
         store = std::make_unique<RankedStore>(*accounts);
     }

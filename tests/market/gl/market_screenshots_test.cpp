@@ -1,0 +1,87 @@
+// Screenshots of the market, a product detail and the chest reward screen on the virtual display, read back
+// pixel by pixel: each is drawn (not blank), and the detail panel changes when another product is selected.
+// The pictures are written to KOVRAT_SCREENSHOT_DIR when it is set.
+#include "market/chest_reward_screen.h"
+#include "market/market_screen.h"
+#include "market/market_test_market.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kovrat {
+namespace {
+
+using testing::TestMarket;
+
+void settle(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Distinct colours in a grid of samples: a blank or single-colour picture has one or two.
+int colours(const QImage &image, const QRect &area) {
+    QSet<QRgb> seen;
+    for (int y = area.top(); y < area.bottom(); y += 7) {
+        for (int x = area.left(); x < area.right(); x += 7) seen.insert(image.pixel(x, y));
+    }
+    return int(seen.size());
+}
+
+void keep(const QImage &image, const QString &name) {
+    const QString folder = qEnvironmentVariable("KOVRAT_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) image.save(QDir(folder).filePath(name));
+}
+
+TEST(MarketScreenshotsTest, TheMarketAProductDetailAndTheChestScreenAreDrawn) {
+    TestMarket shop;
+    shop.install();
+    MarketScreen screen(shop.market);
+    screen.resize(1280, 720);
+    screen.show();
+    screen.configure("plain", "classic", {}, {}, true);
+    QSignalSpy prepared(&screen, &MarketScreen::catalog_prepared);
+    QElapsedTimer waited;
+    waited.start();
+    while (prepared.isEmpty() && waited.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(prepared.count(), 1);
+    screen.set_wallet(shop.wallet(600, {"disk:aurora"}, 12));
+    settle(200);
+    const QImage market = screen.grab().toImage();
+    keep(market, "market.png");
+    ASSERT_EQ(market.size(), QSize(1280, 720));
+    EXPECT_GT(colours(market, market.rect()), 40) << "the page is drawn";
+
+    QWidget *detail = screen.findChild<QWidget *>("ProductDetail");
+    ASSERT_TRUE(detail);
+    const QImage plain = detail->grab().toImage();
+    screen.findChild<QPushButton *>("SkinChoice8")->click();  // Aurora, owned
+    settle(100);
+    const QImage aurora = detail->grab().toImage();
+    keep(aurora, "product-detail.png");
+    EXPECT_GT(colours(aurora, aurora.rect()), 20);
+    EXPECT_NE(plain, aurora) << "another product draws another detail";
+
+    QWidget host;
+    host.resize(1280, 720);
+    host.show();
+    auto *reward = new ChestRewardScreen(shop.market, &host);
+    reward->reveal("ball", "neon", "Neon", [] {});
+    settle(400);
+    const QImage chest = host.grab().toImage();
+    keep(chest, "chest-reward.png");
+    EXPECT_GT(colours(chest, chest.rect()), 30);
+    EXPECT_EQ(reward->destination(), "Koleksiyonuna eklendi");
+}
+
+}  // namespace
+}  // namespace kovrat
