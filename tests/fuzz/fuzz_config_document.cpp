@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ConfigDocument document;
     if (document.parse(text)) {
         ConfigDocument again;
-        fuzz::require(again.parse(document.text()));
+        fuzz::require(again.parse(document.text()).ok());
         fuzz::require(again == document);
     }
     // Half the input as the main file, the rest as its backup.
