@@ -180,8 +180,8 @@ void MainController::set_profile_tab(const QString &id) {
     } else if (id == u"collection") {
         market_page(true);
     } else if (id == u"friends") {
-        // The friends page is not in this build yet.
-        message(QString::fromUtf8(ONLINE_MISSING));
+        // The same road as the home page's friends tile: sign-in first, then the friends page.
+        online_from_menu(QStringLiteral("friends"));
     } else if (TABS.contains(id)) {
         if (id != u"edit") profile_draft.clear();
         profile_tab = id;

@@ -284,6 +284,11 @@ TEST_F(ProfileTabsTest, TheHomePageLeadsToTheProfileAndTheAccountPages) {
     EXPECT_EQ(controller->screen(), Screen::PROFILE) << "the match history returns to the profile";
     controller->handle_back(false);
     EXPECT_EQ(controller->screen(), Screen::MENU);
+
+    // The profile's friends link takes the home page's road to the friends page.
+    controller->profile_page();
+    controller->set_profile_tab(QStringLiteral("friends"));
+    EXPECT_TRUE(until([&] { return controller->screen() == Screen::FRIENDS; })) << status().toStdString();
 }
 
 }  // namespace
