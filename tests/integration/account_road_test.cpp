@@ -22,6 +22,7 @@
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
+#include "support/wait_until.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -54,13 +55,7 @@ using kovrat::testing::ServerProcess;
 const QString ADDRESS = QStringLiteral("oyuncu@example.com");
 
 bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < limit_ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done()) return true;
-    }
-    return false;
+    return kovrat::testing::wait_until(done, limit_ms);
 }
 
 struct Device {

@@ -11,6 +11,7 @@
 #include "shell/screen_print.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -53,13 +54,7 @@ protected:
         TempDataDir::TearDown();
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 10000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::wait_until(done, limit_ms);
     }
     bool sql(const QString &statement, const QVariantList &values = {}) {
         QSqlDatabase db = QSqlDatabase::contains(QStringLiteral("market-test"))

@@ -11,6 +11,7 @@
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,13 +76,7 @@ protected:
         return shown.contains(text);
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::wait_until(done, limit_ms);
     }
     // Quick match from the home page, up to the nickname page that a fresh account gets; with `terms` the
     // account then accepts the user terms, without which the server takes no name.

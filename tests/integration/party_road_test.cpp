@@ -10,6 +10,7 @@
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,13 +56,7 @@ protected:
         ASSERT_TRUE(server.start()) << server.output().toStdString();
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::wait_until(done, limit_ms);
     }
     ServerProcess server;
 };

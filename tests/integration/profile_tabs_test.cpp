@@ -15,6 +15,7 @@
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
+#include "support/wait_until.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -36,13 +37,7 @@ namespace kovrat {
 namespace {
 
 bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < limit_ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done()) return true;
-    }
-    return false;
+    return kovrat::testing::wait_until(done, limit_ms);
 }
 
 class ProfileTabsTest : public kovrat::testing::TempDataDir {

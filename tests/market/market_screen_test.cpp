@@ -3,6 +3,7 @@
 // gift-code dialog.
 #include "market/market_screen.h"
 #include "market_test_market.h"
+#include "support/wait_until.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -43,13 +44,7 @@ protected:
         return screen;
     }
     static bool until(const std::function<bool()> &done, int limit_ms = 5000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::wait_until(done, limit_ms);
     }
     static QStringList visible_titles(MarketScreen &screen) {
         QStringList titles;

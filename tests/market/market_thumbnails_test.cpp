@@ -5,6 +5,7 @@
 #include "market/thumbnail_cache.h"
 #include "market/thumbnail_stage.h"
 #include "market_test_market.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,13 +44,7 @@ private:
 };
 
 bool until(const std::function<bool()> &done, int limit_ms = 5000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < limit_ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done()) return true;
-    }
-    return false;
+    return kovrat::testing::wait_until(done, limit_ms);
 }
 
 TEST(ThumbnailCacheTest, TheOldestInsertionGoesFirstAndReadingDoesNotRejuvenate) {
