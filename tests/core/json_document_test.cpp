@@ -175,6 +175,9 @@ TEST(JsonDocumentTest, TheLimitsOfAUseBoundWhatItReadsAndWrites) {
         // Without the limits of this use every one is a document.
         EXPECT_TRUE(JsonReader::read(c.text, JsonLimits::document()).ok()) << c.text;
     }
-    EXPECT_TRUE(JsonWriter::write(QVariantList{QVariantList{1}}, tight).ok());
-    EXPECT_FALSE(JsonWriter::write(QVariantList{QVariantList{QVariantList{1}}}, tight).ok());
+    // Each level wrapped in a QVariant: a braced list of one list would be that list again, not a deeper one.
+    const QVariant two_deep = QVariantList{QVariant(QVariantList{1})};
+    const QVariant three_deep = QVariantList{two_deep};
+    EXPECT_TRUE(JsonWriter::write(two_deep, tight).ok());
+    EXPECT_FALSE(JsonWriter::write(three_deep, tight).ok());
 }
