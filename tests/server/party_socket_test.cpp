@@ -6,6 +6,7 @@
 #include "server/faces/socket_face.h"
 #include "server/game_server.h"
 #include "server/in_process_server_test.h"
+#include "server/socket_players.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -25,57 +26,8 @@ namespace {
 // Parties over the real sockets of a running game server: invitations between friends, the leader's search,
 // one team.
 
-// One player on the real socket of a running game server: admitted with its own device key's ticket.
-struct Player {
-    DeviceKey key;
-    QString actor;
-    std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
-    QList<QVariantMap> received;
-
-    void send(const QVariantMap &message) { socket->sendBinaryMessage(DedicatedWire::encode(message)); }
-    // Waits for the next message of `type` after those already taken.
-    QVariantMap next(const QString &type) {
-        QVariantMap found;
-        const bool arrived = QTest::qWaitFor(
-            [&] {
-                for (qsizetype i = 0; i < received.size(); ++i) {
-                    if (received.at(i).value("type") == QVariant(type)) {
-                        found = received.takeAt(i);
-                        return true;
-                    }
-                }
-                return false;
-            },
-            5000);
-        EXPECT_TRUE(arrived) << "no " << type.toStdString();
-        return found;
-    }
-};
-
-class PartySocketTest : public InProcessServerTest {
+class PartySocketTest : public SocketPlayersTest {
 protected:
-    std::unique_ptr<Player> connect(const QString &key_name) {
-        auto player = std::make_unique<Player>();
-        EXPECT_TRUE(player->key.load_or_create(folder.filePath(key_name)));
-        player->actor = DeviceKey::actor_of(player->key.public_der());
-        ServerRequest auth;
-        auth.method = "POST";
-        auth.path = QStringLiteral("/auth");
-        auth.headers.append(
-            {"Authorization", "Bearer " + ConnectToken::make(player->key, QDateTime::currentSecsSinceEpoch()).toLatin1()});
-        const ServerReply reply = server.game_gate().answer(auth);
-        EXPECT_EQ(reply.status, 200);
-        const QString ticket = QJsonDocument::fromJson(reply.body).object().value("ticket").toString();
-        Player *raw = player.get();
-        QObject::connect(raw->socket.get(), &QWebSocket::binaryMessageReceived, raw->socket.get(),
-                         [raw](const QByteArray &bytes) { raw->received.append(DedicatedWire::decode_from_server(bytes, true)); });
-        QSignalSpy opened(raw->socket.get(), &QWebSocket::connected);
-        raw->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
-        EXPECT_TRUE(opened.wait(5000));
-        raw->send({{"type", "hello"}, {"protocol", DedicatedWire::VERSION}, {"ticket", ticket}});
-        EXPECT_FALSE(raw->next("welcome").isEmpty());
-        return player;
-    }
 
     // Two players made friends through the social requests.
     void befriend(Player &a, Player &b) {
