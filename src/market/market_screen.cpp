@@ -1010,8 +1010,10 @@ void MarketScreen::_thumbnail_grab(int revision, int index, int waited) {
         _end_batch(revision);
         return;
     }
-    if (!stage->drawn() && waited < 30) {
-        QTimer::singleShot(0, this, [this, revision, index, waited] { _thumbnail_grab(revision, index, waited + 1); });
+    // The offscreen renderer draws on its own frame timer, not on the next turn of the event loop: the wait
+    // is counted in frames, so a busy machine delays a picture instead of losing it.
+    if (!stage->drawn() && waited < THUMBNAIL_WAIT_FRAMES) {
+        QTimer::singleShot(FRAME_MS, this, [this, revision, index, waited] { _thumbnail_grab(revision, index, waited + 1); });
         return;
     }
     const QImage image = stage->picture();

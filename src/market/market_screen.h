@@ -51,6 +51,9 @@ class MarketScreen : public QWidget {
 
 public:
     static constexpr int TILES_PER_FRAME = 20;
+    static constexpr int FRAME_MS = 16;
+    // How long a thumbnail waits for its frame to be drawn before the batch moves on without it.
+    static constexpr int THUMBNAIL_WAIT_FRAMES = 120;
     static constexpr int COMPACT_SCREEN_HEIGHT = 600;
     static constexpr int COMPACT_TILE_HEIGHT = 152;
     static constexpr int TILE_HEIGHT = 176;
