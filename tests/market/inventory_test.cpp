@@ -3,6 +3,8 @@
 #include "kit/ui/boutique_style.h"
 #include "kit/ui/packaged_image.h"
 #include "kit/ui/widget_look.h"
+#include "core/catalog/remote_market.h"
+#include "market/chest_reward_screen.h"
 #include "market/inventory_card.h"
 #include "market/inventory_shelf.h"
 #include "market/item_artwork.h"
@@ -94,6 +96,25 @@ TEST(InventoryCardTest, ConfiguredCardDrawsTheTintedPictureTitleAndAccentSubtitl
     empty->configure("coins", "Disk", "");
     EXPECT_TRUE(empty->artwork->picture().isNull());
     EXPECT_EQ(empty->artwork->minimumHeight(), 220) << "an empty artwork area of full height";
+}
+
+TEST(InventoryCardTest, TheChestRevealShowsACardPrizeByItsInventoryPicture) {
+    RemoteMarket market;
+    for (const auto &[kind, item] : {std::pair{"bonus", "victory_pro"}, std::pair{"card", "rename_card"}}) {
+        QWidget root;
+        root.resize(900, 600);
+        auto *reward = new ChestRewardScreen(market, &root);
+        reward->reveal(kind, item, "Ödül", [] {});
+        root.show();
+        QCoreApplication::processEvents();
+        auto *token = reward->findChild<QWidget *>("RewardToken");
+        ASSERT_TRUE(token) << kind;
+        ASSERT_GT(token->width(), 20);
+        // The token paints the picture in its middle; the corner stays the stage's ground.
+        const QImage shot = token->grab().toImage();
+        const bool painted = shot.pixel(shot.width() / 2, shot.height() / 2) != shot.pixel(1, 1);
+        EXPECT_TRUE(painted) << kind << " " << item;
+    }
 }
 
 // A shelf whose slots build a labelled card and count how often each was built.
