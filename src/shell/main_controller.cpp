@@ -538,6 +538,7 @@ void MainController::result_page() {
     inputs.clips = moments.clips;
     inputs.tab = result_tab;
     inputs.scorer_name = [this](const GoalClip &clip) { return replay_scorer(clip); };
+    if (road && last_result.value(QStringLiteral("ranked")).toBool()) inputs.ranked_line = road->ranked.result_text();
     auto *page = new ResultPage(inputs, kit, frame);
     result_view = page;
     connect(page, &ResultPage::coins_refresh_requested, this, &MainController::refresh_wallet);
