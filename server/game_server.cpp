@@ -130,6 +130,7 @@ Outcome GameServer::start(const Settings &settings) {
     setup = std::make_unique<SetupFace>(*context);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue);
+    rooms->hub().set_match_threads(settings.match_threads);
     voice = std::make_unique<VoiceFace>(*sockets, *game_http_server, rooms->hub(), SocialStore(storage.connection()),
                                         settings.voice);
     accounts = std::make_unique<AccountFace>(storage.connection());
@@ -182,7 +183,8 @@ Outcome GameServer::start(const Settings &settings) {
     Log::event(QStringLiteral("server listening"), {{QStringLiteral("port"), game_port},
                                                     {QStringLiteral("release_port"), release_origin_port},
                                                     {QStringLiteral("signed"), signing},
-                                                    {QStringLiteral("schema"), storage.schema_version()}});
+                                                    {QStringLiteral("schema"), storage.schema_version()},
+                                                    {QStringLiteral("match_threads"), rooms->hub().match_threads()}});
     return Done{};
 }
 

@@ -57,6 +57,7 @@ public:
         QString database;          // empty: the data folder's SQLite file; else a postgresql:// address
         bool google_stand_in = false;  // run the stand-in Google ID-token issuer (no Google on this machine)
         QueueTimings queue;            // the quick match queues' times
+        int match_threads = 0;         // threads that step the matches; 0: one per core
         CompetitionTimings competition;  // the ranked queue's and the cups' times
         VoiceFace::Settings voice;     // voice mode and the relay's public base URL
     };

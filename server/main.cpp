@@ -28,6 +28,7 @@ int main(int argc, char **argv) {
     settings.database = options.database;
     settings.google_stand_in = options.google_stand_in;
     settings.queue = options.queue;
+    settings.match_threads = options.match_threads;
     settings.competition = options.competition;
     if (!options.voice_url.isEmpty()) settings.voice.base_url = options.voice_url;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
