@@ -26,6 +26,8 @@
 #include "shell/match_hud.h"
 #include "shell/match_stage.h"
 #include "pages/bot_selection_page.h"
+#include "pages/practice_records_page.h"
+#include "pages/training_selection_page.h"
 #include "pages/result_page.h"
 #include "pages/training_lobby_page.h"
 #include "shell/result_share.h"
@@ -482,6 +484,10 @@ void MainController::bot_selection_page() {
                                              [this] { play_selection_page(); });
     auto *page = new BotSelectionPage(kit, frame, team_size, bot_level);
     connect(page, &BotSelectionPage::start_requested, this, [this](qint64 size, qint64 level) {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
         team_size = size;
         bot_level = level;
         start_training();
@@ -492,14 +498,24 @@ void MainController::training_selection_page() {
     PageKit::Frame frame = router.show_frame(Screen::TRAINING_SELECTION, QStringLiteral("Antrenman"),
                                        QStringLiteral("Kontrollerini öğren, ayarlarını dene ve maça hazırlan."),
                                        [this] { menu(); });
-    TrainingScreen::populate(
-        frame.page->parentWidget(), int(team_size), int(bot_level), [this] { start_practice(); },
-        [this](int size, int difficulty) {
-            team_size = std::clamp<qint64>(size, 1, TrainingScreen::MAX_TEAM_SIZE);
-            bot_level = std::clamp<qint64>(difficulty, 0, 3);
-            start_training();
-        },
-        [this] { practice_records_page(); });
+    auto *page = new TrainingSelectionPage(frame, int(team_size), int(bot_level));
+    connect(page, &TrainingSelectionPage::free_practice_requested, this, [this] {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
+        start_practice();
+    });
+    connect(page, &TrainingSelectionPage::bot_match_requested, this, [this](int size, int difficulty) {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
+        team_size = std::clamp<qint64>(size, 1, TrainingScreen::MAX_TEAM_SIZE);
+        bot_level = std::clamp<qint64>(difficulty, 0, 3);
+        start_training();
+    });
+    connect(page, &TrainingSelectionPage::records_requested, this, [this] { practice_records_page(); });
 }
 
 void MainController::practice_records_page() {
@@ -510,8 +526,14 @@ void MainController::practice_records_page() {
     for (const QString &drill : PracticeRecord::DRILLS) {
         records.insert(drill, PracticeRecord(drill, settings_file.path(), QStringLiteral("local")).best);
     }
-    TrainingScreen::populate_records(frame.page->parentWidget(), records,
-                                     [this](const QString &drill) { start_practice(false, drill); });
+    auto *page = new PracticeRecordsPage(frame, records);
+    connect(page, &PracticeRecordsPage::drill_requested, this, [this](const QString &drill) {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
+        start_practice(false, drill);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -150,6 +150,14 @@ TEST_F(RankedRoadTest, ARankedSearchHoldsTheQueueAndItsResultShowsTheLeagueLine)
     EXPECT_FALSE(ana.controller->quick_search(1));
     EXPECT_EQ(ana.controller->pages().status()->text(), QString::fromUtf8(MainController::CANCEL_SEARCH));
     EXPECT_FALSE(ana.controller->road->queue.active());
+    // Nor does an offline match start meanwhile; the bar keeps the search in view on that page.
+    ana.controller->bot_selection_page();
+    EXPECT_FALSE(shell.bar->isHidden());
+    ana.button("StartBotMatch")->click();
+    EXPECT_FALSE(ana.controller->playing);
+    EXPECT_EQ(ana.controller->pages().status()->text(), QString::fromUtf8(MainController::CANCEL_SEARCH));
+    shell.return_button->click();
+    EXPECT_EQ(ana.controller->screen(), Screen::RANKED) << "the bar leads back to the running search's page";
 
     bora.button("RankedSearch")->click();
     ASSERT_TRUE(until([&] { return ana.controller->offer_shown() && bora.controller->offer_shown(); }))
