@@ -20,6 +20,7 @@
 #include "menu/settings_screen.h"
 #include "menu/training_screen.h"
 #include "platform/thermal_status.h"
+#include "services/internet_guard.h"
 #include "services/release_check.h"
 #include "shell/headless_match_parts.h"
 #include "shell/live_match_parts.h"
@@ -142,6 +143,7 @@ void MainController::start_up(const QStringList &arguments) {
         fixed_id = loop->add_fixed_callback(this, 0, [this](double dt) { match_tick(dt); });
     }
     _read_settings();
+    _load_report_marks();
     // "--server URL" points this run at another game server; the launch options took it only when it passes
     // the one address rule.
     if (const QString other = LaunchOptions::parse(arguments.mid(1)).server; !other.isEmpty()) server_url = other;
@@ -150,20 +152,29 @@ void MainController::start_up(const QStringList &arguments) {
     }
     render_governor->thermal_status = ThermalStatus::reader();
     // Onboarding is a phone's first run; elsewhere a completed mark only turns the placeholder into the guest.
-    welcome_required = false;
+    ConfigDocument loaded;
+    settings_file.load(loaded);  // a first run has no file: it calls for the welcome page
+    welcome_required = PhoneOs::android() && SettingsFile::needs_welcome(loaded);
     const QString trimmed = prefs.nickname.trimmed();
-    if (prefs.onboarding_completed && (trimmed.isEmpty() || trimmed == QLatin1String(ShellPreferences::DEFAULT_NAME))) {
+    if ((welcome_required || prefs.onboarding_completed) &&
+        (trimmed.isEmpty() || trimmed == QLatin1String(ShellPreferences::DEFAULT_NAME))) {
         prefs.nickname = QString::fromUtf8(ShellPreferences::GUEST_NAME);
     }
     _start_link_poll();
-    menu();
+    if (welcome_required) {
+        welcome_page();
+    } else {
+        menu();
+    }
     if (!set_aside.isEmpty()) {
         message(set_aside.join(QLatin1Char(' ')));
     }
     // The network checks of start-up (connectivity, session restore, review prompt, release check) belong to
     // a display: a headless run starts none of them.
     startup_checks_started = release_checks_allowed();
+    _start_connectivity_guard();
     if (startup_checks_started) {
+        internet->start(server_url);
         QTimer::singleShot(0, this, &MainController::restore_startup_session);
         QTimer::singleShot(0, release_check, [check = release_check] { check->check_now(); });
     }
@@ -334,6 +345,9 @@ void MainController::menu() {
     login_destination = QStringLiteral("rooms");
     // Each visit of the home page may show a forfeit loss the server recorded meanwhile.
     QTimer::singleShot(0, this, &MainController::show_forfeit_notice);
+    // A level-up shown but not acknowledged is shown again on the next visit.
+    shown_level_reward.clear();
+    QTimer::singleShot(0, this, &MainController::show_level_reward);
     // Edits the settings page left unsaved are gone once home is shown.
     settings_draft.clear();
     auto *home = new MainMenu(market);
@@ -636,6 +650,9 @@ void MainController::share_result_card() {
 
 void MainController::handle_back(bool close) {
     if (!close && guided_training) {
+        return;
+    }
+    if (_notice_back(close)) {
         return;
     }
     if (!close && hud && hud->close_overlay()) {

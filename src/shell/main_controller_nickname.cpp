@@ -6,6 +6,8 @@
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 
+#include <QTimer>
+
 
 namespace kovrat {
 
@@ -89,6 +91,7 @@ void MainController::_profile_completed(const QVariantMap &values) {
     if (!username.isEmpty()) accept_display_name(username);
     if (wallet && wallet->account != values.value(QStringLiteral("account_id")).toString()) wallet->clear();
     if (router.screen() == Screen::MATCH_RESULT) update_result_experience();
+    if (router.screen() == Screen::MENU) QTimer::singleShot(0, this, &MainController::show_level_reward);
     if (router.screen() == Screen::NICKNAME && !username.isEmpty()) {
         const bool waiting = profile_gate;
         profile_gate = false;

@@ -154,6 +154,16 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
     EXPECT_FALSE(bora->named<QPushButton>("PlayerReport")->isEnabled());
     bora->c().open_player_card(ana->code(), QStringLiteral("Ana"));
     EXPECT_FALSE(bora->named<QPushButton>("PlayerReport")->isEnabled());
+    // The mark outlives the run: the next start of the program reads it back from the settings file.
+    {
+        RemoteMarket market;
+        FrameLoop loop;
+        MainController restarted(market, &loop);
+        restarted.quit_handler = [] {};
+        restarted.start_up({QStringLiteral("kovrat")});
+        EXPECT_EQ(restarted.reported_accounts, bora->c().reported_accounts);
+        EXPECT_EQ(restarted.reported_accounts.size(), 1);
+    }
     bora->c().close_player_card();
     ASSERT_EQ(bora->c().screen(), Screen::LOBBY);
 
