@@ -447,8 +447,21 @@ void MainController::fun_selection_page() {
         _mode_vitrine(PlayModes::fun_modes(), true, selected_fun_mode, QStringLiteral("fun"), Screen::FUN_SELECTION);
     connect(vitrine, &ModeSelectionScreen::selection_changed, this,
             [this](const QString &id) { selected_fun_mode = id; });
-    connect(vitrine, &ModeSelectionScreen::launch_requested, this, &MainController::online_from_menu);
-    connect(vitrine, &ModeSelectionScreen::bot_requested, this, [this](const QString &gameplay) { start_training(gameplay); });
+    // A queue search under way keeps every other way into play shut.
+    connect(vitrine, &ModeSelectionScreen::launch_requested, this, [this](const QString &gameplay) {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
+        online_from_menu(gameplay);
+    });
+    connect(vitrine, &ModeSelectionScreen::bot_requested, this, [this](const QString &gameplay) {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
+        start_training(gameplay);
+    });
 }
 
 void MainController::select_mode_family(const QString &group) {
@@ -466,6 +479,10 @@ void MainController::select_mode_family(const QString &group) {
 }
 
 void MainController::launch_play_mode(const QString &id) {
+    if (id != QLatin1String("quick") && queue_busy()) {
+        message(QString::fromUtf8(CANCEL_SEARCH));
+        return;
+    }
     if (id == QLatin1String("bots")) {
         bot_selection_page();
     } else if (id == QLatin1String("fun")) {
@@ -478,13 +495,26 @@ void MainController::launch_play_mode(const QString &id) {
     }
 }
 
+// The one way into every online destination: the release gate, the display name, then the sign-in routing.
 void MainController::online_from_menu(const QString &destination) {
-    login_destination = destination;
-    if (online_allowed) {
-        _online_authenticated();
+    if (!online_allowed) {
+        message(QString::fromUtf8(ONLINE_MISSING));
         return;
     }
-    message(QString::fromUtf8(ONLINE_MISSING));
+    // A required update turns every online entry into the updates page.
+    if (release_check && release_check->state() == ReleaseCheck::State::REQUIRED) {
+        update_return = QStringLiteral("menu");
+        updates_page();
+        return;
+    }
+    login_destination = destination;
+    const QString typed = name_input ? name_input->text().trimmed() : prefs.nickname.trimmed();
+    if (typed.isEmpty()) {
+        message(QString::fromUtf8(NAME_NEEDED));
+        return;
+    }
+    prefs.nickname = typed;
+    _online_authenticated();
 }
 
 // ---------------------------------------------------------------------------------------------------------

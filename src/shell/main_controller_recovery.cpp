@@ -190,6 +190,8 @@ void MainController::complete_foreground_recovery(qint64 now_ms) {
     const auto finish = [this, now_ms] {
         foreground_recovery_pending = false;
         if (application_paused || exiting) return;
+        // A level-up that came while the app was away shows once the home page is back in front.
+        QTimer::singleShot(0, this, &MainController::show_level_reward);
         if (foreground_room_ended) {
             remember_unresolved_match();
             stop_game();

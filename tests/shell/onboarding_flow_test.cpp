@@ -14,6 +14,7 @@
 #include "shell/controller_fixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -175,8 +176,8 @@ TEST_F(OnboardingFlowTest, TheAccessPageDuringOnboardingLeadsBackToTheWelcomePag
 
 // A link that arrives during onboarding is only kept; finishing opens it (asked first) instead of the tutorial.
 TEST_F(OnboardingFlowTest, ARoomLinkFromOnboardingIsOpenedInsteadOfTheTutorialOffer) {
-    controller->online_allowed = false;  // no server here: the online road stops at its first gate
     start();
+    controller->server_url.clear();  // no server here: the road is made but never signs in
     const QString room = QStringLiteral("0123456789abcdef01234567");
     const QString link = RoomInvite::link(room, QString(48, QLatin1Char('a')));
     ASSERT_FALSE(link.isEmpty());
@@ -190,6 +191,26 @@ TEST_F(OnboardingFlowTest, ARoomLinkFromOnboardingIsOpenedInsteadOfTheTutorialOf
     EXPECT_EQ(controller->pending_invite.value(QStringLiteral("room")), room);
     EXPECT_TRUE(controller->pending_invite.value(QStringLiteral("ask")).toBool());
     EXPECT_EQ(controller->login_destination, u"invite");
+}
+
+// The gates of every online entry that come before the server: nothing online opens over the welcome page,
+// and the home page's name field must hold a name.
+TEST_F(OnboardingFlowTest, OnlineEntriesWaitForOnboardingAndAName) {
+    start();
+    controller->online_from_menu(QStringLiteral("quick"));
+    EXPECT_EQ(controller->screen(), Screen::WELCOME);
+    EXPECT_EQ(controller->road, nullptr) << "no connection is opened during onboarding";
+
+    controller->enter_as_guest();
+    settle();
+    ASSERT_EQ(controller->screen(), Screen::MENU);
+    ASSERT_TRUE(controller->name_input);
+    controller->name_input->setText(QStringLiteral("   "));
+    controller->online_from_menu(QStringLiteral("rooms"));
+    EXPECT_EQ(controller->screen(), Screen::MENU);
+    EXPECT_EQ(status(), QString::fromUtf8(MainController::NAME_NEEDED));
+    EXPECT_EQ(controller->prefs.nickname, u"Misafir") << "an empty field leaves the name as it was";
+    EXPECT_EQ(controller->road, nullptr);
 }
 
 // The connectivity notice takes the back key for a new check and stays while the device is offline; a close
