@@ -78,7 +78,9 @@ protected:
             d->c().save_nickname();
             ASSERT_TRUE(until([&] { return d->c().screen() == Screen::FRIENDS || d->c().screen() == Screen::ROOMS; }));
             ASSERT_TRUE(until([&] { return d->lobby().available(); }));
+            // The players go by their short names, not their usernames, here as in the rooms.
             d->c().prefs.nickname = d->nickname;
+            d->lobby().display_name = d->nickname;
             d->c().friends_page();
             ASSERT_TRUE(until([&] { return !d->code().isEmpty(); }));
         }
