@@ -488,9 +488,10 @@ void MainController::record_completed_match() {
     context.server_match = match_server_id;
     context.roster = match_roster;
     moments.observe(*sim);
-    QString error;
-    last_result = MatchCompletion::record(journal, *sim, context, &error);
-    if (!last_result.value(QStringLiteral("saved")).toBool()) {
+    const MatchCompletion::Recorded recorded = MatchCompletion::record(journal, *sim, context);
+    last_result = recorded.last_result;
+    if (!recorded.saved) {
+        const QString &error = recorded.saved.reason();
         message(error.isEmpty() && router.status() ? router.status()->text() : error);
     }
     result_tab = QStringLiteral("summary");
