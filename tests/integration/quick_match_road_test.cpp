@@ -122,6 +122,7 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     }));
     EXPECT_FALSE(ana.controller->offer_shown()) << "the offer overlay goes with the offer";
     EXPECT_TRUE(shell.isHidden()) << "nothing of the queue lies over the match intro";
+    // The cards of the intro on show: each room view (the members' styles among them) draws it afresh.
     QStringList names;
     for (QFrame *frame : ana.controller->pages().page()->findChildren<QFrame *>()) {
         const auto *card = dynamic_cast<MatchPlayerCard *>(frame);
