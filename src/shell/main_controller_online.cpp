@@ -1,4 +1,6 @@
 #include "core/base/log.h"
+#include "match/ceremony/cup_ceremony.h"
+#include "menu/menu_music_controller.h"
 #include "pages/match_intro_page.h"
 #include "shell/main_controller.h"
 #include "shell/match_hud.h"
@@ -25,6 +27,8 @@ namespace kovrat {
 namespace {
 
 constexpr int ROAD_FRAME_MS = 16;
+// The cup ceremony's length as the server states it; any other length opens the usual lineup.
+constexpr qint64 CUP_CEREMONY_MS = 12000;
 
 bool matchmaking_view(const QVariantMap &view) { return view.value(QStringLiteral("matchmaking")).toBool(); }
 
@@ -167,6 +171,32 @@ void MainController::_leave_online_room() {
 }
 
 void MainController::match_intro_page() {
+    // A cup match opens with its 12-second ceremony in place of the lineup; room updates never restart it.
+    const QVariantMap cup = online_view.value(QStringLiteral("cup")).toMap();
+    if (cup.value(QStringLiteral("ceremony_ms")).toLongLong() == CUP_CEREMONY_MS) {
+        const QString room = online_view.value(QStringLiteral("id")).toString();
+        if (auto *running = dynamic_cast<CupCeremony *>(router.page());
+            running && router.screen() == Screen::MATCH_INTRO && running->room_id == room) {
+            return;
+        }
+        auto *ceremony = new CupCeremony(market);
+        ceremony->setObjectName(QStringLiteral("CupCeremony"));
+        ceremony->music_backend = audio_backend;
+        router.show(Screen::MATCH_INTRO, ceremony, nullptr, [this] { _leave_online_room(); });
+        if (music) music->set_match_active(true);
+        ceremony->configure(online_view, prefs.music);
+        // The show advances on the frame clock until its end; its last frame stays until the match starts.
+        auto *frames = new QTimer(ceremony);
+        frames->setInterval(ROAD_FRAME_MS);
+        connect(frames, &QTimer::timeout, ceremony, [ceremony, frames] {
+            if (!ceremony->update_frame()) frames->stop();
+        });
+        frames->start();
+        Log::write(QStringLiteral("KOVRAT"), QStringLiteral("match_intro"),
+                   {{QStringLiteral("actual_roster"), online_view.value(QStringLiteral("members")).toMap().size()},
+                    {QStringLiteral("waiting_for_authority"), true}});
+        return;
+    }
     PageKit::Frame frame = router.show_frame(Screen::MATCH_INTRO, QStringLiteral("MAÇ KADROSU"),
                                              QStringLiteral("Sahaya çıkılıyor…"), [this] { _leave_online_room(); });
     const QVariantMap members = online_view.value(QStringLiteral("members")).toMap();
