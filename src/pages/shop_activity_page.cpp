@@ -7,6 +7,7 @@
 #include "kit/ui/boutique_style.h"
 #include "kit/ui/currency_ui.h"
 #include "kit/ui/widget_look.h"
+#include "market/inventory_card.h"
 #include "market/mission_progress_view.h"
 #include "pages/shop_shelves.h"
 
@@ -147,7 +148,7 @@ void ShopActivityPage::draw_store(qint64 coins, qint64 hearts) {
     if (hearts_label) hearts_label->setText(QString::number(hearts));
     QGridLayout *grid = _grid(1);
     const bool disks = current == u"disks";
-    _card(grid, 0, 1, QStringLiteral("CurrencyPurchaseUnavailable"),
+    _card(grid, 0, 1, QStringLiteral("CurrencyPurchaseUnavailable"), disks ? QStringLiteral("disk") : QStringLiteral("hearts_starter"),
           disks ? QStringLiteral("Saflaştırılmış Disk") : QStringLiteral("Disk Kalbi"),
           QStringLiteral("Gerçek para ile satın alma henüz açılmadı."));
 }
@@ -169,16 +170,16 @@ QGridLayout *ShopActivityPage::_grid(int columns) {
     return grid;
 }
 
-QVBoxLayout *ShopActivityPage::_card(QGridLayout *grid, int index, int columns, const QString &name,
-                                     const QString &title, const QString &detail) {
-    auto *card = new QWidget;
-    card->setObjectName(name);
-    WidgetLook::set_panel(card, BoutiqueStyle::plate());
-    auto *inside = new QVBoxLayout(card);
-    line(inside, title, 24, BoutiqueStyle::TEXT)->setObjectName(QStringLiteral("CardTitle"));
-    if (!detail.isEmpty()) line(inside, detail, 16, BoutiqueStyle::MUTED)->setObjectName(QStringLiteral("CardDetail"));
+QVBoxLayout *ShopActivityPage::_card(QGridLayout *grid, int index, int columns, const QString &name, const QString &kind,
+                                     const QString &title, const QString &detail, bool tall) {
+    auto *card = new InventoryCard;
     grid->addWidget(card, index / columns, index % columns);
-    return inside;
+    card->configure(kind, title, detail, tall);
+    card->setObjectName(name);
+    card->title_label->setObjectName(QStringLiteral("CardTitle"));
+    card->subtitle_label->setObjectName(QStringLiteral("CardDetail"));
+    card->subtitle_label->setVisible(!detail.isEmpty());
+    return static_cast<QVBoxLayout *>(card->layout());
 }
 
 void ShopActivityPage::render(const QVariantMap &reply) {
@@ -273,7 +274,8 @@ void ShopActivityPage::_render_chests(const QVariantMap &reply) {
         }
         offers = held;
         if (offers.isEmpty()) {
-            _card(_grid(1), 0, 1, QStringLiteral("NoChests"), QStringLiteral("Sandıklar"), QStringLiteral("Henüz sandığın yok"));
+            _card(_grid(1), 0, 1, QStringLiteral("NoChests"), QStringLiteral("chest"), QStringLiteral("Sandıklar"),
+                  QStringLiteral("Henüz sandığın yok"), true);
             return;
         }
     }
@@ -300,7 +302,7 @@ void ShopActivityPage::_render_chests(const QVariantMap &reply) {
             }
         }
         const QString title = chest_name(kind);
-        QVBoxLayout *card = _card(grid, index++, columns, QStringLiteral("ChestCard_") + kind, title, detail);
+        QVBoxLayout *card = _card(grid, index++, columns, QStringLiteral("ChestCard_") + kind, kind, title, detail);
         auto *actions = new QHBoxLayout;
         if (owned) {
             auto *open = new QPushButton(QStringLiteral("SANDIĞI AÇ"));

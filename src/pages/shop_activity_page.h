@@ -77,8 +77,9 @@ signals:
 
 private:
     QGridLayout *_grid(int columns);
-    QVBoxLayout *_card(QGridLayout *grid, int index, int columns, const QString &name, const QString &title,
-                       const QString &detail);
+    // An item card (InventoryCard) with the item's picture; its column, for the actions and notes below.
+    QVBoxLayout *_card(QGridLayout *grid, int index, int columns, const QString &name, const QString &kind,
+                       const QString &title, const QString &detail, bool tall = false);
     void _render_missions(const QVariantMap &reply);
     void _render_chests(const QVariantMap &reply);
 

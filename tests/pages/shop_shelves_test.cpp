@@ -3,6 +3,7 @@
 #include "core/catalog/remote_market.h"
 #include "market/inventory_card.h"
 #include "market/inventory_shelf.h"
+#include "market/item_artwork.h"
 #include "pages/shop_activity_page.h"
 #include "pages/shop_shelves.h"
 
@@ -266,6 +267,33 @@ TEST(ShopShelvesTest, TheActivityPageDrawsShelfTabsAndPassesTheirSignalsOn) {
     ASSERT_EQ(inventory_moves.size(), 1);
     EXPECT_EQ(inventory_moves.first()[0].toString(), "profile_cards");
     EXPECT_EQ(inventory_moves.first()[1].toBool(), true) << "a visit from home stays one";
+}
+
+TEST(ShopShelvesTest, ChestsAndStoresAreItemCardsWithTheirPictures) {
+    RemoteMarket market;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    ShopActivityPage page(market, column, "chest", false);
+    QVariantMap value = reply();
+    const QVariantMap field{{"id", "field-1"}, {"kind", "chest_field"}, {"price", 300}, {"total_weight", 0}};
+    value.insert("chest", field);
+    value.insert("chest_offers", QVariantList{field});
+    page.render(value);
+    auto *card = window.findChild<InventoryCard *>("ChestCard_chest_field");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->kind(), "chest_field");
+    EXPECT_EQ(card->artwork->tint(), InventoryCard::art_tint("chest_field"));
+    EXPECT_FALSE(card->artwork->picture().isNull());
+    EXPECT_EQ(card->findChild<QLabel *>("CardDetail")->text(), u"Koleksiyon tamamlandı");
+
+    QWidget store_window;
+    auto *store_column = new QVBoxLayout(&store_window);
+    ShopActivityPage store(market, store_column, "hearts", false);
+    store.draw_store(0, 5);
+    auto *hearts = store_window.findChild<InventoryCard *>("CurrencyPurchaseUnavailable");
+    ASSERT_TRUE(hearts);
+    EXPECT_EQ(hearts->kind(), "hearts_starter");
+    EXPECT_EQ(hearts->title_label->text(), u"Disk Kalbi");
 }
 
 }  // namespace
