@@ -178,6 +178,10 @@ void MainController::update_quick_match() {
     update_queue_shell();
     if (!road) return;
     const QuickMatchClient &queue = road->queue;
+    // A party's search began: its size is the party's mode (the party wiring then opens this page).
+    if (router.screen() == Screen::PARTY && queue.active() && parties) {
+        team_size = std::clamp<qint64>(parties->state().value(QStringLiteral("mode"), 2).toLongLong(), 2, 3);
+    }
     // The connection came up while its page waited: the lobby itself opens.
     if (router.screen() == Screen::QUICK_UNAVAILABLE && queue.available() && !playing) {
         quick_match_page();
