@@ -7,6 +7,7 @@
 #include "core/sim/game_config.h"
 #include "core/view/goal_cinematic.h"
 #include "engine/loop/frame_loop.h"
+#include "engine/render/offscreen_renderer.h"
 #include "engine/render/viewport_widget.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
@@ -114,6 +115,8 @@ CosmeticShowcase::CosmeticShowcase(const RemoteMarket &remote, QWidget *parent, 
     : QWidget(parent), market(remote) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // The offscreen renderer draws the showcase's frames; it must exist to hear the showcase ask for one.
+    OffscreenRenderer::instance();
     view = std::make_unique<Viewport3D>(QStringLiteral("ShowcaseView"), view_size, true);
     view->msaa = true;
     view->make_tree_root();

@@ -327,6 +327,7 @@ QWidget *MarketScreen::_build_detail() {
     inspect = new QPushButton(QStringLiteral("İNCELE"));
     inspect->setObjectName(QStringLiteral("InspectMarketItem"));
     inspect->setMinimumHeight(48);
+    inspect->setMinimumWidth(150);
     inspect->setEnabled(false);
     BoutiqueStyle::apply(inspect);
     connect(inspect, &QPushButton::clicked, this, &MarketScreen::inspect_selected);
