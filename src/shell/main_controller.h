@@ -8,6 +8,7 @@
 #include "core/records/practice_record.h"
 #include "shell/match_driver.h"
 #include "shell/offline_match_driver.h"
+#include "pages/queue_lobby.h"
 #include "shell/page_kit.h"
 #include "shell/page_router.h"
 #include "shell/screen.h"
@@ -34,7 +35,9 @@ class QPushButton;
 
 namespace kovrat {
 
+class MatchmakingShell;
 class QuickMatchClient;
+class QuickMatchPage;
 class RankedPage;
 
 class AdaptiveRenderScale;
@@ -58,6 +61,8 @@ class MainMenu;
 class MenuMusicController;
 class ModeSelectionScreen;
 class GameNotice;
+class InternetGuard;
+class MarketUpdate;
 class MatchReturnNotice;
 class QuickMatchRoad;
 class FriendsPage;
@@ -142,13 +147,26 @@ public:
     void close_result();
     void training_lobby();
 
-    // The quick match road (main_controller_online.cpp): the quick match page, the offer card over it, the
-    // match intro, the server's match through the online driver and its result.
+    // The quick match road (main_controller_queues.cpp, main_controller_online.cpp): the quick match page, the
+    // matchmaking overlays over every page, the match intro, the server's match through the online driver and
+    // its result.
     void quick_match_page();
+    void update_quick_match();
+    // Keeps the quick match size chosen on its page (in the settings file); false when it could not be saved.
+    bool choose_quick_size(int size);
     void match_intro_page();
     bool quick_search(int size);
     void quick_cancel();
     void quick_accept();
+    // The search overlay, the offer overlay and the queue travel bar, made with the road; refreshed from the
+    // current queue and the page.
+    void update_queue_shell();
+    bool offer_shown() const;
+    // The queue lobby of the quick match or ranked page while one shows; its online friends follow the social view.
+    QueueLobby *queue_lobby() const;
+    void render_queue_friends();
+    MatchmakingShell *queue_shell = nullptr;
+    QPointer<QuickMatchPage> quick_view;
     // The road to the game server, made on first use and signed in at `server_url`.
     QuickMatchRoad *online_road();
     // Ranked play and the cups (main_controller_competition.cpp): the ranked page, the queue the offer card and
@@ -338,7 +356,9 @@ public:
     QVariantMap inspected_values;
     Screen inspect_return = Screen::FRIENDS;
     QString pending_friend_actor;
-    QSet<QString> reported_accounts;  // reported from this device in this run, by server and account
+    // Players reported from this device, as "server/reporter account/reported account", oldest first; kept in
+    // the settings file so a report is not offered again after a restart.
+    QStringList reported_accounts;
     QPointer<FriendsPage> friends_view;
     QPointer<PlayerCardPage> card_view;
     QPointer<NotificationScreen> notification_screen;
@@ -381,6 +401,36 @@ public:
     // Back key (`close` false) and window close request (`close` true).
     void handle_back(bool close);
     void quit_sequence();
+
+    // Onboarding, notices and the room view's upkeep (main_controller_flows.cpp): the welcome page of a phone's
+    // first run and its ways into the account, the level-up notice of the home page, the connectivity guard
+    // with its blocking notice, the market refresh and the flair styles a room view calls for, and the room
+    // actions the match HUD asks for.
+    static constexpr const char *ONBOARDING_NOT_SAVED = "Başlangıç tercihin kaydedilemedi.";
+    static constexpr const char *GOOGLE_UNAVAILABLE =
+        "Google girişi bu cihazda kullanılamıyor. Misafir olarak devam edebilir veya e-posta ile kayıt olabilirsin.";
+    static constexpr int LEVEL_POPUP_LAYER = 108;
+    void welcome_page();
+    void open_welcome_access(bool direct_google);
+    void finish_welcome();
+    void offer_first_tutorial();
+    void enter_as_guest();
+    void leave_access();
+    void maybe_start_welcome_google();
+    void show_level_reward();
+    void dismiss_level_reward();
+    // The guard made at start-up (started only with a display); null before start-up.
+    InternetGuard *connectivity_guard() const { return internet; }
+    // The flair styles the player wears, in the shape the room action "cosmetics" sends.
+    QVariantMap cosmetic_flair() const;
+    // Makes the market updater a room view's newer market revision starts (none without a display).
+    virtual MarketUpdate *create_market_update();
+    bool welcome_google_pending = false;  // Google was chosen on the welcome page: it starts once it can
+    QVariantMap shown_level_reward;       // {owner, level} of the level-up notice last shown
+    GameNotice *level_popup = nullptr;
+    GameNotice *connectivity_notice = nullptr;
+    MarketUpdate *market_sync = nullptr;
+    QString cosmetic_sync_room;  // the room the flair styles were last sent to
 
     // Construction seams: the stadium, HUD and audio of matches (headless parts without a display), and the
     // release check (a new one, which tests replace).
@@ -464,10 +514,6 @@ public:
     ServerProfile *profiles = nullptr;
     TermsClient *terms = nullptr;  // the user terms dialog a rename asks for first
     QString device_key_file;             // the device identity's key; empty: the user data folder's
-    QPointer<QWidget> offer_card;        // "MatchFoundCard" while an offer shows
-    QPointer<QPushButton> offer_accept;  // its accept button
-    QPointer<QPushButton> quick_search_button;
-    QPointer<QPushButton> quick_cancel_button;
     QVariantMap online_view;             // the matched room's view, while the road is in one
     bool profile_gate = false;           // an online action waits for an account with a username
     QVariantMap pending_match_hint;      // the match-recovery hint last written or read
@@ -530,9 +576,10 @@ private:
     QString _display_name(const QString &actor) const;
     void _build_result(PageKit::Frame &frame);
     void _quit_finish();
-    void _queue_changed();
     void _wire_competition();
-    void _refresh_offer();
+    void _wire_queues();
+    void _wire_queue_lobby(QueueLobby *lobby);
+    QueueLobby::Own _queue_own();
     void _online_room(const QVariantMap &view);
     void _online_admitted();
     QuickMatchRoad *_make_road();
@@ -580,8 +627,18 @@ private:
     void _online_destination();
     bool _owns_style(const QString &kind, const QString &id) const;
     void _apply_running_settings();
+    void _start_connectivity_guard();
+    QString _report_key(const QString &target);
+    void _remember_report(const QString &target);
+    void _load_report_marks();
+    void _show_connectivity_notice();
+    bool _notice_back(bool close);
+    void _acknowledge_level(const QVariantMap &seen, int attempt);
+    void _room_view_upkeep(const QVariantMap &view);
+    void _connect_room_actions();
 
     FrameLoop *loop = nullptr;
+    InternetGuard *internet = nullptr;
     QPointer<ApplicationNotices> notices;
     bool quit_finished = false;  // the quit sequence has run to its end: the window may close
     MenuMusicController *music = nullptr;

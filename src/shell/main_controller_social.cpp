@@ -98,6 +98,7 @@ void MainController::_social_changed() {
     sync_blocked_voice();
     sync_notifications();
     render_friends();
+    render_queue_friends();
     if (router.screen() == Screen::PLAYER_CARD) render_player_card();
     if (!pending_friend_actor.isEmpty()) _show_friend_dialog();
     refresh_result_friends();
@@ -170,6 +171,10 @@ void MainController::render_friends() {
 }
 
 void MainController::render_player_search(const QVariantList &players) {
+    if (QueueLobby *lobby = queue_lobby()) {
+        lobby->render_search(players, road ? road->lobby.social_view : QVariantMap());
+        return;
+    }
     if (router.screen() != Screen::FRIENDS || !friends_view) return;
     last_player_search = players;
     player_search_done = true;
@@ -261,7 +266,13 @@ void MainController::clear_notifications(bool account_gone) {
     notification_toasts.clear();
     if (road) road->lobby.social_view.clear();
     sync_blocked_voice();
-    reported_accounts.clear();
+    // A deleted account's report marks go with it; another account's stay under their own reporter.
+    if (account_gone) {
+        const QString prefix = server_url + u'/';
+        const qsizetype before = reported_accounts.size();
+        reported_accounts.removeIf([&prefix](const QString &key) { return key.startsWith(prefix); });
+        if (reported_accounts.size() != before) _remember_report(QString());
+    }
     if (active_toast) active_toast->deleteLater();
     active_toast.clear();
 }
@@ -377,7 +388,7 @@ void MainController::render_player_card() {
     inputs.skin = inspected_skin;
     inputs.card = inspected_values;
     inputs.social = road ? road->lobby.social_view : QVariantMap();
-    inputs.reported = reported_accounts.contains(server_url + u'/' + inspected_account);
+    inputs.reported = reported_accounts.contains(_report_key(inspected_account));
     auto *page = new PlayerCardPage(inputs, market, kit, frame);
     card_view = page;
     connect(page, &PlayerCardPage::social_action, this, [this](const QString &kind, const QString &target) {
@@ -385,8 +396,8 @@ void MainController::render_player_card() {
     });
     connect(page, &PlayerCardPage::report_requested, this, [this](const QString &target, const QString &reason) {
         if (!road) return;
-        reported_accounts.insert(server_url + u'/' + target);
         road->lobby.report_player(target, reason);
+        _remember_report(target);
     });
     connect(page, &PlayerCardPage::reload_requested, this, [this] {
         if (road) player_cards_client()->send(server_url, road->account_identity(), {{QStringLiteral("get"), inspected_account}});
