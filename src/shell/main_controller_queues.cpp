@@ -1,12 +1,15 @@
 // Index: the matchmaking overlays (made with the road, refreshed on every queue or page change) · the quick
 // match page and its search · the queue lobby's friends, player search and group dialog.
 #include "core/base/log.h"
+#include "kit/ui/game_notice.h"
 #include "kit/ui/profile_portrait.h"
+#include "kit/ui/safe_margin.h"
 #include "menu/match_found.h"
 #include "menu/matchmaking_shell.h"
 #include "pages/queue_lobby.h"
 #include "pages/quick_match_page.h"
 #include "pages/ranked_page.h"
+#include "platform/display_facts.h"
 #include "services/party_client.h"
 #include "services/player_cards.h"
 #include "shell/main_controller.h"
@@ -16,8 +19,6 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QPushButton>
 
 namespace kovrat {
@@ -63,7 +64,7 @@ void MainController::_wire_queues() {
     connect(queue_shell, &MatchmakingShell::declined, this, [this] { quick_cancel(); });
     connect(queue_shell, &MatchmakingShell::accepted, this, [this] { quick_accept(); });
     connect(queue_shell, &MatchmakingShell::appeared, this, [this] {
-        if (QInputMethod *keyboard = QGuiApplication::inputMethod()) keyboard->hide();
+        DisplayFacts::current().hide_keyboard();
         QueueLobby::dismiss_popups(router.page());
         if (parts) parts->play_cue(QStringLiteral("found"));
     });
@@ -77,8 +78,22 @@ bool MainController::offer_shown() const {
 
 void MainController::update_queue_shell() {
     if (!queue_shell || !road) return;
+    // On a phone the bar keeps out of the cut-outs and rounded corners; elsewhere the shell's own margin.
+    const DisplayFacts &facts = DisplayFacts::current();
+    constexpr double EDGE = MatchmakingShell::MIN_INSET;
+    queue_shell->insets = facts.has_safe_area()
+                              ? SafeMargin::insets(QSizeF(facts.screen_size()), QRectF(facts.safe_area()), QSizeF(size()), EDGE)
+                              : QMarginsF(EDGE, EDGE, EDGE, EDGE);
     const bool bar = queue_shell->refresh(current_queue(), screen_name(router.screen()), playing);
     if (stack) stack->setContentsMargins(0, 0, 0, bar ? queue_shell->reserved_height : 0);
+    // The overlays lie above the pages but under the toasts and the notices (level-up, forfeit loss,
+    // connectivity, in that order), which a shown overlay must not cover.
+    if (!queue_shell->isHidden()) {
+        for (QWidget *above : {active_toast.data(), static_cast<QWidget *>(level_popup), static_cast<QWidget *>(loss_popup),
+                               static_cast<QWidget *>(connectivity_notice)}) {
+            if (above && !above->isHidden()) above->raise();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -86,8 +101,9 @@ void MainController::update_queue_shell() {
 
 void MainController::quick_match_page() {
     QuickMatchRoad *online = online_road();
-    // One queue at a time: a running ranked search keeps its own page.
-    if (online->ranked.active() || online->ranked.awaiting_room()) {
+    // One queue at a time: a running ranked search keeps its own page (were both running, each keeps its own).
+    const bool quick_busy = online->queue.active() || online->queue.awaiting_room();
+    if ((online->ranked.active() || online->ranked.awaiting_room()) && !quick_busy) {
         ranked_page();
         return;
     }
@@ -188,7 +204,8 @@ void MainController::update_quick_match() {
         return;
     }
     // A ranked page left behind by a search of the other queue (a party's) follows that search.
-    if (router.screen() == Screen::RANKED && (queue.active() || queue.awaiting_room()) && !playing) {
+    if (router.screen() == Screen::RANKED && (queue.active() || queue.awaiting_room()) && !road->ranked.active() &&
+        !road->ranked.awaiting_room() && !playing) {
         quick_match_page();
         return;
     }

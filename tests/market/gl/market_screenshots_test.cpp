@@ -2,6 +2,9 @@
 // pixel by pixel: each is drawn (not blank), and the detail panel changes when another product is selected.
 // The pictures are written to KOVRAT_SCREENSHOT_DIR when it is set.
 #include "market/chest_reward_screen.h"
+#include "engine/scene/viewport3d.h"
+#include "market/cosmetic_showcase.h"
+#include "kit/ui/surface_effect.h"
 #include "market/market_screen.h"
 #include "market/market_test_market.h"
 
@@ -12,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSet>
+
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +60,11 @@ TEST(MarketScreenshotsTest, TheMarketAProductDetailAndTheChestScreenAreDrawn) {
     while (prepared.isEmpty() && waited.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_EQ(prepared.count(), 1);
     screen.set_wallet(shop.wallet(600, {"disk:aurora"}, 12));
-    settle(200);
+    // The live showroom's first frame (the renderer compiles its shaders first), then the page's fade-in.
+    CosmeticShowcase *showroom = screen.live_showcase();
+    ASSERT_TRUE(showroom);
+    EXPECT_TRUE(kovrat::testing::wait_until([&] { return showroom->viewport()->frames_drawn() > 0; }, 15000));
+    settle(400);
     const QImage market = screen.grab().toImage();
     keep(market, "market.png");
     ASSERT_EQ(market.size(), QSize(1280, 720));
@@ -76,7 +85,14 @@ TEST(MarketScreenshotsTest, TheMarketAProductDetailAndTheChestScreenAreDrawn) {
     host.show();
     auto *reward = new ChestRewardScreen(shop.market, &host);
     reward->reveal("ball", "neon", "Neon", [] {});
-    settle(400);
+    // The prize's showroom draws its first frame (compiling the ball's shaders on a software renderer holds
+    // the loop for a while), then the screen's fade-in ends.
+    ASSERT_TRUE(reward->reward_showcase());
+    EXPECT_TRUE(kovrat::testing::wait_until(
+        [&] { return reward->reward_showcase()->viewport()->frames_drawn() > 0; }, 15000));
+    const SurfaceEffect *fade = SurfaceEffect::find(reward);
+    EXPECT_TRUE(kovrat::testing::wait_until([&] { return !fade || fade->opacity() >= 1.0; }, 15000));
+    settle(100);
     const QImage chest = host.grab().toImage();
     keep(chest, "chest-reward.png");
     EXPECT_GT(colours(chest, chest.rect()), 30);
