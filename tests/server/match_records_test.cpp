@@ -4,6 +4,8 @@
 #include "server/faces/diagnostics_face.h"
 #include "server/faces/player_card_face.h"
 
+#include <QSqlQuery>
+
 namespace kovrat::server {
 namespace {
 
@@ -11,10 +13,13 @@ class MatchRecordsTest : public AccountServerTest {
 protected:
     QString actor(const DeviceKey &device) { return DeviceKey::actor_of(device.public_der()); }
     // A 1v1 match of the two devices, red (the first device) scoring `red`, blue `blue`.
-    QString play(qint64 red, qint64 blue, bool blue_left = false, bool matchmaking = true) {
-        const QVariantMap players{
-            {actor(key), QVariantMap{{"team", 0}, {"name", "Kirmizi"}, {"left", false}}},
-            {actor(second_key), QVariantMap{{"team", 1}, {"name", "Mavi"}, {"left", blue_left}}}};
+    QString play(qint64 red, qint64 blue, bool blue_left = false, bool matchmaking = true,
+                 const QVariant &red_stats = QVariant(), const QVariant &blue_stats = QVariant()) {
+        QVariantMap red_player{{"team", 0}, {"name", "Kirmizi"}, {"left", false}};
+        QVariantMap blue_player{{"team", 1}, {"name", "Mavi"}, {"left", blue_left}};
+        if (red_stats.isValid()) red_player.insert("stats", red_stats);
+        if (blue_stats.isValid()) blue_player.insert("stats", blue_stats);
+        const QVariantMap players{{actor(key), red_player}, {actor(second_key), blue_player}};
         return server.match_recorder().record({{"room", QString(24, u'a')}, {"size", 1},   {"red", red},
                                                {"blue", blue},             {"matchmaking", matchmaking},
                                                {"elapsed_s", 90},          {"players", players}});
@@ -60,6 +65,90 @@ TEST_P(MatchRecordsTest, AFinishedMatchIsRecordedAndRewardedForEachPlayer) {
     EXPECT_EQ(wallet.value("coins"), MatchRecorder::WIN_COINS + AccountFace::level_disks(2));
     EXPECT_EQ(card().value("wins"), 1);
     EXPECT_EQ(card(&second_key).value("wins"), 0);
+}
+
+TEST_P(MatchRecordsTest, ActiveBonusCardsRaiseTheCoinsOfTheMatchesTheyCover) {
+    const QString red = profile().value("account_id").toString();
+    const QString blue = profile(&second_key).value("account_id").toString();
+    const auto give = [&](const QString &account, char id, const char *kind, bool active, qint64 remaining, qint64 at) {
+        ASSERT_TRUE(server.account_face().store().run(
+            "INSERT INTO shop_bonus_cards (id, account, kind, active, remaining, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+            {QString(32, QLatin1Char(id)), account, kind, active ? 1 : 0, remaining, at}));
+    };
+    give(red, '1', "disk", true, 2, 1);
+    give(red, '2', "victory_pro", true, 1, 2);
+    give(red, '3', "disk_pro", false, 10, 3);
+    give(blue, '4', "disk", true, 5, 4);
+    const auto coins_of = [&](const QString &result, const DeviceKey &device) -> qint64 {
+        for (const QVariant &reward : json(post("/shop", {{"get", true}, {"wallet_v", 3}}, &device)).value("rewards").toList()) {
+            if (reward.toMap().value("match") == result) return reward.toMap().value("coins").toLongLong();
+        }
+        return -1;
+    };
+    const auto remaining = [&](char id) -> qint64 {
+        auto query = server.account_face().store().run("SELECT remaining FROM shop_bonus_cards WHERE id = ?",
+                                                       {QString(32, QLatin1Char(id))});
+        return query && query->next() ? query->value(0).toLongLong() : -1;
+    };
+    struct Match {
+        qint64 red, blue;
+        bool blue_left;
+        qint64 red_coins, blue_coins;
+        const char *why;
+    };
+    const Match games[] = {
+        // 60 + 25 % (disk) + 50 % (victory+); the loser's disk card pays 25 % of 15.
+        {2, 1, false, 60 + 15 + 30, 15 + 3, "a win takes both families"},
+        // The victory card is spent; the disk card pays on a loss; a player who left earns and spends nothing.
+        {0, 1, true, 15 + 3, 0, "a loss takes only the disk family"},
+        {1, 0, false, 60, 15 + 3, "spent cards are gone, a waiting card pays nothing"},
+    };
+    for (const Match &game : games) {
+        const QString result = play(game.red, game.blue, game.blue_left);
+        ASSERT_EQ(result.size(), 32);
+        EXPECT_EQ(coins_of(result, key), game.red_coins) << game.why;
+        EXPECT_EQ(coins_of(result, second_key), game.blue_coins) << game.why;
+        EXPECT_LE(profile().value("experience").toMap().value("earned").toLongLong(), MatchRecorder::WIN_XP)
+            << "experience is not boosted";
+    }
+    EXPECT_EQ(remaining('1'), -1);
+    EXPECT_EQ(remaining('2'), -1);
+    EXPECT_EQ(remaining('3'), 10);
+    EXPECT_EQ(remaining('4'), 3) << "the match blue left cost no card match";
+    const QVariantList shown = json(post("/shop", {{"activity", true}})).value("bonus_cards").toList();
+    ASSERT_EQ(shown.size(), 1) << "the shop lists only the cards left";
+    EXPECT_EQ(shown.first().toMap().value("kind"), "disk_pro");
+}
+
+TEST_P(MatchRecordsTest, TheRecordKeepsThePlayersOwnGoalsAndACardCoversOnlyAContributedMatch) {
+    const QString red = profile().value("account_id").toString();
+    ASSERT_TRUE(server.account_face().store().run(
+        "INSERT INTO shop_bonus_cards (id, account, kind, active, remaining, created_at) VALUES (?, ?, 'disk', 1, 5, 1)",
+        {QString(32, QLatin1Char('5')), red}));
+    const auto reward = [&](const QString &result) -> qint64 {
+        for (const QVariant &entry : json(post("/shop", {{"get", true}, {"wallet_v", 3}})).value("rewards").toList()) {
+            if (entry.toMap().value("match") == result) return entry.toMap().value("coins").toLongLong();
+        }
+        return -1;
+    };
+    struct Case {
+        QVariant stats;  // red's [goals, assists] in the room's result
+        QVariant recorded;
+        qint64 coins;
+    };
+    const Case cases[] = {
+        {QVariantList{0, 0}, QVariantList{0, 0}, MatchRecorder::WIN_COINS},           // no goal, no assist: not covered
+        {QVariantList{0, 1}, QVariantList{0, 1}, MatchRecorder::WIN_COINS * 125 / 100},  // an assist is a contribution
+        {QVariantList{1, 0}, QVariantList{1, 0}, MatchRecorder::WIN_COINS * 125 / 100},
+        {QVariantList{1, -1}, QVariant(), MatchRecorder::WIN_COINS * 125 / 100},      // counts out of range: not recorded
+    };
+    for (const Case &c : cases) {
+        const QString result = play(1, 0, false, true, c.stats, QVariantList{0, 0});
+        ASSERT_EQ(result.size(), 32);
+        EXPECT_EQ(reward(result), c.coins) << c.stats.toList().value(0).toInt() << "," << c.stats.toList().value(1).toInt();
+        const QVariantMap entry = matches(key).first().toMap();
+        EXPECT_EQ(entry.value("stats"), c.recorded);
+    }
 }
 
 TEST_P(MatchRecordsTest, APlayerWhoLeftLosesWhateverTheScoreAndOnlyTwentyAreKept) {
