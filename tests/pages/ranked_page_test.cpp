@@ -5,6 +5,7 @@
 #include "online/server/dedicated_transport.h"
 #include "protocol/dedicated_wire.h"
 #include "services/ranked_client.h"
+#include "core/catalog/remote_market.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -33,7 +34,7 @@ public:
         transport.update();
         client.bind(&transport);
         frame = kit.frame("DERECELİ LOBİSİ", QString());
-        page = new RankedPage(kit, frame, true);
+        page = new RankedPage(kit, frame, market, {}, true);
     }
     void arrive(const QVariantMap &message) { emit transport.packet_received("@server", message); }
 
@@ -41,6 +42,7 @@ public:
     std::shared_ptr<FakeServerSocket::Script> script = std::make_shared<FakeServerSocket::Script>();
     DedicatedTransport transport;
     RankedClient client;
+    RemoteMarket market;
     PageKit kit;
     PageKit::Frame frame;
     RankedPage *page = nullptr;
