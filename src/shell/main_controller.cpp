@@ -20,6 +20,7 @@
 #include "menu/settings_screen.h"
 #include "menu/training_screen.h"
 #include "platform/thermal_status.h"
+#include "services/coin_wallet.h"
 #include "services/internet_guard.h"
 #include "services/release_check.h"
 #include "shell/headless_match_parts.h"
@@ -354,14 +355,13 @@ void MainController::menu() {
     settings_draft.clear();
     auto *home = new MainMenu(market);
     home->configure(prefs.nickname, int(team_size), int(bot_level));
-    // Offline there is no server profile, wallet or inbox: the home page shows a guest's (and the party the
-    // party client last heard of, none offline).
-    home->set_account(QVariantMap(), prefs.disk_skin);
-    home->set_balance(QVariantMap());
     home->set_notifications(int(notification_inbox.unread()));
     home->set_party(party_size());
     router.show(Screen::MENU, home, home->status_label, [this] { quit_sequence(); });
     name_input = home->name_field;
+    // The account, balance and portrait of the server account in use, a guest's without one.
+    refresh_home(true);
+    connect(wallet_client(), &CoinWallet::changed, home, [this] { refresh_home(false); });
     if (release_check) {
         home->show_release(*release_check);
     }

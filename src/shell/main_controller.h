@@ -419,6 +419,12 @@ public:
     void maybe_start_welcome_google();
     void show_level_reward();
     void dismiss_level_reward();
+    // The home page's account, balance and portrait from the server account in use (a guest's without one);
+    // with `fetch_missing` the own card is asked for quietly when it is not that account's.
+    void refresh_home(bool fetch_missing);
+    // On the phone's home page: the server account is fetched and the connection opened in the background,
+    // the page stays as it is.
+    void restore_home_profile();
     // The guard made at start-up (started only with a display); null before start-up.
     InternetGuard *connectivity_guard() const { return internet; }
     // The flair styles the player wears, in the shape the room action "cosmetics" sends.
