@@ -2,11 +2,13 @@
 // match page and its search · the queue lobby's friends, player search and group dialog.
 #include "core/base/log.h"
 #include "kit/ui/profile_portrait.h"
+#include "kit/ui/safe_margin.h"
 #include "menu/match_found.h"
 #include "menu/matchmaking_shell.h"
 #include "pages/queue_lobby.h"
 #include "pages/quick_match_page.h"
 #include "pages/ranked_page.h"
+#include "platform/display_facts.h"
 #include "services/party_client.h"
 #include "services/player_cards.h"
 #include "shell/main_controller.h"
@@ -16,8 +18,6 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QPushButton>
 
 namespace kovrat {
@@ -63,7 +63,7 @@ void MainController::_wire_queues() {
     connect(queue_shell, &MatchmakingShell::declined, this, [this] { quick_cancel(); });
     connect(queue_shell, &MatchmakingShell::accepted, this, [this] { quick_accept(); });
     connect(queue_shell, &MatchmakingShell::appeared, this, [this] {
-        if (QInputMethod *keyboard = QGuiApplication::inputMethod()) keyboard->hide();
+        DisplayFacts::current().hide_keyboard();
         QueueLobby::dismiss_popups(router.page());
         if (parts) parts->play_cue(QStringLiteral("found"));
     });
@@ -77,6 +77,12 @@ bool MainController::offer_shown() const {
 
 void MainController::update_queue_shell() {
     if (!queue_shell || !road) return;
+    // On a phone the bar keeps out of the cut-outs and rounded corners; elsewhere the shell's own margin.
+    const DisplayFacts &facts = DisplayFacts::current();
+    constexpr double EDGE = MatchmakingShell::MIN_INSET;
+    queue_shell->insets = facts.has_safe_area()
+                              ? SafeMargin::insets(QSizeF(facts.screen_size()), QRectF(facts.safe_area()), QSizeF(size()), EDGE)
+                              : QMarginsF(EDGE, EDGE, EDGE, EDGE);
     const bool bar = queue_shell->refresh(current_queue(), screen_name(router.screen()), playing);
     if (stack) stack->setContentsMargins(0, 0, 0, bar ? queue_shell->reserved_height : 0);
 }
@@ -178,6 +184,10 @@ void MainController::update_quick_match() {
     update_queue_shell();
     if (!road) return;
     const QuickMatchClient &queue = road->queue;
+    // A party's search began: its size is the party's mode (the party wiring then opens this page).
+    if (router.screen() == Screen::PARTY && queue.active() && parties) {
+        team_size = std::clamp<qint64>(parties->state().value(QStringLiteral("mode"), 2).toLongLong(), 2, 3);
+    }
     // The connection came up while its page waited: the lobby itself opens.
     if (router.screen() == Screen::QUICK_UNAVAILABLE && queue.available() && !playing) {
         quick_match_page();

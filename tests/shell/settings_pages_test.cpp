@@ -320,6 +320,12 @@ TEST_F(SettingsPagesTest, QuickTeamSizeSaveFailureIsReported) {
     ConfigDocument cfg;
     ASSERT_EQ(cfg.load(path("settings.cfg")), ConfigDocument::Error::OK);
     EXPECT_EQ(cfg.value("settings", "quick_team_size").toLongLong(), 2);
+    // The same size again is nothing new to keep: the file is not written.
+    QFile::remove(path("settings.cfg"));
+    EXPECT_TRUE(controller->choose_quick_size(2));
+    EXPECT_FALSE(QFile::exists(path("settings.cfg")));
+    EXPECT_FALSE(controller->choose_quick_size(4)) << "only 1v1 to 3v3";
+    EXPECT_EQ(controller->prefs.quick_team_size, 2);
 }
 
 }  // namespace

@@ -125,6 +125,31 @@ TEST_F(ShowcaseGlTest, TheShowroomDrawsTheProductInItsColoursAndATurnChangesTheP
     EXPECT_GT(differing, 200) << "turning the camera moves the picture";
 }
 
+TEST_F(ShowcaseGlTest, EveryStagedKindDrawsItsStillOverTheBackdrop) {
+    QWidget host;
+    host.resize(480, 320);
+    host.show();
+    auto *showcase = new CosmeticShowcase(shop.market, &host);
+    showcase->resize(480, 320);
+    Viewport3D *view = showcase->viewport();
+    const struct {
+        const char *kind;
+        const char *id;
+    } cases[] = {{"badge", "champion"}, {"celebration", "pulse"}, {"trail", "comet"},
+                 {"impact", "spark"},   {"goal", "supernova"},        {"tifo", "crest"}};
+    QImage previous;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int before = view->frames_drawn();
+        showcase->choose(c.kind, c.id, true);
+        const QImage frame = next_frame(view, before);
+        keep(frame, QStringLiteral("showcase-%1.png").arg(c.kind));
+        EXPECT_GT(colours(frame, frame.rect()), 60);
+        EXPECT_NE(frame, previous);
+        previous = frame;
+    }
+}
+
 TEST_F(ShowcaseGlTest, ThePreviewShowsTheChosenProductAndAStadiumAsFlatArt) {
     QWidget window;
     window.resize(1280, 720);

@@ -148,6 +148,20 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
     EXPECT_NE(searching.pixelColor(search_middle), page.pixelColor(search_middle)) << "the search overlay covers the page";
     EXPECT_NE(searching.pixelColor(middle_of(shell.search->cancel_button, &c)), searching.pixelColor(QPoint(2, 2)));
 
+    // On another page the search runs on in the travel bar, and the page leaves the bar its room.
+    c.menu();
+    until([] { return false; }, 200);
+    const QImage travel = shoot(c, QStringLiteral("travel-bar"));
+    ASSERT_TRUE(shell.bar->isVisible());
+    EXPECT_TRUE(shell.search->isHidden());
+    EXPECT_LE(c.pages().page()->geometry().bottom(), c.height() - shell.reserved_height) << "the bar covers no page";
+    EXPECT_NE(travel.pixelColor(middle_of(shell.return_button, &c)), page.pixelColor(middle_of(shell.return_button, &c)));
+    shell.return_button->click();
+    ASSERT_EQ(c.screen(), Screen::QUICK_MATCH);
+    until([] { return false; }, 200);
+    EXPECT_TRUE(shell.bar->isHidden());
+    EXPECT_GE(c.pages().page()->geometry().bottom(), c.height() - 1) << "the page has its full height again";
+
     ASSERT_TRUE(bora.controller->quick_search(1));
     ASSERT_TRUE(until([&] { return c.offer_shown() && bora.controller->offer_shown(); }));
     until([] { return false; }, 200);
