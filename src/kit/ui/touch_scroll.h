@@ -44,6 +44,10 @@ public:
     static void show_picker(QWidget *picker);
 
     void cancel_gesture();
+    // Off: this area takes no finger of its own and leaves every one to the widgets and scroll areas inside
+    // it (a page whose inner area does the scrolling); a gesture under way ends.
+    void set_drag_enabled(bool enabled);
+    bool drag_enabled() const { return drag_allowed; }
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -62,6 +66,7 @@ private:
     void _register();
 
     int registration = 0;
+    bool drag_allowed = true;
 };
 
 }  // namespace kovrat
