@@ -1,6 +1,7 @@
 // Index: the matchmaking overlays (made with the road, refreshed on every queue or page change) · the quick
 // match page and its search · the queue lobby's friends, player search and group dialog.
 #include "core/base/log.h"
+#include "kit/ui/game_notice.h"
 #include "kit/ui/profile_portrait.h"
 #include "kit/ui/safe_margin.h"
 #include "menu/match_found.h"
@@ -85,6 +86,14 @@ void MainController::update_queue_shell() {
                               : QMarginsF(EDGE, EDGE, EDGE, EDGE);
     const bool bar = queue_shell->refresh(current_queue(), screen_name(router.screen()), playing);
     if (stack) stack->setContentsMargins(0, 0, 0, bar ? queue_shell->reserved_height : 0);
+    // The overlays lie above the pages but under the toasts and the notices (level-up, forfeit loss,
+    // connectivity, in that order), which a shown overlay must not cover.
+    if (!queue_shell->isHidden()) {
+        for (QWidget *above : {active_toast.data(), static_cast<QWidget *>(level_popup), static_cast<QWidget *>(loss_popup),
+                               static_cast<QWidget *>(connectivity_notice)}) {
+            if (above && !above->isHidden()) above->raise();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -92,8 +101,9 @@ void MainController::update_queue_shell() {
 
 void MainController::quick_match_page() {
     QuickMatchRoad *online = online_road();
-    // One queue at a time: a running ranked search keeps its own page.
-    if (online->ranked.active() || online->ranked.awaiting_room()) {
+    // One queue at a time: a running ranked search keeps its own page (were both running, each keeps its own).
+    const bool quick_busy = online->queue.active() || online->queue.awaiting_room();
+    if ((online->ranked.active() || online->ranked.awaiting_room()) && !quick_busy) {
         ranked_page();
         return;
     }
@@ -194,7 +204,8 @@ void MainController::update_quick_match() {
         return;
     }
     // A ranked page left behind by a search of the other queue (a party's) follows that search.
-    if (router.screen() == Screen::RANKED && (queue.active() || queue.awaiting_room()) && !playing) {
+    if (router.screen() == Screen::RANKED && (queue.active() || queue.awaiting_room()) && !road->ranked.active() &&
+        !road->ranked.awaiting_room() && !playing) {
         quick_match_page();
         return;
     }

@@ -78,6 +78,8 @@ protected:
         ASSERT_TRUE(OffscreenRenderer::instance().available());
         shop.add_product("ball:bench_red", "Kırmızı", "classic", {"ff2020", "ff2020"});
         shop.add_product("ball:bench_green", "Yeşil", "classic", {"20ff20", "20ff20"});
+        shop.add_product("disk:bench_red", "Kırmızı Disk", "aurora", {"ff2020"});
+        shop.add_product("disk:bench_green", "Yeşil Disk", "aurora", {"20ff20"});
         shop.install();
     }
     TestMarket shop;
@@ -104,6 +106,19 @@ TEST_F(ShowcaseGlTest, TheShowroomDrawsTheProductInItsColoursAndATurnChangesTheP
     EXPECT_GT(r.redF(), r.greenF() + 0.1) << "red ball reads red";
     EXPECT_GT(g.greenF(), g.redF() + 0.1) << "green ball reads green";
     EXPECT_EQ(view->update_mode(), Viewport3D::Update::DISABLED) << "a still renders once, then rests";
+
+    // A market disc's face takes the product's colour.
+    before = view->frames_drawn();
+    showcase->choose("disk", "bench_red", true);
+    const QImage red_disc = next_frame(view, before);
+    before = view->frames_drawn();
+    showcase->choose("disk", "bench_green", true);
+    const QImage green_disc = next_frame(view, before);
+    keep(green_disc, "showcase-disc-green.png");
+    const QColor rd = mean(red_disc, 0.5, 0.42, 35);
+    const QColor gd = mean(green_disc, 0.5, 0.42, 35);
+    EXPECT_GT(rd.redF() - rd.greenF(), gd.redF() - gd.greenF() + 0.1) << "the red disc's face reads redder";
+    EXPECT_GT(gd.greenF(), rd.greenF() + 0.05) << "the green disc's face reads greener";
 
     before = view->frames_drawn();
     showcase->choose("disk", "aurora", true);
