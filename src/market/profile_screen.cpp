@@ -256,13 +256,14 @@ void ProfileScreen::select_tab(const QString &id) {
         body_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         body_scroll->verticalScrollBar()->setValue(0);
         // Fingers go to the overview's own scroll area: the body left alone would still follow a drag.
-        body_scroll->set_drag_enabled(false);
+        body_scroll->input_enabled = false;
+        body_scroll->cancel_gesture();
         body_scroll->setEnabled(true);
         if (column) column->setAlignment(Qt::Alignment());
         page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     } else {
         body_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        body_scroll->set_drag_enabled(true);
+        body_scroll->input_enabled = true;
         if (column) column->setAlignment(Qt::AlignTop);
         page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     }

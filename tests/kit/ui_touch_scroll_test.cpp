@@ -208,7 +208,7 @@ TEST_F(TouchScrollTest, AnOuterAreaWithItsDragOffLeavesTheFingerToTheInnerArea) 
     const std::vector<Step> drag{{Step::Press, {100, 370}}, {Step::Move, {100, 350}}, {Step::Move, {100, 310}},
                                  {Step::Release, {100, 310}}};
 
-    scroll->set_drag_enabled(false);
+    scroll->input_enabled = false;
     run(drag);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the outer area stays";
     EXPECT_EQ(inner->verticalScrollBar()->value(), 60) << "the inner area follows the finger";
@@ -219,7 +219,7 @@ TEST_F(TouchScrollTest, AnOuterAreaWithItsDragOffLeavesTheFingerToTheInnerArea) 
     run({{Step::Press, {50, 30}}, {Step::Release, {50, 30}}});
     EXPECT_EQ(clicked.count(), 1);
 
-    scroll->set_drag_enabled(true);
+    scroll->input_enabled = true;
     run({{Step::Press, {300, 370}}, {Step::Move, {300, 350}}, {Step::Move, {300, 330}}, {Step::Release, {300, 330}}});
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
 }

@@ -138,13 +138,8 @@ bool TouchScroll::_touch(QEvent *event, const InputEvent &input) {
     return consume;
 }
 
-void TouchScroll::set_drag_enabled(bool enabled) {
-    drag_allowed = enabled;
-    if (!enabled) cancel_gesture();
-}
-
 bool TouchScroll::_intercept(QWindow *window, QEvent *event, const InputEvent &input) {
-    if (!isVisible() || !drag_allowed) {
+    if (!isVisible() || !input_enabled) {
         return false;
     }
     if (input.is_touch()) {

@@ -29,6 +29,8 @@ public:
 
     explicit TouchScroll(QWidget *parent = nullptr);
 
+    // Off: fingers go straight to the controls (a page that holds its own scrolling pane turns it off).
+    bool input_enabled = true;
     bool tracking = false;
     bool dragging = false;
     bool horizontal = false;
@@ -44,10 +46,6 @@ public:
     static void show_picker(QWidget *picker);
 
     void cancel_gesture();
-    // Off: this area takes no finger of its own and leaves every one to the widgets and scroll areas inside
-    // it (a page whose inner area does the scrolling); a gesture under way ends.
-    void set_drag_enabled(bool enabled);
-    bool drag_enabled() const { return drag_allowed; }
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -66,7 +64,6 @@ private:
     void _register();
 
     int registration = 0;
-    bool drag_allowed = true;
 };
 
 }  // namespace kovrat
