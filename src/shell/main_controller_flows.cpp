@@ -26,6 +26,8 @@
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
 #include "shell/match_hud.h"
+#include "online/server/dedicated_authority.h"
+#include "shell/online_match_driver.h"
 #include "shell/quick_match_road.h"
 
 #include <QLabel>
@@ -304,7 +306,12 @@ void MainController::_room_view_upkeep(const QVariantMap &view) {
         cosmetic_sync_room = id;
         road->lobby.action(QStringLiteral("cosmetics"), {{QStringLiteral("styles"), cosmetic_flair()}});
     }
-    if (!playing || !hud || offline || view.isEmpty()) return;
+    if (!playing || offline || view.isEmpty()) return;
+    // A paused room holds its discs still: the picture stops extrapolating their motion.
+    if (auto *online = dynamic_cast<OnlineMatchDriver *>(driver.get())) {
+        online->authority().render_buffer.motion_paused = view.value(QStringLiteral("paused")).toBool();
+    }
+    if (!hud) return;
     hud->configure_room(view, road ? road->actor() : QString());
     const QVariantMap cup = view.value(QStringLiteral("cup")).toMap();
     if (!cup.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "pages/nickname_page.h"
 #include "menu/terms_client.h"
 #include "services/coin_wallet.h"
+#include "services/market_update.h"
 #include "services/match_return_notice.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
@@ -75,6 +76,12 @@ void MainController::_online_authenticated() {
         ServerProfile *client = server_profile();
         if (!client->busy) client->fetch(server_url, online->account_identity());
         return;
+    }
+    // The first sign-in of a run checks the market once, unless the boot screen did.
+    if (!market_entry_checked) {
+        market_entry_checked = true;
+        if (!market_sync) market_sync = create_market_update();
+        if (market_sync && !market_sync->busy()) market_sync->start();
     }
     const QVariantMap held = current_profile();
     if (held.isEmpty()) {
