@@ -77,6 +77,21 @@ void MainController::_online_authenticated() {
         if (!client->busy) client->fetch(server_url, online->account_identity());
         return;
     }
+    // The clubs page talks to the server itself; the access page fetches the record it protects.
+    if (login_destination == u"clubs") {
+        login_destination = QStringLiteral("rooms");
+        clubs_page();
+        return;
+    }
+    if (login_destination == u"access") {
+        if (current_profile().isEmpty()) {
+            ServerProfile *client = server_profile();
+            if (!client->busy) client->fetch(server_url, online->account_identity());
+        } else {
+            access_page();
+        }
+        return;
+    }
     // The first sign-in of a run checks the market once, unless the boot screen did.
     if (!market_entry_checked) {
         market_entry_checked = true;
@@ -97,6 +112,12 @@ void MainController::_online_authenticated() {
     }
     if (login_destination == u"activity") {
         shop_activity_page(activity_tab);
+        return;
+    }
+    if (login_destination == u"account") {
+        login_destination = QStringLiteral("rooms");
+        profile_page();
+        fetch_server_profile();
         return;
     }
     if (username_of(held).isEmpty()) {

@@ -189,5 +189,18 @@ TEST_F(HomeFlowsTest, ThePhonesHomePageRestoresTheAccountQuietly) {
     EXPECT_TRUE(device.status().isEmpty()) << device.status().toStdString();
 }
 
+// Destinations that need no username: the clubs page opens for a guest whose account has none, where a room
+// destination first asks for the username.
+TEST_F(HomeFlowsTest, TheClubsOpenWithoutAUsernameWhereRoomsAskForOne) {
+    Device device(server.origin());
+    device.controller->online_from_menu(QStringLiteral("clubs"));
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::CLUBS; })) << device.status().toStdString();
+    EXPECT_EQ(device.controller->login_destination, u"rooms");
+    device.controller->menu();
+    settle();
+    device.controller->online_from_menu(QStringLiteral("rooms"));
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::NICKNAME; })) << device.status().toStdString();
+}
+
 }  // namespace
 }  // namespace kovrat
