@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSemaphore>
+
+#include <memory>
 
 namespace kovrat::server {
 
@@ -34,6 +37,19 @@ void DatabaseWorker::post(std::function<void()> job) {
 void DatabaseWorker::run(const std::function<void()> &job) {
     if (QThread::currentThread() == &thread) return job();
     QMetaObject::invokeMethod(home.get(), job, Qt::BlockingQueuedConnection);
+}
+
+void DatabaseWorker::finish(const std::function<void()> &job, QObject *waiting_on) {
+    if (!thread.isRunning()) return;
+    if (QThread::currentThread() == &thread) return job();
+    auto done = std::make_shared<QSemaphore>();
+    post([job, done] {
+        job();
+        done->release();
+    });
+    while (!done->tryAcquire(1, 5)) {
+        if (waiting_on) QCoreApplication::sendPostedEvents(waiting_on, QEvent::MetaCall);
+    }
 }
 
 void DatabaseWorker::stop(const std::function<void()> &last, QObject *waiting_on) {

@@ -34,6 +34,9 @@ public:
     void post(std::function<void()> job);
     // Runs `job` on the worker and waits for it; for setting up what lives on the worker.
     void run(const std::function<void()> &job);
+    // Runs `job` on the worker after the jobs queued before it and waits for it, answering meanwhile the calls
+    // those jobs make into `waiting_on`'s thread (the caller's), as stop() does; nothing when the worker is stopped.
+    void finish(const std::function<void()> &job, QObject *waiting_on);
     // Runs `last` on the worker after the jobs queued before it, closes the connection and ends the thread.
     // Jobs on the worker may be waiting on a call into `waiting_on`'s thread (the caller's): those calls are
     // answered while it waits, so that neither thread waits for the other for ever.

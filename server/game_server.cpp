@@ -38,7 +38,11 @@ GameServer::GameServer(QObject *parent)
     release_routes.install(*release_http_server);
 }
 
-GameServer::~GameServer() = default;
+GameServer::~GameServer() {
+    // The records of matches that ended are written before the server goes: the recorder ends on the worker
+    // after the writes queued to it.
+    if (database_worker && recorder) database_worker->finish([this] { recorder.reset(); }, rooms.get());
+}
 
 QString GameServer::origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(game_port);
@@ -158,14 +162,20 @@ Outcome GameServer::start(const Settings &settings) {
     matches = std::make_unique<MatchesFace>(*accounts);
     diagnostics = std::make_unique<DiagnosticsFace>(*accounts);
     clubs = std::make_unique<ClubFace>(*accounts);
-    recorder = std::make_unique<MatchRecorder>(*accounts);
+    // The records of a finished match and their rewards wait on the disk on the database worker, never in a tick;
+    // the result page re-fetches them once they are stored.
+    database_worker->run([this] { recorder = std::make_unique<MatchRecorder>(database_worker->connection()); });
     rooms->hub().market_source = [this]() -> std::optional<RoomHub::Market> {
         std::optional<MarketFace::Served> served = market->served();
         if (!served) return std::nullopt;
         return RoomHub::Market{served->envelope, served->catalog};
     };
     connect(&rooms->hub(), &RoomHub::match_finished, this,
-            [this](const QString &, const QVariantMap &result) { recorder->record(result); });
+            [this](const QString &, const QVariantMap &result) {
+                database_worker->post([this, result, ended = accounts->now()] {
+                    if (recorder) recorder->record(result, ended);
+                });
+            });
     competition = std::make_unique<CompetitionFace>(*sockets, rooms->hub(), *accounts, settings.competition, settings.queue,
                                                     &rooms->party_hub());
     if (!terms->seed() || !content->seed() || !market->seed() || !release->seed() || !setup->seed()) {

@@ -100,6 +100,7 @@ public:
     RoomFace &room_face() { return *rooms; }
     VoiceFace &voice_face() { return *voice; }
     AccountFace &account_face() { return *accounts; }
+    // Lives on the database worker: used there only (worker().run).
     MatchRecorder &match_recorder() { return *recorder; }
     CompetitionFace &competition_face() { return *competition; }
 

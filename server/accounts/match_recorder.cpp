@@ -31,15 +31,18 @@ std::optional<std::array<qint64, 2>> own_stats(const QVariant &value) {
 
 }  // namespace
 
-MatchRecorder::MatchRecorder(AccountFace &accounts) : accounts(accounts) {}
+MatchRecorder::MatchRecorder(QSqlDatabase database) : store(std::move(database)) {}
 
-QString MatchRecorder::record(const QVariantMap &result) {
-    const QString recorded = _record(result);
-    accounts.store().release();
+QString MatchRecorder::record(const QVariantMap &result, qint64 ended) {
+    const QString recorded = _record(result, ended);
+    store.release();
+    if (recorded.isEmpty()) {
+        Log::event(QStringLiteral("match_record_failed"), {{QStringLiteral("room"), result.value("room").toString()}});
+    }
     return recorded;
 }
 
-QString MatchRecorder::_record(const QVariantMap &result) {
+QString MatchRecorder::_record(const QVariantMap &result, qint64 ended) {
     // A queue match names its result id from its start (its players' clients know it); other matches get one now.
     const QString given = result.value("result_id").toString();
     const bool named = given.size() == 32 &&
@@ -47,12 +50,10 @@ QString MatchRecorder::_record(const QVariantMap &result) {
     const QString result_id = named ? given : AccountStore::new_code();
     const QVariantMap players = result.value("players").toMap();
     if (result_id.isEmpty() || players.isEmpty()) return {};
-    const qint64 ended = accounts.now();
     const qint64 size = result.value("size").toLongLong();
     const qint64 red = result.value("red").toLongLong();
     const qint64 blue = result.value("blue").toLongLong();
     const bool matchmaking = result.value("matchmaking").toBool();
-    AccountStore &store = accounts.store();
     AccountStore::Transaction transaction(store.connection());
     if (!transaction.begun()) return {};
     for (auto it = players.cbegin(); it != players.cend(); ++it) {

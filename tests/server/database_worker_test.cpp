@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace kovrat::server {
 namespace {
 
@@ -16,7 +20,51 @@ int count_of(const Player &player, const QString &type) {
                              [&](const QVariantMap &message) { return message.value("type") == QVariant(type); }));
 }
 
-class DatabaseWorkerTest : public SocketPlayersTest {};
+class DatabaseWorkerTest : public SocketPlayersTest {
+protected:
+    // Another connection takes the database whole: every reader and writer of the server's own waits on it.
+    struct Holder {
+        QSqlDatabase database;
+        std::optional<QSqlQuery> lock;
+    };
+    static bool hold(Holder &holder, const QString &file, const QString &name) {
+        holder.database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        holder.database.setDatabaseName(file);
+        if (!holder.database.open()) return false;
+        holder.lock.emplace(holder.database);
+        return holder.lock->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    static void free(Holder &holder) {
+        holder.lock->exec(QStringLiteral("ROLLBACK"));
+        holder.lock.reset();
+        const QString name = holder.database.connectionName();
+        holder.database.close();
+        holder.database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    QString database_file() const { return folder.filePath(QString::fromLatin1(ServerDatabase::FILE_NAME)); }
+    // The player's own match records, as the result page reads them.
+    QVariantList matches_of(const Player &player) {
+        ServerRequest request;
+        request.method = "GET";
+        request.path = QStringLiteral("/matches");
+        request.headers.append(
+            {"Authorization", "Bearer " + ConnectToken::make(player.key, QDateTime::currentSecsSinceEpoch()).toLatin1()});
+        const ServerReply reply = server.game_gate().answer(request);
+        EXPECT_EQ(reply.status, 200);
+        return QJsonDocument::fromJson(reply.body).object().value("matches").toVariant().toList();
+    }
+    // A 1v1 of `player` against a bot, stepping; its room.
+    RoomHub::Room *play_against_bot(Player &player, int seconds) {
+        player.send({{"type", "create"}, {"options", QVariantMap{{"size", 1}, {"seconds", seconds}}}});
+        player.next("room");
+        player.send({{"type", "add_bot"}, {"team", 1}});
+        player.send({{"type", "ready"}, {"ready", true}});
+        player.send({{"type", "start"}});
+        EXPECT_FALSE(player.next("snapshot").isEmpty());
+        return server.room_face().hub().room(server.room_face().hub().room_of(player.actor));
+    }
+};
 
 // The database is held by another writer (a slow disk, a long transaction): the social requests wait for it
 // on the database worker, while the match on the same server goes on stepping and sending its snapshots and
@@ -62,6 +110,93 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
     EXPECT_GE(snapshots, 20) << "and its snapshots went out";
     ASSERT_TRUE(QTest::qWaitFor([&] { return count_of(*bora, "social") == REQUESTS; }, 5000))
         << "every request is answered once the database is free";
+}
+
+// A match ends while the database is held: its record and rewards wait for the disk on the database worker,
+// while another room goes on stepping and sending its snapshots; once the database is free the record lands
+// where the result page reads it.
+TEST_F(DatabaseWorkerTest, AFinalWhistleNeverWaitsOnTheDisk) {
+    std::unique_ptr<Player> ana = connect("ana.pem");
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    RoomHub::Room *long_room = play_against_bot(*ana, 600);
+    RoomHub::Room *short_room = play_against_bot(*bora, 600);
+    ASSERT_NE(long_room, nullptr);
+    ASSERT_NE(short_room, nullptr);
+    ASSERT_TRUE(matches_of(*bora).isEmpty());
+
+    QSignalSpy whistles(&server.room_face().hub(), &RoomHub::match_finished);
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("holder")));
+    // The matches step between the loop's passes only, so the clock of one may be moved here: a few tenths of
+    // a second of play are left.
+    short_room->match->duration = double(short_room->match->tick) / 60.0 + 0.3;
+    const qint64 steps_before = long_room->steps;
+    ana->received.clear();
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(whistles.wait(1000)) << "the whistle, database held";
+    QTest::qWait(int(std::max<qint64>(0, 1500 - held.elapsed())));
+    const qint64 steps = long_room->steps - steps_before;
+    const int snapshots = count_of(*ana, "snapshot");
+    free(holder);
+
+    EXPECT_GE(steps, 60) << "the other room stepped on across the whistle";
+    EXPECT_GE(snapshots, 20) << "and its snapshots went out";
+    QVariantList records;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(records = matches_of(*bora)).isEmpty(); }, 5000))
+        << "the record lands once the database is free";
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first().toMap().value("room"), short_room->state.id);
+    EXPECT_TRUE(matches_of(*ana).isEmpty()) << "the match that goes on has no record";
+}
+
+// A server stopped while a finished match's record still waits on the database writes it before it ends.
+TEST(DatabaseWorkerStopTest, AServerStoppedWithARecordWaitingWritesItFirst) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QString::fromLatin1(ServerDatabase::FILE_NAME));
+    DeviceKey key;
+    ASSERT_TRUE(key.load_or_create(folder.filePath("ana.pem")));
+    const QString actor = DeviceKey::actor_of(key.public_der());
+    auto server = std::make_unique<GameServer>();
+    GameServer::Settings settings;
+    settings.data_folder = folder.path();
+    ASSERT_TRUE(server->start(settings).ok());
+    // Held on a thread of its own, which lets go of it while the server is being stopped.
+    std::atomic<int> locked = 0;  // 1 held, -1 not
+    std::thread holding([&] {
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stop-holder"));
+            database.setDatabaseName(file);
+            QSqlQuery lock(database);
+            locked = database.open() && lock.exec(QStringLiteral("BEGIN EXCLUSIVE")) ? 1 : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            lock.exec(QStringLiteral("ROLLBACK"));
+            lock.finish();
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("stop-holder"));
+    });
+    while (locked == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const QVariantMap players{{actor, QVariantMap{{"team", 0}, {"name", "Ana"}, {"left", false}}}};
+    emit server->room_face().hub().match_finished(QString(24, u'a'),
+                                                  {{"room", QString(24, u'a')}, {"size", 1}, {"red", 1}, {"blue", 0},
+                                                   {"elapsed_s", 90}, {"players", players}});
+    server.reset();
+    holding.join();
+    ASSERT_EQ(locked, 1);
+    {
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stop-check"));
+        check.setDatabaseName(file);
+        ASSERT_TRUE(check.open());
+        QSqlQuery count(check);
+        ASSERT_TRUE(count.exec(QStringLiteral("SELECT COUNT(*) FROM match_records")));
+        ASSERT_TRUE(count.next());
+        EXPECT_EQ(count.value(0).toInt(), 1) << "the record was written before the server ended";
+        count.finish();
+        check.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("stop-check"));
 }
 
 // A server stopped while social requests still wait on the database stops without waiting for ever: the

@@ -20,9 +20,12 @@ protected:
         if (red_stats.isValid()) red_player.insert("stats", red_stats);
         if (blue_stats.isValid()) blue_player.insert("stats", blue_stats);
         const QVariantMap players{{actor(key), red_player}, {actor(second_key), blue_player}};
-        return server.match_recorder().record({{"room", QString(24, u'a')}, {"size", 1},   {"red", red},
-                                               {"blue", blue},             {"matchmaking", matchmaking},
-                                               {"elapsed_s", 90},          {"players", players}});
+        const QVariantMap result{{"room", QString(24, u'a')}, {"size", 1},   {"red", red},
+                                 {"blue", blue},             {"matchmaking", matchmaking},
+                                 {"elapsed_s", 90},          {"players", players}};
+        QString id;
+        server.worker().run([&] { id = server.match_recorder().record(result, server.account_face().now()); });
+        return id;
     }
     QVariantList matches(const DeviceKey &device) {
         const ServerReply reply = call("GET", "/matches", {}, &device);
