@@ -17,6 +17,7 @@
 #include "shell/quick_match_road.h"
 #include "shell/screen_print.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
@@ -48,10 +49,7 @@ void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDele
 
 struct Device {
     explicit Device(const QString &origin) {
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
         controller->server_url = origin;
     }
     QTemporaryDir folder;
