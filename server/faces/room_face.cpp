@@ -50,6 +50,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
                                                           Qt::QueuedConnection);
                                                       return true;
                                                   });
+            chat_store = std::make_unique<SocialStore>(worker->connection());
         });
         social->on_main = [this](const std::function<void()> &call) {
             QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
@@ -57,6 +58,18 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
     }
     social->online = online;
     rooms.chat_blocked = [this](const QString &a, const QString &b) { return main_store.blocked_either(a, b); };
+    if (worker) {
+        // The blocks are read on the worker; the line goes out from here to those who may read it.
+        rooms.chat_readers = [this](const QString &actor, const QStringList &members, RoomHub::ChatDelivery deliver) {
+            worker->post([this, actor, members, deliver = std::move(deliver)] {
+                QStringList readers;
+                for (const QString &member : members) {
+                    if (member == actor || !chat_store->blocked_either(actor, member)) readers.append(member);
+                }
+                QMetaObject::invokeMethod(this, [deliver, readers] { deliver(readers); }, Qt::QueuedConnection);
+            });
+        };
+    }
     parties.online = [this, online](const QString &id) { return SocialFace::reachable_in(main_store, online, id); };
     social->party_invites = [this](const QString &actor) { return parties.invitations_of(actor); };
     for (const QString &type : PartyHub::message_types()) {
@@ -115,7 +128,14 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
 RoomFace::~RoomFace() {
     // The social face goes on its own thread, after the requests queued to it; a call of its waiting on this
     // thread is answered meanwhile.
-    if (worker) worker->stop([this] { social.reset(); }, this);
+    if (worker) {
+        worker->stop(
+            [this] {
+                social.reset();
+                chat_store.reset();
+            },
+            this);
+    }
 }
 
 void RoomFace::_to_social(std::function<void()> call) {

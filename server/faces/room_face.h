@@ -48,6 +48,7 @@ private:
     SocialStore main_store;  // this thread's: chat blocks and who is reachable
     RoomHub rooms;
     std::unique_ptr<SocialFace> social;
+    std::unique_ptr<SocialStore> chat_store;  // the worker's, when there is one: the room chat's blocks
     QueueHub queues;
     PartyHub parties;
     QTimer *loop;

@@ -393,8 +393,17 @@ void RoomHub::_chat(const QString &actor, const QVariantMap &message) {
     if (!chat_log.take(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
     const QString name = own->state.members.value(actor).toMap().value(MessageKeys::NAME).toString();
     const QVariantMap line = message_of(MessageKeys::CHAT, {{MessageKeys::TEXT, name + QStringLiteral(": ") + text}});
+    QStringList members;
     for (const QString &member : own->state.members.keys()) {
-        if (member.startsWith(QLatin1String("bot-"))) continue;
+        if (!member.startsWith(QLatin1String("bot-"))) members.append(member);
+    }
+    if (chat_readers) {
+        chat_readers(actor, members, [this, line](const QStringList &readers) {
+            for (const QString &reader : readers) send(reader, line);
+        });
+        return;
+    }
+    for (const QString &member : members) {
         if (member != actor && chat_blocked && chat_blocked(actor, member)) continue;
         send(member, line);
     }

@@ -104,6 +104,11 @@ public:
 
     // Whether two members have blocked each other (either way): their chat lines do not reach each other.
     std::function<bool(const QString &a, const QString &b)> chat_blocked;
+    // Given, it takes the place of chat_blocked where the blocks wait on the database elsewhere: it answers
+    // `deliver`, later and on this thread, with those of `members` who may read `actor`'s line (the sender
+    // always), the lines of one sender in the order they were written.
+    using ChatDelivery = std::function<void(const QStringList &readers)>;
+    std::function<void(const QString &actor, const QStringList &members, ChatDelivery deliver)> chat_readers;
     ~RoomHub() override;
 
     // Snapshots go through `frames` from now on, encoded once per broadcast; without one they go through the

@@ -150,6 +150,39 @@ TEST_F(DatabaseWorkerTest, AFinalWhistleNeverWaitsOnTheDisk) {
     EXPECT_TRUE(matches_of(*ana).isEmpty()) << "the match that goes on has no record";
 }
 
+// A room's chat reads the blocks on the database worker: a line written while the database is held waits for
+// it, while the match of another room goes on; it reaches the room once the database is free.
+TEST_F(DatabaseWorkerTest, AChatLineWaitsOnTheDiskNotTheMatch) {
+    std::unique_ptr<Player> ana = connect("ana.pem");
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    std::unique_ptr<Player> cem = connect("cem.pem");
+    RoomHub::Room *playing = play_against_bot(*ana, 600);
+    ASSERT_NE(playing, nullptr);
+    bora->send({{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    bora->next("room");
+    cem->send({{"type", "join"}, {"room", server.room_face().hub().room_of(bora->actor)}, {"password", ""},
+               {"name", "Cem"}, {"disk_skin", "plain"}});
+    ASSERT_FALSE(cem->next("room").isEmpty());
+
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("chat-holder")));
+    const qint64 steps_before = playing->steps;
+    ana->received.clear();
+    cem->send({{"type", "chat"}, {"text", "merhaba"}});
+    QTest::qWait(1500);
+    const qint64 steps = playing->steps - steps_before;
+    const int snapshots = count_of(*ana, "snapshot");
+    const int early = count_of(*bora, "chat");
+    free(holder);
+
+    EXPECT_GE(steps, 60) << "the other room's match stepped on";
+    EXPECT_GE(snapshots, 20) << "and its snapshots went out";
+    EXPECT_EQ(early, 0) << "the line waits for the blocks";
+    const QVariantMap line = bora->next("chat");
+    EXPECT_EQ(line.value("text"), "Cem: merhaba");
+    EXPECT_FALSE(cem->next("chat").isEmpty()) << "and reaches its sender";
+}
+
 // A server stopped while a finished match's record still waits on the database writes it before it ends.
 TEST(DatabaseWorkerStopTest, AServerStoppedWithARecordWaitingWritesItFirst) {
     QTemporaryDir folder;
