@@ -9,6 +9,8 @@
 #include "kit/ui/ui_motion.h"
 #include "kit/ui/ui_tree.h"
 #include "kit/ui/widget_look.h"
+#include "market/cosmetic_showcase.h"
+#include "market/market_preview_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -96,6 +98,19 @@ void ChestRewardScreen::reveal(const QString &kind, const QString &item, const Q
         art->style_category = kind == u"disk" || kind == u"ball" ? QString() : kind;
         art->style_id = item;
         stack->addWidget(art, 0, 0);
+        reward_art = art;
+        showcase = new CosmeticShowcase(market);
+        showcase->setObjectName(QStringLiteral("RewardShowcase"));
+        showcase->hide();
+        stack->addWidget(showcase, 0, 0);
+        preview = new MarketPreviewDialog(market, this);
+        preview->setObjectName(QStringLiteral("RewardPreview"));
+        connect(preview, &MarketPreviewDialog::visibility_changed, this, [this, kind](bool open) {
+            // Balls and badges keep turning behind the large window; an effect stops while it plays there.
+            if (!showcase->isHidden() && kind != u"disk" && kind != u"ball" && kind != u"badge") {
+                showcase->pause_preview(open || UiMotion::reduced);
+            }
+        });
         line = QStringLiteral("Koleksiyonuna eklendi");
     }
     body->addWidget(stage, 14);
@@ -112,6 +127,16 @@ void ChestRewardScreen::reveal(const QString &kind, const QString &item, const Q
     where->setObjectName(QStringLiteral("RewardDestination"));
     WidgetLook::set_text(where, BoutiqueStyle::CYAN, 19);
     inspection->addWidget(where);
+    if (preview) {
+        inspect = new QPushButton(QStringLiteral("ÖNİZLE"));
+        inspect->setObjectName(QStringLiteral("InspectReward"));
+        inspect->setMinimumSize(228, 52);
+        BoutiqueStyle::apply(inspect);
+        connect(inspect, &QPushButton::clicked, this, [this, kind, item, title] {
+            preview->open_preview(kind, item, reward_art->disk_skin, reward_art->ball_skin, title);
+        });
+        inspection->addWidget(inspect, 0, Qt::AlignLeft);
+    }
     inspection->addStretch(1);
     body->addLayout(inspection, 10);
     column->addLayout(body, 1);
@@ -126,6 +151,11 @@ void ChestRewardScreen::reveal(const QString &kind, const QString &item, const Q
     column->addWidget(back, 0, Qt::AlignHCenter);
     show();
     raise();
+    if (showcase) {
+        // Staged once the screen is on show, so that the showcase knows it is visible.
+        showcase->choose(kind, item, kind == u"disk");
+        reward_art->setVisible(showcase->isHidden());
+    }
     back->setFocus();
     UiMotion::fade_in(this, 0.24);
 }

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace kovrat {
 
+class CosmeticShowcase;
+class MarketPreviewDialog;
 class ProductArt;
 class RemoteMarket;
 
@@ -27,10 +29,17 @@ public:
     void reveal(const QString &kind, const QString &item, const QString &title, std::function<void()> finish);
 
     QString destination() const;
+    // The cosmetic prize's 3D preview and its large window; null for the other prizes.
+    CosmeticShowcase *reward_showcase() const { return showcase; }
+    MarketPreviewDialog *reward_preview() const { return preview; }
 
 private:
     const RemoteMarket &market;
     QLabel *where = nullptr;
+    ProductArt *reward_art = nullptr;
+    CosmeticShowcase *showcase = nullptr;
+    MarketPreviewDialog *preview = nullptr;
+    QPushButton *inspect = nullptr;
     std::function<void()> done;
 };
 

@@ -16,6 +16,10 @@
 #include "kit/ui/ui_motion.h"
 #include "kit/ui/ui_tree.h"
 #include "kit/ui/widget_look.h"
+#include "engine/scene/viewport3d.h"
+#include "market/cosmetic_showcase.h"
+#include "market/market_preview_dialog.h"
+#include "market/showcase_thumbnail_stage.h"
 #include "market/thumbnail_stage.h"
 
 #include <QComboBox>
@@ -96,6 +100,7 @@ MarketScreen::MarketScreen(const RemoteMarket &remote, QWidget *parent) : QWidge
     setObjectName(QStringLiteral("MarketScreen"));
     const QString platform = QGuiApplication::platformName();
     headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    stage_factory = [this](QWidget *parent) { return std::make_unique<ShowcaseThumbnailStage>(market, parent); };
     refresh_timer = new QTimer(this);
     refresh_timer->setSingleShot(true);
     connect(refresh_timer, &QTimer::timeout, this, &MarketScreen::refresh_requested);
@@ -218,6 +223,9 @@ void MarketScreen::_build() {
     column->addWidget(note);
     BoutiqueStyle::rule(content);
     _build_promo();
+    preview_dialog = new MarketPreviewDialog(market, this);
+    preview_dialog->setObjectName(QStringLiteral("MarketInspection"));
+    connect(preview_dialog, &MarketPreviewDialog::visibility_changed, this, [this] { refresh_preview_activity(); });
 }
 
 QWidget *MarketScreen::_build_header() {
@@ -321,6 +329,7 @@ QWidget *MarketScreen::_build_detail() {
     inspect->setMinimumHeight(48);
     inspect->setEnabled(false);
     BoutiqueStyle::apply(inspect);
+    connect(inspect, &QPushButton::clicked, this, &MarketScreen::inspect_selected);
     actions->addWidget(inspect, 0, Qt::AlignBottom);
 
     auto *main_column = new QVBoxLayout;
@@ -411,6 +420,7 @@ void MarketScreen::configure(const QString &disk, const QString &ball, const QVa
     holdings.history = entries;
     loading = defer_catalog;
     _build();
+    if (!defer_catalog) create_showcase(stage_area);
     set_wallet(QVariantMap(), false);
     set_collection(false);
     QTimer::singleShot(0, this, [this] { _reflow(); });
@@ -799,8 +809,11 @@ void MarketScreen::select_skin(int index) {
     preview->is_ball = current == u"ball";
     preview->disk_skin = current == u"disk" ? id : holdings.disk_skin;
     preview->ball_skin = current == u"ball" ? id : holdings.ball_skin;
-    preview->setVisible(!loading);
     preview->update();
+    if (showcase) showcase->choose(current, id, current == u"disk");
+    // The flat art stands in exactly where the showroom does not stage the product (stadiums).
+    preview->setVisible(!loading && (!showcase || showcase->isHidden()));
+    refresh_preview_activity();
     for (int i = 0; i < tiles.size(); ++i) {
         const bool selected = i == index;
         WidgetLook::set_panel(tiles[i].button, selected ? BoutiqueStyle::plate(QColor(0x17, 0x31, 0x3b, 0xe8), BoutiqueStyle::GOLD)
@@ -825,7 +838,41 @@ void MarketScreen::_empty_selection() {
     main_action->setIcon(QIcon());
     main_action->setToolTip(QString());
     preview->hide();
+    if (showcase) showcase->hide();
     placeholder->show();
+    refresh_preview_activity();
+}
+
+void MarketScreen::create_showcase(QWidget *stage) {
+    if (showcase) return;
+    showcase = new CosmeticShowcase(market);
+    showcase->setObjectName(QStringLiteral("LiveCosmeticShowcase"));
+    showcase->hide();
+    static_cast<QGridLayout *>(stage->layout())->addWidget(showcase, 0, 0);
+    placeholder->raise();
+}
+
+void MarketScreen::refresh_preview_activity() {
+    if (!showcase) return;
+    const bool enlarged = preview_dialog && preview_dialog->isVisible();
+    const bool active = !showcase->isHidden() && !enlarged;
+    const bool moving = active && current != u"disk" && !UiMotion::reduced;
+    showcase->set_animating(moving);
+    if (moving) {
+        showcase->viewport()->set_update_mode(Viewport3D::Update::ALWAYS);
+    } else if (active) {
+        showcase->viewport()->render_once();
+    } else {
+        showcase->viewport()->set_update_mode(Viewport3D::Update::DISABLED);
+    }
+    preview->animated = false;
+}
+
+void MarketScreen::inspect_selected() {
+    if (chosen.isEmpty() || loading) return;
+    const qsizetype at = list_ids.indexOf(chosen);
+    const QString name = at >= 0 && at < list_labels.size() ? list_labels.at(at) : chosen;
+    preview_dialog->open_preview(current, chosen, holdings.disk_skin, holdings.ball_skin, name);
 }
 
 QString MarketScreen::kind_title() const { return kind_label ? kind_label->text() : QString(); }
@@ -917,6 +964,7 @@ void MarketScreen::_prepare_pass() {
 
 void MarketScreen::_finish_catalog() {
     loading = false;
+    create_showcase(stage_area);
     _reflow();
     show_category(current, true);
     emit catalog_prepared();
@@ -962,8 +1010,10 @@ void MarketScreen::_thumbnail_grab(int revision, int index, int waited) {
         _end_batch(revision);
         return;
     }
-    if (!stage->drawn() && waited < 30) {
-        QTimer::singleShot(0, this, [this, revision, index, waited] { _thumbnail_grab(revision, index, waited + 1); });
+    // The offscreen renderer draws on its own frame timer, not on the next turn of the event loop: the wait
+    // is counted in frames, so a busy machine delays a picture instead of losing it.
+    if (!stage->drawn() && waited < THUMBNAIL_WAIT_FRAMES) {
+        QTimer::singleShot(FRAME_MS, this, [this, revision, index, waited] { _thumbnail_grab(revision, index, waited + 1); });
         return;
     }
     const QImage image = stage->picture();

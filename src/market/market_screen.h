@@ -26,6 +26,8 @@ class QVBoxLayout;
 
 namespace kovrat {
 
+class CosmeticShowcase;
+class MarketPreviewDialog;
 class ProductArt;
 class RemoteMarket;
 class SalePrice;
@@ -49,6 +51,9 @@ class MarketScreen : public QWidget {
 
 public:
     static constexpr int TILES_PER_FRAME = 20;
+    static constexpr int FRAME_MS = 16;
+    // How long a thumbnail waits for its frame to be drawn before the batch moves on without it.
+    static constexpr int THUMBNAIL_WAIT_FRAMES = 120;
     static constexpr int COMPACT_SCREEN_HEIGHT = 600;
     static constexpr int COMPACT_TILE_HEIGHT = 152;
     static constexpr int TILE_HEIGHT = 176;
@@ -76,6 +81,13 @@ public:
     void refresh_selected_actions();
     void activate_selected();
     void open_base_choreography(const QString &id);
+    // Adds the live showroom to the product stage (once).
+    void create_showcase(QWidget *stage);
+    // Whether the live showroom works and renders every frame, renders once or rests: it animates only while
+    // seen, nothing covers it and the product moves (not a disc, motion not reduced).
+    void refresh_preview_activity();
+    // "İNCELE": the selected product in the enlarged preview.
+    void inspect_selected();
 
     // Folds Turkish letters for search: İ and I to i, then lower case, then ı ç ğ ö ş ü to i c g o s u.
     static QString search_key(const QString &text);
@@ -105,6 +117,8 @@ public:
     QString detail_text() const;
     // Pictures rendered so far (for tests and the benchmark).
     int thumbnails_rendered() const { return rendered_pictures; }
+    CosmeticShowcase *live_showcase() const { return showcase; }
+    MarketPreviewDialog *inspection() const { return preview_dialog; }
 
 signals:
     void catalog_prepared();
@@ -200,6 +214,8 @@ private:
     QLabel *empty_results = nullptr;
     QWidget *stage_area = nullptr;
     ProductArt *preview = nullptr;
+    CosmeticShowcase *showcase = nullptr;
+    MarketPreviewDialog *preview_dialog = nullptr;
     QLabel *placeholder = nullptr;
     QLabel *kind_label = nullptr;
     QLabel *detail_label = nullptr;

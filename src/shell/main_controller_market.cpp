@@ -95,7 +95,7 @@ void MainController::market_page(bool collection_only) {
     const QString actor = identity ? identity->actor_id : QString();
     if (client->actor != actor || client->origin != server_url || client->account != current_account()) client->clear();
     auto *page = new MarketScreen(market);
-    page->stage_factory = market_stage_factory;
+    if (market_stage_factory) page->stage_factory = market_stage_factory;
     router.show(Screen::MARKET, page, page->note, [this] { menu(); });
     market_screen = page;
     page->configure(prefs.disk_skin, prefs.ball_skin, style_map(prefs.cosmetic_styles), journal.entries, true);
