@@ -47,18 +47,14 @@ QString GameServer::release_origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(release_origin_port);
 }
 
-bool GameServer::_open_storage(ServerDatabase &database, const Settings &settings, QString *error) {
+Outcome GameServer::_open_storage(ServerDatabase &database, const Settings &settings) {
     const QString folder = QDir(settings.data_folder).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        if (error) *error = QStringLiteral("data folder %1 cannot be created").arg(folder);
-        return false;
-    }
+    if (!QDir().mkpath(folder)) return Failure{QStringLiteral("data folder %1 cannot be created").arg(folder)};
     // The folder takes the database's journal and the server's own files: a folder that cannot be written would
     // start, then refuse every change.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
     if (!probe.open()) {
-        if (error) *error = QStringLiteral("data folder %1 cannot be written: %2").arg(folder, probe.errorString());
-        return false;
+        return Failure{QStringLiteral("data folder %1 cannot be written: %2").arg(folder, probe.errorString())};
     }
     probe.remove();
     const bool sqlite = settings.database.isEmpty();
@@ -66,10 +62,9 @@ bool GameServer::_open_storage(ServerDatabase &database, const Settings &setting
     if (const Outcome opened = database.open(file); !opened) {
         // A server address may carry a password: only its kind is named.
         const QString where = sqlite ? file : QStringLiteral("at the --database address");
-        if (error) *error = QStringLiteral("database %1 cannot be opened: %2").arg(where, opened.reason());
-        return false;
+        return Failure{QStringLiteral("database %1 cannot be opened: %2").arg(where, opened.reason())};
     }
-    return true;
+    return Done{};
 }
 
 quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits) {
@@ -86,18 +81,21 @@ quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 
     return front->serverPort();
 }
 
-QString GameServer::issue_setup_code(const Settings &settings, QString *error) {
+Result<QString> GameServer::issue_setup_code(const Settings &settings) {
     ServerDatabase database;
-    if (!_open_storage(database, settings, error)) return {};
+    if (const Outcome opened = _open_storage(database, settings); !opened) return opened.failure();
     const QString code = SetupFace::issue_code(database.connection());
-    if (code.isEmpty() && error) *error = QStringLiteral("the set-up code cannot be stored");
+    if (code.isEmpty()) return Failure{QStringLiteral("the set-up code cannot be stored")};
     return code;
 }
 
 bool GameServer::add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts,
                                 QString *error) {
     ServerDatabase database;
-    if (!_open_storage(database, settings, error)) return false;
+    if (const Outcome opened = _open_storage(database, settings); !opened) {
+        if (error) *error = opened.reason();
+        return false;
+    }
     AccountStore store(database.connection());
     const std::optional<AccountStore::Promo> existing = store.promo(code);
     if (!existing) {
@@ -116,8 +114,8 @@ bool GameServer::add_promo_code(const Settings &settings, const QString &code, q
     return true;
 }
 
-bool GameServer::start(const Settings &settings, QString *error) {
-    if (!_open_storage(storage, settings, error)) return false;
+Outcome GameServer::start(const Settings &settings) {
+    if (const Outcome opened = _open_storage(storage, settings); !opened) return opened;
     const QString key_file =
         settings.signing_key_file.isEmpty() ? DocumentSigner::default_key_file() : settings.signing_key_file;
     const bool signing = document_signer.load(key_file).ok();
@@ -132,6 +130,7 @@ bool GameServer::start(const Settings &settings, QString *error) {
     setup = std::make_unique<SetupFace>(*context);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue);
+    rooms->hub().set_match_threads(settings.match_threads);
     voice = std::make_unique<VoiceFace>(*sockets, *game_http_server, rooms->hub(), SocialStore(storage.connection()),
                                         settings.voice);
     accounts = std::make_unique<AccountFace>(storage.connection());
@@ -157,8 +156,7 @@ bool GameServer::start(const Settings &settings, QString *error) {
     competition = std::make_unique<CompetitionFace>(*sockets, rooms->hub(), *accounts, settings.competition, settings.queue,
                                                     &rooms->party_hub());
     if (!terms->seed() || !content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
-        if (error) *error = QStringLiteral("first documents cannot be stored");
-        return false;
+        return Failure{QStringLiteral("first documents cannot be stored")};
     }
     for (ServerRoute &route : health->routes() + content->routes() + market->routes() + admission->routes() +
                                  setup->routes()) {
@@ -177,20 +175,17 @@ bool GameServer::start(const Settings &settings, QString *error) {
     for (ServerRoute &route : release->routes()) release_routes.add(route);
 
     game_port = _listen(*game_http_server, game_routes, settings.port, settings.http);
-    if (game_port == 0) {
-        if (error) *error = QStringLiteral("port %1 cannot be opened").arg(settings.port);
-        return false;
-    }
+    if (game_port == 0) return Failure{QStringLiteral("port %1 cannot be opened").arg(settings.port)};
     release_origin_port = _listen(*release_http_server, release_routes, settings.release_port, settings.http);
     if (release_origin_port == 0) {
-        if (error) *error = QStringLiteral("release port %1 cannot be opened").arg(settings.release_port);
-        return false;
+        return Failure{QStringLiteral("release port %1 cannot be opened").arg(settings.release_port)};
     }
     Log::event(QStringLiteral("server listening"), {{QStringLiteral("port"), game_port},
                                                     {QStringLiteral("release_port"), release_origin_port},
                                                     {QStringLiteral("signed"), signing},
-                                                    {QStringLiteral("schema"), storage.schema_version()}});
-    return true;
+                                                    {QStringLiteral("schema"), storage.schema_version()},
+                                                    {QStringLiteral("match_threads"), rooms->hub().match_threads()}});
+    return Done{};
 }
 
 }  // namespace kovrat::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/result.h"
 #include "server/admission_tickets.h"
 #include "server/document_signer.h"
 #include "server/face_context.h"
@@ -56,6 +57,7 @@ public:
         QString database;          // empty: the data folder's SQLite file; else a postgresql:// address
         bool google_stand_in = false;  // run the stand-in Google ID-token issuer (no Google on this machine)
         QueueTimings queue;            // the quick match queues' times
+        int match_threads = 0;         // threads that step the matches; 0: one per core
         CompetitionTimings competition;  // the ranked queue's and the cups' times
         VoiceFace::Settings voice;     // voice mode and the relay's public base URL
     };
@@ -65,10 +67,10 @@ public:
 
     // Opens the database, publishes the first documents when none are stored and listens on both ports.
     // A missing signing key is not fatal: the signed faces then answer 503 NOT_SIGNED.
-    bool start(const Settings &settings, QString *error = nullptr);
+    Outcome start(const Settings &settings);
     // A new one-use set-up code stored in the database of `settings` (opened and migrated as start() does),
-    // for an operator to hand out; empty with `error` set when it cannot be stored.
-    static QString issue_setup_code(const Settings &settings, QString *error = nullptr);
+    // for an operator to hand out, or why it cannot be stored.
+    static Result<QString> issue_setup_code(const Settings &settings);
     // Stores a promo code for the operator; false with the cause in `error` when it exists already or cannot be
     // stored.
     static bool add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts,
@@ -99,7 +101,7 @@ public:
     CompetitionFace &competition_face() { return *competition; }
 
 private:
-    static bool _open_storage(ServerDatabase &database, const Settings &settings, QString *error);
+    static Outcome _open_storage(ServerDatabase &database, const Settings &settings);
     // Listens on `port` through a front reader bound to `http`; the port, or 0 when it cannot be opened.
     quint16 _listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits);
 

@@ -28,18 +28,19 @@ int main(int argc, char **argv) {
     settings.database = options.database;
     settings.google_stand_in = options.google_stand_in;
     settings.queue = options.queue;
+    settings.match_threads = options.match_threads;
     settings.competition = options.competition;
     if (!options.voice_url.isEmpty()) settings.voice.base_url = options.voice_url;
     if (!options.voice_mode.isEmpty()) settings.voice.mode = options.voice_mode;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
     QString error;
     if (options.outcome == ServerOptions::Action::ISSUE_SETUP_CODE) {
-        const QString code = kovrat::server::GameServer::issue_setup_code(settings, &error);
-        if (code.isEmpty()) {
-            std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));
+        const kovrat::Result<QString> code = kovrat::server::GameServer::issue_setup_code(settings);
+        if (!code) {
+            std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(code.reason()));
             return 1;
         }
-        std::fprintf(stdout, "%s\n", qPrintable(code));
+        std::fprintf(stdout, "%s\n", qPrintable(*code));
         return 0;
     }
     if (options.outcome == ServerOptions::Action::ADD_PROMO_CODE) {
@@ -52,8 +53,8 @@ int main(int argc, char **argv) {
         return 0;
     }
     kovrat::server::GameServer server;
-    if (!server.start(settings, &error)) {
-        std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));
+    if (const kovrat::Outcome started = server.start(settings); !started) {
+        std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(started.reason()));
         return 1;
     }
     return app.exec();

@@ -49,6 +49,7 @@ QString ServerOptions::usage() {
         "  --queue-intro-ms N      from a quick match room's opening to its kickoff (default 5000)\n"
         "  --queue-bot-after-ms N  fill a search this old with bots (default 0: never)\n"
         "  --queue-match-seconds N length of a quick match (default 0: the room's 180 s)\n"
+        "  --match-threads N       threads that step the matches (default 0: one per core; at most 256)\n"
         "%2"
         "  --voice-url URL   the voice relay's address given in voice grants (https or wss, no port but 443\n"
         "                    except on a loopback host; default wss://localhost/voice)\n"
@@ -120,6 +121,17 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
             if (argument == QLatin1String("--queue-intro-ms")) options.queue.intro_ms = number;
             if (argument == QLatin1String("--queue-bot-after-ms")) options.queue.bot_fill_after_ms = number;
             if (argument == QLatin1String("--queue-match-seconds")) options.queue.match_seconds = int(number);
+            continue;
+        }
+        if (argument == QLatin1String("--match-threads")) {
+            if (i + 1 >= arguments.size()) return failure(QStringLiteral("%1 needs a value").arg(argument));
+            const QString value = arguments[++i];
+            bool ok = false;
+            const int number = value.toInt(&ok);
+            if (!ok || value.startsWith(u'+') || number < 0 || number > MAX_MATCH_THREADS) {
+                return failure(QStringLiteral("bad value for %1: %2").arg(argument, value));
+            }
+            options.match_threads = number;
             continue;
         }
         QString complaint;

@@ -1,7 +1,8 @@
 #include "server/rooms/room_hub.h"
 
-#include "core/wire/match_snapshot.h"
-#include "server/rooms/snapshot_text.h"
+#include "server/rooms/match_loop.h"
+#include "server/rooms/replacement_votes.h"
+#include "server/rooms/room_admin.h"
 
 #include "core/base/display_name.h"
 #include "core/base/log.h"
@@ -12,17 +13,15 @@
 #include "protocol/dedicated_wire.h"
 #include "protocol/message_keys.h"
 
-#include <QRandomGenerator>
-#include <QRegularExpression>
+#include <type_traits>
 
 // Sections:
-//   1. helpers: messages, id checks, join errors and trimmed states
+//   1. helpers: messages, id checks and join errors
 //   2. dispatch and lookups: receive, rooms, views and rows, broadcasts
 //   3. room life: list, create, join, leave, disconnect, resume
-//   4. member requests: input, ready, start, team, skin, cosmetics, chat, invite, bots, admin, kick, bans
-//   5. pauses, spectators and replacement votes
-//   6. queue rooms and share invites
-//   7. matches: start, stepping, snapshots, bot driving and finishing
+//   4. member requests: input, ready, start, team, skin, cosmetics, chat, reset
+//   5. queue rooms and share invites
+//   6. the loop: reservations, queue starts, votes and the matches' steps
 
 namespace kovrat::server {
 
@@ -36,22 +35,7 @@ QVariantMap message_of(const QString &type, QVariantMap fields = {}) {
 
 std::optional<QString> room_id(const QVariant &value) { return Strict::hex(value, 24, true); }
 
-// Target actor ids of room actions: the server's 32-digit actor ids, or the ids it gave to bots.
-std::optional<QString> actor_id(const QVariant &value) {
-    static const QRegularExpression form(QStringLiteral("^(bot-)?[0-9a-f]{32}$"));
-    return Strict::matching(value, form);
-}
-
-std::optional<int> team_of(const QVariant &value, int highest) {
-    const std::optional<qint64> team = Strict::whole(value, 0, highest);
-    return team ? std::optional<int>(int(*team)) : std::nullopt;
-}
-
 // What the client shows for a refused join, by the room's own join code.
-// A match is over once it is finished and the celebration of its last goal has run out: until then the loop
-// goes on stepping it, so that every member sees the celebration end as a local match plays it out.
-bool match_over(const MatchSimulation &match) { return match.finished && match.celebration <= 0.0; }
-
 QString join_error(const QString &code) {
     if (code == QLatin1String("PASSWORD_INVALID")) return QStringLiteral("BAD_PASSWORD");
     if (code == QLatin1String("SKIN_INVALID") || code == QLatin1String("RESERVATION_EXPIRED")) {
@@ -60,72 +44,55 @@ QString join_error(const QString &code) {
     return code;  // FULL, BANNED, INVITE_REQUIRED, RATE_LIMIT
 }
 
-// The snapshot keys a reader takes at their default when they are absent, with that default: a broadcast leaves
-// them out while they hold it (most of a match). "match_stats" stays: its presence is itself read.
-void drop_defaults(QVariantMap &state) {
-    static const QStringList EMPTY_WHEN_DEFAULT = {
-        QStringLiteral("event_state"),  QStringLiteral("effects"),   QStringLiteral("last_ball_touch"),
-        QStringLiteral("goal_record"),  QStringLiteral("last_shot"), QStringLiteral("goal_show"),
-        QStringLiteral("assist_touch"), QStringLiteral("goal_assist")};
-    static const QList<std::pair<QString, qint64>> WHOLE_DEFAULTS = {
-        {QStringLiteral("kickoff"), 0},    {QStringLiteral("kickoff_team"), -1}, {QStringLiteral("kickoff_until"), 0},
-        {QStringLiteral("effect_seq"), 0}, {QStringLiteral("stoppage"), 0}};
-    for (const QString &key : EMPTY_WHEN_DEFAULT) {
-        const auto found = state.constFind(key);
-        if (found == state.cend()) continue;
-        const QVariant &value = found.value();
-        const bool empty = value.typeId() == QMetaType::QVariantList  ? value.toList().isEmpty()
-                           : value.typeId() == QMetaType::QVariantMap ? value.toMap().isEmpty()
-                           : value.typeId() == QMetaType::QString     ? value.toString().isEmpty()
-                                                                      : false;
-        if (empty) state.remove(key);
-    }
-    for (const auto &[key, whole] : WHOLE_DEFAULTS) {
-        const auto found = state.constFind(key);
-        if (found != state.cend() && (found->typeId() == QMetaType::LongLong || found->typeId() == QMetaType::Int) &&
-            found->toLongLong() == whole) {
-            state.remove(key);
-        }
-    }
-    if (state.value(QStringLiteral("gameplay")) == QVariant(QStringLiteral("classic"))) state.remove(QStringLiteral("gameplay"));
-    if (state.value(QStringLiteral("finish_reason")) == QVariant(QStringLiteral("normal"))) {
-        state.remove(QStringLiteral("finish_reason"));
-    }
-}
-
 }  // namespace
 
 // --- dispatch and lookups ---
 
 RoomHub::RoomHub(Sender sender, QObject *parent) : QObject(parent), send(std::move(sender)) {
+    loop = std::make_unique<MatchLoop>(*this);
+    votes = std::make_unique<ReplacementVotes>(*this);
+    admin = std::make_unique<RoomAdmin>(*this);
+    const auto own = [this](void (RoomHub::*handler)(const QString &, const QVariantMap &)) -> Handler {
+        return [this, handler](const QString &actor, const QVariantMap &message) { (this->*handler)(actor, message); };
+    };
+    const auto part = [](auto *target, void (std::remove_pointer_t<decltype(target)>::*handler)(const QString &,
+                                                                                            const QVariantMap &)) -> Handler {
+        return [target, handler](const QString &actor, const QVariantMap &message) { (target->*handler)(actor, message); };
+    };
     handlers = {
-        {MessageKeys::LIST, &RoomHub::_list},
-        {MessageKeys::CREATE, &RoomHub::_create},
-        {MessageKeys::JOIN, &RoomHub::_join},
-        {MessageKeys::LEAVE, &RoomHub::_leave},
-        {MessageKeys::RESUME, &RoomHub::_resume},
-        {MessageKeys::INPUT, &RoomHub::_input},
-        {MessageKeys::READY, &RoomHub::_ready},
-        {MessageKeys::START, &RoomHub::_start},
-        {MessageKeys::TEAM, &RoomHub::_team},
-        {MessageKeys::SKIN, &RoomHub::_skin},
-        {MessageKeys::COSMETICS, &RoomHub::_cosmetics},
-        {MessageKeys::CHAT, &RoomHub::_chat},
-        {MessageKeys::INVITE, &RoomHub::_invite},
-        {MessageKeys::ADD_BOT, &RoomHub::_add_bot},
-        {MessageKeys::ADMIN, &RoomHub::_admin},
-        {MessageKeys::KICK, &RoomHub::_kick},
-        {MessageKeys::BAN, &RoomHub::_ban},
-        {MessageKeys::UNBAN, &RoomHub::_unban},
-        {MessageKeys::PAUSE, &RoomHub::_pause},
-        {MessageKeys::RESTORE_SPECTATOR, &RoomHub::_restore_spectator},
-        {MessageKeys::REPLACEMENT_VOTE, &RoomHub::_replacement_vote},
-        {MessageKeys::RESET, &RoomHub::_reset},
-        {MessageKeys::SHARE_INVITE, &RoomHub::_share_invite},
+        {MessageKeys::LIST, own(&RoomHub::_list)},
+        {MessageKeys::CREATE, own(&RoomHub::_create)},
+        {MessageKeys::JOIN, own(&RoomHub::_join)},
+        {MessageKeys::LEAVE, own(&RoomHub::_leave)},
+        {MessageKeys::RESUME, own(&RoomHub::_resume)},
+        {MessageKeys::INPUT, own(&RoomHub::_input)},
+        {MessageKeys::READY, own(&RoomHub::_ready)},
+        {MessageKeys::START, own(&RoomHub::_start)},
+        {MessageKeys::TEAM, own(&RoomHub::_team)},
+        {MessageKeys::SKIN, own(&RoomHub::_skin)},
+        {MessageKeys::COSMETICS, own(&RoomHub::_cosmetics)},
+        {MessageKeys::CHAT, own(&RoomHub::_chat)},
+        {MessageKeys::INVITE, part(admin.get(), &RoomAdmin::invite)},
+        {MessageKeys::ADD_BOT, part(admin.get(), &RoomAdmin::add_bot)},
+        {MessageKeys::ADMIN, part(admin.get(), &RoomAdmin::admin)},
+        {MessageKeys::KICK, part(admin.get(), &RoomAdmin::kick)},
+        {MessageKeys::BAN, part(admin.get(), &RoomAdmin::kick)},
+        {MessageKeys::UNBAN, part(admin.get(), &RoomAdmin::unban)},
+        {MessageKeys::PAUSE, part(admin.get(), &RoomAdmin::pause)},
+        {MessageKeys::RESTORE_SPECTATOR, part(admin.get(), &RoomAdmin::restore_spectator)},
+        {MessageKeys::REPLACEMENT_VOTE, part(votes.get(), &ReplacementVotes::answer)},
+        {MessageKeys::RESET, own(&RoomHub::_reset)},
+        {MessageKeys::SHARE_INVITE, own(&RoomHub::_share_invite)},
     };
 }
 
 RoomHub::~RoomHub() = default;
+
+void RoomHub::set_frame_sender(FrameSender frames) { loop->set_frame_sender(std::move(frames)); }
+
+void RoomHub::set_match_threads(int count) { loop->set_threads(count); }
+
+int RoomHub::match_threads() const { return loop->thread_count(); }
 
 void RoomHub::_refresh_market() {
     if (!market_source) return;
@@ -143,7 +110,7 @@ void RoomHub::receive(const QString &actor, const QVariantMap &message) {
         type == MessageKeys::COSMETICS || type == MessageKeys::ADD_BOT) {
         _refresh_market();
     }
-    (this->*handler.value())(actor, message);
+    handler.value()(actor, message);
 }
 
 const RoomHub::Room *RoomHub::room(const QString &id) const {
@@ -356,15 +323,9 @@ void RoomHub::_resume(const QString &actor, const QVariantMap &message) {
     if (!actor_rooms.value(actor).isEmpty() && actor_rooms.value(actor) != *id) _depart(actor, QString());
     actor_rooms.insert(actor, *id);
     target->dropped_ms.remove(actor);
-    for (qsizetype i = target->votes.size() - 1; i >= 0; --i) {
-        if (target->votes.at(i).target == actor) _close_vote(*target, i, false);
-    }
+    votes->returned(*target, actor);
     _broadcast_view(*target);
-    if (target->match) {
-        QVariantMap state = target->match->snapshot();
-        drop_defaults(state);
-        send(actor, message_of(MessageKeys::SNAPSHOT, {{MessageKeys::STATE, state}}));
-    }
+    if (target->match) send(actor, loop->snapshot_message(*target));
 }
 
 // --- member requests ---
@@ -392,14 +353,14 @@ void RoomHub::_ready(const QString &actor, const QVariantMap &message) {
 void RoomHub::_start(const QString &actor, const QVariantMap &) {
     Room *own = _own_room(actor);
     if (!own || !own->state.start(actor)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    _start_match(*own);
+    loop->start(*own);
     _broadcast_view(*own);
 }
 
 void RoomHub::_team(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
-    const std::optional<int> team = team_of(message.value(MessageKeys::TEAM), 2);
+    const std::optional<QString> target = RoomAdmin::target_of(message.value(MessageKeys::ACTOR));
+    const std::optional<int> team = RoomAdmin::team_of(message.value(MessageKeys::TEAM), 2);
     if (!own || !target || !team) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     if (own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
     if (!own->state.set_team(actor, *target, *team)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
@@ -439,207 +400,6 @@ void RoomHub::_chat(const QString &actor, const QVariantMap &message) {
     }
 }
 
-void RoomHub::_invite(const QString &actor, const QVariantMap &message) {
-    Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
-    if (!own || !target || own->state.admin_id != actor || !own->state.add_invite(*target)) {
-        return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    }
-}
-
-void RoomHub::_add_bot(const QString &actor, const QVariantMap &message) {
-    Room *own = _own_room(actor);
-    const std::optional<int> team = team_of(message.value(MessageKeys::TEAM), 1);
-    if (!own || !team) return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    if (own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
-    QStringList taken;
-    for (const QVariant &member : std::as_const(own->state.members)) {
-        taken.append(member.toMap().value(MessageKeys::ACCOUNT).toString());
-    }
-    SeededRandom rng(quint64(GameConfig::SEED) + quint64(own->state.members.size()));
-    const QVariantMap profile = BotProfiles::choose(rng, taken);
-    const QString bot = QStringLiteral("bot-") + RoomState::secure_hex(16);
-    if (!own->state.add_bot(catalog, actor, bot, profile, *team)) {
-        return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    }
-    actor_rooms.insert(bot, own->state.id);
-    _broadcast_view(*own);
-}
-
-void RoomHub::_admin(const QString &actor, const QVariantMap &message) {
-    Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
-    if (!own || !target || !own->state.transfer_admin(actor, *target)) {
-        return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    }
-    send(actor, message_of(MessageKeys::MANAGEMENT,
-                           {{MessageKeys::ROOM, own->state.id}, {MessageKeys::BANS, QVariantList{}}}));
-    _send_management(*own);
-    _broadcast_view(*own);
-}
-
-void RoomHub::_kick(const QString &actor, const QVariantMap &message) {
-    Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
-    const bool ban = message.value(MessageKeys::TYPE).toString() == QLatin1String("ban");
-    if (!own || !target || !own->state.remove(actor, *target, ban)) {
-        return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    }
-    // The room already let the member go; the hub's own records and the match follow.
-    actor_rooms.remove(*target);
-    if (own->match) own->match->players.remove(*target);
-    _forget_bot(*own, *target);
-    if (!target->startsWith(QLatin1String("bot-"))) send(*target, message_of(MessageKeys::REMOVED));
-    if (ban) _send_management(*own);
-    _broadcast_view(*own);
-}
-
-void RoomHub::_ban(const QString &actor, const QVariantMap &message) { _kick(actor, message); }
-
-void RoomHub::_unban(const QString &actor, const QVariantMap &message) {
-    Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
-    if (!own || !target || !own->state.unban(actor, *target)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    _send_management(*own);
-}
-
-// --- pauses, spectators and replacement votes ---
-
-void RoomHub::_pause(const QString &actor, const QVariantMap &message) {
-    Room *own = _own_room(actor);
-    const std::optional<bool> paused = Strict::boolean(message.value(MessageKeys::PAUSED));
-    if (!own || !paused || own->state.admin_id != actor || !own->state.started || !own->match ||
-        own->match->finished) {
-        return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    }
-    if (own->state.paused == *paused) return;
-    own->state.paused = *paused;
-    // Paused time is not caught up afterwards: the loop's origin moves on by the pause.
-    if (*paused) {
-        own->paused_at_ms = now_ms;
-    } else {
-        own->loop_origin_ms += now_ms - own->paused_at_ms;
-    }
-    _broadcast_view(*own);
-}
-
-void RoomHub::_restore_spectator(const QString &actor, const QVariantMap &message) {
-    Room *own = _own_room(actor);
-    const std::optional<QString> target = actor_id(message.value(MessageKeys::ACTOR));
-    const std::optional<int> team = team_of(message.value(MessageKeys::TEAM), 1);
-    if (!own || !target || !team || !own->state.restore_spectator(actor, *target, *team)) {
-        return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    }
-    if (own->match && !own->match->players.contains(*target)) own->match->add_player(*target, *team);
-    _broadcast_view(*own);
-}
-
-void RoomHub::_replacement_vote(const QString &actor, const QVariantMap &message) {
-    // One answer per voter, on an open vote of the voter's own room only.
-    Room *own = _own_room(actor);
-    const std::optional<QString> id = Strict::hex(message.value(MessageKeys::ID), 32);
-    const std::optional<bool> accept = Strict::boolean(message.value(MessageKeys::ACCEPT));
-    if (!own || !id || !accept) return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    const auto open = std::find_if(own->votes.begin(), own->votes.end(),
-                                   [&](const ReplacementVote &vote) { return vote.id == *id; });
-    if (open == own->votes.end() || !open->voters.contains(actor) || open->answers.contains(actor)) {
-        return _error(actor, QStringLiteral("ACTION_REJECTED"));
-    }
-    open->answers.insert(actor, *accept);
-    if (open->answers.size() == open->voters.size()) {
-        _close_vote(*own, open - own->votes.begin(), open->yes() > open->no());
-    } else {
-        _send_vote(*open, false, false);
-    }
-}
-
-void RoomHub::_open_votes(Room &room) {
-    QStringList nobody_votes;  // deserters with no teammate to ask
-    for (auto it = room.dropped_ms.cbegin(); it != room.dropped_ms.cend(); ++it) {
-        const QString &target = it.key();
-        if (now_ms - it.value() < REPLACEMENT_AFTER_MS || room.vote_held.contains(target)) continue;
-        const PlayerState *disc = room.match->players.find(target);
-        if (!disc) continue;
-        const int team = int(disc->team);
-        if (std::any_of(room.votes.cbegin(), room.votes.cend(), [&](const auto &vote) { return vote.team == team; })) {
-            continue;  // a team answers one vote at a time; this one waits for the next pass
-        }
-        ReplacementVote vote;
-        vote.target = target;
-        vote.team = team;
-        for (const QString &member : room.state.arrival) {
-            if (vote.voters.size() == MAX_VOTERS) break;
-            const QVariantMap record = room.state.members.value(member).toMap();
-            if (record.isEmpty() || record.value(MessageKeys::BOT).toBool()) continue;
-            if (record.value(MessageKeys::TEAM).toInt() == team && room.match->players.contains(member)) vote.voters.append(member);
-        }
-        room.vote_held.append(target);
-        vote.id = RoomState::secure_hex(16);
-        if (vote.voters.isEmpty() && room.deserters.contains(target)) {
-            nobody_votes.append(target);
-            continue;
-        }
-        if (vote.voters.isEmpty() || vote.id.isEmpty()) continue;
-        vote.closes_at_ms = now_ms + VOTE_MS;
-        room.votes.append(vote);
-        Log::event(QStringLiteral("replacement_vote_opened"), {{QStringLiteral("room"), room.state.id},
-                                                              {QStringLiteral("voters"), int(vote.voters.size())}});
-        _send_vote(vote, false, false);
-    }
-    for (const QString &target : std::as_const(nobody_votes)) _hand_to_bot(room, target);
-}
-
-// The vote as each voter sees it: "answered" is that voter's own.
-void RoomHub::_send_vote(const ReplacementVote &vote, bool closed, bool added) {
-    const qint64 remaining = closed ? 0 : std::clamp<qint64>(vote.closes_at_ms - now_ms, 0, VOTE_MS);
-    for (const QString &voter : vote.voters) {
-        send(voter, message_of(MessageKeys::REPLACEMENT_VOTE, {{MessageKeys::ID, vote.id},
-                                                    {MessageKeys::REMAINING_MS, remaining},
-                                                    {MessageKeys::YES, vote.yes()},
-                                                    {MessageKeys::NO, vote.no()},
-                                                    {MessageKeys::TOTAL, int(vote.voters.size())},
-                                                    {MessageKeys::ANSWERED, vote.answers.contains(voter)},
-                                                    {MessageKeys::CLOSED, closed},
-                                                    {MessageKeys::ADDED, added}}));
-    }
-}
-
-void RoomHub::_close_vote(Room &room, qsizetype index, bool added) {
-    const ReplacementVote vote = room.votes.takeAt(index);
-    _send_vote(vote, true, added);
-    Log::event(QStringLiteral("replacement_vote_closed"), {{QStringLiteral("room"), room.state.id},
-                                                          {QStringLiteral("added"), added}});
-    if (!room.match || !room.match->players.contains(vote.target)) return;
-    if (added) return _hand_to_bot(room, vote.target);
-    if (room.deserters.removeAll(vote.target) > 0) {
-        // Nobody takes a deserter's disc: it leaves the match as its player left the room.
-        room.dropped_ms.remove(vote.target);
-        room.match->players.remove(vote.target);
-    }
-}
-
-void RoomHub::_hand_to_bot(Room &room, const QString &target) {
-    // The bot takes the disc for the rest of the match and the place kept for the member ends with it: a
-    // member coming back could not take the disc over, its commands being behind the bot's.
-    const bool deserter = room.deserters.removeAll(target) > 0;
-    room.dropped_ms.remove(target);
-    room.state.reservations.remove(target);
-    actor_rooms.remove(target);
-    room.bots.emplace_back(target, TrainingBot(BOT_LEVEL));
-    // A queue player who dropped and stayed away walked out on the match like one who left it.
-    if (room.matchmaking && !deserter) emit deserted(target);
-    _broadcast_view(room);
-}
-
-// Closes the votes whose time is up, or every open one (the match ended or changed), without a bot.
-void RoomHub::_close_votes(Room &room, bool all) {
-    for (qsizetype i = room.votes.size() - 1; i >= 0; --i) {
-        const ReplacementVote &vote = room.votes.at(i);
-        if (!all && now_ms < vote.closes_at_ms) continue;
-        _close_vote(room, i, !all && vote.yes() > vote.no());
-    }
-}
-
 void RoomHub::_reset(const QString &actor, const QVariantMap &) {
     Room *own = _own_room(actor);
     if (!own || !own->state.started || !own->match || !own->match->finished) {
@@ -647,7 +407,7 @@ void RoomHub::_reset(const QString &actor, const QVariantMap &) {
     }
     own->state.started = false;
     own->state.paused = false;
-    _close_votes(*own, true);
+    votes->close_all(*own);
     own->match.reset();
     own->bots.clear();
     own->dropped_ms.clear();
@@ -749,53 +509,12 @@ void RoomHub::_share_invite(const QString &actor, const QVariantMap &) {
                            {{MessageKeys::ROOM, own->state.id}, {MessageKeys::TOKEN, token}}));
 }
 
-// --- matches ---
-
-void RoomHub::_start_match(Room &room) {
-    const RoomState &state = room.state;
-    room.match = std::make_unique<MatchSimulation>();
-    MatchSimulation &match = *room.match;
-    match.gameplay = state.gameplay;
-    match.room_id = state.id;
-    match.epoch = state.epoch;
-    match.duration = room.match_seconds > 0 ? room.match_seconds : state.seconds;
-    match.goal_limit = state.goals;
-    match.field = state.field;
-    match.goal_width = state.goal_width;
-    room.bots.clear();
-    QVariantMap players;
-    for (const QString &actor : state.arrival) {
-        const QVariantMap member = state.members.value(actor).toMap();
-        const int team = member.value(MessageKeys::TEAM).toInt();
-        if (team >= 2) continue;
-        match.add_player(actor, team);
-        if (member.value(MessageKeys::BOT).toBool()) {
-            room.bots.emplace_back(actor, TrainingBot(BOT_LEVEL));
-        } else {
-            players.insert(actor, member);
-        }
-    }
-    room.starters.clear();
-    for (auto it = players.cbegin(); it != players.cend(); ++it) {
-        const QVariantMap member = it.value().toMap();
-        room.starters.insert(it.key(), QVariantMap{{QStringLiteral("team"), member.value(MessageKeys::TEAM).toInt()},
-                                                   {QStringLiteral("name"), member.value(QStringLiteral("name"))}});
-    }
-    room.match_started_ms = now_ms;
-    if (room.matchmaking) {
-        quint32 words[4];
-        QRandomGenerator::system()->fillRange(words);
-        room.result_id = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
-    }
-    room.steps = 0;
-    room.loop_origin_ms = now_ms;
-    Log::event(QStringLiteral("match_started"), {{QStringLiteral("room"), state.id}, {QStringLiteral("epoch"), state.epoch}});
-    emit match_started(state.id, players);
-}
+// --- the loop ---
 
 void RoomHub::advance_to(qint64 now) {
     now_ms = std::max(now_ms, now);
     const QList<std::shared_ptr<Room>> running = rooms.values();
+    std::vector<Room *> due;  // held by `running` until the pass ends, even if a room closes during it
     for (const std::shared_ptr<Room> &entry : running) {
         const qsizetype reserved = entry->state.reservations.size();
         entry->state.expire_reservations(_seconds());
@@ -813,127 +532,13 @@ void RoomHub::advance_to(qint64 now) {
             entry->state.started = true;
             entry->state.paused = false;
             entry->state.epoch += 1;
-            _start_match(*entry);
+            loop->start(*entry);
             _broadcast_view(*entry);
         }
-        if (entry->match && !entry->match->finished) {
-            _close_votes(*entry, false);
-            _open_votes(*entry);
-        }
-        if (entry->match && !entry->state.paused && !match_over(*entry->match)) _step_match(*entry, now_ms);
+        if (entry->match && !entry->match->finished) votes->advance(*entry);
+        if (MatchLoop::running(*entry)) due.push_back(entry.get());
     }
+    loop->step(due, now_ms);
 }
-
-void RoomHub::_step_match(Room &room, qint64 now) {
-    // Steps on the 60 Hz grid from the loop's origin, in whole milliseconds so that no rounding drifts; a
-    // stalled server does not run away catching up: the origin moves on instead.
-    qint64 due = (now - room.loop_origin_ms) * GameConfig::TICK_RATE / 1000 - room.steps;
-    if (due > MAX_STEPS_PER_ADVANCE) {
-        room.loop_origin_ms = now - (room.steps + MAX_STEPS_PER_ADVANCE) * 1000 / GameConfig::TICK_RATE;
-        due = MAX_STEPS_PER_ADVANCE;
-    }
-    bool snapshot_due = false;
-    for (qint64 i = 0; i < due && !match_over(*room.match); ++i) {
-        _drive_bots(room);
-        room.match->step(GameConfig::DT);
-        room.steps += 1;
-        snapshot_due = snapshot_due || room.steps % SNAPSHOT_EVERY_STEPS == 0;
-        if (room.cup && !room.overtime && room.match->finished && room.match->score[0] == room.match->score[1]) {
-            _start_overtime(room);
-        }
-    }
-    if (match_over(*room.match)) {
-        _finish_match(room);
-    } else if (snapshot_due) {
-        _send_snapshot(room);
-    }
-}
-
-// A cup match level at the whistle goes on to a golden goal: the next goal wins it. The golden-goal phase lasts
-// at most one more match length; still level then, the match ends drawn and the cup decides it.
-void RoomHub::_start_overtime(Room &room) {
-    MatchSimulation &match = *room.match;
-    room.overtime = true;
-    match.finished = false;
-    match.duration = match.elapsed_seconds() + std::max(match.duration, 1.0);
-    match.goal_limit = match.score[0] + 1;
-    match.reset_positions();
-    Log::event(QStringLiteral("cup_overtime"), {{QStringLiteral("room"), room.state.id}});
-    _broadcast_view(room);
-}
-
-void RoomHub::_send_snapshot(const Room &room) {
-    const QVariantMap &members = room.state.members;
-    if (!send_frames) {
-        QVariantMap state = room.match->snapshot();
-        drop_defaults(state);
-        const QVariantMap message = message_of(MessageKeys::SNAPSHOT, {{MessageKeys::STATE, state}});
-        for (auto it = members.cbegin(); it != members.cend(); ++it) {
-            if (!it.key().startsWith(QLatin1String("bot-"))) send(it.key(), message);
-        }
-        return;
-    }
-    // One text and one frame per broadcast, written from the typed state: every member gets the same bytes.
-    SnapshotFrames frames;
-    frames.text = SnapshotText::message(MatchSnapshot::capture(*room.match));
-    if (frames.text.isEmpty()) return;  // past the wire's limit: no member could take it
-    frames.compact = packer.pack(frames.text);
-    for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        if (!it.key().startsWith(QLatin1String("bot-"))) send_frames(it.key(), frames);
-    }
-}
-
-void RoomHub::_drive_bots(Room &room) {
-    MatchSimulation &match = *room.match;
-    for (auto &[id, bot] : room.bots) {
-        const PlayerState *disc = match.players.find(id);
-        if (!disc) continue;
-        // Each command follows the disc's last one, so a disc a bot takes over keeps a rising sequence.
-        if (const std::optional<InputCommand> command = bot.input(match, id, disc->sequence + 1, room.bot_forecast)) {
-            match.apply(id, *command);
-        }
-    }
-}
-
-void RoomHub::_forget_bot(Room &room, const QString &id) {
-    std::erase_if(room.bots, [&](const auto &entry) { return entry.first == id; });
-}
-
-void RoomHub::_finish_match(Room &room) {
-    _close_votes(room, true);
-    QVariantMap players;
-    for (auto it = room.starters.cbegin(); it != room.starters.cend(); ++it) {
-        QVariantMap player = it.value().toMap();
-        const bool gone = !room.state.members.contains(it.key()) || room.dropped_ms.contains(it.key());
-        player.insert(QStringLiteral("left"), gone);
-        players.insert(it.key(), player);
-    }
-    const QVariantMap result{{QStringLiteral("room"), room.state.id},
-                             {QStringLiteral("size"), room.state.size},
-                             {QStringLiteral("red"), room.match->score[0]},
-                             {QStringLiteral("blue"), room.match->score[1]},
-                             {QStringLiteral("matchmaking"), room.matchmaking},
-                             {QStringLiteral("ranked"), room.ranked},
-                             {QStringLiteral("cup"), room.cup},
-                             {QStringLiteral("elapsed_s"), (now_ms - room.match_started_ms) / 1000},
-                             {QStringLiteral("result_id"), room.result_id},
-                             {QStringLiteral("players"), players}};
-    room.starters.clear();
-    room.dropped_ms.clear();
-    room.deserters.clear();
-    _send_snapshot(room);
-    Log::event(QStringLiteral("match_finished"), {{QStringLiteral("room"), room.state.id},
-                                                  {QStringLiteral("red"), room.match->score[0]},
-                                                  {QStringLiteral("blue"), room.match->score[1]}});
-    if (!players.isEmpty()) emit match_finished(room.state.id, result);
-    if (!room.matchmaking) return;
-    // A queue's room lives for one match only.
-    for (const QString &member : room.state.members.keys()) {
-        actor_rooms.remove(member);
-        if (!member.startsWith(QLatin1String("bot-"))) send(member, message_of(MessageKeys::LEFT));
-    }
-    rooms.remove(room.state.id);
-}
-
 
 }  // namespace kovrat::server

@@ -8,7 +8,7 @@
 #include "protocol/input_message.h"
 #include "protocol/room_state.h"
 #include "server/rate_window.h"
-#include "protocol/snapshot_packer.h"
+#include "server/rooms/replacement_vote.h"
 
 #include <QHash>
 #include <QList>
@@ -25,17 +25,20 @@
 
 namespace kovrat::server {
 
-// The game server's rooms and their matches. Room rules are the shared RoomState's; the hub adds what only the
-// server decides: who may send what (members of that room only, admin-only actions, inputs only for the
-// sender's own disc in its room and epoch), rate limits on joins and chat, the room views and list rows, and a
-// match loop per started room that steps the core simulation at 60 Hz with the inputs received and sends
-// snapshots to the members every third step. The bots seated in a room play through the core's TrainingBot,
-// one command per step, taken like a player's; when a member of a running match drops and stays away, its
-// connected teammates vote on letting a bot play its disc. A refused request answers {"type": "error", "code":
-// CODE} and changes nothing.
+// The game server's rooms: routes the room messages and keeps the rooms and who is in which. Room rules are the
+// shared RoomState's; the hub adds what only the server decides: who may send what (members of that room only,
+// inputs only for the sender's own disc in its room and epoch), rate limits on joins and chat, the room views
+// and list rows. Its parts act on the rooms it keeps: the MatchLoop steps each started room's match at 60 Hz
+// with the inputs received, drives its bots and sends snapshots; the ReplacementVotes let a bot take the disc
+// of a member who dropped; the RoomAdmin carries the admin actions. A refused request answers {"type":
+// "error", "code": CODE} and changes nothing.
 //
 // Time comes in through advance_to(), in monotonic milliseconds, so tests and benchmarks drive the loop
 // themselves; the game server calls it from a timer.
+class MatchLoop;
+class ReplacementVotes;
+class RoomAdmin;
+
 class RoomHub : public QObject {
     Q_OBJECT
 
@@ -56,16 +59,7 @@ public:
     static constexpr qint64 VOTE_MS = 8000;
     static constexpr int MAX_VOTERS = 2;
 
-    struct ReplacementVote {
-        QString id;              // 32 hexadecimal digits, echoed in the answers
-        QString target;          // the dropped member's disc
-        int team = 0;
-        QStringList voters;      // connected teammates when it opened
-        QHash<QString, bool> answers;
-        qint64 closes_at_ms = 0;
-        int yes() const { return int(std::count(answers.cbegin(), answers.cend(), true)); }
-        int no() const { return int(answers.size()) - yes(); }
-    };
+    using ReplacementVote = server::ReplacementVote;
 
     using Sender = std::function<void(const QString &actor, const QVariantMap &message)>;
     // A snapshot message encoded once for every member it goes to: its JSON text and its compact frame (the
@@ -114,7 +108,10 @@ public:
 
     // Snapshots go through `frames` from now on, encoded once per broadcast; without one they go through the
     // sender as messages.
-    void set_frame_sender(FrameSender frames) { send_frames = std::move(frames); }
+    void set_frame_sender(FrameSender frames);
+    // How many threads step the matches (the hub's own among them; 0: one per core). One by default.
+    void set_match_threads(int count);
+    int match_threads() const;
 
     // The newest catalogue the server serves: its signed envelope and the catalogue inside, or nothing.
     struct Market {
@@ -187,7 +184,11 @@ signals:
     void deserted(const QString &actor);
 
 private:
-    using Handler = void (RoomHub::*)(const QString &actor, const QVariantMap &message);
+    // The parts of the hub that act on its rooms: the match loop, the replacement votes and the admin actions.
+    friend class MatchLoop;
+    friend class ReplacementVotes;
+    friend class RoomAdmin;
+    using Handler = std::function<void(const QString &actor, const QVariantMap &message)>;
 
     void _list(const QString &actor, const QVariantMap &message);
     void _create(const QString &actor, const QVariantMap &message);
@@ -201,15 +202,6 @@ private:
     void _skin(const QString &actor, const QVariantMap &message);
     void _cosmetics(const QString &actor, const QVariantMap &message);
     void _chat(const QString &actor, const QVariantMap &message);
-    void _invite(const QString &actor, const QVariantMap &message);
-    void _add_bot(const QString &actor, const QVariantMap &message);
-    void _admin(const QString &actor, const QVariantMap &message);
-    void _kick(const QString &actor, const QVariantMap &message);
-    void _ban(const QString &actor, const QVariantMap &message);
-    void _unban(const QString &actor, const QVariantMap &message);
-    void _pause(const QString &actor, const QVariantMap &message);
-    void _restore_spectator(const QString &actor, const QVariantMap &message);
-    void _replacement_vote(const QString &actor, const QVariantMap &message);
     void _reset(const QString &actor, const QVariantMap &message);
     void _share_invite(const QString &actor, const QVariantMap &message);
 
@@ -220,23 +212,9 @@ private:
     void _depart(const QString &actor, const QString &reply);
     bool _desert(Room &room, const QString &actor);
     void _drop_if_empty(const QString &room_id);
-    void _start_match(Room &room);
-    void _step_match(Room &room, qint64 now_ms);
-    void _drive_bots(Room &room);
-    static void _forget_bot(Room &room, const QString &id);
-    void _open_votes(Room &room);
-    void _send_vote(const ReplacementVote &vote, bool closed, bool added);
-    void _close_vote(Room &room, qsizetype index, bool added);
-    void _hand_to_bot(Room &room, const QString &target);
-    void _close_votes(Room &room, bool all);
-    void _finish_match(Room &room);
-    void _start_overtime(Room &room);
-    void _send_snapshot(const Room &room);
     double _seconds() const { return double(now_ms) / 1000.0; }
 
     Sender send;
-    FrameSender send_frames;
-    SnapshotPacker packer;
     QHash<QString, Handler> handlers;
     QHash<QString, std::shared_ptr<Room>> rooms;
     QHash<QString, QString> actor_rooms;  // actor -> room id, members and reserved places alike
@@ -247,6 +225,9 @@ private:
     void _refresh_market();
     RemoteMarket market;
     const CosmeticCatalog catalog{market};
+    std::unique_ptr<MatchLoop> loop;
+    std::unique_ptr<ReplacementVotes> votes;
+    std::unique_ptr<RoomAdmin> admin;
 };
 
 }  // namespace kovrat::server

@@ -42,6 +42,11 @@ public:
     }
     void set_active(bool active) override { is_active = active; }
     QWidget *widget() override { return nullptr; }
+    void configure_room(const QVariantMap &view, const QString &local_actor) override {
+        room_view = view;
+        room_actor = local_actor;
+    }
+    void refresh_replacement(const QVariantMap &vote) override { replacement = vote; }
 
     // Driving it.
     void set_move(Vec2 value) { stick = value; }
@@ -58,6 +63,10 @@ public:
     int tutorial_stage = 0;
     double applied_sensitivity = 0.0;
     QVariantMap applied_layout;
+    // The room the pause menu was last configured for, with the local actor, and the vote last shown.
+    QVariantMap room_view;
+    QString room_actor;
+    QVariantMap replacement;
 
 private:
     QString actor_id;

@@ -20,6 +20,7 @@
 #include "menu/settings_screen.h"
 #include "menu/training_screen.h"
 #include "platform/thermal_status.h"
+#include "services/internet_guard.h"
 #include "services/release_check.h"
 #include "shell/headless_match_parts.h"
 #include "shell/live_match_parts.h"
@@ -142,6 +143,7 @@ void MainController::start_up(const QStringList &arguments) {
         fixed_id = loop->add_fixed_callback(this, 0, [this](double dt) { match_tick(dt); });
     }
     _read_settings();
+    _load_report_marks();
     // "--server URL" points this run at another game server; the launch options took it only when it passes
     // the one address rule.
     if (const QString other = LaunchOptions::parse(arguments.mid(1)).server; !other.isEmpty()) server_url = other;
@@ -150,20 +152,29 @@ void MainController::start_up(const QStringList &arguments) {
     }
     render_governor->thermal_status = ThermalStatus::reader();
     // Onboarding is a phone's first run; elsewhere a completed mark only turns the placeholder into the guest.
-    welcome_required = false;
+    ConfigDocument loaded;
+    settings_file.load(loaded);  // a first run has no file: it calls for the welcome page
+    welcome_required = PhoneOs::android() && SettingsFile::needs_welcome(loaded);
     const QString trimmed = prefs.nickname.trimmed();
-    if (prefs.onboarding_completed && (trimmed.isEmpty() || trimmed == QLatin1String(ShellPreferences::DEFAULT_NAME))) {
+    if ((welcome_required || prefs.onboarding_completed) &&
+        (trimmed.isEmpty() || trimmed == QLatin1String(ShellPreferences::DEFAULT_NAME))) {
         prefs.nickname = QString::fromUtf8(ShellPreferences::GUEST_NAME);
     }
     _start_link_poll();
-    menu();
+    if (welcome_required) {
+        welcome_page();
+    } else {
+        menu();
+    }
     if (!set_aside.isEmpty()) {
         message(set_aside.join(QLatin1Char(' ')));
     }
     // The network checks of start-up (connectivity, session restore, review prompt, release check) belong to
     // a display: a headless run starts none of them.
     startup_checks_started = release_checks_allowed();
+    _start_connectivity_guard();
     if (startup_checks_started) {
+        internet->start(server_url);
         QTimer::singleShot(0, this, &MainController::restore_startup_session);
         QTimer::singleShot(0, release_check, [check = release_check] { check->check_now(); });
     }
@@ -334,6 +345,9 @@ void MainController::menu() {
     login_destination = QStringLiteral("rooms");
     // Each visit of the home page may show a forfeit loss the server recorded meanwhile.
     QTimer::singleShot(0, this, &MainController::show_forfeit_notice);
+    // A level-up shown but not acknowledged is shown again on the next visit.
+    shown_level_reward.clear();
+    QTimer::singleShot(0, this, &MainController::show_level_reward);
     // Edits the settings page left unsaved are gone once home is shown.
     settings_draft.clear();
     auto *home = new MainMenu(market);
@@ -433,8 +447,21 @@ void MainController::fun_selection_page() {
         _mode_vitrine(PlayModes::fun_modes(), true, selected_fun_mode, QStringLiteral("fun"), Screen::FUN_SELECTION);
     connect(vitrine, &ModeSelectionScreen::selection_changed, this,
             [this](const QString &id) { selected_fun_mode = id; });
-    connect(vitrine, &ModeSelectionScreen::launch_requested, this, &MainController::online_from_menu);
-    connect(vitrine, &ModeSelectionScreen::bot_requested, this, [this](const QString &gameplay) { start_training(gameplay); });
+    // A queue search under way keeps every other way into play shut.
+    connect(vitrine, &ModeSelectionScreen::launch_requested, this, [this](const QString &gameplay) {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
+        online_from_menu(gameplay);
+    });
+    connect(vitrine, &ModeSelectionScreen::bot_requested, this, [this](const QString &gameplay) {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
+        start_training(gameplay);
+    });
 }
 
 void MainController::select_mode_family(const QString &group) {
@@ -452,6 +479,10 @@ void MainController::select_mode_family(const QString &group) {
 }
 
 void MainController::launch_play_mode(const QString &id) {
+    if (id != QLatin1String("quick") && queue_busy()) {
+        message(QString::fromUtf8(CANCEL_SEARCH));
+        return;
+    }
     if (id == QLatin1String("bots")) {
         bot_selection_page();
     } else if (id == QLatin1String("fun")) {
@@ -464,13 +495,26 @@ void MainController::launch_play_mode(const QString &id) {
     }
 }
 
+// The one way into every online destination: the release gate, the display name, then the sign-in routing.
 void MainController::online_from_menu(const QString &destination) {
-    login_destination = destination;
-    if (online_allowed) {
-        _online_authenticated();
+    if (!online_allowed) {
+        message(QString::fromUtf8(ONLINE_MISSING));
         return;
     }
-    message(QString::fromUtf8(ONLINE_MISSING));
+    // A required update turns every online entry into the updates page.
+    if (release_check && release_check->state() == ReleaseCheck::State::REQUIRED) {
+        update_return = QStringLiteral("menu");
+        updates_page();
+        return;
+    }
+    login_destination = destination;
+    const QString typed = name_input ? name_input->text().trimmed() : prefs.nickname.trimmed();
+    if (typed.isEmpty()) {
+        message(QString::fromUtf8(NAME_NEEDED));
+        return;
+    }
+    prefs.nickname = typed;
+    _online_authenticated();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -636,6 +680,9 @@ void MainController::share_result_card() {
 
 void MainController::handle_back(bool close) {
     if (!close && guided_training) {
+        return;
+    }
+    if (_notice_back(close)) {
         return;
     }
     if (!close && hud && hud->close_overlay()) {

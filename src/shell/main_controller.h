@@ -58,6 +58,8 @@ class MainMenu;
 class MenuMusicController;
 class ModeSelectionScreen;
 class GameNotice;
+class InternetGuard;
+class MarketUpdate;
 class MatchReturnNotice;
 class QuickMatchRoad;
 class FriendsPage;
@@ -338,7 +340,9 @@ public:
     QVariantMap inspected_values;
     Screen inspect_return = Screen::FRIENDS;
     QString pending_friend_actor;
-    QSet<QString> reported_accounts;  // reported from this device in this run, by server and account
+    // Players reported from this device, as "server/reporter account/reported account", oldest first; kept in
+    // the settings file so a report is not offered again after a restart.
+    QStringList reported_accounts;
     QPointer<FriendsPage> friends_view;
     QPointer<PlayerCardPage> card_view;
     QPointer<NotificationScreen> notification_screen;
@@ -381,6 +385,36 @@ public:
     // Back key (`close` false) and window close request (`close` true).
     void handle_back(bool close);
     void quit_sequence();
+
+    // Onboarding, notices and the room view's upkeep (main_controller_flows.cpp): the welcome page of a phone's
+    // first run and its ways into the account, the level-up notice of the home page, the connectivity guard
+    // with its blocking notice, the market refresh and the flair styles a room view calls for, and the room
+    // actions the match HUD asks for.
+    static constexpr const char *ONBOARDING_NOT_SAVED = "Başlangıç tercihin kaydedilemedi.";
+    static constexpr const char *GOOGLE_UNAVAILABLE =
+        "Google girişi bu cihazda kullanılamıyor. Misafir olarak devam edebilir veya e-posta ile kayıt olabilirsin.";
+    static constexpr int LEVEL_POPUP_LAYER = 108;
+    void welcome_page();
+    void open_welcome_access(bool direct_google);
+    void finish_welcome();
+    void offer_first_tutorial();
+    void enter_as_guest();
+    void leave_access();
+    void maybe_start_welcome_google();
+    void show_level_reward();
+    void dismiss_level_reward();
+    // The guard made at start-up (started only with a display); null before start-up.
+    InternetGuard *connectivity_guard() const { return internet; }
+    // The flair styles the player wears, in the shape the room action "cosmetics" sends.
+    QVariantMap cosmetic_flair() const;
+    // Makes the market updater a room view's newer market revision starts (none without a display).
+    virtual MarketUpdate *create_market_update();
+    bool welcome_google_pending = false;  // Google was chosen on the welcome page: it starts once it can
+    QVariantMap shown_level_reward;       // {owner, level} of the level-up notice last shown
+    GameNotice *level_popup = nullptr;
+    GameNotice *connectivity_notice = nullptr;
+    MarketUpdate *market_sync = nullptr;
+    QString cosmetic_sync_room;  // the room the flair styles were last sent to
 
     // Construction seams: the stadium, HUD and audio of matches (headless parts without a display), and the
     // release check (a new one, which tests replace).
@@ -580,8 +614,18 @@ private:
     void _online_destination();
     bool _owns_style(const QString &kind, const QString &id) const;
     void _apply_running_settings();
+    void _start_connectivity_guard();
+    QString _report_key(const QString &target);
+    void _remember_report(const QString &target);
+    void _load_report_marks();
+    void _show_connectivity_notice();
+    bool _notice_back(bool close);
+    void _acknowledge_level(const QVariantMap &seen, int attempt);
+    void _room_view_upkeep(const QVariantMap &view);
+    void _connect_room_actions();
 
     FrameLoop *loop = nullptr;
+    InternetGuard *internet = nullptr;
     QPointer<ApplicationNotices> notices;
     bool quit_finished = false;  // the quit sequence has run to its end: the window may close
     MenuMusicController *music = nullptr;

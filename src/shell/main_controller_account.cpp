@@ -183,7 +183,7 @@ void MainController::access_login() {
 // Access page and code page
 
 void MainController::access_page() {
-    PageKit::Frame frame = router.show_frame(Screen::ACCESS, QStringLiteral("HESABINLA SAHAYA ÇIK"), QString(), [this] { menu(); });
+    PageKit::Frame frame = router.show_frame(Screen::ACCESS, QStringLiteral("HESABINLA SAHAYA ÇIK"), QString(), [this] { leave_access(); });
     access_google = nullptr;
     access_email_button = nullptr;
     const QVariantMap account = current_profile();
@@ -235,7 +235,7 @@ void MainController::access_page() {
     PageKit::label(email_side, QStringLiteral("Parola yerine e-postana gelen tek kullanımlık kodla doğrula."), 16, MUTED);
 
     QHBoxLayout *others = PageKit::row(frame.page);
-    kit.button(others, QStringLiteral("MİSAFİR OLARAK DEVAM ET"), [this] { menu(); })
+    kit.button(others, QStringLiteral("MİSAFİR OLARAK DEVAM ET"), [this] { enter_as_guest(); })
         ->setObjectName(QStringLiteral("AccessGuest"));
     if (access_operation == u"recover") {
         kit.button(others, QStringLiteral("BU PROFİLİ KAYDET"), [this] {
@@ -285,6 +285,7 @@ void MainController::refresh_access_options() {
         access_email_button->setEnabled(!busy && offers_email);
         access_email_button->setToolTip(offers_email ? QString() : QStringLiteral("E-posta girişi henüz aktif değil."));
     }
+    if (welcome_google_pending) QTimer::singleShot(0, this, &MainController::maybe_start_welcome_google);
 }
 
 void MainController::email_code_page() {
@@ -484,6 +485,12 @@ void MainController::_email_completed(const QVariantMap &values) {
     _forget_account(false);
     const QString username = username_of(values);
     if (!username.isEmpty()) accept_display_name(username);
+    if (welcome_required) {
+        finish_welcome();
+        refresh_wallet();
+        message(QStringLiteral("E-posta hesabın doğrulandı."));
+        return;
+    }
     if (username.isEmpty() && values.value(QStringLiteral("linked")).toBool()) {
         menu();
         refresh_wallet();
@@ -504,7 +511,16 @@ void MainController::_google_completed(const QVariantMap &values) {
     if (!server_profile()->adopt(values, account_identity(), server_url)) return;
     _forget_account(false);
     const QString username = username_of(values);
-    if (!username.isEmpty()) accept_display_name(username);
+    if (!username.isEmpty()) {
+        accept_display_name(username);
+        if (road) road->lobby.display_name = prefs.nickname;
+    }
+    if (welcome_required) {
+        finish_welcome();
+        refresh_wallet();
+        message(QStringLiteral("Google ile giriş yapıldı."));
+        return;
+    }
     const bool unlinked = google->action == u"unlink";
     if (username.isEmpty() && !unlinked) {
         menu();

@@ -3,6 +3,7 @@
 // the match stop, and free practice with its drills and the guided tutorial's end.
 
 #include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
 
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
@@ -261,6 +262,7 @@ void MainController::_connect_hud() {
     connect(hud, &MatchHud::settings_requested, this, &MainController::open_match_settings);
     connect(hud, &MatchHud::tutorial_finished, this, &MainController::_tutorial_finished);
     _connect_voice_icons();
+    _connect_room_actions();
 }
 
 void MainController::_rematch() {
@@ -270,6 +272,9 @@ void MainController::_rematch() {
         // A new bot match with no gameplay given: classic, with the team size in force (a sniper or penalty
         // match has left it at 1v1).
         start_training();
+    } else if (road && playing) {
+        // A room on the game server plays again when its admin asks; the server checks the right.
+        road->lobby.action(QStringLiteral("reset"));
     }
 }
 
@@ -483,9 +488,10 @@ void MainController::record_completed_match() {
     context.server_match = match_server_id;
     context.roster = match_roster;
     moments.observe(*sim);
-    QString error;
-    last_result = MatchCompletion::record(journal, *sim, context, &error);
-    if (!last_result.value(QStringLiteral("saved")).toBool()) {
+    const MatchCompletion::Recorded recorded = MatchCompletion::record(journal, *sim, context);
+    last_result = recorded.last_result;
+    if (!recorded.saved) {
+        const QString &error = recorded.saved.reason();
         message(error.isEmpty() && router.status() ? router.status()->text() : error);
     }
     result_tab = QStringLiteral("summary");

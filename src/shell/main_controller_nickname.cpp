@@ -6,6 +6,8 @@
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 
+#include <QTimer>
+
 
 namespace kovrat {
 
@@ -58,6 +60,8 @@ QVariantMap MainController::current_profile() {
 // The sign-in routing of the online actions that wait for a complete account: the account record first, a
 // username next, then the action itself.
 void MainController::_online_authenticated() {
+    // Onboarding first: nothing online opens over the welcome page.
+    if (router.screen() == Screen::WELCOME) return;
     QuickMatchRoad *online = online_road();
     forfeit_notice()->bind(online->account_identity(), server_url);
     const QVariantMap held = current_profile();
@@ -86,9 +90,13 @@ void MainController::_online_authenticated() {
 
 void MainController::_profile_completed(const QVariantMap &values) {
     const QString username = username_of(values);
-    if (!username.isEmpty()) accept_display_name(username);
+    if (!username.isEmpty()) {
+        accept_display_name(username);
+        if (road) road->lobby.display_name = prefs.nickname;
+    }
     if (wallet && wallet->account != values.value(QStringLiteral("account_id")).toString()) wallet->clear();
     if (router.screen() == Screen::MATCH_RESULT) update_result_experience();
+    if (router.screen() == Screen::MENU) QTimer::singleShot(0, this, &MainController::show_level_reward);
     if (router.screen() == Screen::NICKNAME && !username.isEmpty()) {
         const bool waiting = profile_gate;
         profile_gate = false;

@@ -48,6 +48,7 @@ QuickMatchRoad *MainController::_make_road() {
     connect(road, &QuickMatchRoad::admitted, this, [this] { _queue_changed(); });
     _wire_competition();
     connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_online_room);
+    connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_room_view_upkeep);
     connect(&road->lobby, &ILobbyService::admitted, this, &MainController::_online_admitted);
     connect(&road->lobby, &ILobbyService::match_started, this, [this] {
         Log::write(QStringLiteral("KOVRAT"), QStringLiteral("match transition: authority start event"));

@@ -5,6 +5,7 @@
 #include "kit/ui/game_notice.h"
 #include "online/server/dedicated_connection.h"
 #include "platform/phone_os.h"
+#include "services/internet_guard.h"
 #include "services/match_return_notice.h"
 #include "shell/main_controller.h"
 #include "shell/match_hud.h"
@@ -93,6 +94,7 @@ void MainController::show_forfeit_notice() {
 void MainController::_acknowledge_forfeit() {
     if (return_notice) return_notice->acknowledge();
     if (loss_popup) loss_popup->hide();
+    QTimer::singleShot(0, this, &MainController::show_level_reward);
 }
 
 QString MainController::server_text(const QString &text) {
@@ -118,6 +120,7 @@ QString MainController::server_text(const QString &text) {
 void MainController::restore_startup_session() {
     if (!PhoneOs::android() || router.screen() != Screen::MENU || exiting) return;
     if (road && road->reconnecting()) return;
+    if (internet && internet->enabled() && !internet->online()) return;
     ConfigDocument cfg;
     settings_file.load(cfg);
     pending_match_hint = DedicatedConnection::match_hint(cfg);
@@ -187,6 +190,8 @@ void MainController::complete_foreground_recovery(qint64 now_ms) {
     const auto finish = [this, now_ms] {
         foreground_recovery_pending = false;
         if (application_paused || exiting) return;
+        // A level-up that came while the app was away shows once the home page is back in front.
+        QTimer::singleShot(0, this, &MainController::show_level_reward);
         if (foreground_room_ended) {
             remember_unresolved_match();
             stop_game();

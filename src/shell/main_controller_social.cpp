@@ -261,7 +261,13 @@ void MainController::clear_notifications(bool account_gone) {
     notification_toasts.clear();
     if (road) road->lobby.social_view.clear();
     sync_blocked_voice();
-    reported_accounts.clear();
+    // A deleted account's report marks go with it; another account's stay under their own reporter.
+    if (account_gone) {
+        const QString prefix = server_url + u'/';
+        const qsizetype before = reported_accounts.size();
+        reported_accounts.removeIf([&prefix](const QString &key) { return key.startsWith(prefix); });
+        if (reported_accounts.size() != before) _remember_report(QString());
+    }
     if (active_toast) active_toast->deleteLater();
     active_toast.clear();
 }
@@ -377,7 +383,7 @@ void MainController::render_player_card() {
     inputs.skin = inspected_skin;
     inputs.card = inspected_values;
     inputs.social = road ? road->lobby.social_view : QVariantMap();
-    inputs.reported = reported_accounts.contains(server_url + u'/' + inspected_account);
+    inputs.reported = reported_accounts.contains(_report_key(inspected_account));
     auto *page = new PlayerCardPage(inputs, market, kit, frame);
     card_view = page;
     connect(page, &PlayerCardPage::social_action, this, [this](const QString &kind, const QString &target) {
@@ -385,8 +391,8 @@ void MainController::render_player_card() {
     });
     connect(page, &PlayerCardPage::report_requested, this, [this](const QString &target, const QString &reason) {
         if (!road) return;
-        reported_accounts.insert(server_url + u'/' + target);
         road->lobby.report_player(target, reason);
+        _remember_report(target);
     });
     connect(page, &PlayerCardPage::reload_requested, this, [this] {
         if (road) player_cards_client()->send(server_url, road->account_identity(), {{QStringLiteral("get"), inspected_account}});

@@ -28,12 +28,11 @@ QVariantMap MatchCompletion::entry(const MatchSimulation &sim, const Context &co
     return out;
 }
 
-QVariantMap MatchCompletion::record(MatchJournal &journal, const MatchSimulation &sim, const Context &context,
-                                    QString *error) {
+MatchCompletion::Recorded MatchCompletion::record(MatchJournal &journal, const MatchSimulation &sim,
+                                                  const Context &context) {
     const QVariantMap journal_entry = entry(sim, context);
     const QVariantList before = journal.entries;
     const bool saved = journal.record(journal_entry);
-    *error = saved ? QString() : journal.error;
     QVariantList rewards;
     if (saved) {
         for (const QString &badge : MatchRewards::earned(before, journal.entries)) {
@@ -53,7 +52,8 @@ QVariantMap MatchCompletion::record(MatchJournal &journal, const MatchSimulation
     result.insert(QStringLiteral("server_match"), context.server_match);
     result.insert(QStringLiteral("gameplay"), sim.gameplay);
     result.insert(QStringLiteral("event_winner"), sim.event_state.value(QStringLiteral("winner")).toString());
-    return result;
+    if (!saved) return {result, Failure{journal.error}};
+    return {result, Done{}};
 }
 
 }  // namespace kovrat

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -28,10 +30,16 @@ public:
     // winner, the local player's goals and assists and the arena outcome where they apply.
     static QVariantMap entry(const MatchSimulation &sim, const Context &context);
 
-    // Records the entry in `journal` and builds the LastResult. `saved` in the result tells whether the history
-    // stored it; `error` receives the history's error text when it did not (empty for an entry it refused).
-    static QVariantMap record(MatchJournal &journal, const MatchSimulation &sim, const Context &context,
-                              QString *error);
+    // The LastResult of a recorded match, and whether the history stored its entry: when it did not, the
+    // failure carries the history's error text (empty for an entry it refused). The LastResult is built either
+    // way; its `saved` says the same.
+    struct Recorded {
+        QVariantMap last_result;
+        Outcome saved;
+    };
+
+    // Records the entry in `journal` and builds the LastResult.
+    static Recorded record(MatchJournal &journal, const MatchSimulation &sim, const Context &context);
 };
 
 }  // namespace kovrat

@@ -60,6 +60,10 @@ public:
     virtual QWidget *widget() = 0;
     // The voice icons: microphone on, listening, and whether voice can be used at all.
     virtual void refresh_voice(bool /*microphone*/, bool /*listening*/, bool /*ready*/) {}
+    // A match on the game server: its room view for the pause menu's admin part (pause, spectators back into a
+    // team), and the open replacement vote ({} when none).
+    virtual void configure_room(const QVariantMap & /*view*/, const QString & /*local_actor*/) {}
+    virtual void refresh_replacement(const QVariantMap & /*vote*/) {}
 
 signals:
     void microphone_requested();
@@ -69,6 +73,11 @@ signals:
     void settings_requested();
     void view_next();
     void tutorial_finished();
+    // The room actions the player asks for: pause or resume, a spectator into team 0 or 1, an answer to the
+    // replacement vote.
+    void pause_requested(bool paused);
+    void restore_requested(const QString &actor, int team);
+    void replacement_chosen(const QString &id, bool accept);
 };
 
 }  // namespace kovrat

@@ -3,6 +3,7 @@
 #include "match/hud/hud_overlay.h"
 #include "match/hud/match_menu.h"
 #include "match/hud/match_scoreboard.h"
+#include "match/hud/replacement_vote.h"
 #include "match/hud/touch_hud.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,19 @@ TouchHudAdapter::TouchHudAdapter(TouchHUD *touch, QObject *parent) : MatchHud(pa
     connect(hud, &TouchHUD::tutorial_finished, this, &MatchHud::tutorial_finished);
     connect(hud, &TouchHUD::microphone_requested, this, &MatchHud::microphone_requested);
     connect(hud, &TouchHUD::speaker_requested, this, &MatchHud::speaker_requested);
+    connect(hud, &TouchHUD::replacement_chosen, this, &MatchHud::replacement_chosen);
+    if (MatchMenu *menu = hud->widgets().match_menu) {
+        connect(menu, &MatchMenu::pause_requested, this, &MatchHud::pause_requested);
+        connect(menu, &MatchMenu::restore_requested, this, &MatchHud::restore_requested);
+    }
+}
+
+void TouchHudAdapter::configure_room(const QVariantMap &view, const QString &local_actor) {
+    if (hud && hud->widgets().match_menu) hud->widgets().match_menu->configure_room(view, local_actor);
+}
+
+void TouchHudAdapter::refresh_replacement(const QVariantMap &vote) {
+    if (hud && hud->widgets().replacement_panel) hud->widgets().replacement_panel->refresh(vote);
 }
 
 void TouchHudAdapter::refresh_voice(bool microphone, bool listening, bool ready) {

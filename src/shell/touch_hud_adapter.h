@@ -48,6 +48,8 @@ public:
     void set_active(bool active) override;
     QWidget *widget() override;
     void refresh_voice(bool microphone, bool listening, bool ready) override;
+    void configure_room(const QVariantMap &view, const QString &local_actor) override;
+    void refresh_replacement(const QVariantMap &vote) override;
 
 private:
     QPointer<TouchHUD> hud;

@@ -102,8 +102,9 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
         return ana.controller->screen() == Screen::MATCH_INTRO && bora.controller->screen() == Screen::MATCH_INTRO;
     }));
     EXPECT_FALSE(ana.controller->offer_card) << "the offer card goes with the offer";
+    // The cards of the intro on show: each room view (the members' styles among them) draws it afresh.
     QStringList names;
-    for (QFrame *frame : ana.controller->findChildren<QFrame *>()) {
+    for (QFrame *frame : ana.controller->pages().page()->findChildren<QFrame *>()) {
         const auto *card = dynamic_cast<MatchPlayerCard *>(frame);
         if (!card) continue;
         names.append(card->name_label()->text());

@@ -6,6 +6,7 @@
 #include "pages/room_browser_page.h"
 #include "pages/room_create_page.h"
 #include "pages/room_lobby_page.h"
+#include "shell/headless_hud.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
@@ -201,6 +202,55 @@ TEST_F(RoomRoadTest, PasswordRoomJoinChatManageBotAndStart) {
         const PlayerState *now = ana.c().sim ? ana.c().sim->players.find(bot) : nullptr;
         return now && (now->position.x != from.x || now->position.y != from.y);
     }, 6000)) << "the server's bot moves in the match";
+}
+
+// The room actions of a running match go from the HUD to the server: each member sends its flair styles once
+// per room; the admin pauses the match (every HUD shows the pause), moves the spectator into red while paused
+// and resumes.
+TEST_F(RoomRoadTest, TheHudSendsTheRoomsActionsAndShowsThePause) {
+    create_room(0);
+    bora.c().rooms_page();
+    bora.named<QPushButton>("RoomRefresh")->click();
+    ASSERT_TRUE(until([&] { return bora.c().room_browser && bora.c().room_browser->shown() == 1; }));
+    bora.named<QPushButton>("RoomCardJoin")->click();
+    ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
+    const auto styles_of = [](Device &d, const QString &actor) {
+        return d.lobby().view.value("members").toMap().value(actor).toMap().value("styles").toMap();
+    };
+    ASSERT_TRUE(until([&] {
+        return styles_of(ana, ana.actor()) == ana.c().cosmetic_flair() &&
+               styles_of(ana, bora.actor()) == bora.c().cosmetic_flair();
+    }));
+    EXPECT_EQ(ana.c().cosmetic_sync_room, ana.lobby().view.value("id").toString());
+
+    // Bora watches; a bot plays blue against Ana.
+    choose(menu_of(ana, bora.actor()), 2);
+    ASSERT_TRUE(until([&] { return team_of(bora, bora.actor()) == 2; }));
+    ana.named<QPushButton>("LobbyAddBot1")->click();
+    ASSERT_TRUE(until([&] { return ana.lobby().view.value("members").toMap().size() == 3; }));
+    ana.named<QPushButton>("LobbyReady")->click();
+    ASSERT_TRUE(until([&] { return ana.named<QPushButton>("LobbyStart")->isEnabled(); }));
+    ana.named<QPushButton>("LobbyStart")->click();
+    ASSERT_TRUE(until([&] { return ana.c().playing && bora.c().playing; })) << ana.status().toStdString();
+    auto *admin_hud = qobject_cast<HeadlessHud *>(ana.c().hud.data());
+    auto *watcher_hud = qobject_cast<HeadlessHud *>(bora.c().hud.data());
+    ASSERT_TRUE(admin_hud && watcher_hud);
+    EXPECT_EQ(admin_hud->room_actor, ana.actor());
+    EXPECT_EQ(admin_hud->room_view.value("id"), ana.lobby().view.value("id"));
+
+    const QString paused_note = QStringLiteral("MAÇ DURAKLATILDI · Yönetici takımı düzenliyor");
+    emit admin_hud->pause_requested(true);
+    ASSERT_TRUE(until([&] { return admin_hud->note() == paused_note && watcher_hud->note() == paused_note; }));
+    EXPECT_TRUE(admin_hud->room_view.value("paused").toBool());
+    emit admin_hud->restore_requested(bora.actor(), 0);
+    ASSERT_TRUE(until([&] { return team_of(ana, bora.actor()) == 0; })) << ana.status().toStdString();
+    // A member who is not the admin is refused by the server.
+    emit watcher_hud->pause_requested(false);
+    ASSERT_TRUE(until([&] { return bora.status().startsWith(u"İşlem uygulanamadı") || bora.c().hud->note().startsWith(u"İşlem uygulanamadı"); }));
+    EXPECT_TRUE(ana.lobby().view.value("paused").toBool());
+    emit admin_hud->pause_requested(false);
+    ASSERT_TRUE(until([&] { return !ana.lobby().view.value("paused").toBool() && admin_hud->note().isEmpty(); }));
+    EXPECT_FALSE(watcher_hud->note().startsWith(u"MAÇ DURAKLATILDI"));
 }
 
 // The admin shares the room's invite pass; a link with it asks the friend before joining, and joins the

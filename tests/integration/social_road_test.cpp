@@ -78,7 +78,9 @@ protected:
             d->c().save_nickname();
             ASSERT_TRUE(until([&] { return d->c().screen() == Screen::FRIENDS || d->c().screen() == Screen::ROOMS; }));
             ASSERT_TRUE(until([&] { return d->lobby().available(); }));
+            // The players go by their short names, not their usernames, here as in the rooms.
             d->c().prefs.nickname = d->nickname;
+            d->lobby().display_name = d->nickname;
             d->c().friends_page();
             ASSERT_TRUE(until([&] { return !d->code().isEmpty(); }));
         }
@@ -154,6 +156,16 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
     EXPECT_FALSE(bora->named<QPushButton>("PlayerReport")->isEnabled());
     bora->c().open_player_card(ana->code(), QStringLiteral("Ana"));
     EXPECT_FALSE(bora->named<QPushButton>("PlayerReport")->isEnabled());
+    // The mark outlives the run: the next start of the program reads it back from the settings file.
+    {
+        RemoteMarket market;
+        FrameLoop loop;
+        MainController restarted(market, &loop);
+        restarted.quit_handler = [] {};
+        restarted.start_up({QStringLiteral("kovrat")});
+        EXPECT_EQ(restarted.reported_accounts, bora->c().reported_accounts);
+        EXPECT_EQ(restarted.reported_accounts.size(), 1);
+    }
     bora->c().close_player_card();
     ASSERT_EQ(bora->c().screen(), Screen::LOBBY);
 

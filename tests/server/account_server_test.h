@@ -32,8 +32,8 @@ protected:
             ASSERT_FALSE(settings.database.isEmpty());
         }
         database_url = settings.database;
-        QString error;
-        ASSERT_TRUE(server.start(settings, &error)) << error.toStdString();
+        const Outcome started = server.start(settings);
+        ASSERT_TRUE(started.ok()) << started.reason().toStdString();
         ASSERT_TRUE(key.load_or_create(folder.filePath("device.pem")));
         ASSERT_TRUE(second_key.load_or_create(folder.filePath("second.pem")));
     }

@@ -25,8 +25,8 @@ protected:
         settings.http.body_ms = 300;
         settings.http.idle_ms = 300;
         settings.http.per_address = 4;
-        QString error;
-        ASSERT_TRUE(server.start(settings, &error)) << error.toStdString();
+        const Outcome started = server.start(settings);
+        ASSERT_TRUE(started.ok()) << started.reason().toStdString();
     }
     std::unique_ptr<RawClient> client() {
         auto raw = std::make_unique<RawClient>(server.port());

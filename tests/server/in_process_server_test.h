@@ -22,8 +22,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         GameServer::Settings settings;
         settings.data_folder = folder.path();
-        QString error;
-        ASSERT_TRUE(server.start(settings, &error)) << error.toStdString();
+        const Outcome started = server.start(settings);
+        ASSERT_TRUE(started.ok()) << started.reason().toStdString();
     }
 
     QTemporaryDir folder;

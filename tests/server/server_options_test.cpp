@@ -91,6 +91,19 @@ TEST(ServerOptionsTest, QueueTimesAreReadWithinTheirBounds) {
     }
 }
 
+TEST(ServerOptionsTest, MatchThreadsDefaultToOnePerCoreAndAreBounded) {
+    EXPECT_EQ(ServerOptions::parse({"kovrat-server"}).match_threads, 0) << "0: one per core";
+    const ServerOptions set = ServerOptions::parse({"kovrat-server", "--match-threads", "8"});
+    ASSERT_EQ(set.outcome, ServerOptions::Action::RUN) << set.message.toStdString();
+    EXPECT_EQ(set.match_threads, 8);
+    for (const QStringList &bad : {QStringList{"--match-threads", "-1"}, QStringList{"--match-threads", "257"},
+                                   QStringList{"--match-threads", "+4"}, QStringList{"--match-threads", "two"},
+                                   QStringList{"--match-threads"}}) {
+        EXPECT_EQ(ServerOptions::parse(QStringList{"kovrat-server"} + bad).outcome, ServerOptions::Action::ERROR)
+            << bad.join(' ').toStdString();
+    }
+}
+
 TEST(ServerOptionsTest, PromoCodesAreReadWithTheirAmounts) {
     const ServerOptions set = ServerOptions::parse({"kovrat-server", "--add-promo-code", " yeniyil27 ", "600", "0"});
     ASSERT_EQ(set.outcome, ServerOptions::Action::ADD_PROMO_CODE) << set.message.toStdString();

@@ -159,9 +159,10 @@ TEST_F(CompletionRecordTest, OutcomesForfeitsAndTheHistory) {
                                 {"source", row.source},
                                 {"size", row.size},
                                 {"team", row.team}};
-        QString error;
-        const QVariantMap result = MatchCompletion::record(journal, sim, context, &error);
-        EXPECT_TRUE(result.value("saved").toBool()) << error.toStdString();
+        const MatchCompletion::Recorded recorded = MatchCompletion::record(journal, sim, context);
+        ASSERT_TRUE(recorded.saved.ok()) << recorded.saved.reason().toStdString();
+        const QVariantMap result = recorded.last_result;
+        EXPECT_TRUE(result.value("saved").toBool());
         const QVariantMap entry = result.value("entry").toMap();
         EXPECT_EQ(MatchJournal::outcome(entry), row.outcome);
         EXPECT_EQ(entry.value("seconds").toLongLong(), 10);
@@ -184,11 +185,12 @@ TEST_F(CompletionRecordTest, AnUnwritableHistoryStillGivesAResultWithItsError) {
     context.local_actor = QStringLiteral("local");
     context.match_record = {{"id", QString(64, QLatin1Char('f'))}, {"at", qint64(1)}, {"source", "training"},
                             {"size", qint64(1)}, {"team", qint64(0)}};
-    QString error;
-    const QVariantMap result = MatchCompletion::record(journal, sim, context, &error);
+    const MatchCompletion::Recorded recorded = MatchCompletion::record(journal, sim, context);
+    const QVariantMap result = recorded.last_result;
     EXPECT_FALSE(result.value("saved").toBool());
     EXPECT_TRUE(result.value("rewards").toList().isEmpty());
-    EXPECT_EQ(error, MatchJournal::UNREADABLE);
+    ASSERT_FALSE(recorded.saved.ok());
+    EXPECT_EQ(recorded.saved.reason(), MatchJournal::UNREADABLE);
     EXPECT_EQ(read("history.json"), "{broken");
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "protocol/snapshot_packer.h"
+#include "server/rooms/match_threads.h"
+#include "server/rooms/room_hub.h"
+
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+namespace kovrat::server {
+
+// The match loop of the hub's started rooms: sets a room's match up with its bots, steps it at 60 Hz on the
+// clock's grid with the inputs received, drives the bots one command per step, sends the members a snapshot
+// every third step and ends the match at its whistle (a cup match level at the whistle plays on to a golden
+// goal). The rooms themselves stay the hub's.
+//
+// The rooms due in a pass are stepped, and their snapshots written and compressed, on the match threads, each
+// room on one of them; what goes out to the members (snapshots, views, the end of a match) is sent afterwards
+// on the hub's thread, room after room in the pass's order, as a loop on one thread would send it.
+class MatchLoop {
+public:
+    explicit MatchLoop(RoomHub &hub);
+    ~MatchLoop();
+
+    void set_frame_sender(RoomHub::FrameSender frames) { send_frames = std::move(frames); }
+    // The number of match threads (the hub's own among them); 0: one per core.
+    void set_threads(int count);
+    int thread_count() const { return threads->count(); }
+
+    // The room's match begins with the members on its teams; bots among them play through the core's bot.
+    void start(RoomHub::Room &room);
+    // Whether the room has a match to step: started, not paused and not over.
+    static bool running(const RoomHub::Room &room);
+    // Steps each room's match up to `now_ms`, then sends its snapshot or finishes it.
+    void step(const std::vector<RoomHub::Room *> &rooms, qint64 now_ms);
+    // The snapshot a member coming back takes at once, as a message.
+    QVariantMap snapshot_message(const RoomHub::Room &room) const;
+    // The server drives this disc from now on.
+    static void add_bot(RoomHub::Room &room, const QString &id);
+    static void forget_bot(RoomHub::Room &room, const QString &id);
+
+private:
+    // What one room's part of a pass left to send.
+    struct Stepped {
+        bool overtime = false;  // the golden goal began
+        bool over = false;
+        bool snapshot = false;
+        RoomHub::SnapshotFrames frames;  // with a frame sender
+        QVariantMap message;             // without one
+    };
+
+    // The part of a pass that runs on a match thread: touches only `room` and `packer`.
+    Stepped _advance(RoomHub::Room &room, qint64 now_ms, SnapshotPacker &packer) const;
+    void _encode(const RoomHub::Room &room, SnapshotPacker &packer, Stepped &out) const;
+    void _deliver(RoomHub::Room &room, const Stepped &stepped);
+    static void _drive_bots(RoomHub::Room &room);
+    static void _start_overtime(RoomHub::Room &room);
+    void _send(const RoomHub::Room &room, const Stepped &encoded);
+    void _finish(RoomHub::Room &room);
+
+    RoomHub &hub;
+    RoomHub::FrameSender send_frames;
+    std::unique_ptr<MatchThreads> threads;
+    // One compressor per match thread: each keeps its tables from frame to frame.
+    std::vector<std::unique_ptr<SnapshotPacker>> packers;
+};
+
+}  // namespace kovrat::server

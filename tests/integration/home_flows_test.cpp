@@ -1,0 +1,164 @@
+// The shell's flows around the home page against the real kovrat-server on loopback: an e-mail registration
+// chosen on a phone's welcome page finishes onboarding, and the level-up notice of the home page with its
+// acknowledgement to the server.
+#include "core/base/config_document.h"
+#include "core/base/data_folder.h"
+#include "core/catalog/remote_market.h"
+#include "engine/loop/frame_loop.h"
+#include "kit/ui/game_notice.h"
+#include "platform/phone_os.h"
+#include "services/email_link.h"
+#include "services/server_profile.h"
+#include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+#include "shell/screen_print.h"
+#include "support/server_process.h"
+#include "support/temp_data_dir.h"
+#include "support/wait_until.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace kovrat {
+namespace {
+
+using kovrat::testing::ServerProcess;
+
+bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
+    return kovrat::testing::wait_until(done, limit_ms);
+}
+
+void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+struct Device {
+    explicit Device(const QString &origin) {
+        controller = std::make_unique<MainController>(market, &loop);
+        controller->quit_handler = [] {};
+        controller->device_key_file = folder.filePath("device.key");
+        controller->start_up({QStringLiteral("kovrat")});
+        controller->server_url = origin;
+    }
+    QTemporaryDir folder;
+    RemoteMarket market;
+    FrameLoop loop;
+    std::unique_ptr<MainController> controller;
+
+    template <typename T = QPushButton> T *node(const QString &name) const {
+        return controller->pages().page() ? controller->pages().page()->findChild<T *>(name) : nullptr;
+    }
+    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
+    QVariantMap record() const { return controller->current_profile(); }
+    bool idle() const { return !controller->server_profile()->busy && !controller->email_link()->busy; }
+};
+
+QString last_code(const ServerProcess &server) {
+    QDir outbox(QDir(server.data_folder()).filePath("outbox"));
+    const QFileInfoList files = outbox.entryInfoList({"*.eml"}, QDir::Files, QDir::Time);
+    if (files.isEmpty()) return {};
+    QFile file(files.first().filePath());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QRegularExpression("X-Kovrat-Code: (\\d+)").match(QString::fromUtf8(file.readAll())).captured(1);
+}
+
+class HomeFlowsTest : public kovrat::testing::TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+    }
+    void TearDown() override {
+        PhoneOs::force(std::nullopt);
+        TempDataDir::TearDown();
+    }
+    ServerProcess server;
+};
+
+// Welcome page → "E-posta ile kayıt ol" → the access page → the outbox code: the account is linked, onboarding
+// is marked done, the home page shows the outcome and the tutorial is offered.
+TEST_F(HomeFlowsTest, AnEmailRegistrationFromTheWelcomePageFinishesOnboarding) {
+    PhoneOs::force(true);
+    Device device(server.origin());
+    ASSERT_EQ(device.controller->screen(), Screen::WELCOME);
+    device.node("WelcomeRegister")->click();
+    settle();
+    ASSERT_EQ(device.controller->screen(), Screen::ACCESS);
+    ASSERT_TRUE(device.node("AccessPrepare"));
+    device.node("AccessPrepare")->click();
+    ASSERT_TRUE(until([&] { return !device.record().isEmpty() && device.idle(); })) << device.status().toStdString();
+    ASSERT_EQ(device.controller->screen(), Screen::ACCESS) << "the record rebuilds the access page";
+    device.controller->email_link()->options(server.origin());
+    ASSERT_TRUE(until([&] { return device.idle() && device.node("AccessSendCode") && device.node("AccessSendCode")->isEnabled(); }));
+    device.node<QLineEdit>("AccessEmail")->setText(QStringLiteral("yeni@example.com"));
+    device.node("AccessSendCode")->click();
+    ASSERT_TRUE(until([&] { return device.node<QLineEdit>("AccessCode") != nullptr && device.idle(); }))
+        << device.status().toStdString();
+    const QString code = last_code(server);
+    ASSERT_FALSE(code.isEmpty());
+    device.node<QLineEdit>("AccessCode")->setText(code);
+    device.node("AccessVerify")->click();
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::MENU; })) << device.status().toStdString();
+    settle();
+    EXPECT_EQ(device.status(), u"E-posta hesabın doğrulandı.");
+    EXPECT_FALSE(device.controller->welcome_required);
+    EXPECT_TRUE(device.record().value("linked").toBool());
+    ConfigDocument cfg;
+    cfg.load(DataFolder::file(QStringLiteral("settings.cfg")));
+    EXPECT_EQ(cfg.value(QStringLiteral("onboarding"), QStringLiteral("completed")), QVariant(true));
+    EXPECT_NE(device.controller->findChild<QWidget *>(QStringLiteral("TutorialOffer")), nullptr);
+}
+
+// A level-up the server reports shows on the home page once per visit; its "TAMAM" acknowledges the level at
+// the server, whose answer carries no reward any more.
+TEST_F(HomeFlowsTest, TheLevelUpNoticeShowsOnHomeAndItsAcknowledgementReachesTheServer) {
+    Device device(server.origin());
+    device.controller->access_page();
+    device.node("AccessPrepare")->click();
+    ASSERT_TRUE(until([&] { return !device.record().isEmpty() && device.idle(); })) << device.status().toStdString();
+    QVariantMap leveled = device.record();
+    leveled.insert("experience", QVariantMap{{"level", 3},
+                                             {"xp", 10},
+                                             {"next_xp", 200},
+                                             {"total_xp", 260},
+                                             {"earned", 0},
+                                             {"match", ""},
+                                             {"level_up", QVariantMap{{"level", 3}, {"disks", 40}, {"chests", 1}}}});
+    ASSERT_TRUE(device.controller->server_profile()->adopt(leveled, device.controller->road->account_identity(),
+                                                           server.origin()));
+    device.controller->menu();
+    settle();
+    QCoreApplication::processEvents();
+    auto *notice = device.controller->findChild<GameNotice *>(QStringLiteral("LevelRewardNotice"));
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(notice->isVisibleTo(device.controller.get()));
+    EXPECT_EQ(notice->heading->text(), u"SEVİYE ATLADIN");
+    EXPECT_EQ(notice->body->text(), u"3. seviyeye ulaştın!\n+40 Saflaştırılmış Disk\n+1 Kozmetik Sandığı · Envanter'de");
+    EXPECT_EQ(notice->action->text(), u"TAMAM");
+    EXPECT_EQ(notice->layer(), 108);
+    // Shown already: a second attempt on the same visit leaves it alone; the back key dismisses it.
+    device.controller->show_level_reward();
+    device.controller->handle_back(false);
+    EXPECT_FALSE(notice->isVisibleTo(device.controller.get()));
+    EXPECT_FALSE(device.controller->exiting) << "the back key went to the notice, not to the quit";
+    ASSERT_TRUE(device.controller->server_profile()->busy) << "the acknowledgement is on its way";
+    ASSERT_TRUE(until([&] { return device.idle(); }));
+    EXPECT_FALSE(device.record().value("experience").toMap().contains("level_up"));
+    device.controller->menu();
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(notice->isVisibleTo(device.controller.get()));
+}
+
+}  // namespace
+}  // namespace kovrat

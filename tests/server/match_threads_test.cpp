@@ -1,0 +1,129 @@
+#include "server/rooms/match_threads.h"
+#include "core/bots/ball_forecast.h"
+#include "core/bots/training_bot.h"
+#include "core/sim/game_config.h"
+#include "server/rooms/room_hub.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace kovrat::server {
+namespace {
+
+TEST(MatchThreads, EachPartRunsOnceOnAThreadOfItsOwnAndThePassWaitsForAll) {
+    MatchThreads threads(4);
+    ASSERT_EQ(threads.count(), 4);
+    // Passes of every width, many times over: a worker that slept through a narrow pass must still run its part of
+    // the next wide one, and no part may run twice or be left out.
+    for (int round = 0; round < 200; ++round) {
+        const int parts = 1 + round % 4;
+        std::vector<std::atomic<int>> runs(4);
+        std::mutex mutex;
+        std::set<std::thread::id> seen;
+        threads.run(parts, [&](int part) {
+            runs[std::size_t(part)] += 1;
+            std::lock_guard lock(mutex);
+            seen.insert(std::this_thread::get_id());
+        });
+        for (int part = 0; part < 4; ++part) ASSERT_EQ(runs[std::size_t(part)], part < parts ? 1 : 0) << round;
+        ASSERT_EQ(int(seen.size()), parts) << round;
+        ASSERT_TRUE(seen.contains(std::this_thread::get_id())) << "part 0 is the caller's";
+    }
+    threads.run(9, [](int part) { ASSERT_LT(part, 4); });
+    MatchThreads one(1);
+    int ran = 0;
+    one.run(3, [&](int) { ran += 1; });
+    EXPECT_EQ(ran, 1) << "one thread runs one part";
+    EXPECT_GE(MatchThreads(0).count(), 1) << "one per core";
+}
+
+QString actor_of(int n) { return QString(QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0'))); }
+
+QString moment(const MatchSimulation &match) {
+    return QStringLiteral("%1 %2 %3 %4:%5")
+        .arg(match.tick)
+        .arg(double(match.ball.x), 0, 'g', 9)
+        .arg(double(match.ball.y), 0, 'g', 9)
+        .arg(match.score[0])
+        .arg(match.score[1]);
+}
+
+// The same match stepped offline as the server's loop steps it: its bots drive their discs, one command a
+// step, and the moment of every third step is what a snapshot then shows.
+QStringList offline_moments(MatchSimulation match, const QStringList &bots) {
+    std::vector<std::pair<QString, TrainingBot>> drivers;
+    for (const QString &bot : bots) drivers.emplace_back(bot, TrainingBot(RoomHub::BOT_LEVEL));
+    BallForecast forecast;
+    QStringList moments;
+    while (!(match.finished && match.celebration <= 0.0)) {
+        for (auto &[id, driver] : drivers) {
+            const PlayerState *disc = match.players.find(id);
+            if (const std::optional<InputCommand> command = driver.input(match, id, disc->sequence + 1, forecast)) {
+                match.apply(id, *command);
+            }
+        }
+        match.step(GameConfig::DT);
+        if (match.tick % RoomHub::SNAPSHOT_EVERY_STEPS == 0 && !(match.finished && match.celebration <= 0.0)) {
+            moments.append(moment(match));
+        }
+    }
+    moments.append(moment(match));  // the last snapshot, sent at the whistle
+    return moments;
+}
+
+// Rooms of one player and bots (sizes 1 to 3), all started at once on a hub of four match threads and played
+// to their whistle, beside the same matches stepped offline.
+TEST(MatchThreads, RoomsOnSeveralThreadsPlayAndFinishAsOfflineMatches) {
+    constexpr int ROOMS = 9;
+    RoomHub hub{[](const QString &, const QVariantMap &) {}};
+    hub.set_match_threads(4);
+    ASSERT_EQ(hub.match_threads(), 4);
+    QHash<QString, QStringList> seen;
+    hub.set_frame_sender([&](const QString &actor, const RoomHub::SnapshotFrames &frames) {
+        const RoomHub::Room *room = hub.room(hub.room_of(actor));
+        ASSERT_NE(room, nullptr);
+        ASSERT_FALSE(frames.text.isEmpty());
+        seen[actor].append(moment(*room->match));
+    });
+    QHash<QString, QVariantMap> results;  // by the room's one player
+    QObject::connect(&hub, &RoomHub::match_finished, &hub, [&](const QString &, const QVariantMap &result) {
+        for (const QString &actor : result.value("players").toMap().keys()) results.insert(actor, result);
+    });
+    QHash<QString, QStringList> expected;
+    for (int n = 0; n < ROOMS; ++n) {
+        const QString actor = actor_of(n + 1);
+        const int size = 1 + n % 3;
+        hub.receive(actor, {{"type", "create"}, {"options", QVariantMap{{"size", size}}}});
+        for (int bot = 0; bot < size * 2 - 1; ++bot) hub.receive(actor, {{"type", "add_bot"}, {"team", bot % 2 == 0 ? 1 : 0}});
+        hub.receive(actor, {{"type", "ready"}, {"ready", true}});
+        hub.receive(actor, {{"type", "start"}});
+        RoomHub::Room *room = hub.room(hub.room_of(actor));
+        ASSERT_TRUE(room->match) << n;
+        // Short matches of different lengths: the rooms end on different passes.
+        room->match->duration = 2.0 + 0.25 * n;
+        QStringList bots;
+        for (const auto &[id, bot] : room->bots) bots.append(id);
+        ASSERT_EQ(bots.size(), size * 2 - 1);
+        expected.insert(actor, offline_moments(*room->match, bots));
+    }
+    for (qint64 at = 4; at <= 20000 && results.size() < ROOMS; at += 4) hub.advance_to(at);
+    ASSERT_EQ(results.size(), ROOMS) << "every room reached its whistle";
+    for (int n = 0; n < ROOMS; ++n) {
+        SCOPED_TRACE(n);
+        const QString actor = actor_of(n + 1);
+        ASSERT_GE(seen.value(actor).size(), 30);
+        EXPECT_EQ(seen.value(actor), expected.value(actor)) << "every snapshot as the offline match shows it";
+        const QStringList last = expected.value(actor).last().split(' ').last().split(':');
+        EXPECT_EQ(results.value(actor).value("red").toString(), last.at(0));
+        EXPECT_EQ(results.value(actor).value("blue").toString(), last.at(1));
+    }
+}
+
+}  // namespace
+}  // namespace kovrat::server

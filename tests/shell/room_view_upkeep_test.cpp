@@ -1,0 +1,66 @@
+// What a room view makes the controller do besides its pages: a room that plays with a newer market than the
+// device holds starts the market update, one updater for the run and one fetch at a time.
+#include "core/catalog/remote_market.h"
+#include "engine/loop/frame_loop.h"
+#include "services/market_update.h"
+#include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+#include "support/temp_data_dir.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+namespace kovrat {
+namespace {
+
+// The market's fetch goes to a loopback port nobody listens on: it starts, fails at once and ends silently.
+class LoopbackMarketUpdate : public MarketUpdate {
+public:
+    using MarketUpdate::MarketUpdate;
+    QUrl endpoint() const override { return QUrl(QStringLiteral("http://127.0.0.1:9/market")); }
+};
+
+class UpdatingController : public MainController {
+public:
+    using MainController::MainController;
+    MarketUpdate *create_market_update() override {
+        ++made;
+        return new LoopbackMarketUpdate(market, this);
+    }
+    int made = 0;
+};
+
+class RoomViewUpkeepTest : public testing::TempDataDir {};
+
+TEST_F(RoomViewUpkeepTest, ANewerMarketRevisionStartsOneMarketUpdateAtATime) {
+    RemoteMarket market;
+    FrameLoop loop;
+    UpdatingController controller(market, &loop);
+    controller.quit_handler = [] {};
+    controller.start_up({QStringLiteral("kovrat")});
+    controller.server_url.clear();  // no server: the road is made but never signs in
+    QuickMatchRoad *road = controller.online_road();
+    const qint64 held = market.revision();
+    const auto view = [](qint64 revision) {
+        return QVariantMap{{"id", QStringLiteral("0123456789abcdef01234567")}, {"market_revision", revision}};
+    };
+
+    emit road->lobby.room_changed(view(held));
+    EXPECT_EQ(controller.made, 0) << "the market in use is as new as the room's";
+    emit road->lobby.room_changed(view(held + 1));
+    ASSERT_EQ(controller.made, 1);
+    ASSERT_NE(controller.market_sync, nullptr);
+    EXPECT_EQ(controller.market_sync->generation(), 1u);
+    emit road->lobby.room_changed(view(held + 1));
+    if (controller.market_sync->busy()) {
+        EXPECT_EQ(controller.market_sync->generation(), 1u) << "one fetch at a time";
+    }
+    ASSERT_TRUE(testing::wait_until([&] { return !controller.market_sync->busy(); }, 5000));
+    EXPECT_EQ(market.revision(), held) << "a failed fetch keeps the market as it was";
+    emit road->lobby.room_changed(view(held + 2));
+    EXPECT_EQ(controller.made, 1) << "the updater is made once";
+    EXPECT_GE(controller.market_sync->generation(), 2u);
+}
+
+}  // namespace
+}  // namespace kovrat
