@@ -1,13 +1,19 @@
 // The market screen with one category of 384 products: how many tiles the deferred catalogue builds in one
-// frame (target at most 20), the cost of one scroll frame of the tile grid (target 4 ms here) and of one tile's
-// picture, and that scrolling back over painted tiles makes no new picture textures (the previews' caches hold).
+// frame (target at most 20), the cost of one scroll frame of the tile grid (target 4 ms here), of one tile's
+// flat picture drawn afresh and of one product's 3D thumbnail rendered by the showroom, and that scrolling back
+// over painted tiles makes no new picture textures (the previews' caches hold).
 
 #include "bench_support.h"
+#include "engine/canvas/painter_canvas.h"
+#include "engine/render/offscreen_renderer.h"
+#include "engine/scene/viewport3d.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
 #include "kit/ui/product_art.h"
 #include "kit/ui/skin_preview.h"
+#include "market/cosmetic_showcase.h"
 #include "market/market_screen.h"
+#include "market/showcase_thumbnail_stage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,6 +68,8 @@ void BM_MarketCategoryOf384(benchmark::State &state) {
     double scroll_ms = 0.0;
     double picture_ms = 0.0;
     double textures_while_scrolling = 0.0;
+    double pictures_while_scrolling = 0.0;
+    double thumbnail_ms = 0.0;
     int scroll_frames = 0;
     for (auto _ : state) {
         kovrat::MarketScreen screen(market);
@@ -87,6 +95,7 @@ void BM_MarketCategoryOf384(benchmark::State &state) {
         bar->setValue(0);
         const int before = kovrat::SkinPreview::finish_count() + kovrat::ProductArt::glows_made() +
                            kovrat::SkinPreview::tinted_face_count();
+        const int pictures_before = kovrat::ProductArt::pictures_drawn();
         QElapsedTimer timer;
         timer.start();
         scroll_frames = 0;
@@ -98,15 +107,36 @@ void BM_MarketCategoryOf384(benchmark::State &state) {
         scroll_ms = double(timer.nsecsElapsed()) / 1e6 / std::max(1, scroll_frames);
         textures_while_scrolling = kovrat::SkinPreview::finish_count() + kovrat::ProductArt::glows_made() +
                                    kovrat::SkinPreview::tinted_face_count() - before;
-        // One tile's picture drawn alone, as a thumbnail of its size.
+        pictures_while_scrolling = kovrat::ProductArt::pictures_drawn() - pictures_before;
+        // One tile's flat picture drawn afresh (not from the picture cache), as a thumbnail of its size.
         auto *art = screen.findChild<QPushButton *>("SkinChoice100")->findChild<kovrat::ProductArt *>("Thumbnail");
+        art->render_art = QImage();
+        art->resize(288, 200);
         QImage picture(288, 200, QImage::Format_ARGB32_Premultiplied);
         timer.restart();
         for (int i = 0; i < 20; ++i) {
             picture.fill(Qt::transparent);
-            art->render(&picture);
+            QPainter painter(&picture);
+            kovrat::PainterCanvas canvas(painter);
+            art->draw(canvas);
         }
         picture_ms = double(timer.nsecsElapsed()) / 1e6 / 20.0;
+        // One product's 3D thumbnail: posed still in the showroom and rendered offscreen.
+        if (kovrat::OffscreenRenderer::instance().available()) {
+            kovrat::ShowcaseThumbnailStage stage(market, &screen);
+            kovrat::Viewport3D *view = stage.showcase()->viewport();
+            const QStringList ids = screen.ids();
+            stage.pose("disk", ids.at(0));
+            kovrat::OffscreenRenderer::instance().render_now(*view);  // the first draw compiles the shaders
+            const int count = 20;
+            timer.restart();
+            for (int i = 0; i < count; ++i) {
+                stage.pose("disk", ids.at(1 + i));
+                kovrat::OffscreenRenderer::instance().render_now(*view);
+            }
+            thumbnail_ms = double(timer.nsecsElapsed()) / 1e6 / count;
+            stage.rest();
+        }
     }
     state.counters["products"] = PRODUCTS;
     state.counters["tiles_per_frame_max"] = largest_batch;
@@ -116,6 +146,8 @@ void BM_MarketCategoryOf384(benchmark::State &state) {
     state.counters["scroll_frames"] = scroll_frames;
     state.counters["picture_per_product_ms"] = picture_ms;
     state.counters["textures_made_while_scrolling"] = textures_while_scrolling;
+    state.counters["pictures_drawn_while_scrolling"] = pictures_while_scrolling;
+    state.counters["thumbnail_render_per_product_ms"] = thumbnail_ms;
 }
 BENCHMARK(BM_MarketCategoryOf384)->Iterations(1)->Unit(benchmark::kMillisecond);
 

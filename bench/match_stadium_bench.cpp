@@ -42,9 +42,9 @@ struct BotMatch {
             bots.emplace_back(id, TrainingBot(2));
         }
         auto built = std::make_unique<Stadium>(market);
-        built->sim = &sim;
-        built->local_actor = QStringLiteral("local");
-        built->overview = true;
+        built->set_sim(&sim);
+        built->set_local_actor(QStringLiteral("local"));
+        built->set_overview(true);
         stadium = world.add_child(std::move(built));
     }
 
@@ -66,7 +66,7 @@ void BM_MatchStadiumPresentFrame(benchmark::State &state) {
     root.make_tree_root();
     const QString gameplay = QString::fromLatin1(state.range(0) == 0 ? "classic" : "split");
     BotMatch match(market, root, gameplay, 5);
-    match.stadium->overview = state.range(1) != 0;
+    match.stadium->set_overview(state.range(1) != 0);
     for (int i = 0; i < 120; ++i) match.tick();
     for (auto _ : state) {
         state.PauseTiming();
@@ -74,7 +74,7 @@ void BM_MatchStadiumPresentFrame(benchmark::State &state) {
         state.ResumeTiming();
         match.stadium->present(1.0 / 60.0);
     }
-    state.SetLabel((gameplay + (match.stadium->overview ? QStringLiteral(" 5v5 overview")
+    state.SetLabel((gameplay + (match.stadium->overview() ? QStringLiteral(" 5v5 overview")
                                                         : QStringLiteral(" 5v5 player view")))
                        .toStdString());
 }
@@ -106,8 +106,8 @@ struct RenderedStadium {
         }
         viewport.make_tree_root();
         match = std::make_unique<BotMatch>(market, viewport, QStringLiteral("classic"), 5);
-        match->stadium->overview = overview;
-        match->stadium->followed = QStringLiteral("local");
+        match->stadium->set_overview(overview);
+        match->stadium->set_followed(QStringLiteral("local"));
         match->stadium->present(0.0);
         renderer.render_now(viewport);
         ready = true;
@@ -118,7 +118,7 @@ struct RenderedStadium {
         match->stadium->present(1.0 / 60.0);
     }
     void render() { renderer.render_now(viewport); }
-    const char *label() const { return match->stadium->overview ? "overview" : "player view"; }
+    const char *label() const { return match->stadium->overview() ? "overview" : "player view"; }
 
     OffscreenRenderer &renderer;
     const RemoteMarket market;

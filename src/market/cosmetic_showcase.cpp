@@ -6,6 +6,8 @@
 #include "core/catalog/remote_market.h"
 #include "core/sim/game_config.h"
 #include "core/view/goal_cinematic.h"
+#include "engine/loop/frame_loop.h"
+#include "engine/render/offscreen_renderer.h"
 #include "engine/render/viewport_widget.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/directional_light.h"
@@ -113,6 +115,8 @@ CosmeticShowcase::CosmeticShowcase(const RemoteMarket &remote, QWidget *parent, 
     : QWidget(parent), market(remote) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // The offscreen renderer draws the showcase's frames; it must exist to hear the showcase ask for one.
+    OffscreenRenderer::instance();
     view = std::make_unique<Viewport3D>(QStringLiteral("ShowcaseView"), view_size, true);
     view->msaa = true;
     view->make_tree_root();
@@ -123,9 +127,16 @@ CosmeticShowcase::CosmeticShowcase(const RemoteMarket &remote, QWidget *parent, 
     auto *fill = new QGridLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(surface, 0, 0);
-    frames = new QTimer(this);
-    frames->setInterval(FRAME_MS);
-    connect(frames, &QTimer::timeout, this, &CosmeticShowcase::_tick);
+    // The application's frame loop drives the animation (and stops it while the program is paused); without
+    // one, a timer of our own does.
+    if (FrameLoop *loop = FrameLoop::instance()) {
+        frame_callback = loop->add_frame_callback(this, 0, [this](const FrameInfo &info) { advance(std::min(0.1, info.delta)); });
+        loop->set_enabled(frame_callback, false);
+    } else {
+        frames = new QTimer(this);
+        frames->setInterval(FRAME_MS);
+        connect(frames, &QTimer::timeout, this, &CosmeticShowcase::_tick);
+    }
 }
 
 CosmeticShowcase::~CosmeticShowcase() = default;
@@ -396,11 +407,16 @@ void CosmeticShowcase::frame_subject() {
 
 void CosmeticShowcase::set_animating(bool enabled) {
     per_frame = enabled;
-    if (enabled) {
-        frame_clock.restart();
-        frames->start();
-    } else {
-        frames->stop();
+    FrameLoop *loop = FrameLoop::instance();
+    if (frame_callback != 0 && loop != nullptr && loop->contains(frame_callback)) {
+        loop->set_enabled(frame_callback, enabled);
+    } else if (frames) {
+        if (enabled) {
+            frame_clock.restart();
+            frames->start();
+        } else {
+            frames->stop();
+        }
     }
 }
 

@@ -109,6 +109,7 @@ private:
     const RemoteMarket &market;
     std::unique_ptr<Viewport3D> view;
     Node3D *face = nullptr;
+    int frame_callback = 0;
     QTimer *frames = nullptr;
     QElapsedTimer frame_clock;
     bool per_frame = false;

@@ -68,8 +68,8 @@ const KindText &kind_text(const QString &kind) {
     return KIND_TEXTS[0];
 }
 
-// The categories the hidden showroom can stage (every one but stadiums).
-bool staged(const QString &kind) { return kind != u"arena"; }
+// The categories the showroom stages (every one but stadiums), which get rendered thumbnails.
+bool staged(const QString &kind) { return CosmeticShowcase::KINDS.contains(kind); }
 
 QLabel *text_label(const QString &value, int size, const QColor &color) {
     auto *label = new QLabel(value);
@@ -327,6 +327,7 @@ QWidget *MarketScreen::_build_detail() {
     inspect = new QPushButton(QStringLiteral("İNCELE"));
     inspect->setObjectName(QStringLiteral("InspectMarketItem"));
     inspect->setMinimumHeight(48);
+    inspect->setMinimumWidth(150);
     inspect->setEnabled(false);
     BoutiqueStyle::apply(inspect);
     connect(inspect, &QPushButton::clicked, this, &MarketScreen::inspect_selected);

@@ -1,6 +1,7 @@
 #include "pages/ranked_page.h"
 
 #include "kit/ui/boutique_style.h"
+#include "kit/ui/room_screen.h"
 #include "services/ranked_client.h"
 
 #include <QHBoxLayout>
@@ -13,9 +14,12 @@
 
 namespace kovrat {
 
-RankedPage::RankedPage(const PageKit &kit, const PageKit::Frame &frame, bool available) : QObject(frame.root) {
-    PageKit::label(frame.page, QStringLiteral("SEZON YOLCULUĞU"), 22);
-    QHBoxLayout *row = PageKit::row(frame.page);
+RankedPage::RankedPage(const PageKit &kit, const PageKit::Frame &frame, const RemoteMarket &market,
+                       const QueueLobby::Own &own, bool available, bool in_party)
+    : QObject(frame.root) {
+    if (auto *shell = qobject_cast<RoomScreen *>(frame.root)) shell->set_match_format(1);
+    queue_lobby = new QueueLobby(kit, frame, market, QStringLiteral("SEZON YOLCULUĞU"), own);
+    QHBoxLayout *row = PageKit::row(queue_lobby->centre());
     row->setSpacing(28);
     // The packaged crest, 68 px square with its aspect kept.
     QSvgRenderer art(QStringLiteral(":/assets/ui/boutique/ranked.svg"));
@@ -40,10 +44,14 @@ RankedPage::RankedPage(const PageKit &kit, const PageKit::Frame &frame, bool ava
     standing->setObjectName(QStringLiteral("RankedStanding"));
     standing->setWordWrap(true);
     column->addWidget(standing);
-    frame.footer->addStretch(1);
-    QPushButton *unranked = kit.button(frame.footer, QStringLiteral("DERECESİZ · 1v1 / 2v2 / 3v3"),
-                                       [this] { emit unranked_requested(); });
+    modes = queue_lobby->dialog(QStringLiteral("MODU DEĞİŞTİR"), QStringLiteral("ModeLobbyDialog"), QueueLobby::GOLD);
+    QPushButton *unranked = kit.button(QueueLobby::body(modes), QStringLiteral("DERECESİZ · 1v1 / 2v2 / 3v3"), [this] {
+        if (modes) modes->hide();
+        emit unranked_requested();
+    });
     unranked->setObjectName(QStringLiteral("RankedUnranked"));
+    frame.footer->addStretch(1);
+    queue_lobby->add_actions(frame.footer, modes, in_party);
     if (!available) {
         QPushButton *retry = kit.button(frame.footer, QStringLiteral("YENİDEN DENE"), [this] { emit retry_requested(); });
         retry->setObjectName(QStringLiteral("RankedRetry"));

@@ -115,6 +115,11 @@ void ResultPage::_hero(QBoxLayout *page) {
             .arg(entry.value(QStringLiteral("source")).toString() == QLatin1String("training")
                      ? QStringLiteral("Bot antrenmanı")
                      : QStringLiteral("Çevrimiçi maç")));
+    if (inputs.result.value(QStringLiteral("ranked")).toBool()) {
+        ranked = add(hero, lines, inputs.ranked_line, 19, GOLD);
+        ranked_index = int(hero.size()) - 1;
+        ranked->setObjectName(QStringLiteral("ResultRankedLine"));
+    }
     if (inputs.result.value(QStringLiteral("finish_reason")).toString() == QLatin1String("forfeit")) {
         add(hero, lines, QStringLiteral("HÜKMEN SONUÇ · Oyuncu 30 saniyede geri dönmedi."));
     }
@@ -129,6 +134,13 @@ void ResultPage::_hero(QBoxLayout *page) {
         experience->setObjectName(QStringLiteral("MatchExperience"));
         experience->hide();
     }
+}
+
+void ResultPage::set_ranked_line(const QString &text) {
+    if (!ranked) return;
+    ranked->setText(text);
+    // The hero lines are what the page shows: the ranked line's entry follows its label.
+    if (ranked_index >= 0) hero[ranked_index] = text;
 }
 
 void ResultPage::set_experience(const QVariantMap &record) {

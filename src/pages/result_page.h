@@ -32,6 +32,7 @@ public:
         std::vector<GoalClip> clips;
         QString tab = QStringLiteral("summary");
         std::function<QString(const GoalClip &)> scorer_name;
+        QString ranked_line;  // a ranked result's league line (the ranked client's result text)
     };
 
     ResultPage(const Inputs &inputs, const PageKit &kit, const PageKit::Frame &frame);
@@ -56,6 +57,10 @@ public:
     void render_friends(const QVariantMap &social, const QString &own_actor, bool available);
     QStringList friend_rows() const { return friend_texts; }
     QLabel *coin_line() const { return coins; }
+    // The league line of a ranked result ("ResultRankedLine"), rewritten as the ranked client learns the new
+    // standing; null for any other result.
+    void set_ranked_line(const QString &text);
+    QLabel *ranked_line() const { return ranked; }
 
 signals:
     void tab_selected(const QString &tab);
@@ -82,6 +87,8 @@ private:
     QWidget *details = nullptr;
     QLabel *experience = nullptr;
     QLabel *coins = nullptr;
+    QLabel *ranked = nullptr;
+    int ranked_index = -1;
     QBoxLayout *friends = nullptr;
     QStringList friend_texts;
     QStringList hero;

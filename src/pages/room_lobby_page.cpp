@@ -2,6 +2,8 @@
 // chat · disc look · confirmations.
 #include "pages/room_lobby_page.h"
 
+#include "menu/lobby_screen.h"
+
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/records/match_labels.h"
 #include "core/sim/game_config.h"
@@ -41,13 +43,11 @@ int team_of(const QVariantMap &member) {
     return team.isValid() ? std::clamp(team.toInt(), 0, 2) : 2;
 }
 
-QVBoxLayout *tab_column(QStackedWidget *tabs, const QString &name) {
-    auto *page = new QWidget;
-    page->setObjectName(name);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setAlignment(Qt::AlignTop);
-    tabs->addWidget(page);
+// The column of a tab's section of the lobby layout.
+QVBoxLayout *tab_column(LobbyScreen *screen, int index) {
+    QWidget *section = screen->sections.value(LobbyScreen::TABS.value(index));
+    auto *column = section ? qobject_cast<QVBoxLayout *>(section->layout()) : nullptr;
+    if (column) column->setAlignment(Qt::AlignTop);
     return column;
 }
 
@@ -57,26 +57,17 @@ QVBoxLayout *tab_column(QStackedWidget *tabs, const QString &name) {
 // Construction and tabs
 
 RoomLobbyPage::RoomLobbyPage(const Inputs &page_inputs, const RemoteMarket &remote_market,
-                             const CosmeticCatalog &cosmetics, const PageKit &page_kit, const PageKit::Frame &frame)
-    : QObject(frame.root), inputs(page_inputs), market(remote_market), catalog(cosmetics), kit(page_kit),
-      root(frame.root) {
-    QHBoxLayout *tab_row = PageKit::row(frame.page);
-    tabs = new QStackedWidget;
-    tabs->setObjectName(QStringLiteral("LobbyTabs"));
-    for (int i = 0; i < TABS.size(); ++i) {
-        QPushButton *button = kit.button(tab_row, TABS[i], [this, i] { select_tab(i); });
-        button->setObjectName(QStringLiteral("LobbyTab%1").arg(i));
-        button->setCheckable(true);
-        tab_buttons.append(button);
-    }
-    frame.page->addWidget(tabs);
-    _teams_tab(tab_column(tabs, QStringLiteral("LobbyTeamsTab")));
-    _look_tab(tab_column(tabs, QStringLiteral("LobbyLookTab")));
-    _chat_tab(tab_column(tabs, QStringLiteral("LobbyChatTab")));
-    QVBoxLayout *voice = PageParts::section(tab_column(tabs, QStringLiteral("LobbyVoiceTab")), QStringLiteral("SES VE MİKROFON"));
+                             const CosmeticCatalog &cosmetics, const PageKit &page_kit, LobbyScreen *lobby_screen)
+    : QObject(lobby_screen), inputs(page_inputs), market(remote_market), catalog(cosmetics), kit(page_kit),
+      root(lobby_screen), screen(lobby_screen) {
+    const PageKit::Frame frame = PageKit::frame_of(lobby_screen);
+    _teams_tab(tab_column(lobby_screen, 0));
+    _look_tab(tab_column(lobby_screen, 1));
+    _chat_tab(tab_column(lobby_screen, 2));
+    QVBoxLayout *voice = PageParts::section(tab_column(lobby_screen, 3), QStringLiteral("SES VE MİKROFON"));
     voice_column = voice->parentWidget();
     voice_column->setObjectName(QStringLiteral("LobbyVoice"));
-    _room_tab(tab_column(tabs, QStringLiteral("LobbyRoomTab")));
+    _room_tab(tab_column(lobby_screen, 4));
 
     ready_button = kit.button(frame.footer, QStringLiteral("Hazır ol"), [this] { emit action_requested(QStringLiteral("ready"), {}); });
     ready_button->setObjectName(QStringLiteral("LobbyReady"));
@@ -94,9 +85,7 @@ RoomLobbyPage::RoomLobbyPage(const Inputs &page_inputs, const RemoteMarket &remo
 }
 
 void RoomLobbyPage::select_tab(int index) {
-    if (!tabs || index < 0 || index >= tabs->count()) return;
-    tabs->setCurrentIndex(index);
-    for (int i = 0; i < tab_buttons.size(); ++i) tab_buttons[i]->setChecked(i == index);
+    if (screen && index >= 0 && index < LobbyScreen::TABS.size()) screen->select_tab(LobbyScreen::TABS[index]);
 }
 
 bool RoomLobbyPage::_admin() const {

@@ -22,6 +22,7 @@
 namespace kovrat {
 
 class CosmeticCatalog;
+class LobbyScreen;
 class RemoteMarket;
 
 // The private room lobby ("lobby"): both teams and the spectators in the room's admission order, ready and
@@ -37,9 +38,6 @@ public:
     static constexpr int CHAT_LOG_LIMIT = 1800;
     static constexpr int MAX_BANS = 128;
     static constexpr int SPECTATOR_LIMIT = 2;
-    static inline const QStringList TABS{QStringLiteral("Takımlar"), QStringLiteral("Görünüm"), QStringLiteral("Sohbet"),
-                                         QStringLiteral("Ses"), QStringLiteral("Oda")};
-
     struct Inputs {
         QString actor;          // the player's actor id
         bool dedicated = true;  // the current lobby is the game server's
@@ -48,8 +46,10 @@ public:
         std::function<bool(const QString &id)> owns_disk;
     };
 
+    // Fills the five sections of `screen` (a configured lobby layout, which owns the page): teams, look, chat,
+    // voice and room, in the layout's tab order.
     RoomLobbyPage(const Inputs &inputs, const RemoteMarket &market, const CosmeticCatalog &catalog,
-                  const PageKit &kit, const PageKit::Frame &frame);
+                  const PageKit &kit, LobbyScreen *screen);
 
     // Rebuilds the teams, the rules line, the ready and start buttons and the hint; nothing without "members".
     void render_members(const QVariantMap &view, bool resuming);
@@ -60,6 +60,7 @@ public:
     void confirm_member_action(const QString &actor, const QString &player_name, const QString &action);
     void confirm_leave();
     bool has_confirmation() const;
+    // Shows the tab of that index (0 "Takımlar" to 4 "Oda") through the layout.
     void select_tab(int index);
     // The column of the "Ses" tab, where the voice controls go.
     QWidget *voice_area() const { return voice_column; }
@@ -92,8 +93,7 @@ private:
     QWidget *root = nullptr;
     QVariantMap current;
     bool resuming = false;
-    QPointer<QStackedWidget> tabs;
-    QList<QPushButton *> tab_buttons;
+    QPointer<LobbyScreen> screen;
     QPointer<QLabel> room_name;
     QPointer<QLabel> summary;
     QVBoxLayout *member_list = nullptr;

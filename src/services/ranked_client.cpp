@@ -188,7 +188,12 @@ void RankedClient::_received(const QString &sender, const QVariantMap &data) {
         if (view && view->value("ranked") == QVariant(true)) ranked_room = true;
     }
     if (type != u"ranked_state") {
-        if (type == u"room" || type == u"left" || type == u"removed") _room_message(type);
+        if (type == u"room" || type == u"left" || type == u"removed") {
+            _room_message(type);
+            // The room's end may reach the result polls first (they start when the lobby reports the
+            // departure): they go on, or the result would stay unconfirmed.
+            if (result_pending && attempts < RESULT_ATTEMPTS) _run(true);
+        }
         return;
     }
     if (!valid_state(data)) return;

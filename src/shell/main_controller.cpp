@@ -27,6 +27,8 @@
 #include "shell/match_hud.h"
 #include "shell/match_stage.h"
 #include "pages/bot_selection_page.h"
+#include "pages/practice_records_page.h"
+#include "pages/training_selection_page.h"
 #include "pages/result_page.h"
 #include "pages/training_lobby_page.h"
 #include "shell/result_share.h"
@@ -526,6 +528,10 @@ void MainController::bot_selection_page() {
                                              [this] { play_selection_page(); });
     auto *page = new BotSelectionPage(kit, frame, team_size, bot_level);
     connect(page, &BotSelectionPage::start_requested, this, [this](qint64 size, qint64 level) {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
         team_size = size;
         bot_level = level;
         start_training();
@@ -536,14 +542,24 @@ void MainController::training_selection_page() {
     PageKit::Frame frame = router.show_frame(Screen::TRAINING_SELECTION, QStringLiteral("Antrenman"),
                                        QStringLiteral("Kontrollerini öğren, ayarlarını dene ve maça hazırlan."),
                                        [this] { menu(); });
-    TrainingScreen::populate(
-        frame.page->parentWidget(), int(team_size), int(bot_level), [this] { start_practice(); },
-        [this](int size, int difficulty) {
-            team_size = std::clamp<qint64>(size, 1, TrainingScreen::MAX_TEAM_SIZE);
-            bot_level = std::clamp<qint64>(difficulty, 0, 3);
-            start_training();
-        },
-        [this] { practice_records_page(); });
+    auto *page = new TrainingSelectionPage(frame, int(team_size), int(bot_level));
+    connect(page, &TrainingSelectionPage::free_practice_requested, this, [this] {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
+        start_practice();
+    });
+    connect(page, &TrainingSelectionPage::bot_match_requested, this, [this](int size, int difficulty) {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
+        team_size = std::clamp<qint64>(size, 1, TrainingScreen::MAX_TEAM_SIZE);
+        bot_level = std::clamp<qint64>(difficulty, 0, 3);
+        start_training();
+    });
+    connect(page, &TrainingSelectionPage::records_requested, this, [this] { practice_records_page(); });
 }
 
 void MainController::practice_records_page() {
@@ -554,8 +570,14 @@ void MainController::practice_records_page() {
     for (const QString &drill : PracticeRecord::DRILLS) {
         records.insert(drill, PracticeRecord(drill, settings_file.path(), QStringLiteral("local")).best);
     }
-    TrainingScreen::populate_records(frame.page->parentWidget(), records,
-                                     [this](const QString &drill) { start_practice(false, drill); });
+    auto *page = new PracticeRecordsPage(frame, records);
+    connect(page, &PracticeRecordsPage::drill_requested, this, [this](const QString &drill) {
+        if (queue_busy()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
+        start_practice(false, drill);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -582,6 +604,7 @@ void MainController::result_page() {
     inputs.clips = moments.clips;
     inputs.tab = result_tab;
     inputs.scorer_name = [this](const GoalClip &clip) { return replay_scorer(clip); };
+    if (road && last_result.value(QStringLiteral("ranked")).toBool()) inputs.ranked_line = road->ranked.result_text();
     auto *page = new ResultPage(inputs, kit, frame);
     result_view = page;
     connect(page, &ResultPage::coins_refresh_requested, this, &MainController::refresh_wallet);

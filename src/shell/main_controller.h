@@ -8,6 +8,7 @@
 #include "core/records/practice_record.h"
 #include "shell/match_driver.h"
 #include "shell/offline_match_driver.h"
+#include "pages/queue_lobby.h"
 #include "shell/page_kit.h"
 #include "shell/page_router.h"
 #include "shell/screen.h"
@@ -34,7 +35,9 @@ class QPushButton;
 
 namespace kovrat {
 
+class MatchmakingShell;
 class QuickMatchClient;
+class QuickMatchPage;
 class RankedPage;
 
 class AdaptiveRenderScale;
@@ -144,13 +147,26 @@ public:
     void close_result();
     void training_lobby();
 
-    // The quick match road (main_controller_online.cpp): the quick match page, the offer card over it, the
-    // match intro, the server's match through the online driver and its result.
+    // The quick match road (main_controller_queues.cpp, main_controller_online.cpp): the quick match page, the
+    // matchmaking overlays over every page, the match intro, the server's match through the online driver and
+    // its result.
     void quick_match_page();
+    void update_quick_match();
+    // Keeps the quick match size chosen on its page (in the settings file); false when it could not be saved.
+    bool choose_quick_size(int size);
     void match_intro_page();
     bool quick_search(int size);
     void quick_cancel();
     void quick_accept();
+    // The search overlay, the offer overlay and the queue travel bar, made with the road; refreshed from the
+    // current queue and the page.
+    void update_queue_shell();
+    bool offer_shown() const;
+    // The queue lobby of the quick match or ranked page while one shows; its online friends follow the social view.
+    QueueLobby *queue_lobby() const;
+    void render_queue_friends();
+    MatchmakingShell *queue_shell = nullptr;
+    QPointer<QuickMatchPage> quick_view;
     // The road to the game server, made on first use and signed in at `server_url`.
     QuickMatchRoad *online_road();
     // Ranked play and the cups (main_controller_competition.cpp): the ranked page, the queue the offer card and
@@ -498,10 +514,6 @@ public:
     ServerProfile *profiles = nullptr;
     TermsClient *terms = nullptr;  // the user terms dialog a rename asks for first
     QString device_key_file;             // the device identity's key; empty: the user data folder's
-    QPointer<QWidget> offer_card;        // "MatchFoundCard" while an offer shows
-    QPointer<QPushButton> offer_accept;  // its accept button
-    QPointer<QPushButton> quick_search_button;
-    QPointer<QPushButton> quick_cancel_button;
     QVariantMap online_view;             // the matched room's view, while the road is in one
     bool profile_gate = false;           // an online action waits for an account with a username
     QVariantMap pending_match_hint;      // the match-recovery hint last written or read
@@ -564,9 +576,10 @@ private:
     QString _display_name(const QString &actor) const;
     void _build_result(PageKit::Frame &frame);
     void _quit_finish();
-    void _queue_changed();
     void _wire_competition();
-    void _refresh_offer();
+    void _wire_queues();
+    void _wire_queue_lobby(QueueLobby *lobby);
+    QueueLobby::Own _queue_own();
     void _online_room(const QVariantMap &view);
     void _online_admitted();
     QuickMatchRoad *_make_road();

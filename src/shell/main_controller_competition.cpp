@@ -3,7 +3,9 @@
 #include "kit/ui/app_style.h"
 #include "menu/weekly_cup_panel.h"
 #include "pages/ranked_page.h"
+#include "pages/result_page.h"
 #include "shell/main_controller.h"
+#include "services/party_client.h"
 #include "shell/quick_match_road.h"
 
 #include <QMessageBox>
@@ -19,6 +21,10 @@ void MainController::_wire_competition() {
     connect(&ranked, &QuickMatchClient::failed, this, [this](const QString &text) { message(text); });
     connect(&cups, &WeeklyCupClient::failed, this, [this](const QString &text) { message(text); });
     connect(&cups, &WeeklyCupClient::checkin_ready, this, &MainController::cup_checkin_notice);
+    // A ranked page opened before the socket was admitted asks again for the standing and drops its retry.
+    connect(road, &QuickMatchRoad::admitted, this, [this] {
+        if (router.screen() == Screen::RANKED && !playing) ranked_page();
+    });
     // A ranked room that ends starts the polls of the standing it moved.
     connect(&road->lobby, &ILobbyService::departed, this, [this] {
         if (road && road->ranked.room_received()) road->ranked.finish_match();
@@ -39,10 +45,20 @@ void MainController::ranked_page() {
     }
     login_destination = QStringLiteral("ranked");
     PageKit::Frame frame = router.show_frame(Screen::RANKED, QStringLiteral("DERECELİ LOBİSİ"), QString(), [this] { menu(); });
-    auto *page = new RankedPage(kit, frame, online->ranked.available());
+    auto *page = new RankedPage(kit, frame, market, _queue_own(), online->ranked.available(), parties && parties->grouped());
     ranked_lobby = page;
+    _wire_queue_lobby(page->lobby());
     connect(page, &RankedPage::search_requested, this, [this] {
         if (!road) return;
+        if (parties && parties->grouped()) {
+            message(QStringLiteral("Dereceli 1v1 için önce gruptan ayrıl."));
+            return;
+        }
+        // One queue at a time: a quick match search must end first.
+        if (road->queue.active() || road->queue.awaiting_room()) {
+            message(QString::fromUtf8(CANCEL_SEARCH));
+            return;
+        }
         road->ranked.join(1, prefs.nickname, prefs.disk_skin);
     });
     connect(page, &RankedPage::unranked_requested, this, [this] {
@@ -54,9 +70,15 @@ void MainController::ranked_page() {
 }
 
 void MainController::update_ranked() {
-    _refresh_offer();
+    update_queue_shell();
+    if (road && router.screen() == Screen::MATCH_RESULT && result_view) result_view->set_ranked_line(road->ranked.result_text());
+    // A quick match page left behind by a search of the other queue follows that search.
+    if (road && router.screen() == Screen::QUICK_MATCH && (road->ranked.active() || road->ranked.awaiting_room()) && !playing) {
+        ranked_page();
+        return;
+    }
     if (!road || router.screen() != Screen::RANKED || !ranked_lobby) return;
-    ranked_lobby->refresh(road->ranked, false);
+    ranked_lobby->refresh(road->ranked, parties && parties->grouped());
     if (QLabel *line = router.status()) {
         const RankedClient &ranked = road->ranked;
         line->setText(ranked.active() || ranked.awaiting_room() ? ranked.description() : QString());

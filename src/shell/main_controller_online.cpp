@@ -1,4 +1,6 @@
 #include "core/base/log.h"
+#include "match/ceremony/cup_ceremony.h"
+#include "menu/menu_music_controller.h"
 #include "pages/match_intro_page.h"
 #include "shell/main_controller.h"
 #include "shell/match_hud.h"
@@ -25,6 +27,8 @@ namespace kovrat {
 namespace {
 
 constexpr int ROAD_FRAME_MS = 16;
+// The cup ceremony's length as the server states it; any other length opens the usual lineup.
+constexpr qint64 CUP_CEREMONY_MS = 12000;
 
 bool matchmaking_view(const QVariantMap &view) { return view.value(QStringLiteral("matchmaking")).toBool(); }
 
@@ -42,10 +46,11 @@ QuickMatchRoad *MainController::_make_road() {
         if (!application_paused) road->update();
     });
     frames->start();
-    connect(&road->queue, &QuickMatchClient::changed, this, &MainController::_queue_changed);
+    _wire_queues();
+    connect(&road->queue, &QuickMatchClient::changed, this, &MainController::update_quick_match);
     connect(&road->queue, &QuickMatchClient::failed, this, [this](const QString &text) { message(server_text(text)); });
     connect(road, &QuickMatchRoad::failed, this, &MainController::_road_failed);
-    connect(road, &QuickMatchRoad::admitted, this, [this] { _queue_changed(); });
+    connect(road, &QuickMatchRoad::admitted, this, [this] { update_quick_match(); });
     _wire_competition();
     connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_online_room);
     connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_room_view_upkeep);
@@ -70,146 +75,6 @@ QuickMatchRoad *MainController::online_road() {
     _make_road();
     if (!road->signed_in()) road->sign_in(server_url);
     return road;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Quick match page and offer card
-
-void MainController::quick_match_page() {
-    QuickMatchRoad *online = online_road();
-    PageKit::Frame frame = router.show_frame(Screen::QUICK_MATCH, QStringLiteral("EŞLEŞME LOBİSİ"),
-                                             QStringLiteral("DERECESİZ"), [this] { menu(); });
-    auto *sizes = PageKit::row(frame.page);
-    for (int size : {1, 2, 3}) {
-        QPushButton *card = kit.button(sizes, QStringLiteral("%1v%1").arg(size), [this, size] {
-            // The choice is kept for the next visit; a save that fails says so and keeps the old size.
-            const bool saved = settings_file.update([size](ConfigDocument &cfg) {
-                cfg.set_value(QString::fromLatin1(SettingsFile::SETTINGS), QStringLiteral("quick_team_size"), qint64(size));
-            });
-            if (!saved) {
-                _queue_changed();
-                message(QString::fromUtf8(SETTINGS_NOT_SAVED));
-                return;
-            }
-            prefs.quick_team_size = size;
-            team_size = size;
-            _queue_changed();
-        });
-        card->setObjectName(QStringLiteral("QueueMode%1").arg(size));
-        card->setCheckable(true);
-    }
-    quick_search_button = kit.button(frame.footer, QStringLiteral("MAÇ BUL  ›"), [this] {
-        if (road && !road->queue.available()) {
-            road->close();
-            online_road();
-            return;
-        }
-        quick_search(int(team_size));
-    });
-    quick_search_button->setObjectName(QStringLiteral("QueueSearch"));
-    PageKit::primary_action(quick_search_button);
-    quick_cancel_button = kit.button(frame.footer, QStringLiteral("Aramayı iptal et"), [this] { quick_cancel(); });
-    quick_cancel_button->setObjectName(QStringLiteral("QueueCancel"));
-    if (team_size < 1 || team_size > 3) team_size = 1;
-    if (online->queue.active()) team_size = std::clamp<qint64>(online->queue.state().value("size").toLongLong(), 1, 3);
-    _queue_changed();
-}
-
-bool MainController::quick_search(int size) {
-    QuickMatchRoad *online = online_road();
-    if (!online->queue.available()) {
-        message(QStringLiteral("Maç arama bağlantısı henüz hazır değil."));
-        return false;
-    }
-    // A party searches together: its leader starts the search from the party page.
-    if (parties && parties->grouped()) {
-        party_page();
-        return false;
-    }
-    return online->queue.join(size, prefs.nickname, prefs.disk_skin);
-}
-
-void MainController::quick_cancel() {
-    if (road) current_queue().cancel();
-}
-
-void MainController::quick_accept() {
-    if (road) current_queue().accept();
-}
-
-void MainController::_queue_changed() {
-    _refresh_offer();
-    if (router.screen() != Screen::QUICK_MATCH || !road) return;
-    const QuickMatchClient &queue = road->queue;
-    if (QLabel *status = router.status()) status->setText(queue.available() || queue.active() ? queue.description()
-                                                                    : QStringLiteral("Bağlantı kurulunca maç arayabilirsin."));
-    const bool busy = queue.active() || queue.awaiting_room();
-    if (QWidget *root = router.page()) {
-        for (int size : {1, 2, 3}) {
-            if (auto *card = root->findChild<QPushButton *>(QStringLiteral("QueueMode%1").arg(size))) {
-                card->setChecked(size == team_size);
-                card->setEnabled(!busy);
-            }
-        }
-    }
-    if (quick_search_button) {
-        quick_search_button->setText(queue.available() ? QStringLiteral("MAÇ BUL  ›") : QStringLiteral("YENİDEN BAĞLAN  ›"));
-        quick_search_button->setEnabled(!busy && queue.cooldown_ms() == 0);
-    }
-    if (quick_cancel_button) {
-        quick_cancel_button->setVisible(queue.active());
-        quick_cancel_button->setEnabled(!queue.requesting());
-    }
-}
-
-// The match-found card lies over whatever page is shown (never over the match, its intro or its result) while
-// the queue holds an offer.
-void MainController::_refresh_offer() {
-    const Screen shown = router.screen();
-    // A decline in flight takes the card away at once, whichever queue it belongs to.
-    const bool show = road && current_queue().phase() == u"offer" && !current_queue().cancelling() && !playing && shown != Screen::MATCH_INTRO &&
-                      shown != Screen::MATCH_RESULT && shown != Screen::GAME;
-    if (!show) {
-        if (offer_card) offer_card->deleteLater();
-        offer_card.clear();
-        return;
-    }
-    const QuickMatchClient &queue = current_queue();
-    if (!offer_card) {
-        auto *card = new QWidget(this);
-        card->setObjectName(QStringLiteral("MatchFoundCard"));
-        card->setAutoFillBackground(true);
-        auto *column = new QVBoxLayout(card);
-        auto *title = new QLabel(QStringLiteral("MAÇ BULUNDU"), card);
-        title->setObjectName(QStringLiteral("MatchFoundTitle"));
-        column->addWidget(title);
-        auto *detail = new QLabel(card);
-        detail->setObjectName(QStringLiteral("MatchFoundDetail"));
-        column->addWidget(detail);
-        auto *buttons = new QHBoxLayout;
-        column->addLayout(buttons);
-        offer_accept = kit.button(buttons, QStringLiteral("KABUL ET"), [this] { quick_accept(); });
-        offer_accept->setObjectName(QStringLiteral("MatchFoundAccept"));
-        QPushButton *decline = kit.button(buttons, QStringLiteral("REDDET"), [this] { quick_cancel(); });
-        decline->setObjectName(QStringLiteral("MatchFoundDecline"));
-        card->setGeometry(rect().adjusted(width() / 4, height() / 4, -width() / 4, -height() / 4));
-        card->show();
-        card->raise();
-        offer_card = card;
-        parts->play_cue(QStringLiteral("found"));
-    }
-    const bool accepted = queue.state().value("accepted").toBool();
-    if (auto *detail = offer_card->findChild<QLabel *>(QStringLiteral("MatchFoundDetail"))) {
-        detail->setText(QStringLiteral("%1 / %2 OYUNCU HAZIR\nKalan süre  %3 sn\n%4")
-                            .arg(queue.state().value("accepted_count").toLongLong())
-                            .arg(queue.state().value("total").toLongLong())
-                            .arg((queue.remaining_ms() + 999) / 1000)
-                            .arg(accepted ? QStringLiteral("Kabul ettin. Diğer oyuncular bekleniyor.") : QString()));
-    }
-    if (offer_accept) {
-        offer_accept->setText(accepted ? QStringLiteral("KABUL EDİLDİ") : QStringLiteral("KABUL ET"));
-        offer_accept->setEnabled(!queue.requesting() && !accepted && queue.remaining_ms() > 0);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -306,7 +171,32 @@ void MainController::_leave_online_room() {
 }
 
 void MainController::match_intro_page() {
-    _refresh_offer();
+    // A cup match opens with its 12-second ceremony in place of the lineup; room updates never restart it.
+    const QVariantMap cup = online_view.value(QStringLiteral("cup")).toMap();
+    if (cup.value(QStringLiteral("ceremony_ms")).toLongLong() == CUP_CEREMONY_MS) {
+        const QString room = online_view.value(QStringLiteral("id")).toString();
+        if (auto *running = dynamic_cast<CupCeremony *>(router.page());
+            running && router.screen() == Screen::MATCH_INTRO && running->room_id == room) {
+            return;
+        }
+        auto *ceremony = new CupCeremony(market);
+        ceremony->setObjectName(QStringLiteral("CupCeremony"));
+        ceremony->music_backend = audio_backend;
+        router.show(Screen::MATCH_INTRO, ceremony, nullptr, [this] { _leave_online_room(); });
+        if (music) music->set_match_active(true);
+        ceremony->configure(online_view, prefs.music);
+        // The show advances on the frame clock until its end; its last frame stays until the match starts.
+        auto *frames = new QTimer(ceremony);
+        frames->setInterval(ROAD_FRAME_MS);
+        connect(frames, &QTimer::timeout, ceremony, [ceremony, frames] {
+            if (!ceremony->update_frame()) frames->stop();
+        });
+        frames->start();
+        Log::write(QStringLiteral("KOVRAT"), QStringLiteral("match_intro"),
+                   {{QStringLiteral("actual_roster"), online_view.value(QStringLiteral("members")).toMap().size()},
+                    {QStringLiteral("waiting_for_authority"), true}});
+        return;
+    }
     PageKit::Frame frame = router.show_frame(Screen::MATCH_INTRO, QStringLiteral("MAÇ KADROSU"),
                                              QStringLiteral("Sahaya çıkılıyor…"), [this] { _leave_online_room(); });
     const QVariantMap members = online_view.value(QStringLiteral("members")).toMap();

@@ -14,6 +14,7 @@
 #include "shell/match_hud.h"
 #include "services/coin_wallet.h"
 #include "services/party_client.h"
+#include "menu/lobby_screen.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 
@@ -272,12 +273,14 @@ void MainController::lobby_page() {
         _online_room(view);
         return;
     }
-    PageKit::Frame frame = router.show_frame(Screen::LOBBY, QStringLiteral("ÖZEL ODA"), QString(), [this] { confirm_leave_room(); });
+    auto *layout = new LobbyScreen;
+    layout->configure(QStringLiteral("ÖZEL ODA"), QString(), [this] { confirm_leave_room(); });
+    router.show(Screen::LOBBY, layout, layout->status, [this] { confirm_leave_room(); });
     RoomLobbyPage::Inputs inputs;
     inputs.actor = road->actor();
     inputs.disk_skin = prefs.disk_skin;
     inputs.owns_disk = [this](const QString &id) { return _owns_style(QStringLiteral("disk"), id); };
-    auto *page = new RoomLobbyPage(inputs, market, catalog, kit, frame);
+    auto *page = new RoomLobbyPage(inputs, market, catalog, kit, layout);
     room_lobby = page;
     connect(page, &RoomLobbyPage::status, this, &MainController::message);
     connect(page, &RoomLobbyPage::action_requested, this, [this](const QString &kind, const QVariantMap &data) {

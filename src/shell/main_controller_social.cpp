@@ -98,6 +98,7 @@ void MainController::_social_changed() {
     sync_blocked_voice();
     sync_notifications();
     render_friends();
+    render_queue_friends();
     if (router.screen() == Screen::PLAYER_CARD) render_player_card();
     if (!pending_friend_actor.isEmpty()) _show_friend_dialog();
     refresh_result_friends();
@@ -170,6 +171,10 @@ void MainController::render_friends() {
 }
 
 void MainController::render_player_search(const QVariantList &players) {
+    if (QueueLobby *lobby = queue_lobby()) {
+        lobby->render_search(players, road ? road->lobby.social_view : QVariantMap());
+        return;
+    }
     if (router.screen() != Screen::FRIENDS || !friends_view) return;
     last_player_search = players;
     player_search_done = true;

@@ -2,6 +2,8 @@
 
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
+#include "menu/match_found.h"
+#include "menu/matchmaking_shell.h"
 #include "shell/headless_hud.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
@@ -23,7 +25,10 @@ void OnlineSmoke::start() {
     // nickname page, which has tests of its own, so the run opens the quick match page directly.
     controller.login_destination = QStringLiteral("quick");
     controller.quick_match_page();
-    if (controller.screen() != Screen::QUICK_MATCH || !controller.road) return _fail(QStringLiteral("no_quick_match_page"));
+    // Until the connection is up the page says so ("quick-unavailable"); it turns into the lobby once it is.
+    if ((controller.screen() != Screen::QUICK_MATCH && controller.screen() != Screen::QUICK_UNAVAILABLE) || !controller.road) {
+        return _fail(QStringLiteral("no_quick_match_page"));
+    }
     // A server that cannot be reached ends the run at once rather than at the deadline.
     connect(controller.road, &QuickMatchRoad::failed, this, [this] {
         if (steps.isEmpty()) _fail(QStringLiteral("admission"));
@@ -62,9 +67,9 @@ void OnlineSmoke::_poll() {
     } else if (next == u"queued") {
         if (queue.phase() == u"searching" || queue.phase() == u"offer") _step(next);
     } else if (next == u"offer") {
-        if (queue.phase() == u"offer" && controller.offer_accept) {
+        if (queue.phase() == u"offer" && controller.offer_shown()) {
             _step(next);
-            controller.offer_accept->click();
+            controller.queue_shell->found->accept_button->click();
         }
     } else if (next == u"accepted") {
         if (queue.state().value(QStringLiteral("accepted")).toBool() || queue.awaiting_room() ||

@@ -46,15 +46,10 @@ bool in_shell(const QWidget *widget) {
 
 // A frame with a back action is the kit's page shell; `page`, `status` and `footer` are the shell's own.
 PageKit::Frame shell_frame(const QString &title, const QString &subtitle, std::function<void()> back, bool match_look) {
-    PageKit::Frame result;
     auto *shell = new RoomScreen;
     shell->match_presentation = match_look;
     shell->configure(title, subtitle, std::move(back));
-    result.root = shell;
-    result.page = qobject_cast<QVBoxLayout *>(shell->page->layout());
-    result.status = shell->status;
-    result.footer = qobject_cast<QHBoxLayout *>(shell->footer->layout());
-    return result;
+    return PageKit::frame_of(shell);
 }
 
 }  // namespace
@@ -67,6 +62,15 @@ const QStringList PageKit::PRIMARY_TEXTS{
 const QStringList PageKit::SHELL_PRIMARY_TEXTS{
     QStringLiteral("Odayı aç"), QStringLiteral("Maçı başlat"),     QStringLiteral("Kaydet ve dön"),
     QStringLiteral("Katıl"),    QStringLiteral("OYUNCU ARA  ›"), QStringLiteral("TEKRAR OYNA  ›")};
+
+PageKit::Frame PageKit::frame_of(RoomScreen *shell) {
+    Frame result;
+    result.root = shell;
+    result.page = qobject_cast<QVBoxLayout *>(shell->page->layout());
+    result.status = shell->status;
+    result.footer = qobject_cast<QHBoxLayout *>(shell->footer->layout());
+    return result;
+}
 
 PageKit::PageKit(CuePlayer cue_player) : cue_player(std::move(cue_player)) {}
 

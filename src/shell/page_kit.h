@@ -14,6 +14,8 @@ class QWidget;
 
 namespace kovrat {
 
+class RoomScreen;
+
 // The small kit with which the main controller assembles its own pages: a full-screen frame with the brand
 // heading, title and subtitle, a scrolling column for the content, a status line under it and a footer row for
 // the page's main actions; and the labels, rows, cards, buttons and text fields that fill it.
@@ -49,6 +51,8 @@ public:
     // in the application theme over the menus' arena picture.
     Frame frame(const QString &title, const QString &subtitle, std::function<void()> back = {},
                 bool match_look = false) const;
+    // The frame of a page shell already configured (a derived layout such as the room lobby's).
+    static Frame frame_of(RoomScreen *shell);
 
     static QLabel *label(QBoxLayout *parent, const QString &text, int font_size = 20,
                          const QColor &color = QColor(0xc8, 0xd3, 0xe6));

@@ -39,28 +39,25 @@ std::unique_ptr<MeshNode> marker(const QString &name, double radius, float heigh
 
 std::unique_ptr<Stadium> StadiumStage::make_stadium(const RemoteMarket &market, const MatchSetup &setup) {
     auto stadium = std::make_unique<Stadium>(market);
-    stadium->sim = setup.sim;
-    stadium->moments = setup.moments;
-    stadium->ball_skin = setup.ball_skin;
-    stadium->arena_theme = setup.arena_theme;
-    stadium->shared_visuals = setup.online;
-    stadium->interpolation = setup.interpolation;
-    stadium->prediction = setup.prediction;
-    if (setup.prediction) {
-        stadium->predicted_actor = setup.actor;
-    }
-    stadium->overview = setup.overview;
-    stadium->overview_angle = setup.overview_angle;
-    stadium->followed = setup.actor;
-    stadium->local_actor = setup.actor;
-    stadium->yaw = setup.yaw;
+    stadium->set_sim(setup.sim);
+    stadium->set_moments(setup.moments);
+    stadium->set_ball_skin(setup.ball_skin);
+    stadium->set_arena_theme(setup.arena_theme);
+    stadium->set_shared_visuals(setup.online);
+    stadium->set_interpolation(setup.interpolation);
+    stadium->set_prediction(setup.prediction, setup.prediction ? setup.actor : QString());
+    stadium->set_overview(setup.overview);
+    stadium->set_overview_angle(setup.overview_angle);
+    stadium->set_followed(setup.actor);
+    stadium->set_local_actor(setup.actor);
+    stadium->set_yaw(setup.yaw);
     for (auto it = setup.actor_names.cbegin(); it != setup.actor_names.cend(); ++it) {
-        stadium->actor_names.insert(it.key(), it.value());
+        stadium->set_actor_name(it.key(), it.value());
     }
-    stadium->actor_skins.insert(setup.actor, setup.disk_skin);
+    stadium->set_actor_skin(setup.actor, setup.disk_skin);
     QVariantMap styles = setup.flair;
     styles.insert(QStringLiteral("celebration"), setup.celebration_style);
-    stadium->actor_styles.insert(setup.actor, styles);
+    stadium->set_actor_style(setup.actor, styles);
     return stadium;
 }
 
@@ -97,10 +94,10 @@ StadiumStage::~StadiumStage() {
 }
 
 Vec2 StadiumStage::command_move(Vec2 stick, double yaw) const { return built->command_move(stick, yaw); }
-void StadiumStage::set_yaw(double yaw) { built->yaw = yaw; }
-bool StadiumStage::overview() const { return built->overview; }
-void StadiumStage::set_overview(bool overview) { built->overview = overview; }
-void StadiumStage::set_overview_angle(double degrees) { built->overview_angle = degrees; }
+void StadiumStage::set_yaw(double yaw) { built->set_yaw(yaw); }
+bool StadiumStage::overview() const { return built->overview(); }
+void StadiumStage::set_overview(bool overview) { built->set_overview(overview); }
+void StadiumStage::set_overview_angle(double degrees) { built->set_overview_angle(degrees); }
 double StadiumStage::hit_presentation_tick() const { return built->hit_presentation_tick(); }
 
 void StadiumStage::set_drill_markers(const QList<Vec2> &gates, int visible_gate, std::optional<Vec2> ghost) {
@@ -146,18 +143,18 @@ Vec2 StadiumStage::visual_position(const QString &actor) const {
 Vec2 StadiumStage::visual_ball() const { return built->visual_ball(); }
 
 std::optional<QPointF> StadiumStage::project(Vec2 field_point, double height, QSizeF size) const {
-    if (!built->camera) {
+    if (!built->camera()) {
         return std::nullopt;
     }
-    return built->camera->project(QVector3D(field_point.x, float(height), field_point.y), size.toSize());
+    return built->camera()->project(QVector3D(field_point.x, float(height), field_point.y), size.toSize());
 }
 
 QString StadiumStage::arena_label() const {
-    const CosmeticCatalog catalog(built->market);
+    const CosmeticCatalog catalog(built->market());
     const QStringList ids = catalog.style_ids(QStringLiteral("arena"));
     const QStringList labels = catalog.style_labels(QStringLiteral("arena"));
-    const qsizetype index = ids.indexOf(built->arena_theme);
-    return index >= 0 ? labels.value(index) : built->arena_theme;
+    const qsizetype index = ids.indexOf(built->arena_theme());
+    return index >= 0 ? labels.value(index) : built->arena_theme();
 }
 
 void StadiumStage::set_rear_visible(bool visible) { built->set_rear_visible(visible); }

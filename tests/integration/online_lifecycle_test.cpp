@@ -6,6 +6,8 @@
 #include "platform/phone_os.h"
 #include "services/quick_match_client.h"
 #include "pages/result_page.h"
+#include "menu/match_found.h"
+#include "menu/matchmaking_shell.h"
 #include "shell/main_controller.h"
 #include "shell/screen_print.h"
 #include "shell/match_hud.h"
@@ -107,8 +109,8 @@ protected:
     // Both phones search 1v1, accept the offer, see the match intro and enter the server's match.
     void play_a_match() {
         for (Phone *p : {&ana, &bora}) ASSERT_TRUE(p->controller->quick_search(1));
-        ASSERT_TRUE(until([&] { return ana.controller->offer_accept && bora.controller->offer_accept; }));
-        for (Phone *p : {&ana, &bora}) p->controller->offer_accept->click();
+        ASSERT_TRUE(until([&] { return ana.controller->offer_shown() && bora.controller->offer_shown(); }));
+        for (Phone *p : {&ana, &bora}) p->controller->queue_shell->found->accept_button->click();
         ASSERT_TRUE(until([&] {
             return ana.controller->screen() == Screen::MATCH_INTRO && bora.controller->screen() == Screen::MATCH_INTRO;
         }));
@@ -190,7 +192,7 @@ TEST_F(OnlineLifecycleTest, AShortTripToTheBackgroundRecoversAndTheMatchEnds) {
     }
     ASSERT_TRUE(until([&] { return !ana.road().queue.active() && !bora.road().queue.active(); }));
     for (Phone *p : {&ana, &bora}) ASSERT_TRUE(p->controller->quick_search(1));
-    EXPECT_TRUE(until([&] { return ana.controller->offer_accept && bora.controller->offer_accept; }))
+    EXPECT_TRUE(until([&] { return ana.controller->offer_shown() && bora.controller->offer_shown(); }))
         << "they play again";
 }
 

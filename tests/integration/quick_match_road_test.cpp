@@ -3,6 +3,9 @@
 #include "match/cards/match_player_card.h"
 #include "online/voice/eos_voice_service.h"
 #include "services/quick_match_client.h"
+#include "menu/match_found.h"
+#include "menu/match_search.h"
+#include "menu/matchmaking_shell.h"
 #include "shell/main_controller.h"
 #include "shell/screen_print.h"
 #include "shell/quick_match_road.h"
@@ -87,21 +90,38 @@ protected:
     Device bora{QStringLiteral("<b>Bora</b>"), QStringLiteral("Bora_10")};
 };
 
-// Both players search 1v1 from the quick match page, accept the offer on its card, see the match intro with
-// both names, play the server's match through the online driver to its end and land on the result page.
+// Both players press the quick match page's search, see the search overlay over the page, accept the offer on
+// the offer overlay, see the match intro with both names, play the server's match through the online driver
+// to its end and land on the result page.
 TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
-    for (Device *d : {&ana, &bora}) ASSERT_TRUE(d->controller->quick_search(1));
-    ASSERT_TRUE(until([&] { return ana.controller->offer_card && bora.controller->offer_card; }))
+    ASSERT_TRUE(ana.controller->quick_search(1));
+    MatchmakingShell &shell = *ana.controller->queue_shell;
+    ASSERT_TRUE(until([&] { return ana.queue().phase() == u"searching"; }));
+    EXPECT_FALSE(shell.isHidden());
+    EXPECT_FALSE(shell.search->isHidden()) << "the quick match page shows its search overlay";
+    EXPECT_EQ(shell.search->title->text(), QStringLiteral("MAÇ ARANIYOR"));
+    EXPECT_TRUE(shell.found->isHidden());
+    auto *search = ana.controller->pages().page()->findChild<QPushButton *>("QuickMatchSearch");
+    ASSERT_TRUE(search);
+    EXPECT_FALSE(search->isEnabled()) << "one search at a time";
+    // On another page the search runs on under the travel bar.
+    ana.controller->menu();
+    ASSERT_TRUE(until([&] { return !shell.bar->isHidden(); }));
+    EXPECT_TRUE(shell.search->isHidden());
+    shell.return_button->click();
+    EXPECT_EQ(ana.controller->screen(), Screen::QUICK_MATCH);
+    bora.controller->pages().page()->findChild<QPushButton *>("QuickMatchSearch")->click();
+    ASSERT_TRUE(until([&] { return ana.controller->offer_shown() && bora.controller->offer_shown(); }))
         << ana.queue().description().toStdString();
     EXPECT_EQ(ana.queue().state().value("total"), 2);
-    for (Device *d : {&ana, &bora}) {
-        ASSERT_TRUE(d->controller->offer_accept);
-        d->controller->offer_accept->click();
-    }
+    EXPECT_TRUE(shell.search->isHidden()) << "the offer takes the search's place";
+    EXPECT_EQ(shell.found->count_label->text(), QStringLiteral("0 / 2 OYUNCU HAZIR"));
+    for (Device *d : {&ana, &bora}) d->controller->queue_shell->found->accept_button->click();
     ASSERT_TRUE(until([&] {
         return ana.controller->screen() == Screen::MATCH_INTRO && bora.controller->screen() == Screen::MATCH_INTRO;
     }));
-    EXPECT_FALSE(ana.controller->offer_card) << "the offer card goes with the offer";
+    EXPECT_FALSE(ana.controller->offer_shown()) << "the offer overlay goes with the offer";
+    EXPECT_TRUE(shell.isHidden()) << "nothing of the queue lies over the match intro";
     // The cards of the intro on show: each room view (the members' styles among them) draws it afresh.
     QStringList names;
     for (QFrame *frame : ana.controller->pages().page()->findChildren<QFrame *>()) {
@@ -133,23 +153,26 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     EXPECT_EQ(ana.controller->screen(), Screen::QUICK_MATCH) << "closing the result goes back to the queue";
 }
 
-// A decline on the match-found card ends the offer: the decliner's page shows the cooldown with its search
+// A decline on the offer overlay ends the offer: the decliner's page shows the cooldown with its search
 // button off, the one who accepted searches on.
 TEST_F(QuickMatchRoadTest, ADeclinedOfferSendsTheDeclinerIntoItsCooldown) {
     for (Device *d : {&ana, &bora}) ASSERT_TRUE(d->controller->quick_search(1));
-    ASSERT_TRUE(until([&] { return ana.controller->offer_card && bora.controller->offer_card; }));
-    ana.controller->offer_accept->click();
+    ASSERT_TRUE(until([&] { return ana.controller->offer_shown() && bora.controller->offer_shown(); }));
+    ana.controller->queue_shell->found->accept_button->click();
     ASSERT_TRUE(until([&] { return ana.queue().state().value("accepted").toBool(); }));
-    auto *decline = bora.controller->offer_card->findChild<QPushButton *>("MatchFoundDecline");
-    ASSERT_TRUE(decline);
-    decline->click();
+    bora.controller->queue_shell->found->decline_button->click();
+    EXPECT_FALSE(bora.controller->offer_shown()) << "a decline takes the offer away at once";
     ASSERT_TRUE(until([&] { return bora.queue().phase() == u"idle" && ana.queue().phase() == u"searching"; }));
-    EXPECT_FALSE(bora.controller->offer_card);
+    EXPECT_FALSE(bora.controller->offer_shown());
     EXPECT_GT(bora.queue().cooldown_ms(), 0);
-    ASSERT_TRUE(bora.controller->quick_search_button);
-    EXPECT_FALSE(bora.controller->quick_search_button->isEnabled());
-    EXPECT_TRUE(bora.controller->pages().status()->text().startsWith(u"Yeni arama için")) << bora.controller->pages().status()->text().toStdString();
-    EXPECT_FALSE(ana.controller->quick_cancel_button->isHidden()) << "the one who accepted may still cancel its search";
+    auto *search = bora.controller->pages().page()->findChild<QPushButton *>("QuickMatchSearch");
+    ASSERT_TRUE(search);
+    EXPECT_FALSE(search->isEnabled());
+    const QLabel *status = bora.controller->pages().page()->findChild<QLabel *>("QuickMatchStatus");
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->text().startsWith(u"Yeni arama için")) << status->text().toStdString();
+    EXPECT_FALSE(ana.controller->pages().page()->findChild<QPushButton *>("QuickMatchCancel")->isHidden())
+        << "the one who accepted may still cancel its search";
 }
 
 }  // namespace

@@ -131,6 +131,14 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
         EXPECT_TRUE(row.toMap().value("online").toBool()) << "a connected friend shows online";
     }
 
+    // The quick match page lists the online friend; the name opens the friend's card.
+    ana->c().quick_match_page();
+    ASSERT_EQ(ana->c().screen(), Screen::QUICK_MATCH);
+    ASSERT_TRUE(until([&] { return ana->named<QPushButton>("QueueFriend") != nullptr; }));
+    ana->named<QPushButton>("QueueFriend")->click();
+    ASSERT_TRUE(until([&] { return ana->c().screen() == Screen::PLAYER_CARD; }));
+    EXPECT_EQ(ana->c().inspected_account, bora->code());
+
     // Both in one room.
     ana->c().create_page();
     ana->c().room_form->name()->setText(QStringLiteral("Sohbet"));

@@ -14,6 +14,9 @@
 
 #include <QVBoxLayout>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace kovrat {
@@ -340,6 +343,55 @@ TEST_F(PreviewTest, PersonPreviewFallsBackToThePlainDisc) {
     EXPECT_EQ(art->minimumSize(), QSize(64, 64));
     EXPECT_EQ(BoutiqueStyle::person_preview(market, &parent, QStringLiteral("nova"), Qt::red)->disk_skin,
               QStringLiteral("nova"));
+}
+
+}  // namespace
+}  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+// Painted pictures come from the cache only while every field the drawing reads is unchanged.
+TEST(ProductArtCacheTest, AStillPictureIsDrawnOnceAndAgainForEveryChangedField) {
+    RemoteMarket market;
+    ProductArt art(market);
+    art.resize(180, 120);
+    const auto paint = [&art] { return art.grab().toImage(); };
+    const QImage first = paint();
+    const int drawn = ProductArt::pictures_drawn();
+    EXPECT_EQ(paint(), first);
+    EXPECT_EQ(ProductArt::pictures_drawn(), drawn) << "a repaint of the same picture draws nothing";
+
+    const std::vector<std::function<void()>> changes = {
+        [&] { art.disk_skin = QStringLiteral("aurora"); },
+        [&] { art.disk_color = QColor(0x20, 0x80, 0xff); },
+        [&] { art.hero = true; },
+        [&] {
+            QImage rendered(40, 30, QImage::Format_RGB32);
+            rendered.fill(QColor(0x10, 0xe0, 0x30));
+            art.render_art = rendered;
+        },
+        [&] { art.resize(200, 120); },
+    };
+    QImage previous = first;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        changes[i]();
+        const int before = ProductArt::pictures_drawn();
+        const QImage now = paint();
+        EXPECT_EQ(ProductArt::pictures_drawn(), before + 1) << "change " << i;
+        EXPECT_NE(now, previous) << "change " << i;
+        previous = now;
+    }
+    EXPECT_EQ(previous.pixelColor(100, 60), QColor(0x10, 0xe0, 0x30)) << "the rendered picture is shown";
+    // An animated preview is never served from the cache.
+    ProductArt moving(market);
+    moving.resize(180, 120);
+    moving.style_category = QStringLiteral("trail");
+    moving.style_id = QStringLiteral("comet");
+    moving.animated = true;
+    const int before = ProductArt::pictures_drawn();
+    moving.grab();
+    EXPECT_EQ(ProductArt::pictures_drawn(), before);
 }
 
 }  // namespace

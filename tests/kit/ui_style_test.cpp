@@ -268,6 +268,33 @@ TEST_F(StyleTest, MotionFlagTakesOnlyABool) {
     }
 }
 
+// At rest (opacity 1, white tint, no shadow) the effect paints its widget straight through, unchanged; a
+// tint still goes through the effect's own picture.
+TEST_F(StyleTest, ASurfaceEffectAtRestPaintsItsWidgetUnchanged) {
+    QWidget item;
+    item.resize(60, 40);
+    auto *child = new QWidget(&item);
+    child->setGeometry(10, 10, 30, 20);
+    child->setStyleSheet(QStringLiteral("background:#c04020;"));
+    child->setAutoFillBackground(true);
+    item.setStyleSheet(QStringLiteral("background:#102030;"));
+    item.setAutoFillBackground(true);
+    item.show();
+    const auto picture = [&item] {
+        QImage image(item.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        item.render(&image);
+        return image;
+    };
+    const QImage plain = picture();
+    UiMotion::reduced = true;
+    UiMotion::fade_in(&item, 0.24);
+    ASSERT_TRUE(SurfaceEffect::find(&item));
+    EXPECT_EQ(picture(), plain);
+    SurfaceEffect::of(&item)->set_tint(QColor(0x80, 0x80, 0x80));
+    EXPECT_NE(picture(), plain);
+}
+
 TEST_F(StyleTest, FadeInIsInstantUnderReducedMotion) {
     QWidget item;
     UiMotion::fade_in(&item, 0.24);

@@ -1,7 +1,9 @@
 // The cosmetic showcase as a scene tree, without GL: what each kind stages, how it renders (still, animated,
 // hidden), the stills of the effect kinds, the viewer's camera and the per-product accent.
 #include "core/catalog/cosmetic_catalog.h"
+#include "core/base/monotonic_clock.h"
 #include "core/sim/game_config.h"
+#include "engine/loop/frame_loop.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/instanced_mesh.h"
 #include "engine/scene/instanced_mesh_node.h"
@@ -231,6 +233,38 @@ TEST_F(CosmeticShowcaseTest, TheDiscFaceIsReplacedInPlaceAndATifoPaintsTheStand)
     EXPECT_TRUE(showcase->tifo_banner->is_visible());
     const QColor flag = CrowdTifo::flag_color(shop.market, tifo, 0, 3);
     EXPECT_NEAR(showcase->tribune_flags->instances()->instance_custom(3).w(), flag.alphaF(), 1e-4);
+}
+
+}  // namespace
+}  // namespace kovrat
+
+namespace kovrat {
+namespace {
+
+// The application's frame loop drives an animated showcase and leaves a still or paused one alone.
+TEST(CosmeticShowcaseLoopTest, TheFrameLoopAdvancesOnlyAnAnimatedShowcase) {
+    testing::TestMarket shop;
+    shop.install();
+    ManualClock clock{1000};
+    FrameLoop loop;
+    QWidget host;
+    host.resize(480, 320);
+    host.show();
+    CosmeticShowcase showcase(shop.market, &host);
+    showcase.choose("trail", "comet");
+    loop.run_frame();
+    clock.advance(50);
+    loop.run_frame();
+    EXPECT_NEAR(showcase.clock(), 0.05, 1e-9);
+    showcase.pause_preview(true);
+    clock.advance(50);
+    loop.run_frame();
+    EXPECT_NEAR(showcase.clock(), 0.05, 1e-9) << "paused";
+    loop.set_paused(true);
+    showcase.pause_preview(false);
+    clock.advance(50);
+    loop.run_frame();
+    EXPECT_NEAR(showcase.clock(), 0.05, 1e-9) << "the program is paused";
 }
 
 }  // namespace

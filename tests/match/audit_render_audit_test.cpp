@@ -45,7 +45,7 @@ protected:
         return out;
     }
     bool crowd_hidden(const testing::StadiumScene &scene) const {
-        for (Node3D *layer : scene.stadium->decor->crowd_layers) {
+        for (Node3D *layer : scene.stadium->decor()->crowd_layers) {
             if (layer->is_visible()) return false;
         }
         Node3D *upper = scene.stadium->find(u"StadiumBowl/UpperSupporters");

@@ -91,7 +91,7 @@ TEST(CupCeremonyTest, ALateJoinerOpensInShotThreeWithTheMusicAtItsEighthSecond) 
     EXPECT_EQ(ceremony.started_at_ms, 92000);
     ASSERT_NE(ceremony.stadium, nullptr);
     EXPECT_EQ(ceremony.stadium->name(), QStringLiteral("CeremonyStadium"));
-    EXPECT_TRUE(ceremony.stadium->overview);
+    EXPECT_TRUE(ceremony.stadium->overview());
     EXPECT_FALSE(ceremony.stadium->is_processing());
     EXPECT_FLOAT_EQ(ceremony.camera->fov, 53.0f);
     EXPECT_EQ(ceremony.caption->text(), QStringLiteral("TAKIMLAR SAHADA"));

@@ -235,7 +235,7 @@ TEST(MatchCosmeticFxTest, TheStadiumMakesItAndSquashesTheKickingDisc) {
     scene.sim.emit_effect(EffectKind::KICK, ball, 1.0, QStringLiteral("local"), ball - Vec2(1, 0));
     scene.stadium->present(0.0);
     EXPECT_EQ(scene.stadium->cosmetic_fx()->hit_actor, QStringLiteral("local"));
-    MeshNode *disc = scene.stadium->discs.value(QStringLiteral("local"));
+    MeshNode *disc = scene.stadium->discs().value(QStringLiteral("local"));
     ASSERT_NE(disc, nullptr);
     EXPECT_LT(disc->scale().y(), 0.9f);
 }

@@ -64,7 +64,7 @@ int visible_nets(const Stadium &stadium) {
 // Length of the end walls (1.2 high, 0.4 deep boxes standing on a goal line) at one end of the pitch.
 double end_wall_length(const StadiumScene &scene, int side) {
     double total = 0.0;
-    for (const MeshNode *box : scene.stadium->static_boxes) {
+    for (const MeshNode *box : scene.stadium->static_boxes()) {
         const Transform3D at = box->global_transform();
         const PrimitiveShape &shape = box->mesh()->shape();
         // Merged boxes are hidden themselves; a box in an inactive split end is hidden with its parent.
@@ -154,9 +154,9 @@ TEST(StadiumAssemblyTest, ThemeDecidesContactShadowAndBallGain) {
                           Case{"split", "volcano", "volcano", true, 0.67},
                           Case{"classic", "royalnight", "royalnight", true, 0.67}}) {
         StadiumScene scene(QString::fromLatin1(c.gameplay), 1,
-                           [&](Stadium &s) { s.arena_theme = QString::fromLatin1(c.theme); });
+                           [&](Stadium &s) { s.set_arena_theme(QString::fromLatin1(c.theme)); });
         SCOPED_TRACE(std::string(c.gameplay) + "/" + c.theme);
-        EXPECT_EQ(scene.stadium->arena_theme, QString::fromLatin1(c.shown_theme));
+        EXPECT_EQ(scene.stadium->arena_theme(), QString::fromLatin1(c.shown_theme));
         EXPECT_EQ(scene.stadium->ball_contact_shadow() != nullptr, c.shadow);
         EXPECT_EQ(scene.named(QStringLiteral("BallContactShadow")), c.shadow ? 1 : 0);
         EXPECT_DOUBLE_EQ(scene.stadium->ball_mesh()->meta(QStringLiteral("gain")).toDouble(), c.gain);
@@ -174,7 +174,7 @@ TEST(StadiumAssemblyTest, PressCameraKeepsItsLensAndStaysOutOfTheBatch) {
     // The batching merged the rest of the tower (hiding their sources) but never a box with children.
     EXPECT_GT(scene.stadium->batch_stats().value(QStringLiteral("batched")), 0);
     int hidden_tower_boxes = 0;
-    for (const MeshNode *box : scene.stadium->static_boxes) {
+    for (const MeshNode *box : scene.stadium->static_boxes()) {
         if (box->child_count() > 0) {
             EXPECT_TRUE(box->is_visible()) << box->name().toStdString();
         }
@@ -191,11 +191,11 @@ TEST(StadiumAssemblyTest, PressCameraKeepsItsLensAndStaysOutOfTheBatch) {
 
 TEST(StadiumAssemblyTest, FirstFrameIsPresentedBeforeRendering) {
     StadiumScene scene(QStringLiteral("classic"), 5);
-    EXPECT_EQ(scene.stadium->discs.size(), 10);
+    EXPECT_EQ(scene.stadium->discs().size(), 10);
     EXPECT_TRUE(scene.stadium->is_processing());
-    ASSERT_NE(scene.stadium->camera, nullptr);
-    EXPECT_TRUE(scene.stadium->camera->is_current());
-    EXPECT_FLOAT_EQ(scene.stadium->camera->fov, 82.0f);
+    ASSERT_NE(scene.stadium->camera(), nullptr);
+    EXPECT_TRUE(scene.stadium->camera()->is_current());
+    EXPECT_FLOAT_EQ(scene.stadium->camera()->fov, 82.0f);
     EXPECT_NE(scene.stadium->self_marker(), nullptr);
     EXPECT_EQ(scene.stadium->scorer_names().size(), 0);
 }
@@ -209,8 +209,8 @@ TEST(StadiumAssemblyTest, ScoreAndEffectsAtBuildAreNotReplayed) {
     Node3D root;
     root.make_tree_root();
     auto built = std::make_unique<Stadium>(market);
-    built->sim = &sim;
-    built->actor_names.insert(QStringLiteral("local"), QStringLiteral("Ayşe"));
+    built->set_sim(&sim);
+    built->set_actor_name(QStringLiteral("local"), QStringLiteral("Ayşe"));
     Stadium *stadium = root.add_child(std::move(built));
     EXPECT_EQ(stadium->celebration_score(), sim.score);
     EXPECT_EQ(stadium->net_effect_sequence(), sim.effect_sequence);

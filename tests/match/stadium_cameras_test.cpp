@@ -34,8 +34,8 @@ TEST(StadiumCamerasTest, OverviewMountFollowsTheAngleSetting) {
     };
     for (const Case &c : cases) {
         StadiumScene scene(QStringLiteral("classic"), 1, [&](Stadium &s) {
-            s.overview_angle = c.angle;
-            s.overview = true;
+            s.set_overview_angle(c.angle);
+            s.set_overview(true);
         });
         scene.sim.field = c.field;
         SCOPED_TRACE(c.angle);
@@ -43,18 +43,18 @@ TEST(StadiumCamerasTest, OverviewMountFollowsTheAngleSetting) {
         EXPECT_NEAR(mount.y(), c.mount.y(), 1e-3);
         EXPECT_NEAR(mount.z(), c.mount.z(), 1e-3);
         scene.stadium->present(0.0);
-        EXPECT_LT((scene.stadium->camera->global_position() - mount).length(), 1e-3f);
+        EXPECT_LT((scene.stadium->camera()->global_position() - mount).length(), 1e-3f);
     }
 }
 
 TEST(StadiumCamerasTest, PlayerCameraRidesBehindTheDiscLookingAlongTheYaw) {
-    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.followed = QStringLiteral("local"); });
+    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.set_followed(QStringLiteral("local")); });
     scene.sim.players.find(QStringLiteral("local"))->position = Vec2(-4, 2);
     scene.sim.tick += 1;
     for (const double yaw : {-M_PI / 2, 0.0, 2.0}) {
-        scene.stadium->yaw = yaw;
+        scene.stadium->set_yaw(yaw);
         scene.stadium->present(0.0);
-        const Camera3D &camera = *scene.stadium->camera;
+        const Camera3D &camera = *scene.stadium->camera();
         const Vec2 f = GameConfig::aim(yaw);
         const QVector3D disc = scene.stadium->smooth_positions().value(QStringLiteral("local"));
         const QVector3D expected = disc + QVector3D(-f.x * 0.45f, 0.84f, -f.y * 0.45f);
@@ -65,14 +65,14 @@ TEST(StadiumCamerasTest, PlayerCameraRidesBehindTheDiscLookingAlongTheYaw) {
         EXPECT_NEAR(look.y(), -std::sin(0.12), 1e-4);
     }
     // Team 0's start heading looks toward +x, the goal it attacks.
-    scene.stadium->yaw = -M_PI / 2;
+    scene.stadium->set_yaw(-M_PI / 2);
     scene.stadium->present(0.0);
-    EXPECT_GT(-scene.stadium->camera->global_transform().basis.column(2).x(), 0.99f);
+    EXPECT_GT(-scene.stadium->camera()->global_transform().basis.column(2).x(), 0.99f);
 }
 
 TEST(StadiumCamerasTest, SpectatorFollowingNobodySeesTheOverview) {
-    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.followed = QStringLiteral("spectator"); });
-    EXPECT_LT((scene.stadium->camera->global_position() - scene.stadium->overview_mount()).length(), 1e-4f);
+    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.set_followed(QStringLiteral("spectator")); });
+    EXPECT_LT((scene.stadium->camera()->global_position() - scene.stadium->overview_mount()).length(), 1e-4f);
 }
 
 TEST(StadiumCamerasTest, RearViewRendersOnlyWhileWantedAndIsMadeOnce) {

@@ -33,8 +33,8 @@ struct StadiumScene {
         }
         root.make_tree_root();
         auto built = std::make_unique<Stadium>(market);
-        built->sim = &sim;
-        built->local_actor = QStringLiteral("local");
+        built->set_sim(&sim);
+        built->set_local_actor(QStringLiteral("local"));
         if (configure) {
             configure(*built);
         }

@@ -38,18 +38,18 @@ Vec2 travel(StadiumScene &scene, Vec2 stick, double yaw, int ticks = 30) {
 // The stick is read in screen directions in the overview (the camera looks toward -z) and relative to the
 // camera's heading in the player view: pushing it up moves the disc the way the camera looks.
 TEST(StadiumFrameTest, StickUpMovesTheDiscTheWayTheCameraLooks) {
-    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.local_actor = QStringLiteral("local"); });
+    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.set_local_actor(QStringLiteral("local")); });
     scene.sim.practice = true;
     for (const double yaw : {-M_PI / 2, 0.0, 0.7, M_PI / 2, 2.5, -2.9}) {
         SCOPED_TRACE(yaw);
-        scene.stadium->overview = true;
+        scene.stadium->set_overview(true);
         const Vec2 up = travel(scene, Vec2(0, -1), yaw).normalized();
         EXPECT_NEAR(up.x, 0.0, 0.02);
         EXPECT_NEAR(up.y, -1.0, 0.02);
         const Vec2 right = travel(scene, Vec2(1, 0), yaw).normalized();
         EXPECT_NEAR(right.x, 1.0, 0.02);
         EXPECT_NEAR(right.y, 0.0, 0.02);
-        scene.stadium->overview = false;
+        scene.stadium->set_overview(false);
         const Vec2 ahead = travel(scene, Vec2(0, -1), yaw).normalized();
         const Vec2 forward = GameConfig::aim(yaw);
         // The simulation turns the disc's reading of the yaw in steps: a few degrees off is its own rounding.
@@ -86,7 +86,7 @@ TEST(StadiumFrameTest, RosterKeepsAtMost64ScorerNamesButNeverTheCurrentScorer) {
     EXPECT_EQ(scene.stadium->scorer_names().size(), 64);
     EXPECT_TRUE(scene.stadium->scorer_names().contains(QStringLiteral("p0")));
     EXPECT_FALSE(scene.stadium->scorer_names().contains(QStringLiteral("p1")));
-    EXPECT_EQ(scene.stadium->actor_names.size(), 1);
+    EXPECT_EQ(scene.stadium->actor_names().size(), 1);
     EXPECT_EQ(scene.stadium->scorer_names().value(QStringLiteral("p64")).toString(), QStringLiteral("Oyuncu 64"));
 }
 
@@ -115,20 +115,20 @@ TEST(StadiumFrameTest, OfflineDiscsFollowTheSimulation) {
 }
 
 TEST(StadiumFrameTest, KickSerialFlashesTheRingExceptOnTheFollowedDisc) {
-    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.followed = QStringLiteral("local"); });
+    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.set_followed(QStringLiteral("local")); });
     for (const char *id : {"local", "blue0"}) {
         scene.sim.players.find(QString::fromLatin1(id))->charge.serial += 1;
     }
     scene.stadium->present(0.11);
-    Node3D *own = scene.stadium->discs.value(QStringLiteral("local"))->find(u"PressIndicator");
-    Node3D *other = scene.stadium->discs.value(QStringLiteral("blue0"))->find(u"PressIndicator");
+    Node3D *own = scene.stadium->discs().value(QStringLiteral("local"))->find(u"PressIndicator");
+    Node3D *other = scene.stadium->discs().value(QStringLiteral("blue0"))->find(u"PressIndicator");
     EXPECT_FALSE(own->is_visible());
     ASSERT_TRUE(other->is_visible());
     EXPECT_NEAR(other->scale().x(), 1.06f, 0.001f);
     scene.stadium->present(0.12);
     EXPECT_FALSE(other->is_visible());
     // In the overview every disc flashes.
-    scene.stadium->overview = true;
+    scene.stadium->set_overview(true);
     scene.sim.players.find(QStringLiteral("local"))->charge.serial += 1;
     scene.stadium->present(0.0);
     EXPECT_TRUE(own->is_visible());
@@ -136,30 +136,30 @@ TEST(StadiumFrameTest, KickSerialFlashesTheRingExceptOnTheFollowedDisc) {
 
 TEST(StadiumFrameTest, DepartedPlayersLoseTheirDiscAndSkinChangesReplaceTheFace) {
     StadiumScene scene(QStringLiteral("classic"), 2);
-    MeshNode *disc = scene.stadium->discs.value(QStringLiteral("local"));
+    MeshNode *disc = scene.stadium->discs().value(QStringLiteral("local"));
     const QString other_skin = CosmeticCatalog::DISKS.value(1);
     const CosmeticCatalog catalog(scene.market);
     ASSERT_NE(catalog.disk(other_skin), catalog.disk(QStringLiteral("plain")));
-    scene.stadium->actor_skins.insert(QStringLiteral("local"), other_skin);
+    scene.stadium->set_actor_skin(QStringLiteral("local"), other_skin);
     scene.stadium->present(0.0);
     EXPECT_EQ(disc->find(u"DiskSkin")->meta(QStringLiteral("skin")).toString(), catalog.disk(other_skin));
     EXPECT_EQ(scene.stadium->applied_skins().value(QStringLiteral("local")), catalog.disk(other_skin));
     scene.sim.players.remove(QStringLiteral("blue1"));
     scene.stadium->present(0.0);
-    EXPECT_FALSE(scene.stadium->discs.contains(QStringLiteral("blue1")));
+    EXPECT_FALSE(scene.stadium->discs().contains(QStringLiteral("blue1")));
     EXPECT_FALSE(scene.stadium->nameplates().contains(QStringLiteral("blue1")));
     EXPECT_FALSE(scene.stadium->smooth_positions().contains(QStringLiteral("blue1")));
-    EXPECT_EQ(scene.stadium->discs.size(), 3);
+    EXPECT_EQ(scene.stadium->discs().size(), 3);
 }
 
 TEST(StadiumFrameTest, KickoffIsARespawnThatTurnsThePlayerCameraToTheBall) {
-    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.yaw = 1.0; });
+    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.set_yaw(1.0); });
     PlayerState &player = *scene.sim.players.find(QStringLiteral("local"));
     player.position = Vec2(-5, 3);
     scene.sim.ball = Vec2(0, 0);
     scene.sim.kickoff += 1;
     scene.stadium->present(0.0);
-    EXPECT_NEAR(scene.stadium->yaw, std::atan2(-5.0, 3.0), 1e-6);
+    EXPECT_NEAR(scene.stadium->yaw(), std::atan2(-5.0, 3.0), 1e-6);
     EXPECT_EQ(scene.stadium->visual_position(QStringLiteral("local"), Vec2()), Vec2(-5, 3));
 }
 
@@ -187,7 +187,7 @@ TEST(StadiumFrameTest, BallRollsWithoutSlippingButNotAcrossAJump) {
     EXPECT_TRUE(ball->basis().is_equal_approx(rolled));
     EXPECT_FALSE(rolled.is_equal_approx(before));
     // The overview draws a flat puck.
-    scene.stadium->overview = true;
+    scene.stadium->set_overview(true);
     scene.stadium->present(0.0);
     EXPECT_NEAR(ball->scale().y(), 0.17 / (2 * GameConfig::BALL_RADIUS), 1e-4);
     EXPECT_NEAR(ball->position().y(), 0.12f, 1e-6f);
@@ -195,8 +195,8 @@ TEST(StadiumFrameTest, BallRollsWithoutSlippingButNotAcrossAJump) {
 
 TEST(StadiumFrameTest, ActorStyleFallsBackToTheCatalogueDefault) {
     StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) {
-        s.celebration_style = QStringLiteral("moonwalk");
-        s.actor_styles.insert(QStringLiteral("blue0"),
+        s.set_celebration_style(QStringLiteral("moonwalk"));
+        s.set_actor_style(QStringLiteral("blue0"),
                               QVariantMap{{QStringLiteral("celebration"), QStringLiteral("tornado")},
                                           {QStringLiteral("trail"), QStringLiteral("no-such-trail")}});
     });
@@ -214,7 +214,7 @@ TEST(StadiumFrameTest, ActorStyleFallsBackToTheCatalogueDefault) {
 // Each arena goal names its owner and lives; the goal closes once its owner is out.
 TEST(StadiumFrameTest, ArenaGoalsShowTheirOwnersAndCloseWhenTheyAreOut) {
     StadiumScene scene(QStringLiteral("arena"), 2, [](Stadium &s) {
-        s.actor_names.insert(QStringLiteral("local"), QStringLiteral("  Ece\t"));
+        s.set_actor_name(QStringLiteral("local"), QStringLiteral("  Ece\t"));
     });
     EventRules::ensure(scene.sim);
     const QVariantList slot_ids = scene.sim.event_state.value(QStringLiteral("slots")).toList();
@@ -231,7 +231,7 @@ TEST(StadiumFrameTest, ArenaGoalsShowTheirOwnersAndCloseWhenTheyAreOut) {
         EXPECT_EQ(scene.stadium->arena_labels()[size_t(slot)]->text(),
                   name + QStringLiteral(" · ") + (owner == out ? QStringLiteral("0") : QStringLiteral("3")));
         EXPECT_EQ(scene.stadium->arena_shutters()[size_t(slot)]->is_visible(), owner == out) << slot;
-        EXPECT_EQ(scene.stadium->discs.value(owner)->is_visible(), owner != out);
+        EXPECT_EQ(scene.stadium->discs().value(owner)->is_visible(), owner != out);
     }
 }
 
@@ -239,16 +239,16 @@ TEST(StadiumFrameTest, ArenaGoalsShowTheirOwnersAndCloseWhenTheyAreOut) {
 // player's own plate is hidden in the player view.
 TEST(StadiumFrameTest, NameplatesScaleWithDepthAndHideTheFollowedPlayer) {
     StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) {
-        s.overview = true;
-        s.followed = QStringLiteral("local");
+        s.set_overview(true);
+        s.set_followed(QStringLiteral("local"));
     });
     scene.stadium->present(0.0);
     for (TextLabel3D *plate : std::as_const(scene.stadium->nameplates())) {
-        const double depth = scene.stadium->camera->depth(plate->global_position());
+        const double depth = scene.stadium->camera()->depth(plate->global_position());
         ASSERT_TRUE(plate->is_visible());
         EXPECT_NEAR(plate->pixel_size, 0.006 * depth / std::clamp(depth, 8.0, 14.0), 1e-6);
     }
-    scene.stadium->overview = false;
+    scene.stadium->set_overview(false);
     scene.stadium->present(0.0);
     EXPECT_FALSE(scene.stadium->nameplates().value(QStringLiteral("local"))->is_visible());
     EXPECT_FALSE(scene.stadium->self_marker()->is_visible());

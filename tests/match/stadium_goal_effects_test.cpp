@@ -150,7 +150,7 @@ TEST(StadiumGoalEffectsTest, BallTravelsIntoTheNetThenRestsUntilTheCelebrationEn
 }
 
 TEST(StadiumGoalEffectsTest, ReducedMotionDampsTheRipple) {
-    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.reduce_motion = true; });
+    StadiumScene scene(QStringLiteral("classic"), 1, [](Stadium &s) { s.set_reduce_motion(true); });
     scene.sim.emit_effect(EffectKind::GOAL, Vec2(16.5f, 0.0f));
     score_goal(scene.sim, 3.5);
     scene.stadium->present(0.016);
@@ -165,7 +165,7 @@ TEST(StadiumGoalEffectsTest, CelebrationFilmMovesTheLeadAndTheCameraThenResets) 
     score_goal(scene.sim, 3.4);
     scene.stadium->present(0.016);
     EXPECT_EQ(scene.stadium->cinematic_phase(), QStringLiteral("celebration"));
-    EXPECT_FLOAT_EQ(scene.stadium->camera->fov, 64.0f);
+    EXPECT_FLOAT_EQ(scene.stadium->camera()->fov, 64.0f);
     EXPECT_EQ(scene.stadium->celebration_team(), 0);
     EXPECT_TRUE(scene.stadium->celebration_fx()->is_visible());
     EXPECT_EQ(scene.stadium->celebration_fx()->child_count(), 2);  // both red discs
@@ -175,17 +175,17 @@ TEST(StadiumGoalEffectsTest, CelebrationFilmMovesTheLeadAndTheCameraThenResets) 
     scene.sim.goal_show.reset();
     scene.stadium->present(0.016);
     EXPECT_TRUE(scene.stadium->cinematic_phase().isEmpty());
-    for (MeshNode *disc : std::as_const(scene.stadium->discs)) {
+    for (MeshNode *disc : std::as_const(scene.stadium->discs())) {
         EXPECT_TRUE(disc->rotation().isNull());
     }
-    EXPECT_FLOAT_EQ(scene.stadium->camera->fov, 82.0f);
+    EXPECT_FLOAT_EQ(scene.stadium->camera()->fov, 82.0f);
 }
 
 // The scorer's celebration as the film shows it after `frames` frames: a market product ("golden_spin", drawn
 // from the tornado at `speed`) when `speed` is given, else the style as it stands.
 QVector3D film_lead(const QString &style, std::optional<double> speed, int frames) {
     StadiumScene scene(QStringLiteral("classic"), 1, [&style](Stadium &s) {
-        s.actor_styles.insert(QStringLiteral("local"), QVariantMap{{QStringLiteral("celebration"), style}});
+        s.set_actor_style(QStringLiteral("local"), QVariantMap{{QStringLiteral("celebration"), style}});
     });
     if (speed) {
         const QString key = QStringLiteral("celebration:golden_spin");
@@ -199,7 +199,7 @@ QVector3D film_lead(const QString &style, std::optional<double> speed, int frame
     }
     score_goal(scene.sim, 3.4);
     for (int i = 0; i < frames; ++i) scene.stadium->present(0.05);
-    return scene.stadium->discs.value(QStringLiteral("local"))->position();
+    return scene.stadium->discs().value(QStringLiteral("local"))->position();
 }
 
 TEST(StadiumGoalEffectsTest, MarketCelebrationMovesLikeItsTemplateAtItsOwnSpeed) {
@@ -218,9 +218,9 @@ TEST(StadiumGoalEffectsTest, LongGoalReplaysFromTheOverviewOnlyWithAClip) {
     for (const bool with_moments : {true, false}) {
         MatchMoments moments;
         StadiumScene scene(QStringLiteral("classic"), 1, [&](Stadium &s) {
-            s.overview_angle = 40.0;
+            s.set_overview_angle(40.0);
             if (with_moments) {
-                s.moments = &moments;
+                s.set_moments(&moments);
             }
         });
         score_goal(scene.sim, 2.0, 20.0);  // long range: 6.5 s, 2.0 left is in the replay
@@ -239,7 +239,7 @@ TEST(StadiumGoalEffectsTest, LongGoalReplaysFromTheOverviewOnlyWithAClip) {
         EXPECT_EQ(scene.stadium->cinematic_phase(), with_moments ? QStringLiteral("replay") : QStringLiteral("celebration"));
         if (with_moments) {
             // The replay uses the standard mount, whatever the angle setting says.
-            EXPECT_LT((scene.stadium->camera->global_position() - QVector3D(0, 19, 8)).length(), 1e-4f);
+            EXPECT_LT((scene.stadium->camera()->global_position() - QVector3D(0, 19, 8)).length(), 1e-4f);
             EXPECT_FALSE(scene.stadium->celebration_fx()->is_visible());
         }
     }

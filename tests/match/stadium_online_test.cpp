@@ -33,13 +33,12 @@ protected:
         authority.start();
         root.make_tree_root();
         auto built = std::make_unique<Stadium>(market);
-        built->sim = authority.simulation.get();
-        built->interpolation = &authority.render_buffer;
-        built->prediction = &authority.prediction;
-        built->predicted_actor = QStringLiteral("local");
-        built->local_actor = QStringLiteral("local");
-        built->followed = QStringLiteral("local");
-        built->overview = overview;
+        built->set_sim(authority.simulation.get());
+        built->set_interpolation(&authority.render_buffer);
+        built->set_prediction(&authority.prediction, QStringLiteral("local"));
+        built->set_local_actor(QStringLiteral("local"));
+        built->set_followed(QStringLiteral("local"));
+        built->set_overview(overview);
         stadium = root.add_child(std::move(built));
     }
 
@@ -88,7 +87,7 @@ TEST_F(StadiumOnlineTest, OverviewKickoffShowsTheBufferedLocalDisc) {
     authority.server.kickoff_until = authority.server.tick + GameConfig::KICKOFF_TICKS;
     authority.server.kickoff_team = 1;
     play(30, Vec2());
-    ASSERT_TRUE(stadium->sim->kickoff_active());
+    ASSERT_TRUE(stadium->sim()->kickoff_active());
     EXPECT_DOUBLE_EQ(stadium->contact_sync_weight(), 1.0);
     EXPECT_EQ(stadium->visual_position(QStringLiteral("local"), Vec2(99, 99)),
               stadium->visual_frame().poses.value(QStringLiteral("local")));
@@ -99,7 +98,7 @@ TEST_F(StadiumOnlineTest, HostBufferDisabledFallsBackToTheOwnBuffer) {
     authority.render_buffer.enabled = false;
     play(10);
     EXPECT_FALSE(stadium->local_interpolation().samples.empty());
-    EXPECT_DOUBLE_EQ(stadium->hit_presentation_tick(), double(stadium->sim->tick));
+    EXPECT_DOUBLE_EQ(stadium->hit_presentation_tick(), double(stadium->sim()->tick));
 }
 
 // Opponents are shifted by the local disc's lead only at a safe distance: never in contact, never beyond 6,

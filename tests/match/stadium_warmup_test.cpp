@@ -32,8 +32,8 @@ TEST(StadiumWarmupTest, HeadlessRunCompletesUnrenderedOnceAndLogs) {
     EXPECT_EQ(warmup.size(), QSize(640, 360));
     EXPECT_EQ(warmup.update_mode(), Viewport3D::Update::DISABLED);
     EXPECT_FALSE(stadium->can_process());
-    EXPECT_EQ(stadium->discs.size(), 4);
-    EXPECT_EQ(stadium->followed, QStringLiteral("warm-0"));
+    EXPECT_EQ(stadium->discs().size(), 4);
+    EXPECT_EQ(stadium->followed(), QStringLiteral("warm-0"));
     EXPECT_EQ(stadium->smooth_positions().value(QStringLiteral("warm-3")), QVector3D(2, 0.12f, 0));
     EXPECT_GT(warmup.build_ms, 0.0);
     EXPECT_GE(warmup.render_ms, 0.0);
@@ -67,7 +67,7 @@ TEST(StadiumWarmupTest, StepwiseRunBuildsOnceOrGivesWayBeforeBuilding) {
         EXPECT_EQ(warmup.child_count(), give_way ? 0 : 1);
         EXPECT_EQ(warmup.stadium == nullptr, give_way);
         if (!give_way) {
-            EXPECT_EQ(warmup.stadium->discs.size(), 4);
+            EXPECT_EQ(warmup.stadium->discs().size(), 4);
         }
         EXPECT_EQ(warmup.update_mode(), Viewport3D::Update::DISABLED);
         EXPECT_EQ(lines.filter(QStringLiteral("KOVRAT warmup complete rendered=false")).size(), 1);

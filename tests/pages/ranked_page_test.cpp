@@ -5,9 +5,11 @@
 #include "online/server/dedicated_transport.h"
 #include "protocol/dedicated_wire.h"
 #include "services/ranked_client.h"
+#include "core/catalog/remote_market.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -33,7 +35,7 @@ public:
         transport.update();
         client.bind(&transport);
         frame = kit.frame("DERECELİ LOBİSİ", QString());
-        page = new RankedPage(kit, frame, true);
+        page = new RankedPage(kit, frame, market, {}, true);
     }
     void arrive(const QVariantMap &message) { emit transport.packet_received("@server", message); }
 
@@ -41,6 +43,7 @@ public:
     std::shared_ptr<FakeServerSocket::Script> script = std::make_shared<FakeServerSocket::Script>();
     DedicatedTransport transport;
     RankedClient client;
+    RemoteMarket market;
     PageKit kit;
     PageKit::Frame frame;
     RankedPage *page = nullptr;
@@ -82,6 +85,31 @@ TEST_F(RankedPageTest, StandingTextAndTheSearchButton) {
     EXPECT_FALSE(page->search_button()->isEnabled()) << "a search runs";
     client.bind(nullptr);
     EXPECT_EQ(RankedPage::standing_text(client), "Dereceli maçlar bu test sunucusunda henüz açık değil.");
+}
+
+// The ranked lobby shares the queue lobby: the own card alone on the bench, the crest drawn, the way to the
+// unranked queues inside the mode dialog.
+TEST_F(RankedPageTest, TheLobbyKitAndTheCrest) {
+    QStringList names;
+    for (QObject *child : frame.root->findChildren<QObject *>()) names << child->objectName();
+    for (const char *name : {"QueueBench", "QueuePlayerBanner", "QueueFriends", "ModeLobbyDialog", "SearchLobbyDialog",
+                             "GroupLobbyDialog", "QueueSearchPlayers", "QueueInviteGroup", "QueueChangeMode", "RankedTier",
+                             "RankedStanding", "RankedSearch", "RankedCrest"}) {
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    }
+    EXPECT_FALSE(names.contains("QueueInviteSlot")) << "ranked is played alone";
+    EXPECT_FALSE(names.contains("RankedRetry")) << "ranked is served here";
+    auto *modes = page->mode_dialog();
+    auto *unranked = frame.root->findChild<QPushButton *>("RankedUnranked");
+    ASSERT_TRUE(unranked);
+    EXPECT_TRUE(modes->isAncestorOf(unranked));
+    QSignalSpy asked(page, &RankedPage::unranked_requested);
+    frame.root->findChild<QPushButton *>("QueueChangeMode")->click();
+    unranked->click();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(modes->isHidden());
+    const QImage crest = frame.root->findChild<QLabel *>("RankedCrest")->pixmap().toImage();
+    EXPECT_GT(qAlpha(crest.pixel(34, 34)), 0) << "the crest is drawn";
 }
 
 }  // namespace

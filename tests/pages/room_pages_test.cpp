@@ -4,6 +4,7 @@
 #include "pages/room_browser_page.h"
 #include "pages/room_create_page.h"
 #include "pages/room_join_page.h"
+#include "menu/lobby_screen.h"
 #include "pages/room_lobby_page.h"
 #include "shell/page_kit.h"
 
@@ -304,8 +305,11 @@ struct RoomLobby : Pages {
     void open() {
         RoomLobbyPage::Inputs inputs;
         inputs.actor = ME;
-        PageKit::Frame made = frame("ÖZEL ODA");
-        page = new RoomLobbyPage(inputs, market, catalog, kit, made);
+        auto *layout = new LobbyScreen;
+        layout->configure(QStringLiteral("ÖZEL ODA"), QString(), [] {});
+        root.reset(layout);
+        root->resize(1280, 720);
+        page = new RoomLobbyPage(inputs, market, catalog, kit, layout);
     }
     static QVariantMap member(const QString &name, int team, bool ready = false, bool bot = false) {
         return {{"name", name}, {"team", team}, {"ready", ready}, {"disk_skin", "plain"}, {"bot", bot}};
@@ -323,6 +327,35 @@ struct RoomLobby : Pages {
         return out;
     }
 };
+
+// The lobby's content lies in the five sections of its tab layout; the footer's audio shortcut opens the voice
+// tab, and the status line and footer stay outside the tabs.
+TEST_F(RoomLobby, TheContentFillsTheLayoutsFiveSections) {
+    open();
+    auto *layout = qobject_cast<LobbyScreen *>(root.get());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->active_tab, QStringLiteral("Takımlar"));
+    const struct {
+        const char *node;
+        int tab;
+    } places[] = {{"LobbyTeams", 0}, {"LobbyDiskSkin", 1}, {"LobbyChatLog", 2}, {"LobbyVoice", 3}, {"LobbyManagement", 4}};
+    for (const auto &place : places) {
+        auto *node = named<QWidget>(QString::fromLatin1(place.node));
+        ASSERT_TRUE(node) << place.node;
+        EXPECT_TRUE(layout->sections.value(LobbyScreen::TABS[place.tab])->isAncestorOf(node)) << place.node;
+    }
+    named<QPushButton>("LobbyAudioShortcut")->click();
+    EXPECT_EQ(layout->active_tab, QStringLiteral("Ses"));
+    EXPECT_FALSE(layout->sections.value(QStringLiteral("Ses"))->isHidden());
+    EXPECT_TRUE(layout->sections.value(QStringLiteral("Takımlar"))->isHidden());
+    page->select_tab(4);
+    EXPECT_EQ(layout->active_tab, QStringLiteral("Oda"));
+    page->select_tab(7);
+    EXPECT_EQ(layout->active_tab, QStringLiteral("Oda")) << "no such tab";
+    EXPECT_TRUE(named<QWidget>("RoomBodyScroll"));
+    EXPECT_FALSE(layout->workspace->isAncestorOf(named<QWidget>("LobbyReady")));
+    EXPECT_FALSE(layout->workspace->isAncestorOf(layout->status));
+}
 
 TEST_F(RoomLobby, TeamsFollowTheAdmissionOrderAndShowTheRules) {
     open();

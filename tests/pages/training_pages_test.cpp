@@ -1,4 +1,6 @@
 #include "pages/bot_selection_page.h"
+#include "pages/practice_records_page.h"
+#include "pages/training_selection_page.h"
 #include "pages/training_lobby_page.h"
 
 #include <QComboBox>
@@ -56,6 +58,45 @@ TEST(BotSelectionPageTest, ThePlayersChoiceGoesWithTheStart) {
     ASSERT_EQ(starts.count(), 1);
     EXPECT_EQ(starts.at(0).at(0).toLongLong(), 3);
     EXPECT_EQ(starts.at(0).at(1).toLongLong(), 0);
+}
+
+// The training hub's three ways on leave through the page's signals, the bot match with the chosen choices.
+TEST(TrainingSelectionPageTest, EachCardAsksForItsStart) {
+    Shell shell;
+    auto *page = new TrainingSelectionPage(shell.frame, 2, 7);
+    QSignalSpy free(page, &TrainingSelectionPage::free_practice_requested);
+    QSignalSpy bots(page, &TrainingSelectionPage::bot_match_requested);
+    QSignalSpy records(page, &TrainingSelectionPage::records_requested);
+    auto *levels = shell.root->findChild<QComboBox *>(QStringLiteral("TrainingDifficulty"));
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->currentIndex(), 3) << "a level above the last preselects the last";
+    shell.root->findChild<QPushButton *>(QStringLiteral("StartFreePractice"))->click();
+    shell.root->findChild<QPushButton *>(QStringLiteral("OpenPracticeRecords"))->click();
+    auto *sizes = shell.root->findChild<QComboBox *>(QStringLiteral("TrainingTeamSize"));
+    sizes->setCurrentIndex(sizes->findData(3));
+    levels->setCurrentIndex(2);
+    shell.root->findChild<QPushButton *>(QStringLiteral("StartBotMatch"))->click();
+    EXPECT_EQ(free.count(), 1);
+    EXPECT_EQ(records.count(), 1);
+    ASSERT_EQ(bots.count(), 1);
+    EXPECT_EQ(bots.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(bots.at(0).at(1).toInt(), 2);
+}
+
+TEST(PracticeRecordsPageTest, EachDrillCardStartsItsDrill) {
+    Shell shell;
+    auto *page = new PracticeRecordsPage(shell.frame, {{"shot", 125}, {"dribble", 0}, {"pass", -1}});
+    QSignalSpy drills(page, &PracticeRecordsPage::drill_requested);
+    QStringList texts;
+    for (QLabel *label : shell.root->findChildren<QLabel *>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Rekor 2,08 sn")));
+    EXPECT_EQ(texts.count(QStringLiteral("İlk deneme")), 2);
+    for (const char *drill : {"pass", "shot"}) {
+        shell.root->findChild<QPushButton *>(QStringLiteral("Record_%1").arg(QLatin1String(drill)))->click();
+    }
+    ASSERT_EQ(drills.count(), 2);
+    EXPECT_EQ(drills.at(0).at(0).toString(), "pass");
+    EXPECT_EQ(drills.at(1).at(0).toString(), "shot");
 }
 
 TEST(TrainingLobbyPageTest, NamesTheMatchAndOffersANewOneOrHome) {

@@ -326,6 +326,16 @@ TEST_F(RankedClientTest, TitlesAndTheLeagueLineAfterAMatch) {
     }
 }
 
+// The lobby reports the room's end before this client reads the same "left": the result polls it started
+// then must survive the client's own end of the room.
+TEST_F(RankedClientTest, ResultPollsOutliveTheRoomsLeftMessage) {
+    client.finish_match();
+    arrive({{"type", "left"}});
+    EXPECT_TRUE(client.updating()) << "the polls keep running";
+    client.update();
+    EXPECT_EQ(sent(), QStringList{"ranked_standing"});
+}
+
 TEST_F(RankedClientTest, UnansweredResultPollsStopAfterEight) {
     client.finish_match();
     QStringList all;

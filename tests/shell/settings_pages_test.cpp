@@ -300,23 +300,32 @@ TEST_F(SettingsPagesTest, TheUpdatesPageReturnsWhereItWasOpenedFrom) {
 namespace kovrat {
 namespace {
 
-// The quick match's team size is kept in the settings; a save that fails says so and the size stays.
+// The quick match's team size is kept in the settings; a save that fails says so and the size stays. Without
+// a server the page is the one that waits for the connection, which shows the status too.
 TEST_F(SettingsPagesTest, QuickTeamSizeSaveFailureIsReported) {
     start();
     controller->server_url = QStringLiteral("http://127.0.0.1:9");
     controller->quick_match_page();
+    EXPECT_EQ(controller->screen(), Screen::QUICK_UNAVAILABLE);
     write("settings.cfg", "[settings\nbot_level=2");
     write("settings.cfg.bak", "[broken");
-    controller->findChild<QPushButton *>("QueueMode2")->click();
+    EXPECT_FALSE(controller->choose_quick_size(2));
     EXPECT_EQ(controller->pages().status()->text(), "Ayarlar kaydedilemedi. Yeniden deneyin.");
     EXPECT_EQ(controller->team_size, 1);
+    EXPECT_EQ(controller->prefs.quick_team_size, 1);
     QFile::remove(path("settings.cfg"));
     QFile::remove(path("settings.cfg.bak"));
-    controller->findChild<QPushButton *>("QueueMode2")->click();
+    EXPECT_TRUE(controller->choose_quick_size(2));
     EXPECT_EQ(controller->team_size, 2);
     ConfigDocument cfg;
     ASSERT_EQ(cfg.load(path("settings.cfg")), ConfigDocument::Error::OK);
     EXPECT_EQ(cfg.value("settings", "quick_team_size").toLongLong(), 2);
+    // The same size again is nothing new to keep: the file is not written.
+    QFile::remove(path("settings.cfg"));
+    EXPECT_TRUE(controller->choose_quick_size(2));
+    EXPECT_FALSE(QFile::exists(path("settings.cfg")));
+    EXPECT_FALSE(controller->choose_quick_size(4)) << "only 1v1 to 3v3";
+    EXPECT_EQ(controller->prefs.quick_team_size, 2);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
 #include "engine/canvas/canvas.h"
+#include "engine/canvas/painter_canvas.h"
 #include "kit/ui/color_shade.h"
 #include "kit/ui/cover_art.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -21,6 +23,13 @@ const QColor DISC_SIDE{0x6c, 0x3b, 0x48};
 const QColor HERO_LINE{0x58, 0x76, 0x87, 0x55};
 constexpr double TILT = 0.8;
 int glow_count = 0;
+int picture_count = 0;
+
+// Finished still drawings by key. QImage rather than QPixmap: the cache outlives the application object.
+QCache<QString, QImage> &pictures() {
+    static QCache<QString, QImage> cache(ProductArt::PICTURE_CACHE_BYTES);
+    return cache;
+}
 
 // A disc squashed vertically about `centre` by `factor`.
 void squashed_disc(Canvas &canvas, QPointF centre, double radius, double factor, const CanvasPaint &paint) {
@@ -69,6 +78,59 @@ void ProductArt::_refresh_glow(const QColor &colour) const {
 
 int ProductArt::glows_made() {
     return glow_count;
+}
+
+int ProductArt::pictures_drawn() {
+    return picture_count;
+}
+
+QString ProductArt::_picture_key(const QSize &pixels) const {
+    return QStringLiteral("%1x%2|%3|%4|%5%6%7%8|%9|%10|%11|%12|%13|%14|%15")
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(_market.revision())
+        .arg(render_art.isNull() ? 0 : render_art.cacheKey())
+        .arg(int(waiting_for_art))
+        .arg(int(hero))
+        .arg(int(on_platform))
+        .arg(int(is_ball))
+        .arg(disk_skin, QString::number(disk_color.rgba(), 16), ball_skin, style_category, style_id)
+        .arg(preview_time)
+        .arg(devicePixelRatioF());
+}
+
+void ProductArt::paintEvent(QPaintEvent *event) {
+    if (animated) {
+        SkinPreview::paintEvent(event);
+        return;
+    }
+    update_banner();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (pixels.isEmpty()) return;
+    const QString key = _picture_key(pixels);
+    const QImage *picture = pictures().object(key);
+    if (picture == nullptr) {
+        auto drawn = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
+        drawn->setDevicePixelRatio(ratio);
+        drawn->fill(Qt::transparent);
+        {
+            QPainter painter(drawn.get());
+            painter.setRenderHint(QPainter::Antialiasing);
+            PainterCanvas canvas(painter);
+            draw(canvas);
+        }
+        ++picture_count;
+        const qsizetype bytes = drawn->sizeInBytes();
+        if (!pictures().insert(key, drawn.release(), bytes)) {
+            // Larger than the whole cache: drawn straight away instead.
+            SkinPreview::paintEvent(event);
+            return;
+        }
+        picture = pictures().object(key);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), *picture);
 }
 
 void ProductArt::draw(Canvas &canvas) const {

@@ -30,10 +30,19 @@ public:
 
     // Glow textures made so far by every product picture (a redraw with an unchanged accent makes none).
     static int glows_made();
+    // Still pictures are painted from a program-wide cache of finished drawings, keyed by everything the
+    // drawing reads, at most PICTURE_CACHE_BYTES of them (the least recently painted go first). Pictures
+    // drawn into it so far:
+    static int pictures_drawn();
+    static constexpr qsizetype PICTURE_CACHE_BYTES = 16 * 1024 * 1024;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void _refresh_glow(const QColor &accent) const;
     void _draw_framed(Canvas &canvas) const;
+    QString _picture_key(const QSize &pixels) const;
 
     mutable QImage glow_image;
     mutable QColor glow_for;

@@ -73,6 +73,13 @@ void SurfaceEffect::_draw_shadow(QPainter *painter, const QRectF &box) const {
 }
 
 void SurfaceEffect::draw(QPainter *painter) {
+    // At rest (after a fade, between taps) the effect changes nothing: drawing the source straight onto the
+    // painter paints only the exposed region, where a source pixmap would redraw the widget's whole subtree
+    // offscreen for every repaint of any child (a scrolled grid inside a faded-in page).
+    if (alpha >= 1.0 && tint_color == Qt::white && (shadow_extent <= 0 || shadow.alpha() == 0)) {
+        drawSource(painter);
+        return;
+    }
     QPoint offset;
     const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
     if (source.isNull()) {

@@ -147,8 +147,8 @@ void MatchRenderAudit::_apply(const QString &value) {
         });
     } else if (value == QLatin1String("no_crowd")) {
         std::vector<Node3D *> hidden;
-        if (at->decor) {
-            hidden.insert(hidden.end(), at->decor->crowd_layers.begin(), at->decor->crowd_layers.end());
+        if (at->decor()) {
+            hidden.insert(hidden.end(), at->decor()->crowd_layers.begin(), at->decor()->crowd_layers.end());
         }
         if (Node3D *upper = at->find(u"StadiumBowl/UpperSupporters")) {
             hidden.push_back(upper);
@@ -210,7 +210,7 @@ QVariantMap MatchRenderAudit::sample(qint64 now) {
         {QStringLiteral("scale"), scene ? double(scene->render_scale()) : 1.0},
         {QStringLiteral("ms"), now},
         {QStringLiteral("phase"), phase},
-        {QStringLiteral("field"), stage && stage->overview},
+        {QStringLiteral("field"), stage && stage->overview()},
         {QStringLiteral("rtt_ms"), view.rtt_ms},
         {QStringLiteral("age_ms"), view.snapshot_age_ms},
         {QStringLiteral("fps"), view.fps},

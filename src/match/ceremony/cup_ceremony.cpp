@@ -213,18 +213,18 @@ void CupCeremony::_build_world(const QVariantMap &view) {
     description->gameplay = view.value(QStringLiteral("gameplay"), QStringLiteral("classic")).toString();
     auto built = std::make_unique<Stadium>(_market);
     built->set_name(QStringLiteral("CeremonyStadium"));
-    built->sim = description.get();
+    built->set_sim(description.get());
     const CosmeticCatalog catalog(_market);
-    built->arena_theme = catalog.style(QStringLiteral("arena"), view.value(QStringLiteral("arena_theme")));
-    built->ball_skin = catalog.ball(view.value(QStringLiteral("ball_skin"), QStringLiteral("classic")));
-    built->shared_visuals = true;
-    built->overview = true;
+    built->set_arena_theme(catalog.style(QStringLiteral("arena"), view.value(QStringLiteral("arena_theme"))));
+    built->set_ball_skin(catalog.ball(view.value(QStringLiteral("ball_skin"), QStringLiteral("classic"))));
+    built->set_shared_visuals(true);
+    built->set_overview(true);
     stadium = world->add_child(std::move(built));
     stadium->set_processing(false);
     if (stadium->ball_mesh()) {
         stadium->ball_mesh()->hide();
     }
-    camera = stadium->camera;
+    camera = stadium->camera();
     if (camera) {
         camera->fov = float(FIELD_OF_VIEW);
         camera->make_current();

@@ -176,8 +176,8 @@ QVector3D MatchCosmeticFX::disc_squash() const {
 
 void MatchCosmeticFX::step(double dt, const Stadium &stadium) {
     View view;
-    view.sim = stadium.sim;
-    view.discs = &stadium.discs;
+    view.sim = stadium.sim();
+    view.discs = &stadium.discs();
     view.style = [&stadium](const QString &actor, const QString &kind) { return stadium.actor_style(actor, kind); };
     view.presented_tick = stadium.hit_presentation_tick();
     step(dt, view);

@@ -47,7 +47,7 @@ class VisualPrediction;
 // presented once per rendered frame from a render buffer (its own, fed by the simulation at delay 0, or an online
 // authority's) and the prediction of the local disc. It only reads the match: nothing here writes to `sim`.
 //
-// The creator sets the configuration fields, then adds the node; the build reads them. The class is spread over
+// The creator sets the configuration, then adds the node; the build reads it. The class is spread over
 // files by concern: assembly, per-frame presentation, cameras, goal effects and the press stand.
 class Stadium : public Node3D {
 public:
@@ -75,39 +75,64 @@ public:
     explicit Stadium(const RemoteMarket &market);
     ~Stadium() override;
 
-    const RemoteMarket &market;
+    const RemoteMarket &market() const { return _market; }
 
-    // --- Configuration, set before the node enters the tree ---
-    MatchSimulation *sim = nullptr;
-    MatchMoments *moments = nullptr;
-    QString ball_skin = QStringLiteral("classic");
-    QString arena_theme = QStringLiteral("classic");
-    bool shared_visuals = false;
-    bool overview = false;
-    double overview_angle = -1.0;
-    QString followed = QStringLiteral("local");
-    QString local_actor;
-    double yaw = -M_PI / 2.0;
-    QVariantMap actor_names;   // actor id -> display name
-    QVariantMap actor_skins;   // actor id -> disc skin id
-    QVariantMap actor_styles;  // actor id -> {kind: style id}
+    // --- Configuration, set before the node enters the tree (the build reads it) ---
+    MatchSimulation *sim() const { return _sim; }
+    void set_sim(MatchSimulation *simulation) { _sim = simulation; }
+    MatchMoments *moments() const { return _moments; }
+    void set_moments(MatchMoments *moments) { _moments = moments; }
+    const QString &ball_skin() const { return _ball_skin; }
+    void set_ball_skin(const QString &skin) { _ball_skin = skin; }
+    // The split variant shows its "classic" arena as "midnight": after the build this is the arena shown.
+    const QString &arena_theme() const { return _arena_theme; }
+    void set_arena_theme(const QString &theme) { _arena_theme = theme; }
+    // True online: palettes ignore downloaded content palettes, so every player sees the same colours.
+    bool shared_visuals() const { return _shared_visuals; }
+    void set_shared_visuals(bool shared) { _shared_visuals = shared; }
+    const QVariantMap &actor_names() const { return _actor_names; }  // actor id -> display name
+    void set_actor_name(const QString &actor, const QString &name) { _actor_names.insert(actor, name); }
+    const QVariantMap &actor_skins() const { return _actor_skins; }  // actor id -> disc skin id
+    void set_actor_skin(const QString &actor, const QString &skin) { _actor_skins.insert(actor, skin); }
+    const QVariantMap &actor_styles() const { return _actor_styles; }  // actor id -> {kind: style id}
+    void set_actor_style(const QString &actor, const QVariantMap &styles) { _actor_styles.insert(actor, styles); }
     // The local player's goal celebration, as the controller hands it in; it stands for the local actor's own
     // "celebration" style when its flair names none.
-    QString celebration_style;
-    SnapshotInterpolation *interpolation = nullptr;  // online: the authority's render buffer
-    VisualPrediction *prediction = nullptr;          // online: the authority's prediction
-    QString predicted_actor;
+    const QString &celebration_style() const { return _celebration_style; }
+    void set_celebration_style(const QString &style) { _celebration_style = style; }
+    // Online: the authority's render buffer and its prediction of `actor`'s disc (either may be null).
+    SnapshotInterpolation *interpolation() const { return _interpolation; }
+    void set_interpolation(SnapshotInterpolation *buffer) { _interpolation = buffer; }
+    VisualPrediction *prediction() const { return _prediction; }
+    const QString &predicted_actor() const { return _predicted_actor; }
+    void set_prediction(VisualPrediction *prediction, const QString &actor) {
+        _prediction = prediction;
+        _predicted_actor = actor;
+    }
     // The reduced-motion setting at the time the stadium is made (the global flag of the interface kit); it damps
     // the goal-net ripple, the crowd's motion and stills the split bubbles.
-    bool reduce_motion;
+    bool reduce_motion() const { return _reduce_motion; }
+    void set_reduce_motion(bool reduced) { _reduce_motion = reduced; }
+
+    // --- View, changed at any time ---
+    bool overview() const { return _overview; }
+    void set_overview(bool overview) { _overview = overview; }
+    double overview_angle() const { return _overview_angle; }  // degrees; negative: the standard mount
+    void set_overview_angle(double degrees) { _overview_angle = degrees; }
+    const QString &followed() const { return _followed; }  // the actor the player camera follows
+    void set_followed(const QString &actor) { _followed = actor; }
+    const QString &local_actor() const { return _local_actor; }
+    void set_local_actor(const QString &actor) { _local_actor = actor; }
+    double yaw() const { return _yaw; }  // the controller copies the HUD's yaw into it every fixed tick
+    void set_yaw(double yaw) { _yaw = yaw; }
 
     // --- Products of the build ---
-    Camera3D *camera = nullptr;
-    std::vector<MeshNode *> static_boxes;
-    StadiumDecor *decor = nullptr;
+    Camera3D *camera() const { return _camera; }
+    const std::vector<MeshNode *> &static_boxes() const { return _static_boxes; }
+    StadiumDecor *decor() const { return _decor; }
 
     // --- Per-frame state ---
-    QHash<QString, MeshNode *> discs;
+    const QHash<QString, MeshNode *> &discs() const { return _discs; }
     // The fraction of the current fixed step elapsed at this frame; read from the frame loop when it runs.
     double step_fraction() const;
 
@@ -235,6 +260,30 @@ private:
     void _update_power_indicator();
     void _update_split_ends();
     void _update_cosmetic_fx(double dt);
+
+    const RemoteMarket &_market;
+    MatchSimulation *_sim = nullptr;
+    MatchMoments *_moments = nullptr;
+    QString _ball_skin = QStringLiteral("classic");
+    QString _arena_theme = QStringLiteral("classic");
+    bool _shared_visuals = false;
+    bool _overview = false;
+    double _overview_angle = -1.0;
+    QString _followed = QStringLiteral("local");
+    QString _local_actor;
+    double _yaw = -M_PI / 2.0;
+    QVariantMap _actor_names;
+    QVariantMap _actor_skins;
+    QVariantMap _actor_styles;
+    QString _celebration_style;
+    SnapshotInterpolation *_interpolation = nullptr;
+    VisualPrediction *_prediction = nullptr;
+    QString _predicted_actor;
+    bool _reduce_motion;
+    Camera3D *_camera = nullptr;
+    std::vector<MeshNode *> _static_boxes;
+    StadiumDecor *_decor = nullptr;
+    QHash<QString, MeshNode *> _discs;
 
     // Build products and per-frame state; the accessors above show the first of them.
     MeshNode *_ball_mesh = nullptr;

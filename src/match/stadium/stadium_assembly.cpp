@@ -52,7 +52,7 @@ MeshNode *flat_node(Node3D *parent, const QString &name, std::shared_ptr<Mesh> m
 }  // namespace
 
 Stadium::Stadium(const RemoteMarket &market)
-    : Node3D(QStringLiteral("Stadium")), market(market), reduce_motion(UiMotion::reduced) {
+    : Node3D(QStringLiteral("Stadium")), _market(market), _reduce_motion(UiMotion::reduced) {
     _local_interpolation.delay_ticks = 0;
     _local_interpolation.continue_motion = false;
 }
@@ -74,7 +74,7 @@ MeshNode *Stadium::box(const QVector3D &at, const QVector3D &dimensions, const Q
     }
     auto *node = add_new<MeshNode>(QString(), PrimitiveMeshes::box(dimensions), surface);
     node->set_position(at);
-    static_boxes.push_back(node);
+    _static_boxes.push_back(node);
     return node;
 }
 
@@ -85,7 +85,7 @@ MeshNode *Stadium::pitch_line(const Vec2 &at, const QVector2D &extent, std::shar
 }
 
 void Stadium::ready() {
-    if (!sim || _built) {
+    if (!_sim || _built) {
         return;
     }
     _built = true;
@@ -99,54 +99,54 @@ void Stadium::process(double delta_seconds) { present(delta_seconds); }
 // The build order is part of the picture: later builders read what earlier ones made (the decor's recorded
 // boxes, the batching that must come after every box), and node names carry child counts.
 void Stadium::_build() {
-    for (auto it = actor_names.cbegin(); it != actor_names.cend(); ++it) {
+    for (auto it = _actor_names.cbegin(); it != _actor_names.cend(); ++it) {
         if (!_scorer_names.contains(it.key())) {
             _scorer_order.append(it.key());
         }
         _scorer_names.insert(it.key(), it.value());
     }
-    if (sim->gameplay == QLatin1String("split") && arena_theme == QLatin1String("classic")) {
-        arena_theme = QStringLiteral("midnight");
+    if (_sim->gameplay == QLatin1String("split") && _arena_theme == QLatin1String("classic")) {
+        _arena_theme = QStringLiteral("midnight");
     }
-    const Vec2 field = sim->field;
-    const QList<QColor> palette = CosmeticCatalog(market).arena_palette(arena_theme, shared_visuals);
+    const Vec2 field = _sim->field;
+    const QList<QColor> palette = CosmeticCatalog(_market).arena_palette(_arena_theme, _shared_visuals);
     const QColor wall = palette.value(2, QColor(0x2f, 0x4a, 0x5e));
     const QVector2D size(field.x, field.y);
-    ArenaLighting::build(market, this, size, arena_theme,
-                         ArenaPresentation::finish(market, arena_theme, sim->gameplay) == 2);
+    ArenaLighting::build(_market, this, size, _arena_theme,
+                         ArenaPresentation::finish(_market, _arena_theme, _sim->gameplay) == 2);
     box(QVector3D(0, -0.18f, 0), QVector3D(field.x + 16, 0.3f, field.y + 16), StadiumColor::darkened(wall, 0.18),
         Finish::PAVING)
         ->set_name(QStringLiteral("StadiumConcourse"));
     _build_pitch(field, wall);
     _build_goal_ends(field, wall);
-    if (sim->gameplay == QLatin1String("split")) {
+    if (_sim->gameplay == QLatin1String("split")) {
         _split_effects = add_new<SplitVisuals>();
-        _split_effects->reduce_motion = reduce_motion;
+        _split_effects->reduce_motion = _reduce_motion;
     }
     _build_corners(field, wall);
     _build_variant_props(field);
-    decor = add_new<StadiumDecor>(market);
-    decor->reduced_motion = reduce_motion;
-    decor->build(size);
+    _decor = add_new<StadiumDecor>(_market);
+    _decor->reduced_motion = _reduce_motion;
+    _decor->build(size);
     _build_arena_identity(field, wall);
-    ArenaPresentation::surround(market, this, size, arena_theme, decor);
+    ArenaPresentation::surround(_market, this, size, _arena_theme, _decor);
     _sponsors = add_new<SponsorRibbon>();
-    _sponsors->build(*sim);
-    StadiumBowl::build(market, this, size, arena_theme);
-    decor->last_scores = sim->score;
-    decor->update_match(*sim, 0.0, _scorer_names, actor_styles);
+    _sponsors->build(*_sim);
+    StadiumBowl::build(_market, this, size, _arena_theme);
+    _decor->last_scores = _sim->score;
+    _decor->update_match(*_sim, 0.0, _scorer_names, _actor_styles);
     _build_observation_tower();
     _batch_static_boxes();
     _build_ball_and_camera();
-    _celebration_score = sim->score;
-    _net_effect_sequence = sim->effect_sequence;
+    _celebration_score = _sim->score;
+    _net_effect_sequence = _sim->effect_sequence;
     _celebration_fx = add_new<Node3D>(QStringLiteral("GoalCelebration"));
 }
 
 void Stadium::_build_pitch(Vec2 field, const QColor &wall) {
     const QList<QColor> colours = MatchPalette::gameplay_palette(
-        CosmeticCatalog(market).arena_palette(arena_theme, shared_visuals), sim->gameplay);
-    add_child(ArenaPresentation::floor_node(market, QVector2D(field.x, field.y), colours, arena_theme, sim->gameplay));
+        CosmeticCatalog(_market).arena_palette(_arena_theme, _shared_visuals), _sim->gameplay);
+    add_child(ArenaPresentation::floor_node(_market, QVector2D(field.x, field.y), colours, _arena_theme, _sim->gameplay));
     _pitch_paint = ArenaGeometry::marking_material(StadiumColor::hex(QString::fromLatin1(ArenaGeometry::LINE_COLOR)));
     for (const float z : {-field.y / 2.0f, field.y / 2.0f}) {
         const float s = z < 0 ? -1.0f : 1.0f;
@@ -172,7 +172,7 @@ void Stadium::_build_corners(Vec2 field, const QColor &wall) {
 }
 
 void Stadium::_build_goal_ends(Vec2 field, const QColor &wall) {
-    const QString &gameplay = sim->gameplay;
+    const QString &gameplay = _sim->gameplay;
     for (const int side : {-1, 1}) {
         const bool closed = gameplay == QLatin1String("dodgeball") || (gameplay == QLatin1String("penalty") && side < 0);
         if (closed) {
@@ -185,7 +185,7 @@ void Stadium::_build_goal_ends(Vec2 field, const QColor &wall) {
             const int end = side < 0 ? 0 : 1;
             for (const qint64 kind : {qint64(0), qint64(SplitRules::SHRINK), qint64(SplitRules::ENLARGE)}) {
                 auto *node = add_new<Node3D>(QStringLiteral("SplitEnd_%1_%2").arg(side).arg(kind));
-                const double width = SplitRules::changed_width(sim->goal_width, kind);
+                const double width = SplitRules::changed_width(_sim->goal_width, kind);
                 _build_goal_end(node, field, width, side, wall);
                 if (kind != 0) {
                     auto *mouth = pitch_line(Vec2(float(side * field.x / 2 - side * 0.2), 0),
@@ -199,7 +199,7 @@ void Stadium::_build_goal_ends(Vec2 field, const QColor &wall) {
             _build_terraces(field, side);
         } else {
             _build_penalty_box(field, side);
-            _build_goal_end(this, field, sim->goal_width, side, wall);
+            _build_goal_end(this, field, _sim->goal_width, side, wall);
             _build_terraces(field, side);
         }
     }
@@ -208,7 +208,7 @@ void Stadium::_build_goal_ends(Vec2 field, const QColor &wall) {
 void Stadium::_build_penalty_box(Vec2 field, int side) {
     const float x = side * field.x / 2;
     const float depth = float(GameConfig::penalty_depth(field));
-    const float h = float(GameConfig::penalty_half_width(field, sim->goal_width));
+    const float h = float(GameConfig::penalty_half_width(field, _sim->goal_width));
     pitch_line(Vec2(x - side * depth, 0), QVector2D(LINE_WIDTH, 2 * h + LINE_WIDTH));
     for (const float z : {-h, h}) {
         pitch_line(Vec2(x - side * (depth + LINE_INSET) / 2, z),
@@ -247,7 +247,7 @@ void Stadium::_build_goal_end(Node3D *parent, Vec2 field, double width, int side
 void Stadium::_build_sniper_end(Vec2 field, int side, const QColor &wall) {
     const float x = side * field.x / 2;
     float previous = float(-field.y / 2 + GameConfig::CORNER_RADIUS);
-    const QString prefix = sim->gameplay == QLatin1String("arena") ? QStringLiteral("ArenaGoalPocket")
+    const QString prefix = _sim->gameplay == QLatin1String("arena") ? QStringLiteral("ArenaGoalPocket")
                                                                     : QStringLiteral("SniperGoal");
     auto stretch = [&](float from, float to) {
         if (to - from <= 0) {
@@ -257,8 +257,8 @@ void Stadium::_build_sniper_end(Vec2 field, int side, const QColor &wall) {
             Finish::CONCRETE);
         pitch_line(Vec2(x - side * LINE_INSET, (from + to) / 2), QVector2D(LINE_WIDTH, to - from));
     };
-    for (const double c : GameConfig::goal_centers(sim->gameplay, field)) {
-        const double w = GameConfig::goal_lane_width(sim->gameplay, sim->goal_width, c);
+    for (const double c : GameConfig::goal_centers(_sim->gameplay, field)) {
+        const double w = GameConfig::goal_lane_width(_sim->gameplay, _sim->goal_width, c);
         stretch(previous, float(c - w / 2));
         auto *pocket = add_new<Node3D>(prefix + QStringLiteral("%1_%2").arg(side).arg(qRound(c * 10)));
         pocket->set_position(QVector3D(0, 0, float(c)));
@@ -270,7 +270,7 @@ void Stadium::_build_sniper_end(Vec2 field, int side, const QColor &wall) {
 }
 
 void Stadium::_build_variant_props(Vec2 field) {
-    const QString &gameplay = sim->gameplay;
+    const QString &gameplay = _sim->gameplay;
     if (gameplay == QLatin1String("sniper") || gameplay == QLatin1String("dodgeball")) {
         for (const int side : {-1, 1}) {
             auto *limit = pitch_line(Vec2(float(side * GameConfig::SNIPER_LINE), 0),
@@ -317,10 +317,10 @@ void Stadium::_build_variant_props(Vec2 field) {
 // that carries children of its own (the press camera body with its lens) is left out here, by rule: hiding a
 // merged source would hide its children with it.
 void Stadium::_batch_static_boxes() {
-    static_boxes.insert(static_boxes.end(), decor->static_boxes.begin(), decor->static_boxes.end());
+    _static_boxes.insert(_static_boxes.end(), _decor->static_boxes.begin(), _decor->static_boxes.end());
     std::vector<MeshNode *> sources;
-    sources.reserve(static_boxes.size());
-    for (MeshNode *node : static_boxes) {
+    sources.reserve(_static_boxes.size());
+    for (MeshNode *node : _static_boxes) {
         if (node->child_count() == 0) {
             sources.push_back(node);
         }
@@ -334,10 +334,10 @@ void Stadium::_batch_static_boxes() {
 
 void Stadium::_build_ball_and_camera() {
     const float radius = float(GameConfig::BALL_RADIUS);
-    const bool night = ArenaLighting::is_night(market, arena_theme);
+    const bool night = ArenaLighting::is_night(_market, _arena_theme);
     const double gain = night ? 0.67 : 1.0;
     _ball_mesh = add_new<MeshNode>(QStringLiteral("Ball"),
-                                  FootballGeometry::build(market, radius, ball_skin, shared_visuals, float(gain)));
+                                  FootballGeometry::build(_market, radius, _ball_skin, _shared_visuals, float(gain)));
     _ball_mesh->set_meta(QStringLiteral("gain"), gain);
     if (night) {
         auto shadow = ShaderMaterial::create(QString::fromLatin1(CONTACT_SHADOW_SHADER));
@@ -347,10 +347,10 @@ void Stadium::_build_ball_and_camera() {
         quad->set_casts_shadow(false);
         _ball_contact_shadow = quad;
     }
-    camera = add_new<Camera3D>(QStringLiteral("Camera"));
-    camera->fov = CAMERA_FOV;
-    camera->near_plane = 0.05f;
-    camera->make_current();
+    _camera = add_new<Camera3D>(QStringLiteral("Camera"));
+    _camera->fov = CAMERA_FOV;
+    _camera->near_plane = 0.05f;
+    _camera->make_current();
 }
 
 }  // namespace kovrat

@@ -15,31 +15,31 @@
 namespace kovrat {
 
 QVector3D Stadium::overview_mount() const {
-    const Vec2 field = sim ? sim->field : GameConfig::FIELD;
+    const Vec2 field = _sim ? _sim->field : GameConfig::FIELD;
     const CameraMount standard = ViewSettings::overview_camera_mount(field);
-    if (!(overview_angle >= 0.0)) {
+    if (!(_overview_angle >= 0.0)) {
         return QVector3D(float(standard.x), float(standard.height), float(standard.distance));
     }
     const double r = std::hypot(standard.height, standard.distance);
-    const double a = ViewSettings::valid_overview_angle(overview_angle) * M_PI / 180.0;
+    const double a = ViewSettings::valid_overview_angle(_overview_angle) * M_PI / 180.0;
     return QVector3D(float(standard.x), float(r * std::sin(a)), float(r * std::cos(a)));
 }
 
 void Stadium::_place_cameras() {
-    camera->fov = CAMERA_FOV;
-    const bool follows_player = sim->players.contains(followed) && EventRules::active(*sim, followed);
-    if (overview || !follows_player) {
-        camera->look_at_from_position(overview_mount(), QVector3D(0, 0, 0));
+    _camera->fov = CAMERA_FOV;
+    const bool follows_player = _sim->players.contains(_followed) && EventRules::active(*_sim, _followed);
+    if (_overview || !follows_player) {
+        _camera->look_at_from_position(overview_mount(), QVector3D(0, 0, 0));
     } else {
-        const QVector3D p = _smooth_positions.value(followed);
-        const Vec2 f = GameConfig::aim(yaw);
-        camera->set_transform(Transform3D());
-        camera->set_position(p + QVector3D(float(-f.x * GameConfig::FPS_CAMERA_BACK), float(GameConfig::FPS_CAMERA_HEIGHT),
+        const QVector3D p = _smooth_positions.value(_followed);
+        const Vec2 f = GameConfig::aim(_yaw);
+        _camera->set_transform(Transform3D());
+        _camera->set_position(p + QVector3D(float(-f.x * GameConfig::FPS_CAMERA_BACK), float(GameConfig::FPS_CAMERA_HEIGHT),
                                            float(-f.y * GameConfig::FPS_CAMERA_BACK)));
-        camera->set_rotation(QVector3D(float(-FPS_CAMERA_PITCH), float(yaw), 0));
+        _camera->set_rotation(QVector3D(float(-FPS_CAMERA_PITCH), float(_yaw), 0));
     }
     if (_rear_visible && _rear_camera) {
-        _rear_camera->look_at_from_position(camera->global_position(), _ball_mesh->global_position());
+        _rear_camera->look_at_from_position(_camera->global_position(), _ball_mesh->global_position());
     }
 }
 

@@ -62,16 +62,16 @@ double Stadium::step_fraction() const {
     return loop ? loop->fixed_fraction() : 0.0;
 }
 
-bool Stadium::_buffered() const { return interpolation && interpolation->enabled; }
+bool Stadium::_buffered() const { return _interpolation && _interpolation->enabled; }
 
 double Stadium::hit_presentation_tick() const {
-    if (!sim) {
+    if (!_sim) {
         return 0.0;
     }
-    if (_buffered() && _visual_frame.valid && sim->celebration <= 0.0 && !sim->finished) {
+    if (_buffered() && _visual_frame.valid && _sim->celebration <= 0.0 && !_sim->finished) {
         return _visual_frame.tick + 0.5;
     }
-    return double(sim->tick);
+    return double(_sim->tick);
 }
 
 Vec2 Stadium::visual_position(const QString &actor, Vec2 fallback) const {
@@ -82,12 +82,12 @@ Vec2 Stadium::visual_position(const QString &actor, Vec2 fallback) const {
 // --- roster and styles ---
 
 QString Stadium::actor_style(const QString &actor, const QString &kind) const {
-    QVariant chosen = actor_styles.value(actor).toMap().value(kind);
-    if (!chosen.isValid() && kind == QLatin1String("celebration") && actor == local_actor &&
-        !celebration_style.isEmpty()) {
-        chosen = celebration_style;
+    QVariant chosen = _actor_styles.value(actor).toMap().value(kind);
+    if (!chosen.isValid() && kind == QLatin1String("celebration") && actor == _local_actor &&
+        !_celebration_style.isEmpty()) {
+        chosen = _celebration_style;
     }
-    return CosmeticCatalog(market).style(kind, chosen);
+    return CosmeticCatalog(_market).style(kind, chosen);
 }
 
 QString Stadium::clean_name(const QString &value) {
@@ -96,19 +96,19 @@ QString Stadium::clean_name(const QString &value) {
 }
 
 void Stadium::set_roster_names(const QVariantMap &members) {
-    actor_names.clear();
-    actor_skins.clear();
-    actor_styles.clear();
-    const QString current_scorer = sim && sim->goal_record ? sim->goal_record->scorer : QString();
-    const CosmeticCatalog catalog(market);
+    _actor_names.clear();
+    _actor_skins.clear();
+    _actor_styles.clear();
+    const QString current_scorer = _sim && _sim->goal_record ? _sim->goal_record->scorer : QString();
+    const CosmeticCatalog catalog(_market);
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const QVariantMap member = it.value().toMap();
         const QString &id = it.key();
-        actor_styles.insert(id, catalog.flair(member.value(QStringLiteral("styles"), QVariantMap())));
-        actor_skins.insert(id, catalog.disk(member.value(QStringLiteral("disk_skin"), QStringLiteral("plain"))));
+        _actor_styles.insert(id, catalog.flair(member.value(QStringLiteral("styles"), QVariantMap())));
+        _actor_skins.insert(id, catalog.disk(member.value(QStringLiteral("disk_skin"), QStringLiteral("plain"))));
         const QVariant raw = member.value(QStringLiteral("name"));
         const QString name = clean_name(raw.isValid() ? raw.toString() : QStringLiteral("Oyuncu"));
-        actor_names.insert(id, name);
+        _actor_names.insert(id, name);
         if (!_scorer_names.contains(id)) {
             _scorer_order.append(id);
         }
@@ -125,12 +125,12 @@ void Stadium::set_roster_names(const QVariantMap &members) {
         }
     }
     for (auto it = _nameplates.begin(); it != _nameplates.end(); ++it) {
-        it.value()->set_text(actor_names.value(it.key(), QStringLiteral("Oyuncu")).toString());
+        it.value()->set_text(_actor_names.value(it.key(), QStringLiteral("Oyuncu")).toString());
     }
 }
 
 Vec2 Stadium::command_move(Vec2 stick, double aim_yaw) const {
-    if (!overview) {
+    if (!_overview) {
         return stick;
     }
     const Vec2 forward = GameConfig::aim(aim_yaw);
@@ -141,11 +141,11 @@ Vec2 Stadium::command_move(Vec2 stick, double aim_yaw) const {
 // --- the frame ---
 
 void Stadium::present(double dt) {
-    if (!sim) {
+    if (!_sim) {
         return;
     }
     const bool respawn = _respawn_check();
-    decor->update_match(*sim, dt, _scorer_names, actor_styles);
+    _decor->update_match(*_sim, dt, _scorer_names, _actor_styles);
     _update_arena_labels();
     const bool buffered = _sample_frame(respawn);
     PoseMap poses = _render_poses();
@@ -154,8 +154,8 @@ void Stadium::present(double dt) {
     } else {
         _contact_sync_weight = 0.0;
     }
-    if (buffered && !overview && !respawn && followed == local_actor && poses.contains(local_actor) &&
-        sim->celebration <= 0.0 && !sim->finished) {
+    if (buffered && !_overview && !respawn && _followed == _local_actor && poses.contains(_local_actor) &&
+        _sim->celebration <= 0.0 && !_sim->finished) {
         poses = align_fps_opponents(poses, _visual_frame);
     }
     _drop_departed();
@@ -163,19 +163,19 @@ void Stadium::present(double dt) {
     _place_ball(dt);
     _update_local_marker();
 #ifndef NDEBUG
-    if (buffered && _visual_frame.valid && interpolation->rendered_frames % 300 == 0) {
+    if (buffered && _visual_frame.valid && _interpolation->rendered_frames % 300 == 0) {
         Log::event(QStringLiteral("visual_buffer"),
-                   {{QStringLiteral("frames"), interpolation->rendered_frames},
-                    {QStringLiteral("samples"), qint64(interpolation->samples.size())},
-                    {QStringLiteral("held"), interpolation->held_frames},
-                    {QStringLiteral("tick"), std::round(interpolation->cursor * 100.0) / 100.0}});
+                   {{QStringLiteral("frames"), _interpolation->rendered_frames},
+                    {QStringLiteral("samples"), qint64(_interpolation->samples.size())},
+                    {QStringLiteral("held"), _interpolation->held_frames},
+                    {QStringLiteral("tick"), std::round(_interpolation->cursor * 100.0) / 100.0}});
     }
 #endif
     _place_cameras();
     _apply_goal_cinematic(dt);
     _update_split_ends();
     if (_split_effects) {
-        _split_effects->present(*sim, discs, dt);
+        _split_effects->present(*_sim, _discs, dt);
     }
     _update_goal_net(dt, respawn);
     _update_power_indicator();
@@ -190,7 +190,7 @@ void Stadium::present(double dt) {
 }
 
 bool Stadium::_respawn_check() {
-    const std::array<QVariant, 3> key{sim->room_id, sim->epoch, sim->kickoff};
+    const std::array<QVariant, 3> key{_sim->room_id, _sim->epoch, _sim->kickoff};
     const bool respawn = _presentation_key && *_presentation_key != key;
     _presentation_key = key;
     if (!respawn) {
@@ -198,28 +198,28 @@ bool Stadium::_respawn_check() {
     }
     _smooth_positions.clear();
     _contact_sync_weight = 0.0;
-    _local_interpolation.reset(sim->room_id, sim->epoch);
-    if (const PlayerState *player = sim->players.find(followed)) {
-        const Vec2 d = sim->ball - player->position;
+    _local_interpolation.reset(_sim->room_id, _sim->epoch);
+    if (const PlayerState *player = _sim->players.find(_followed)) {
+        const Vec2 d = _sim->ball - player->position;
         if (d.length() > 0.01f) {
-            yaw = std::atan2(-d.x, -d.y);
+            _yaw = std::atan2(-d.x, -d.y);
         }
     }
     return true;
 }
 
 void Stadium::_update_arena_labels() {
-    if (sim->gameplay != QLatin1String("arena") || sim->event_state.empty()) {
+    if (_sim->gameplay != QLatin1String("arena") || _sim->event_state.empty()) {
         return;
     }
-    const QVariantList slot_ids = sim->event_state.value(QStringLiteral("slots")).toList();
-    const QVariantMap lives = sim->event_state.value(QStringLiteral("lives")).toMap();
+    const QVariantList slot_ids = _sim->event_state.value(QStringLiteral("slots")).toList();
+    const QVariantMap lives = _sim->event_state.value(QStringLiteral("lives")).toMap();
     for (qsizetype slot = 0; slot < qsizetype(_arena_labels.size()) && slot < slot_ids.size(); ++slot) {
         const QString owner = slot_ids.at(slot).toString();
-        const QString name = clean_name(actor_names.value(owner, QStringLiteral("Oyuncu")).toString());
+        const QString name = clean_name(_actor_names.value(owner, QStringLiteral("Oyuncu")).toString());
         _arena_labels[size_t(slot)]->set_text(name + QStringLiteral(" · ") +
                                              QString::number(lives.value(owner, 0).toLongLong()));
-        _arena_shutters[size_t(slot)]->set_visible(!EventRules::active(*sim, owner));
+        _arena_shutters[size_t(slot)]->set_visible(!EventRules::active(*_sim, owner));
     }
 }
 
@@ -228,24 +228,24 @@ bool Stadium::_sample_frame(bool respawn) {
     const qint64 now = MonotonicClock::msec();
     if (!buffered) {
         _local_interpolation.delay_ticks = 0;
-        if (_local_interpolation.room != sim->room_id || _local_interpolation.epoch != sim->epoch) {
-            _local_interpolation.reset(sim->room_id, sim->epoch);
+        if (_local_interpolation.room != _sim->room_id || _local_interpolation.epoch != _sim->epoch) {
+            _local_interpolation.reset(_sim->room_id, _sim->epoch);
         }
-        if (_local_interpolation.samples.empty() || double(sim->tick) > _local_interpolation.samples.back().tick) {
-            _local_interpolation.push(MatchSnapshot::capture(*sim));
+        if (_local_interpolation.samples.empty() || double(_sim->tick) > _local_interpolation.samples.back().tick) {
+            _local_interpolation.push(MatchSnapshot::capture(*_sim));
         }
         _visual_frame = _local_interpolation.sample(now);
     } else {
         if (!_local_interpolation.samples.empty()) {
-            _local_interpolation.reset(sim->room_id, sim->epoch);
+            _local_interpolation.reset(_sim->room_id, _sim->epoch);
         }
-        _visual_frame = interpolation->sample(now);
+        _visual_frame = _interpolation->sample(now);
     }
     if (respawn) {
         // Nothing buffered belongs to the new stretch of play: the frame holds only the simulation's ball, and
         // the discs stand where the simulation puts them.
         _visual_frame = VisualFrame();
-        _visual_frame.ball = sim->ball;
+        _visual_frame.ball = _sim->ball;
     }
     return buffered;
 }
@@ -254,63 +254,63 @@ bool Stadium::_sample_frame(bool respawn) {
 
 PoseMap Stadium::_render_poses() const {
     PoseMap poses;
-    poses.reserve(sim->players.size());
+    poses.reserve(_sim->players.size());
     qsizetype index = 0;
-    for (const auto &[id, player] : sim->players) {
+    for (const auto &[id, player] : _sim->players) {
         poses.append(id, _visual_frame.poses.value(id, index++, player.position));
     }
     return poses;
 }
 
 void Stadium::_blend_local(PoseMap &poses, bool buffered) {
-    if (!prediction || !prediction->initialized || !poses.contains(predicted_actor)) {
+    if (!_prediction || !_prediction->initialized || !poses.contains(_predicted_actor)) {
         _contact_sync_weight = 0.0;
         return;
     }
-    if (overview && (sim->kickoff_active() || _visual_frame.kickoff_active.value_or(false))) {
+    if (_overview && (_sim->kickoff_active() || _visual_frame.kickoff_active.value_or(false))) {
         _contact_sync_weight = 1.0;
         return;
     }
     const double dt = 1.0 / 60.0;
-    const Vec2 predicted = prediction->sample_render(step_fraction(), dt);
-    const Vec2 buffered_local = poses.value(predicted_actor);
-    if (overview) {
-        const Vec2 ball = _visual_frame.valid ? _visual_frame.ball : sim->ball;
+    const Vec2 predicted = _prediction->sample_render(step_fraction(), dt);
+    const Vec2 buffered_local = poses.value(_predicted_actor);
+    if (_overview) {
+        const Vec2 ball = _visual_frame.valid ? _visual_frame.ball : _sim->ball;
         const double guard = GameConfig::KICK_RANGE + GameConfig::PLAYER_SPEED * GameConfig::DT *
-                                                          double(buffered ? interpolation->delay_ticks : 0);
-        const bool near = VisualPrediction::contact_near(poses, predicted_actor, predicted,
+                                                          double(buffered ? _interpolation->delay_ticks : 0);
+        const bool near = VisualPrediction::contact_near(poses, _predicted_actor, predicted,
                                                          2 * GameConfig::PLAYER_RADIUS + 2.0) ||
                           ball.distance_to(buffered_local) <= guard || ball.distance_to(predicted) <= guard;
         _contact_sync_weight = VisualPrediction::contact_weight(_contact_sync_weight, near, predicted, buffered_local,
-                                                               prediction->velocity, dt);
+                                                               _prediction->velocity, dt);
     } else {
         _contact_sync_weight = 0.0;
     }
-    const Vec2 prior = visual_position(predicted_actor, buffered_local);
-    poses = VisualPrediction::network_contact_poses(poses, predicted_actor, predicted, prior, _contact_sync_weight, dt);
+    const Vec2 prior = visual_position(_predicted_actor, buffered_local);
+    poses = VisualPrediction::network_contact_poses(poses, _predicted_actor, predicted, prior, _contact_sync_weight, dt);
 }
 
 PoseMap Stadium::align_fps_opponents(const PoseMap &poses, const VisualFrame &frame) const {
     const PoseMap &buffered = frame.poses;
-    const Vec2 *buffered_local_ptr = buffered.find(local_actor);
+    const Vec2 *buffered_local_ptr = buffered.find(_local_actor);
     if (!buffered_local_ptr) {
         return poses;
     }
-    const Vec2 shown_local = poses.value(local_actor);
+    const Vec2 shown_local = poses.value(_local_actor);
     const Vec2 buffered_local = *buffered_local_ptr;
     auto velocity_of = [&](const QString &id) {
         if (const Vec2 *v = frame.velocities.find(id)) {
             return *v;
         }
-        const PlayerState *player = sim->players.find(id);
+        const PlayerState *player = _sim->players.find(id);
         return player ? player->velocity : Vec2();
     };
-    const Vec2 ball = frame.valid ? frame.ball : sim->ball;
+    const Vec2 ball = frame.valid ? frame.ball : _sim->ball;
     const double contact = 2 * GameConfig::PLAYER_RADIUS;
-    const Vec2 local_velocity = velocity_of(local_actor);
+    const Vec2 local_velocity = velocity_of(_local_actor);
     PoseMap shifts;
     for (const auto &[id, raw] : buffered) {
-        if (id == local_actor || !poses.contains(id)) {
+        if (id == _local_actor || !poses.contains(id)) {
             continue;
         }
         const double dist = raw.distance_to(buffered_local);
@@ -320,7 +320,7 @@ PoseMap Stadium::align_fps_opponents(const PoseMap &poses, const VisualFrame &fr
         double w = (1.0 - smoothstep(3.5, 6.0, dist)) * smoothstep(contact, 1.65, dist);
         w *= smoothstep(GameConfig::KICK_RANGE, GameConfig::KICK_RANGE + 0.35, raw.distance_to(ball));
         for (const auto &[other, pose] : buffered) {
-            if (other != id && other != local_actor) {
+            if (other != id && other != _local_actor) {
                 w = std::min(w, smoothstep(contact, 1.86, raw.distance_to(pose)));
             }
         }
@@ -330,10 +330,10 @@ PoseMap Stadium::align_fps_opponents(const PoseMap &poses, const VisualFrame &fr
             continue;
         }
         DiscBody body;
-        body.position = DiscPhysics::project_player_position(raw + correction, sim->field, sim->goal_width,
-                                                             sim->gameplay, sim->goal_end_widths());
-        if (sim->gameplay == QLatin1String("sniper") || sim->gameplay == QLatin1String("dodgeball")) {
-            const PlayerState *player = sim->players.find(id);
+        body.position = DiscPhysics::project_player_position(raw + correction, _sim->field, _sim->goal_width,
+                                                             _sim->gameplay, _sim->goal_end_widths());
+        if (_sim->gameplay == QLatin1String("sniper") || _sim->gameplay == QLatin1String("dodgeball")) {
+            const PlayerState *player = _sim->players.find(id);
             GameConfig::sniper_barrier(body, player ? player->team : 0);
         }
         shifts.append(id, body.position - raw);
@@ -360,14 +360,14 @@ PoseMap Stadium::align_fps_opponents(const PoseMap &poses, const VisualFrame &fr
 // --- disc nodes ---
 
 void Stadium::_drop_departed() {
-    for (auto it = discs.begin(); it != discs.end();) {
+    for (auto it = _discs.begin(); it != _discs.end();) {
         const QString id = it.key();
-        if (sim->players.contains(id)) {
+        if (_sim->players.contains(id)) {
             ++it;
             continue;
         }
         free_child(it.value());
-        it = discs.erase(it);
+        it = _discs.erase(it);
         _nameplates.remove(id);
         _press_serials.remove(id);
         _press_flashes.remove(id);
@@ -377,8 +377,8 @@ void Stadium::_drop_departed() {
 }
 
 QColor Stadium::_disc_color(const QString &id, qint64 team) const {
-    if (sim->gameplay == QLatin1String("arena")) {
-        const QVariantList slot_ids = sim->event_state.value(QStringLiteral("slots")).toList();
+    if (_sim->gameplay == QLatin1String("arena")) {
+        const QVariantList slot_ids = _sim->event_state.value(QStringLiteral("slots")).toList();
         const qsizetype slot = std::max<qsizetype>(0, slot_ids.indexOf(QVariant(id)));
         return MatchPalette::arena_player_color(slot);
     }
@@ -390,7 +390,7 @@ MeshNode *Stadium::_make_disc(const QString &id, qint64 team) {
                                    DiscCosmetics::body_material(_disc_color(id, team)));
     disc->set_meta(QStringLiteral("actor"), id);
     auto *plate = disc->add_new<TextLabel3D>(QStringLiteral("Nameplate"),
-                                             clean_name(actor_names.value(id, QStringLiteral("Oyuncu")).toString()));
+                                             clean_name(_actor_names.value(id, QStringLiteral("Oyuncu")).toString()));
     plate->set_font_path(QString::fromLatin1(FontLibrary::DISPLAY_FONT));
     plate->set_font_size(64);
     plate->pixel_size = float(GameConfig::NAMEPLATE_PIXEL_SIZE);
@@ -408,27 +408,27 @@ MeshNode *Stadium::_make_disc(const QString &id, qint64 team) {
     ring->set_position(QVector3D(0, 0.16f, 0));
     ring->set_casts_shadow(false);
     ring->hide();
-    discs.insert(id, disc);
+    _discs.insert(id, disc);
     return disc;
 }
 
 void Stadium::_apply_skin(MeshNode *disc, const QString &id) {
-    const QString skin = CosmeticCatalog(market).disk(actor_skins.value(id, QStringLiteral("plain")));
+    const QString skin = CosmeticCatalog(_market).disk(_actor_skins.value(id, QStringLiteral("plain")));
     if (_applied_skins.contains(id) && _applied_skins.value(id) == skin) {
         return;
     }
     if (Node3D *old = disc->find(u"DiskSkin")) {
         disc->free_child(old);
     }
-    Node3D *face = disc->add_child(DiscCosmetics::build(market, skin));
+    Node3D *face = disc->add_child(DiscCosmetics::build(_market, skin));
     face->set_meta(QStringLiteral("skin"), skin);
     _applied_skins.insert(id, skin);
 }
 
 void Stadium::_update_discs(const PoseMap &poses, double dt) {
     qsizetype index = 0;
-    for (const auto &[id, player] : sim->players) {
-        MeshNode *disc = discs.value(id);
+    for (const auto &[id, player] : _sim->players) {
+        MeshNode *disc = _discs.value(id);
         if (!disc) {
             disc = _make_disc(id, player.team);
             _press_serials.insert(id, player.charge.serial);
@@ -439,9 +439,9 @@ void Stadium::_update_discs(const PoseMap &poses, double dt) {
         disc->set_position(at);
         disc->set_scale(QVector3D(1, 1, 1));
         _smooth_positions.insert(id, at);
-        const bool active = EventRules::active(*sim, id);
+        const bool active = EventRules::active(*_sim, id);
         disc->set_visible(active);
-        if (sim->gameplay == QLatin1String("arena")) {
+        if (_sim->gameplay == QLatin1String("arena")) {
             if (auto *body = dynamic_cast<ShaderMaterial *>(disc->material_override().get())) {
                 body->set_parameter(QStringLiteral("team_color"), _disc_color(id, player.team));
             }
@@ -453,7 +453,7 @@ void Stadium::_update_discs(const PoseMap &poses, double dt) {
         const double left = std::max(0.0, _press_flashes.value(id) - dt);
         _press_flashes.insert(id, left);
         Node3D *ring = disc->find(u"PressIndicator");
-        const bool shown = left > 0.0 && (overview || id != followed);
+        const bool shown = left > 0.0 && (_overview || id != _followed);
         ring->set_visible(shown);
         if (shown) {
             const float grow = float(1.0 + 0.12 * (1.0 - left / PRESS_FLASH_SECONDS));
@@ -465,14 +465,14 @@ void Stadium::_update_discs(const PoseMap &poses, double dt) {
 // --- ball, marker, nameplates and cosmetic effects ---
 
 void Stadium::_place_ball(double) {
-    const Vec2 pose = _visual_frame.valid ? _visual_frame.ball : sim->ball;
-    const double h = overview ? DISC_HEIGHT : GameConfig::BALL_RADIUS;
+    const Vec2 pose = _visual_frame.valid ? _visual_frame.ball : _sim->ball;
+    const double h = _overview ? DISC_HEIGHT : GameConfig::BALL_RADIUS;
     const QVector3D placement = ground(pose, h);
     const QVector3D d = _has_previous_ball ? placement - _ball_mesh->position() : QVector3D();
     const bool jump = d.length() >= JUMP_DISTANCE;
     _ball_mesh->set_position(placement);
     const float radius = float(GameConfig::BALL_RADIUS);
-    if (overview) {
+    if (_overview) {
         if (!jump) {
             _overview_roll = std::fmod(_overview_roll + QVector2D(d.x(), d.z()).length() / radius, 2 * M_PI);
         }
@@ -497,8 +497,8 @@ void Stadium::_update_local_marker() {
             material(LOCAL_MARKER, true));
         _self_marker->set_casts_shadow(false);
     }
-    MeshNode *disc = discs.value(local_actor);
-    const bool shown = overview && disc && EventRules::active(*sim, local_actor);
+    MeshNode *disc = _discs.value(_local_actor);
+    const bool shown = _overview && disc && EventRules::active(*_sim, _local_actor);
     _self_marker->set_visible(shown);
     if (shown) {
         _self_marker->set_position(disc->position() - QVector3D(0, 0.04f, 0));
@@ -508,9 +508,9 @@ void Stadium::_update_local_marker() {
 void Stadium::_update_nameplates() {
     for (auto it = _nameplates.begin(); it != _nameplates.end(); ++it) {
         TextLabel3D *plate = it.value();
-        const float depth = camera->depth(plate->global_position());
-        const bool shown = EventRules::active(*sim, it.key()) && depth > GameConfig::NAMEPLATE_NEAR_CLIP &&
-                           (overview || !_cinematic_phase.isEmpty() || it.key() != followed);
+        const float depth = _camera->depth(plate->global_position());
+        const bool shown = EventRules::active(*_sim, it.key()) && depth > GameConfig::NAMEPLATE_NEAR_CLIP &&
+                           (_overview || !_cinematic_phase.isEmpty() || it.key() != _followed);
         plate->set_visible(shown);
         if (shown) {
             plate->pixel_size = float(GameConfig::NAMEPLATE_PIXEL_SIZE * depth /
@@ -523,14 +523,14 @@ void Stadium::_update_nameplates() {
 // The cosmetic effects follow the presented tick; the kick's squash shows only in open play.
 void Stadium::_update_cosmetic_fx(double dt) {
     if (!_cosmetic_fx) {
-        _cosmetic_fx = add_new<MatchCosmeticFX>(market);
+        _cosmetic_fx = add_new<MatchCosmeticFX>(_market);
     }
     _cosmetic_fx->step(dt, *this);
-    if (!_cinematic_phase.isEmpty() || sim->celebration > 0.0 || sim->finished || _cosmetic_fx->hit_time <= 0.0) {
+    if (!_cinematic_phase.isEmpty() || _sim->celebration > 0.0 || _sim->finished || _cosmetic_fx->hit_time <= 0.0) {
         return;
     }
     _ball_mesh->set_basis(_ball_mesh->basis().scaled(_cosmetic_fx->ball_squash()));
-    if (MeshNode *kicker = discs.value(_cosmetic_fx->hit_actor)) {
+    if (MeshNode *kicker = _discs.value(_cosmetic_fx->hit_actor)) {
         kicker->set_scale(_cosmetic_fx->disc_squash());
     }
 }

@@ -74,12 +74,12 @@ int Stadium::decide_celebration_team(const std::array<qint64, 2> &before, const 
 }
 
 void Stadium::_apply_goal_cinematic(double dt) {
-    QString phase = has_cinematic(sim->gameplay) ? GoalCinematic::phase(*sim) : QString();
+    QString phase = has_cinematic(_sim->gameplay) ? GoalCinematic::phase(*_sim) : QString();
     if (phase.isEmpty()) {
         _cinematic_goal = -1;
         _cinematic_phase.clear();
         if (_cinematic_was_running) {
-            for (MeshNode *disc : std::as_const(discs)) {
+            for (MeshNode *disc : std::as_const(_discs)) {
                 disc->set_rotation(QVector3D(0, 0, 0));
             }
             _cinematic_clip = -1;
@@ -87,22 +87,22 @@ void Stadium::_apply_goal_cinematic(double dt) {
         _cinematic_was_running = false;
         return;
     }
-    const qint64 goal_tick = sim->goal_record ? sim->goal_record->tick : -1;
+    const qint64 goal_tick = _sim->goal_record ? _sim->goal_record->tick : -1;
     if (goal_tick != _cinematic_goal) {
         _cinematic_clip = -1;
-        _cinematic_clock = GoalCinematic::elapsed(*sim);
+        _cinematic_clock = GoalCinematic::elapsed(*_sim);
         _cinematic_goal = goal_tick;
     } else {
-        _cinematic_clock = next_cinematic_clock(_cinematic_clock, dt, GoalCinematic::elapsed(*sim),
-                                               GoalCinematic::duration(*sim));
+        _cinematic_clock = next_cinematic_clock(_cinematic_clock, dt, GoalCinematic::elapsed(*_sim),
+                                               GoalCinematic::duration(*_sim));
     }
     const double t = _cinematic_clock;
-    const QString lead = sim->goal_show ? sim->goal_show->lead : QString();
-    const Vec2 origin = sim->goal_show ? sim->goal_show->position : Vec2();
-    const qint64 team = sim->goal_record ? sim->goal_record->team : 0;
+    const QString lead = _sim->goal_show ? _sim->goal_show->lead : QString();
+    const Vec2 origin = _sim->goal_show ? _sim->goal_show->position : Vec2();
+    const qint64 team = _sim->goal_record ? _sim->goal_record->team : 0;
     const CelebrationPose pose =
-        GoalCinematic::pose(origin, std::min(t, GoalCinematic::POSE_SECONDS), sim->field, team,
-                            market.celebration_motion(actor_style(lead, QStringLiteral("celebration"))));
+        GoalCinematic::pose(origin, std::min(t, GoalCinematic::POSE_SECONDS), _sim->field, team,
+                            _market.celebration_motion(actor_style(lead, QStringLiteral("celebration"))));
     const std::optional<ReplayFrame> frame = phase == QLatin1String("replay") ? _replay_frame(goal_tick, t) : std::nullopt;
     _cinematic_phase = frame || phase != QLatin1String("replay") ? phase : QStringLiteral("celebration");
     _cinematic_was_running = true;
@@ -116,19 +116,19 @@ void Stadium::_apply_goal_cinematic(double dt) {
 
 // The replay's moment of the goal's clip, found once per goal; nothing without a store or a usable clip.
 std::optional<ReplayFrame> Stadium::_replay_frame(qint64 goal_tick, double t) {
-    if (!moments) {
+    if (!_moments) {
         return std::nullopt;
     }
-    for (qsizetype i = 0; i < qsizetype(moments->clips.size()); ++i) {
-        if (moments->clips[size_t(i)].tick == goal_tick) {
+    for (qsizetype i = 0; i < qsizetype(_moments->clips.size()); ++i) {
+        if (_moments->clips[size_t(i)].tick == goal_tick) {
             _cinematic_clip = i;
             break;
         }
     }
-    if (_cinematic_clip < 0 || _cinematic_clip >= qsizetype(moments->clips.size())) {
+    if (_cinematic_clip < 0 || _cinematic_clip >= qsizetype(_moments->clips.size())) {
         return std::nullopt;
     }
-    return GoalCinematic::replay_frame(moments->clips[size_t(_cinematic_clip)],
+    return GoalCinematic::replay_frame(_moments->clips[size_t(_cinematic_clip)],
                                        (t - GameConfig::GOAL_CELEBRATION_SECONDS) / GameConfig::GOAL_REPLAY_SECONDS);
 }
 
@@ -137,8 +137,8 @@ std::optional<ReplayFrame> Stadium::_replay_frame(qint64 goal_tick, double t) {
 void Stadium::_pose_film_discs(const std::optional<ReplayFrame> &frame, const QString &lead,
                                const CelebrationPose &pose, qint64 team, double t) {
     PoseMap ground;
-    for (const auto &[id, player] : sim->players) {
-        MeshNode *disc = discs.value(id);
+    for (const auto &[id, player] : _sim->players) {
+        MeshNode *disc = _discs.value(id);
         if (!disc) {
             continue;
         }
@@ -157,9 +157,9 @@ void Stadium::_pose_film_discs(const std::optional<ReplayFrame> &frame, const QS
         ground.append(id, Vec2(disc->position().x(), disc->position().z()));
     }
     const PoseMap settled =
-        VisualPrediction::contact_safe_poses(ground, sim->field, sim->goal_width, frame ? QString() : lead);
+        VisualPrediction::contact_safe_poses(ground, _sim->field, _sim->goal_width, frame ? QString() : lead);
     for (const auto &[id, at] : settled) {
-        MeshNode *disc = discs.value(id);
+        MeshNode *disc = _discs.value(id);
         disc->set_position(QVector3D(at.x, disc->position().y(), at.y));
         _smooth_positions.insert(id, disc->position());
     }
@@ -171,22 +171,22 @@ void Stadium::_aim_film_camera(const std::optional<ReplayFrame> &frame, const QV
     _ball_mesh->set_scale(QVector3D(1, 1, 1));
     if (frame) {
         _ball_mesh->set_position(QVector3D(frame->ball.x, float(GameConfig::BALL_RADIUS), frame->ball.y));
-        const CameraMount mount = ViewSettings::overview_camera_mount(sim->field);
-        camera->fov = CAMERA_FOV;
-        camera->look_at_from_position(QVector3D(float(mount.x), float(mount.height), float(mount.distance)),
+        const CameraMount mount = ViewSettings::overview_camera_mount(_sim->field);
+        _camera->fov = CAMERA_FOV;
+        _camera->look_at_from_position(QVector3D(float(mount.x), float(mount.height), float(mount.distance)),
                                       QVector3D(0, 0, 0));
         return;
     }
-    camera->fov = CELEBRATION_FOV;
-    const CinematicVector eye = GoalCinematic::celebration_camera({focus.x(), focus.y(), focus.z()}, t, sim->field);
-    camera->look_at_from_position(to3(eye), focus);
+    _camera->fov = CELEBRATION_FOV;
+    const CinematicVector eye = GoalCinematic::celebration_camera({focus.x(), focus.y(), focus.z()}, t, _sim->field);
+    _camera->look_at_from_position(to3(eye), focus);
 }
 
 void Stadium::_update_celebration(double dt) {
     const bool cinematic = !_cinematic_phase.isEmpty();
-    if (sim->score != _celebration_score || (cinematic && _celebration_team < 0)) {
-        const int team = decide_celebration_team(_celebration_score, *sim, cinematic);
-        _celebration_score = sim->score;
+    if (_sim->score != _celebration_score || (cinematic && _celebration_team < 0)) {
+        const int team = decide_celebration_team(_celebration_score, *_sim, cinematic);
+        _celebration_score = _sim->score;
         _celebration_time = 0.0;
         _celebration_team = team;
         _celebration_fx->free_children();
@@ -196,7 +196,7 @@ void Stadium::_update_celebration(double dt) {
                 _ring_material = material(AppStyle::GOLD, true);
                 _ring_material->set_blend(Material::Blend::ALPHA);
             }
-            for (const auto &[id, player] : sim->players) {
+            for (const auto &[id, player] : _sim->players) {
                 if (player.team != team) {
                     continue;
                 }
@@ -206,7 +206,7 @@ void Stadium::_update_celebration(double dt) {
             }
         }
     }
-    _celebration_time = cinematic ? GoalCinematic::elapsed(*sim) : _celebration_time + dt;
+    _celebration_time = cinematic ? GoalCinematic::elapsed(*_sim) : _celebration_time + dt;
     const bool shown = _celebration_team >= 0 &&
                        (_cinematic_phase == QLatin1String("celebration") ||
                         (!cinematic && _celebration_time < PRACTICE_RING_SECONDS));
@@ -222,13 +222,13 @@ void Stadium::_update_celebration(double dt) {
     for (int i = 0; i < _celebration_fx->child_count(); ++i) {
         Node3D *burst = _celebration_fx->child(i);
         const QString id = burst->meta(QStringLiteral("actor")).toString();
-        const PlayerState *player = sim->players.find(id);
+        const PlayerState *player = _sim->players.find(id);
         burst->set_visible(player != nullptr);
         if (!player) {
             continue;
         }
-        const auto drawn = discs.constFind(id);
-        const QVector3D at = drawn != discs.constEnd() ? (*drawn)->position()
+        const auto drawn = _discs.constFind(id);
+        const QVector3D at = drawn != _discs.constEnd() ? (*drawn)->position()
                                                        : QVector3D(player->position.x, 0, player->position.y);
         burst->set_position(QVector3D(at.x(), float(DISC_HEIGHT), at.z()));
         burst->child(0)->set_scale(QVector3D(scale, scale, scale));
@@ -236,19 +236,19 @@ void Stadium::_update_celebration(double dt) {
 }
 
 void Stadium::_update_goal_net(double dt, bool respawned) {
-    for (const EffectEvent &event : sim->effects) {
+    for (const EffectEvent &event : _sim->effects) {
         if (event.sequence <= _net_effect_sequence) {
             continue;
         }
         _net_effect_sequence = event.sequence;
-        if (event.kind == EffectKind::GOAL && sim->tick - event.tick <= NET_EVENT_TICKS) {
+        if (event.kind == EffectKind::GOAL && _sim->tick - event.tick <= NET_EVENT_TICKS) {
             _start_goal_net_contact(event.at);
         }
     }
     if (!_active_net) {
         return;
     }
-    if (respawned || sim->celebration <= 0.0 || _cinematic_phase == QLatin1String("replay")) {
+    if (respawned || _sim->celebration <= 0.0 || _cinematic_phase == QLatin1String("replay")) {
         set_net(_active_net, QStringLiteral("impact_strength"), 0.0f);
         _active_net = nullptr;
         return;
@@ -258,7 +258,7 @@ void Stadium::_update_goal_net(double dt, bool respawned) {
     _ball_mesh->set_position(_net_ball_from + (_net_ball_to - _net_ball_from) * float(fraction));
     const double after = std::max(0.0, _net_contact_age - _net_travel_time);
     set_net(_active_net, QStringLiteral("impact_age"), float(after));
-    const double strength = after < NET_RIPPLE_SECONDS ? (reduce_motion ? 0.18 : 0.48) : 0.0;
+    const double strength = after < NET_RIPPLE_SECONDS ? (_reduce_motion ? 0.18 : 0.48) : 0.0;
     set_net(_active_net, QStringLiteral("impact_strength"), float(strength));
 }
 
@@ -280,9 +280,9 @@ void Stadium::_start_goal_net_contact(Vec2 goal_at) {
         _net_contact_age = 0.0;
         const double back = std::abs(o.x()) + GameConfig::GOAL_DEPTH - GameConfig::BALL_RADIUS;
         const double remaining = std::max(0.0, back - std::abs(goal_at.x));
-        _net_travel_time = goal_net_travel_time(remaining, sim->ball_velocity.x);
+        _net_travel_time = goal_net_travel_time(remaining, _sim->ball_velocity.x);
         const double clearance = std::max(0.0, h - GameConfig::BALL_RADIUS);
-        const double end_z = std::clamp(goal_at.y + sim->ball_velocity.y * _net_travel_time, o.z() - clearance,
+        const double end_z = std::clamp(goal_at.y + _sim->ball_velocity.y * _net_travel_time, o.z() - clearance,
                                         o.z() + clearance);
         const float radius = float(GameConfig::BALL_RADIUS);
         _net_ball_from = QVector3D(goal_at.x, radius, goal_at.y);
@@ -293,7 +293,7 @@ void Stadium::_start_goal_net_contact(Vec2 goal_at) {
 }
 
 void Stadium::_update_power_indicator() {
-    if (sim->gameplay != QLatin1String("power")) {
+    if (_sim->gameplay != QLatin1String("power")) {
         return;
     }
     if (!_power_ring) {
@@ -304,8 +304,8 @@ void Stadium::_update_power_indicator() {
         _power_ring->set_casts_shadow(false);
     }
     const double charge =
-        double(sim->event_state.charge) / double(GameConfig::POWER_CHARGE_TICKS);
-    const bool shown = charge > 0.0 && sim->celebration <= 0.0 && !sim->finished;
+        double(_sim->event_state.charge) / double(GameConfig::POWER_CHARGE_TICKS);
+    const bool shown = charge > 0.0 && _sim->celebration <= 0.0 && !_sim->finished;
     _power_ring->set_visible(shown);
     if (!shown) {
         return;
@@ -319,11 +319,11 @@ void Stadium::_update_power_indicator() {
 }
 
 void Stadium::_update_split_ends() {
-    if (sim->gameplay != QLatin1String("split")) {
+    if (_sim->gameplay != QLatin1String("split")) {
         return;
     }
     for (int end = 0; end < 2; ++end) {
-        const qint64 kind = sim->event_state.goals[size_t(end)].kind;
+        const qint64 kind = _sim->event_state.goals[size_t(end)].kind;
         for (auto it = _split_ends[size_t(end)].begin(); it != _split_ends[size_t(end)].end(); ++it) {
             it.value()->set_visible(it.key() == kind);
         }

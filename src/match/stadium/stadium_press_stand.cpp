@@ -32,12 +32,12 @@ QColor lightened(const QColor &color, double f) { return blended(color, QColor(Q
 
 void Stadium::_build_arena_identity(Vec2 field, const QColor &wall) {
     _arena_identity = add_new<Node3D>(QStringLiteral("ArenaIdentity"));
-    const QColor trim = ArenaPresentation::accent(market, arena_theme);
+    const QColor trim = ArenaPresentation::accent(_market, _arena_theme);
     const QColor roof = blended(hex("223544"), wall, 0.2);
     const QColor strip = hex("bccfcb");
     // Unshaded trim boxes recorded by the decor, so the coloured-trim batching merges them by colour.
     auto trim_box = [&](const QVector3D &at, const QVector3D &size, const QColor &colour) {
-        decor->add_box(_arena_identity, at, size, colour);
+        _decor->add_box(_arena_identity, at, size, colour);
     };
     for (const int s : {-1, 1}) {
         const float zs = s * (field.y / 2 + 5.7f);
@@ -71,9 +71,9 @@ MeshNode *Stadium::_camera_lens(Node3D *parent, float front, float rear, float d
 
 void Stadium::_build_observation_tower() {
     _observation_tower = add_new<Node3D>(QStringLiteral("PressStand"));
-    const CameraMount mount = ViewSettings::press_stand_camera_mount(sim->field);
+    const CameraMount mount = ViewSettings::press_stand_camera_mount(_sim->field);
     const QVector3D L(float(mount.x), float(mount.height), float(mount.distance));
-    const float D = float(ViewSettings::overview_platform_height(sim->field));
+    const float D = float(ViewSettings::overview_platform_height(_sim->field));
     const float z0 = L.z();
     auto at = [&](float x, float y, float z) { return QVector3D(x, y, z0 + z); };
     for (const float x : {-3.8f, 3.8f}) {

@@ -110,11 +110,11 @@ void StadiumWarmup::_build() {
         const QString id = QStringLiteral("warm-%1").arg(i);
         _simulation->add_player(id, i % 2);
         _simulation->players.find(id)->position = Vec2(float(2 * i - 4), 0.0f);
-        built->actor_names.insert(id, QStringLiteral("Oyuncu %1 İŞ").arg(i));
-        built->actor_skins.insert(id, skins.value(i, QStringLiteral("plain")));
+        built->set_actor_name(id, QStringLiteral("Oyuncu %1 İŞ").arg(i));
+        built->set_actor_skin(id, skins.value(i, QStringLiteral("plain")));
     }
-    built->sim = _simulation.get();
-    built->followed = QStringLiteral("warm-0");
+    built->set_sim(_simulation.get());
+    built->set_followed(QStringLiteral("warm-0"));
     stadium = add_child(std::move(built));
     if (!is_inside_tree()) {
         make_tree_root();
@@ -127,7 +127,7 @@ void StadiumWarmup::_build() {
 bool StadiumWarmup::_render(bool overview) {
     QElapsedTimer clock;
     clock.start();
-    stadium->overview = overview;
+    stadium->set_overview(overview);
     stadium->present(0.0);
     const bool drawn = OffscreenRenderer::instance().render_now(*this);
     render_ms += clock.nsecsElapsed() / 1e6;

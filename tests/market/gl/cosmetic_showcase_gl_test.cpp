@@ -78,6 +78,8 @@ protected:
         ASSERT_TRUE(OffscreenRenderer::instance().available());
         shop.add_product("ball:bench_red", "Kırmızı", "classic", {"ff2020", "ff2020"});
         shop.add_product("ball:bench_green", "Yeşil", "classic", {"20ff20", "20ff20"});
+        shop.add_product("disk:bench_red", "Kırmızı Disk", "aurora", {"ff2020"});
+        shop.add_product("disk:bench_green", "Yeşil Disk", "aurora", {"20ff20"});
         shop.install();
     }
     TestMarket shop;
@@ -105,6 +107,19 @@ TEST_F(ShowcaseGlTest, TheShowroomDrawsTheProductInItsColoursAndATurnChangesTheP
     EXPECT_GT(g.greenF(), g.redF() + 0.1) << "green ball reads green";
     EXPECT_EQ(view->update_mode(), Viewport3D::Update::DISABLED) << "a still renders once, then rests";
 
+    // A market disc's face takes the product's colour.
+    before = view->frames_drawn();
+    showcase->choose("disk", "bench_red", true);
+    const QImage red_disc = next_frame(view, before);
+    before = view->frames_drawn();
+    showcase->choose("disk", "bench_green", true);
+    const QImage green_disc = next_frame(view, before);
+    keep(green_disc, "showcase-disc-green.png");
+    const QColor rd = mean(red_disc, 0.5, 0.42, 35);
+    const QColor gd = mean(green_disc, 0.5, 0.42, 35);
+    EXPECT_GT(rd.redF() - rd.greenF(), gd.redF() - gd.greenF() + 0.1) << "the red disc's face reads redder";
+    EXPECT_GT(gd.greenF(), rd.greenF() + 0.05) << "the green disc's face reads greener";
+
     before = view->frames_drawn();
     showcase->choose("disk", "aurora", true);
     const QImage disc = next_frame(view, before);
@@ -123,6 +138,31 @@ TEST_F(ShowcaseGlTest, TheShowroomDrawsTheProductInItsColoursAndATurnChangesTheP
         for (int x = 0; x < disc.width(); x += 4) differing += disc.pixel(x, y) != turned.pixel(x, y);
     }
     EXPECT_GT(differing, 200) << "turning the camera moves the picture";
+}
+
+TEST_F(ShowcaseGlTest, EveryStagedKindDrawsItsStillOverTheBackdrop) {
+    QWidget host;
+    host.resize(480, 320);
+    host.show();
+    auto *showcase = new CosmeticShowcase(shop.market, &host);
+    showcase->resize(480, 320);
+    Viewport3D *view = showcase->viewport();
+    const struct {
+        const char *kind;
+        const char *id;
+    } cases[] = {{"badge", "champion"}, {"celebration", "pulse"}, {"trail", "comet"},
+                 {"impact", "spark"},   {"goal", "supernova"},        {"tifo", "crest"}};
+    QImage previous;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int before = view->frames_drawn();
+        showcase->choose(c.kind, c.id, true);
+        const QImage frame = next_frame(view, before);
+        keep(frame, QStringLiteral("showcase-%1.png").arg(c.kind));
+        EXPECT_GT(colours(frame, frame.rect()), 60);
+        EXPECT_NE(frame, previous);
+        previous = frame;
+    }
 }
 
 TEST_F(ShowcaseGlTest, ThePreviewShowsTheChosenProductAndAStadiumAsFlatArt) {

@@ -2,6 +2,8 @@
 // pixel by pixel: each is drawn (not blank), and the detail panel changes when another product is selected.
 // The pictures are written to KOVRAT_SCREENSHOT_DIR when it is set.
 #include "market/chest_reward_screen.h"
+#include "engine/scene/viewport3d.h"
+#include "market/cosmetic_showcase.h"
 #include "market/market_screen.h"
 #include "market/market_test_market.h"
 
@@ -12,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSet>
+
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +59,11 @@ TEST(MarketScreenshotsTest, TheMarketAProductDetailAndTheChestScreenAreDrawn) {
     while (prepared.isEmpty() && waited.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_EQ(prepared.count(), 1);
     screen.set_wallet(shop.wallet(600, {"disk:aurora"}, 12));
-    settle(200);
+    // The live showroom's first frame (the renderer compiles its shaders first), then the page's fade-in.
+    CosmeticShowcase *showroom = screen.live_showcase();
+    ASSERT_TRUE(showroom);
+    EXPECT_TRUE(kovrat::testing::wait_until([&] { return showroom->viewport()->frames_drawn() > 0; }, 15000));
+    settle(400);
     const QImage market = screen.grab().toImage();
     keep(market, "market.png");
     ASSERT_EQ(market.size(), QSize(1280, 720));

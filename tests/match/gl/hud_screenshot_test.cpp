@@ -45,9 +45,9 @@ TEST(HudScreenshot, OverlayOverAStadiumFrame) {
     Viewport3D viewport{QStringLiteral("World"), QSize(W, H), true};
     viewport.make_tree_root();
     auto built = std::make_unique<Stadium>(market);
-    built->sim = &sim;
-    built->local_actor = QStringLiteral("local");
-    built->followed = QStringLiteral("local");
+    built->set_sim(&sim);
+    built->set_local_actor(QStringLiteral("local"));
+    built->set_followed(QStringLiteral("local"));
     Stadium *stadium = viewport.add_child(std::move(built));
     StadiumHudView view_of_stadium(stadium);
 

@@ -41,9 +41,9 @@ protected:
         sim.ball = Vec2(0.5f, 3.5f);
         viewport.make_tree_root();
         auto built = std::make_unique<Stadium>(market);
-        built->sim = &sim;
-        built->local_actor = QStringLiteral("local");
-        built->followed = QStringLiteral("local");
+        built->set_sim(&sim);
+        built->set_local_actor(QStringLiteral("local"));
+        built->set_followed(QStringLiteral("local"));
         stadium = viewport.add_child(std::move(built));
     }
 
@@ -58,7 +58,7 @@ protected:
 
     // The colour the picture shows where the projection puts a world point.
     QColor at(const QImage &image, const QVector3D &point) {
-        const std::optional<QPointF> p = stadium->camera->project(point, QSize(W, H));
+        const std::optional<QPointF> p = stadium->camera()->project(point, QSize(W, H));
         EXPECT_TRUE(p.has_value());
         if (!p || p->x() < 0 || p->y() < 0 || p->x() >= W || p->y() >= H) {
             ADD_FAILURE() << "off screen: " << point.x() << "," << point.y() << "," << point.z();
@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(StadiumFrameGlTest, OverviewShowsDiscsAndBallWhereTheProjectionPutsThem) {
-    stadium->overview = true;
+    stadium->set_overview(true);
     const QImage image = render();
     const QColor red = at(image, top(QStringLiteral("red1")));
     const QColor blue = at(image, top(QStringLiteral("blue0")));
@@ -96,11 +96,11 @@ TEST_F(StadiumFrameGlTest, OverviewShowsDiscsAndBallWhereTheProjectionPutsThem) 
 }
 
 TEST_F(StadiumFrameGlTest, PlayerViewLooksAlongTheYawAtTheDiscsAhead) {
-    stadium->overview = false;
-    stadium->yaw = -M_PI / 2;  // toward +x
+    stadium->set_overview(false);
+    stadium->set_yaw(-M_PI / 2);  // toward +x
     const QImage image = render();
     for (const char *id : {"red1", "blue0"}) {
-        ASSERT_TRUE(stadium->camera->is_position_in_view(top(QString::fromLatin1(id)), QSize(W, H))) << id;
+        ASSERT_TRUE(stadium->camera()->is_position_in_view(top(QString::fromLatin1(id)), QSize(W, H))) << id;
     }
     const QColor red = at(image, stadium->smooth_positions().value(QStringLiteral("red1")) + QVector3D(-0.3f, 0.1f, 0));
     const QColor blue = at(image, stadium->smooth_positions().value(QStringLiteral("blue0")) + QVector3D(-0.3f, 0.1f, 0));
@@ -137,7 +137,7 @@ TEST_F(StadiumFrameGlTest, BotMatchPlaysInTheStadium) {
         bots.emplace_back(id, TrainingBot(3));
     }
     sim.reset_positions();
-    stadium->overview = true;
+    stadium->set_overview(true);
     qint64 seq = 0;
     const qint64 start_effects = sim.effect_sequence;
     int checked = 0;
@@ -163,7 +163,7 @@ TEST_F(StadiumFrameGlTest, BotMatchPlaysInTheStadium) {
         ASSERT_TRUE(OffscreenRenderer::instance().render_now(viewport));
         const QImage image = viewport.image().convertToFormat(QImage::Format_RGB32);
         for (const auto &[id, player] : sim.players) {
-            bool clear = stadium->discs.value(id)->is_visible();
+            bool clear = stadium->discs().value(id)->is_visible();
             for (const auto &[other, rival] : sim.players) {
                 clear = clear && (other == id || rival.position.distance_to(player.position) > 2.5f);
             }
@@ -192,7 +192,7 @@ TEST(StadiumWarmupGlTest, RendersBothCamerasAndLogsTheLine) {
     Log::set_sink({});
     EXPECT_TRUE(warmup.rendered);
     EXPECT_EQ(warmup.frames_drawn(), 2);
-    EXPECT_TRUE(warmup.stadium->overview);
+    EXPECT_TRUE(warmup.stadium->overview());
     ASSERT_EQ(lines.filter(QStringLiteral("KOVRAT warmup complete rendered=true build_ms=")).size(), 1);
 }
 

@@ -1,10 +1,13 @@
 // The quick match road in a real window under the virtual display, against the real server: the quick match
-// page, the match-found card over it and the match intro, each kept beside the test executable
+// page, the search and offer overlays over it and the match intro, each kept beside the test executable
 // (artifacts/quick-road), checked by the page's named nodes and at a few pixels.
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
 #include "kit/ui/ui_motion.h"
 #include "match/cards/match_player_card.h"
+#include "menu/match_found.h"
+#include "menu/match_search.h"
+#include "menu/matchmaking_shell.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
@@ -110,38 +113,79 @@ protected:
     Player bora{false};
 };
 
-TEST_F(QuickRoadScreenshotTest, QuickMatchPageOfferCardAndMatchIntroAreDrawn) {
+TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntroAreDrawn) {
     MainController &c = *ana.controller;
     until([] { return false; }, 200);
     const QImage page = shoot(c, QStringLiteral("quick-match"));
     const QStringList tree = names_under(c.pages().page());
-    for (const char *name : {"RoomHeading", "RoomBack", "QueueMode1", "QueueMode2", "QueueMode3", "QueueSearch", "QueueCancel"}) {
+    for (const char *name : {"RoomHeading", "RoomBack", "MatchLobbyFormat", "QueueBench", "QueuePlayerBanner", "QueueFriends",
+                             "QuickMatchMode", "QuickMatchStatus", "QuickMatchSearch", "QuickMatchCancel",
+                             "QueueSearchPlayers", "QueueInviteGroup", "QueueChangeMode", "ModeLobbyDialog",
+                             "SearchLobbyDialog", "GroupLobbyDialog", "PlayerSearchResults", "QuickMode1", "QuickMode2",
+                             "QuickMode3", "Body"}) {
         EXPECT_TRUE(tree.contains(QString::fromLatin1(name))) << name;
     }
-    auto *search = c.pages().page()->findChild<QPushButton *>("QueueSearch");
+    auto *search = c.pages().page()->findChild<QPushButton *>("QuickMatchSearch");
     ASSERT_TRUE(search);
     EXPECT_TRUE(search->isVisible() && search->isEnabled());
     EXPECT_NE(page.pixelColor(middle_of(search, &c)), page.pixelColor(QPoint(2, 2))) << "the search button is drawn";
+    auto *banner = c.pages().page()->findChild<QWidget *>("QueuePlayerBanner");
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisible());
 
-    for (Player *p : {&ana, &bora}) ASSERT_TRUE(p->controller->quick_search(1));
-    ASSERT_TRUE(until([&] { return c.offer_card && bora.controller->offer_card; }));
+    search->click();
+    MatchmakingShell &shell = *c.queue_shell;
+    ASSERT_TRUE(until([&] { return c.road->queue.phase() == u"searching"; }));
+    until([] { return false; }, 200);
+    const QImage searching = shoot(c, QStringLiteral("search"));
+    ASSERT_TRUE(shell.search->isVisible());
+    for (const char *name : {"MatchSearchSafeArea", "MatchSearchCard", "SearchOverlayCancel", "SearchBrowseMenus"}) {
+        EXPECT_TRUE(names_under(shell.search).contains(QString::fromLatin1(name))) << name;
+    }
+    auto *search_card = shell.search->findChild<QWidget *>("MatchSearchCard");
+    ASSERT_TRUE(search_card);
+    const QPoint search_middle = middle_of(search_card, &c);
+    EXPECT_NE(searching.pixelColor(search_middle), page.pixelColor(search_middle)) << "the search overlay covers the page";
+    EXPECT_NE(searching.pixelColor(middle_of(shell.search->cancel_button, &c)), searching.pixelColor(QPoint(2, 2)));
+
+    // On another page the search runs on in the travel bar, and the page leaves the bar its room.
+    c.menu();
+    until([] { return false; }, 200);
+    const QImage travel = shoot(c, QStringLiteral("travel-bar"));
+    ASSERT_TRUE(shell.bar->isVisible());
+    EXPECT_TRUE(shell.search->isHidden());
+    EXPECT_LE(c.pages().page()->geometry().bottom(), c.height() - shell.reserved_height) << "the bar covers no page";
+    EXPECT_NE(travel.pixelColor(middle_of(shell.return_button, &c)), page.pixelColor(middle_of(shell.return_button, &c)));
+    shell.return_button->click();
+    ASSERT_EQ(c.screen(), Screen::QUICK_MATCH);
+    until([] { return false; }, 200);
+    EXPECT_TRUE(shell.bar->isHidden());
+    EXPECT_GE(c.pages().page()->geometry().bottom(), c.height() - 1) << "the page has its full height again";
+
+    ASSERT_TRUE(bora.controller->quick_search(1));
+    ASSERT_TRUE(until([&] { return c.offer_shown() && bora.controller->offer_shown(); }));
     until([] { return false; }, 200);
     const QImage offer = shoot(c, QStringLiteral("offer"));
-    const QStringList card_tree = names_under(c.offer_card);
-    for (const char *name : {"MatchFoundTitle", "MatchFoundDetail", "MatchFoundAccept", "MatchFoundDecline"}) {
-        EXPECT_TRUE(card_tree.contains(QString::fromLatin1(name))) << name;
+    for (const char *name : {"MatchFoundSafeArea", "MatchFoundCard", "QuickMatchAccept", "QuickMatchDecline"}) {
+        EXPECT_TRUE(names_under(shell.found).contains(QString::fromLatin1(name))) << name;
     }
-    EXPECT_TRUE(c.offer_card->isVisible());
-    const QPoint card_middle = middle_of(c.offer_card, &c);
-    EXPECT_NE(offer.pixelColor(card_middle), page.pixelColor(card_middle)) << "the card lies over the page";
-    EXPECT_EQ(c.offer_card->findChild<QLabel *>("MatchFoundTitle")->text(), QStringLiteral("MAÇ BULUNDU"));
+    EXPECT_TRUE(shell.found->isVisible());
+    EXPECT_FALSE(shell.search->isVisible());
+    auto *offer_card = shell.found->findChild<QWidget *>("MatchFoundCard");
+    ASSERT_TRUE(offer_card);
+    const QPoint accept_middle = middle_of(shell.found->accept_button, &c);
+    EXPECT_NE(offer.pixelColor(accept_middle), searching.pixelColor(accept_middle)) << "the offer lies where the search was";
+    EXPECT_NE(offer.pixelColor(accept_middle), offer.pixelColor(middle_of(offer_card, &c) - QPoint(0, offer_card->height() / 3)))
+        << "the accept button is drawn on its card";
+    EXPECT_EQ(shell.found->title->text(), QStringLiteral("MAÇ BULUNDU"));
 
-    for (Player *p : {&ana, &bora}) p->controller->offer_accept->click();
+    for (Player *p : {&ana, &bora}) p->controller->queue_shell->found->accept_button->click();
     ASSERT_TRUE(until([&] { return c.screen() == Screen::MATCH_INTRO; }));
     until([] { return false; }, 300);
     ASSERT_EQ(c.screen(), Screen::MATCH_INTRO) << "the intro holds until the match starts";
     const QImage intro = shoot(c, QStringLiteral("match-intro"));
-    EXPECT_FALSE(c.offer_card) << "the card goes with the offer";
+    EXPECT_FALSE(c.offer_shown()) << "the offer goes with the offer";
+    EXPECT_TRUE(shell.isHidden());
     QWidget *root = c.pages().page();
     auto *heading = root->findChild<QLabel *>("RoomHeading");
     ASSERT_TRUE(heading);

@@ -1,0 +1,190 @@
+#include "core/catalog/remote_market.h"
+#include "engine/loop/frame_loop.h"
+#include "menu/match_found.h"
+#include "menu/match_search.h"
+#include "menu/matchmaking_shell.h"
+#include "pages/result_page.h"
+#include "platform/connect_token.h"
+#include "platform/device_key.h"
+#include "services/ranked_client.h"
+#include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+#include "support/server_process.h"
+#include "support/temp_data_dir.h"
+#include "support/terms_acceptance.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// The ranked road through the program: the ranked page's search, the offer overlay in its ranked form, the
+// match intro and the server's match, and the result page whose league line follows the standing the match
+// moved; with one queue at a time on the way.
+
+namespace kovrat {
+namespace {
+
+using kovrat::testing::ServerProcess;
+
+struct Device {
+    Device() {
+        key.load_or_create(folder.filePath("device.key"));
+        controller = std::make_unique<MainController>(market, &loop);
+        controller->quit_handler = [] {};
+        controller->device_key_file = folder.filePath("device.key");
+        controller->start_up({QStringLiteral("kovrat")});
+    }
+    QString token() const { return ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()); }
+    QTemporaryDir folder;
+    DeviceKey key;
+    RemoteMarket market;
+    FrameLoop loop;
+    std::unique_ptr<MainController> controller;
+    RankedClient &ranked() const { return controller->road->ranked; }
+    QPushButton *button(const char *name) const { return controller->pages().page()->findChild<QPushButton *>(name); }
+};
+
+QVariantMap request(const QString &origin, const Device &device, const QByteArray &method, const QString &path,
+                    const QVariantMap &body, int *status = nullptr) {
+    QNetworkAccessManager network;
+    QNetworkRequest out(QUrl(origin + path));
+    out.setRawHeader("Authorization", "Bearer " + device.token().toLatin1());
+    out.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    out.setTransferTimeout(5000);
+    QNetworkReply *reply = method == "GET" ? network.get(out)
+                                           : network.post(out, QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact));
+    QEventLoop wait;
+    QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+    wait.exec();
+    if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariantMap answer = QJsonDocument::fromJson(reply->readAll()).toVariant().toMap();
+    reply->deleteLater();
+    return answer;
+}
+
+class RankedRoadTest : public kovrat::testing::TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        ASSERT_TRUE(server.start({"--google-stand-in", "--queue-intro-ms", "600", "--queue-match-seconds", "3",
+                                  "--ranked-offer-ms", "8000"}))
+            << server.output().toStdString();
+        rank_ready(ana, "Ana_lig");
+        rank_ready(bora, "Bora_lig");
+        for (Device *d : {&ana, &bora}) {
+            d->controller->server_url = server.origin();
+            d->controller->online_from_menu(QStringLiteral("ranked"));
+        }
+        ASSERT_TRUE(until([&] {
+            for (Device *d : {&ana, &bora}) {
+                if (d->controller->screen() != Screen::RANKED || !d->controller->road->ranked.available() ||
+                    d->ranked().standing().isEmpty()) {
+                    return false;
+                }
+            }
+            return true;
+        })) << screen_name(ana.controller->screen()).toStdString();
+    }
+    // Ranked play counts an account linked to Google (the server's stand-in issuer) with a username.
+    void rank_ready(Device &device, const QString &username) {
+        ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.token()));
+        const QVariantMap challenge = request(server.origin(), device, "POST", "/google/challenge", {{"action", "link"}});
+        const QVariantMap issued = request(server.origin(), device, "POST", "/google/stand-in-token",
+                                           {{"client_id", challenge.value("client_id")}, {"nonce", challenge.value("nonce")},
+                                            {"subject", "g-" + username}});
+        int status = 0;
+        request(server.origin(), device, "POST", "/google/complete",
+                {{"nonce", challenge.value("nonce")}, {"id_token", issued.value("id_token")}, {"confirm_recovery", false}},
+                &status);
+        ASSERT_EQ(status, 200);
+        const QVariantMap profile = request(server.origin(), device, "GET", "/profile", {}).value("profile").toMap();
+        request(server.origin(), device, "POST", "/profile", {{"username", username}, {"revision", profile.value("revision")}},
+                &status);
+        ASSERT_EQ(status, 200);
+    }
+    bool until(const std::function<bool()> &done, qint64 limit_ms = 10000) {
+        QElapsedTimer waited;
+        waited.start();
+        qint64 next_frame = 0;
+        while (waited.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (waited.elapsed() >= next_frame) {
+                next_frame += 16;
+                ana.loop.run_frame();
+                bora.loop.run_frame();
+            }
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    ServerProcess server;
+    Device ana;
+    Device bora;
+};
+
+TEST_F(RankedRoadTest, ARankedSearchHoldsTheQueueAndItsResultShowsTheLeagueLine) {
+    QPushButton *search = ana.button("RankedSearch");
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(search->isEnabled());
+    search->click();
+    ASSERT_TRUE(until([&] { return ana.ranked().phase() == u"searching"; }));
+    MatchmakingShell &shell = *ana.controller->queue_shell;
+    EXPECT_FALSE(shell.search->isHidden()) << "the ranked page shows the search overlay";
+
+    // One queue at a time: the quick match page and its search give way to the running ranked search.
+    ana.controller->quick_match_page();
+    EXPECT_EQ(ana.controller->screen(), Screen::RANKED);
+    EXPECT_FALSE(ana.controller->quick_search(1));
+    EXPECT_EQ(ana.controller->pages().status()->text(), QString::fromUtf8(MainController::CANCEL_SEARCH));
+    EXPECT_FALSE(ana.controller->road->queue.active());
+    // Nor does an offline match start meanwhile; the bar keeps the search in view on that page.
+    ana.controller->bot_selection_page();
+    EXPECT_FALSE(shell.bar->isHidden());
+    ana.button("StartBotMatch")->click();
+    EXPECT_FALSE(ana.controller->playing);
+    EXPECT_EQ(ana.controller->pages().status()->text(), QString::fromUtf8(MainController::CANCEL_SEARCH));
+    shell.return_button->click();
+    EXPECT_EQ(ana.controller->screen(), Screen::RANKED) << "the bar leads back to the running search's page";
+
+    bora.button("RankedSearch")->click();
+    ASSERT_TRUE(until([&] { return ana.controller->offer_shown() && bora.controller->offer_shown(); }))
+        << ana.ranked().description().toStdString();
+    EXPECT_EQ(shell.found->mode_caption->text(), QStringLiteral("DERECELİ  ·  1v1"));
+    EXPECT_EQ(shell.found->count_label->text(), QStringLiteral("0 / 2 OYUNCU HAZIR"));
+    for (Device *d : {&ana, &bora}) d->controller->queue_shell->found->accept_button->click();
+    ASSERT_TRUE(until([&] {
+        return ana.controller->screen() == Screen::MATCH_INTRO && bora.controller->screen() == Screen::MATCH_INTRO;
+    }));
+    ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
+    EXPECT_TRUE(ana.controller->match_ranked);
+    ASSERT_TRUE(until([&] { return ana.controller->screen() == Screen::MATCH_RESULT && bora.controller->screen() == Screen::MATCH_RESULT; },
+                      20000));
+    for (Device *d : {&ana, &bora}) {
+        auto *page = d->controller->pages().page()->findChild<ResultPage *>();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(page->ranked_line()) << "a ranked result has its league line";
+        // The line follows the ranked client until the server has counted the match.
+        EXPECT_TRUE(until([&] { return page->ranked_line()->text() == QStringLiteral("YERLEŞTİRME  1 / 5"); }))
+            << page->ranked_line()->text().toStdString();
+        EXPECT_TRUE(page->hero_lines().contains(QStringLiteral("YERLEŞTİRME  1 / 5")));
+        EXPECT_FALSE(page->coin_line()) << "ranked matches earn no quick match coins";
+    }
+    ana.controller->close_result();
+    EXPECT_EQ(ana.controller->screen(), Screen::RANKED) << "a ranked result goes back to the ranked page";
+}
+
+}  // namespace
+}  // namespace kovrat
