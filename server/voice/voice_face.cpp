@@ -209,10 +209,6 @@ void VoiceFace::_publish(const QString &actor, const QVariantMap &message) {
     _send_assignment(room, *lobby);
 }
 
-}  // namespace kovrat::server
-
-namespace kovrat::server {
-
 void VoiceFace::sweep() {
     for (auto room = granted.begin(); room != granted.end();) {
         const RoomHub::Room *state = rooms.room(room.key());
