@@ -58,13 +58,18 @@ Outcome GameServer::_open_storage(ServerDatabase &database, const Settings &sett
     }
     probe.remove();
     const bool sqlite = settings.database.isEmpty();
-    const QString file = sqlite ? QDir(folder).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME)) : settings.database;
+    const QString file = _location(settings);
     if (const Outcome opened = database.open(file); !opened) {
         // A server address may carry a password: only its kind is named.
         const QString where = sqlite ? file : QStringLiteral("at the --database address");
         return Failure{QStringLiteral("database %1 cannot be opened: %2").arg(where, opened.reason())};
     }
     return Done{};
+}
+
+QString GameServer::_location(const Settings &settings) {
+    if (!settings.database.isEmpty()) return settings.database;
+    return QDir(QDir(settings.data_folder).absolutePath()).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME));
 }
 
 quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits) {
@@ -129,7 +134,12 @@ Outcome GameServer::start(const Settings &settings) {
     admission = std::make_unique<AdmissionFace>(tickets);
     setup = std::make_unique<SetupFace>(*context);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
-    rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue);
+    database_worker = std::make_unique<DatabaseWorker>();
+    if (const Outcome opened = database_worker->start(_location(settings)); !opened) {
+        const QString where = settings.database.isEmpty() ? _location(settings) : QStringLiteral("at the --database address");
+        return Failure{QStringLiteral("database %1 cannot be opened by the database worker: %2").arg(where, opened.reason())};
+    }
+    rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue, database_worker.get());
     rooms->hub().set_match_threads(settings.match_threads);
     voice = std::make_unique<VoiceFace>(*sockets, *game_http_server, rooms->hub(), SocialStore(storage.connection()),
                                         settings.voice);

@@ -2,6 +2,7 @@
 
 #include "core/base/result.h"
 #include "server/admission_tickets.h"
+#include "server/database_worker.h"
 #include "server/document_signer.h"
 #include "server/face_context.h"
 #include "server/http_front.h"
@@ -87,6 +88,8 @@ public:
     // The game origin's HTTP server itself, for what the gate does not carry: the WebSocket upgrade route.
     QHttpServer &game_http() { return *game_http_server; }
     ServerDatabase &database() { return storage; }
+    // The thread of its own where the social requests wait on the database; valid once start() ran.
+    DatabaseWorker &worker() { return *database_worker; }
     const DocumentSigner &signer() const { return document_signer; }
     // What the faces use; valid once start() has opened the database.
     FaceContext &face_context() { return *context; }
@@ -102,6 +105,8 @@ public:
 
 private:
     static Outcome _open_storage(ServerDatabase &database, const Settings &settings);
+    // The SQLite file in the data folder, or the --database address.
+    static QString _location(const Settings &settings);
     // Listens on `port` through a front reader bound to `http`; the port, or 0 when it cannot be opened.
     quint16 _listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits);
 
@@ -120,6 +125,8 @@ private:
     std::unique_ptr<AdmissionFace> admission;
     std::unique_ptr<SetupFace> setup;
     std::unique_ptr<SocketFace> sockets;
+    // Before the faces that post to it: it stops after them.
+    std::unique_ptr<DatabaseWorker> database_worker;
     std::unique_ptr<RoomFace> rooms;
     std::unique_ptr<VoiceFace> voice;
     std::unique_ptr<AccountFace> accounts;

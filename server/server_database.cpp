@@ -238,6 +238,12 @@ void ServerDatabase::close() {
     QSqlDatabase::removeDatabase(connection_name);
 }
 
+bool ServerDatabase::begin(QSqlDatabase &database) {
+    if (database.driverName() != QLatin1String("QSQLITE")) return database.transaction();
+    QSqlQuery begin(database);
+    return begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 QSqlDatabase ServerDatabase::connection() const {
     return QSqlDatabase::database(connection_name, false);
 }

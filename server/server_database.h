@@ -56,6 +56,12 @@ public:
     // The connection, for the faces of later concerns and for tests that look at what is stored.
     QSqlDatabase connection() const;
 
+    // Begins a transaction on `database` that may write. The server keeps two connections to its database (its
+    // own and its database worker's): on SQLite a transaction that read and then writes while the other holds
+    // the write lock is refused at once rather than made to wait, so the write lock is taken at the start
+    // (BEGIN IMMEDIATE) and a busy database is waited for. Other databases begin as they do.
+    static bool begin(QSqlDatabase &database);
+
 private:
     bool _open(const QString &location, QString *error);
     bool _migrate(QString *error);

@@ -71,7 +71,8 @@ QVariantMap AccountFace::profile_of(const Account &account, const ServerRequest 
                         {"provider", account.provider},
                         {"linked", account.linked()},
                         {"ranked_eligible", false},
-                        {"name_changes_remaining", account.name_changes},
+                        // No name change is free: a change takes a rename card (ProfileFace).
+                        {"name_changes_remaining", 0},
                         {"revision", account.revision},
                         {"created_at", account.created_at}};
     if (request.header("X-Kovrat-Experience") == "1") {

@@ -1,5 +1,7 @@
 #include "server/accounts/account_store.h"
 
+#include "server/server_database.h"
+
 #include "server/store_failure.h"
 
 #include <QCryptographicHash>
@@ -68,7 +70,7 @@ Account account_of(const QSqlQuery &q) {
 }  // namespace
 
 AccountStore::Transaction::Transaction(QSqlDatabase db) : database(std::move(db)) {
-    open = database.transaction();
+    open = ServerDatabase::begin(database);
 }
 
 AccountStore::Transaction::~Transaction() {

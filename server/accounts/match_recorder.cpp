@@ -2,6 +2,7 @@
 
 #include "core/base/log.h"
 #include "server/accounts/account_face.h"
+#include "server/accounts/bonus_cards.h"
 #include "server/faces/shop_face.h"
 
 namespace kovrat::server {
@@ -63,9 +64,20 @@ QString MatchRecorder::_record(const QVariantMap &result) {
             entry.insert("opponents", opponents);
         }
         const qint64 xp = left ? 0 : outcome == u"win" ? WIN_XP : outcome == u"draw" ? DRAW_XP : LOSS_XP;
-        const qint64 coins = left ? 0 : outcome == u"win" ? WIN_COINS : outcome == u"draw" ? DRAW_COINS : LOSS_COINS;
+        qint64 coins = left ? 0 : outcome == u"win" ? WIN_COINS : outcome == u"draw" ? DRAW_COINS : LOSS_COINS;
         auto account = store.for_actor(it.key(), ended, true);
         if (!account) return {};
+        if (!left) {
+            // The player's active disk card covers every finished match, a victory card only a win.
+            qint64 percent = 0;
+            for (const QString &family : {QStringLiteral("disk"), QStringLiteral("victory")}) {
+                if (family == u"victory" && outcome != u"win") continue;
+                const std::optional<BonusCards::Applied> applied = BonusCards::spend(store, account->id, family);
+                if (!applied) return {};
+                percent += applied->percent;
+            }
+            coins = BonusCards::boosted(coins, percent);
+        }
         const qint64 level_before = AccountFace::level_of(account->total_xp).level;
         account->total_xp += xp;
         account->earned = xp;

@@ -9,7 +9,8 @@ class AccountFace;
 
 // Turns each finished server match (RoomHub::match_finished) into what the accounts keep: one match record per
 // human player (the newest 20 are kept), its experience and coins, a level reward on reaching a new level, and
-// a win on the player card for a matchmade win. All players' changes are one transaction.
+// a win on the player card for a matchmade win. Active bonus cards raise the coins of the matches they cover
+// (BonusCards). All players' changes are one transaction.
 class MatchRecorder {
 public:
     // What one match earns by its outcome; a player who left it earns nothing.

@@ -1,6 +1,7 @@
 #include "server/accounts/ranked_store.h"
 
 #include "core/base/log.h"
+#include "server/accounts/bonus_cards.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -103,6 +104,12 @@ RankedStore::Recorded RankedStore::record(const QString &room, const QString &se
         std::optional<Standing> standing = _load(account->id, season, &stored);
         if (!standing) return Recorded::FAILED;
         standing->marks = marks_after(standing->marks, standing->games, outcome.result);
+        if (standing->games >= PLACEMENTS && (outcome.result == u"win" || outcome.result == u"loss")) {
+            // An active ranked card adds its marks to a win or a loss once the player is placed.
+            const std::optional<BonusCards::Applied> card = BonusCards::spend(accounts, account->id, QStringLiteral("ranked"));
+            if (!card) return Recorded::FAILED;
+            standing->marks = std::clamp<qint64>(standing->marks + card->marks, 0, MAX_MARKS);
+        }
         standing->games = std::min(standing->games + 1, MAX_MARKS);
         if (outcome.result == u"win") standing->wins = std::min(standing->wins + 1, standing->games);
         const bool written =

@@ -21,7 +21,8 @@ public:
     static constexpr qint64 PLACEMENTS = 5;
     // Three marks make a division, four divisions a tier; from MASTER_MARKS on the top tier, without divisions.
     // A placement match places the player: a win moves it a whole division, a draw one mark, a loss nothing.
-    // After the placements a win earns a mark and a loss costs one.
+    // After the placements a win earns a mark and a loss costs one; an active ranked bonus card adds its marks
+    // to either (BonusCards).
     static constexpr qint64 DIVISION_MARKS = 3;
     static constexpr qint64 MASTER_MARKS = 84;
 

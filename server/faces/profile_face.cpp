@@ -79,17 +79,15 @@ ServerReply ProfileFace::_rename(const ServerRequest &request, AccountFace::Call
     const auto taken = store.name_taken(name->toLower(), account->id);
     if (!taken) return ServerReply::error(503, "ACCOUNTS_UNAVAILABLE");
     if (*taken) return ServerReply::error(409, "NAME_TAKEN");
-    // The first name is free; a later change takes the free change, else a rename card the player confirmed.
-    if (!account->username.isEmpty()) {
-        if (account->name_changes > 0) {
-            --account->name_changes;
-        } else if (account->rename_cards <= 0) {
+    // The first name and a change of letter case only are free; any other change of a name spends one rename
+    // card that the player confirmed, as the client's name dialog tells the player before sending.
+    if (!account->username.isEmpty() && name->compare(account->username, Qt::CaseInsensitive) != 0) {
+        if (account->rename_cards <= 0) {
             return ServerReply::error(409, "RENAME_CARD_REQUIRED");
         } else if (!spend_card) {
             return ServerReply::error(409, "RENAME_CARD_CONFIRM");
-        } else {
-            --account->rename_cards;
         }
+        --account->rename_cards;
     }
     account->username = *name;
     ++account->revision;

@@ -9,16 +9,13 @@
 
 namespace kovrat::server {
 
-RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings queue_timings, QObject *parent)
-    : QObject(parent), sockets(socket_face),
+RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings queue_timings,
+                   DatabaseWorker *database_worker, QObject *parent)
+    : QObject(parent), sockets(socket_face), worker(database_worker && database_worker->running() ? database_worker : nullptr),
+      main_store(store),
       rooms([this](const QString &actor, const QVariantMap &message) {
           if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
       }),
-      social(store, rooms,
-             [this](const QString &actor, const QVariantMap &message) {
-                 SocketClient *client = sockets.client_of(actor);
-                 return client && sockets.send(*client, message);
-             }),
       queues(rooms,
              [this](const QString &actor, const QVariantMap &message) {
                  if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
@@ -32,10 +29,36 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
     rooms.set_frame_sender([this](const QString &actor, const RoomHub::SnapshotFrames &frames) {
         if (SocketClient *client = sockets.client_of(actor)) sockets.send_encoded(*client, frames.text, frames.compact);
     });
-    social.online = [this](const QString &actor) { return sockets.client_of(actor) != nullptr; };
-    rooms.chat_blocked = [this](const QString &a, const QString &b) { return social.blocked_either(a, b); };
-    parties.online = [this](const QString &id) { return social.reachable(id); };
-    social.party_invites = [this](const QString &actor) { return parties.invitations_of(actor); };
+    const auto online = [this](const QString &actor) { return sockets.client_of(actor) != nullptr; };
+    if (!worker) {
+        social = std::make_unique<SocialFace>(main_store, rooms, [this](const QString &actor, const QVariantMap &message) {
+            SocketClient *client = sockets.client_of(actor);
+            return client && sockets.send(*client, message);
+        });
+    } else {
+        // Made on the worker, with the worker's connection; what it sends is queued back to the sockets here.
+        worker->run([&] {
+            social = std::make_unique<SocialFace>(SocialStore(worker->connection()), rooms,
+                                                  [this](const QString &actor, const QVariantMap &message) {
+                                                      QMetaObject::invokeMethod(
+                                                          this,
+                                                          [this, actor, message] {
+                                                              if (SocketClient *client = sockets.client_of(actor)) {
+                                                                  sockets.send(*client, message);
+                                                              }
+                                                          },
+                                                          Qt::QueuedConnection);
+                                                      return true;
+                                                  });
+        });
+        social->on_main = [this](const std::function<void()> &call) {
+            QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+        };
+    }
+    social->online = online;
+    rooms.chat_blocked = [this](const QString &a, const QString &b) { return main_store.blocked_either(a, b); };
+    parties.online = [this, online](const QString &id) { return SocialFace::reachable_in(main_store, online, id); };
+    social->party_invites = [this](const QString &actor) { return parties.invitations_of(actor); };
     for (const QString &type : PartyHub::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
             rooms.advance_to(MonotonicClock::msec());
@@ -47,7 +70,8 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
     for (const QString &type : SocialFace::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
             rooms.advance_to(MonotonicClock::msec());
-            social.receive(client.actor, message, MonotonicClock::msec());
+            const qint64 now = MonotonicClock::msec();
+            _to_social([this, actor = client.actor, message, now] { social->receive(actor, message, now); });
         });
     }
     for (const QString &type : rooms.message_types()) {
@@ -69,7 +93,9 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
         rooms.now_ms = std::max(rooms.now_ms, MonotonicClock::msec());
         rooms.input(client.actor, message);
     });
-    connect(&sockets, &SocketFace::admitted, this, [this](const QString &actor) { social.admitted(actor); });
+    connect(&sockets, &SocketFace::admitted, this, [this](const QString &actor) {
+        _to_social([this, actor] { social->admitted(actor); });
+    });
     connect(&sockets, &SocketFace::departed, this, [this](const QString &actor) {
         rooms.advance_to(MonotonicClock::msec());
         rooms.disconnected(actor);
@@ -84,6 +110,20 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
         parties.advance_to(MonotonicClock::msec());
     });
     loop->start(LOOP_INTERVAL_MS);
+}
+
+RoomFace::~RoomFace() {
+    // The social face goes on its own thread, after the requests queued to it; a call of its waiting on this
+    // thread is answered meanwhile.
+    if (worker) worker->stop([this] { social.reset(); }, this);
+}
+
+void RoomFace::_to_social(std::function<void()> call) {
+    if (worker) {
+        worker->post(std::move(call));
+    } else {
+        call();
+    }
 }
 
 }  // namespace kovrat::server

@@ -40,12 +40,30 @@ void SocialFace::_error(const QString &actor, const QString &code) {
     send(actor, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
 }
 
+void SocialFace::_main(const std::function<void()> &call) const {
+    if (on_main) {
+        on_main(call);
+    } else {
+        call();
+    }
+}
+
+QList<bool> SocialFace::_online(const QStringList &actors) const {
+    QList<bool> connected(actors.size(), false);
+    if (!online) return connected;
+    _main([&] {
+        for (qsizetype i = 0; i < actors.size(); ++i) connected[i] = online(actors.at(i));
+    });
+    return connected;
+}
+
 // The people in the actor's room, so that an actor id seen in a room leads to its account.
 QVariantList SocialFace::_players(const QString &actor) const {
     QVariantList players;
-    const RoomHub::Room *room = rooms.room(rooms.room_of(actor));
-    if (!room) return players;
-    const QVariantMap members = room->state.members;
+    QVariantMap members;
+    _main([&] {
+        if (const RoomHub::Room *room = rooms.room(rooms.room_of(actor))) members = room->state.members;
+    });
     for (auto it = members.cbegin(); it != members.cend() && players.size() < MAX_PLAYERS; ++it) {
         const QVariantMap member = it.value().toMap();
         if (it.key() == actor || member.value(MessageKeys::BOT).toBool() || !account_code(it.key())) continue;
@@ -61,19 +79,27 @@ QVariantList SocialFace::_players(const QString &actor) const {
 // Friends as their friends see them now: whether they are connected, and the disc they have in their room,
 // or else the one they last played with.
 QVariantList SocialFace::_friends(const QVariantList &rows) const {
-    QVariantList friends;
-    for (const QVariant &row : rows) {
-        QVariantMap contact = row.toMap();
-        const QString account = contact.value(MessageKeys::ACCOUNT).toString();
-        contact.insert(QStringLiteral("online"), _is_online(account));
-        QVariant skin = contact.value(MessageKeys::SKIN);
-        for (const QString &friend_actor : store.actors_of(account)) {
-            const RoomHub::Room *room = rooms.room(rooms.room_of(friend_actor));
-            if (room && room->state.members.contains(friend_actor)) {
-                skin = room->state.members.value(friend_actor).toMap().value(MessageKeys::DISK_SKIN);
+    QList<QStringList> actors;  // each friend's devices, from the store
+    for (const QVariant &row : rows) actors.append(store.actors_of(row.toMap().value(MessageKeys::ACCOUNT).toString()));
+    QList<bool> connected(rows.size(), false);
+    QList<QVariant> skins;
+    for (const QVariant &row : rows) skins.append(row.toMap().value(MessageKeys::SKIN));
+    _main([&] {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            for (const QString &friend_actor : actors.at(i)) {
+                if (online && online(friend_actor)) connected[i] = true;
+                const RoomHub::Room *room = rooms.room(rooms.room_of(friend_actor));
+                if (room && room->state.members.contains(friend_actor)) {
+                    skins[i] = room->state.members.value(friend_actor).toMap().value(MessageKeys::DISK_SKIN);
+                }
             }
         }
-        contact.insert(MessageKeys::SKIN, catalog.disk(skin));
+    });
+    QVariantList friends;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QVariantMap contact = rows.at(i).toMap();
+        contact.insert(QStringLiteral("online"), connected.at(i));
+        contact.insert(MessageKeys::SKIN, catalog.disk(skins.at(i)));
         friends.append(contact);
     }
     return friends;
@@ -81,15 +107,25 @@ QVariantList SocialFace::_friends(const QVariantList &rows) const {
 
 bool SocialFace::_is_online(const QString &account) const {
     if (!online) return false;
-    for (const QString &actor : store.actors_of(account)) {
+    const QList<bool> connected = _online(store.actors_of(account));
+    return connected.contains(true);
+}
+
+bool SocialFace::reachable_in(const SocialStore &store, const std::function<bool(const QString &)> &online,
+                              const QString &id) {
+    if (!online) return false;
+    for (const QString &actor : store.actors_of(store.account_of(id))) {
         if (online(actor)) return true;
     }
     return false;
 }
 
 void SocialFace::_push_view(const QString &account) {
-    for (const QString &actor : store.actors_of(account)) {
-        if (!online || online(actor)) send(actor, {{MessageKeys::TYPE, MessageKeys::SOCIAL}, {MessageKeys::VIEW, view_of(actor)}});
+    const QStringList actors = store.actors_of(account);
+    const QList<bool> connected = _online(actors);
+    for (qsizetype i = 0; i < actors.size(); ++i) {
+        const QString &actor = actors.at(i);
+        if (!online || connected.at(i)) send(actor, {{MessageKeys::TYPE, MessageKeys::SOCIAL}, {MessageKeys::VIEW, view_of(actor)}});
     }
 }
 
@@ -101,9 +137,12 @@ QVariantMap SocialFace::view_of(const QString &actor) const {
     view.insert(QStringLiteral("players"), _players(actor));
     if (party_invites) {
         // An invitation may name the device or its account.
-        QVariantList invitations = party_invites(actor);
         const QString account = store.account_of(actor);
-        if (invitations.isEmpty() && account != actor) invitations = party_invites(account);
+        QVariantList invitations;
+        _main([&] {
+            invitations = party_invites(actor);
+            if (invitations.isEmpty() && account != actor) invitations = party_invites(account);
+        });
         view.insert(QStringLiteral("party_invites"), invitations);
     }
     return view;
@@ -160,26 +199,45 @@ void SocialFace::_invite(const QString &actor, const QString &target_id, qint64 
     if (!account_code(target) || target == me || store.blocked_either(me, target)) {
         return _error(actor, SocialStore::REJECTED);
     }
-    RoomHub::Room *room = rooms.room(rooms.room_of(actor));
-    if (!room || !room->state.members.contains(actor) || !store.friends(me, target)) {
+    // The room is looked up by its id in each call on the rooms' thread: it may close between two of them.
+    QString room_id;
+    _main([&] {
+        const RoomHub::Room *room = rooms.room(rooms.room_of(actor));
+        if (room && room->state.members.contains(actor)) room_id = room->state.id;
+    });
+    if (room_id.isEmpty() || !store.friends(me, target)) {
         return _error(actor, QStringLiteral("FRIEND_INVITE_REJECTED"));
     }
     if (!_is_online(target)) return _error(actor, QStringLiteral("FRIEND_OFFLINE"));
     if (!invites.allows(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
     // The pass is the one the room's invite links carry, so the room's own rules decide who may hand one out.
-    const double room_now = double(rooms.now_ms) / 1000.0;
-    const QString token = room->state.issue_share(actor, room_now);
+    QString token;
+    _main([&] {
+        RoomHub::Room *room = rooms.room(room_id);
+        if (room && room->state.members.contains(actor)) token = room->state.issue_share(actor, double(rooms.now_ms) / 1000.0);
+    });
     if (token.isEmpty()) return _error(actor, QStringLiteral("FRIEND_INVITE_REJECTED"));
     const qint64 now = wall_clock();
-    const QString code = store.invite_notice(target, me, room->state.id, token, now,
-                                             now + qint64(RoomState::SHARE_SECONDS));
+    const QString code = store.invite_notice(target, me, room_id, token, now, now + qint64(RoomState::SHARE_SECONDS));
     if (!code.isEmpty()) return _error(actor, code);
     invites.record(actor, now_ms);
-    for (const QString &target_actor : store.actors_of(target)) {
-        room->state.add_invite(target_actor);
-        if (!_is_online(target_actor)) continue;
-        send(target_actor, {{MessageKeys::TYPE, MessageKeys::FRIEND_INVITE}, {MessageKeys::ROOM, room->state.id},
-                            {MessageKeys::TOKEN, token}});
+    const QStringList target_actors = store.actors_of(target);
+    QList<QStringList> devices;  // what each target actor stands for when its connection is asked
+    for (const QString &target_actor : target_actors) devices.append(store.actors_of(target_actor));
+    QList<bool> reached(target_actors.size(), false);
+    _main([&] {
+        RoomHub::Room *room = rooms.room(room_id);
+        for (qsizetype i = 0; i < target_actors.size(); ++i) {
+            if (room) room->state.add_invite(target_actors.at(i));
+            for (const QString &device : devices.at(i)) {
+                if (online && online(device)) reached[i] = true;
+            }
+        }
+    });
+    for (qsizetype i = 0; i < target_actors.size(); ++i) {
+        if (!reached.at(i)) continue;
+        send(target_actors.at(i), {{MessageKeys::TYPE, MessageKeys::FRIEND_INVITE}, {MessageKeys::ROOM, room_id},
+                                   {MessageKeys::TOKEN, token}});
     }
     _push_view(target);
 }

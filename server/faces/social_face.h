@@ -22,6 +22,10 @@ class RoomHub;
 // with a pass of that room as its invite links carry. Reports and invitations are rate-limited. After a change
 // both sides get their fresh view when online. A refused request answers {"type": "error", "code": CODE} and
 // changes nothing. When a match starts its players become each other's recent players.
+//
+// The face may live on a thread of its own with a store of its own (the server's database worker): what it
+// needs of the rooms and the sockets it then reads through `on_main`, which runs a call on their thread and
+// waits for it, and its sender only queues the messages for that thread. Nothing there waits on it.
 class SocialFace : public QObject {
     Q_OBJECT
 
@@ -42,7 +46,13 @@ public:
     QVariantMap view_of(const QString &actor) const;
     bool blocked_either(const QString &a, const QString &b) const { return store.blocked_either(a, b); }
     // Whether the actor, or any device of the account, is connected.
-    bool reachable(const QString &id) const { return _is_online(store.account_of(id)); }
+    bool reachable(const QString &id) const { return reachable_in(store, online, id); }
+    // The same through another store: the one of the thread that asks.
+    static bool reachable_in(const SocialStore &store, const std::function<bool(const QString &actor)> &online,
+                             const QString &id);
+
+    // Runs a call where the rooms and the sockets live and waits for it; none: they live on this thread.
+    std::function<void(const std::function<void()> &call)> on_main;
 
     // Whether an actor is connected to this server now; none: nobody is.
     std::function<bool(const QString &actor)> online;
@@ -57,6 +67,9 @@ private:
     void _match_started(const QString &room_id, const QVariantMap &players);
     // Whether any device of the account (or the actor itself) is connected.
     bool _is_online(const QString &account) const;
+    // Which of `actors` are connected, read where the sockets live.
+    QList<bool> _online(const QStringList &actors) const;
+    void _main(const std::function<void()> &call) const;
     // Sends the fresh view to every connected device of the account.
     void _push_view(const QString &account);
     QVariantList _players(const QString &actor) const;

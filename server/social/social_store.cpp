@@ -1,5 +1,7 @@
 #include "server/social/social_store.h"
 
+#include "server/server_database.h"
+
 #include "core/base/strict.h"
 #include "server/social/social_query.h"
 
@@ -31,7 +33,7 @@ bool SocialStore::_finish(bool done) {
 
 void SocialStore::remember_name(const QString &account, const QString &name, qint64 now) {
     if (!account_code(account) || name.isEmpty()) return;
-    db.transaction();
+    ServerDatabase::begin(db);
     _exec(QStringLiteral("DELETE FROM social_names WHERE account = ?"), {account});
     _exec(QStringLiteral("INSERT INTO social_names (account, name, updated_at) VALUES (?, ?, ?)"), {account, name, now});
     db.commit();
@@ -110,7 +112,7 @@ QString SocialStore::request(const QString &sender, const QString &target, qint6
         _count(QStringLiteral("SELECT COUNT(*) FROM social_requests WHERE target = ?"), {target}) >= MAX_LIST) {
         return REJECTED;
     }
-    db.transaction();
+    ServerDatabase::begin(db);
     // Asking again refreshes the request; its target is notified once while it stays unanswered.
     const bool done =
         _exec(QStringLiteral("DELETE FROM social_requests WHERE sender = ? AND target = ?"), {sender, target}) &&
@@ -131,7 +133,7 @@ QString SocialStore::accept(const QString &account, const QString &sender, qint6
         _count(QStringLiteral("SELECT COUNT(*) FROM social_friends WHERE account = ?"), {sender}) >= MAX_LIST) {
         return REJECTED;
     }
-    db.transaction();
+    ServerDatabase::begin(db);
     const bool done =
         _exec(QStringLiteral("DELETE FROM social_requests WHERE (sender = ? AND target = ?) OR (sender = ? AND target = ?)"),
               {sender, account, account, sender}) &&
@@ -145,7 +147,7 @@ QString SocialStore::accept(const QString &account, const QString &sender, qint6
 
 QString SocialStore::remove(const QString &account, const QString &other) {
     if (!account_code(account) || !account_code(other)) return REJECTED;
-    db.transaction();
+    ServerDatabase::begin(db);
     _exec(QStringLiteral("DELETE FROM social_requests WHERE (sender = ? AND target = ?) OR (sender = ? AND target = ?)"),
           {account, other, other, account});
     _exec(QStringLiteral("DELETE FROM social_friends WHERE (account = ? AND friend = ?) OR (account = ? AND friend = ?)"),
@@ -192,7 +194,7 @@ QString SocialStore::report(const QString &reporter, const QString &target, cons
     if (!again && _count(QStringLiteral("SELECT COUNT(*) FROM social_reports WHERE reporter = ?"), {reporter}) >= MAX_LIST) {
         return REJECTED;
     }
-    db.transaction();
+    ServerDatabase::begin(db);
     const bool done =
         _exec(QStringLiteral("DELETE FROM social_reports WHERE reporter = ? AND target = ? AND reason = ?"),
               {reporter, target, reason}) &&
@@ -222,7 +224,7 @@ void SocialStore::record_match(const QList<RecentPlayers::Player> &players, qint
         if (account_code(player.account)) accounts.append(player);
     }
     if (accounts.isEmpty()) return;
-    db.transaction();
+    ServerDatabase::begin(db);
     _finish(recent.record(accounts, now));
 }
 

@@ -10,6 +10,7 @@
 #include "kit/ui/ui_tree.h"
 #include "kit/ui/widget_look.h"
 #include "market/cosmetic_showcase.h"
+#include "market/inventory_card.h"
 #include "market/market_preview_dialog.h"
 
 #include <QGridLayout>
@@ -84,8 +85,8 @@ void ChestRewardScreen::reveal(const QString &kind, const QString &item, const Q
         stack->addWidget(new Token(PackagedImage::load(QString::fromLatin1(CurrencyUI::ICON), QSize(256, 256))), 0, 0);
         line = QStringLiteral("Bakiyene eklendi");
     } else if (card) {
-        // A card's artwork; an id without one leaves the stage empty.
-        stack->addWidget(new Token(PackagedImage::load(QStringLiteral("assets/ui/inventory/%1.svg").arg(item), QSize(256, 256))), 0, 0);
+        // The card's inventory picture; an id without one leaves the stage empty.
+        stack->addWidget(new Token(InventoryCard::item_texture(item)), 0, 0);
         line = QStringLiteral("Envanterine eklendi");
     } else {
         auto *art = new ProductArt(market);

@@ -3,6 +3,8 @@
 #include "kit/ui/app_style.h"
 #include "kit/ui/safe_margin.h"
 #include "kit/ui/widget_look.h"
+#include "market/inventory_card.h"
+#include "market/item_artwork.h"
 #include "services/server_profile.h"
 
 #include <QHBoxLayout>
@@ -24,6 +26,19 @@ QLabel *text(QBoxLayout *parent, const QString &value, int size, const QColor &c
     WidgetLook::set_text(label, color, size, size >= 24 ? QString::fromLatin1(AppStyle::FONT) : QString());
     parent->addWidget(label);
     return label;
+}
+
+// The picture in grey, its transparency kept.
+QImage greyed(const QImage &image) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int grey = qGray(row[x]);
+            row[x] = qRgba(grey, grey, grey, qAlpha(row[x]));
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -89,12 +104,14 @@ ProfileNameDialog::ProfileNameDialog(const QString &name, qint64 cards, QWidget 
     text(body, QStringLiteral("3–20 karakter · A–Z, 0–9 veya _"), 15, MUTED);
 
     if (renaming) {
-        // The card's picture: a small gold ticket, greyed while the player has none.
-        auto *art = new QLabel(QStringLiteral("Aa"));
-        art->setAlignment(Qt::AlignCenter);
-        const QColor tint = stock > 0 ? AppStyle::GOLD : QColor(0x6b, 0x74, 0x7c);
+        // The card's inventory picture, greyed while the player has none.
+        auto *art = new ItemArtwork;
+        art->setObjectName(QStringLiteral("RenameCardArt"));
+        art->setMinimumSize(96, 96);
+        QImage picture = InventoryCard::item_texture(QStringLiteral("rename_card"));
+        if (stock <= 0) picture = greyed(picture);
+        art->set_picture(picture);
         art->setProperty("greyed", stock <= 0);
-        WidgetLook::set_text(art, tint, 40, QString::fromLatin1(AppStyle::FONT));
         show_product(art, CARD_TITLE, QStringLiteral("×%1").arg(stock));
         if (stock <= 0) {
             shop_button = new QPushButton(QStringLiteral("MARKETE GİT"));

@@ -7,6 +7,9 @@
 #include "kit/ui/boutique_style.h"
 #include "kit/ui/currency_ui.h"
 #include "kit/ui/widget_look.h"
+#include "market/inventory_card.h"
+#include "market/mission_progress_view.h"
+#include "pages/shop_shelves.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,8 +34,8 @@ qint64 number(const QVariantMap &map, const char *key) { return map.value(QLatin
 
 }  // namespace
 
-const QStringList ShopActivityPage::SHOP_TABS{"chest", "disks", "hearts"};
-const QStringList ShopActivityPage::INVENTORY_TABS{"inventory"};
+const QStringList ShopActivityPage::SHOP_TABS{"chest", "boosts", "profile_cards", "disks", "hearts"};
+const QStringList ShopActivityPage::INVENTORY_TABS{"inventory", "bonus_inventory", "profile_inventory"};
 
 ShopActivityPage::ShopActivityPage(const RemoteMarket &remote, QVBoxLayout *page_column, const QString &tab,
                                    bool from_home, QObject *parent)
@@ -52,6 +55,15 @@ QString ShopActivityPage::page_title(const QString &tab) {
     if (tab == u"missions") return QStringLiteral("GÖREVLER");
     if (INVENTORY_TABS.contains(tab)) return QStringLiteral("ENVANTER");
     return QStringLiteral("MARKET");
+}
+
+QString ShopActivityPage::tab_label(const QString &tab) {
+    if (tab == u"chest" || tab == u"inventory") return QStringLiteral("SANDIKLAR");
+    if (tab == u"boosts" || tab == u"bonus_inventory") return QStringLiteral("BONUS KARTLARI");
+    if (tab == u"profile_cards" || tab == u"profile_inventory") return QStringLiteral("PROFİL KARTLARI");
+    if (tab == u"disks") return QStringLiteral("SAFLAŞTIRILMIŞ DİSK");
+    if (tab == u"hearts") return QStringLiteral("DİSK KALBİ");
+    return QString();
 }
 
 QString ShopActivityPage::shop_price_label(const QVariantMap &prices) {
@@ -89,15 +101,7 @@ QVariantMap ShopActivityPage::shop_options(const QVariantMap &reply, const QStri
 QString ShopActivityPage::prize_name(const RemoteMarket &remote, const QString &kind, const QString &id) {
     if (kind == u"disk_pieces") return CurrencyUI::price(id.toLongLong());
     if (kind == u"card") return QStringLiteral("İsim Değiştirme Kartı");
-    if (kind == u"bonus") {
-        static const QHash<QString, QString> BONUS{{"disk", "Disk Desteği"},
-                                                   {"victory", "Zafer Desteği"},
-                                                   {"ranked", "Dereceli İşaret Desteği"},
-                                                   {"disk_pro", "Disk Desteği+"},
-                                                   {"victory_pro", "Zafer Desteği+"},
-                                                   {"ranked_pro", "Dereceli İşaret Desteği+"}};
-        return BONUS.value(id, QStringLiteral("Bonus kartı"));
-    }
+    if (kind == u"bonus") return ShopShelves::bonus_title(id);
     const CosmeticCatalog catalog(remote);
     const QStringList ids = catalog.style_ids(kind);
     const qsizetype at = ids.indexOf(id);
@@ -125,14 +129,8 @@ void ShopActivityPage::draw_tabs() {
         }
         row->addWidget(button);
     };
-    if (inventory) {
-        add(QStringLiteral("SANDIKLAR"), QStringLiteral("inventory"));
-    } else {
-        add(QStringLiteral("ÜRÜNLER"), QStringLiteral("market"));
-        add(QStringLiteral("SANDIKLAR"), QStringLiteral("chest"));
-        add(QStringLiteral("SAFLAŞTIRILMIŞ DİSK"), QStringLiteral("disks"));
-        add(QStringLiteral("DİSK KALBİ"), QStringLiteral("hearts"));
-    }
+    if (!inventory) add(QStringLiteral("ÜRÜNLER"), QStringLiteral("market"));
+    for (const QString &tab : inventory ? INVENTORY_TABS : SHOP_TABS) add(tab_label(tab), tab);
     row->addStretch(1);
     if (!inventory) {
         auto *badges = new QWidget;
@@ -150,7 +148,7 @@ void ShopActivityPage::draw_store(qint64 coins, qint64 hearts) {
     if (hearts_label) hearts_label->setText(QString::number(hearts));
     QGridLayout *grid = _grid(1);
     const bool disks = current == u"disks";
-    _card(grid, 0, 1, QStringLiteral("CurrencyPurchaseUnavailable"),
+    _card(grid, 0, 1, QStringLiteral("CurrencyPurchaseUnavailable"), disks ? QStringLiteral("disk") : QStringLiteral("hearts_starter"),
           disks ? QStringLiteral("Saflaştırılmış Disk") : QStringLiteral("Disk Kalbi"),
           QStringLiteral("Gerçek para ile satın alma henüz açılmadı."));
 }
@@ -172,16 +170,16 @@ QGridLayout *ShopActivityPage::_grid(int columns) {
     return grid;
 }
 
-QVBoxLayout *ShopActivityPage::_card(QGridLayout *grid, int index, int columns, const QString &name,
-                                     const QString &title, const QString &detail) {
-    auto *card = new QWidget;
-    card->setObjectName(name);
-    WidgetLook::set_panel(card, BoutiqueStyle::plate());
-    auto *inside = new QVBoxLayout(card);
-    line(inside, title, 24, BoutiqueStyle::TEXT)->setObjectName(QStringLiteral("CardTitle"));
-    if (!detail.isEmpty()) line(inside, detail, 16, BoutiqueStyle::MUTED)->setObjectName(QStringLiteral("CardDetail"));
+QVBoxLayout *ShopActivityPage::_card(QGridLayout *grid, int index, int columns, const QString &name, const QString &kind,
+                                     const QString &title, const QString &detail, bool tall) {
+    auto *card = new InventoryCard;
     grid->addWidget(card, index / columns, index % columns);
-    return inside;
+    card->configure(kind, title, detail, tall);
+    card->setObjectName(name);
+    card->title_label->setObjectName(QStringLiteral("CardTitle"));
+    card->subtitle_label->setObjectName(QStringLiteral("CardDetail"));
+    card->subtitle_label->setVisible(!detail.isEmpty());
+    return static_cast<QVBoxLayout *>(card->layout());
 }
 
 void ShopActivityPage::render(const QVariantMap &reply) {
@@ -191,6 +189,13 @@ void ShopActivityPage::render(const QVariantMap &reply) {
         _render_missions(reply);
     } else if (current == u"chest" || current == u"inventory") {
         _render_chests(reply);
+    } else if (ShopShelves::draws(current)) {
+        auto *shelves = new ShopShelves(column, current, this);
+        connect(shelves, &ShopShelves::buy_requested, this, &ShopActivityPage::extra_requested);
+        connect(shelves, &ShopShelves::confirm_requested, this, &ShopActivityPage::confirm_requested);
+        connect(shelves, &ShopShelves::rename_requested, this, &ShopActivityPage::rename_requested);
+        connect(shelves, &ShopShelves::tab_requested, this, [this](const QString &tab) { emit tab_requested(tab, home); });
+        shelves->render(reply, reply.value(QStringLiteral("account")).toString());
     }
 }
 
@@ -199,39 +204,20 @@ void ShopActivityPage::render(const QVariantMap &reply) {
 
 void ShopActivityPage::_render_missions(const QVariantMap &reply) {
     line(column, QStringLiteral("Normal eşleşme"), 16, BoutiqueStyle::MUTED);
-    QGridLayout *grid = _grid(2);
-    static const QHash<QString, QString> TASKS{{"goals", "Gol at"}, {"contributions", "Maç tamamla"}, {"wins", "Maç kazan"}};
+    auto *grid = new QGridLayout;
+    grid->setSpacing(14);
+    column->addLayout(grid);
     int index = 0;
     for (const char *group : {"daily", "weekly"}) {
         const QString kind = QString::fromLatin1(group);
-        const QVariantMap progress = reply.value("mission_progress").toMap().value(kind).toMap();
         QVariantList missions;
         for (const QVariant &mission : reply.value("missions").toList()) {
             if (mission.toMap().value("kind") == kind) missions.append(mission);
         }
-        qint64 percent = 0;
-        if (progress.contains("percent")) {
-            percent = number(progress, "percent");
-        } else {
-            double sum = 0.0;
-            for (const QVariant &mission : missions) {
-                sum += double(number(mission.toMap(), "progress")) / double(std::max<qint64>(1, number(mission.toMap(), "target")));
-            }
-            percent = qint64(100.0 * sum / double(std::max<qsizetype>(1, missions.size())));
-        }
-        QVBoxLayout *card = _card(grid, index++, 2, kind == u"daily" ? QStringLiteral("DailyMissions") : QStringLiteral("WeeklyMissions"),
-                                  kind == u"daily" ? QStringLiteral("Günlük görevler") : QStringLiteral("Haftalık görevler"),
-                                  QString());
-        line(card, u'%' + QString::number(percent), 28, kind == u"daily" ? BoutiqueStyle::CYAN : BoutiqueStyle::GOLD)
-            ->setObjectName(QStringLiteral("MissionPercent"));
-        for (const QVariant &value : missions) {
-            const QVariantMap mission = value.toMap();
-            const QString metric = mission.value("metric").toString();
-            line(card,
-                 QStringLiteral("%1  ·  %2 / %3").arg(TASKS.value(metric, metric)).arg(number(mission, "progress")).arg(number(mission, "target")),
-                 17, BoutiqueStyle::TEXT)
-                ->setObjectName(QStringLiteral("MissionRow"));
-        }
+        auto *view = new MissionProgressView;
+        view->setObjectName(kind == u"daily" ? QStringLiteral("DailyMissions") : QStringLiteral("WeeklyMissions"));
+        grid->addWidget(view, 0, index++);
+        view->configure(kind, missions, reply.value("mission_progress").toMap().value(kind).toMap());
     }
 }
 
@@ -288,7 +274,8 @@ void ShopActivityPage::_render_chests(const QVariantMap &reply) {
         }
         offers = held;
         if (offers.isEmpty()) {
-            _card(_grid(1), 0, 1, QStringLiteral("NoChests"), QStringLiteral("Sandıklar"), QStringLiteral("Henüz sandığın yok"));
+            _card(_grid(1), 0, 1, QStringLiteral("NoChests"), QStringLiteral("chest"), QStringLiteral("Sandıklar"),
+                  QStringLiteral("Henüz sandığın yok"), true);
             return;
         }
     }
@@ -315,7 +302,7 @@ void ShopActivityPage::_render_chests(const QVariantMap &reply) {
             }
         }
         const QString title = chest_name(kind);
-        QVBoxLayout *card = _card(grid, index++, columns, QStringLiteral("ChestCard_") + kind, title, detail);
+        QVBoxLayout *card = _card(grid, index++, columns, QStringLiteral("ChestCard_") + kind, kind, title, detail);
         auto *actions = new QHBoxLayout;
         if (owned) {
             auto *open = new QPushButton(QStringLiteral("SANDIĞI AÇ"));

@@ -15,9 +15,10 @@ namespace kovrat {
 
 class RemoteMarket;
 
-// The shop's activity page: one tab at a time ("missions", "chest", "disks", "hearts", "inventory") drawn
+// The shop's activity page: one tab at a time (missions, the shop tabs and the inventory tabs) drawn
 // into the page frame it is given, from a validated activity reply (ShopActivityReply). It shows and asks:
-// buying or opening a chest and the tab buttons are signals that the controller confirms and sends.
+// buying or opening a chest and the tab buttons are signals that the controller confirms and sends. The
+// boost, bonus-card and rename-card tabs are drawn on shelves (ShopShelves), whose signals pass through here.
 //
 // The odds of a chest are the server's: each tier's chance is its weight over the offer's total, less the
 // rename card's chance in tenths of a percent as the reply gives it.
@@ -33,6 +34,7 @@ public:
 
     static QString chest_name(const QString &kind);
     static QString page_title(const QString &tab);
+    static QString tab_label(const QString &tab);
     // The odds lines of a chest offer, in order.
     static QStringList chest_odds_rows(const QVariantMap &offer);
     static QString shop_price_label(const QVariantMap &prices);
@@ -63,13 +65,21 @@ signals:
                        const QVariantMap &offer);
     // An owned chest to open (the operation's "open_owned" is filled with the request id on confirmation).
     void open_requested(const QString &title, const QString &detail, const QVariantMap &operation);
+    // A boost card or the rename card on sale: the review's title and text, the operation and its ShopRetail.
+    void extra_requested(const QString &title, const QString &text, const QVariantMap &operation,
+                         const QVariantMap &retail);
+    // A bonus card switched on or off (plain confirmation).
+    void confirm_requested(const QString &title, const QString &text, const QVariantMap &operation);
+    // An owned rename card is to be used: the name dialog.
+    void rename_requested();
     // The reply named a prize: kind, id and its display name.
     void prize_shown(const QString &kind, const QString &item, const QString &name);
 
 private:
     QGridLayout *_grid(int columns);
-    QVBoxLayout *_card(QGridLayout *grid, int index, int columns, const QString &name, const QString &title,
-                       const QString &detail);
+    // An item card (InventoryCard) with the item's picture; its column, for the actions and notes below.
+    QVBoxLayout *_card(QGridLayout *grid, int index, int columns, const QString &name, const QString &kind,
+                       const QString &title, const QString &detail, bool tall = false);
     void _render_missions(const QVariantMap &reply);
     void _render_chests(const QVariantMap &reply);
 

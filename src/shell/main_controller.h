@@ -313,6 +313,9 @@ public:
                             const QString &owner, const QVariantMap &retail = {}, const QVariantMap &offer = {});
     // The body of a shop request, its keys in the documented order.
     static QByteArray shop_body(const QVariantMap &payload);
+    // The shelves' buttons of an activity page (main_controller_shelves.cpp): boosts and rename cards to buy,
+    // bonus cards to switch, an owned rename card to use.
+    void wire_shop_shelves(ShopActivityPage *page);
 
     // Voice controls (main_controller_rooms.cpp): the lobby's voice block and the two toggles that it and the
     // match HUD share.

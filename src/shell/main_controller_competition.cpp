@@ -39,7 +39,9 @@ QuickMatchClient &MainController::current_queue() {
 
 void MainController::ranked_page() {
     QuickMatchRoad *online = online_road();
-    if (online->queue.active() || online->queue.awaiting_room()) {
+    // One queue at a time: a running quick match search keeps its own page (were both running, each keeps its own).
+    const bool ranked_busy = online->ranked.active() || online->ranked.awaiting_room();
+    if ((online->queue.active() || online->queue.awaiting_room()) && !ranked_busy) {
         quick_match_page();
         return;
     }
@@ -73,7 +75,8 @@ void MainController::update_ranked() {
     update_queue_shell();
     if (road && router.screen() == Screen::MATCH_RESULT && result_view) result_view->set_ranked_line(road->ranked.result_text());
     // A quick match page left behind by a search of the other queue follows that search.
-    if (road && router.screen() == Screen::QUICK_MATCH && (road->ranked.active() || road->ranked.awaiting_room()) && !playing) {
+    if (road && router.screen() == Screen::QUICK_MATCH && (road->ranked.active() || road->ranked.awaiting_room()) &&
+        !road->queue.active() && !road->queue.awaiting_room() && !playing) {
         ranked_page();
         return;
     }

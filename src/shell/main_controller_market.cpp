@@ -123,8 +123,7 @@ void MainController::market_page(bool collection_only) {
     connect(page, &MarketScreen::back_requested, this, &MainController::menu);
     connect(page, &MarketScreen::chest_requested, this, [this] { shop_activity_page(QStringLiteral("chest")); });
     connect(page, &MarketScreen::hearts_requested, this, [this] { shop_activity_page(QStringLiteral("hearts")); });
-    // The boost shelves are not built yet; until they are, the market says so.
-    connect(page, &MarketScreen::bonuses_requested, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
+    connect(page, &MarketScreen::bonuses_requested, this, [this] { shop_activity_page(QStringLiteral("boosts")); });
     refresh_wallet();
 }
 
@@ -299,6 +298,7 @@ void MainController::shop_activity_page(const QString &tab, bool from_home) {
     auto *page = new ShopActivityPage(market, frame.page, tab, from_home, frame.root);
     activity_page = page;
     page->draw_tabs();
+    wire_shop_shelves(page);
     connect(page, &ShopActivityPage::tab_requested, this,
             [this](const QString &next, bool home) { shop_activity_page(next, home); });
     connect(page, &ShopActivityPage::market_requested, this, [this] { market_page(false); });

@@ -487,8 +487,7 @@ void MainController::open_profile_name_dialog() {
         if (client->busy) return;
         client->rename(server_url, account_identity(), name, spend);
     });
-    // The shop's rename cards are not in this build yet: the dialog closes and says so.
-    connect(dialog, &ProfileNameDialog::shop_requested, this, [this] { message(QString::fromUtf8(ONLINE_MISSING)); });
+    connect(dialog, &ProfileNameDialog::shop_requested, this, [this] { shop_activity_page(QStringLiteral("profile_cards")); });
     dialog->open_form();
 }
 

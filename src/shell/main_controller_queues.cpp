@@ -101,8 +101,9 @@ void MainController::update_queue_shell() {
 
 void MainController::quick_match_page() {
     QuickMatchRoad *online = online_road();
-    // One queue at a time: a running ranked search keeps its own page.
-    if (online->ranked.active() || online->ranked.awaiting_room()) {
+    // One queue at a time: a running ranked search keeps its own page (were both running, each keeps its own).
+    const bool quick_busy = online->queue.active() || online->queue.awaiting_room();
+    if ((online->ranked.active() || online->ranked.awaiting_room()) && !quick_busy) {
         ranked_page();
         return;
     }
@@ -203,7 +204,8 @@ void MainController::update_quick_match() {
         return;
     }
     // A ranked page left behind by a search of the other queue (a party's) follows that search.
-    if (router.screen() == Screen::RANKED && (queue.active() || queue.awaiting_room()) && !playing) {
+    if (router.screen() == Screen::RANKED && (queue.active() || queue.awaiting_room()) && !road->ranked.active() &&
+        !road->ranked.awaiting_room() && !playing) {
         quick_match_page();
         return;
     }

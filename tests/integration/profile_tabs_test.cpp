@@ -201,8 +201,6 @@ TEST_F(ProfileTabsTest, RenamingSpendsACardAndRefusalsStayOnTheDialog) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(open);
 
-    // This server also grants a free change; spent already, only the cards are left.
-    set_column("name_changes", 0);
     set_column("rename_cards", 2);
     controller->set_profile_tab("sync");
     ASSERT_TRUE(until([&] { return idle() && controller->current_profile().value("rename_cards") == 2; }));

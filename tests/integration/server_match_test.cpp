@@ -15,6 +15,8 @@
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
 #include "support/admission.h"
+#include "support/headless_server_client.h"
+#include "support/scripted_attacker.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
 
@@ -43,90 +45,8 @@ namespace {
 
 using kovrat::testing::ServerProcess;
 
-// A scripted attacker, steered by the last state the server sent: to a spot behind the ball on the line to the
-// goal its team attacks (round the ball, wide of it, when the disc stands between ball and goal), then through
-// the ball along that line; the shot button once the ball lies straight ahead in reach and near enough to the
-// goal that its goal adds no replay to the celebration.
-struct Attacker {
-    static constexpr float DAMPING_SECONDS = 0.15f;
-    qint64 shots = 0;
-
-    InputCommand command(const MatchSimulation &sim, const QString &actor, qint64 seq) {
-        const PlayerState *own = sim.players.find(actor);
-        if (!own) return {};
-        const float contact = float(GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS);
-        const float end = sim.field.x / 2.0f;
-        const float forward = own->team == 0 ? 1.0f : -1.0f;
-        const Vec2 goal(forward * (end + 1.0f), 0.0f);
-        // A goal shot from farther than 0.4 of the field's length adds a replay to the celebration.
-        const float shooting_range = 0.35f * sim.field.x;
-        const Vec2 ball = sim.ball;
-        const Vec2 line = (goal - ball).normalized();
-        const Vec2 to_ball = ball - own->position;
-        const float distance = to_ball.length();
-        const float alignment = distance > 0.0f ? to_ball.dot(line) / distance : 0.0f;
-        Vec2 target;
-        if (alignment > 0.92f) {
-            target = ball - line * (contact * 0.5f);
-            if (alignment > 0.97f && distance < contact + 0.25f && end - forward * ball.x < shooting_range) {
-                shots += 1;
-            }
-        } else if (to_ball.dot(line) >= 0.0f) {
-            target = ball - line * (contact + 1.5f);
-        } else {
-            // Between the ball and the goal: round the ball on the disc's own side, wide of it.
-            const Vec2 side(-line.y, line.x);
-            const float sign = (own->position - ball).dot(side) >= 0.0f ? 1.0f : -1.0f;
-            target = ball + side * (sign * (contact + 1.0f)) - line * (contact + 1.0f);
-        }
-        // Toward the target, less the disc's own speed across it, so that the disc does not swing past it.
-        const Vec2 steer = (target - own->position) - own->velocity * DAMPING_SECONDS;
-        return InputCommand::of(seq, steer.normalized(), 0.0, false, shots);
-    }
-};
-
-// One headless client of the real server: its own device key, socket transport, room service and, once the
-// match starts, the server authority.
-struct Client {
-    QTemporaryDir folder;
-    DeviceKey key;
-    DedicatedTransport transport;
-    RemoteMarket market;
-    DedicatedLobbyService lobby{market};
-    std::unique_ptr<DedicatedAuthority> authority;
-    QStringList failures;
-    QList<QVariantMap> snapshots;
-    qint64 seq = 0;
-
-    Client() {
-        key.load_or_create(folder.filePath("device.key"));
-        lobby.setup(&transport);
-        QObject::connect(&lobby, &ILobbyService::failed, [this](const QString &r) { failures.append(r); });
-    }
-    QString actor() const { return DeviceKey::actor_of(key.public_der()); }
-
-    // POST /auth with a fresh connect token, then the socket with the ticket.
-    bool connect_to(const ServerProcess &server) {
-        const QString ticket = kovrat::testing::admission_ticket(
-            server.origin(), ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()));
-        const QString url = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port());
-        return transport.connect_server(url, ticket) == NetError::OK;
-    }
-    void update() {
-        transport.update();
-        lobby.update();
-        if (authority) authority->update();
-    }
-    void open_match() {
-        authority = std::make_unique<DedicatedAuthority>();
-        authority->setup(&transport, actor(), lobby.view);
-        QObject::connect(authority.get(), &IGameAuthority::state_received,
-                         [this](const MatchSnapshot &state) { snapshots.append(state.to_map()); });
-    }
-    bool send_input(Vec2 move) {
-        return authority && authority->submit_input(actor(), InputCommand::of(++seq, move, 0.0, false));
-    }
-};
+using Attacker = kovrat::testing::ScriptedAttacker;
+using Client = kovrat::testing::HeadlessServerClient;
 
 class ServerMatchTest : public ::testing::Test {
 protected:

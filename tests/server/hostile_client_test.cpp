@@ -61,7 +61,11 @@ TEST_F(HostileClientTest, AFloodOfAnyMessageTypeIsRefusedPastItsBudgetThenClosed
         EXPECT_EQ(socket->closeCode(), QWebSocketProtocol::CloseCode(SocketFace::CLOSE_POLICY));
         EXPECT_EQ(socket->closeReason(), QStringLiteral("RATE_LIMIT"));
         const int answered = count("social") + count("pong") + count("error", "UNKNOWN_TYPE");
-        EXPECT_GE(answered, c.burst);
+        // Social requests are answered from the database worker: answers it writes after the close are not
+        // delivered. The others are answered before the socket reads on.
+        if (QLatin1String(c.type) != QLatin1String("social_get")) {
+            EXPECT_GE(answered, c.burst);
+        }
         EXPECT_LE(answered, c.burst + 2) << "only the budget's messages are served";
         EXPECT_GE(count("error", "RATE_LIMIT"), 1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !server.socket_face().client_of(actor); }, 5000));

@@ -4,6 +4,8 @@
 #include "server/faces/diagnostics_face.h"
 #include "server/faces/player_card_face.h"
 
+#include <QSqlQuery>
+
 namespace kovrat::server {
 namespace {
 
@@ -60,6 +62,59 @@ TEST_P(MatchRecordsTest, AFinishedMatchIsRecordedAndRewardedForEachPlayer) {
     EXPECT_EQ(wallet.value("coins"), MatchRecorder::WIN_COINS + AccountFace::level_disks(2));
     EXPECT_EQ(card().value("wins"), 1);
     EXPECT_EQ(card(&second_key).value("wins"), 0);
+}
+
+TEST_P(MatchRecordsTest, ActiveBonusCardsRaiseTheCoinsOfTheMatchesTheyCover) {
+    const QString red = profile().value("account_id").toString();
+    const QString blue = profile(&second_key).value("account_id").toString();
+    const auto give = [&](const QString &account, char id, const char *kind, bool active, qint64 remaining, qint64 at) {
+        ASSERT_TRUE(server.account_face().store().run(
+            "INSERT INTO shop_bonus_cards (id, account, kind, active, remaining, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+            {QString(32, QLatin1Char(id)), account, kind, active ? 1 : 0, remaining, at}));
+    };
+    give(red, '1', "disk", true, 2, 1);
+    give(red, '2', "victory_pro", true, 1, 2);
+    give(red, '3', "disk_pro", false, 10, 3);
+    give(blue, '4', "disk", true, 5, 4);
+    const auto coins_of = [&](const QString &result, const DeviceKey &device) -> qint64 {
+        for (const QVariant &reward : json(post("/shop", {{"get", true}, {"wallet_v", 3}}, &device)).value("rewards").toList()) {
+            if (reward.toMap().value("match") == result) return reward.toMap().value("coins").toLongLong();
+        }
+        return -1;
+    };
+    const auto remaining = [&](char id) -> qint64 {
+        auto query = server.account_face().store().run("SELECT remaining FROM shop_bonus_cards WHERE id = ?",
+                                                       {QString(32, QLatin1Char(id))});
+        return query && query->next() ? query->value(0).toLongLong() : -1;
+    };
+    struct Match {
+        qint64 red, blue;
+        bool blue_left;
+        qint64 red_coins, blue_coins;
+        const char *why;
+    };
+    const Match games[] = {
+        // 60 + 25 % (disk) + 50 % (victory+); the loser's disk card pays 25 % of 15.
+        {2, 1, false, 60 + 15 + 30, 15 + 3, "a win takes both families"},
+        // The victory card is spent; the disk card pays on a loss; a player who left earns and spends nothing.
+        {0, 1, true, 15 + 3, 0, "a loss takes only the disk family"},
+        {1, 0, false, 60, 15 + 3, "spent cards are gone, a waiting card pays nothing"},
+    };
+    for (const Match &game : games) {
+        const QString result = play(game.red, game.blue, game.blue_left);
+        ASSERT_EQ(result.size(), 32);
+        EXPECT_EQ(coins_of(result, key), game.red_coins) << game.why;
+        EXPECT_EQ(coins_of(result, second_key), game.blue_coins) << game.why;
+        EXPECT_LE(profile().value("experience").toMap().value("earned").toLongLong(), MatchRecorder::WIN_XP)
+            << "experience is not boosted";
+    }
+    EXPECT_EQ(remaining('1'), -1);
+    EXPECT_EQ(remaining('2'), -1);
+    EXPECT_EQ(remaining('3'), 10);
+    EXPECT_EQ(remaining('4'), 3) << "the match blue left cost no card match";
+    const QVariantList shown = json(post("/shop", {{"activity", true}})).value("bonus_cards").toList();
+    ASSERT_EQ(shown.size(), 1) << "the shop lists only the cards left";
+    EXPECT_EQ(shown.first().toMap().value("kind"), "disk_pro");
 }
 
 TEST_P(MatchRecordsTest, APlayerWhoLeftLosesWhateverTheScoreAndOnlyTwentyAreKept) {

@@ -29,7 +29,7 @@ TEST_P(ProfileFaceTest, AFirstSeenDeviceGetsAGuestAccountOfItsOwnCode) {
     EXPECT_EQ(first.value("linked"), false);
     EXPECT_EQ(first.value("ranked_eligible"), false);
     EXPECT_EQ(first.value("username"), "");
-    EXPECT_EQ(first.value("name_changes_remaining"), 1);
+    EXPECT_EQ(first.value("name_changes_remaining"), 0) << "no name change is free";
     const QVariantMap experience = first.value("experience").toMap();
     EXPECT_EQ(experience.value("level"), 1);
     EXPECT_EQ(experience.value("next_xp"), 100);
@@ -46,7 +46,7 @@ TEST_P(ProfileFaceTest, AFirstSeenDeviceGetsAGuestAccountOfItsOwnCode) {
     EXPECT_EQ(call("GET", "/profile", {}, nullptr).error_code(), "AUTH_INVALID");
 }
 
-TEST_P(ProfileFaceTest, RenameTakesTheFreeChangeThenAConfirmedCard) {
+TEST_P(ProfileFaceTest, RenameIsFreeForAFirstNameAndACaseChangeElseTakesAConfirmedCard) {
     const QString code = profile().value("account_id").toString();
     EXPECT_EQ(rename("Kaptan_7", profile().value("revision").toLongLong()).error_code(), "TERMS_REQUIRED");
     accept_terms();
@@ -57,16 +57,18 @@ TEST_P(ProfileFaceTest, RenameTakesTheFreeChangeThenAConfirmedCard) {
         int status;
         const char *error;
     };
-    // The first name is free, the next takes the one free change, then a card is needed and must be confirmed.
+    // The first name and a case change are free; another name needs a card, which must be confirmed.
     const Step steps[] = {{"ab", false, 400, "NAME_INVALID"},           {"has-hyphen", false, 400, "NAME_INVALID"},
-                          {"Kaptan_7", false, 200, ""},                 {"Kaptan_8", false, 200, ""},
-                          {"Kaptan_9", false, 409, "RENAME_CARD_REQUIRED"}};
+                          {"Kaptan_7", false, 200, ""},                 {"KAPTAN_7", false, 200, ""},
+                          {"Kaptan_8", false, 409, "RENAME_CARD_REQUIRED"},
+                          {"Kaptan_8", true, 409, "RENAME_CARD_REQUIRED"}};
     for (const Step &step : steps) {
         const qint64 revision = profile().value("revision").toLongLong();
         const ServerReply reply = rename(step.name, revision, step.spend_card);
         EXPECT_EQ(reply.status, step.status) << step.name;
         EXPECT_EQ(reply.error_code(), step.error) << step.name;
     }
+    EXPECT_EQ(profile().value("username"), "KAPTAN_7");
     set_column(code, "rename_cards", 2);
     const qint64 revision = profile().value("revision").toLongLong();
     EXPECT_EQ(rename("Kaptan_9", revision).error_code(), "RENAME_CARD_CONFIRM");

@@ -2,6 +2,7 @@
 #include "server/server_database.h"
 #include "support/postgres_instance.h"
 
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,36 @@ TEST_P(RankedStoreTest, AMatchMovesBothStandingsOnceInItsSeason) {
     EXPECT_EQ(record.value("division"), "III");
     EXPECT_EQ(of(BORA).record().value("tier"), "Demir");
     EXPECT_EQ(of(BORA).record().value("marks"), 0) << "marks never go below 0";
+}
+
+TEST_P(RankedStoreTest, AnActiveRankedCardAddsItsMarksAfterThePlacements) {
+    const std::optional<Account> ana = accounts->for_actor(ANA, NOW, true);
+    ASSERT_TRUE(ana);
+    ASSERT_TRUE(accounts->run("INSERT INTO shop_bonus_cards (id, account, kind, active, remaining, created_at) "
+                              "VALUES (?, ?, 'ranked_pro', 1, 3, ?)",
+                              {QString(32, QLatin1Char('c')), ana->id, NOW}));
+    int room = 0;
+    const auto match = [&](const char *ana_result, const char *bora_result) {
+        return store->record(QStringLiteral("r%1").arg(++room), "2027-01", {{ANA, ana_result}, {BORA, bora_result}}, NOW);
+    };
+    // Placement matches move as ever and keep the card.
+    for (qint64 i = 0; i < RankedStore::PLACEMENTS; ++i) ASSERT_EQ(match("draw", "draw"), RankedStore::Recorded::STORED);
+    const qint64 placed = of(ANA).marks;
+    EXPECT_EQ(placed, RankedStore::PLACEMENTS);
+    ASSERT_EQ(match("win", "loss"), RankedStore::Recorded::STORED);
+    EXPECT_EQ(of(ANA).marks, placed + 1 + 2) << "a win and the card's two marks";
+    EXPECT_EQ(of(BORA).marks, placed - 1);
+    ASSERT_EQ(match("draw", "draw"), RankedStore::Recorded::STORED);
+    EXPECT_EQ(of(ANA).marks, placed + 3) << "a draw neither moves nor spends";
+    ASSERT_EQ(match("loss", "win"), RankedStore::Recorded::STORED);
+    EXPECT_EQ(of(ANA).marks, placed + 3 - 1 + 2);
+    ASSERT_EQ(match("loss", "win"), RankedStore::Recorded::STORED);
+    EXPECT_EQ(of(ANA).marks, placed + 4 - 1 + 2) << "the third match the card covers";
+    ASSERT_EQ(match("win", "loss"), RankedStore::Recorded::STORED);
+    EXPECT_EQ(of(ANA).marks, placed + 5 + 1) << "the card is spent";
+    auto left = accounts->run("SELECT COUNT(*) FROM shop_bonus_cards WHERE account = ?", {ana->id});
+    ASSERT_TRUE(left && left->next());
+    EXPECT_EQ(left->value(0).toLongLong(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RankedStoreTest, ::testing::Values("sqlite", "postgresql"));

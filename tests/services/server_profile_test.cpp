@@ -66,8 +66,8 @@ TEST_F(ServerProfileTest, FetchRenameAndTheTermsSentinelAgainstTheServer) {
     EXPECT_EQ(client.profile.value("username"), "Kaptan_1");
     EXPECT_EQ(run([&] { return client.rename(server.origin(), &identity, "no-hyphens"); }).failed,
               QStringList{"Önce hesabını getir; kullanıcı adı 3–20 harf, rakam veya alt çizgi olmalı."});
-    // The free change is used up and there is no card.
-    EXPECT_EQ(run([&] { return client.rename(server.origin(), &identity, "Kaptan_2"); }).failed.size(), 0);
+    // A case change is free; another name takes a card, and there is none.
+    EXPECT_EQ(run([&] { return client.rename(server.origin(), &identity, "KAPTAN_1"); }).failed.size(), 0);
     EXPECT_EQ(run([&] { return client.rename(server.origin(), &identity, "Kaptan_3"); }).failed,
               QStringList{"İsim Değiştirme Kartın yok."});
 

@@ -148,6 +148,14 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
     EXPECT_NE(searching.pixelColor(search_middle), page.pixelColor(search_middle)) << "the search overlay covers the page";
     EXPECT_NE(searching.pixelColor(middle_of(shell.search->cancel_button, &c)), searching.pixelColor(QPoint(2, 2)));
 
+    // A toast that comes meanwhile lies over the overlay, also after the overlay's next refresh.
+    c.notification_toasts.append(QVariantMap{{"kind", "request"}, {"name", "Bora"}});
+    c.show_notification_toast();
+    ASSERT_TRUE(c.active_toast);
+    c.update_queue_shell();
+    const QObjectList order = c.children();
+    EXPECT_GT(order.indexOf(c.active_toast.data()), order.indexOf(&shell)) << "toasts lie over the overlays";
+
     // On another page the search runs on in the travel bar, and the page leaves the bar its room.
     c.menu();
     until([] { return false; }, 200);
