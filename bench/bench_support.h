@@ -15,6 +15,9 @@ QApplication &application();
 // kovrat-server of this build on free loopback ports, with a fresh data folder; stopped with the object.
 class BenchServer {
 public:
+    BenchServer() = default;
+    // The data folder made from `folder_template` (a QTemporaryDir template), e.g. on memory-backed storage.
+    explicit BenchServer(const QString &folder_template) : folder(folder_template) {}
     ~BenchServer();
     // Starts it and waits for its "listening" line; with `release_package` the data folder holds a package for the
     // release face to describe. False (with what it printed in `output`) when it did not come up in 10 s.

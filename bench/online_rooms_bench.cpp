@@ -28,6 +28,20 @@ QString actor_id(int index) {
     return QString::fromLatin1(digest.toHex().left(32));
 }
 
+// The bytes a snapshot's values take at their own widths, with no names, no structure and no compression: an id
+// of 32 (24) hex digits 16 (12) bytes, a vector component 4, a real 8, a whole number 4, a flag 1. What any
+// frame that stands alone must carry of a match's discs and ball; random float digits do not compress.
+qint64 value_bytes(const MatchSnapshot &s) {
+    qint64 bytes = 12 + 3 * 4 + 3 * 8 + 4 * 8 + 2 * 4 + 7 * 4;  // room; ball, velocity, field; reals; score; wholes
+    for (const auto &[id, actor] : s.actors) {
+        bytes += id.size() / 2 + 4 * 4 + 8 + 1 + 8 + 1 + 4 + 4;  // id, vectors, team, yaw, cooldown, flag, serial, seq
+    }
+    for (const EffectEvent &event : s.effects) bytes += 3 * 4 + 2 * 4 + 8 + (event.with_actor ? event.actor.size() / 2 + 8 : 0);
+    for (const auto &touch : {s.last_ball_touch, s.assist_touch}) bytes += touch ? touch->actor.size() / 2 + 8 : 0;
+    if (s.last_shot) bytes += s.last_shot->actor.size() / 2 + 8 + 4;
+    return bytes;
+}
+
 // One started server room of `per_team` a side whose members all send one scripted command per tick; what the
 // hub sends is encoded for the wire as the socket face does it (snapshots once per broadcast, as compact
 // frames), and its bytes counted.
@@ -36,6 +50,13 @@ public:
     explicit BenchRoom(int per_team)
         : hub([this](const QString &actor, const QVariantMap &message) { _sink(actor, message); }) {
         hub.set_frame_sender([this](const QString &actor, const RoomHub::SnapshotFrames &frames) {
+            if (!actors.isEmpty() && actor == actors[0]) {
+                snapshots_down += 1;
+                text_bytes_down += frames.text.size();
+                if (const std::optional<MatchSnapshot> typed = DedicatedWire::decode_snapshot(frames.text, false)) {
+                    value_bytes_down += value_bytes(*typed);
+                }
+            }
             _take(actor, frames.compact);
         });
         const int players = per_team * 2;
@@ -53,6 +74,9 @@ public:
         // which a room costs nothing.
         hub.room(room)->match->duration = MatchSnapshot::MAX_DURATION;
         bytes_down = 0;
+        snapshots_down = 0;
+        text_bytes_down = 0;
+        value_bytes_down = 0;
     }
 
     // One second of play in 60 ticks: every member's command, then the loop's step.
@@ -89,6 +113,9 @@ public:
     qint64 seq = 0;
     qint64 now_ms = 0;
     qint64 bytes_down = 0;  // to the first member
+    qint64 snapshots_down = 0;
+    qint64 text_bytes_down = 0;  // the snapshots' JSON text before compression
+    qint64 value_bytes_down = 0;  // the snapshots' values at their own widths (value_bytes)
     std::vector<QByteArray> frames;  // what the first member received, when recording
     bool recording = false;
     std::vector<QByteArray> input_texts;  // the wire text of every input handed to the hub, when recording them
@@ -229,7 +256,9 @@ void BM_BareMatchSecond(benchmark::State &state) {
 }
 BENCHMARK(BM_BareMatchSecond)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
-// Bytes per second down to one client of a 5 v 5 match, compact frames; target: at most 100 kbit/s.
+// Bytes per second down to one client of a 5 v 5 match, compact frames; target: at most 100 kbit/s. Beside it
+// the frame's text and compact sizes and values_kbit_per_s, the same snapshots' values alone at their widths:
+// the floor of frames that each stand alone, whatever their form.
 void BM_DownlinkPerClient(benchmark::State &state) {
     BenchRoom bench(5);
     qint64 seconds = 0;
@@ -239,6 +268,13 @@ void BM_DownlinkPerClient(benchmark::State &state) {
     }
     state.counters["kbit_per_s"] = double(bench.bytes_down) * 8.0 / 1000.0 / double(std::max<qint64>(1, seconds));
     state.counters["target_kbit_max"] = 100;
+    const double snapshots = double(std::max<qint64>(1, bench.snapshots_down));
+    state.counters["snapshots_per_s"] = double(bench.snapshots_down) / double(std::max<qint64>(1, seconds));
+    state.counters["text_bytes"] = double(bench.text_bytes_down) / snapshots;
+    state.counters["frame_bytes"] = double(bench.bytes_down) / snapshots;
+    // The floor of frames that each stand alone: the values alone, at their widths, at the same rate.
+    state.counters["values_kbit_per_s"] =
+        double(bench.value_bytes_down) * 8.0 / 1000.0 / double(std::max<qint64>(1, seconds));
 }
 BENCHMARK(BM_DownlinkPerClient)->Arg(5)->Unit(benchmark::kMillisecond);
 

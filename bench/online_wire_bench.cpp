@@ -28,6 +28,10 @@
 #ifdef KOVRAT_HAVE_SIMDJSON
 #include <simdjson.h>
 #endif
+#ifdef KOVRAT_HAVE_RAPIDJSON
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#endif
 
 namespace {
 
@@ -146,6 +150,193 @@ void BM_TypedSnapshotDecode(benchmark::State &state) {
 #endif
 }
 BENCHMARK(BM_TypedSnapshotDecode)->Unit(benchmark::kMicrosecond);
+
+#ifdef KOVRAT_HAVE_RAPIDJSON
+using RapidWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void rapid_string(RapidWriter &writer, const QString &text) {
+    const QByteArray utf8 = text.toUtf8();
+    writer.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
+}
+
+void rapid_vector(RapidWriter &writer, const Vec2 &vector) {
+    writer.StartObject();
+    writer.Key("$v2");
+    writer.StartArray();
+    writer.Double(double(vector.x));
+    writer.Double(double(vector.y));
+    writer.EndArray();
+    writer.EndObject();
+}
+
+// The small records both writers take through their lists (touches, shots, statistics, event state).
+void rapid_value(RapidWriter &writer, const QVariant &value) {
+    switch (value.typeId()) {
+    case QMetaType::QVariantList:
+        writer.StartArray();
+        for (const QVariant &item : value.toList()) rapid_value(writer, item);
+        writer.EndArray();
+        break;
+    case QMetaType::QVariantMap: {
+        writer.StartObject();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            rapid_string(writer, it.key());
+            rapid_value(writer, it.value());
+        }
+        writer.EndObject();
+        break;
+    }
+    case QMetaType::QString: rapid_string(writer, value.toString()); break;
+    case QMetaType::Bool: writer.Bool(value.toBool()); break;
+    case QMetaType::Double: writer.Double(value.toDouble()); break;
+    case QMetaType::Int:
+    case QMetaType::LongLong: writer.Int64(value.toLongLong()); break;
+    default:
+        if (value.canConvert<Vec2>()) {
+            rapid_vector(writer, value.value<Vec2>());
+        } else {
+            writer.Null();
+        }
+    }
+}
+
+template <typename Record>
+void rapid_optional(RapidWriter &writer, const char *name, const std::optional<Record> &record) {
+    if (!record) return;
+    writer.Key(name);
+    rapid_value(writer, record->to_list());
+}
+
+// The peer of the server's snapshot writer: rapidjson's Writer over the same typed record, the same members in
+// the same order, the defaults left out alike. Its components go out as the doubles of the floats (rapidjson
+// has no shortest float form), so its text is longer than ours.
+void rapid_snapshot(RapidWriter &writer, const MatchSnapshot &s) {
+    writer.StartObject();
+    writer.Key("state");
+    writer.StartObject();
+    writer.Key("actors");
+    writer.StartObject();
+    for (const auto &[id, actor] : s.actors) {
+        rapid_string(writer, id);
+        writer.StartArray();
+        rapid_vector(writer, actor.position);
+        rapid_vector(writer, actor.velocity);
+        writer.Int64(actor.team);
+        writer.Double(actor.yaw);
+        writer.StartArray();
+        writer.Bool(false);
+        writer.Int(0);
+        writer.Double(actor.charge.cooldown);
+        writer.Bool(actor.charge.was_down);
+        writer.Int64(actor.charge.serial);
+        writer.EndArray();
+        writer.Int64(actor.sequence);
+        writer.EndArray();
+    }
+    writer.EndObject();
+    rapid_optional(writer, "assist_touch", s.assist_touch);
+    writer.Key("ball");
+    rapid_vector(writer, s.ball);
+    writer.Key("celebration");
+    writer.Double(s.celebration);
+    writer.Key("duration");
+    writer.Double(s.duration);
+    if (s.effect_seq != 0) {
+        writer.Key("effect_seq");
+        writer.Int64(s.effect_seq);
+    }
+    if (!s.effects.isEmpty()) {
+        writer.Key("effects");
+        writer.StartArray();
+        for (const EffectEvent &event : s.effects) {
+            writer.StartArray();
+            writer.Int64(event.sequence);
+            writer.Int64(event.tick);
+            writer.Int64(static_cast<qint64>(event.kind));
+            rapid_vector(writer, event.at);
+            writer.Double(event.gain);
+            if (event.with_actor) {
+                rapid_string(writer, event.actor);
+                rapid_vector(writer, event.origin);
+            }
+            writer.EndArray();
+        }
+        writer.EndArray();
+    }
+    writer.Key("epoch");
+    writer.Int64(s.epoch);
+    if (!s.event_state.empty()) {
+        writer.Key("event_state");
+        rapid_value(writer, s.event_state.to_map());
+    }
+    writer.Key("field");
+    rapid_vector(writer, s.field);
+    writer.Key("finished");
+    writer.Bool(s.finished);
+    rapid_optional(writer, "goal_record", s.goal_record);
+    rapid_optional(writer, "goal_show", s.goal_show);
+    writer.Key("goal_width");
+    writer.Double(s.goal_width);
+    rapid_optional(writer, "last_ball_touch", s.last_ball_touch);
+    rapid_optional(writer, "last_shot", s.last_shot);
+    writer.Key("limit");
+    writer.Int64(s.limit);
+    if (s.match_stats) {
+        writer.Key("match_stats");
+        rapid_value(writer, s.match_stats->to_map());
+    }
+    writer.Key("room");
+    rapid_string(writer, s.room);
+    writer.Key("score");
+    writer.StartArray();
+    writer.Int64(s.score[0]);
+    writer.Int64(s.score[1]);
+    writer.EndArray();
+    writer.Key("tick");
+    writer.Int64(s.tick);
+    writer.Key("velocity");
+    rapid_vector(writer, s.velocity);
+    writer.EndObject();
+    writer.Key("type");
+    writer.String("snapshot");
+    writer.EndObject();
+}
+#endif
+
+// The server's snapshot text of a 10-player match written from its typed record; beside it rapidjson's Writer
+// over the same record (target: ours no slower), run side by side.
+void BM_TypedSnapshotEncode(benchmark::State &state) {
+    MatchSimulation simulation;
+    for (int i = 0; i < 10; ++i) simulation.add_player(QStringLiteral("player-%1").arg(i), i % 2);
+    for (int tick = 0; tick < 240; ++tick) simulation.step();
+    const MatchSnapshot snapshot = MatchSnapshot::capture(simulation);
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) benchmark::DoNotOptimize(server::SnapshotText::message(snapshot));
+    const double us = double(timer.nsecsElapsed()) / 1000.0 / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["us_per_snapshot"] = us;
+    state.counters["bytes"] = double(server::SnapshotText::message(snapshot).size());
+#ifdef KOVRAT_HAVE_RAPIDJSON
+    constexpr int ROUNDS = 20000;
+    rapidjson::StringBuffer buffer;
+    QElapsedTimer peer_timer;
+    peer_timer.start();
+    for (int i = 0; i < ROUNDS; ++i) {
+        buffer.Clear();
+        RapidWriter writer(buffer);
+        rapid_snapshot(writer, snapshot);
+        // The same hand-over as ours: the text as a byte array.
+        benchmark::DoNotOptimize(QByteArray(buffer.GetString(), qsizetype(buffer.GetSize())));
+    }
+    const double peer = double(peer_timer.nsecsElapsed()) / 1000.0 / ROUNDS;
+    state.counters["rapidjson_writer_us"] = peer;
+    state.counters["rapidjson_bytes"] = double(buffer.GetSize());
+    state.counters["ratio_to_rapidjson"] = us / peer;
+    state.counters["target_ratio"] = 1.0;
+#endif
+}
+BENCHMARK(BM_TypedSnapshotEncode)->Unit(benchmark::kMicrosecond);
 
 // Round trips of a small message through the transport, the socket and the server, as many in flight as the pump queues, the
 // transport's update run as the frame loop would run it (here: as fast as the loop turns).

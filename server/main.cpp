@@ -6,7 +6,29 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
+namespace {
+
+// Sets up the process for many sockets before anything opens one.
+// - Qt's GLib event loop searches a list of every socket notifier whenever one changes and polls through GLib's
+//   sources: with thousands of sockets a turn of the loop takes milliseconds and pings wait for seconds. Qt's
+//   own loop keeps its notifiers in a hash. Chosen before the application object exists, it holds for every
+//   thread's loop; an operator who sets QT_NO_GLIB keeps that choice.
+// - Each socket is a descriptor: the soft limit, often 1024, is raised to the hard one.
+void prepare_for_many_sockets() {
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
+    prepare_for_many_sockets();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kovrat-server"));
     QCoreApplication::setOrganizationName(QStringLiteral("kovrat"));

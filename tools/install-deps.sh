@@ -9,7 +9,7 @@ packages=(
   qt6-svg-dev qt6-httpserver-dev qt6-image-formats-plugins libqt6sql6-sqlite libqt6sql6-psql
   postgresql
   libssl-dev openssl zlib1g-dev libvorbis-dev libogg-dev libopus-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libbox2d-dev libsimdjson-dev valgrind
+  libgtest-dev libgmock-dev libbenchmark-dev libbox2d-dev libsimdjson-dev rapidjson-dev valgrind
   clang libclang-rt-14-dev
   xvfb xauth libgl1-mesa-dri libgl-dev libegl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -9,8 +9,8 @@ namespace kovrat::server {
 class AccountStore;
 
 // The effect of a player's active bonus cards on a finished server match. A card of the "disk" family adds
-// its percent to the coins of every match the player finishes, one of the "victory" family to the coins of a
-// win, and one of the "ranked" family adds its marks to a ranked win or loss after the placements. Each
+// its percent to the coins of every match the player finishes with a goal or an assist, one of the "victory"
+// family to the coins of such a win, and one of the "ranked" family adds its marks to a ranked win or loss after the placements. Each
 // match a card covers spends one of its matches; a card with none left is gone. Experience is not boosted:
 // what one match may earn is bounded for every client.
 //

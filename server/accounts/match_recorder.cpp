@@ -1,15 +1,32 @@
 #include "server/accounts/match_recorder.h"
 
 #include "core/base/log.h"
+#include "core/base/strict.h"
 #include "server/accounts/account_face.h"
 #include "server/accounts/bonus_cards.h"
 #include "server/faces/shop_face.h"
+
+#include <array>
+#include <optional>
 
 namespace kovrat::server {
 namespace {
 
 bool shown_name(const QString &name) {
     return !name.isEmpty() && name.size() <= 32 && !name.contains(u'\n') && !name.contains(u'\r');
+}
+
+// [goals, assists] of a player of the room's result, each a whole number 0 to 99.
+std::optional<std::array<qint64, 2>> own_stats(const QVariant &value) {
+    const QVariantList pair = value.toList();
+    if (value.typeId() != QMetaType::QVariantList || pair.size() != 2) return std::nullopt;
+    std::array<qint64, 2> out{};
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<qint64> count = Strict::whole(pair.at(i), 0, 99);
+        if (!count) return std::nullopt;
+        out[size_t(i)] = *count;
+    }
+    return out;
 }
 
 }  // namespace
@@ -63,12 +80,17 @@ QString MatchRecorder::_record(const QVariantMap &result) {
         if (opponents.size() == size && std::all_of(opponents.cbegin(), opponents.cend(), shown_name)) {
             entry.insert("opponents", opponents);
         }
+        const std::optional<std::array<qint64, 2>> stats = own_stats(player.value("stats"));
+        if (stats) entry.insert("stats", QVariantList{(*stats)[0], (*stats)[1]});
+        // A match the player took part in with a goal or an assist; without the counts, any finished match.
+        const bool contributed = !stats || (*stats)[0] + (*stats)[1] > 0;
         const qint64 xp = left ? 0 : outcome == u"win" ? WIN_XP : outcome == u"draw" ? DRAW_XP : LOSS_XP;
         qint64 coins = left ? 0 : outcome == u"win" ? WIN_COINS : outcome == u"draw" ? DRAW_COINS : LOSS_COINS;
         auto account = store.for_actor(it.key(), ended, true);
         if (!account) return {};
-        if (!left) {
-            // The player's active disk card covers every finished match, a victory card only a win.
+        if (!left && contributed) {
+            // The player's active disk card covers every finished match with a goal or an assist, a victory
+            // card only such a win.
             qint64 percent = 0;
             for (const QString &family : {QStringLiteral("disk"), QStringLiteral("victory")}) {
                 if (family == u"victory" && outcome != u"win") continue;

@@ -132,11 +132,18 @@ std::optional<QVariantList> ShopActivity::_missions(const QString &account_id, Q
         const QVariantMap entry = value.toMap();
         if (entry.value("reason").toString() != u"normal") continue;
         const qint64 ended = entry.value("ended").toLongLong();
-        const qint64 goals = entry.value("team").toInt() == 0 ? entry.value("red").toLongLong() : entry.value("blue").toLongLong();
-        const bool win = entry.value("outcome").toString() == u"win";
+        // A record with the player's own goals and assists counts them: a contribution is a goal or an assist,
+        // and a win counts when the player contributed to it. An older record without them counts the team's
+        // goals and the match itself.
+        const QVariantList stats = entry.value("stats").toList();
+        const bool own = stats.size() == 2;
+        const qint64 goals = own ? stats.at(0).toLongLong()
+                                 : entry.value("team").toInt() == 0 ? entry.value("red").toLongLong() : entry.value("blue").toLongLong();
+        const qint64 contributions = own ? stats.at(0).toLongLong() + stats.at(1).toLongLong() : 1;
+        const bool win = entry.value("outcome").toString() == u"win" && contributions > 0;
         for (auto [start, count] : {std::pair{day_start, &day}, std::pair{week_start, &week}}) {
             if (ended < start) continue;
-            count->contributions += 1;
+            count->contributions += contributions;
             count->goals += goals;
             count->wins += win ? 1 : 0;
         }

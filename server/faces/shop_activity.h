@@ -24,8 +24,8 @@ class MarketFace;
 // a chest's contents and odds follow from the served market and what the account owns (an offer id naming
 // other contents answers SHOP_CHANGED), and a chest's prize is drawn here with a secure random source. An
 // operation is done once per request id: the same id again answers the state with the same prize. Missions
-// count the account's finished server matches of the current Turkish day and week; a milestone's reward is
-// granted once per period.
+// count the account's finished server matches of the current Turkish day and week (its own goals, goals and
+// assists, and wins it contributed to); a milestone's reward is granted once per period.
 //
 // Sections of shop_activity.cpp: offers and odds; missions; operations; the reply.
 class ShopActivity {

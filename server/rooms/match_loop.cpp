@@ -234,6 +234,9 @@ void MatchLoop::_finish(RoomHub::Room &room) {
         QVariantMap player = it.value().toMap();
         const bool gone = !room.state.members.contains(it.key()) || room.dropped_ms.contains(it.key());
         player.insert(QStringLiteral("left"), gone);
+        // The player's own goals and assists, as a match record carries them (at most 99 each).
+        const std::array<qint64, 2> own = room.match->match_stats.of(it.key());
+        player.insert(QStringLiteral("stats"), QVariantList{std::min<qint64>(own[0], 99), std::min<qint64>(own[1], 99)});
         players.insert(it.key(), player);
     }
     const QVariantMap result{{QStringLiteral("room"), room.state.id},

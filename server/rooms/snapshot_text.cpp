@@ -1,6 +1,7 @@
 #include "server/rooms/snapshot_text.h"
 
 #include "core/wire/json_writer.h"
+#include "core/wire/wire_text.h"
 #include "protocol/dedicated_wire.h"
 
 namespace kovrat::server {
@@ -10,16 +11,18 @@ namespace {
 // Appends members of one JSON object, each after a comma but the first.
 class ObjectWriter {
 public:
-    explicit ObjectWriter(QByteArray &out) : out(out) {}
-    QByteArray &key(const char *name) {
+    explicit ObjectWriter(WireText &out) : out(out) {}
+    WireText &key(const char *name) {
         if (!first) out.append(',');
         first = false;
-        out.append('"').append(name).append("\":");
+        out.append('"');
+        out.append(name);
+        out.append("\":", 2);
         return out;
     }
 
 private:
-    QByteArray &out;
+    WireText &out;
     bool first = true;
 };
 
@@ -28,7 +31,7 @@ constexpr int MEMBER_DEPTH = 2;
 const JsonLimits WIRE = DedicatedWire::limits();
 
 template <typename Record>
-bool optional_record(ObjectWriter &object, QByteArray &out, const char *name, const std::optional<Record> &record) {
+bool optional_record(ObjectWriter &object, WireText &out, const char *name, const std::optional<Record> &record) {
     if (!record) return true;
     object.key(name);
     return JsonWriter::append_value(out, record->to_list(), MEMBER_DEPTH, WIRE);
@@ -37,8 +40,7 @@ bool optional_record(ObjectWriter &object, QByteArray &out, const char *name, co
 }  // namespace
 
 QByteArray SnapshotText::message(const MatchSnapshot &s) {
-    QByteArray out;
-    out.reserve(4096);
+    WireText out(4096);
     out.append("{\"state\":{");
     ObjectWriter state(out);
 
@@ -127,7 +129,7 @@ QByteArray SnapshotText::message(const MatchSnapshot &s) {
     JsonWriter::append_vector(state.key("velocity"), s.velocity);
     out.append("},\"type\":\"snapshot\"}");
     if (!fits || out.size() > DedicatedWire::MAX_BYTES) return {};
-    return out;
+    return out.take();
 }
 
 }  // namespace kovrat::server

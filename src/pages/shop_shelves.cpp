@@ -4,6 +4,7 @@
 #include "kit/ui/app_style.h"
 #include "kit/ui/boutique_style.h"
 #include "kit/ui/sale_price.h"
+#include "kit/ui/touch_scroll.h"
 #include "kit/ui/widget_look.h"
 #include "market/inventory_card.h"
 #include "market/inventory_shelf.h"
@@ -70,6 +71,14 @@ void ShopShelves::render(const QVariantMap &reply, const QString &owner) {
 // Layout helpers
 
 InventoryShelf *ShopShelves::_shelf() {
+    // The shelf's list scrolls on its own; the page's scrolling would take its drags first. Each tab rebuilds
+    // the page, which brings the page's scrolling back.
+    for (QWidget *up = column->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *page_scroll = qobject_cast<TouchScroll *>(up)) {
+            page_scroll->input_enabled = false;
+            break;
+        }
+    }
     auto *shelf = new InventoryShelf;
     column->addWidget(shelf, 1);
     return shelf;

@@ -11,6 +11,10 @@ namespace {
 // Snapshots are a few kilobytes; the window still spans the largest text a frame may carry.
 constexpr int WINDOW_BITS = 15;
 constexpr int MEMORY_LEVEL = 8;
+// A snapshot's text is mostly digits of reals in a fixed frame of keys: the filtered strategy, which favours
+// literals over short matches there, takes about 1 % off a 5 v 5 frame at the same cost; higher levels and a
+// larger memory level take nothing more off it.
+constexpr int STRATEGY = Z_FILTERED;
 
 void put_u32(char *at, quint32 value) {
     for (int i = 0; i < 4; ++i) at[i] = char((value >> (8 * i)) & 0xff);
@@ -21,7 +25,7 @@ void put_u32(char *at, quint32 value) {
 SnapshotPacker::SnapshotPacker() : stream(std::make_unique<z_stream_s>()) {
     *stream = z_stream_s{};
     ready = deflateInit2(stream.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, WINDOW_BITS, MEMORY_LEVEL,
-                         Z_DEFAULT_STRATEGY) == Z_OK;
+                         STRATEGY) == Z_OK;
 }
 
 SnapshotPacker::~SnapshotPacker() {

@@ -191,9 +191,8 @@ bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
 bool WireJsonReader::_input_vector(Vec2 &out) {
     if (!_take('{')) return false;
     _space();
-    const char *key = nullptr;
-    qsizetype length = 0;
-    if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !is(key, length, "$v2")) return false;
+    // The one key, as a plain text: an escaped form of it is left to the general reader.
+    if (!_literal("\"$v2\"", 5)) return false;
     if (!_colon() || !_take('[')) return false;
     double x = 0.0;
     double y = 0.0;
@@ -247,10 +246,17 @@ constexpr quint64 REQUIRED = bit(ROOM_FIELD) | bit(EPOCH_FIELD) | bit(TICK) | bi
                              bit(SCORE) | bit(ACTORS) | bit(DURATION) | bit(LIMIT) | bit(FINISHED) |
                              bit(CELEBRATION) | bit(FIELD) | bit(GOAL_WIDTH);
 
-int state_field(const char *begin, qsizetype length) {
-    const std::string_view name(begin, size_t(length));
-    for (int field = 0; field < STATE_FIELDS; ++field) {
-        if (STATE_NAMES[field] == name) return field;
+// The field a key names, or -1. The server writes the keys in this table's order, so the search starts at
+// `after`, the field after the one read before, and comes round to the start; most names are told apart by
+// their length and first letter before any comparison.
+int state_field(const char *begin, qsizetype length, int after) {
+    for (int step = 0; step < STATE_FIELDS; ++step) {
+        const int field = (after + step) % STATE_FIELDS;
+        const std::string_view &name = STATE_NAMES[field];
+        if (qsizetype(name.size()) == length && name[0] == begin[0] &&
+            std::memcmp(name.data() + 1, begin + 1, name.size() - 1) == 0) {
+            return field;
+        }
     }
     return -1;
 }
@@ -299,12 +305,14 @@ bool WireJsonReader::_snapshot_state(MatchSnapshot &out) {
     out.gameplay = QStringLiteral("classic");
     out.finish_reason = QStringLiteral("normal");
     quint64 seen = 0;
+    int after = 0;
     for (;;) {
         _space();
         const char *key = nullptr;
         qsizetype length = 0;
         if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return false;
-        const int field = state_field(key, length);
+        const int field = state_field(key, length, after);
+        after = field + 1;
         if (field < 0 || (seen & bit(field)) != 0) return false;
         seen |= bit(field);
         if (!_colon() || !_snapshot_member(field, out)) return false;
@@ -314,7 +322,8 @@ bool WireJsonReader::_snapshot_state(MatchSnapshot &out) {
     }
     if ((seen & REQUIRED) != REQUIRED) return false;
     if ((seen & bit(EVENT_STATE)) == 0) {
-        const std::optional<EventState> none = EventStateRecords::read(QVariantMap());
+        // The state an absent key stands for, read once.
+        static const std::optional<EventState> none = EventStateRecords::read(QVariantMap());
         if (!none) return false;
         out.event_state = *none;
     }
@@ -501,6 +510,7 @@ bool WireJsonReader::_snapshot_actors(MatchSnapshot &out) {
     if (!_take('{')) return false;
     _space();
     if (_take('}')) return true;
+    out.actors.reserve(MatchSnapshot::MAX_ACTORS);
     for (;;) {
         _space();
         const char *key = nullptr;

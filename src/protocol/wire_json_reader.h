@@ -36,21 +36,23 @@ public:
 private:
     explicit WireJsonReader(const QByteArray &text);
 
-    bool _plain(int max_characters, const char *&begin, qsizetype &length);
+    // The steps taken for every value are inline: this reader alone calls them.
+
+    inline bool _plain(int max_characters, const char *&begin, qsizetype &length);
     bool _input_number(QVariant &out);
     bool _input_command(std::optional<InputCommand> &out);
-    bool _input_vector(Vec2 &out);
+    inline bool _input_vector(Vec2 &out);
     bool _snapshot_state(MatchSnapshot &out);
     bool _snapshot_member(int field, MatchSnapshot &out);
     bool _snapshot_actors(MatchSnapshot &out);
     bool _snapshot_effects(MatchSnapshot &out);
     bool _snapshot_stats(MatchSnapshot &out);
-    bool _snapshot_number(double &real, bool &whole);
-    bool _snapshot_whole(qint64 &out);
-    bool _snapshot_real(double &out);
-    bool _snapshot_boolean(bool &out);
+    inline bool _snapshot_number(double &real, bool &whole);
+    inline bool _snapshot_whole(qint64 &out);
+    inline bool _snapshot_real(double &out);
+    inline bool _snapshot_boolean(bool &out);
     bool _snapshot_text(QString &out);
-    bool _snapshot_slot(char separator);
+    inline bool _snapshot_slot(char separator);
 };
 
 }  // namespace kovrat

@@ -1,6 +1,7 @@
 // The boost, bonus-card and rename-card shelves drawn from an activity reply: which slots appear in which
 // order, what each card says and which actions it offers, and what those actions ask the controller for.
 #include "core/catalog/remote_market.h"
+#include "kit/ui/touch_scroll.h"
 #include "market/inventory_card.h"
 #include "market/inventory_shelf.h"
 #include "market/item_artwork.h"
@@ -70,6 +71,17 @@ struct Tab {
     InventoryCard *shown() { return shelf() ? shelf()->detail->findChild<InventoryCard *>() : window.findChild<InventoryCard *>(); }
     QList<QPushButton *> actions() { return shown()->action_row->findChildren<QPushButton *>(); }
 };
+
+TEST(ShopShelvesTest, AShelfTurnsOffThePagesOwnTouchScrolling) {
+    TouchScroll page_scroll;
+    auto *inside = new QWidget;
+    auto *column = new QVBoxLayout(inside);
+    page_scroll.setWidget(inside);
+    ShopShelves shelves(column, "profile_cards");
+    EXPECT_TRUE(page_scroll.input_enabled);
+    shelves.render(reply(), ACCOUNT);
+    EXPECT_FALSE(page_scroll.input_enabled);
+}
 
 TEST(ShopShelvesTest, BoostDetailLinesByFamily) {
     EXPECT_EQ(ShopShelves::boost_detail("ranked_pro", boost(2, 10, 300, true)), u"+2 işaret · 10 dereceli maç");

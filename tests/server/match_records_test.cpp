@@ -13,10 +13,13 @@ class MatchRecordsTest : public AccountServerTest {
 protected:
     QString actor(const DeviceKey &device) { return DeviceKey::actor_of(device.public_der()); }
     // A 1v1 match of the two devices, red (the first device) scoring `red`, blue `blue`.
-    QString play(qint64 red, qint64 blue, bool blue_left = false, bool matchmaking = true) {
-        const QVariantMap players{
-            {actor(key), QVariantMap{{"team", 0}, {"name", "Kirmizi"}, {"left", false}}},
-            {actor(second_key), QVariantMap{{"team", 1}, {"name", "Mavi"}, {"left", blue_left}}}};
+    QString play(qint64 red, qint64 blue, bool blue_left = false, bool matchmaking = true,
+                 const QVariant &red_stats = QVariant(), const QVariant &blue_stats = QVariant()) {
+        QVariantMap red_player{{"team", 0}, {"name", "Kirmizi"}, {"left", false}};
+        QVariantMap blue_player{{"team", 1}, {"name", "Mavi"}, {"left", blue_left}};
+        if (red_stats.isValid()) red_player.insert("stats", red_stats);
+        if (blue_stats.isValid()) blue_player.insert("stats", blue_stats);
+        const QVariantMap players{{actor(key), red_player}, {actor(second_key), blue_player}};
         return server.match_recorder().record({{"room", QString(24, u'a')}, {"size", 1},   {"red", red},
                                                {"blue", blue},             {"matchmaking", matchmaking},
                                                {"elapsed_s", 90},          {"players", players}});
@@ -115,6 +118,37 @@ TEST_P(MatchRecordsTest, ActiveBonusCardsRaiseTheCoinsOfTheMatchesTheyCover) {
     const QVariantList shown = json(post("/shop", {{"activity", true}})).value("bonus_cards").toList();
     ASSERT_EQ(shown.size(), 1) << "the shop lists only the cards left";
     EXPECT_EQ(shown.first().toMap().value("kind"), "disk_pro");
+}
+
+TEST_P(MatchRecordsTest, TheRecordKeepsThePlayersOwnGoalsAndACardCoversOnlyAContributedMatch) {
+    const QString red = profile().value("account_id").toString();
+    ASSERT_TRUE(server.account_face().store().run(
+        "INSERT INTO shop_bonus_cards (id, account, kind, active, remaining, created_at) VALUES (?, ?, 'disk', 1, 5, 1)",
+        {QString(32, QLatin1Char('5')), red}));
+    const auto reward = [&](const QString &result) -> qint64 {
+        for (const QVariant &entry : json(post("/shop", {{"get", true}, {"wallet_v", 3}})).value("rewards").toList()) {
+            if (entry.toMap().value("match") == result) return entry.toMap().value("coins").toLongLong();
+        }
+        return -1;
+    };
+    struct Case {
+        QVariant stats;  // red's [goals, assists] in the room's result
+        QVariant recorded;
+        qint64 coins;
+    };
+    const Case cases[] = {
+        {QVariantList{0, 0}, QVariantList{0, 0}, MatchRecorder::WIN_COINS},           // no goal, no assist: not covered
+        {QVariantList{0, 1}, QVariantList{0, 1}, MatchRecorder::WIN_COINS * 125 / 100},  // an assist is a contribution
+        {QVariantList{1, 0}, QVariantList{1, 0}, MatchRecorder::WIN_COINS * 125 / 100},
+        {QVariantList{1, -1}, QVariant(), MatchRecorder::WIN_COINS * 125 / 100},      // counts out of range: not recorded
+    };
+    for (const Case &c : cases) {
+        const QString result = play(1, 0, false, true, c.stats, QVariantList{0, 0});
+        ASSERT_EQ(result.size(), 32);
+        EXPECT_EQ(reward(result), c.coins) << c.stats.toList().value(0).toInt() << "," << c.stats.toList().value(1).toInt();
+        const QVariantMap entry = matches(key).first().toMap();
+        EXPECT_EQ(entry.value("stats"), c.recorded);
+    }
 }
 
 TEST_P(MatchRecordsTest, APlayerWhoLeftLosesWhateverTheScoreAndOnlyTwentyAreKept) {

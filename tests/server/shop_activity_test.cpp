@@ -130,6 +130,28 @@ TEST_P(ShopActivityTest, TheGuideChestIsGrantedOnce) {
     EXPECT_EQ(json(post("/shop", {{"guide_reward", true}})).value("chests"), 1);
 }
 
+TEST_P(ShopActivityTest, MissionsCountThePlayersOwnGoalsAssistsAndContributedWins) {
+    AccountStore &store = server.account_face().store();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const auto finish = [&](int i, const char *outcome, qint64 goals, qint64 assists) {
+        const QVariantMap entry{{"id", QString(31, u'd') + QString::number(i)}, {"size", 2}, {"ended", now},
+                                {"team", 1}, {"red", 1}, {"blue", 4}, {"outcome", outcome}, {"reason", "normal"},
+                                {"stats", QVariantList{goals, assists}}};
+        ASSERT_TRUE(store.add_match(account, entry.value("id").toString(), 0, entry));
+    };
+    finish(1, "win", 0, 0);  // the team's four goals are not the player's; a win without a contribution
+    finish(2, "win", 1, 2);
+    finish(3, "loss", 0, 1);
+    QHash<QString, qint64> daily;
+    for (const QVariant &value : activity().value("missions").toList()) {
+        const QVariantMap mission = value.toMap();
+        if (mission.value("kind") == "daily") daily.insert(mission.value("metric").toString(), mission.value("progress").toLongLong());
+    }
+    EXPECT_EQ(daily.value("goals"), 1);
+    EXPECT_EQ(daily.value("contributions"), 4);
+    EXPECT_EQ(daily.value("wins"), 1);
+}
+
 TEST_P(ShopActivityTest, MissionsCountTodaysFinishedMatchesAndRewardEachMilestoneOnce) {
     AccountStore &store = server.account_face().store();
     const qint64 now = QDateTime::currentSecsSinceEpoch();

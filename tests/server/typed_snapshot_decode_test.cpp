@@ -187,6 +187,25 @@ TEST(TypedSnapshotDecodeTest, EditedFramesFromTheCorpus) {
     }
 }
 
+// Texts the writer must escape or spell in UTF-8 (quotes, backslashes, control characters, Turkish letters),
+// and a text longer than the writer's first buffer: the server's text reads back as the snapshot it was made
+// of, on the road the client takes.
+TEST(TypedSnapshotDecodeTest, EscapedTextsAndALongTextReadBackAsWritten) {
+    MatchSimulation sim;
+    sim.room_id = QStringLiteral("oda \"ş\" \\ \n\t sonu ") + QString(3900, QLatin1Char('x'));
+    sim.add_player(QStringLiteral("oyuncu-ğ\"1"), 0);
+    sim.add_player(QStringLiteral("\u0001kontrol"), 1);
+    MatchScript script(sim);
+    for (int tick = 0; tick < 90; ++tick) script.step();
+    const MatchSnapshot snapshot = MatchSnapshot::capture(sim);
+    const QByteArray text = SnapshotText::message(snapshot);
+    ASSERT_GT(text.size(), 4096);
+    const std::optional<MatchSnapshot> read = DedicatedWire::decode_snapshot(text, false);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(contents(*read), contents(snapshot));
+    EXPECT_EQ(read->room, sim.room_id);
+}
+
 TEST(TypedSnapshotDecodeTest, ACompactFrameTakesTheTypedRoad) {
     const QByteArray text = server_frames(QStringLiteral("classic")).last();
     const QByteArray frame = DedicatedWire::compact_snapshot(text);

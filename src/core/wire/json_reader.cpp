@@ -20,7 +20,6 @@ namespace kovrat {
 
 namespace {
 
-constexpr qint64 WIRE_MAX_INTEGER = 2147483647;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -62,46 +61,8 @@ bool JsonReader::_document(QVariant &out) {
 
 // --- cursor ---
 
-void JsonReader::_space() {
-    while (cursor < end && (*cursor == ' ' || *cursor == '\t' || *cursor == '\n' || *cursor == '\r')) ++cursor;
-}
-
-bool JsonReader::_take(char expected) {
-    if (cursor >= end || *cursor != expected) return false;
-    ++cursor;
-    return true;
-}
-
-// The ':' between a key and its value, with the space around it.
-bool JsonReader::_colon() {
-    _space();
-    if (!_take(':')) return false;
-    _space();
-    return true;
-}
-
-// After a member of an object or an element of an array: a ',' (more follow), the closing `close`, or neither.
-JsonReader::Next JsonReader::_after_member(char close) {
-    _space();
-    if (_take(',')) return Next::MORE;
-    if (_take(close)) return Next::CLOSED;
-    return Next::BROKEN;
-}
-
-// The end of the run of printable ASCII without escapes or quotes that starts at `from`.
-const char *JsonReader::_plain_end(const char *from) const {
-    while (from < end && *from != '"' && *from != '\\' && static_cast<unsigned char>(*from) >= 0x20 &&
-           static_cast<unsigned char>(*from) < 0x80) {
-        ++from;
-    }
-    return from;
-}
-
-bool JsonReader::_literal(const char *word, qsizetype length) {
-    if (end - cursor < length || std::memcmp(cursor, word, size_t(length)) != 0) return false;
-    cursor += length;
-    return true;
-}
+// The cursor's small steps (space, one character, the colon, a member's end, a plain run) are inline in the
+// header: the typed roads take them for every value.
 
 // --- values ---
 
@@ -333,70 +294,7 @@ bool JsonReader::_string(int max_characters, QString &out) {
 // --- numbers ---
 
 // The powers of ten a double holds exactly.
-constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-bool JsonReader::_real(double &real, bool &whole) {
-    const char *start = cursor;
-    const bool negative = cursor < end && *cursor == '-';
-    if (negative) ++cursor;
-    if (cursor >= end) return false;
-    // The digits as one integer while they fit a double exactly, and how many stood after the point.
-    quint64 digits = 0;
-    int count = 0;
-    int fraction = 0;
-    const auto take_digits = [&](bool after_point) {
-        while (cursor < end && *cursor >= '0' && *cursor <= '9') {
-            digits = digits * 10 + quint64(*cursor - '0');
-            ++count;
-            if (after_point) ++fraction;
-            ++cursor;
-        }
-    };
-    if (*cursor == '0') {
-        ++cursor;
-        ++count;
-    } else if (*cursor >= '1' && *cursor <= '9') {
-        take_digits(false);
-    } else {
-        return false;
-    }
-    bool negative_exponent = false;
-    bool exponent = false;
-    if (cursor < end && *cursor == '.') {
-        ++cursor;
-        if (cursor >= end || *cursor < '0' || *cursor > '9') return false;
-        take_digits(true);
-    }
-    if (cursor < end && (*cursor == 'e' || *cursor == 'E')) {
-        exponent = true;
-        ++cursor;
-        if (cursor < end && (*cursor == '+' || *cursor == '-')) negative_exponent = *cursor++ == '-';
-        if (cursor >= end || *cursor < '0' || *cursor > '9') return false;
-        while (cursor < end && *cursor >= '0' && *cursor <= '9') ++cursor;
-    }
-    if (!exponent && count <= 15) {
-        // Fifteen digits are exact in a double and so is 10^fraction: one division rounds once, correctly,
-        // to the double the full conversion below gives.
-        real = double(digits) / EXACT_POWERS[fraction];
-        if (negative) real = -real;
-    } else {
-        const auto [stop, error] = std::from_chars(start, cursor, real);
-        if (stop != cursor) return false;
-        if (error == std::errc::result_out_of_range) {
-            // Too small to represent is zero; too large is an overflowing literal.
-            if (!negative_exponent) return false;
-            real = 0.0;
-        } else if (error != std::errc()) {
-            return false;
-        }
-        if (!std::isfinite(real)) return false;
-    }
-    whole = real == std::floor(real) && std::fabs(real) <= double(WIRE_MAX_INTEGER);
-    // A whole number is an int: its -0 is 0.
-    if (whole) real = double(int(real));
-    return true;
-}
+// A number's value (_real) is inline in the header: the typed roads read one for every number they meet.
 
 bool JsonReader::_number(QVariant &out) {
     const char *start = cursor;

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 namespace kovrat {
 
 // The one JSON reader: strict RFC 8259 text in UTF-8 into variants, under the limits and the form of its use
@@ -35,17 +39,137 @@ protected:
     bool _number(QVariant &out);
     // A number's value and whether the wire takes it as an int (integral, within 2147483647 in magnitude).
     bool _real(double &real, bool &whole);
-    bool _literal(const char *word, qsizetype length);
-    bool _take(char expected);
-    bool _colon();
-    Next _after_member(char close);
-    const char *_plain_end(const char *from) const;
-    void _space();
+    bool _literal(const char *word, qsizetype length) {
+        if (end - cursor < length || std::memcmp(cursor, word, size_t(length)) != 0) return false;
+        cursor += length;
+        return true;
+    }
+    void _space() {
+        while (cursor < end && (*cursor == ' ' || *cursor == '\t' || *cursor == '\n' || *cursor == '\r')) ++cursor;
+    }
+    bool _take(char expected) {
+        if (cursor >= end || *cursor != expected) return false;
+        ++cursor;
+        return true;
+    }
+    // The ':' between a key and its value, with the space around it.
+    bool _colon() {
+        _space();
+        if (!_take(':')) return false;
+        _space();
+        return true;
+    }
+    // After a member of an object or an element of an array: a ',' (more follow), the closing `close`, or
+    // neither.
+    Next _after_member(char close) {
+        _space();
+        if (_take(',')) return Next::MORE;
+        if (_take(close)) return Next::CLOSED;
+        return Next::BROKEN;
+    }
+    // The end of the run of printable ASCII without escapes or quotes that starts at `from`: eight bytes at a
+    // time while none of them ends it (a quote, a backslash, a control character or a byte past ASCII).
+    const char *_plain_end(const char *from) const {
+        constexpr quint64 ONES = 0x0101010101010101ull;
+        constexpr quint64 HIGH = 0x8080808080808080ull;
+        while (end - from >= 8) {
+            quint64 word;
+            std::memcpy(&word, from, 8);
+            const quint64 quote = word ^ (ONES * quint64('"'));
+            const quint64 slash = word ^ (ONES * quint64('\\'));
+            const quint64 stops = ((quote - ONES) & ~quote) | ((slash - ONES) & ~slash) | ((word - ONES * 0x20) & ~word) | word;
+            if ((stops & HIGH) != 0) break;
+            from += 8;
+        }
+        while (from < end && *from != '"' && *from != '\\' && static_cast<unsigned char>(*from) >= 0x20 &&
+               static_cast<unsigned char>(*from) < 0x80) {
+            ++from;
+        }
+        return from;
+    }
 
     const char *text_start;
     const char *cursor;
     const char *end;
     JsonLimits limits;
 };
+
+// Powers of ten that a double holds exactly, and the largest magnitude the wire takes as an int.
+inline constexpr double REAL_EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr qint64 REAL_MAX_INTEGER = 2147483647;
+
+inline bool JsonReader::_real(double &real, bool &whole) {
+    // The cursor in a local while the digits are read: the compiler then keeps it in a register.
+    const char *const start = cursor;
+    const char *at = cursor;
+    const char *const stop = end;
+    const bool negative = at < stop && *at == '-';
+    if (negative) ++at;
+    if (at >= stop) return false;
+    // The digits as one integer while they fit a double exactly, and how many stood after the point.
+    quint64 digits = 0;
+    int count = 0;
+    int fraction = 0;
+    const auto take_digits = [&] {
+        const char *from = at;
+        while (at < stop && unsigned(*at - '0') < 10u) {
+            digits = digits * 10 + quint64(*at - '0');
+            ++at;
+        }
+        return int(at - from);
+    };
+    if (*at == '0') {
+        ++at;
+        ++count;
+    } else if (*at >= '1' && *at <= '9') {
+        count += take_digits();
+    } else {
+        return false;
+    }
+    bool negative_exponent = false;
+    bool exponent = false;
+    if (at < stop && *at == '.') {
+        ++at;
+        if (at >= stop || *at < '0' || *at > '9') return false;
+        fraction = take_digits();
+        count += fraction;
+    }
+    if (at < stop && (*at == 'e' || *at == 'E')) {
+        exponent = true;
+        ++at;
+        if (at < stop && (*at == '+' || *at == '-')) negative_exponent = *at++ == '-';
+        if (at >= stop || *at < '0' || *at > '9') return false;
+        while (at < stop && *at >= '0' && *at <= '9') ++at;
+    }
+    cursor = at;
+    if (!exponent && fraction == 0 && count <= 15) {
+        // A whole number as written: exact, and an int within the bound (whose -0 is 0).
+        whole = digits <= quint64(REAL_MAX_INTEGER);
+        real = whole ? double(negative ? -qint64(digits) : qint64(digits)) : (negative ? -double(digits) : double(digits));
+        return true;
+    }
+    if (!exponent && count <= 15) {
+        // Fifteen digits are exact in a double and so is 10^fraction: one division rounds once, correctly,
+        // to the double the full conversion below gives.
+        real = double(digits) / REAL_EXACT_POWERS[fraction];
+        if (negative) real = -real;
+    } else {
+        const auto [read_to, error] = std::from_chars(start, at, real);
+        if (read_to != at) return false;
+        if (error == std::errc::result_out_of_range) {
+            // Too small to represent is zero; too large is an overflowing literal.
+            if (!negative_exponent) return false;
+            real = 0.0;
+        } else if (error != std::errc()) {
+            return false;
+        }
+        if (!std::isfinite(real)) return false;
+    }
+    whole = real == std::floor(real) && std::fabs(real) <= double(REAL_MAX_INTEGER);
+    // A whole number is an int: its -0 is 0.
+    if (whole) real = double(int(real));
+    return true;
+}
 
 }  // namespace kovrat

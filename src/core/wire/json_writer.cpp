@@ -1,6 +1,7 @@
 #include "core/wire/json_writer.h"
 
 #include "core/base/ordered_record.h"
+#include "core/wire/wire_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,9 +28,24 @@ Failure refused(const QString &what) { return Failure{QStringLiteral("JSON yazı
 
 // --- strings and numbers ---
 
-void wire_string(QByteArray &out, const QString &text) {
+// Room for `count` bytes at the end, written in place, of which advance() keeps those from `start` to `stop`:
+// the same for both kinds of text.
+char *reserve(QByteArray &out, qsizetype count) {
+    const qsizetype start = out.size();
+    out.resize(start + count);
+    return out.data() + start;
+}
+void advance(QByteArray &out, const char *start, const char *stop) {
+    (void)start;
+    out.truncate(stop - out.constData());
+}
+char *reserve(WireText &out, qsizetype count) { return out.reserve(count); }
+void advance(WireText &out, const char *start, const char *stop) { out.advance(stop - start); }
+
+// The wire form of a string into either kind of text (QByteArray or WireText).
+template <typename Out>
+void wire_string(Out &out, const QString &text) {
     static const char HEX[] = "0123456789abcdef";
-    out.append('"');
     // Keys, ids and most texts are printable ASCII: they go straight from their UTF-16 units.
     const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype count = text.size();
@@ -38,13 +54,14 @@ void wire_string(QByteArray &out, const QString &text) {
         plain = units[i] >= 0x20 && units[i] < 0x7f && units[i] != '"' && units[i] != '\\';
     }
     if (plain) {
-        const qsizetype start = out.size();
-        out.resize(start + count + 1);
-        char *to = out.data() + start;
-        for (qsizetype i = 0; i < count; ++i) to[i] = char(units[i]);
-        to[count] = '"';
+        char *to = reserve(out, count + 2);
+        to[0] = '"';
+        for (qsizetype i = 0; i < count; ++i) to[i + 1] = char(units[i]);
+        to[count + 1] = '"';
+        advance(out, to, to + count + 2);
         return;
     }
+    out.append('"');
     const QByteArray utf8 = text.toUtf8();
     const char *run = utf8.constData();
     const char *const stop = run + utf8.size();
@@ -54,9 +71,11 @@ void wire_string(QByteArray &out, const QString &text) {
         if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
         out.append(run, cursor - run);
         if (byte < 0x20) {
-            out.append("\\u00").append(HEX[byte >> 4]).append(HEX[byte & 0xf]);
+            const char escape[] = {'\\', 'u', '0', '0', HEX[byte >> 4], HEX[byte & 0xf]};
+            out.append(escape, 6);
         } else {
-            out.append('\\').append(char(byte));
+            const char escape[] = {'\\', char(byte)};
+            out.append(escape, 2);
         }
         run = cursor + 1;
     }
@@ -102,16 +121,17 @@ void document_string(QByteArray &out, const QString &text) {
     out.append('"');
 }
 
-void wire_real(QByteArray &out, double real) {
+template <typename Out>
+void wire_real(Out &out, double real) {
     // JSON has no infinities or NaN.
     if (!std::isfinite(real)) {
-        out.append("null");
+        out.append("null", 4);
         return;
     }
     // The shortest digits that read back to the same double.
-    char digits[32];
-    const auto written = std::to_chars(digits, digits + sizeof digits, real);
-    out.append(digits, written.ptr - digits);
+    char *digits = reserve(out, 32);
+    const auto written = std::to_chars(digits, digits + 32, real);
+    advance(out, digits, written.ptr);
 }
 
 // A document's real always carries a fraction or an exponent ("1.0"), so it reads back as a real, with the
@@ -126,18 +146,20 @@ bool document_real(QByteArray &out, double number) {
     return true;
 }
 
-void write_whole(QByteArray &out, qint64 whole) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, whole);
-    out.append(digits, written.ptr - digits);
+template <typename Out>
+void write_whole(Out &out, qint64 whole) {
+    char *digits = reserve(out, 24);
+    const auto written = std::to_chars(digits, digits + 24, whole);
+    advance(out, digits, written.ptr);
 }
 
 // A vector component is a 32-bit real: the shortest digits that read back to that float are enough, about
 // half of what the same number printed as a double takes. The reader parses a double and narrows it; where
 // that could land on another float the double's digits go instead.
-void write_component(QByteArray &out, float component) {
+template <typename Out>
+void write_component(Out &out, float component) {
     if (!std::isfinite(component)) {
-        out.append("null");
+        out.append("null", 4);
         return;
     }
     char digits[32];
@@ -149,6 +171,15 @@ void write_component(QByteArray &out, float component) {
         return;
     }
     out.append(digits, written.ptr - digits);
+}
+
+template <typename Out>
+void wire_vector(Out &out, const Vec2 &vector) {
+    out.append("{\"$v2\":[", 8);
+    write_component(out, vector.x);
+    out.append(',');
+    write_component(out, vector.y);
+    out.append("]}", 2);
 }
 
 // --- values ---
@@ -295,12 +326,18 @@ void JsonWriter::append_string(QByteArray &out, const QString &text) { wire_stri
 void JsonWriter::append_real(QByteArray &out, double real) { wire_real(out, real); }
 void JsonWriter::append_whole(QByteArray &out, qint64 whole) { write_whole(out, whole); }
 
-void JsonWriter::append_vector(QByteArray &out, const Vec2 &vector) {
-    out.append("{\"$v2\":[");
-    write_component(out, vector.x);
-    out.append(',');
-    write_component(out, vector.y);
-    out.append("]}");
+void JsonWriter::append_vector(QByteArray &out, const Vec2 &vector) { wire_vector(out, vector); }
+
+void JsonWriter::append_string(WireText &out, const QString &text) { wire_string(out, text); }
+void JsonWriter::append_real(WireText &out, double real) { wire_real(out, real); }
+void JsonWriter::append_whole(WireText &out, qint64 whole) { write_whole(out, whole); }
+void JsonWriter::append_vector(WireText &out, const Vec2 &vector) { wire_vector(out, vector); }
+
+bool JsonWriter::append_value(WireText &out, const QVariant &value, int depth, const JsonLimits &limits) {
+    QByteArray piece;
+    const bool fits = append_value(piece, value, depth, limits);
+    out.append(piece);
+    return fits;
 }
 
 }  // namespace kovrat

@@ -10,6 +10,8 @@
 
 namespace kovrat {
 
+class WireText;
+
 // The one JSON writer: compact text from variants, in the form of its use and never deeper than its reader
 // reads (JsonLimits). OrderedRecord members go out in their order, QVariantMap members in key order; a Vec2 is
 // {"$v2": [x, y]}.
@@ -26,6 +28,12 @@ public:
     static void append_real(QByteArray &out, double real);
     static void append_whole(QByteArray &out, qint64 whole);
     static void append_vector(QByteArray &out, const Vec2 &vector);
+    // The same pieces into a WireText, for a writer that sends a typed record many times a second.
+    static bool append_value(WireText &out, const QVariant &value, int depth, const JsonLimits &limits);
+    static void append_string(WireText &out, const QString &text);
+    static void append_real(WireText &out, double real);
+    static void append_whole(WireText &out, qint64 whole);
+    static void append_vector(WireText &out, const Vec2 &vector);
 };
 
 }  // namespace kovrat

@@ -717,7 +717,12 @@ bool MatchSnapshot::valid() const {
         const QString &id = actors.at(i).first;
         if (!Strict::characters_within(id, PlayerMap::MAX_ID_LENGTH) || !actors.at(i).second.valid()) return false;
         for (qsizetype j = 0; j < i; ++j) {
-            if (actors.at(j).first == id) return false;
+            // Ids mostly differ in their first or last character: compared whole only when both agree.
+            const QString &other = actors.at(j).first;
+            if (other.size() == id.size() &&
+                (id.isEmpty() || (other.front() == id.front() && other.back() == id.back())) && other == id) {
+                return false;
+            }
         }
     }
     return _valid_event_state();

@@ -139,7 +139,7 @@ bool TouchScroll::_touch(QEvent *event, const InputEvent &input) {
 }
 
 bool TouchScroll::_intercept(QWindow *window, QEvent *event, const InputEvent &input) {
-    if (!isVisible()) {
+    if (!isVisible() || !input_enabled) {
         return false;
     }
     if (input.is_touch()) {

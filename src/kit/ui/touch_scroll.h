@@ -29,6 +29,8 @@ public:
 
     explicit TouchScroll(QWidget *parent = nullptr);
 
+    // Off: fingers go straight to the controls (a page that holds its own scrolling pane turns it off).
+    bool input_enabled = true;
     bool tracking = false;
     bool dragging = false;
     bool horizontal = false;

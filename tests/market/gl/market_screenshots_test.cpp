@@ -4,6 +4,7 @@
 #include "market/chest_reward_screen.h"
 #include "engine/scene/viewport3d.h"
 #include "market/cosmetic_showcase.h"
+#include "kit/ui/surface_effect.h"
 #include "market/market_screen.h"
 #include "market/market_test_market.h"
 
@@ -84,7 +85,14 @@ TEST(MarketScreenshotsTest, TheMarketAProductDetailAndTheChestScreenAreDrawn) {
     host.show();
     auto *reward = new ChestRewardScreen(shop.market, &host);
     reward->reveal("ball", "neon", "Neon", [] {});
-    settle(400);
+    // The prize's showroom draws its first frame (compiling the ball's shaders on a software renderer holds
+    // the loop for a while), then the screen's fade-in ends.
+    ASSERT_TRUE(reward->reward_showcase());
+    EXPECT_TRUE(kovrat::testing::wait_until(
+        [&] { return reward->reward_showcase()->viewport()->frames_drawn() > 0; }, 15000));
+    const SurfaceEffect *fade = SurfaceEffect::find(reward);
+    EXPECT_TRUE(kovrat::testing::wait_until([&] { return !fade || fade->opacity() >= 1.0; }, 15000));
+    settle(100);
     const QImage chest = host.grab().toImage();
     keep(chest, "chest-reward.png");
     EXPECT_GT(colours(chest, chest.rect()), 30);
