@@ -128,7 +128,8 @@ struct RenderedStadium {
 };
 
 // One rendered frame of the default stadium from the overview and the player camera: the draw submissions and
-// triangles are the figures to keep low.
+// triangles are the figures to keep low (targets: at most 120 of each view's submissions, shadow passes
+// included, and 120k triangles).
 void BM_MatchStadiumDrawCalls(benchmark::State &state) {
     kovrat::bench::application();
     RenderedStadium view(state, state.range(0) != 0);
@@ -139,7 +140,10 @@ void BM_MatchStadiumDrawCalls(benchmark::State &state) {
     }
     const OffscreenRenderer &renderer = view.renderer;
     state.counters["draw_calls"] = renderer.stats().draw_calls;
+    state.counters["draw_calls_target_max"] = 120;
     state.counters["triangles"] = double(renderer.stats().primitives);
+    state.counters["triangles_target_max"] = 120000;
+    state.counters["parts_merged"] = double(view.match->stadium->merge_stats().value(QStringLiteral("sources")));
     state.counters["boxes_merged"] = double(view.match->stadium->batch_stats().value(QStringLiteral("batched")));
     state.counters["renderer_cpu_ms"] = renderer.stats().cpu_ms;
     state.SetLabel(view.label());

@@ -52,6 +52,8 @@ InventoryShelf::InventoryShelf(QWidget *parent) : QWidget(parent) {
     holder_column->setContentsMargins(0, 0, 0, 0);
     slot_grid = new QGridLayout;
     slot_grid->setSpacing(8);
+    // Three columns of equal width, however few slots there are.
+    for (int column = 0; column < COLUMNS; ++column) slot_grid->setColumnStretch(column, 1);
     holder_column->addLayout(slot_grid);
     holder_column->addStretch(1);
     list->setWidget(grid_holder);
@@ -94,6 +96,7 @@ QPushButton *InventoryShelf::add_slot(const QString &kind, const QString &title,
     corner->setObjectName(QStringLiteral("SlotCount"));
     corner->setTextFormat(Qt::PlainText);
     corner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    corner->setVisible(!count_text.isEmpty());
     WidgetLook::set_text(corner, BoutiqueStyle::GOLD, 18, QString::fromLatin1(AppStyle::FONT));
     auto *shadow = new QGraphicsDropShadowEffect(corner);
     shadow->setColor(Qt::black);

@@ -90,8 +90,10 @@ void put(float *dst, const QVector4D &v) {
     }
 }
 
+}  // namespace
+
 // The six planes of a view-projection matrix, pointing inward (Gribb and Hartmann).
-struct Frustum {
+struct Renderer::Frustum {
     QVector4D planes[6];
     explicit Frustum(const QMatrix4x4 &m) {
         const QVector4D r0 = m.row(0), r1 = m.row(1), r2 = m.row(2), r3 = m.row(3);
@@ -117,6 +119,8 @@ struct Frustum {
         return true;
     }
 };
+
+namespace {
 
 // Points attributes 0 to 5 of the bound vertex array at a buffer of `Vertex` records.
 void bind_vertex_attributes(QOpenGLExtraFunctions &gl, GLuint vbo) {
@@ -156,6 +160,13 @@ struct Renderer::GpuInstances {
     uint64_t mesh_id = 0;
     uint64_t mesh_revision = 0;
     std::vector<GLuint> vaos;
+    // The instances the last view saw, packed into a buffer of their own (see `_cull_instances`).
+    GLuint culled_buffer = 0;
+    std::vector<GLuint> culled_vaos;
+    std::vector<int> culled;
+    std::vector<float> packed;
+    uint64_t culled_revision = 0;
+    uint64_t culled_mesh_revision = 0;
 };
 
 struct Renderer::GpuTexture {
@@ -194,6 +205,9 @@ struct Renderer::DrawItem {
     bool depth_test = true;
     Material::Blend blend = Material::Blend::OPAQUE;
     Material::Cull cull = Material::Cull::BACK;
+    // Many instances whose drawing stays inside their mesh's box: the view draws only those it sees.
+    bool cull_instances = false;
+    int culled_count = -1;  // instances the view draws from the packed buffer, -1: all from the full one
     // Labels and images.
     bool label = false;
     std::shared_ptr<Texture> label_texture;
@@ -353,6 +367,16 @@ void Renderer::_free(GpuInstances &instances) {
         gl->glDeleteVertexArrays(1, &vao);
     }
     instances.vaos.clear();
+    if (instances.culled_buffer) {
+        gl->glDeleteBuffers(1, &instances.culled_buffer);
+        instances.culled_buffer = 0;
+    }
+    for (GLuint vao : instances.culled_vaos) {
+        gl->glDeleteVertexArrays(1, &vao);
+    }
+    instances.culled_vaos.clear();
+    instances.culled.clear();
+    instances.culled_revision = 0;
 }
 
 GlProgram *Renderer::_program(const QString &name, int pass) {
@@ -482,27 +506,33 @@ Renderer::GpuInstances *Renderer::_instances(const std::shared_ptr<InstancedMesh
         }
         gpu.vaos.clear();
         for (const GpuSurface &s : mesh.surfaces) {
-            GLuint vao = 0;
-            gl->glGenVertexArrays(1, &vao);
-            gl->glBindVertexArray(vao);
-            bind_vertex_attributes(*gl, s.vbo);
-            gl->glBindBuffer(GL_ARRAY_BUFFER, gpu.buffer);
-            for (GLuint a = 0; a < 5; ++a) {
-                gl->glEnableVertexAttribArray(6 + a);
-                gl->glVertexAttribPointer(6 + a, 4, GL_FLOAT, GL_FALSE, GLsizei(stride),
-                                          reinterpret_cast<void *>(size_t(a) * 4 * sizeof(float)));
-                gl->glVertexAttribDivisor(6 + a, 1);
-            }
-            if (s.ibo) {
-                gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
-            }
-            gl->glBindVertexArray(0);
-            gpu.vaos.push_back(vao);
+            gpu.vaos.push_back(_instance_vao(s, gpu.buffer));
         }
         gpu.mesh_id = mesh_id;
         gpu.mesh_revision = mesh.revision;
     }
     return &gpu;
+}
+
+// A vertex array that reads `surface`'s vertices and, one record per instance, the instance buffer.
+GLuint Renderer::_instance_vao(const GpuSurface &surface, GLuint instance_buffer) {
+    const GLsizei stride = InstancedMesh::FLOATS_PER_INSTANCE * sizeof(float);
+    GLuint vao = 0;
+    gl->glGenVertexArrays(1, &vao);
+    gl->glBindVertexArray(vao);
+    bind_vertex_attributes(*gl, surface.vbo);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+    for (GLuint a = 0; a < 5; ++a) {
+        gl->glEnableVertexAttribArray(6 + a);
+        gl->glVertexAttribPointer(6 + a, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void *>(size_t(a) * 4 * sizeof(float)));
+        gl->glVertexAttribDivisor(6 + a, 1);
+    }
+    if (surface.ibo) {
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface.ibo);
+    }
+    gl->glBindVertexArray(0);
+    return vao;
 }
 
 GLuint Renderer::_texture(const Texture *texture, const std::shared_ptr<Texture> &owner) {
@@ -549,7 +579,7 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
     const Transform3D world = parent * node->transform();
     auto add_surfaces = [&](const std::shared_ptr<Mesh> &mesh, const std::shared_ptr<InstancedMesh> &instances,
                             const VisualNode &visual, auto material_of) {
-        if (!mesh || (instances && instances->drawn_count() == 0)) {
+        if (!mesh || (instances && instances->drawn_count() == 0) || visual.drawn_by_merge()) {
             return;
         }
         const Aabb bounds = visual.bounds().transformed(world);
@@ -592,8 +622,16 @@ void Renderer::_gather(Node3D *node, const Transform3D &parent, Scene &scene, bo
         add_surfaces(mesh_node->mesh(), nullptr, *mesh_node, [&](int i) { return mesh_node->surface_material(i); });
     } else if (auto *inst = dynamic_cast<InstancedMeshNode *>(node)) {
         if (inst->instances()) {
+            const size_t first = scene.items.size();
             add_surfaces(inst->instances()->mesh(), inst->instances(), *inst,
                          [&](int i) { return inst->surface_material(i); });
+            // An explicit culling box says the material moves the instances beyond their mesh: those are
+            // drawn whole, as are small lists, which cost less than sorting them out.
+            const bool per_instance = inst->instances()->drawn_count() >= CULLED_INSTANCES_MIN &&
+                                      inst->custom_aabb().is_empty() && inst->instances()->custom_aabb().is_empty();
+            for (size_t i = first; i < scene.items.size(); ++i) {
+                scene.items[i].cull_instances = per_instance;
+            }
         }
     } else if (auto *label = dynamic_cast<TextLabel3D *>(node)) {
         if (auto texture = label->texture()) {
@@ -859,8 +897,17 @@ void Renderer::_draw(const DrawItem &item, GlProgram *program, bool depth_pass) 
     int instance_count = 1;
     if (item.instances) {
         GpuInstances *inst = _instances(item.instances, *mesh);
-        instance_count = item.instances->drawn_count();
-        gl->glBindVertexArray(inst->vaos[size_t(item.surface)]);
+        if (!depth_pass && item.culled_count >= 0) {
+            // The view's own share of the instances; the shadow pass draws them all.
+            if (item.culled_count == 0 || size_t(item.surface) >= inst->culled_vaos.size()) {
+                return;
+            }
+            instance_count = item.culled_count;
+            gl->glBindVertexArray(inst->culled_vaos[size_t(item.surface)]);
+        } else {
+            instance_count = item.instances->drawn_count();
+            gl->glBindVertexArray(inst->vaos[size_t(item.surface)]);
+        }
     } else {
         gl->glBindVertexArray(surface.vao);
         // Not instanced: the instance inputs are constants, one identity instance in white.
@@ -899,6 +946,9 @@ void Renderer::_shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &cam
         return;
     }
     gl->glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    // The casters' front faces are the clockwise ones here too: the shadow pass runs before the picture's own
+    // set-up, and a context's first frame still has the default (counter-clockwise) order.
+    gl->glFrontFace(GL_CW);
     gl->glDepthMask(GL_TRUE);
     gl->glClear(GL_DEPTH_BUFFER_BIT);
     gl->glEnable(GL_DEPTH_TEST);
@@ -1067,8 +1117,84 @@ void Renderer::_cull(Scene &scene, const Camera3D &camera) {
             continue;
         }
         item.depth = QVector3D::dotProduct(item.bounds.center() - scene.eye, forward);
+        item.culled_count = -1;
+        if (item.cull_instances && !_cull_instances(item, frustum)) {
+            continue;
+        }
         scene.visible.push_back(&item);
     }
+}
+
+// Packs the instances of `item` that the view sees into the instance record's own buffer, uploading only when
+// the seen set or the instances changed since the last view. False when the view sees none of them.
+bool Renderer::_cull_instances(DrawItem &item, const Frustum &frustum) {
+    GpuMesh *mesh = _mesh(item.mesh);
+    GpuInstances &gpu = *_instances(item.instances, *mesh);
+    const InstancedMesh &instances = *item.instances;
+    const int count = instances.drawn_count();
+    const Aabb box = item.mesh->aabb();
+    if (box.is_empty()) {
+        return true;
+    }
+    const QVector3D centre = box.center(), half = box.size * 0.5f;
+    scratch_indices.clear();
+    const float *data = instances.data();
+    const Basis &node = item.world.basis;
+    for (int i = 0; i < count; ++i) {
+        const float *row = data + size_t(i) * InstancedMesh::FLOATS_PER_INSTANCE;
+        // The instance's rows place it in the node's frame, the node's world transform in the world: the box
+        // around the mesh's box under both, from its centre and half extents.
+        const QVector3D local_centre(row[0] * centre.x() + row[1] * centre.y() + row[2] * centre.z() + row[3],
+                                     row[4] * centre.x() + row[5] * centre.y() + row[6] * centre.z() + row[7],
+                                     row[8] * centre.x() + row[9] * centre.y() + row[10] * centre.z() + row[11]);
+        const QVector3D c = item.world.xform(local_centre);
+        QVector3D e;
+        for (int r = 0; r < 3; ++r) {
+            float extent = 0;
+            for (int k = 0; k < 3; ++k) {
+                const float m = node.at(r, 0) * row[k] + node.at(r, 1) * row[4 + k] + node.at(r, 2) * row[8 + k];
+                extent += std::fabs(m) * half[k];
+            }
+            e[r] = extent;
+        }
+        if (frustum.intersects(Aabb(c - e, 2.0f * e))) {
+            scratch_indices.push_back(i);
+        }
+    }
+    if (int(scratch_indices.size()) == count) {
+        return true;  // all seen: the full buffer serves
+    }
+    item.culled_count = int(scratch_indices.size());
+    if (scratch_indices.empty()) {
+        return false;
+    }
+    const GLsizeiptr stride = InstancedMesh::FLOATS_PER_INSTANCE * sizeof(float);
+    if (scratch_indices != gpu.culled || gpu.culled_revision != instances.revision() || !gpu.culled_buffer) {
+        gpu.packed.resize(scratch_indices.size() * InstancedMesh::FLOATS_PER_INSTANCE);
+        for (size_t k = 0; k < scratch_indices.size(); ++k) {
+            std::memcpy(gpu.packed.data() + k * InstancedMesh::FLOATS_PER_INSTANCE,
+                        data + size_t(scratch_indices[k]) * InstancedMesh::FLOATS_PER_INSTANCE, size_t(stride));
+        }
+        if (!gpu.culled_buffer) {
+            gl->glGenBuffers(1, &gpu.culled_buffer);
+        }
+        gl->glBindBuffer(GL_ARRAY_BUFFER, gpu.culled_buffer);
+        gl->glBufferData(GL_ARRAY_BUFFER, stride * GLsizeiptr(scratch_indices.size()), gpu.packed.data(),
+                         GL_DYNAMIC_DRAW);
+        gpu.culled.swap(scratch_indices);
+        gpu.culled_revision = instances.revision();
+    }
+    if (gpu.culled_vaos.size() != mesh->surfaces.size() || gpu.culled_mesh_revision != mesh->revision) {
+        for (GLuint vao : gpu.culled_vaos) {
+            gl->glDeleteVertexArrays(1, &vao);
+        }
+        gpu.culled_vaos.clear();
+        for (const GpuSurface &surface : mesh->surfaces) {
+            gpu.culled_vaos.push_back(_instance_vao(surface, gpu.culled_buffer));
+        }
+        gpu.culled_mesh_revision = mesh->revision;
+    }
+    return true;
 }
 
 // The surface program of every visible item, and the two drawing orders. Opaque items are grouped by program

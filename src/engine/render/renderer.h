@@ -41,6 +41,8 @@ class Renderer {
 public:
     static constexpr int SHADOW_RESOLUTION = 1024;
     static constexpr int MAX_LOCAL_LIGHTS = 4;
+    // Instanced meshes with at least this many instances are culled instance by instance in the view.
+    static constexpr int CULLED_INSTANCES_MIN = 64;
 
     Renderer();
     ~Renderer();
@@ -70,6 +72,7 @@ private:
     struct MaterialEntry;
     struct DrawItem;
     struct Scene;
+    struct Frustum;
 
     bool _initialize();
     // Passes of a frame, in the order render() runs them.
@@ -77,6 +80,7 @@ private:
     void _gather(Node3D *node, const Transform3D &parent, Scene &scene, bool is_root);
     void _pack_view(Scene &scene, const Camera3D &camera, QSize size, FrameBlock &block) const;
     void _cull(Scene &scene, const Camera3D &camera);
+    bool _cull_instances(DrawItem &item, const Frustum &frustum);
     void _shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &camera, float aspect);
     void _sort_passes(Scene &scene);
     void _clear(const RenderTarget &target, QSize scene_size, const RenderSettings &settings, const Scene &scene);
@@ -88,6 +92,7 @@ private:
 
     GpuMesh *_mesh(const std::shared_ptr<Mesh> &mesh);
     GpuInstances *_instances(const std::shared_ptr<InstancedMesh> &instances, GpuMesh &mesh);
+    GLuint _instance_vao(const GpuSurface &surface, GLuint instance_buffer);
     GLuint _texture(const Texture *texture, const std::shared_ptr<Texture> &owner);
     GlProgram *_program(const QString &name, int pass);
     // The cached entry of a material (its kind and programs), made on first sight.
@@ -137,6 +142,7 @@ private:
     // frames of a scene, drawing it allocates nothing. A render started from within a render uses its own.
     std::unique_ptr<Scene> frame;
     bool in_frame = false;
+    std::vector<int> scratch_indices;
     FrameStats last_stats;
     FrameStats running;
 };

@@ -19,6 +19,10 @@ public:
     const Aabb &custom_aabb() const { return custom_bounds; }
     float extra_cull_margin() const { return cull_margin; }
     void set_extra_cull_margin(float margin) { cull_margin = margin; }
+    // True when a merged mesh elsewhere in the tree draws what this node holds: the renderer then skips the
+    // node's own drawing (its children are drawn as ever). The node keeps its content, so it can still be read.
+    bool drawn_by_merge() const { return merged; }
+    void set_drawn_by_merge(bool drawn) { merged = drawn; }
 
     // Culling bounds in the node's own space.
     Aabb bounds() const;
@@ -36,6 +40,7 @@ private:
     bool cast_shadow = true;
     Aabb custom_bounds;
     float cull_margin = 0.0f;
+    bool merged = false;
 };
 
 }  // namespace kovrat

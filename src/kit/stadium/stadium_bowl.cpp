@@ -77,7 +77,8 @@ void add_shell(MeshBuilder &st, QVector2D field, const QColor &accent) {
 
 void add_supporters(Node3D *bowl, QVector2D field) {
     const int count = StadiumBowl::SUPPORTER_RINGS * StadiumBowl::SUPPORTERS_PER_RING;
-    auto body = PrimitiveMeshes::cylinder(0.32f, 0.32f, 0.2f, 12, int(GameConfig::CROWD_HEIGHT_RINGS));
+    // No bottom cap: every supporter sits on its tread, and a cap nobody sees would cost 12 of its triangles.
+    auto body = PrimitiveMeshes::cylinder(0.32f, 0.32f, 0.2f, 12, int(GameConfig::CROWD_HEIGHT_RINGS), true, false);
     auto instances = InstancedMesh::create(body, count, true, false);
     for (int t = 0; t < StadiumBowl::SUPPORTER_RINGS; ++t) {
         for (int s = 0; s < StadiumBowl::SUPPORTERS_PER_RING; ++s) {

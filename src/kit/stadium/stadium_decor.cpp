@@ -130,6 +130,7 @@ std::shared_ptr<ShaderMaterial> StadiumDecor::supporter_material() {
     return m;
 }
 
+// The underside is left out: the body always sits on a seat or a step, where no camera sees it.
 std::shared_ptr<Mesh> StadiumDecor::supporter_body() {
     static const std::shared_ptr<Mesh> mesh = [] {
         constexpr int SEGMENTS = 16;
@@ -149,9 +150,6 @@ std::shared_ptr<Mesh> StadiumDecor::supporter_body() {
             st.set_normal(up);
             const uint32_t top = st.add_vertex(at(QVector3D(), 0, 0.11f));
             st.add_triangle_facing(top, st.add_vertex(at(a, 0.295f, 0.11f)), st.add_vertex(at(b, 0.295f, 0.11f)));
-            st.set_normal(-up);
-            const uint32_t bottom = st.add_vertex(at(QVector3D(), 0, -0.11f));
-            st.add_triangle_facing(bottom, st.add_vertex(at(b, 0.34f, -0.11f)), st.add_vertex(at(a, 0.34f, -0.11f)));
         }
         return st.commit();
     }();

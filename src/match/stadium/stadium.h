@@ -163,6 +163,8 @@ public:
     MatchCosmeticFX *cosmetic_fx() const { return _cosmetic_fx; }
     MeshNode *ball_mesh() const { return _ball_mesh; }
     const QHash<QString, qint64> &batch_stats() const { return _batch_stats; }
+    // The merge of the static parts into one mesh per kind of surface: {sources, meshes}.
+    const QHash<QString, qint64> &merge_stats() const { return _merge_stats; }
     const QVariantMap &scorer_names() const { return _scorer_names; }
     const SnapshotInterpolation &local_interpolation() const { return _local_interpolation; }
     const VisualFrame &visual_frame() const { return _visual_frame; }
@@ -228,6 +230,7 @@ private:
     MeshNode *_tower_box(const QVector3D &at, const QVector3D &dimensions, const QColor &color);
     MeshNode *_camera_lens(Node3D *parent, float front, float rear, float depth, float z, const QColor &color);
     void _batch_static_boxes();
+    void _merge_static_parts();
 
     // Per-frame passes.
     bool _respawn_check();
@@ -288,6 +291,7 @@ private:
     // Build products and per-frame state; the accessors above show the first of them.
     MeshNode *_ball_mesh = nullptr;
     QHash<QString, qint64> _batch_stats;  // the static batching's record (sources, batched, batches, ...)
+    QHash<QString, qint64> _merge_stats;
     QVariantMap _scorer_names;
     SnapshotInterpolation _local_interpolation;
     VisualFrame _visual_frame;

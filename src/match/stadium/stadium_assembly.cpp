@@ -20,6 +20,10 @@
 #include "kit/stadium/stadium_color.h"
 #include "kit/stadium/stadium_decor.h"
 #include "kit/stadium/static_box_batch.h"
+#include "kit/stadium/static_mesh_merge.h"
+#include "kit/stadium/crowd_support.h"
+#include "kit/stadium/crowd_tifo.h"
+#include "engine/scene/instanced_mesh_node.h"
 #include "kit/ui/ui_motion.h"
 #include "match/stadium/split_visuals.h"
 #include "match/stadium/sponsor_ribbon.h"
@@ -137,6 +141,7 @@ void Stadium::_build() {
     _decor->update_match(*_sim, 0.0, _scorer_names, _actor_styles);
     _build_observation_tower();
     _batch_static_boxes();
+    _merge_static_parts();
     _build_ball_and_camera();
     _celebration_score = _sim->score;
     _net_effect_sequence = _sim->effect_sequence;
@@ -330,6 +335,25 @@ void Stadium::_batch_static_boxes() {
     for (auto it = general.cbegin(); it != general.cend(); ++it) {
         _batch_stats[it.key()] += it.value();
     }
+}
+
+// The static parts drawn opaque become one mesh per kind of surface (the batches above among them). What changes
+// after the build stays out: the split variant's goal ends and effects, the arena's labels and shutters, the
+// nets, the sponsor panels, the crowd and the parts the render audit swaps or hides.
+void Stadium::_merge_static_parts() {
+    std::vector<const Node3D *> kept(_goal_nets.begin(), _goal_nets.end());
+    for (const auto &ends : _split_ends) {
+        for (const Node3D *end : ends) kept.push_back(end);
+    }
+    kept.insert(kept.end(), _arena_labels.begin(), _arena_labels.end());
+    kept.insert(kept.end(), _arena_shutters.begin(), _arena_shutters.end());
+    kept.insert(kept.end(), _decor->crowd_layers.begin(), _decor->crowd_layers.end());
+    const Node3D *changing[] = {_split_effects, _sponsors, _decor->opening_tifo, _decor->supporter_groups,
+                                find(u"StadiumBowl/UpperSupporters"), find(u"PitchSurface")};
+    for (const Node3D *node : changing) {
+        if (node) kept.push_back(node);
+    }
+    _merge_stats = StaticMeshMerge::merge(this, kept);
 }
 
 void Stadium::_build_ball_and_camera() {

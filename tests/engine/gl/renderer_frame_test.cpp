@@ -159,6 +159,73 @@ TEST_F(RendererFrameTest, SteadyFramesAllocateNothingAndDrawTheSamePicture) {
     renderer.release();
 }
 
+// A new context's first frame draws the shadows its later frames draw: the casters' faces are told apart the
+// same way in the shadow pass from the first frame on.
+TEST_F(RendererFrameTest, FirstFrameOfAContextShadowsAsTheNext) {
+    FullScene scene;
+    Renderer renderer;
+    RenderTarget target;
+    const QSize size(160, 120);
+    QOpenGLExtraFunctions &gl = *context.extraFunctions();
+    ASSERT_TRUE(renderer.render(&scene.world, scene.camera, target, std::nullopt, size, RenderSettings()));
+    const QImage first = target.read_output(gl);
+    ASSERT_TRUE(renderer.render(&scene.world, scene.camera, target, std::nullopt, size, RenderSettings()));
+    EXPECT_EQ(target.read_output(gl), first);
+    target.release(gl);
+    renderer.release();
+}
+
+// A long row of instances seen in part: the view draws only the instances it sees, and the picture (the
+// shadows that unseen instances cast into the view among it) is the one drawn with every instance.
+TEST_F(RendererFrameTest, ManyInstancesAreCulledOneByOneWithTheSamePicture) {
+    Node3D world(QStringLiteral("World"));
+    auto *sun = world.add_new<DirectionalLight>(QStringLiteral("Sun"));
+    sun->look_at(QVector3D(-1.0f, -0.35f, -0.1f));  // low, from +x: long shadows toward -x
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 40;
+    world.add_new<MeshNode>(QStringLiteral("Ground"), PrimitiveMeshes::plane(QVector2D(200, 40)),
+                            StandardMaterial::create(QColor(0x90, 0xa0, 0x90)));
+    auto row = InstancedMesh::create(PrimitiveMeshes::box(QVector3D(0.6f, 2.0f, 0.6f)), 200, true);
+    for (int i = 0; i < 200; ++i) {
+        row->set_instance_transform(i, Transform3D::translated(QVector3D(float(i) * 0.5f - 50.0f, 1.0f, -2.0f)));
+        row->set_instance_color(i, QColor::fromHsv((i * 7) % 360, 200, 230));
+    }
+    auto *node = world.add_new<InstancedMeshNode>(QStringLiteral("Row"), row, StandardMaterial::create());
+    static_cast<StandardMaterial *>(node->surface_material(0).get())->albedo_from_vertex_color = true;
+    auto *camera = world.add_new<Camera3D>(QStringLiteral("Camera"));
+    camera->look_at_from_position(QVector3D(0, 3, 6), QVector3D(0, 0.5f, -2));
+    camera->make_current();
+
+    Renderer renderer;
+    RenderTarget target;
+    const QSize size(160, 120);
+    QOpenGLExtraFunctions &gl = *context.extraFunctions();
+    auto frame = [&] {
+        EXPECT_TRUE(renderer.render(&world, camera, target, std::nullopt, size, RenderSettings()));
+        return target.read_output(gl);
+    };
+    frame();
+    const QImage culled = frame();
+    const qint64 culled_triangles = renderer.stats().primitives;
+    // An explicit culling box stands for a material that moves its instances: they are all drawn.
+    node->set_custom_aabb(row->aabb());
+    frame();
+    const QImage whole = frame();
+    const qint64 whole_triangles = renderer.stats().primitives;
+    EXPECT_EQ(culled, whole);
+    EXPECT_LT(culled_triangles, whole_triangles - 100 * 12) << "most of the row is out of view";
+    // The view turned toward the row's far end sees other instances, with their own colours.
+    camera->look_at_from_position(QVector3D(-40, 3, 6), QVector3D(-40, 0.5f, -2));
+    node->set_custom_aabb(Aabb());
+    frame();
+    const QImage far_end = frame();
+    node->set_custom_aabb(row->aabb());
+    frame();
+    EXPECT_EQ(far_end, frame());
+    target.release(gl);
+    renderer.release();
+}
+
 // A material freed and another made in its place (often at the same address) is drawn by its own program.
 TEST_F(RendererFrameTest, AReplacedMaterialIsDrawnWithItsOwnProgram) {
     ShaderSource::register_source(QStringLiteral("materials/test-red"), QStringLiteral(
