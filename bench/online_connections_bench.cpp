@@ -481,6 +481,17 @@ qint64 resident_bytes(qint64 pid) {
     return -1;
 }
 
+// Seconds of processor time a process has used (all its threads): the server's from /proc, this one's own.
+double cpu_seconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1.0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which ends at the last ')': utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1.0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 // The soft descriptor limit raised to the hard one; the hard one.
 rlim_t raise_descriptor_limit() {
     rlimit limit{};
@@ -627,8 +638,14 @@ void BM_ServerManyConnections(benchmark::State &state) {
         qint64 snapshots_before = 0;
         for (const Client &c : swarm.clients) snapshots_before += c.snapshots;
         const qint64 play_from = now_us(since);
+        const double server_cpu_from = cpu_seconds(pid);
+        const double bench_cpu_from = cpu_seconds(getpid());
         run_until(swarm, server, play_from + 8'000'000, [] { return false; }, play);
         const qint64 play_us = now_us(since) - play_from;
+        // Cores busy while the rooms play: the server's, and this loop's (which must stay below one for the
+        // pings it measures to be the server's).
+        state.counters["play_server_cores"] = (cpu_seconds(pid) - server_cpu_from) / (double(play_us) / 1e6);
+        state.counters["play_bench_cores"] = (cpu_seconds(getpid()) - bench_cpu_from) / (double(play_us) / 1e6);
         qint64 snapshots_after = 0;
         for (const Client &c : swarm.clients) snapshots_after += c.snapshots;
         const std::vector<qint64> play_pings = pings_between(swarm, play_from + 2'000'000, play_from + 6'000'000);

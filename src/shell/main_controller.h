@@ -61,6 +61,7 @@ class MainMenu;
 class MenuMusicController;
 class ModeSelectionScreen;
 class GameNotice;
+class SettingsFlow;
 class InternetGuard;
 class MarketUpdate;
 class MatchReturnNotice;
@@ -388,7 +389,9 @@ public:
     // Draws the result card and saves it as a PNG in the user data folder; false when it could not be made.
     void share_result_card();
 
-    // Settings (main_controller_settings.cpp).
+    // Settings: the settings flow (settings_flow.h) runs them; these are its entries.
+    SettingsFlow &settings() { return *settings_flow; }
+    const SettingsFlow &settings() const { return *settings_flow; }
     QVariantMap settings_values() const;
     bool apply_settings(const QVariantMap &values);
     void settings_page();
@@ -396,6 +399,7 @@ public:
     void open_match_settings();
     void resume_practice();
     void finish_settings();
+    // The updates page, its back leading home.
     void updates_page();
     void leave_updates();
     void refresh_updates();
@@ -422,6 +426,12 @@ public:
     void maybe_start_welcome_google();
     void show_level_reward();
     void dismiss_level_reward();
+    // The home page's account, balance and portrait from the server account in use (a guest's without one);
+    // with `fetch_missing` the own card is asked for quietly when it is not that account's.
+    void refresh_home(bool fetch_missing);
+    // On the phone's home page: the server account is fetched and the connection opened in the background,
+    // the page stays as it is.
+    void restore_home_profile();
     // The guard made at start-up (started only with a display); null before start-up.
     InternetGuard *connectivity_guard() const { return internet; }
     // The flair styles the player wears, in the shape the room action "cosmetics" sends.
@@ -475,7 +485,6 @@ public:
     bool free_practice = false;
     bool guided_training = false;
     bool practice_paused = false;
-    bool match_settings_open = false;
     qint64 sim_sequence = 0;
     qint64 seen_kickoff = 0;
     qint64 finish_ticks = 0;
@@ -491,7 +500,6 @@ public:
     QString match_server_id;
     QVariantMap match_roster;
     bool sharing_result = false;
-    QVariantMap settings_draft;  // the settings page's values while a sub-page is open
     std::unique_ptr<PracticeRecord> practice_record;
     BallCameraPolicy camera_policy;
     MatchJournal journal;
@@ -502,7 +510,6 @@ public:
     AdaptiveRenderScale *render_governor = nullptr;
 
     QPointer<ReleaseCheck> release_check;
-    QString update_return = QStringLiteral("menu");
     QPointer<QLineEdit> name_input;  // the home page's name field while it shows
     // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
     std::function<void()> quit_handler;
@@ -553,6 +560,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+    friend class SettingsFlow;
 
 private:
     void _read_settings();
@@ -612,7 +621,6 @@ private:
     void _google_completed(const QVariantMap &values);
     void _account_deleted();
     void _forget_account(bool record_too);
-    void _read_back_settings(const ConfigDocument &cfg);
     void _wire_rooms();
     void _wire_voice();
     void _shutdown_voice();
@@ -629,7 +637,6 @@ private:
     void _room_departed();
     void _online_destination();
     bool _owns_style(const QString &kind, const QString &id) const;
-    void _apply_running_settings();
     void _start_connectivity_guard();
     QString _report_key(const QString &target);
     void _remember_report(const QString &target);
@@ -650,6 +657,7 @@ private:
     PageKit kit;
     QGridLayout *stack = nullptr;
     PageRouter router;
+    std::unique_ptr<SettingsFlow> settings_flow;
     int fixed_id = 0;
     bool started = false;
 };

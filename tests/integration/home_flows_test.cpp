@@ -6,6 +6,7 @@
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
 #include "kit/ui/game_notice.h"
+#include "menu/main_menu.h"
 #include "platform/phone_os.h"
 #include "services/email_link.h"
 #include "services/server_profile.h"
@@ -158,6 +159,47 @@ TEST_F(HomeFlowsTest, TheLevelUpNoticeShowsOnHomeAndItsAcknowledgementReachesThe
     settle();
     QCoreApplication::processEvents();
     EXPECT_FALSE(notice->isVisibleTo(device.controller.get()));
+}
+
+// On the phone's home page with no match to go back to, the start restores the account quietly: the record is
+// fetched, the home page shows its level and the connection opens in the background, the page staying.
+TEST_F(HomeFlowsTest, ThePhonesHomePageRestoresTheAccountQuietly) {
+    ConfigDocument cfg;
+    cfg.set_value(QStringLiteral("settings"), QStringLiteral("name"), QStringLiteral("Kaleci"));
+    cfg.set_value(QStringLiteral("onboarding"), QStringLiteral("completed"), true);
+    ASSERT_EQ(cfg.save(DataFolder::file(QStringLiteral("settings.cfg"))), ConfigDocument::Error::OK);
+    PhoneOs::force(true);
+    Device device(server.origin());
+    ASSERT_EQ(device.controller->screen(), Screen::MENU);
+    auto *home = device.controller->pages().page_as<MainMenu>();
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->profile_level->isHidden()) << "no account known yet";
+    device.controller->restore_startup_session();
+    EXPECT_EQ(device.controller->login_destination, u"home-profile");
+    ASSERT_TRUE(until([&] { return !device.record().isEmpty() && device.idle(); })) << device.status().toStdString();
+    EXPECT_EQ(device.controller->screen(), Screen::MENU);
+    EXPECT_EQ(device.controller->pages().page_as<MainMenu>(), home) << "the page is not rebuilt";
+    EXPECT_EQ(device.controller->login_destination, u"rooms");
+    EXPECT_FALSE(home->profile_level->isHidden());
+    EXPECT_EQ(home->profile_level->text(), u"1");
+    EXPECT_EQ(home->account_button->text(), u"GİRİŞ YAP");
+    ASSERT_TRUE(until([&] { return device.controller->road && device.controller->road->signed_in(); }))
+        << "the connection warms up in the background";
+    EXPECT_EQ(device.controller->screen(), Screen::MENU);
+    EXPECT_TRUE(device.status().isEmpty()) << device.status().toStdString();
+}
+
+// Destinations that need no username: the clubs page opens for a guest whose account has none, where a room
+// destination first asks for the username.
+TEST_F(HomeFlowsTest, TheClubsOpenWithoutAUsernameWhereRoomsAskForOne) {
+    Device device(server.origin());
+    device.controller->online_from_menu(QStringLiteral("clubs"));
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::CLUBS; })) << device.status().toStdString();
+    EXPECT_EQ(device.controller->login_destination, u"rooms");
+    device.controller->menu();
+    settle();
+    device.controller->online_from_menu(QStringLiteral("rooms"));
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::NICKNAME; })) << device.status().toStdString();
 }
 
 }  // namespace

@@ -225,7 +225,9 @@ TEST_F(OnlineLifecycleTest, AKillAndAColdRestartResumeIntoTheMatch) {
 // unresolved outcomes) and clears it, so no cold recovery goes back in; the phone lands on the home page.
 class LeavingAQueueMatch : public OnlineLifecycleTest {
 protected:
-    void leave_and_check(const std::function<void(Phone &)> &leave) {
+    // `landed` checks the phone once it is home, before the start's restore (which opens the connection again
+    // to fetch the account quietly).
+    void leave_and_check(const std::function<void(Phone &)> &leave, const std::function<void()> &landed = {}) {
         play_a_match();
         const QVariantMap hint = ana.stored("target");
         ASSERT_EQ(hint.value("room").toString(), room);
@@ -234,6 +236,7 @@ protected:
         EXPECT_TRUE(ana.stored("target").isEmpty());
         EXPECT_TRUE(ana.outcomes().contains(hint)) << "the forfeit notice keeps the match";
         EXPECT_TRUE(ana.controller->last_result.isEmpty());
+        if (landed) landed();
         ana.controller->restore_startup_session();
         EXPECT_EQ(ana.controller->screen(), Screen::MENU) << "no hint, no cold recovery";
     }
@@ -246,9 +249,10 @@ TEST_F(LeavingAQueueMatch, ByABackgroundOf31Seconds) {
         ASSERT_GE(away, 0);
         p.controller->application_paused = false;
         p.controller->complete_foreground_recovery(away + 31000);
+    }, [this] {
+        EXPECT_FALSE(ana.road().transport.is_authenticated) << "the connection is closed, not recovering";
+        EXPECT_FALSE(ana.road().reconnecting());
     });
-    EXPECT_FALSE(ana.road().transport.is_authenticated) << "the connection is closed, not recovering";
-    EXPECT_FALSE(ana.road().reconnecting());
 }
 
 TEST_F(LeavingAQueueMatch, ByAWindowCloseRequest) {
