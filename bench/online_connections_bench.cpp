@@ -3,7 +3,7 @@
 // input per tick and reading its snapshots). Printed beside the targets: p99 ping while the rooms play (at most
 // 20 ms), the server's memory per idle connection (at most 64 KiB), and for each hostile case (one client
 // flooding chat, joins or inputs at 1,000 a second) the other clients' p99 ping during the flood beside its quiet
-// value just before (at most 2x).
+// value just before (at most 2x), on the 10,000 sockets before the rooms start.
 //
 // The clients are plain sockets on one epoll loop of this process, speaking the socket protocol themselves
 // (HTTP admission, the WebSocket upgrade, masked frames): a client costs the bench a few hundred bytes, so the
@@ -608,6 +608,55 @@ void BM_ServerManyConnections(benchmark::State &state) {
         const qint64 rss_idle = resident_bytes(pid);
         const std::vector<qint64> idle_pings = pings_between(swarm, idle_from, idle_from + 2'000'000);
 
+        // Floods, before the rooms load the server: one idle client sends 1,000 messages a second of one type for
+        // 3 s; the others' pings in that time beside theirs in the 3 s before. The joins and inputs name a room
+        // that does not exist, as a client that guesses ids would.
+        struct Hostile {
+            const char *name;
+            QByteArray text;
+        };
+        const QByteArray some_room = "0123456789abcdef01234567";
+        const Hostile cases[] = {
+            {"chat", "{\"type\":\"chat\",\"text\":\"merhaba\"}"},
+            {"join", "{\"type\":\"join\",\"room\":\"" + some_room +
+                         "\",\"password\":\"\",\"name\":\"F\",\"disk_skin\":\"plain\"}"},
+            {"input", "{\"type\":\"input\",\"room\":\"" + some_room + "\",\"epoch\":" +
+                          QByteArray("2") +
+                          ",\"input\":{\"seq\":1,\"move\":{\"$v2\":[1,0]},\"yaw\":0,\"down\":false}}"},
+        };
+        size_t hostile_index = swarm.clients.size();
+        for (const Hostile &hostile : cases) {
+            // The next idle client still open.
+            do {
+                --hostile_index;
+            } while (hostile_index > size_t(2 * rooms) && swarm.clients[hostile_index].stage != Stage::ADMITTED);
+            Client &h = swarm.clients[hostile_index];
+            const qint64 quiet_from = now_us(since);
+            run_until(swarm, server, quiet_from + 3'000'000, [] { return false; }, pings_due);
+            const qint64 flood_from = now_us(since);
+            qint64 sent = 0;
+            run_until(swarm, server, flood_from + 3'000'000, [] { return false; }, [&](qint64 now) {
+                pings_due(now);
+                const qint64 due = (now - flood_from) * FLOOD_PER_SECOND / 1'000'000;
+                while (h.stage == Stage::ADMITTED && sent < due) {
+                    swarm.send_message(h, hostile_index, hostile.text);
+                    ++sent;
+                }
+            });
+            const std::vector<qint64> quiet = pings_between(swarm, quiet_from, flood_from);
+            const std::vector<qint64> flooded = pings_between(swarm, flood_from, flood_from + 3'000'000);
+            const std::string prefix = std::string("flood_") + hostile.name + "_";
+            state.counters[prefix + "quiet_p99_ms"] = percentile(quiet, 0.99);
+            state.counters[prefix + "p99_ms"] = percentile(flooded, 0.99);
+            state.counters[prefix + "ratio"] = percentile(flooded, 0.99) / std::max(0.001, percentile(quiet, 0.99));
+            state.counters[prefix + "sent"] = double(sent);
+            state.counters[prefix + "rate_limited"] = double(h.rate_limits);
+            state.counters[prefix + "closed_after_ms"] =
+                h.closed_us >= 0 ? double(h.closed_us - flood_from) / 1000.0 : -1.0;
+            state.counters[prefix + "close_code"] = h.close_code;
+        }
+        state.counters["flood_target_ratio"] = FLOOD_RATIO_TARGET;
+
         // Rooms: the creators create, their partners join once the room exists, both ready, the creator starts;
         // every member then sends one input per tick.
         for (int r = 0; r < rooms; ++r) {
@@ -650,53 +699,6 @@ void BM_ServerManyConnections(benchmark::State &state) {
         for (const Client &c : swarm.clients) snapshots_after += c.snapshots;
         const std::vector<qint64> play_pings = pings_between(swarm, play_from + 2'000'000, play_from + 6'000'000);
 
-        // Floods: one idle client sends 1,000 messages a second of one type for 3 s; the others' pings in that
-        // time beside theirs in the 3 s before.
-        struct Hostile {
-            const char *name;
-            QByteArray text;
-        };
-        const QString some_room = swarm.clients[0].room;
-        const Hostile cases[] = {
-            {"chat", "{\"type\":\"chat\",\"text\":\"merhaba\"}"},
-            {"join", "{\"type\":\"join\",\"room\":\"" + some_room.toLatin1() +
-                         "\",\"password\":\"\",\"name\":\"F\",\"disk_skin\":\"plain\"}"},
-            {"input", "{\"type\":\"input\",\"room\":\"" + some_room.toLatin1() + "\",\"epoch\":" +
-                          QByteArray::number(swarm.clients[0].epoch) +
-                          ",\"input\":{\"seq\":1,\"move\":{\"$v2\":[1,0]},\"yaw\":0,\"down\":false}}"},
-        };
-        size_t hostile_index = swarm.clients.size();
-        for (const Hostile &hostile : cases) {
-            // The next idle client still open.
-            do {
-                --hostile_index;
-            } while (hostile_index > size_t(2 * rooms) && swarm.clients[hostile_index].stage != Stage::ADMITTED);
-            Client &h = swarm.clients[hostile_index];
-            const qint64 quiet_from = now_us(since);
-            run_until(swarm, server, quiet_from + 3'000'000, [] { return false; }, play);
-            const qint64 flood_from = now_us(since);
-            qint64 sent = 0;
-            run_until(swarm, server, flood_from + 3'000'000, [] { return false; }, [&](qint64 now) {
-                play(now);
-                const qint64 due = (now - flood_from) * FLOOD_PER_SECOND / 1'000'000;
-                while (h.stage == Stage::ADMITTED && sent < due) {
-                    swarm.send_message(h, hostile_index, hostile.text);
-                    ++sent;
-                }
-            });
-            const std::vector<qint64> quiet = pings_between(swarm, quiet_from, flood_from);
-            const std::vector<qint64> flooded = pings_between(swarm, flood_from, flood_from + 3'000'000);
-            const std::string prefix = std::string("flood_") + hostile.name + "_";
-            state.counters[prefix + "quiet_p99_ms"] = percentile(quiet, 0.99);
-            state.counters[prefix + "p99_ms"] = percentile(flooded, 0.99);
-            state.counters[prefix + "ratio"] = percentile(flooded, 0.99) / std::max(0.001, percentile(quiet, 0.99));
-            state.counters[prefix + "sent"] = double(sent);
-            state.counters[prefix + "rate_limited"] = double(h.rate_limits);
-            state.counters[prefix + "closed_after_ms"] =
-                h.closed_us >= 0 ? double(h.closed_us - flood_from) / 1000.0 : -1.0;
-            state.counters[prefix + "close_code"] = h.close_code;
-        }
-        state.counters["flood_target_ratio"] = FLOOD_RATIO_TARGET;
 
         state.counters["connections"] = connections;
         state.counters["descriptor_limit"] = double(limit);

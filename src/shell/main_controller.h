@@ -360,9 +360,6 @@ public:
     QVariantMap inspected_values;
     Screen inspect_return = Screen::FRIENDS;
     QString pending_friend_actor;
-    // Players reported from this device, as "server/reporter account/reported account", oldest first; kept in
-    // the settings file so a report is not offered again after a restart.
-    QStringList reported_accounts;
     QPointer<FriendsPage> friends_view;
     QPointer<PlayerCardPage> card_view;
     QPointer<NotificationScreen> notification_screen;
@@ -438,12 +435,15 @@ public:
     QVariantMap cosmetic_flair() const;
     // Makes the market updater a room view's newer market revision starts (none without a display).
     virtual MarketUpdate *create_market_update();
-    bool welcome_google_pending = false;  // Google was chosen on the welcome page: it starts once it can
-    QVariantMap shown_level_reward;       // {owner, level} of the level-up notice last shown
-    GameNotice *level_popup = nullptr;
-    GameNotice *connectivity_notice = nullptr;
-    MarketUpdate *market_sync = nullptr;
-    QString cosmetic_sync_room;  // the room the flair styles were last sent to
+    // Google was chosen on the welcome page and starts once the access page can run it.
+    bool welcome_google_waiting() const { return welcome_google_pending; }
+    // The market updater, made on first need (null before).
+    MarketUpdate *market_updater() const { return market_sync; }
+    // The room the flair styles were last sent to ("" when none).
+    const QString &styles_sent_room() const { return cosmetic_sync_room; }
+    // Players reported from this device, as "server/reporter account/reported account", oldest first; kept in
+    // the settings file so a report is not offered again after a restart.
+    const QStringList &report_marks() const { return reported_accounts; }
 
     // Construction seams: the stadium, HUD and audio of matches (headless parts without a display), and the
     // release check (a new one, which tests replace).
@@ -649,6 +649,13 @@ private:
 
     FrameLoop *loop = nullptr;
     InternetGuard *internet = nullptr;
+    bool welcome_google_pending = false;
+    QVariantMap shown_level_reward;  // {owner, level} of the level-up notice last shown
+    GameNotice *level_popup = nullptr;
+    GameNotice *connectivity_notice = nullptr;
+    MarketUpdate *market_sync = nullptr;
+    QString cosmetic_sync_room;
+    QStringList reported_accounts;
     QPointer<ApplicationNotices> notices;
     bool quit_finished = false;  // the quit sequence has run to its end: the window may close
     MenuMusicController *music = nullptr;

@@ -221,7 +221,7 @@ TEST_F(RoomRoadTest, TheHudSendsTheRoomsActionsAndShowsThePause) {
         return styles_of(ana, ana.actor()) == ana.c().cosmetic_flair() &&
                styles_of(ana, bora.actor()) == bora.c().cosmetic_flair();
     }));
-    EXPECT_EQ(ana.c().cosmetic_sync_room, ana.lobby().view.value("id").toString());
+    EXPECT_EQ(ana.c().styles_sent_room(), ana.lobby().view.value("id").toString());
 
     // Bora watches; a bot plays blue against Ana.
     choose(menu_of(ana, bora.actor()), 2);

@@ -171,8 +171,8 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
         MainController restarted(market, &loop);
         restarted.quit_handler = [] {};
         restarted.start_up({QStringLiteral("kovrat")});
-        EXPECT_EQ(restarted.reported_accounts, bora->c().reported_accounts);
-        EXPECT_EQ(restarted.reported_accounts.size(), 1);
+        EXPECT_EQ(restarted.report_marks(), bora->c().report_marks());
+        EXPECT_EQ(restarted.report_marks().size(), 1);
     }
     bora->c().close_player_card();
     ASSERT_EQ(bora->c().screen(), Screen::LOBBY);

@@ -50,17 +50,17 @@ TEST_F(RoomViewUpkeepTest, ANewerMarketRevisionStartsOneMarketUpdateAtATime) {
     EXPECT_EQ(controller.made, 0) << "the market in use is as new as the room's";
     emit road->lobby.room_changed(view(held + 1));
     ASSERT_EQ(controller.made, 1);
-    ASSERT_NE(controller.market_sync, nullptr);
-    EXPECT_EQ(controller.market_sync->generation(), 1u);
+    ASSERT_NE(controller.market_updater(), nullptr);
+    EXPECT_EQ(controller.market_updater()->generation(), 1u);
     emit road->lobby.room_changed(view(held + 1));
-    if (controller.market_sync->busy()) {
-        EXPECT_EQ(controller.market_sync->generation(), 1u) << "one fetch at a time";
+    if (controller.market_updater()->busy()) {
+        EXPECT_EQ(controller.market_updater()->generation(), 1u) << "one fetch at a time";
     }
-    ASSERT_TRUE(testing::wait_until([&] { return !controller.market_sync->busy(); }, 5000));
+    ASSERT_TRUE(testing::wait_until([&] { return !controller.market_updater()->busy(); }, 5000));
     EXPECT_EQ(market.revision(), held) << "a failed fetch keeps the market as it was";
     emit road->lobby.room_changed(view(held + 2));
     EXPECT_EQ(controller.made, 1) << "the updater is made once";
-    EXPECT_GE(controller.market_sync->generation(), 2u);
+    EXPECT_GE(controller.market_updater()->generation(), 2u);
 }
 
 TEST_F(RoomViewUpkeepTest, TheFirstSignInOfARunChecksTheMarketOnceUnlessTheBootDid) {
@@ -77,8 +77,8 @@ TEST_F(RoomViewUpkeepTest, TheFirstSignInOfARunChecksTheMarketOnceUnlessTheBootD
         controller.online_from_menu(QStringLiteral("quick"));
         EXPECT_EQ(controller.made, booted ? 0 : 1);
         if (!booted) {
-            ASSERT_NE(controller.market_sync, nullptr);
-            EXPECT_EQ(controller.market_sync->generation(), 1u) << "a second sign-in does not check again";
+            ASSERT_NE(controller.market_updater(), nullptr);
+            EXPECT_EQ(controller.market_updater()->generation(), 1u) << "a second sign-in does not check again";
         }
     }
 }
