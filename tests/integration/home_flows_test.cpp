@@ -47,32 +47,12 @@ bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
 
 void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-struct Device {
-    explicit Device(const QString &origin) {
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
-        controller->server_url = origin;
-    }
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
+struct Device : kovrat::testing::ShellPhone {
+    using ShellPhone::ShellPhone;
 
-    template <typename T = QPushButton> T *node(const QString &name) const {
-        return controller->pages().page() ? controller->pages().page()->findChild<T *>(name) : nullptr;
-    }
-    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
-    QVariantMap record() const { return controller->current_profile(); }
     bool idle() const { return !controller->server_profile()->busy && !controller->email_link()->busy; }
 };
 
-QString last_code(const ServerProcess &server) {
-    QDir outbox(QDir(server.data_folder()).filePath("outbox"));
-    const QFileInfoList files = outbox.entryInfoList({"*.eml"}, QDir::Files, QDir::Time);
-    if (files.isEmpty()) return {};
-    QFile file(files.first().filePath());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QRegularExpression("X-Kovrat-Code: (\\d+)").match(QString::fromUtf8(file.readAll())).captured(1);
-}
 
 class HomeFlowsTest : public kovrat::testing::TempDataDir {
 protected:
@@ -106,7 +86,7 @@ TEST_F(HomeFlowsTest, AnEmailRegistrationFromTheWelcomePageFinishesOnboarding) {
     device.node("AccessSendCode")->click();
     ASSERT_TRUE(until([&] { return device.node<QLineEdit>("AccessCode") != nullptr && device.idle(); }))
         << device.status().toStdString();
-    const QString code = last_code(server);
+    const QString code = server.last_mailed_code();
     ASSERT_FALSE(code.isEmpty());
     device.node<QLineEdit>("AccessCode")->setText(code);
     device.node("AccessVerify")->click();
