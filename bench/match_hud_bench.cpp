@@ -62,8 +62,8 @@ void hud_frame(benchmark::State &state, bool recording) {
     kovrat::bench::application();
     BotMatch match;
     kovrat::TouchHUD hud;
-    hud.sim = &match.sim;
-    hud.show_ball_arrow = true;
+    hud.set_sim(&match.sim);
+    hud.set_show_ball_arrow(true);
     hud.press_shot();  // the shot button held
     kovrat::RecordingCanvas record;
     kovrat::OffscreenCanvas image(QSize(1280, 720));

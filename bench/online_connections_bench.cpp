@@ -3,7 +3,7 @@
 // input per tick and reading its snapshots). Printed beside the targets: p99 ping while the rooms play (at most
 // 20 ms), the server's memory per idle connection (at most 64 KiB), and for each hostile case (one client
 // flooding chat, joins or inputs at 1,000 a second) the other clients' p99 ping during the flood beside its quiet
-// value just before (at most 2x).
+// value just before (at most 2x), on the 10,000 sockets before the rooms start.
 //
 // The clients are plain sockets on one epoll loop of this process, speaking the socket protocol themselves
 // (HTTP admission, the WebSocket upgrade, masked frames): a client costs the bench a few hundred bytes, so the
@@ -481,6 +481,17 @@ qint64 resident_bytes(qint64 pid) {
     return -1;
 }
 
+// Seconds of processor time a process has used (all its threads): the server's from /proc, this one's own.
+double cpu_seconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1.0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which ends at the last ')': utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1.0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 // The soft descriptor limit raised to the hard one; the hard one.
 rlim_t raise_descriptor_limit() {
     rlimit limit{};
@@ -597,6 +608,55 @@ void BM_ServerManyConnections(benchmark::State &state) {
         const qint64 rss_idle = resident_bytes(pid);
         const std::vector<qint64> idle_pings = pings_between(swarm, idle_from, idle_from + 2'000'000);
 
+        // Floods, before the rooms load the server: one idle client sends 1,000 messages a second of one type for
+        // 3 s; the others' pings in that time beside theirs in the 3 s before. The joins and inputs name a room
+        // that does not exist, as a client that guesses ids would.
+        struct Hostile {
+            const char *name;
+            QByteArray text;
+        };
+        const QByteArray some_room = "0123456789abcdef01234567";
+        const Hostile cases[] = {
+            {"chat", "{\"type\":\"chat\",\"text\":\"merhaba\"}"},
+            {"join", "{\"type\":\"join\",\"room\":\"" + some_room +
+                         "\",\"password\":\"\",\"name\":\"F\",\"disk_skin\":\"plain\"}"},
+            {"input", "{\"type\":\"input\",\"room\":\"" + some_room + "\",\"epoch\":" +
+                          QByteArray("2") +
+                          ",\"input\":{\"seq\":1,\"move\":{\"$v2\":[1,0]},\"yaw\":0,\"down\":false}}"},
+        };
+        size_t hostile_index = swarm.clients.size();
+        for (const Hostile &hostile : cases) {
+            // The next idle client still open.
+            do {
+                --hostile_index;
+            } while (hostile_index > size_t(2 * rooms) && swarm.clients[hostile_index].stage != Stage::ADMITTED);
+            Client &h = swarm.clients[hostile_index];
+            const qint64 quiet_from = now_us(since);
+            run_until(swarm, server, quiet_from + 3'000'000, [] { return false; }, pings_due);
+            const qint64 flood_from = now_us(since);
+            qint64 sent = 0;
+            run_until(swarm, server, flood_from + 3'000'000, [] { return false; }, [&](qint64 now) {
+                pings_due(now);
+                const qint64 due = (now - flood_from) * FLOOD_PER_SECOND / 1'000'000;
+                while (h.stage == Stage::ADMITTED && sent < due) {
+                    swarm.send_message(h, hostile_index, hostile.text);
+                    ++sent;
+                }
+            });
+            const std::vector<qint64> quiet = pings_between(swarm, quiet_from, flood_from);
+            const std::vector<qint64> flooded = pings_between(swarm, flood_from, flood_from + 3'000'000);
+            const std::string prefix = std::string("flood_") + hostile.name + "_";
+            state.counters[prefix + "quiet_p99_ms"] = percentile(quiet, 0.99);
+            state.counters[prefix + "p99_ms"] = percentile(flooded, 0.99);
+            state.counters[prefix + "ratio"] = percentile(flooded, 0.99) / std::max(0.001, percentile(quiet, 0.99));
+            state.counters[prefix + "sent"] = double(sent);
+            state.counters[prefix + "rate_limited"] = double(h.rate_limits);
+            state.counters[prefix + "closed_after_ms"] =
+                h.closed_us >= 0 ? double(h.closed_us - flood_from) / 1000.0 : -1.0;
+            state.counters[prefix + "close_code"] = h.close_code;
+        }
+        state.counters["flood_target_ratio"] = FLOOD_RATIO_TARGET;
+
         // Rooms: the creators create, their partners join once the room exists, both ready, the creator starts;
         // every member then sends one input per tick.
         for (int r = 0; r < rooms; ++r) {
@@ -627,59 +687,18 @@ void BM_ServerManyConnections(benchmark::State &state) {
         qint64 snapshots_before = 0;
         for (const Client &c : swarm.clients) snapshots_before += c.snapshots;
         const qint64 play_from = now_us(since);
+        const double server_cpu_from = cpu_seconds(pid);
+        const double bench_cpu_from = cpu_seconds(getpid());
         run_until(swarm, server, play_from + 8'000'000, [] { return false; }, play);
         const qint64 play_us = now_us(since) - play_from;
+        // Cores busy while the rooms play: the server's, and this loop's (which must stay below one for the
+        // pings it measures to be the server's).
+        state.counters["play_server_cores"] = (cpu_seconds(pid) - server_cpu_from) / (double(play_us) / 1e6);
+        state.counters["play_bench_cores"] = (cpu_seconds(getpid()) - bench_cpu_from) / (double(play_us) / 1e6);
         qint64 snapshots_after = 0;
         for (const Client &c : swarm.clients) snapshots_after += c.snapshots;
         const std::vector<qint64> play_pings = pings_between(swarm, play_from + 2'000'000, play_from + 6'000'000);
 
-        // Floods: one idle client sends 1,000 messages a second of one type for 3 s; the others' pings in that
-        // time beside theirs in the 3 s before.
-        struct Hostile {
-            const char *name;
-            QByteArray text;
-        };
-        const QString some_room = swarm.clients[0].room;
-        const Hostile cases[] = {
-            {"chat", "{\"type\":\"chat\",\"text\":\"merhaba\"}"},
-            {"join", "{\"type\":\"join\",\"room\":\"" + some_room.toLatin1() +
-                         "\",\"password\":\"\",\"name\":\"F\",\"disk_skin\":\"plain\"}"},
-            {"input", "{\"type\":\"input\",\"room\":\"" + some_room.toLatin1() + "\",\"epoch\":" +
-                          QByteArray::number(swarm.clients[0].epoch) +
-                          ",\"input\":{\"seq\":1,\"move\":{\"$v2\":[1,0]},\"yaw\":0,\"down\":false}}"},
-        };
-        size_t hostile_index = swarm.clients.size();
-        for (const Hostile &hostile : cases) {
-            // The next idle client still open.
-            do {
-                --hostile_index;
-            } while (hostile_index > size_t(2 * rooms) && swarm.clients[hostile_index].stage != Stage::ADMITTED);
-            Client &h = swarm.clients[hostile_index];
-            const qint64 quiet_from = now_us(since);
-            run_until(swarm, server, quiet_from + 3'000'000, [] { return false; }, play);
-            const qint64 flood_from = now_us(since);
-            qint64 sent = 0;
-            run_until(swarm, server, flood_from + 3'000'000, [] { return false; }, [&](qint64 now) {
-                play(now);
-                const qint64 due = (now - flood_from) * FLOOD_PER_SECOND / 1'000'000;
-                while (h.stage == Stage::ADMITTED && sent < due) {
-                    swarm.send_message(h, hostile_index, hostile.text);
-                    ++sent;
-                }
-            });
-            const std::vector<qint64> quiet = pings_between(swarm, quiet_from, flood_from);
-            const std::vector<qint64> flooded = pings_between(swarm, flood_from, flood_from + 3'000'000);
-            const std::string prefix = std::string("flood_") + hostile.name + "_";
-            state.counters[prefix + "quiet_p99_ms"] = percentile(quiet, 0.99);
-            state.counters[prefix + "p99_ms"] = percentile(flooded, 0.99);
-            state.counters[prefix + "ratio"] = percentile(flooded, 0.99) / std::max(0.001, percentile(quiet, 0.99));
-            state.counters[prefix + "sent"] = double(sent);
-            state.counters[prefix + "rate_limited"] = double(h.rate_limits);
-            state.counters[prefix + "closed_after_ms"] =
-                h.closed_us >= 0 ? double(h.closed_us - flood_from) / 1000.0 : -1.0;
-            state.counters[prefix + "close_code"] = h.close_code;
-        }
-        state.counters["flood_target_ratio"] = FLOOD_RATIO_TARGET;
 
         state.counters["connections"] = connections;
         state.counters["descriptor_limit"] = double(limit);

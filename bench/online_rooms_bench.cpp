@@ -181,6 +181,95 @@ private:
     qint64 seq = 0;
 };
 
+// Many started 3 v 3 rooms in one hub on `threads` match threads, every member sending one command per tick
+// (handed over typed on the hub's thread, as the socket face does), snapshots encoded and compressed once per
+// broadcast on the match threads.
+class BenchHub {
+public:
+    BenchHub(int rooms, int per_team, int threads)
+        : hub([](const QString &, const QVariantMap &message) { benchmark::DoNotOptimize(message); }) {
+        hub.set_match_threads(threads);
+        hub.set_frame_sender([](const QString &, const RoomHub::SnapshotFrames &frames) {
+            benchmark::DoNotOptimize(frames.compact);
+        });
+        for (int r = 0; r < rooms; ++r) {
+            Room room;
+            for (int i = 0; i < per_team * 2; ++i) room.actors.append(actor_id(r * 100 + i));
+            hub.receive(room.actors[0], {{"type", "create"}, {"options", QVariantMap{{"size", per_team}, {"seconds", 1800},
+                                                                                    {"goals", 99}}}});
+            room.id = hub.room_of(room.actors[0]);
+            for (int i = 1; i < room.actors.size(); ++i) {
+                hub.receive(room.actors[i], {{"type", "join"}, {"room", room.id}, {"password", ""}, {"name", "P"},
+                                             {"disk_skin", "plain"}});
+            }
+            for (const QString &a : room.actors) hub.receive(a, {{"type", "ready"}, {"ready", true}});
+            hub.receive(room.actors[0], {{"type", "start"}});
+            room.epoch = hub.room(room.id)->state.epoch;
+            hub.room(room.id)->match->duration = MatchSnapshot::MAX_DURATION;
+            list.push_back(room);
+        }
+    }
+
+    void play_second() {
+        for (int t = 0; t < 60; ++t) {
+            seq += 1;
+            for (const Room &room : list) {
+                const MatchSimulation &sim = *hub.room(room.id)->match;
+                for (const QString &a : room.actors) {
+                    const PlayerState *p = const_cast<MatchSimulation &>(sim).players.find(a);
+                    const Vec2 to_ball = p ? sim.ball - p->position : Vec2();
+                    InputMessage message{room.id, room.epoch, InputCommand{}};
+                    message.command->seq = seq;
+                    message.command->move = to_ball.normalized();
+                    message.command->yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
+                    message.command->kick = seq / 20;
+                    hub.input(a, message);
+                }
+            }
+            now_ms += (seq % 3 == 0) ? 17 : 16;
+            hub.advance_to(now_ms);
+        }
+    }
+    // Room-seconds played per second of wall time over `seconds` of play now.
+    double rooms_per_second(int seconds) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < seconds; ++i) play_second();
+        return double(list.size()) * double(seconds) * 1e9 / double(std::max<qint64>(1, timer.nsecsElapsed()));
+    }
+
+private:
+    struct Room {
+        QString id;
+        QStringList actors;
+        qint64 epoch = 0;
+    };
+    RoomHub hub;
+    std::vector<Room> list;
+    qint64 seq = 0;
+    qint64 now_ms = 0;
+};
+
+// Rooms one server keeps at 60 Hz with its match threads: rooms_per_machine on `threads` threads beside the same
+// hub on one thread in the same run (one_thread). Target at 8 threads: ratio (rooms_per_machine over 8 times
+// one_thread) at least 0.8. What the figure leaves out: the sockets, served on the hub's thread.
+void BM_ServerRoomsOnMatchThreads(benchmark::State &state) {
+    const int threads = int(state.range(0));
+    constexpr int ROOMS = 96;
+    BenchHub many(ROOMS, 3, threads);
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) many.play_second();
+    const double rooms = double(ROOMS) * double(state.iterations()) * 1e9 / double(std::max<qint64>(1, timer.nsecsElapsed()));
+    BenchHub one_hub(ROOMS, 3, 1);
+    const double one = one_hub.rooms_per_second(std::max<int>(3, int(state.iterations()) / std::max(1, threads)));
+    state.counters["rooms_per_machine"] = rooms;
+    state.counters["one_thread"] = one;
+    state.counters["ratio"] = rooms / std::max(1e-9, double(threads) * one);
+    state.counters["target_ratio"] = 0.8;
+}
+BENCHMARK(BM_ServerRoomsOnMatchThreads)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 // Server cost of one room for one second of a 3 v 3 or 5 v 5 match (inputs handed over typed, steps, snapshots
 // encoded once per broadcast). rooms_per_core = how many such rooms one core keeps at 60 Hz, beside the bare
 // simulation of the same match measured in the same run; targets: 2000 and 0.66 of the bare simulation for

@@ -72,7 +72,7 @@ void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
         if (peer_sim->finished && peer_sim->celebration <= 0.0) {
             open_peer();
         }
-        hud.sim = controller.sim;
+        hud.set_sim(controller.sim);
         if (!audio.bound()) {
             audio.bind_match(controller.sim, [&] { return double(controller.sim->tick); },
                              QStringLiteral("local"), [] { return true; });

@@ -21,6 +21,7 @@
 #include "server/faces/room_face.h"
 #include "server/faces/setup_face.h"
 #include "server/faces/shop_face.h"
+#include "server/faces/social_face.h"
 #include "server/faces/socket_face.h"
 
 #include <QDir>
@@ -143,6 +144,8 @@ Outcome GameServer::start(const Settings &settings) {
     rooms->hub().set_match_threads(settings.match_threads);
     voice = std::make_unique<VoiceFace>(*sockets, *game_http_server, rooms->hub(), SocialStore(storage.connection()),
                                         settings.voice);
+    // The social requests are stored on the database worker; the relay reads the blocks again once one changed.
+    connect(&rooms->social_face(), &SocialFace::blocks_changed, voice.get(), [this] { voice->relay().refresh(); });
     accounts = std::make_unique<AccountFace>(storage.connection());
     accounts->end_actor = [this](const QString &actor) { sockets->end_actor(actor, QStringLiteral("ACCOUNT_MOVED")); };
     profile = std::make_unique<ProfileFace>(*accounts);

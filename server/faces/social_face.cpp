@@ -189,6 +189,8 @@ void SocialFace::receive(const QString &actor, const QVariantMap &message, qint6
         code = SocialStore::REJECTED;
     }
     if (!code.isEmpty()) return _error(actor, code);
+    // Before the answer: a client that hears its block is stored finds it in force.
+    if (kind == QLatin1String("block") || kind == QLatin1String("unblock")) emit blocks_changed();
     send(actor, {{MessageKeys::TYPE, MessageKeys::SOCIAL}, {MessageKeys::VIEW, view_of(actor)}});
     if (touches_target && account_code(target) && store.account_of(target) != me) _push_view(store.account_of(target));
 }

@@ -61,6 +61,10 @@ public:
     // Unix seconds of the records (tests move it).
     std::function<qint64()> wall_clock;
 
+signals:
+    // A block was stored or lifted: what reads the blocks elsewhere (the voice relay) reads them again.
+    void blocks_changed();
+
 private:
     void _error(const QString &actor, const QString &code);
     void _invite(const QString &actor, const QString &target, qint64 now_ms);

@@ -117,7 +117,9 @@ bool MatchLoop::running(const RoomHub::Room &room) {
 void MatchLoop::step(const std::vector<RoomHub::Room *> &rooms, qint64 now) {
     std::vector<Stepped> stepped(rooms.size());
     // Contiguous shares: the hub's rooms keep their order from pass to pass, so a room mostly stays on its thread.
-    const int parts = int(std::min<std::size_t>(std::size_t(threads->count()), rooms.size()));
+    // A share is worth waking a thread for from a few rooms up; fewer rooms step on the loop's thread alone.
+    const std::size_t wanted = (rooms.size() + MIN_ROOMS_PER_THREAD - 1) / MIN_ROOMS_PER_THREAD;
+    const int parts = int(std::min<std::size_t>(std::size_t(threads->count()), wanted));
     threads->run(parts, [&](int part) {
         const std::size_t begin = rooms.size() * std::size_t(part) / std::size_t(parts);
         const std::size_t end = rooms.size() * std::size_t(part + 1) / std::size_t(parts);

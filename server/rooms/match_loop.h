@@ -21,6 +21,9 @@ namespace kovrat::server {
 // on the hub's thread, room after room in the pass's order, as a loop on one thread would send it.
 class MatchLoop {
 public:
+    // The fewest rooms a match thread is woken for in a pass.
+    static constexpr std::size_t MIN_ROOMS_PER_THREAD = 4;
+
     explicit MatchLoop(RoomHub &hub);
     ~MatchLoop();
 

@@ -274,8 +274,9 @@ QWidget *MarketScreen::_build_header() {
         button->setObjectName(QString::fromLatin1(extra.name));
         button->setMinimumWidth(96);
         button->setMinimumHeight(44);
+        // The boutique look is the button's whole style sheet: a text style set after it would replace it and
+        // leave a platform button, light text on a light face.
         BoutiqueStyle::apply(button);
-        WidgetLook::set_text(button, BoutiqueStyle::TEXT, 18);
         connect(button, &QPushButton::clicked, this, extra.signal);
         row->addWidget(button);
         shop_buttons.append(button);

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -253,12 +254,16 @@ void ProfileScreen::select_tab(const QString &id) {
     if (id == u"overview") {
         // The overview keeps its own scroll area: the page fills the body, which neither scrolls nor drags.
         body_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        body_scroll->verticalScrollBar()->setValue(0);
+        // Fingers go to the overview's own scroll area: the body left alone would still follow a drag.
+        body_scroll->input_enabled = false;
         body_scroll->cancel_gesture();
         body_scroll->setEnabled(true);
         if (column) column->setAlignment(Qt::Alignment());
         page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     } else {
         body_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        body_scroll->input_enabled = true;
         if (column) column->setAlignment(Qt::AlignTop);
         page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     }

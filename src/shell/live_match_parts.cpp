@@ -28,22 +28,22 @@ std::unique_ptr<MatchStage> LiveMatchParts::create_stage(const MatchSetup &setup
 
 MatchHud *LiveMatchParts::create_hud(const MatchSetup &setup, MatchStage *stage, QWidget *parent) {
     auto *hud = new TouchHUD;
-    hud->stadium = dynamic_cast<StadiumStage *>(stage);
+    hud->set_stadium(dynamic_cast<StadiumStage *>(stage));
     if (stage && stage->widget()) {
         parent = stage->widget();
     }
-    hud->practice_mode = setup.practice_mode;
-    hud->guided_training = setup.guided_training;
-    hud->online_mode = setup.online;
-    hud->sim = setup.sim;
-    hud->actor = setup.actor;
-    hud->sensitivity = setup.sensitivity;
-    hud->show_ball_arrow = setup.show_ball_arrow;
-    hud->rear_opacity = setup.rear_opacity;
+    hud->set_practice_mode(setup.practice_mode);
+    hud->set_guided_training(setup.guided_training);
+    hud->set_online_mode(setup.online);
+    hud->set_sim(setup.sim);
+    hud->set_actor(setup.actor);
+    hud->set_sensitivity(setup.sensitivity);
+    hud->set_show_ball_arrow(setup.show_ball_arrow);
+    hud->set_rear_opacity(setup.rear_opacity);
     hud->set_yaw(setup.yaw);
     hud->set_kick_serial(setup.kick_serial);
-    hud->layout.load_values(setup.touch_layout);
-    hud->mouse_camera = !PhoneOs::android();
+    hud->load_layout(setup.touch_layout);
+    hud->set_mouse_camera(!PhoneOs::android());
     hud->attach(parent);
     return new TouchHudAdapter(hud, parent);
 }

@@ -20,6 +20,7 @@
 #include "menu/settings_screen.h"
 #include "menu/training_screen.h"
 #include "platform/thermal_status.h"
+#include "services/coin_wallet.h"
 #include "services/internet_guard.h"
 #include "services/release_check.h"
 #include "shell/headless_match_parts.h"
@@ -32,6 +33,7 @@
 #include "pages/result_page.h"
 #include "pages/training_lobby_page.h"
 #include "shell/result_share.h"
+#include "shell/settings_flow.h"
 #include "core/base/build_identity.h"
 
 #include <QCloseEvent>
@@ -82,7 +84,7 @@ MainController::MainController(RemoteMarket &remote_market, FrameLoop *frame_loo
               parts->play_cue(cue);
           }
       }),
-      stack(new QGridLayout(this)), router(this, stack, kit) {
+      stack(new QGridLayout(this)), router(this, stack, kit), settings_flow(std::make_unique<SettingsFlow>(*this)) {
     setObjectName(QStringLiteral("MainController"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#MainController { background: #060b14; }"));
@@ -104,6 +106,8 @@ MainController::~MainController() {
         delete road;
         road = nullptr;
     }
+    // The page on show goes while the flows whose connections it holds (the settings page's) still live.
+    delete router.page();
 }
 
 bool MainController::release_checks_allowed() {
@@ -249,7 +253,7 @@ void MainController::_attach_render_audit() {
             hud->set_active(enabled);
         }
     };
-    host.hud_processing = [this] { return !match_settings_open; };
+    host.hud_processing = [this] { return !settings_flow->in_match(); };
     host.health_source = [] { return QVariantMap(); };  // offline matches have no link to describe
     host.last_snapshot_ms = [] { return qint64(-1); };
     MatchRenderAudit::attach(this, std::move(host), loop);
@@ -351,23 +355,21 @@ void MainController::menu() {
     shown_level_reward.clear();
     QTimer::singleShot(0, this, &MainController::show_level_reward);
     // Edits the settings page left unsaved are gone once home is shown.
-    settings_draft.clear();
+    settings_flow->clear_draft();
     auto *home = new MainMenu(market);
     home->configure(prefs.nickname, int(team_size), int(bot_level));
-    // Offline there is no server profile, wallet or inbox: the home page shows a guest's (and the party the
-    // party client last heard of, none offline).
-    home->set_account(QVariantMap(), prefs.disk_skin);
-    home->set_balance(QVariantMap());
     home->set_notifications(int(notification_inbox.unread()));
     home->set_party(party_size());
     router.show(Screen::MENU, home, home->status_label, [this] { quit_sequence(); });
     name_input = home->name_field;
+    // The account, balance and portrait of the server account in use, a guest's without one.
+    refresh_home(true);
+    connect(wallet_client(), &CoinWallet::changed, home, [this] { refresh_home(false); });
     if (release_check) {
         home->show_release(*release_check);
     }
     connect(home, &MainMenu::updates_requested, this, [this] {
         accept_display_name(name_input ? name_input->text() : prefs.nickname);
-        update_return = QStringLiteral("menu");
         updates_page();
     });
     connect(home, &MainMenu::download_requested, this, &MainController::open_update_download);
@@ -505,7 +507,6 @@ void MainController::online_from_menu(const QString &destination) {
     }
     // A required update turns every online entry into the updates page.
     if (release_check && release_check->state() == ReleaseCheck::State::REQUIRED) {
-        update_return = QStringLiteral("menu");
         updates_page();
         return;
     }
@@ -725,7 +726,7 @@ void MainController::handle_back(bool close) {
     if (router.screen() == Screen::SETTINGS && router.back()) {
         return;
     }
-    if (match_settings_open) {
+    if (settings_flow->in_match()) {
         if (router.screen() == Screen::TOUCH_SETTINGS) {
             settings_page();
         } else {

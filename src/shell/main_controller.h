@@ -61,6 +61,7 @@ class MainMenu;
 class MenuMusicController;
 class ModeSelectionScreen;
 class GameNotice;
+class SettingsFlow;
 class InternetGuard;
 class MarketUpdate;
 class MatchReturnNotice;
@@ -366,9 +367,6 @@ public:
     QVariantMap inspected_values;
     Screen inspect_return = Screen::FRIENDS;
     QString pending_friend_actor;
-    // Players reported from this device, as "server/reporter account/reported account", oldest first; kept in
-    // the settings file so a report is not offered again after a restart.
-    QStringList reported_accounts;
     QPointer<FriendsPage> friends_view;
     QPointer<PlayerCardPage> card_view;
     QPointer<NotificationScreen> notification_screen;
@@ -395,7 +393,9 @@ public:
     // Draws the result card and saves it as a PNG in the user data folder; false when it could not be made.
     void share_result_card();
 
-    // Settings (main_controller_settings.cpp).
+    // Settings: the settings flow (settings_flow.h) runs them; these are its entries.
+    SettingsFlow &settings() { return *settings_flow; }
+    const SettingsFlow &settings() const { return *settings_flow; }
     QVariantMap settings_values() const;
     bool apply_settings(const QVariantMap &values);
     void settings_page();
@@ -403,6 +403,7 @@ public:
     void open_match_settings();
     void resume_practice();
     void finish_settings();
+    // The updates page, its back leading home.
     void updates_page();
     void leave_updates();
     void refresh_updates();
@@ -429,18 +430,27 @@ public:
     void maybe_start_welcome_google();
     void show_level_reward();
     void dismiss_level_reward();
+    // The home page's account, balance and portrait from the server account in use (a guest's without one);
+    // with `fetch_missing` the own card is asked for quietly when it is not that account's.
+    void refresh_home(bool fetch_missing);
+    // On the phone's home page: the server account is fetched and the connection opened in the background,
+    // the page stays as it is.
+    void restore_home_profile();
     // The guard made at start-up (started only with a display); null before start-up.
     InternetGuard *connectivity_guard() const { return internet; }
     // The flair styles the player wears, in the shape the room action "cosmetics" sends.
     QVariantMap cosmetic_flair() const;
     // Makes the market updater a room view's newer market revision starts (none without a display).
     virtual MarketUpdate *create_market_update();
-    bool welcome_google_pending = false;  // Google was chosen on the welcome page: it starts once it can
-    QVariantMap shown_level_reward;       // {owner, level} of the level-up notice last shown
-    GameNotice *level_popup = nullptr;
-    GameNotice *connectivity_notice = nullptr;
-    MarketUpdate *market_sync = nullptr;
-    QString cosmetic_sync_room;  // the room the flair styles were last sent to
+    // Google was chosen on the welcome page and starts once the access page can run it.
+    bool welcome_google_waiting() const { return welcome_google_pending; }
+    // The market updater, made on first need (null before).
+    MarketUpdate *market_updater() const { return market_sync; }
+    // The room the flair styles were last sent to ("" when none).
+    const QString &styles_sent_room() const { return cosmetic_sync_room; }
+    // Players reported from this device, as "server/reporter account/reported account", oldest first; kept in
+    // the settings file so a report is not offered again after a restart.
+    const QStringList &report_marks() const { return reported_accounts; }
 
     // Construction seams: the stadium, HUD and audio of matches (headless parts without a display), and the
     // release check (a new one, which tests replace).
@@ -482,7 +492,6 @@ public:
     bool free_practice = false;
     bool guided_training = false;
     bool practice_paused = false;
-    bool match_settings_open = false;
     qint64 sim_sequence = 0;
     qint64 seen_kickoff = 0;
     qint64 finish_ticks = 0;
@@ -498,7 +507,6 @@ public:
     QString match_server_id;
     QVariantMap match_roster;
     bool sharing_result = false;
-    QVariantMap settings_draft;  // the settings page's values while a sub-page is open
     std::unique_ptr<PracticeRecord> practice_record;
     BallCameraPolicy camera_policy;
     MatchJournal journal;
@@ -509,7 +517,6 @@ public:
     AdaptiveRenderScale *render_governor = nullptr;
 
     QPointer<ReleaseCheck> release_check;
-    QString update_return = QStringLiteral("menu");
     QPointer<QLineEdit> name_input;  // the home page's name field while it shows
     // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
     std::function<void()> quit_handler;
@@ -561,6 +568,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+    friend class SettingsFlow;
 
 private:
     void _read_settings();
@@ -620,7 +629,6 @@ private:
     void _google_completed(const QVariantMap &values);
     void _account_deleted();
     void _forget_account(bool record_too);
-    void _read_back_settings(const ConfigDocument &cfg);
     void _wire_rooms();
     void _wire_voice();
     void _shutdown_voice();
@@ -637,7 +645,6 @@ private:
     void _room_departed();
     void _online_destination();
     bool _owns_style(const QString &kind, const QString &id) const;
-    void _apply_running_settings();
     void _start_connectivity_guard();
     QString _report_key(const QString &target);
     void _remember_report(const QString &target);
@@ -650,6 +657,13 @@ private:
 
     FrameLoop *loop = nullptr;
     InternetGuard *internet = nullptr;
+    bool welcome_google_pending = false;
+    QVariantMap shown_level_reward;  // {owner, level} of the level-up notice last shown
+    GameNotice *level_popup = nullptr;
+    GameNotice *connectivity_notice = nullptr;
+    MarketUpdate *market_sync = nullptr;
+    QString cosmetic_sync_room;
+    QStringList reported_accounts;
     QPointer<ApplicationNotices> notices;
     bool quit_finished = false;  // the quit sequence has run to its end: the window may close
     MenuMusicController *music = nullptr;
@@ -658,6 +672,7 @@ private:
     PageKit kit;
     QGridLayout *stack = nullptr;
     PageRouter router;
+    std::unique_ptr<SettingsFlow> settings_flow;
     int fixed_id = 0;
     bool started = false;
 };

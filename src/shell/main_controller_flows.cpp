@@ -1,25 +1,33 @@
 // Sections:
 //   1. the welcome page and its ways into the account
-//   2. the level-up notice
-//   3. the connectivity guard
-//   4. the room view's upkeep: the market refresh and the flair styles sent once per room
-//   5. the room actions of the match HUD
-//   6. the report marks of player cards
+//   2. the home page's account and its quiet restore
+//   3. the level-up notice
+//   4. the connectivity guard
+//   5. the room view's upkeep: the market refresh and the flair styles sent once per room
+//   6. the room actions of the match HUD
+//   7. the report marks of player cards
 #include "core/base/log.h"
 #include "core/catalog/remote_market.h"
 #include "core/records/room_invite.h"
 #include "kit/ui/game_notice.h"
+#include "menu/main_menu.h"
 #include "menu/welcome_screen.h"
 #include "online/server/dedicated_connection.h"
 #include "pages/page_parts.h"
+#include "platform/phone_os.h"
+#include "platform/server_address.h"
+#include "services/coin_wallet.h"
 #include "services/email_link.h"
 #include "services/google_link.h"
 #include "services/internet_guard.h"
 #include "services/market_update.h"
 #include "services/match_return_notice.h"
+#include "services/player_cards.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
 #include "shell/match_hud.h"
+#include "online/server/dedicated_authority.h"
+#include "shell/online_match_driver.h"
 #include "shell/quick_match_road.h"
 
 #include <QLabel>
@@ -127,6 +135,31 @@ void MainController::offer_first_tutorial() {
         [this] { QTimer::singleShot(0, this, &MainController::restore_startup_session); }, TUTORIAL_OFFER_WIDTH,
         TUTORIAL_OFFER_HEIGHT);
     if (offer) offer->setObjectName(QStringLiteral("TutorialOffer"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The home page's account
+
+void MainController::refresh_home(bool fetch_missing) {
+    auto *home = router.screen() == Screen::MENU ? router.page_as<MainMenu>() : nullptr;
+    if (!home) return;
+    const QVariantMap account = current_profile();
+    home->set_account(account, prefs.disk_skin);
+    const QString owner = account.value(QStringLiteral("account_id")).toString();
+    home->set_balance(wallet && !owner.isEmpty() && wallet->account == owner ? wallet->state : QVariantMap());
+    const QVariantMap card = own_card();
+    home->set_profile_card(card);
+    if (fetch_missing && !account.isEmpty() && card.isEmpty() && road) {
+        PlayerCards *client = player_cards();
+        if (!client->busy) client->send(server_url, road->account_identity(), {{QStringLiteral("get"), QString()}}, true);
+    }
+}
+
+void MainController::restore_home_profile() {
+    if (router.screen() != Screen::MENU || !PhoneOs::android() || exiting || !online_allowed) return;
+    if (!ServerAddress::valid(server_url) || (profiles && profiles->busy)) return;
+    login_destination = QStringLiteral("home-profile");
+    _online_authenticated();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -273,7 +306,12 @@ void MainController::_room_view_upkeep(const QVariantMap &view) {
         cosmetic_sync_room = id;
         road->lobby.action(QStringLiteral("cosmetics"), {{QStringLiteral("styles"), cosmetic_flair()}});
     }
-    if (!playing || !hud || offline || view.isEmpty()) return;
+    if (!playing || offline || view.isEmpty()) return;
+    // A paused room holds its discs still: the picture stops extrapolating their motion.
+    if (auto *online = dynamic_cast<OnlineMatchDriver *>(driver.get())) {
+        online->authority().render_buffer.motion_paused = view.value(QStringLiteral("paused")).toBool();
+    }
+    if (!hud) return;
     hud->configure_room(view, road ? road->actor() : QString());
     const QVariantMap cup = view.value(QStringLiteral("cup")).toMap();
     if (!cup.isEmpty()) {

@@ -8,12 +8,14 @@
 #include "kit/ui/product_art.h"
 #include "market/chest_reward_screen.h"
 #include "market/market_screen.h"
+#include "pages/queue_lobby.h"
 #include "pages/shop_activity_page.h"
 #include "pages/shop_activity_reply.h"
 #include "platform/http_request.h"
 #include "services/account_request.h"
 #include "kit/ui/app_style.h"
 #include "online/identity/eos_identity.h"
+#include "market/market_preview_dialog.h"
 #include "market/visual_review_dialog.h"
 #include "services/coin_wallet.h"
 #include "services/server_profile.h"
@@ -97,7 +99,14 @@ void MainController::market_page(bool collection_only) {
     if (client->actor != actor || client->origin != server_url || client->account != current_account()) client->clear();
     auto *page = new MarketScreen(market);
     if (market_stage_factory) page->stage_factory = market_stage_factory;
-    router.show(Screen::MARKET, page, page->note, [this] { menu(); });
+    // The back key first closes the large preview, as it closes the other pop-ups, and only then leaves.
+    router.show(Screen::MARKET, page, page->note, [this] {
+        if (market_screen && market_screen->inspection() && market_screen->inspection()->isVisible()) {
+            QueueLobby::dismiss_popups(router.page());
+            return;
+        }
+        menu();
+    });
     market_screen = page;
     page->configure(prefs.disk_skin, prefs.ball_skin, style_map(prefs.cosmetic_styles), journal.entries, true);
     if (collection_only) page->set_collection(true);

@@ -4,6 +4,7 @@
 
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
+#include "shell/settings_flow.h"
 
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
@@ -251,7 +252,7 @@ void MainController::_open_presentation(const QString &actor) {
     }
     _connect_hud();
     parts->bind_match_audio(sim, stadium.get(), actor, [this] {
-        return hud && !practice_paused && !match_settings_open && !hud->blocks_play_input();
+        return hud && !practice_paused && !settings_flow->in_match() && !hud->blocks_play_input();
     });
 }
 
@@ -445,7 +446,7 @@ void MainController::stop_game() {
     practice_record.reset();
     guided_training = false;
     practice_paused = false;
-    match_settings_open = false;
+    settings_flow->match_stopped();
     camera_policy.reset();
     if (parts) {
         parts->stop_match_audio();

@@ -1,6 +1,7 @@
 #include "pages/nickname_page.h"
 #include "menu/terms_client.h"
 #include "services/coin_wallet.h"
+#include "services/market_update.h"
 #include "services/match_return_notice.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
@@ -25,6 +26,11 @@ ServerProfile *MainController::server_profile() {
         connect(profiles, &ServerProfile::failed, this, [this](const QString &text) {
             // A refused rename keeps the page and its field; a failed check of a waiting action lets it go.
             if (router.screen() != Screen::NICKNAME) profile_gate = false;
+            // The home page's quiet restore says nothing of its failure.
+            if (login_destination == u"home-profile") {
+                login_destination = QStringLiteral("rooms");
+                return;
+            }
             // The server names a rename before the user terms are accepted by its code alone: the terms are
             // shown, and once accepted the name on the page is sent again.
             const bool terms_first = text == u"TERMS_REQUIRED";
@@ -64,6 +70,34 @@ void MainController::_online_authenticated() {
     if (router.screen() == Screen::WELCOME) return;
     QuickMatchRoad *online = online_road();
     forfeit_notice()->bind(online->account_identity(), server_url);
+    // The home page's quiet restore: the account record only (the road above opened the connection), and the
+    // page stays.
+    if (login_destination == u"home-profile") {
+        ServerProfile *client = server_profile();
+        if (!client->busy) client->fetch(server_url, online->account_identity());
+        return;
+    }
+    // The clubs page talks to the server itself; the access page fetches the record it protects.
+    if (login_destination == u"clubs") {
+        login_destination = QStringLiteral("rooms");
+        clubs_page();
+        return;
+    }
+    if (login_destination == u"access") {
+        if (current_profile().isEmpty()) {
+            ServerProfile *client = server_profile();
+            if (!client->busy) client->fetch(server_url, online->account_identity());
+        } else {
+            access_page();
+        }
+        return;
+    }
+    // The first sign-in of a run checks the market once, unless the boot screen did.
+    if (!market_entry_checked) {
+        market_entry_checked = true;
+        if (!market_sync) market_sync = create_market_update();
+        if (market_sync && !market_sync->busy()) market_sync->start();
+    }
     const QVariantMap held = current_profile();
     if (held.isEmpty()) {
         profile_gate = true;
@@ -78,6 +112,12 @@ void MainController::_online_authenticated() {
     }
     if (login_destination == u"activity") {
         shop_activity_page(activity_tab);
+        return;
+    }
+    if (login_destination == u"account") {
+        login_destination = QStringLiteral("rooms");
+        profile_page();
+        fetch_server_profile();
         return;
     }
     if (username_of(held).isEmpty()) {
@@ -96,7 +136,12 @@ void MainController::_profile_completed(const QVariantMap &values) {
     }
     if (wallet && wallet->account != values.value(QStringLiteral("account_id")).toString()) wallet->clear();
     if (router.screen() == Screen::MATCH_RESULT) update_result_experience();
-    if (router.screen() == Screen::MENU) QTimer::singleShot(0, this, &MainController::show_level_reward);
+    if (router.screen() == Screen::MENU) {
+        refresh_home(true);
+        QTimer::singleShot(0, this, &MainController::show_level_reward);
+    }
+    // The quiet restore on the home page is done once the record is in.
+    if (login_destination == u"home-profile") login_destination = QStringLiteral("rooms");
     if (router.screen() == Screen::NICKNAME && !username.isEmpty()) {
         const bool waiting = profile_gate;
         profile_gate = false;

@@ -104,6 +104,7 @@ void MainController::_card_changed() {
         profile_tab = QStringLiteral("overview");
     }
     if (router.screen() == Screen::PROFILE) _rebuild_profile();
+    if (router.screen() == Screen::MENU) refresh_home(false);
 }
 
 // A client's news rebuilds the page the player is on; the status line keeps what it said.

@@ -126,6 +126,7 @@ void MainController::restore_startup_session() {
     pending_match_hint = DedicatedConnection::match_hint(cfg);
     if (pending_match_hint.isEmpty() || connection_mode != u"server" ||
         pending_match_hint.value(QStringLiteral("url")).toString() != server_url) {
+        restore_home_profile();
         return;
     }
     QuickMatchRoad *online = _make_road();

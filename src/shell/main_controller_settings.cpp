@@ -1,5 +1,7 @@
-// The main controller's settings: the settings record the settings screen edits, storing and applying it, the
-// settings page (also inside a match, which an offline match waits out paused), and the touch-layout page.
+// The settings flow: the settings record the settings screen edits, storing and applying it, the settings page
+// (also inside a match, which an offline match waits out paused), the touch-layout page and the updates page.
+
+#include "shell/settings_flow.h"
 
 #include "shell/main_controller.h"
 #include "pages/updates_page.h"
@@ -35,6 +37,7 @@
 //   2. settings pages: the settings page and the touch-layout page
 //   3. updates page: release state, refresh and the download link
 //   4. settings inside a match: opening them, resuming practice and finishing
+//   5. the controller's entries into the flow
 
 namespace kovrat {
 
@@ -79,49 +82,49 @@ QSlider *touch_slider(QBoxLayout *parent, const QString &title, const char *prop
 
 }  // namespace
 
-QVariantMap MainController::settings_values() const {
-    QVariantMap values{
-        {QStringLiteral("sensitivity"), prefs.sensitivity * 1000.0},
-        {QStringLiteral("fps"), prefs.fps_limit},
-        {QStringLiteral("render_scale"), prefs.render_scale},
-        {QStringLiteral("auto_render"), prefs.auto_render},
-        {QStringLiteral("bot_level"), bot_level},
-        {QStringLiteral("sfx"), prefs.sfx * 100.0},
-        {QStringLiteral("music"), prefs.music * 100.0},
-        {QStringLiteral("crowd"), prefs.crowd * 100.0},
-        {QStringLiteral("follow_ball"), prefs.follow_ball},
-        {QStringLiteral("follow_speed"), prefs.follow_speed},
-        {QStringLiteral("rear_enabled"), prefs.rear_enabled},
-        {QStringLiteral("rear_opacity"), prefs.rear_opacity * 100.0},
-        {QStringLiteral("ball_arrow"), prefs.show_ball_arrow},
-        {QStringLiteral("connection_mode"), connection_mode},
-        {QStringLiteral("server_url"), server_url},
-        {QStringLiteral("camera_view"), prefs.camera_view},
-        {QStringLiteral("overview_angle"), prefs.overview_angle},
-        {QStringLiteral("reduce_motion"), prefs.reduce_motion},
-        {QStringLiteral("share_match_diagnostics"), prefs.share_match_diagnostics},
+QVariantMap SettingsFlow::values() const {
+    QVariantMap record{
+        {QStringLiteral("sensitivity"), host.prefs.sensitivity * 1000.0},
+        {QStringLiteral("fps"), host.prefs.fps_limit},
+        {QStringLiteral("render_scale"), host.prefs.render_scale},
+        {QStringLiteral("auto_render"), host.prefs.auto_render},
+        {QStringLiteral("bot_level"), host.bot_level},
+        {QStringLiteral("sfx"), host.prefs.sfx * 100.0},
+        {QStringLiteral("music"), host.prefs.music * 100.0},
+        {QStringLiteral("crowd"), host.prefs.crowd * 100.0},
+        {QStringLiteral("follow_ball"), host.prefs.follow_ball},
+        {QStringLiteral("follow_speed"), host.prefs.follow_speed},
+        {QStringLiteral("rear_enabled"), host.prefs.rear_enabled},
+        {QStringLiteral("rear_opacity"), host.prefs.rear_opacity * 100.0},
+        {QStringLiteral("ball_arrow"), host.prefs.show_ball_arrow},
+        {QStringLiteral("connection_mode"), host.connection_mode},
+        {QStringLiteral("server_url"), host.server_url},
+        {QStringLiteral("camera_view"), host.prefs.camera_view},
+        {QStringLiteral("overview_angle"), host.prefs.overview_angle},
+        {QStringLiteral("reduce_motion"), host.prefs.reduce_motion},
+        {QStringLiteral("share_match_diagnostics"), host.prefs.share_match_diagnostics},
     };
-    for (auto it = prefs.practice_tuning.cbegin(); it != prefs.practice_tuning.cend(); ++it) {
-        values.insert(it.key(), it.value());
+    for (auto it = host.prefs.practice_tuning.cbegin(); it != host.prefs.practice_tuning.cend(); ++it) {
+        record.insert(it.key(), it.value());
     }
-    for (auto it = prefs.notifications.cbegin(); it != prefs.notifications.cend(); ++it) {
-        values.insert(it.key(), it.value());
+    for (auto it = host.prefs.notifications.cbegin(); it != host.prefs.notifications.cend(); ++it) {
+        record.insert(it.key(), it.value());
     }
-    return SettingsValues::repaired(values);
+    return SettingsValues::repaired(record);
 }
 
-bool MainController::apply_settings(const QVariantMap &given) {
+bool SettingsFlow::apply(const QVariantMap &given) {
     QVariantMap values = given;
     // The connection always goes to the built-in server; inside a match the one in use stays.
-    values.insert(QStringLiteral("connection_mode"), match_settings_open ? connection_mode : QStringLiteral("server"));
-    values.insert(QStringLiteral("server_url"), match_settings_open ? server_url : BuildIdentity::DEFAULT_SERVER_URL);
+    values.insert(QStringLiteral("connection_mode"), match_open ? host.connection_mode : QStringLiteral("server"));
+    values.insert(QStringLiteral("server_url"), match_open ? host.server_url : BuildIdentity::DEFAULT_SERVER_URL);
     const QVariantMap stored = SettingsValues::to_stored(values);
-    const QVariantMap layout = touch_layout_of(prefs);
-    const bool saved = settings_file.update([&](ConfigDocument &cfg) {
+    const QVariantMap layout = touch_layout_of(host.prefs);
+    const bool saved = host.settings_file.update([&](ConfigDocument &cfg) {
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             cfg.set_value(SETTINGS, it.key(), stored.contains(it.key()) ? stored.value(it.key()) : it.value());
         }
-        cfg.set_value(SETTINGS, QStringLiteral("name"), prefs.nickname);
+        cfg.set_value(SETTINGS, QStringLiteral("name"), host.prefs.nickname);
         cfg.set_value(SETTINGS, QStringLiteral("practice_tuning_revision"), SettingsValues::PRACTICE_TUNING_REVISION);
         cfg.set_value(SETTINGS, QStringLiteral("online_defaults_revision"), SettingsValues::ONLINE_DEFAULTS_REVISION);
         cfg.set_value(SETTINGS, QStringLiteral("official_endpoint_revision"),
@@ -131,110 +134,109 @@ bool MainController::apply_settings(const QVariantMap &given) {
         }
     });
     if (!saved) {
-        message(QString::fromUtf8(SETTINGS_NOT_SAVED));
+        host.message(QString::fromUtf8(MainController::SETTINGS_NOT_SAVED));
         return false;
     }
     ConfigDocument cfg;
-    settings_file.load(cfg);
-    _read_back_settings(cfg);
-    _apply_running_settings();
+    host.settings_file.load(cfg);
+    _read_back(cfg);
+    _apply_running();
     // A kind of notice switched off drops its waiting toasts at once.
-    refresh_notification_visibility();
+    host.refresh_notification_visibility();
     return true;
 }
 
 // The fields take what the file now holds, repaired as on start-up, never what the screen sent.
-void MainController::_read_back_settings(const ConfigDocument &cfg) {
-    const QString name = prefs.nickname;
-    const QString last_mode = prefs.last_played_mode;
-    prefs = SettingsFile::read(catalog, cfg, journal.entries);
-    prefs.nickname = name;
-    prefs.last_played_mode = last_mode;
-    bot_level = prefs.bot_level;
+void SettingsFlow::_read_back(const ConfigDocument &cfg) {
+    const QString name = host.prefs.nickname;
+    const QString last_mode = host.prefs.last_played_mode;
+    host.prefs = SettingsFile::read(host.catalog, cfg, host.journal.entries);
+    host.prefs.nickname = name;
+    host.prefs.last_played_mode = last_mode;
+    host.bot_level = host.prefs.bot_level;
 }
 
-void MainController::_apply_running_settings() {
-    if (loop) {
-        loop->set_max_fps(int(prefs.fps_limit));
+void SettingsFlow::_apply_running() {
+    if (host.loop) {
+        host.loop->set_max_fps(int(host.prefs.fps_limit));
     }
-    if (music) {
-        music->set_volume(prefs.music);
+    if (host.music) {
+        host.music->set_volume(host.prefs.music);
     }
-    if (parts) {
-        parts->set_volumes(prefs.sfx, prefs.crowd);
+    if (host.parts) {
+        host.parts->set_volumes(host.prefs.sfx, host.prefs.crowd);
     }
-    if (free_practice && sim) {
-        sim->practice_tuning = prefs.practice_tuning;
+    if (host.free_practice && host.sim) {
+        host.sim->practice_tuning = host.prefs.practice_tuning;
     }
-    if (stadium) {
-        stadium->set_overview_angle(prefs.overview_angle);
-        stadium->set_overview(prefs.camera_view == QLatin1String("field"));
-        camera_policy.reset();
-        if (hud) {
-            hud->update_rear_view(false);
-            hud->set_camera_text(stadium->overview() ? QStringLiteral("Oyuncu kamerası") : QStringLiteral("Saha görünümü"));
+    if (host.stadium) {
+        host.stadium->set_overview_angle(host.prefs.overview_angle);
+        host.stadium->set_overview(host.prefs.camera_view == QLatin1String("field"));
+        host.camera_policy.reset();
+        if (host.hud) {
+            host.hud->update_rear_view(false);
+            host.hud->set_camera_text(host.stadium->overview() ? QStringLiteral("Oyuncu kamerası") : QStringLiteral("Saha görünümü"));
         }
     }
 }
 
 // --- settings pages ---
 
-void MainController::settings_page() {
+void SettingsFlow::settings_page() {
     auto *page = new SettingsScreen;
-    page->configure(settings_draft.isEmpty() ? settings_values() : settings_draft);
-    page->baseline = settings_values();
-    if (match_settings_open) {
-        page->in_match(!offline, free_practice);
+    page->configure(draft_values.isEmpty() ? values() : draft_values);
+    page->baseline = values();
+    if (match_open) {
+        page->in_match(!host.offline, host.free_practice);
     }
-    router.show(Screen::SETTINGS, page, page->note, [page] { page->request_back(); });
+    host.router.show(Screen::SETTINGS, page, page->note, [page] { page->request_back(); });
     page->raise();
-    if (match_settings_open && guided_training) {
-        connect(page, &SettingsScreen::walkthrough_finished, this, [this] {
-            resume_practice();
-            if (hud) {
-                hud->advance_tutorial(4);
+    if (match_open && host.guided_training) {
+        QObject::connect(page, &SettingsScreen::walkthrough_finished, &host, [this] {
+            resume_match();
+            if (host.hud) {
+                host.hud->advance_tutorial(4);
             }
         });
         page->begin_walkthrough();
     }
-    connect(page, &SettingsScreen::music_preview_requested, this, [this](double percent) {
-        if (music) {
-            music->set_volume(percent / 100.0);
+    QObject::connect(page, &SettingsScreen::music_preview_requested, &host, [this](double percent) {
+        if (host.music) {
+            host.music->set_volume(percent / 100.0);
         }
     });
-    connect(page, &SettingsScreen::crowd_preview_requested, this, [this](double percent) {
-        if (playing && parts) {
-            parts->set_crowd_preview(percent / 100.0);
+    QObject::connect(page, &SettingsScreen::crowd_preview_requested, &host, [this](double percent) {
+        if (host.playing && host.parts) {
+            host.parts->set_crowd_preview(percent / 100.0);
         }
     });
-    connect(page, &QObject::destroyed, this, [this] {
-        if (parts) {
-            parts->set_crowd_preview(-1.0);
+    QObject::connect(page, &QObject::destroyed, &host, [this] {
+        if (host.parts) {
+            host.parts->set_crowd_preview(-1.0);
         }
     });
-    connect(page, &SettingsScreen::back_requested, this, &MainController::finish_settings);
-    connect(page, &SettingsScreen::save_requested, this, [this](const QVariantMap &values) {
-        if (apply_settings(values)) {
-            parts->play_cue(QStringLiteral("click"));
-            finish_settings();
+    QObject::connect(page, &SettingsScreen::back_requested, &host, [this] { finish(); });
+    QObject::connect(page, &SettingsScreen::save_requested, &host, [this](const QVariantMap &values) {
+        if (apply(values)) {
+            host.parts->play_cue(QStringLiteral("click"));
+            finish();
         }
     });
-    connect(page, &SettingsScreen::controls_requested, this, [this](const QVariantMap &values) {
-        settings_draft = values;
+    QObject::connect(page, &SettingsScreen::controls_requested, &host, [this](const QVariantMap &values) {
+        draft_values = values;
         touch_settings_page();
     });
-    connect(page, &SettingsScreen::updates_requested, this, [this](const QVariantMap &values) {
-        settings_draft = values;
-        update_return = QStringLiteral("settings");
-        updates_page();
+    QObject::connect(page, &SettingsScreen::updates_requested, &host, [this](const QVariantMap &values) {
+        draft_values = values;
+        updates_page(true);
     });
 }
 
-void MainController::touch_settings_page() {
-    PageKit::Frame frame = router.show_frame(
+void SettingsFlow::touch_settings_page() {
+    PageKit::Frame frame = host.router.show_frame(
         Screen::TOUCH_SETTINGS, QStringLiteral("Dokunmatik kontroller"),
         QStringLiteral("Önizlemedeki joystick'i sürükleyebilirsin. Kaydettiğinde maçlarda bu düzen kullanılır."));
-    router.set_back([this] { settings_page(); });
+    host.router.set_back([this] { settings_page(); });
     frame.root->raise();
     QHBoxLayout *line = PageKit::row(frame.page);
     auto *options = new QVBoxLayout;
@@ -242,7 +244,7 @@ void MainController::touch_settings_page() {
     auto *preview = new TouchPreview;
     preview->setObjectName(QStringLiteral("TouchPreview"));
     preview->setMinimumSize(320, 180);
-    preview->layout.load_values(touch_layout_of(prefs));
+    preview->layout.load_values(touch_layout_of(host.prefs));
     line->addWidget(preview, 1);
 
     PageKit::label(options, QStringLiteral("JOYSTICK KONUMU"), 22, QColor(0xe4, 0xc7, 0x7e));
@@ -253,7 +255,7 @@ void MainController::touch_settings_page() {
     MenuStyle::choice(side);
     side->setMinimumHeight(48);
     options->addWidget(side);
-    connect(side, &QComboBox::currentIndexChanged, preview, [preview](int index) {
+    QObject::connect(side, &QComboBox::currentIndexChanged, preview, [preview](int index) {
         preview->layout.right_handed_stick = index == 1;
         preview->dragging = false;
         preview->movement = QPointF();
@@ -266,7 +268,7 @@ void MainController::touch_settings_page() {
         touch_slider(options, QStringLiteral("Yan kenarlardan uzaklık"), "horizontal", 0.0, 90.0, 5.0, &layout.horizontal, preview),
         touch_slider(options, QStringLiteral("Alt kenardan uzaklık"), "vertical", 0.0, 80.0, 5.0, &layout.vertical, preview),
     };
-    kit.button(options, QStringLiteral("Varsayılan düzen"), [preview, side, sliders] {
+    host.kit.button(options, QStringLiteral("Varsayılan düzen"), [preview, side, sliders] {
         preview->layout = TouchLayout();
         side->setCurrentIndex(0);
         const int defaults[] = {6, 6, 0, 0};  // scale 1.0 in 0.05 steps from 0.7; distances 0
@@ -277,15 +279,15 @@ void MainController::touch_settings_page() {
         preview->movement = QPointF();
         preview->update();
     })->setObjectName(QStringLiteral("DefaultTouchLayout"));
-    kit.button(frame.footer, QStringLiteral("‹ Geri"), [this] { settings_page(); })
+    host.kit.button(frame.footer, QStringLiteral("‹ Geri"), [this] { settings_page(); })
         ->setObjectName(QStringLiteral("TouchBack"));
-    kit.button(frame.footer, QStringLiteral("Düzeni kaydet"), [this, preview] {
-        const QVariantMap values = settings_values();
+    host.kit.button(frame.footer, QStringLiteral("Düzeni kaydet"), [this, preview] {
+        const QVariantMap in_force = values();
         const QVariantMap chosen = preview->layout.values();
-        const bool saved = settings_file.update([&](ConfigDocument &cfg) {
+        const bool saved = host.settings_file.update([&](ConfigDocument &cfg) {
             // Keys the file lacks are written with the values in force, so the first save of a new device keeps
             // them; keys it holds stay as they are (the settings page's unsaved edits are not stored here).
-            for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            for (auto it = in_force.cbegin(); it != in_force.cend(); ++it) {
                 if (!cfg.has_value(SETTINGS, it.key())) {
                     cfg.set_value(SETTINGS, it.key(), SettingsValues::to_stored(it.key(), it.value()));
                 }
@@ -295,152 +297,168 @@ void MainController::touch_settings_page() {
             }
         });
         if (!saved) {
-            message(QString::fromUtf8(LAYOUT_NOT_SAVED));
+            host.message(QString::fromUtf8(MainController::LAYOUT_NOT_SAVED));
             return;
         }
-        prefs.stick_right = preview->layout.right_handed_stick;
-        prefs.stick_scale = preview->layout.stick_scale;
-        prefs.shot_scale = preview->layout.shot_scale;
-        prefs.touch_horizontal = preview->layout.horizontal;
-        prefs.touch_vertical = preview->layout.vertical;
+        host.prefs.stick_right = preview->layout.right_handed_stick;
+        host.prefs.stick_scale = preview->layout.stick_scale;
+        host.prefs.shot_scale = preview->layout.shot_scale;
+        host.prefs.touch_horizontal = preview->layout.horizontal;
+        host.prefs.touch_vertical = preview->layout.vertical;
         settings_page();
     })->setObjectName(QStringLiteral("SaveTouchLayout"));
 }
 
 // --- updates page ---
 
-void MainController::updates_page() {
+void SettingsFlow::updates_page(bool from_settings) {
+    updates_from_settings = from_settings;
     const QString version = QString::fromLatin1(BuildIdentity::BUILD_VERSION);
     PageKit::Frame frame =
-        router.show_frame(Screen::UPDATES, QStringLiteral("Güncellemeler"), QStringLiteral("Kovrat · ") + version);
-    router.set_back([this] { leave_updates(); });
-    auto *page = new UpdatesPage(kit, frame, version,
+        host.router.show_frame(Screen::UPDATES, QStringLiteral("Güncellemeler"), QStringLiteral("Kovrat · ") + version);
+    host.router.set_back([this] { leave_updates(); });
+    auto *page = new UpdatesPage(host.kit, frame, version,
                                  QStringLiteral("r%1 · %2").arg(ContentCatalog::revision()).arg(ContentCatalog::last_result));
-    connect(page, &UpdatesPage::check_requested, this, [this] {
-        if (release_check) {
-            release_check->check_now(true);
+    QObject::connect(page, &UpdatesPage::check_requested, &host, [this] {
+        if (host.release_check) {
+            host.release_check->check_now(true);
         }
     });
-    connect(page, &UpdatesPage::download_requested, this, &MainController::open_update_download);
-    connect(page, &UpdatesPage::back_requested, this, &MainController::leave_updates);
+    QObject::connect(page, &UpdatesPage::download_requested, &host, [this] { open_update_download(); });
+    QObject::connect(page, &UpdatesPage::back_requested, &host, [this] { leave_updates(); });
     refresh_updates();
-    if (release_check && release_checks_allowed()) {
-        release_check->check_now();
+    if (host.release_check && MainController::release_checks_allowed()) {
+        host.release_check->check_now();
     }
 }
 
-void MainController::leave_updates() {
-    if (update_return == QLatin1String("settings")) {
+void SettingsFlow::leave_updates() {
+    if (updates_from_settings) {
         settings_page();
     } else {
-        menu();
+        host.menu();
     }
 }
 
-void MainController::refresh_updates() {
-    if (exiting || !router.page() || !release_check) {
+void SettingsFlow::refresh_updates() {
+    if (host.exiting || !host.router.page() || !host.release_check) {
         return;
     }
-    if (router.screen() == Screen::MENU) {
-        if (auto *home = router.page_as<MainMenu>()) {
-            home->show_release(*release_check);
+    if (host.router.screen() == Screen::MENU) {
+        if (auto *home = host.router.page_as<MainMenu>()) {
+            home->show_release(*host.release_check);
         }
         return;
     }
-    if (router.screen() != Screen::UPDATES) {
+    if (host.router.screen() != Screen::UPDATES) {
         return;
     }
-    if (auto *page = router.page_as<UpdatesPage>()) {
-        page->show_release(*release_check);
+    if (auto *page = host.router.page_as<UpdatesPage>()) {
+        page->show_release(*host.release_check);
     }
 }
 
-void MainController::open_update_download() {
-    if (!release_check) {
+void SettingsFlow::open_update_download() {
+    if (!host.release_check) {
         return;
     }
-    const ReleaseCheck::State state = release_check->state();
+    const ReleaseCheck::State state = host.release_check->state();
     if (state != ReleaseCheck::State::AVAILABLE && state != ReleaseCheck::State::REQUIRED) {
         return;
     }
-    if (!launch_update_url(BuildIdentity::UPDATE_DOWNLOAD_URL)) {
-        message(QStringLiteral("Tarayıcı açılamadı. ") + QUrl(BuildIdentity::HOME_SERVER_URL).host() +
+    if (!host.launch_update_url(BuildIdentity::UPDATE_DOWNLOAD_URL)) {
+        host.message(QStringLiteral("Tarayıcı açılamadı. ") + QUrl(BuildIdentity::HOME_SERVER_URL).host() +
                 QStringLiteral(" adresinden güncel sürümü indirebilirsin."));
     }
 }
 
 // --- settings inside a match ---
 
-void MainController::open_match_settings() {
-    if (!playing || match_settings_open || !hud) {
+void SettingsFlow::open_in_match() {
+    if (!host.playing || match_open || !host.hud) {
         return;
     }
-    match_settings_open = true;
-    practice_paused = offline;
-    hud->clear_input();
-    if (offline && sim) {
+    match_open = true;
+    host.practice_paused = host.offline;
+    host.hud->clear_input();
+    if (host.offline && host.sim) {
         // No shot may fire on return: the held button, a buffered press and the press serial are settled now.
-        if (PlayerState *player = sim->players.find(hud->actor())) {
+        if (PlayerState *player = host.sim->players.find(host.hud->actor())) {
             player->input.reset();
             player->press_pending = false;
             player->press_until = -1;
             player->charge.was_down = false;
-            hud->set_kick_serial(player->charge.serial);
+            host.hud->set_kick_serial(player->charge.serial);
         }
     }
-    hud->update_rear_view(false);
-    hud->set_active(false);
-    if (stadium) {
-        stadium->set_active(!offline);
+    host.hud->update_rear_view(false);
+    host.hud->set_active(false);
+    if (host.stadium) {
+        host.stadium->set_active(!host.offline);
     }
-    settings_draft.clear();
+    draft_values.clear();
     settings_page();
 }
 
-void MainController::resume_practice() {
-    if (!match_settings_open || !playing) {
+void SettingsFlow::resume_match() {
+    if (!match_open || !host.playing) {
         return;
     }
-    router.drop();
-    router.cover_with_match();
-    _release_page_focus();
-    practice_paused = false;
-    match_settings_open = false;
-    settings_draft.clear();
-    if (hud) {
-        hud->apply_controls(prefs.sensitivity, prefs.show_ball_arrow, prefs.rear_opacity, touch_layout_of(prefs));
+    host.router.drop();
+    host.router.cover_with_match();
+    host._release_page_focus();
+    host.practice_paused = false;
+    match_open = false;
+    draft_values.clear();
+    if (host.hud) {
+        host.hud->apply_controls(host.prefs.sensitivity, host.prefs.show_ball_arrow, host.prefs.rear_opacity, touch_layout_of(host.prefs));
     }
-    if (auto *offline_match = dynamic_cast<OfflineMatchDriver *>(driver.get())) {
-        offline_match->retune_bots(bot_level);
+    if (auto *offline_match = dynamic_cast<OfflineMatchDriver *>(host.driver.get())) {
+        offline_match->retune_bots(host.bot_level);
     }
-    if (hud) {
-        if (const PlayerState *player = sim ? sim->players.find(hud->actor()) : nullptr) {
-            hud->set_kick_serial(player->charge.serial);
+    if (host.hud) {
+        if (const PlayerState *player = host.sim ? host.sim->players.find(host.hud->actor()) : nullptr) {
+            host.hud->set_kick_serial(player->charge.serial);
         }
-        hud->clear_input();
-        hud->set_active(true);
+        host.hud->clear_input();
+        host.hud->set_active(true);
     }
-    if (stadium) {
-        stadium->set_active(true);
-        if (QWidget *view = stadium->widget()) {
+    if (host.stadium) {
+        host.stadium->set_active(true);
+        if (QWidget *view = host.stadium->widget()) {
             view->raise();
         }
     }
-    if (hud && hud->widget()) {
-        hud->widget()->raise();
+    if (host.hud && host.hud->widget()) {
+        host.hud->widget()->raise();
     }
-    camera_policy.reset();
+    host.camera_policy.reset();
 }
 
-void MainController::finish_settings() {
-    if (music) {
-        music->set_volume(prefs.music);
+void SettingsFlow::finish() {
+    if (host.music) {
+        host.music->set_volume(host.prefs.music);
     }
-    if (match_settings_open) {
-        resume_practice();
+    if (match_open) {
+        resume_match();
     } else {
-        menu();
+        host.menu();
     }
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The controller's entries into the flow
+
+QVariantMap MainController::settings_values() const { return settings_flow->values(); }
+bool MainController::apply_settings(const QVariantMap &values) { return settings_flow->apply(values); }
+void MainController::settings_page() { settings_flow->settings_page(); }
+void MainController::touch_settings_page() { settings_flow->touch_settings_page(); }
+void MainController::open_match_settings() { settings_flow->open_in_match(); }
+void MainController::resume_practice() { settings_flow->resume_match(); }
+void MainController::finish_settings() { settings_flow->finish(); }
+void MainController::updates_page() { settings_flow->updates_page(false); }
+void MainController::leave_updates() { settings_flow->leave_updates(); }
+void MainController::refresh_updates() { settings_flow->refresh_updates(); }
+void MainController::open_update_download() { settings_flow->open_update_download(); }
 
 }  // namespace kovrat

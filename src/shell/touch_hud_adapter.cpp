@@ -45,7 +45,7 @@ TouchHudAdapter::~TouchHudAdapter() {
     }
 }
 
-QString TouchHudAdapter::actor() const { return hud->actor; }
+QString TouchHudAdapter::actor() const { return hud->actor(); }
 Vec2 TouchHudAdapter::move() const { return hud->input().move; }
 double TouchHudAdapter::yaw() const { return hud->input().yaw; }
 void TouchHudAdapter::set_yaw(double yaw) { hud->set_yaw(yaw); }
@@ -57,10 +57,10 @@ void TouchHudAdapter::clear_split_pressed() { hud->clear_split_pressed(); }
 qint64 TouchHudAdapter::split_serial() const { return hud->input().split_serial; }
 void TouchHudAdapter::set_split_serial(qint64 serial) { hud->set_split_serial(serial); }
 void TouchHudAdapter::clear_input() { hud->clear_input(); }
-QString TouchHudAdapter::note() const { return hud->note; }
+QString TouchHudAdapter::note() const { return hud->note(); }
 
 void TouchHudAdapter::set_note(const QString &text) {
-    hud->note = text;
+    hud->set_note(text);
     emit hud->redraw_requested();
 }
 
@@ -91,10 +91,10 @@ void TouchHudAdapter::advance_tutorial(int from_stage) { hud->advance_tutorial(f
 
 void TouchHudAdapter::apply_controls(double sensitivity, bool show_ball_arrow, double rear_opacity,
                                      const QVariantMap &touch_layout) {
-    hud->sensitivity = sensitivity;
-    hud->show_ball_arrow = show_ball_arrow;
-    hud->rear_opacity = rear_opacity;
-    hud->layout.load_values(touch_layout);
+    hud->set_sensitivity(sensitivity);
+    hud->set_show_ball_arrow(show_ball_arrow);
+    hud->set_rear_opacity(rear_opacity);
+    hud->load_layout(touch_layout);
     emit hud->redraw_requested();
 }
 

@@ -20,6 +20,7 @@
 #include "shell/quick_match_road.h"
 #include "shell/screen_print.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 #include "support/wait_until.h"
@@ -27,7 +28,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,10 +60,7 @@ bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
 
 struct Device {
     explicit Device(const QString &origin) {
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
         controller->server_url = origin;
     }
     QTemporaryDir folder;

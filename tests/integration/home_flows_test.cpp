@@ -6,13 +6,18 @@
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
 #include "kit/ui/game_notice.h"
+#include "menu/main_menu.h"
+#include "platform/fake_kovrat_google.h"
+#include "platform/kovrat_google.h"
 #include "platform/phone_os.h"
 #include "services/email_link.h"
+#include "services/google_link.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "shell/screen_print.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
@@ -44,10 +49,7 @@ void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDele
 
 struct Device {
     explicit Device(const QString &origin) {
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
         controller->server_url = origin;
     }
     QTemporaryDir folder;
@@ -158,6 +160,92 @@ TEST_F(HomeFlowsTest, TheLevelUpNoticeShowsOnHomeAndItsAcknowledgementReachesThe
     settle();
     QCoreApplication::processEvents();
     EXPECT_FALSE(notice->isVisibleTo(device.controller.get()));
+}
+
+// On the phone's home page with no match to go back to, the start restores the account quietly: the record is
+// fetched, the home page shows its level and the connection opens in the background, the page staying.
+TEST_F(HomeFlowsTest, ThePhonesHomePageRestoresTheAccountQuietly) {
+    ConfigDocument cfg;
+    cfg.set_value(QStringLiteral("settings"), QStringLiteral("name"), QStringLiteral("Kaleci"));
+    cfg.set_value(QStringLiteral("onboarding"), QStringLiteral("completed"), true);
+    ASSERT_EQ(cfg.save(DataFolder::file(QStringLiteral("settings.cfg"))), ConfigDocument::Error::OK);
+    PhoneOs::force(true);
+    Device device(server.origin());
+    ASSERT_EQ(device.controller->screen(), Screen::MENU);
+    auto *home = device.controller->pages().page_as<MainMenu>();
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->profile_level->isHidden()) << "no account known yet";
+    device.controller->restore_startup_session();
+    EXPECT_EQ(device.controller->login_destination, u"home-profile");
+    ASSERT_TRUE(until([&] { return !device.record().isEmpty() && device.idle(); })) << device.status().toStdString();
+    EXPECT_EQ(device.controller->screen(), Screen::MENU);
+    EXPECT_EQ(device.controller->pages().page_as<MainMenu>(), home) << "the page is not rebuilt";
+    EXPECT_EQ(device.controller->login_destination, u"rooms");
+    EXPECT_FALSE(home->profile_level->isHidden());
+    EXPECT_EQ(home->profile_level->text(), u"1");
+    EXPECT_EQ(home->account_button->text(), u"GİRİŞ YAP");
+    ASSERT_TRUE(until([&] { return device.controller->road && device.controller->road->signed_in(); }))
+        << "the connection warms up in the background";
+    EXPECT_EQ(device.controller->screen(), Screen::MENU);
+    EXPECT_TRUE(device.status().isEmpty()) << device.status().toStdString();
+}
+
+// Destinations that need no username: the clubs page opens for a guest whose account has none, where a room
+// destination first asks for the username.
+TEST_F(HomeFlowsTest, TheClubsOpenWithoutAUsernameWhereRoomsAskForOne) {
+    Device device(server.origin());
+    device.controller->online_from_menu(QStringLiteral("clubs"));
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::CLUBS; })) << device.status().toStdString();
+    EXPECT_EQ(device.controller->login_destination, u"rooms");
+    device.controller->menu();
+    settle();
+    device.controller->online_from_menu(QStringLiteral("rooms"));
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::NICKNAME; })) << device.status().toStdString();
+}
+
+// Google chosen on the welcome page, with the server's stand-in sign-in and the phone plugin's: the sign-in
+// starts by itself once the access page has the server's options and the account record, and its completion
+// finishes onboarding.
+class GoogleWelcomeTest : public kovrat::testing::TempDataDir {
+protected:
+    void SetUp() override {
+        TempDataDir::SetUp();
+        ASSERT_TRUE(server.start({"--google-stand-in"})) << server.output().toStdString();
+        plugin.token_issuer = server.url("/google/stand-in-token");
+        KovratGoogle::register_singleton(&plugin);
+    }
+    void TearDown() override {
+        KovratGoogle::register_singleton(nullptr);
+        PhoneOs::force(std::nullopt);
+        TempDataDir::TearDown();
+    }
+    ServerProcess server;
+    FakeKovratGoogle plugin;
+};
+
+TEST_F(GoogleWelcomeTest, GoogleFromTheWelcomePageStartsByItselfAndFinishesOnboarding) {
+    PhoneOs::force(true);
+    Device device(server.origin());
+    ASSERT_EQ(device.controller->screen(), Screen::WELCOME);
+    device.node("WelcomeGoogle")->click();
+    settle();
+    ASSERT_EQ(device.controller->screen(), Screen::ACCESS) << device.status().toStdString();
+    EXPECT_TRUE(device.controller->welcome_google_waiting());
+    device.node("AccessPrepare")->click();
+    ASSERT_TRUE(until([&] { return !device.record().isEmpty() && device.idle(); })) << device.status().toStdString();
+    EXPECT_FALSE(plugin.calls.contains(QStringLiteral("signIn"))) << "not before the server's options are in";
+    device.controller->email_link()->options(server.origin());
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::MENU; }, 12000)) << device.status().toStdString();
+    settle();
+    EXPECT_TRUE(plugin.calls.contains(QStringLiteral("signIn")));
+    EXPECT_FALSE(device.controller->welcome_google_waiting());
+    EXPECT_FALSE(device.controller->welcome_required);
+    EXPECT_EQ(device.record().value("provider"), "google");
+    EXPECT_EQ(device.status(), u"Google ile giriş yapıldı.");
+    ConfigDocument cfg;
+    cfg.load(DataFolder::file(QStringLiteral("settings.cfg")));
+    EXPECT_EQ(cfg.value(QStringLiteral("onboarding"), QStringLiteral("completed")), QVariant(true));
+    EXPECT_NE(device.controller->findChild<QWidget *>(QStringLiteral("TutorialOffer")), nullptr);
 }
 
 }  // namespace

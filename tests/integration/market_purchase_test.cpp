@@ -2,7 +2,9 @@
 // product bought with coins is charged once and owned, and a price that changes between the review and the
 // confirmation answers SHOP_CHANGED without a charge.
 #include "core/catalog/remote_market.h"
+#include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
+#include "market/market_preview_dialog.h"
 #include "market/chest_reward_screen.h"
 #include "market/market_screen.h"
 #include "market/visual_review_dialog.h"
@@ -10,20 +12,22 @@
 #include "shell/main_controller.h"
 #include "shell/screen_print.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMessageBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -40,10 +44,7 @@ protected:
     void SetUp() override {
         TempDataDir::SetUp();
         ASSERT_TRUE(server.start()) << server.output().toStdString();
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
         controller->resize(1280, 720);
         controller->show();
         controller->server_url = server.origin();
@@ -94,8 +95,31 @@ protected:
     QTemporaryDir folder;
     RemoteMarket market;
     FrameLoop loop;
+    ApplicationNotices notices;
     std::unique_ptr<MainController> controller;
 };
+
+// The system back key closes the large preview as it closes the other pop-ups, and the market stays; the next
+// back key leaves the market.
+TEST_F(MarketPurchaseTest, TheBackKeyClosesTheLargePreviewBeforeItLeavesTheMarket) {
+    controller->watch(&notices);
+    ASSERT_NO_FATAL_FAILURE(open_market());
+    auto *inspect = screen()->findChild<QPushButton *>("InspectMarketItem");
+    ASSERT_TRUE(inspect && inspect->isEnabled());
+    inspect->click();
+    // Leaving the market would take the preview with its page.
+    QPointer<MarketPreviewDialog> preview = screen()->inspection();
+    ASSERT_TRUE(preview && preview->isVisible());
+    ASSERT_TRUE(preview->windowHandle());
+
+    QTest::keyClick(preview->windowHandle(), Qt::Key_Back);
+    EXPECT_TRUE(until([&] { return preview && !preview->isVisible(); }, 3000)) << "the back key closes the preview";
+    EXPECT_EQ(controller->screen(), Screen::MARKET) << screen_name(controller->screen()).toStdString();
+
+    QTest::keyClick(controller->windowHandle(), Qt::Key_Back);
+    EXPECT_TRUE(until([&] { return controller->screen() == Screen::MENU; }, 3000))
+        << screen_name(controller->screen()).toStdString();
+}
 
 TEST_F(MarketPurchaseTest, AGiftCodeThenAPurchaseWithCoins) {
     ASSERT_NO_FATAL_FAILURE(open_market());

@@ -9,12 +9,12 @@
 #include "shell/screen_print.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -38,10 +38,7 @@ const QString SAVED = QStringLiteral("Kullanıcı adın kaydedildi.");
 
 struct Device {
     Device() {
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
     }
     QTemporaryDir folder;
     RemoteMarket market;

@@ -16,11 +16,11 @@
 #include "shell/stadium_stage.h"
 #include "support/admission.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -123,19 +123,10 @@ protected:
     }
     // Runs both devices, a frame each 16 ms of real time, until `done` holds or `limit_ms` passed.
     bool until(const std::function<bool()> &done, qint64 limit_ms = 5000) {
-        QElapsedTimer waited;
-        waited.start();
-        qint64 next_frame = 0;
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (waited.elapsed() >= next_frame) {
-                next_frame += 16;
-                red.frame();
-                blue.frame();
-            }
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::frames_until([&] {
+            red.frame();
+            blue.frame();
+        }, done, limit_ms);
     }
     void start_match() {
         red.lobby.create({{"name", "Gece maçı"}, {"size", 1}, {"seconds", 180}});

@@ -13,13 +13,12 @@
 #include "shell/match_hud.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -38,12 +37,10 @@ using kovrat::testing::ServerProcess;
 struct Phone {
     explicit Phone(const QString &username) : username(username) { start(); }
     void start() {
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->settings_file = SettingsFile(folder.filePath("settings.cfg"));
-        controller->journal = MatchJournal(folder.filePath("history.json"));
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), [this](MainController &c) {
+            c.settings_file = SettingsFile(folder.filePath("settings.cfg"));
+            c.journal = MatchJournal(folder.filePath("history.json"));
+        });
         controller->watch(&notices);
     }
     void kill() { controller.reset(); }
@@ -75,12 +72,8 @@ protected:
         ASSERT_TRUE(server.start({"--queue-intro-ms", "600", "--queue-match-seconds", "20"}))
             << server.output().toStdString();
         for (Phone *p : {&ana, &bora}) {
-            p->controller->server_url = server.origin();
-            p->controller->online_from_menu(QStringLiteral("quick"));
-            ASSERT_TRUE(until([&] { return p->controller->screen() == Screen::NICKNAME; }));
-            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), p->road().connect_token()));
-            p->controller->findChild<QLineEdit *>("GuidedNickname")->setText(p->username);
-            p->controller->save_nickname();
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*p->controller, server.origin(), QStringLiteral("quick"),
+                                                                        p->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return p->controller->screen() == Screen::QUICK_MATCH; }));
         }
         ASSERT_TRUE(until([&] { return ana.road().queue.available() && bora.road().queue.available(); }));
@@ -90,20 +83,11 @@ protected:
         TempDataDir::TearDown();
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
-        QElapsedTimer waited;
-        waited.start();
-        qint64 next_frame = 0;
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (waited.elapsed() >= next_frame) {
-                next_frame += 16;
-                for (Phone *p : {&ana, &bora}) {
-                    if (p->controller) p->loop.run_frame();
-                }
+        return kovrat::testing::frames_until([&] {
+            for (Phone *p : {&ana, &bora}) {
+                if (p->controller) p->loop.run_frame();
             }
-            if (done()) return true;
-        }
-        return false;
+        }, done, limit_ms);
     }
     void wait(qint64 ms) { until([] { return false; }, ms); }
     // Both phones search 1v1, accept the offer, see the match intro and enter the server's match.
@@ -225,7 +209,9 @@ TEST_F(OnlineLifecycleTest, AKillAndAColdRestartResumeIntoTheMatch) {
 // unresolved outcomes) and clears it, so no cold recovery goes back in; the phone lands on the home page.
 class LeavingAQueueMatch : public OnlineLifecycleTest {
 protected:
-    void leave_and_check(const std::function<void(Phone &)> &leave) {
+    // `landed` checks the phone once it is home, before the start's restore (which opens the connection again
+    // to fetch the account quietly).
+    void leave_and_check(const std::function<void(Phone &)> &leave, const std::function<void()> &landed = {}) {
         play_a_match();
         const QVariantMap hint = ana.stored("target");
         ASSERT_EQ(hint.value("room").toString(), room);
@@ -234,6 +220,7 @@ protected:
         EXPECT_TRUE(ana.stored("target").isEmpty());
         EXPECT_TRUE(ana.outcomes().contains(hint)) << "the forfeit notice keeps the match";
         EXPECT_TRUE(ana.controller->last_result.isEmpty());
+        if (landed) landed();
         ana.controller->restore_startup_session();
         EXPECT_EQ(ana.controller->screen(), Screen::MENU) << "no hint, no cold recovery";
     }
@@ -246,9 +233,10 @@ TEST_F(LeavingAQueueMatch, ByABackgroundOf31Seconds) {
         ASSERT_GE(away, 0);
         p.controller->application_paused = false;
         p.controller->complete_foreground_recovery(away + 31000);
+    }, [this] {
+        EXPECT_FALSE(ana.road().transport.is_authenticated) << "the connection is closed, not recovering";
+        EXPECT_FALSE(ana.road().reconnecting());
     });
-    EXPECT_FALSE(ana.road().transport.is_authenticated) << "the connection is closed, not recovering";
-    EXPECT_FALSE(ana.road().reconnecting());
 }
 
 TEST_F(LeavingAQueueMatch, ByAWindowCloseRequest) {

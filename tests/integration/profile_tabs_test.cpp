@@ -13,13 +13,13 @@
 #include "shell/quick_match_road.h"
 #include "shell/screen_print.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 #include "support/wait_until.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -45,10 +45,7 @@ protected:
     void SetUp() override {
         TempDataDir::SetUp();
         ASSERT_TRUE(server.start()) << server.output().toStdString();
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
         controller->server_url = server.origin();
         controller->profile_page();
         controller->set_profile_tab(QStringLiteral("sync"));

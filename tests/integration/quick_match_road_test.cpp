@@ -10,13 +10,12 @@
 #include "shell/screen_print.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -34,10 +33,7 @@ using kovrat::testing::ServerProcess;
 // One headless device: its own key, frame loop and main controller, pointed at the test's server.
 struct Device {
     explicit Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
         controller->prefs.nickname = nickname;
     }
     QString nickname;
@@ -55,14 +51,8 @@ protected:
         TempDataDir::SetUp();
         ASSERT_TRUE(server.start({"--queue-intro-ms", "800", "--queue-match-seconds", "3"})) << server.output().toStdString();
         for (Device *d : {&ana, &bora}) {
-            d->controller->server_url = server.origin();
-            d->controller->online_from_menu(QStringLiteral("quick"));
-            ASSERT_TRUE(until([&] { return d->controller->screen() == Screen::NICKNAME; }));
-            auto *field = d->controller->findChild<QLineEdit *>("GuidedNickname");
-            ASSERT_TRUE(field);
-            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), d->controller->road->connect_token()));
-            field->setText(d->username);
-            d->controller->save_nickname();
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*d->controller, server.origin(), QStringLiteral("quick"),
+                                                                        d->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return d->controller->screen() == Screen::QUICK_MATCH; }));
             // The name the queue sends is the display name, which the test sets back to its own.
             d->controller->prefs.nickname = d->nickname;
@@ -70,19 +60,7 @@ protected:
         ASSERT_TRUE(until([&] { return ana.queue().available() && bora.queue().available(); }));
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
-        QElapsedTimer waited;
-        waited.start();
-        qint64 next_frame = 0;
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (waited.elapsed() >= next_frame) {
-                next_frame += 16;
-                ana.loop.run_frame();
-                bora.loop.run_frame();
-            }
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::frames_until({&ana.loop, &bora.loop}, done, limit_ms);
     }
 
     ServerProcess server;

@@ -5,16 +5,13 @@
 #include "services/ranked_client.h"
 #include "services/weekly_cup_client.h"
 #include "support/admission.h"
+#include "support/ranked_account.h"
 #include "support/server_process.h"
-#include "support/terms_acceptance.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -49,25 +46,6 @@ struct Device {
     }
 };
 
-// One JSON request to the server's HTTP face with the device's token; the reply's object and status.
-QVariantMap request(const QString &origin, const Device &device, const QByteArray &method, const QString &path,
-                    const QVariantMap &body, int *status = nullptr) {
-    QNetworkAccessManager network;
-    QNetworkRequest out(QUrl(origin + path));
-    out.setRawHeader("Authorization", "Bearer " + device.token().toLatin1());
-    out.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    out.setTransferTimeout(5000);
-    QNetworkReply *reply = method == "GET" ? network.get(out)
-                                           : network.post(out, QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact));
-    QEventLoop wait;
-    QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
-    wait.exec();
-    if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariantMap answer = QJsonDocument::fromJson(reply->readAll()).toVariant().toMap();
-    reply->deleteLater();
-    return answer;
-}
-
 class RankedCupRoadTest : public ::testing::Test {
 protected:
     bool until(const std::function<bool()> &done, qint64 limit_ms = 10000) {
@@ -91,23 +69,6 @@ protected:
             d->cups.bind(&d->transport);
         }
     }
-    // A profile that ranked play counts on: linked to Google (the server's stand-in issuer) with a username.
-    void rank_ready(Device &device, const QString &username) {
-        ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.token()));
-        const QVariantMap challenge = request(server.origin(), device, "POST", "/google/challenge", {{"action", "link"}});
-        const QVariantMap issued = request(server.origin(), device, "POST", "/google/stand-in-token",
-                                           {{"client_id", challenge.value("client_id")}, {"nonce", challenge.value("nonce")},
-                                            {"subject", "g-" + username}});
-        int status = 0;
-        request(server.origin(), device, "POST", "/google/complete",
-                {{"nonce", challenge.value("nonce")}, {"id_token", issued.value("id_token")}, {"confirm_recovery", false}},
-                &status);
-        ASSERT_EQ(status, 200);
-        const QVariantMap profile = request(server.origin(), device, "GET", "/profile", {}).value("profile").toMap();
-        request(server.origin(), device, "POST", "/profile",
-                {{"username", username}, {"revision", profile.value("revision")}}, &status);
-        ASSERT_EQ(status, 200);
-    }
 
     ServerProcess server;
     QList<Device *> devices;
@@ -121,8 +82,9 @@ TEST_F(RankedCupRoadTest, ARankedPairPlaysAndBothStandingsChangeOnce) {
         << server.output().toStdString();
     Device ana, bora, guest;
     devices = {&ana, &bora, &guest};
-    rank_ready(ana, "Ana_ranked");
-    rank_ready(bora, "Bora_ranked");
+    // A profile that ranked play counts on: linked to Google (the server's stand-in issuer) with a username.
+    ASSERT_TRUE(kovrat::testing::make_ranked_ready(server.origin(), ana.token(), "Ana_ranked"));
+    ASSERT_TRUE(kovrat::testing::make_ranked_ready(server.origin(), bora.token(), "Bora_ranked"));
     connect_all();
     ASSERT_TRUE(ana.ranked.available());
 

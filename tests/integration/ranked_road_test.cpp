@@ -9,18 +9,14 @@
 #include "services/ranked_client.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
+#include "support/ranked_account.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
-#include "support/terms_acceptance.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QJsonDocument>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -41,10 +37,7 @@ using kovrat::testing::ServerProcess;
 struct Device {
     Device() {
         key.load_or_create(folder.filePath("device.key"));
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
     }
     QString token() const { return ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()); }
     QTemporaryDir folder;
@@ -56,24 +49,6 @@ struct Device {
     QPushButton *button(const char *name) const { return controller->pages().page()->findChild<QPushButton *>(name); }
 };
 
-QVariantMap request(const QString &origin, const Device &device, const QByteArray &method, const QString &path,
-                    const QVariantMap &body, int *status = nullptr) {
-    QNetworkAccessManager network;
-    QNetworkRequest out(QUrl(origin + path));
-    out.setRawHeader("Authorization", "Bearer " + device.token().toLatin1());
-    out.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    out.setTransferTimeout(5000);
-    QNetworkReply *reply = method == "GET" ? network.get(out)
-                                           : network.post(out, QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact));
-    QEventLoop wait;
-    QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
-    wait.exec();
-    if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariantMap answer = QJsonDocument::fromJson(reply->readAll()).toVariant().toMap();
-    reply->deleteLater();
-    return answer;
-}
-
 class RankedRoadTest : public kovrat::testing::TempDataDir {
 protected:
     void SetUp() override {
@@ -81,8 +56,9 @@ protected:
         ASSERT_TRUE(server.start({"--google-stand-in", "--queue-intro-ms", "600", "--queue-match-seconds", "3",
                                   "--ranked-offer-ms", "8000"}))
             << server.output().toStdString();
-        rank_ready(ana, "Ana_lig");
-        rank_ready(bora, "Bora_lig");
+        // Ranked play counts an account linked to Google (the server's stand-in issuer) with a username.
+        ASSERT_TRUE(kovrat::testing::make_ranked_ready(server.origin(), ana.token(), "Ana_lig"));
+        ASSERT_TRUE(kovrat::testing::make_ranked_ready(server.origin(), bora.token(), "Bora_lig"));
         for (Device *d : {&ana, &bora}) {
             d->controller->server_url = server.origin();
             d->controller->online_from_menu(QStringLiteral("ranked"));
@@ -97,37 +73,8 @@ protected:
             return true;
         })) << screen_name(ana.controller->screen()).toStdString();
     }
-    // Ranked play counts an account linked to Google (the server's stand-in issuer) with a username.
-    void rank_ready(Device &device, const QString &username) {
-        ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.token()));
-        const QVariantMap challenge = request(server.origin(), device, "POST", "/google/challenge", {{"action", "link"}});
-        const QVariantMap issued = request(server.origin(), device, "POST", "/google/stand-in-token",
-                                           {{"client_id", challenge.value("client_id")}, {"nonce", challenge.value("nonce")},
-                                            {"subject", "g-" + username}});
-        int status = 0;
-        request(server.origin(), device, "POST", "/google/complete",
-                {{"nonce", challenge.value("nonce")}, {"id_token", issued.value("id_token")}, {"confirm_recovery", false}},
-                &status);
-        ASSERT_EQ(status, 200);
-        const QVariantMap profile = request(server.origin(), device, "GET", "/profile", {}).value("profile").toMap();
-        request(server.origin(), device, "POST", "/profile", {{"username", username}, {"revision", profile.value("revision")}},
-                &status);
-        ASSERT_EQ(status, 200);
-    }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 10000) {
-        QElapsedTimer waited;
-        waited.start();
-        qint64 next_frame = 0;
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (waited.elapsed() >= next_frame) {
-                next_frame += 16;
-                ana.loop.run_frame();
-                bora.loop.run_frame();
-            }
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::frames_until({&ana.loop, &bora.loop}, done, limit_ms);
     }
 
     ServerProcess server;

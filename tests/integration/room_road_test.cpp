@@ -10,12 +10,12 @@
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 
 #include <QCoreApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,10 +40,7 @@ using kovrat::testing::ServerProcess;
 // its room browser.
 struct Device {
     Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
         controller->prefs.nickname = nickname;
     }
     QString nickname;
@@ -69,31 +66,15 @@ protected:
         TempDataDir::SetUp();
         ASSERT_TRUE(server.start()) << server.output().toStdString();
         for (Device *d : {&ana, &bora}) {
-            d->c().server_url = server.origin();
-            d->c().online_from_menu(QStringLiteral("rooms"));
-            ASSERT_TRUE(until([&] { return d->c().screen() == Screen::NICKNAME; }));
-            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), d->c().road->connect_token()));
-            d->named<QLineEdit>("GuidedNickname")->setText(d->username);
-            d->c().save_nickname();
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(d->c(), server.origin(), QStringLiteral("rooms"),
+                                                                        d->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return d->c().screen() == Screen::ROOMS; }));
             d->c().prefs.nickname = d->nickname;
         }
         ASSERT_TRUE(until([&] { return ana.lobby().available() && bora.lobby().available(); }));
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
-        QElapsedTimer waited;
-        waited.start();
-        qint64 next_frame = 0;
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (waited.elapsed() >= next_frame) {
-                next_frame += 16;
-                ana.loop.run_frame();
-                bora.loop.run_frame();
-            }
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::frames_until({&ana.loop, &bora.loop}, done, limit_ms);
     }
     void wait(qint64 ms) { until([] { return false; }, ms); }
     // Ana opens a room from the creation form: `visibility` by its picker index, a password when given.
@@ -221,7 +202,7 @@ TEST_F(RoomRoadTest, TheHudSendsTheRoomsActionsAndShowsThePause) {
         return styles_of(ana, ana.actor()) == ana.c().cosmetic_flair() &&
                styles_of(ana, bora.actor()) == bora.c().cosmetic_flair();
     }));
-    EXPECT_EQ(ana.c().cosmetic_sync_room, ana.lobby().view.value("id").toString());
+    EXPECT_EQ(ana.c().styles_sent_room(), ana.lobby().view.value("id").toString());
 
     // Bora watches; a bot plays blue against Ana.
     choose(menu_of(ana, bora.actor()), 2);

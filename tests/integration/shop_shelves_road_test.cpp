@@ -21,13 +21,12 @@
 #include "support/headless_server_client.h"
 #include "support/scripted_attacker.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -58,10 +57,7 @@ protected:
     }
     // A controller on the device key in `key_file`, signed in through the market page.
     void start_controller(const QString &key_file) {
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = key_file;
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, key_file);
         controller->resize(1280, 720);
         controller->show();
         controller->server_url = server.origin();
@@ -74,20 +70,13 @@ protected:
     }
     // Runs the controller's frames and the headless clients until `done`, or fails after `limit_ms`.
     bool until(const std::function<bool()> &done, qint64 limit_ms = 10000, const std::function<void()> &each_frame = {}) {
-        QElapsedTimer waited;
-        waited.start();
-        qint64 next_frame = 0;
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        return kovrat::testing::frames_until([&] {
+            if (controller) loop.run_frame();
+            if (each_frame) each_frame();
+        }, [&] {
             for (HeadlessServerClient *client : clients) client->update();
-            if (waited.elapsed() >= next_frame) {
-                next_frame += 16;
-                if (controller) loop.run_frame();
-                if (each_frame) each_frame();
-            }
-            if (done()) return true;
-        }
-        return false;
+            return done();
+        }, limit_ms);
     }
     bool sql(const QString &statement, const QVariantList &values = {}, QVariant *first = nullptr) {
         QSqlDatabase db = QSqlDatabase::contains(QStringLiteral("shelves-test"))
@@ -333,18 +322,11 @@ TEST_F(ShopShelvesRoadTest, AServerMatchFinishesTheWinMissionAndPaysTheActiveBoo
 }
 
 TEST_F(ShopShelvesRoadTest, ASkinBoughtOnTheMarketIsWornInARoom) {
-    controller = std::make_unique<MainController>(market, &loop);
-    controller->quit_handler = [] {};
-    controller->device_key_file = folder.filePath("device.key");
-    controller->start_up({QStringLiteral("kovrat")});
+    controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
     controller->resize(1280, 720);
     controller->show();
-    controller->server_url = server.origin();
-    controller->online_from_menu(QStringLiteral("rooms"));
-    ASSERT_TRUE(until([&] { return controller->screen() == Screen::NICKNAME; }));
-    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), controller->road->connect_token()));
-    controller->findChild<QLineEdit *>("GuidedNickname")->setText("Vitrin_1");
-    controller->save_nickname();
+    ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*controller, server.origin(), QStringLiteral("rooms"),
+                                                                QStringLiteral("Vitrin_1"), [&](auto done) { return until(done); }));
     ASSERT_TRUE(until([&] { return controller->screen() == Screen::ROOMS && controller->road->lobby.available(); }));
     controller->create_page();
     ASSERT_TRUE(controller->room_form);

@@ -7,11 +7,11 @@
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,11 +30,8 @@ using kovrat::testing::ServerProcess;
 
 struct Device {
     Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->resize(1280, 720);
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"),
+                                                       [](MainController &c) { c.resize(1280, 720); });
         controller->prefs.nickname = nickname;
     }
     QString nickname;
@@ -70,12 +67,8 @@ protected:
         ana = std::make_unique<Device>(QStringLiteral("Ana"), QStringLiteral("Ana_30"));
         bora = std::make_unique<Device>(QStringLiteral("Bora"), QStringLiteral("Bora_30"));
         for (Device *d : {ana.get(), bora.get()}) {
-            d->c().server_url = server.origin();
-            d->c().online_from_menu(QStringLiteral("friends"));
-            ASSERT_TRUE(until([&] { return d->c().screen() == Screen::NICKNAME; }));
-            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), d->c().road->connect_token()));
-            d->named<QLineEdit>("GuidedNickname")->setText(d->username);
-            d->c().save_nickname();
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(d->c(), server.origin(), QStringLiteral("friends"),
+                                                                        d->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return d->c().screen() == Screen::FRIENDS || d->c().screen() == Screen::ROOMS; }));
             ASSERT_TRUE(until([&] { return d->lobby().available(); }));
             // The players go by their short names, not their usernames, here as in the rooms.
@@ -86,19 +79,7 @@ protected:
         }
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
-        QElapsedTimer waited;
-        waited.start();
-        qint64 next_frame = 0;
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (waited.elapsed() >= next_frame) {
-                next_frame += 16;
-                ana->loop.run_frame();
-                bora->loop.run_frame();
-            }
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::frames_until({&ana->loop, &bora->loop}, done, limit_ms);
     }
 
     ServerProcess server;
@@ -171,8 +152,8 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
         MainController restarted(market, &loop);
         restarted.quit_handler = [] {};
         restarted.start_up({QStringLiteral("kovrat")});
-        EXPECT_EQ(restarted.reported_accounts, bora->c().reported_accounts);
-        EXPECT_EQ(restarted.reported_accounts.size(), 1);
+        EXPECT_EQ(restarted.report_marks(), bora->c().report_marks());
+        EXPECT_EQ(restarted.report_marks().size(), 1);
     }
     bora->c().close_player_card();
     ASSERT_EQ(bora->c().screen(), Screen::LOBBY);

@@ -194,5 +194,35 @@ TEST_F(TouchScrollTest, HidingEndsTheGesture) {
     EXPECT_EQ(clicked.count(), 0);
 }
 
+// A page whose inner area does the scrolling: the outer area with its drag switched off leaves the finger to
+// the inner one and never moves itself; switched on again it follows the finger as before.
+TEST_F(TouchScrollTest, AnOuterAreaWithItsDragOffLeavesTheFingerToTheInnerArea) {
+    auto *page = scroll->widget();
+    auto *inner = new TouchScroll(page);
+    inner->setGeometry(10, 280, 250, 110);
+    auto *inner_page = new QWidget;
+    inner_page->setMinimumSize(200, 800);
+    inner->setWidget(inner_page);
+    inner->show();
+    QCoreApplication::processEvents();
+    const std::vector<Step> drag{{Step::Press, {100, 370}}, {Step::Move, {100, 350}}, {Step::Move, {100, 310}},
+                                 {Step::Release, {100, 310}}};
+
+    scroll->input_enabled = false;
+    run(drag);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "the outer area stays";
+    EXPECT_EQ(inner->verticalScrollBar()->value(), 60) << "the inner area follows the finger";
+    EXPECT_FALSE(scroll->tracking);
+
+    // A tap on the button above the inner area still reaches it.
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    run({{Step::Press, {50, 30}}, {Step::Release, {50, 30}}});
+    EXPECT_EQ(clicked.count(), 1);
+
+    scroll->input_enabled = true;
+    run({{Step::Press, {300, 370}}, {Step::Move, {300, 350}}, {Step::Move, {300, 330}}, {Step::Release, {300, 330}}});
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+}
+
 }  // namespace
 }  // namespace kovrat

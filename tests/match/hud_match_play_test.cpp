@@ -29,7 +29,7 @@ protected:
         window.resize(1280, 720);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        hud.sim = &sim;
+        hud.set_sim(&sim);
         hud.set_yaw(sim.players.find(QStringLiteral("local"))->yaw);
         hud.attach(&window);
     }
@@ -114,7 +114,7 @@ TEST_F(HudMatchPlay, TouchDrivesTheLocalDisc) {
     QTest::touchEvent(handle, touchscreen()).press(2, QPoint(900, 400));
     QTest::touchEvent(handle, touchscreen()).move(2, QPoint(850, 400));
     QTest::touchEvent(handle, touchscreen()).release(2, QPoint(850, 400));
-    EXPECT_NEAR(hud.input().yaw - yaw_before, 50 * hud.sensitivity, 1e-9);
+    EXPECT_NEAR(hud.input().yaw - yaw_before, 50 * hud.sensitivity(), 1e-9);
     tick();
     EXPECT_NEAR(local().yaw, hud.input().yaw, 1e-6);
 

@@ -22,8 +22,8 @@ struct Scene {
         for (int i = 0; i < players; ++i) {
             sim.add_player(i == 0 ? QStringLiteral("local") : QStringLiteral("bot%1").arg(i - 1), i % 2);
         }
-        hud.sim = &sim;
-        hud.stadium = &stadium;
+        hud.set_sim(&sim);
+        hud.set_stadium(&stadium);
     }
     RecordingCanvas paint() {
         RecordingCanvas canvas;
@@ -93,7 +93,7 @@ TEST(HudPainter, SpectatorSeesNoControlsButEveryPlayer) {
     EXPECT_EQ(count_color(own, CanvasCommand::Op::FillPolygon, HEADING), 1);
 
     Scene spectator;
-    spectator.hud.actor = QStringLiteral("watcher");
+    spectator.hud.set_actor(QStringLiteral("watcher"));
     const RecordingCanvas seen = spectator.paint();
     EXPECT_FALSE(seen.texts().contains(QStringLiteral("PAS / ŞUT")));
     EXPECT_EQ(count_color(seen, CanvasCommand::Op::FillPolygon, HEADING), 0);
@@ -111,7 +111,7 @@ TEST(HudPainter, GoalCinematicPaintsNothing) {
 // and an empty note draws neither.
 TEST(HudPainter, NoteSitsOnAPlateThatHoldsIt) {
     Scene scene;
-    scene.hud.note = QStringLiteral("Deneme bitti. Yeniden dene.");
+    scene.hud.set_note(QStringLiteral("Deneme bitti. Yeniden dene."));
     RecordingCanvas canvas = scene.paint();
     const auto is_note = [](const CanvasCommand &c) { return c.text == QStringLiteral("Deneme bitti. Yeniden dene."); };
     const auto &commands = canvas.commands();
@@ -126,7 +126,7 @@ TEST(HudPainter, NoteSitsOnAPlateThatHoldsIt) {
     EXPECT_TRUE(plate->rect.contains(text->center + QPointF(width, 0.0)));
     EXPECT_TRUE(plate->rect.contains(text->center - QPointF(0.0, HudPainter::NOTE_SIZE)));
 
-    scene.hud.note.clear();
+    scene.hud.set_note(QString());
     canvas = scene.paint();
     for (const CanvasCommand &c : canvas.commands_of(CanvasCommand::Op::FillRoundedRect)) {
         EXPECT_NE(c.paint.color, HudPainter::NOTE_PLATE);
@@ -148,15 +148,19 @@ TEST(HudPainter, CameraHintNamesThePlatformsGesture) {
     };
     for (const Case &c : cases) {
         Scene scene;
-        scene.hud.mouse_camera = !c.phone;
-        scene.hud.layout.right_handed_stick = c.right_stick;
+        scene.hud.set_mouse_camera(!c.phone);
+        {
+            TouchLayout layout = scene.hud.layout();
+            layout.right_handed_stick = c.right_stick;
+            scene.hud.set_layout(layout);
+        }
         EXPECT_TRUE(scene.paint().texts().contains(QString::fromUtf8(c.hint))) << c.hint;
     }
 }
 
 TEST(HudPainter, BallArrowOnlyBeyondHalfAUnit) {
     Scene scene;
-    scene.hud.show_ball_arrow = true;
+    scene.hud.set_show_ball_arrow(true);
     const Vec2 at = scene.sim.players.find(QStringLiteral("local"))->position;
     const QColor arrow(0xff, 0xe4, 0xa4);
     scene.sim.ball = at + Vec2(0.4f, 0);

@@ -187,7 +187,7 @@ TEST(HudNotices, KickoffCountdownAndEventPanel) {
     view.resize(1280, 720);
     view.show();
     TouchHUD hud;
-    hud.sim = &sim;
+    hud.set_sim(&sim);
     hud.attach(&view);
     sim.kickoff_until = sim.tick + 120;
     hud.process_frame(0.016, 1000);
@@ -219,8 +219,8 @@ TEST(HudNotices, OnlineGoalBannerLastsOnly1800Ms) {
     view.resize(1280, 720);
     view.show();
     TouchHUD hud;
-    hud.online_mode = true;
-    hud.sim = &sim;
+    hud.set_online_mode(true);
+    hud.set_sim(&sim);
     hud.attach(&view);
     hud.process_frame(0.016, 0);
     score(sim, 0, "local");
@@ -263,9 +263,9 @@ TEST(HudToolsButton, LabelByMode) {
         view.resize(1280, 720);
         view.show();
         TouchHUD hud;
-        hud.online_mode = c.online;
-        hud.match_voice_allowed = c.voice;
-        hud.practice_mode = c.practice;
+        hud.set_online_mode(c.online);
+        hud.set_match_voice_allowed(c.voice);
+        hud.set_practice_mode(c.practice);
         hud.attach(&view);
         EXPECT_EQ(hud.widgets().tools_button->text(), QString::fromUtf8(c.label));
         EXPECT_EQ(hud.widgets().tools_button->isVisible(), c.visible) << c.label;
@@ -390,7 +390,7 @@ TEST(HudHealthOverlay, PingLabelAndPanel) {
                            {"connected", c.connected},
                            {"local", false},
                            {"mode", "Ayrı sunucu"}};
-        hud.health_provider = [&source] { return source; };
+        hud.set_health_provider([&source] { return source; });
         hud.attach(&view);
         hud.process_frame(0.016, 1000);
         EXPECT_EQ(hud.widgets().ping_label->text(), QString::fromUtf8(c.label));
@@ -430,11 +430,11 @@ TEST(HudTutorial, StagesAdvanceOnceAndShowTheirControls) {
     view.resize(1280, 720);
     view.show();
     TouchHUD hud;
-    hud.guided_training = true;
-    hud.practice_mode = true;
-    hud.sim = &sim;
+    hud.set_guided_training(true);
+    hud.set_practice_mode(true);
+    hud.set_sim(&sim);
     hud.attach(&view);
-    hud.guide.reset_position(sim.players.find("local")->position);
+    hud.reset_tutorial_position(sim.players.find("local")->position);
     EXPECT_FALSE(hud.widgets().menu_button->isVisible());
     EXPECT_FALSE(hud.widgets().camera_button->isVisible());
     EXPECT_TRUE(hud.widgets().guide_panel->isVisible());
@@ -443,20 +443,20 @@ TEST(HudTutorial, StagesAdvanceOnceAndShowTheirControls) {
     EXPECT_EQ(hud.widgets().guide_title->text(), QStringLiteral("HAREKET"));
     // The camera step names the gesture that turns the camera here: the mouse's right button on a desktop, the
     // free side's drag on the phone.
-    hud.guide.stage = 1;
+    hud.set_tutorial_stage(1);
     for (const bool phone : {false, true}) {
-        hud.mouse_camera = !phone;
+        hud.set_mouse_camera(!phone);
         hud.process_frame(0.016, 0);
         EXPECT_EQ(hud.widgets().guide_title->text(), QStringLiteral("KAMERA"));
         EXPECT_EQ(hud.widgets().guide_detail->text(), phone ? QStringLiteral("Sağ boş alanda sürükleyerek kamerayı çevir.")
                                                   : QStringLiteral("Farenin sağ tuşunu basılı tutup sürükleyerek kamerayı çevir."));
     }
-    hud.guide.stage = 3;
+    hud.set_tutorial_stage(3);
     hud.refresh_tutorial_controls();
     EXPECT_TRUE(hud.widgets().camera_button->isVisible());
     hud.advance_tutorial(3);
     hud.advance_tutorial(3);  // a repeated report cannot skip a stage
-    EXPECT_EQ(hud.guide.stage, 4);
+    EXPECT_EQ(hud.guide().stage, 4);
     EXPECT_FALSE(hud.widgets().camera_button->isVisible());
     EXPECT_TRUE(hud.widgets().settings_icon->isVisible());
     hud.advance_tutorial(4);

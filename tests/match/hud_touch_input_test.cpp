@@ -52,8 +52,8 @@ public:
     InputScript() {
         sim.add_player(QStringLiteral("local"), 0);
         sim.add_player(QStringLiteral("bot0"), 1);
-        hud.sim = &sim;
-        hud.key_state = [this](int code) { return held.contains(code); };
+        hud.set_sim(&sim);
+        hud.set_key_state([this](int code) { return held.contains(code); });
     }
 
     std::vector<Read> run(const std::vector<Step> &steps) {
@@ -250,7 +250,7 @@ TEST(HudTouchInput, KeyboardMovement) {
 
 TEST(HudTouchInput, TutorialGates) {
     InputScript s;
-    s.hud.guided_training = true;
+    s.hud.set_guided_training(true);
     s.run({press(1, SHOT), key(Qt::Key_Space), press(2, LOOK), drag(2, LOOK + QPointF(50, 0), {50, 0})});
     EXPECT_EQ(s.hud.input().kick_serial, 0);  // stage 0: only movement
     EXPECT_NEAR(s.hud.input().yaw, -M_PI / 2, 1e-12);
@@ -258,12 +258,12 @@ TEST(HudTouchInput, TutorialGates) {
     QObject::connect(&s.hud, &TouchHUD::view_next, [&views] { ++views; });
     s.run({key(Qt::Key_Tab)});
     EXPECT_EQ(views, 0);
-    s.hud.guide.stage = 1;
+    s.hud.set_tutorial_stage(1);
     s.run({release(2), key(Qt::Key_W), frame(), press(3, STICK)});
     EXPECT_EQ(s.hud.input().move, Vec2());  // stage 1: keys and joystick do nothing
     EXPECT_EQ(s.hud.input().stick_touch, -1);
     s.hud.advance_tutorial(3);  // not at stage 3: nothing
-    EXPECT_EQ(s.hud.guide.stage, 1);
+    EXPECT_EQ(s.hud.guide().stage, 1);
 }
 
 TEST(HudTouchInput, TabSwitchesViewEvenOnRepeat) {
@@ -278,7 +278,7 @@ TEST(HudTouchInput, PenaltyRivalPressChangesNothing) {
     InputScript s;
     s.sim.gameplay = QStringLiteral("penalty");
     s.sim.step();  // the variant state: red shoots first
-    s.hud.actor = QStringLiteral("bot0");
+    s.hud.set_actor(QStringLiteral("bot0"));
     s.run({press(1, SHOT)});
     EXPECT_EQ(s.hud.input().kick_serial, 0);
     EXPECT_FALSE(s.hud.input().down);
@@ -361,7 +361,7 @@ TEST(HudTouchInput, ShotAvailability) {
         EXPECT_EQ(s.hud.shot_available(), c.expected);
     }
     InputScript spectator;
-    spectator.hud.actor = QStringLiteral("nobody");
+    spectator.hud.set_actor(QStringLiteral("nobody"));
     EXPECT_FALSE(spectator.hud.shot_available());
 }
 
@@ -371,12 +371,12 @@ TEST(HudTouchInput, VisibleButtonsKeepTheirPresses) {
     view.resize(1280, 480);
     view.show();
     InputScript s;
-    s.hud.online_mode = true;
+    s.hud.set_online_mode(true);
     s.hud.attach(&view);
     s.hud.widgets().reconnect_button->show();
     // "Tekrar bağlan" at (22, 170) 190 x 48 lies in the movement zone of a 480 px high view.
     const QPointF on_button(100, 200);
-    ASSERT_TRUE(s.hud.layout.movement_zone(s.hud.size(), on_button));
+    ASSERT_TRUE(s.hud.layout().movement_zone(s.hud.size(), on_button));
     s.run({press(1, on_button)});
     EXPECT_EQ(s.hud.input().stick_touch, -1);
     s.hud.widgets().reconnect_button->hide();
@@ -407,7 +407,7 @@ TEST(HudTouchInput, MenuAndBackKey) {
     EXPECT_TRUE(s.hud.close_overlay());  // closes the menu
     EXPECT_FALSE(s.hud.menu_shown());
     EXPECT_FALSE(s.hud.close_overlay());  // nothing left: the controller opens the menu
-    s.hud.guided_training = true;
+    s.hud.set_guided_training(true);
     s.hud.open_menu();
     EXPECT_FALSE(s.hud.menu_shown());
 }

@@ -32,15 +32,19 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 TEST(WireNumberTest, DecimalsReadAsTheFullConversionReadsThem) {
     for (const char *text : {"0", "-0", "-0.0", "0.1", "0.3", "1.5", "-12.345678", "123456789012345",
                              "99999999999999.9", "0.00000000000001", "1234567.891", "3.4028235", "9007199254740993",
-                             "0.1000000000000000055511151231257827", "1e-5", "2147483647", "2147483648", "-2147483648"}) {
+                             "0.1000000000000000055511151231257827", "1e-5", "2147483647", "2147483648", "-2147483648",
+                             // About 2^53, where the digits stop being exact in a double, and nineteen digits.
+                             "9007199254740992", "900719925474099.2", "0.9007199254740993", "-1.090807906040598",
+                             "1234567890123456789", "0.1234567890123456789", "12345678901234567.89"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(same_bits(decoded(text), converted(text)));
     }
     std::mt19937_64 random(7);
     for (int i = 0; i < 20000; ++i) {
-        // Short decimals of every length and point position, as a float or a double's shortest digits are.
-        const int digits = int(random() % 17) + 1;
-        QByteArray text = QByteArray::number(qulonglong(random() % 100000000000000000ULL)).right(digits);
+        // Decimals of every length to nineteen digits and every point position, as a float or a double's
+        // shortest digits are and past them.
+        const int digits = int(random() % 19) + 1;
+        QByteArray text = QByteArray::number(qulonglong(random() % 10000000000000000000ULL)).right(digits);
         while (text.size() > 1 && text.startsWith('0')) text.remove(0, 1);
         const int point = int(random() % quint64(text.size() + 1));
         if (point > 0 && point < text.size()) text.insert(point, '.');

@@ -80,7 +80,7 @@ QStringList offline_moments(MatchSimulation match, const QStringList &bots) {
 // Rooms of one player and bots (sizes 1 to 3), all started at once on a hub of four match threads and played
 // to their whistle, beside the same matches stepped offline.
 TEST(MatchThreads, RoomsOnSeveralThreadsPlayAndFinishAsOfflineMatches) {
-    constexpr int ROOMS = 9;
+    constexpr int ROOMS = 16;  // four rooms a thread at least: every thread takes a share
     RoomHub hub{[](const QString &, const QVariantMap &) {}};
     hub.set_match_threads(4);
     ASSERT_EQ(hub.match_threads(), 4);

@@ -138,7 +138,7 @@ TEST_F(OnboardingFlowTest, TheAccessPageDuringOnboardingLeadsBackToTheWelcomePag
     settle();
     ASSERT_EQ(controller->screen(), Screen::ACCESS);
     EXPECT_EQ(controller->access_operation, u"link");
-    EXPECT_FALSE(controller->welcome_google_pending);
+    EXPECT_FALSE(controller->welcome_google_waiting());
     controller->handle_back(false);
     settle();
     EXPECT_EQ(controller->screen(), Screen::WELCOME);
@@ -147,7 +147,7 @@ TEST_F(OnboardingFlowTest, TheAccessPageDuringOnboardingLeadsBackToTheWelcomePag
     settle();
     EXPECT_EQ(controller->screen(), Screen::WELCOME);
     EXPECT_EQ(status(), QString::fromUtf8(MainController::GOOGLE_UNAVAILABLE));
-    EXPECT_FALSE(controller->welcome_google_pending);
+    EXPECT_FALSE(controller->welcome_google_waiting());
 
     FakeKovratGoogle plugin;
     KovratGoogle::register_singleton(&plugin);
@@ -156,16 +156,16 @@ TEST_F(OnboardingFlowTest, TheAccessPageDuringOnboardingLeadsBackToTheWelcomePag
     emit welcome()->google_requested();
     settle();
     ASSERT_EQ(controller->screen(), Screen::ACCESS);
-    EXPECT_TRUE(controller->welcome_google_pending);
+    EXPECT_TRUE(controller->welcome_google_waiting());
     // Google waits for the server's sign-in options and the account record: nothing starts without them.
     controller->maybe_start_welcome_google();
-    EXPECT_TRUE(controller->welcome_google_pending);
+    EXPECT_TRUE(controller->welcome_google_waiting());
     EXPECT_FALSE(plugin.calls.contains(QStringLiteral("signIn")));
 
     click("AccessGuest");
     EXPECT_EQ(controller->screen(), Screen::MENU);
     EXPECT_TRUE(onboarding_mark());
-    EXPECT_FALSE(controller->welcome_google_pending);
+    EXPECT_FALSE(controller->welcome_google_waiting());
     // After onboarding the access page's back goes home.
     controller->access_page();
     settle();

@@ -1,5 +1,6 @@
-// What a room view makes the controller do besides its pages: a room that plays with a newer market than the
-// device holds starts the market update, one updater for the run and one fetch at a time.
+// The market update the shell starts by itself: a room that plays with a newer market than the device holds
+// starts it, one updater for the run and one fetch at a time; the first sign-in of a run starts it once,
+// unless the boot screen already did.
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
 #include "services/market_update.h"
@@ -49,17 +50,37 @@ TEST_F(RoomViewUpkeepTest, ANewerMarketRevisionStartsOneMarketUpdateAtATime) {
     EXPECT_EQ(controller.made, 0) << "the market in use is as new as the room's";
     emit road->lobby.room_changed(view(held + 1));
     ASSERT_EQ(controller.made, 1);
-    ASSERT_NE(controller.market_sync, nullptr);
-    EXPECT_EQ(controller.market_sync->generation(), 1u);
+    ASSERT_NE(controller.market_updater(), nullptr);
+    EXPECT_EQ(controller.market_updater()->generation(), 1u);
     emit road->lobby.room_changed(view(held + 1));
-    if (controller.market_sync->busy()) {
-        EXPECT_EQ(controller.market_sync->generation(), 1u) << "one fetch at a time";
+    if (controller.market_updater()->busy()) {
+        EXPECT_EQ(controller.market_updater()->generation(), 1u) << "one fetch at a time";
     }
-    ASSERT_TRUE(testing::wait_until([&] { return !controller.market_sync->busy(); }, 5000));
+    ASSERT_TRUE(testing::wait_until([&] { return !controller.market_updater()->busy(); }, 5000));
     EXPECT_EQ(market.revision(), held) << "a failed fetch keeps the market as it was";
     emit road->lobby.room_changed(view(held + 2));
     EXPECT_EQ(controller.made, 1) << "the updater is made once";
-    EXPECT_GE(controller.market_sync->generation(), 2u);
+    EXPECT_GE(controller.market_updater()->generation(), 2u);
+}
+
+TEST_F(RoomViewUpkeepTest, TheFirstSignInOfARunChecksTheMarketOnceUnlessTheBootDid) {
+    for (const bool booted : {false, true}) {
+        SCOPED_TRACE(booted ? "after the boot screen" : "started directly");
+        RemoteMarket market;
+        FrameLoop loop;
+        UpdatingController controller(market, &loop);
+        controller.quit_handler = [] {};
+        controller.market_entry_checked = booted;
+        controller.start_up({QStringLiteral("kovrat")});
+        controller.server_url.clear();  // no server: the routing runs, nothing signs in
+        controller.online_from_menu(QStringLiteral("rooms"));
+        controller.online_from_menu(QStringLiteral("quick"));
+        EXPECT_EQ(controller.made, booted ? 0 : 1);
+        if (!booted) {
+            ASSERT_NE(controller.market_updater(), nullptr);
+            EXPECT_EQ(controller.market_updater()->generation(), 1u) << "a second sign-in does not check again";
+        }
+    }
 }
 
 }  // namespace

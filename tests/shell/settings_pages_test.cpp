@@ -6,6 +6,7 @@
 #include "menu/main_menu.h"
 #include "menu/settings_screen.h"
 #include "pages/updates_page.h"
+#include "shell/settings_flow.h"
 #include "menu/settings_values.h"
 #include "core/base/build_identity.h"
 
@@ -223,7 +224,7 @@ TEST_F(SettingsPagesTest, InMatchSettingsPauseTheOfflineMatchAndResumeWithTheNew
     controller->handle_back(false);
     settle();
     EXPECT_EQ(controller->screen(), Screen::GAME);
-    EXPECT_FALSE(controller->match_settings_open);
+    EXPECT_FALSE(controller->settings().in_match());
 }
 
 TEST_F(SettingsPagesTest, TouchLayoutSaveWritesMissingKeysInFileUnitsAndBackDiscards) {

@@ -143,15 +143,17 @@ inline bool JsonReader::_real(double &real, bool &whole) {
         while (at < stop && *at >= '0' && *at <= '9') ++at;
     }
     cursor = at;
-    if (!exponent && fraction == 0 && count <= 15) {
+    // Up to nineteen digits fit the integer; while it is at most 2^53 it is exact in a double.
+    const bool exact = count <= 19 && digits <= (quint64(1) << 53);
+    if (!exponent && fraction == 0 && exact) {
         // A whole number as written: exact, and an int within the bound (whose -0 is 0).
         whole = digits <= quint64(REAL_MAX_INTEGER);
         real = whole ? double(negative ? -qint64(digits) : qint64(digits)) : (negative ? -double(digits) : double(digits));
         return true;
     }
-    if (!exponent && count <= 15) {
-        // Fifteen digits are exact in a double and so is 10^fraction: one division rounds once, correctly,
-        // to the double the full conversion below gives.
+    if (!exponent && exact && fraction <= 22) {
+        // The digits are exact in a double and so is 10^fraction: one division rounds once, correctly, to the
+        // double the full conversion below gives.
         real = double(digits) / REAL_EXACT_POWERS[fraction];
         if (negative) real = -real;
     } else {

@@ -57,12 +57,12 @@ TouchHUD::~TouchHUD() {
 void TouchHUD::attach(QWidget *parent) {
     if (overlay) return;
     HudOverlay::Setup setup;
-    setup.practice_mode = practice_mode;
-    setup.online_mode = online_mode;
-    setup.guided_training = guided_training;
-    setup.match_voice_allowed = match_voice_allowed;
-    setup.health = bool(health_provider);
-    if (stadium != nullptr) setup.arena_label = stadium->arena_label();
+    setup.practice_mode = config.practice_mode;
+    setup.online_mode = config.online_mode;
+    setup.guided_training = config.guided_training;
+    setup.match_voice_allowed = config.match_voice_allowed;
+    setup.health = bool(config.health_provider);
+    if (config.stadium != nullptr) setup.arena_label = config.stadium->arena_label();
     overlay = new HudOverlay(setup, parent);
     // The overlay's buttons ask; the logic decides.
     connect(overlay, &HudOverlay::menu_requested, this, [this](const QString &page) { open_menu(page); });
@@ -83,7 +83,7 @@ void TouchHUD::attach(QWidget *parent) {
     connect(overlay, &HudOverlay::tutorial_finished, this, &TouchHUD::tutorial_finished);
     connect(this, &TouchHUD::redraw_requested, overlay, [this] { overlay->present(controls()); });
     overlay->present(controls());
-    if (guided_training) refresh_tutorial_controls();
+    if (config.guided_training) refresh_tutorial_controls();
     if (FrameLoop *loop = FrameLoop::instance()) {
         frame_callback = loop->add_frame_callback(this, 0, [this](const FrameInfo &info) {
             if (processing) process_frame(info.delta, info.now_ms);
@@ -102,7 +102,7 @@ void TouchHUD::set_processing(bool active) {
     if (overlay) overlay->setVisible(active);
 }
 
-QSizeF TouchHUD::size() const { return overlay ? QSizeF(overlay->size()) : view_size; }
+QSizeF TouchHUD::size() const { return overlay ? QSizeF(overlay->size()) : config.view_size; }
 
 const HudOverlay::Widgets &TouchHUD::widgets() const {
     static const HudOverlay::Widgets none;
@@ -111,9 +111,9 @@ const HudOverlay::Widgets &TouchHUD::widgets() const {
 
 // ---- state tests -------------------------------------------------------------------------------------------
 
-bool TouchHUD::local_player_present() const { return sim != nullptr && sim->players.contains(actor); }
+bool TouchHUD::local_player_present() const { return config.sim != nullptr && config.sim->players.contains(config.actor); }
 
-bool TouchHUD::split_gameplay() const { return sim != nullptr && sim->gameplay == QLatin1String("split"); }
+bool TouchHUD::split_gameplay() const { return config.sim != nullptr && config.sim->gameplay == QLatin1String("split"); }
 
 bool TouchHUD::menu_shown() const { return widget_shown(widgets().match_menu); }
 
@@ -125,31 +125,31 @@ bool TouchHUD::voice_panel_shown() const { return widget_shown(widgets().voice_s
 
 bool TouchHUD::blocks_play_input() const {
     if (menu_shown() || room_paused() || health_shown() || voice_panel_shown()) return true;
-    return sim != nullptr && (sim->finished || sim->celebration > 0.0);
+    return config.sim != nullptr && (config.sim->finished || config.sim->celebration > 0.0);
 }
 
-bool TouchHUD::allow_move() const { return !guided_training || guide.stage == 0 || guide.stage == 2; }
+bool TouchHUD::allow_move() const { return !config.guided_training || tutorial.stage == 0 || tutorial.stage == 2; }
 
-bool TouchHUD::allow_look() const { return !guided_training || guide.stage == 1 || guide.stage == 2; }
+bool TouchHUD::allow_look() const { return !config.guided_training || tutorial.stage == 1 || tutorial.stage == 2; }
 
-bool TouchHUD::allow_shot() const { return !guided_training || guide.stage == 2; }
+bool TouchHUD::allow_shot() const { return !config.guided_training || tutorial.stage == 2; }
 
 QPointF TouchHUD::stick_center() const {
-    return input_state.stick_touch >= 0 ? input_state.stick_origin : layout.center(size(), true);
+    return input_state.stick_touch >= 0 ? input_state.stick_origin : config.layout.center(size(), true);
 }
 
-QPointF TouchHUD::shot_center() const { return layout.center(size(), false); }
+QPointF TouchHUD::shot_center() const { return config.layout.center(size(), false); }
 
 QPointF TouchHUD::split_center() const {
     const QSizeF view = size();
     const QPointF s = shot_center();
-    const double d = (layout.shot_radius() + SPLIT_BUTTON_RADIUS + 12.0) * 0.76;
+    const double d = (config.layout.shot_radius() + SPLIT_BUTTON_RADIUS + 12.0) * 0.76;
     const double inward = s.x() < view.width() / 2.0 ? 1.0 : -1.0;
     return {std::clamp(s.x() + inward * d, 48.0, std::max(48.0, view.width() - 48.0)),
             std::clamp(s.y() - d, 145.0, std::max(145.0, view.height() - 48.0))};
 }
 
-QRectF TouchHUD::map_rect() const { return HudControls::minimap_rect(size(), sim); }
+QRectF TouchHUD::map_rect() const { return HudControls::minimap_rect(size(), config.sim); }
 
 QPointF TouchHUD::map_point(Vec2 position, Vec2 field, const QRectF &rect) {
     return HudControls::map_point(position, field, rect);
@@ -158,13 +158,13 @@ QPointF TouchHUD::map_point(Vec2 position, Vec2 field, const QRectF &rect) {
 HudControls TouchHUD::controls() const {
     HudControls shown;
     shown.view = size();
-    shown.sim = sim;
-    shown.stadium = stadium;
-    shown.actor = actor;
-    shown.layout = layout;
+    shown.sim = config.sim;
+    shown.stadium = config.stadium;
+    shown.actor = config.actor;
+    shown.layout = config.layout;
     shown.input = input_state;
-    shown.note = note;
-    shown.show_note = !health_provider;
+    shown.note = config.note;
+    shown.show_note = !config.health_provider;
     shown.stick_center = stick_center();
     shown.shot_center = shot_center();
     shown.split_center = split_center();
@@ -174,14 +174,14 @@ HudControls TouchHUD::controls() const {
     shown.split_available = split_available();
     shown.shot_available = shot_available();
     shown.ball_arrow_visible = ball_arrow_visible();
-    shown.mouse_camera = mouse_camera;
+    shown.mouse_camera = config.mouse_camera;
     shown.impact_feedback = impact_left;
     shown.impact_seconds = IMPACT_SECONDS;
     if (impact_left > 0.0) shown.impact_screen = impact_screen_position();
     shown.map_rect = map_rect();
     if (voice_panel_shown()) shown.voice_area = QRectF(widgets().voice_scroll->geometry());
-    if (guided_training) {
-        shown.tutorial_stage = guide.stage;
+    if (config.guided_training) {
+        shown.tutorial_stage = tutorial.stage;
         if (widgets().camera_button) shown.camera_button = QRectF(widgets().camera_button->geometry());
         if (widgets().settings_icon) shown.settings_button = QRectF(widgets().settings_icon->geometry());
     }
@@ -207,22 +207,22 @@ void TouchHUD::clear_input() {
 }
 
 bool TouchHUD::_may_kick() const {
-    if (sim == nullptr || !EventRules::enabled(sim->gameplay)) return true;
-    return EventRules::active(*sim, actor) && EventRules::can_kick(*sim, actor);
+    if (config.sim == nullptr || !EventRules::enabled(config.sim->gameplay)) return true;
+    return EventRules::active(*config.sim, config.actor) && EventRules::can_kick(*config.sim, config.actor);
 }
 
 void TouchHUD::press_shot() {
-    if (guided_training && guide.stage != 2) return;
+    if (config.guided_training && tutorial.stage != 2) return;
     if (!_may_kick()) return;
     input_state.down = true;
     input_state.shot_feedback = SHOT_FEEDBACK_SECONDS;
 #ifndef NDEBUG
-    if (sim != nullptr) {
-        if (const PlayerState *player = sim->players.find(actor)) {
+    if (config.sim != nullptr) {
+        if (const PlayerState *player = config.sim->players.find(config.actor)) {
             Log::event(QStringLiteral("shot_intent"),
                        {{QStringLiteral("serial"), std::min(input_state.kick_serial + 1, MAX_SERIAL)},
-                        {QStringLiteral("snapshot_tick"), sim->tick},
-                        {QStringLiteral("gap"), QString::number(player->position.distance_to(sim->ball), 'f', 4)},
+                        {QStringLiteral("snapshot_tick"), config.sim->tick},
+                        {QStringLiteral("gap"), QString::number(player->position.distance_to(config.sim->ball), 'f', 4)},
                         {QStringLiteral("range"), QString::number(GameConfig::KICK_RANGE, 'f', 4)},
                         {QStringLiteral("eligible"), shot_available() ? QStringLiteral("true") : QStringLiteral("false")}});
         }
@@ -234,36 +234,36 @@ void TouchHUD::press_shot() {
 }
 
 bool TouchHUD::shot_available() const {
-    if (sim == nullptr) return false;
-    const PlayerState *player = sim->players.find(actor);
+    if (config.sim == nullptr) return false;
+    const PlayerState *player = config.sim->players.find(config.actor);
     if (player == nullptr || !_may_kick() || blocks_play_input()) return false;
-    if (sim->kickoff_blocked(*player) || player->charge.cooldown > 0.000001) return false;
-    const Vec2 delta = sim->ball - player->position;
+    if (config.sim->kickoff_blocked(*player) || player->charge.cooldown > 0.000001) return false;
+    const Vec2 delta = config.sim->ball - player->position;
     const double gap = delta.length();
     if (gap <= GameConfig::PLAYER_RADIUS + GameConfig::BALL_RADIUS + 0.0001) return true;
     if (gap > GameConfig::KICK_RANGE) return false;
-    const double along = gap > 0.0 ? sim->ball_velocity.dot(delta) / gap : 0.0;
+    const double along = gap > 0.0 ? config.sim->ball_velocity.dot(delta) / gap : 0.0;
     return along >= -1.0;
 }
 
 bool TouchHUD::split_available() const {
-    return split_gameplay() && local_player_present() && !sim->kickoff_active();
+    return split_gameplay() && local_player_present() && !config.sim->kickoff_active();
 }
 
 void TouchHUD::request_split() {
     if (!split_available()) return;
-    const EventState &state = sim->event_state;
-    const qint64 held = state.value(QStringLiteral("held")).toMap().value(actor).toLongLong();
-    const bool running = state.value(QStringLiteral("active")).toMap().contains(actor);
-    const bool waiting = state.value(QStringLiteral("pending")).toMap().contains(actor);
-    if (held == 0 || running || waiting || SplitRules::frozen(state, actor, sim->tick)) return;
+    const EventState &state = config.sim->event_state;
+    const qint64 held = state.value(QStringLiteral("held")).toMap().value(config.actor).toLongLong();
+    const bool running = state.value(QStringLiteral("active")).toMap().contains(config.actor);
+    const bool waiting = state.value(QStringLiteral("pending")).toMap().contains(config.actor);
+    if (held == 0 || running || waiting || SplitRules::frozen(state, config.actor, config.sim->tick)) return;
     input_state.split_pressed = true;
 }
 
 // ---- entry points ------------------------------------------------------------------------------------------
 
 void TouchHUD::open_menu(const QString &page) {
-    if (guided_training) return;
+    if (config.guided_training) return;
     clear_input();
     if (widgets().voice_scroll) widgets().voice_scroll->hide();
     close_health();
@@ -306,7 +306,7 @@ bool TouchHUD::_on_control(QPointF point) const {
 }
 
 bool TouchHUD::_keyboard_held(int key) const {
-    if (key_state) return key_state(key);
+    if (config.key_state) return config.key_state(key);
     const InputRouter *router = InputRouter::instance();
     return router != nullptr && router->is_key_pressed(key);
 }
@@ -349,16 +349,16 @@ void TouchHUD::_touch_pressed(const InputEvent &event, QPointF point) {
     }
     if (_on_control(point)) return;
     const QSizeF view = size();
-    if (allow_move() && layout.movement_zone(view, point) && input_state.stick_touch < 0) {
+    if (allow_move() && config.layout.movement_zone(view, point) && input_state.stick_touch < 0) {
         input_state.stick_touch = finger;
         input_state.stick_origin = point;
         _update_stick(point);
-    } else if (allow_shot() && distance(point, shot_center()) < layout.shot_radius() + SHOT_TOUCH_SLACK &&
+    } else if (allow_shot() && distance(point, shot_center()) < config.layout.shot_radius() + SHOT_TOUCH_SLACK &&
                input_state.shot_touch < 0) {
         input_state.shot_touch = finger;
         press_shot();
     } else if (allow_look() && input_state.look_touch < 0 && point.y() > LOOK_TOP &&
-               (layout.right_handed_stick ? point.x() < view.width() * 0.55 : point.x() > view.width() * 0.45)) {
+               (config.layout.right_handed_stick ? point.x() < view.width() * 0.55 : point.x() > view.width() * 0.45)) {
         input_state.look_touch = finger;
     }
 }
@@ -395,7 +395,7 @@ void TouchHUD::_key(const InputEvent &event) {
         if (press && !event.auto_repeat) request_split();
         break;
     case Qt::Key_Tab:
-        if (press && !guided_training) emit view_next();
+        if (press && !config.guided_training) emit view_next();
         break;
     default:
         break;
@@ -414,18 +414,18 @@ void TouchHUD::_pointer(const InputEvent &event, QPointF point) {
     }
     if (split_gameplay() && distance(point, split_center()) <= SPLIT_BUTTON_RADIUS + SPLIT_TOUCH_SLACK) {
         request_split();
-    } else if (distance(point, shot_center()) < layout.shot_radius() + SHOT_TOUCH_SLACK) {
+    } else if (distance(point, shot_center()) < config.layout.shot_radius() + SHOT_TOUCH_SLACK) {
         press_shot();
     }
 }
 
 void TouchHUD::_update_stick(QPointF finger) {
-    const QPointF offset = (finger - stick_center()) / (80.0 * layout.stick_scale);
+    const QPointF offset = (finger - stick_center()) / (80.0 * config.layout.stick_scale);
     input_state.move = Vec2(static_cast<float>(offset.x()), static_cast<float>(offset.y())).limit_length(1.0);
 }
 
 void TouchHUD::_turn(double dx) {
-    const double change = dx * sensitivity;
+    const double change = dx * config.sensitivity;
     input_state.yaw -= change;
     input_state.manual_look_radians += std::abs(change);
 }
@@ -445,7 +445,7 @@ void TouchHUD::_keyboard_movement() {
 void TouchHUD::process_frame(double dt, qint64 now_ms) {
     observe_impact(dt);
     input_state.shot_feedback = std::max(0.0, input_state.shot_feedback - dt);
-    if (health_provider) {
+    if (config.health_provider) {
         health.frame(dt, now_ms);
         if (now_ms - health_updated_ms >= HEALTH_REFRESH_MS) {
             health_updated_ms = now_ms;
@@ -470,50 +470,50 @@ int TouchHUD::kickoff_countdown(const MatchSimulation *simulation) {
 }
 
 void TouchHUD::_event_notices(qint64 now_ms) {
-    if (sim == nullptr) return;
-    if (overlay) overlay->event_notices(*sim, actor, goal_notice, kickoff_countdown(sim), now_ms);
+    if (config.sim == nullptr) return;
+    if (overlay) overlay->event_notices(*config.sim, config.actor, goal_notice, kickoff_countdown(config.sim), now_ms);
     _tutorial_step();
 }
 
 void TouchHUD::_tutorial_step() {
-    if (!guided_training || blocks_play_input()) return;
-    const PlayerState *player = sim != nullptr ? sim->players.find(actor) : nullptr;
+    if (!config.guided_training || blocks_play_input()) return;
+    const PlayerState *player = config.sim != nullptr ? config.sim->players.find(config.actor) : nullptr;
     if (player == nullptr) return;
-    const qint64 stage = guide.stage;
-    guide.observe(player->position, input_state.manual_look_radians, sim->effects, sim->effect_sequence);
-    if (guide.stage != stage) {
+    const qint64 stage = tutorial.stage;
+    tutorial.observe(player->position, input_state.manual_look_radians, config.sim->effects, config.sim->effect_sequence);
+    if (tutorial.stage != stage) {
         clear_input();
         refresh_tutorial_controls();
     }
-    if (overlay) overlay->tutorial_texts(guide.stage, guide.instruction(layout.right_handed_stick, mouse_camera));
+    if (overlay) overlay->tutorial_texts(tutorial.stage, tutorial.instruction(config.layout.right_handed_stick, config.mouse_camera));
 }
 
 void TouchHUD::advance_tutorial(qint64 from_stage) {
-    if (!guided_training || guide.stage != from_stage) return;
-    guide.stage += 1;
+    if (!config.guided_training || tutorial.stage != from_stage) return;
+    tutorial.stage += 1;
     clear_input();
     refresh_tutorial_controls();
 }
 
 void TouchHUD::refresh_tutorial_controls() {
-    if (overlay) overlay->tutorial_controls(guide.stage);
+    if (overlay) overlay->tutorial_controls(tutorial.stage);
 }
 
 // ---- hit feedback ------------------------------------------------------------------------------------------
 
 void TouchHUD::observe_impact(double dt) {
     impact_left = std::max(0.0, impact_left - dt);
-    if (sim == nullptr) return;
-    if (sim->epoch != impact_epoch || impact_seen > sim->effect_sequence) {
-        impact_epoch = sim->epoch;
-        impact_seen = sim->effect_sequence;
+    if (config.sim == nullptr) return;
+    if (config.sim->epoch != impact_epoch || impact_seen > config.sim->effect_sequence) {
+        impact_epoch = config.sim->epoch;
+        impact_seen = config.sim->effect_sequence;
         impact_left = 0.0;
         return;
     }
-    const double presented = stadium != nullptr ? stadium->hit_presentation_tick() : static_cast<double>(sim->tick);
-    for (const EffectEvent &event : sim->effects) {
+    const double presented = config.stadium != nullptr ? config.stadium->hit_presentation_tick() : static_cast<double>(config.sim->tick);
+    for (const EffectEvent &event : config.sim->effects) {
         if (event.sequence <= impact_seen) continue;
-        if (event.kind == EffectKind::KICK && event.with_actor && event.actor == actor) {
+        if (event.kind == EffectKind::KICK && event.with_actor && event.actor == config.actor) {
             if (static_cast<double>(event.tick) > presented) break;
             if (presented - static_cast<double>(event.tick) <= static_cast<double>(KICK_LATE_TICKS)) {
                 impact_left = IMPACT_SECONDS;
@@ -525,20 +525,20 @@ void TouchHUD::observe_impact(double dt) {
 }
 
 std::optional<QPointF> TouchHUD::impact_screen_position() const {
-    if (stadium == nullptr) return std::nullopt;
-    const double height = stadium->overview() ? 0.1 : GameConfig::BALL_RADIUS;
-    return stadium->project(impact_at, height, size());
+    if (config.stadium == nullptr) return std::nullopt;
+    const double height = config.stadium->overview() ? 0.1 : GameConfig::BALL_RADIUS;
+    return config.stadium->project(impact_at, height, size());
 }
 
 bool TouchHUD::ball_arrow_visible() const {
-    return show_ball_arrow && local_player_present() && stadium != nullptr && !stadium->overview();
+    return config.show_ball_arrow && local_player_present() && config.stadium != nullptr && !config.stadium->overview();
 }
 
 // ---- panels ------------------------------------------------------------------------------------------------
 
 void TouchHUD::update_rear_view(bool enabled) {
-    if (stadium != nullptr) stadium->set_rear_visible(enabled);
-    if (overlay) overlay->show_rear(enabled, rear_opacity);
+    if (config.stadium != nullptr) config.stadium->set_rear_visible(enabled);
+    if (overlay) overlay->show_rear(enabled, config.rear_opacity);
 }
 
 void TouchHUD::refresh_voice(bool microphone, bool listening, bool ready) {
@@ -570,8 +570,8 @@ bool TouchHUD::close_health() {
 QString TouchHUD::health_amount(int value) { return HudOverlay::health_amount(value); }
 
 void TouchHUD::refresh_health() {
-    if (!health_provider) return;
-    const QVariantMap source = health_provider();
+    if (!config.health_provider) return;
+    const QVariantMap source = config.health_provider();
     health_view = health.describe(source.value(QStringLiteral("link")).toMap(),
                                   source.value(QStringLiteral("age"), -1).toInt(),
                                   source.value(QStringLiteral("connected"), false).toBool(),

@@ -60,42 +60,56 @@ public:
     explicit TouchHUD(QObject *parent = nullptr);
     ~TouchHUD() override;
 
-    // Set by the controller before attach().
-    bool online_mode = false;
-    bool match_voice_allowed = false;
-    bool practice_mode = false;
-    bool guided_training = false;
-    HealthProvider health_provider;
-    HudStadium *stadium = nullptr;
-
-    // Read live.
-    const MatchSimulation *sim = nullptr;
-    bool show_ball_arrow = false;
-    double rear_opacity = 1.0;
-    QString note = QStringLiteral("ANTRENMAN • ÇEVRİMDIŞI");
-
-    // Whose controls these are, how fast a drag turns the camera (radians per pixel), and where the controls sit.
-    QString actor = QStringLiteral("local");
-    double sensitivity = 0.004;
-    TouchLayout layout;
-    // The camera turns with the mouse's right button (a desktop), not with a drag on the free side (the phone);
-    // the owner says which.
-    bool mouse_camera = true;
-
-    // The guided tutorial's tracker.
-    PracticeGuide guide;
-
+    // The match it serves, set by the owner before attach(): its kind, the simulation and stadium it reads, whose
+    // controls these are and how the camera turns (the mouse's right button on a desktop, a drag on the free
+    // side of a phone). Tests set them too while they drive it.
+    void set_online_mode(bool value) { config.online_mode = value; }
+    void set_match_voice_allowed(bool value) { config.match_voice_allowed = value; }
+    void set_practice_mode(bool value) { config.practice_mode = value; }
+    void set_guided_training(bool value) { config.guided_training = value; }
+    void set_health_provider(HealthProvider provider) { config.health_provider = std::move(provider); }
+    void set_stadium(HudStadium *value) { config.stadium = value; }
+    void set_sim(const MatchSimulation *value) { config.sim = value; }
+    void set_actor(const QString &value) { config.actor = value; }
+    void set_mouse_camera(bool value) { config.mouse_camera = value; }
     // The view size used while no overlay is attached.
-    QSizeF view_size{1280.0, 720.0};
+    void set_view_size(QSizeF value) { config.view_size = value; }
     // Physically held keys; by default the application's InputRouter.
-    KeyState key_state;
+    void set_key_state(KeyState value) { config.key_state = std::move(value); }
+    bool online_mode() const { return config.online_mode; }
+    bool match_voice_allowed() const { return config.match_voice_allowed; }
+    bool practice_mode() const { return config.practice_mode; }
+    bool guided_training() const { return config.guided_training; }
+    const MatchSimulation *sim() const { return config.sim; }
+    HudStadium *stadium() const { return config.stadium; }
+    const QString &actor() const { return config.actor; }
+    bool mouse_camera() const { return config.mouse_camera; }
+
+    // The player's control preferences and the note line, read live: how fast a drag turns the camera (radians
+    // per pixel), the ball arrow, the rear view's opacity and where the controls sit.
+    void set_sensitivity(double value) { config.sensitivity = value; }
+    void set_show_ball_arrow(bool value) { config.show_ball_arrow = value; }
+    void set_rear_opacity(double value) { config.rear_opacity = value; }
+    void set_note(const QString &text) { config.note = text; }
+    void set_layout(const TouchLayout &value) { config.layout = value; }
+    void load_layout(const QVariantMap &values) { config.layout.load_values(values); }
+    double sensitivity() const { return config.sensitivity; }
+    bool show_ball_arrow() const { return config.show_ball_arrow; }
+    double rear_opacity() const { return config.rear_opacity; }
+    const QString &note() const { return config.note; }
+    const TouchLayout &layout() const { return config.layout; }
+
+    // The guided tutorial's tracker, and the stage it is put on (tests, and a tutorial that starts later on).
+    const PracticeGuide &guide() const { return tutorial; }
+    void set_tutorial_stage(qint64 stage) { tutorial.stage = stage; }
+    void reset_tutorial_position(Vec2 position) { tutorial.reset_position(position); }
 
     // The overlay made by attach() (null before), and its children (all null without it).
     QPointer<HudOverlay> overlay;
     const HudOverlay::Widgets &widgets() const;
 
     // Builds the overlay over `parent` (the match view) and, when they exist, registers with the application's
-    // InputRouter and FrameLoop. Call once, after setting the fields above.
+    // InputRouter and FrameLoop. Call once, after the setters above.
     void attach(QWidget *parent);
     // Stops or resumes the per-frame update and the input (the in-match settings hide the overlay meanwhile).
     void set_processing(bool active);
@@ -204,6 +218,26 @@ private:
     void _tutorial_step();
     void _toggle_voice();
 
+    struct Config {
+        bool online_mode = false;
+        bool match_voice_allowed = false;
+        bool practice_mode = false;
+        bool guided_training = false;
+        HealthProvider health_provider;
+        HudStadium *stadium = nullptr;
+        const MatchSimulation *sim = nullptr;
+        bool show_ball_arrow = false;
+        double rear_opacity = 1.0;
+        QString note = QStringLiteral("ANTRENMAN • ÇEVRİMDIŞI");
+        QString actor = QStringLiteral("local");
+        double sensitivity = 0.004;
+        TouchLayout layout;
+        bool mouse_camera = true;
+        QSizeF view_size{1280.0, 720.0};
+        KeyState key_state;
+    };
+    Config config;
+    PracticeGuide tutorial;
     TouchInput input_state;
     // The goal banner's notice, and the connection health with its last description and refresh times.
     GoalNotice goal_notice;

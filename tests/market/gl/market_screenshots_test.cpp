@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace kovrat {
 namespace {
@@ -40,6 +43,27 @@ int colours(const QImage &image, const QRect &area) {
         for (int x = area.left(); x < area.right(); x += 7) seen.insert(image.pixel(x, y));
     }
     return int(seen.size());
+}
+
+// The contrast ratio between the light and the dark ends of an area's pixels (the 95th and 5th percentiles of
+// relative luminance, as readability guidelines weigh it): a label that can be read on its face gives 3 or more.
+double contrast(const QImage &image, const QRect &area) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    std::vector<double> lumas;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            lumas.push_back(0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue()));
+        }
+    }
+    if (lumas.empty()) return 0.0;
+    std::sort(lumas.begin(), lumas.end());
+    const double dark = lumas[lumas.size() * 5 / 100];
+    const double light = lumas[lumas.size() * 95 / 100];
+    return (light + 0.05) / (dark + 0.05);
 }
 
 void keep(const QImage &image, const QString &name) {
@@ -69,6 +93,13 @@ TEST(MarketScreenshotsTest, TheMarketAProductDetailAndTheChestScreenAreDrawn) {
     keep(market, "market.png");
     ASSERT_EQ(market.size(), QSize(1280, 720));
     EXPECT_GT(colours(market, market.rect()), 40) << "the page is drawn";
+    // The header's shop buttons: their labels read on their faces.
+    for (const char *name : {"MarketExtras", "MarketBonuses", "MarketHearts"}) {
+        auto *button = screen.findChild<QPushButton *>(name);
+        ASSERT_TRUE(button) << name;
+        const QRect face(button->mapTo(&screen, QPoint(0, 0)), button->size());
+        EXPECT_GE(contrast(market, face.adjusted(4, 4, -4, -4)), 3.0) << name << " " << button->text().toStdString();
+    }
 
     QWidget *detail = screen.findChild<QWidget *>("ProductDetail");
     ASSERT_TRUE(detail);

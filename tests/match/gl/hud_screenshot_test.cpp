@@ -56,9 +56,9 @@ TEST(HudScreenshot, OverlayOverAStadiumFrame) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     TouchHUD hud;
-    hud.sim = &sim;
-    hud.stadium = &view_of_stadium;
-    hud.note = QStringLiteral("Çevrimdışı bot maçı");
+    hud.set_sim(&sim);
+    hud.set_stadium(&view_of_stadium);
+    hud.set_note(QStringLiteral("Çevrimdışı bot maçı"));
     hud.attach(&view);
     hud.press_shot();  // the shot button pressed
 

@@ -8,16 +8,16 @@
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
+#include "support/screenshot.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -31,12 +31,7 @@ bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
 }
 
 QImage shoot(QWidget &window, const QString &name) {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts/profile");
-    QDir().mkpath(dir);
-    const QImage image = window.grab().toImage();
-    image.save(dir + QStringLiteral("/%1-%2x%3.png").arg(name).arg(window.width()).arg(window.height()));
-    return image;
+    return kovrat::testing::shoot(window, QStringLiteral("profile"), name);
 }
 
 bool gold(const QColor &c) { return c.red() > 150 && c.red() > c.blue() + 40 && c.green() > c.blue(); }
@@ -48,15 +43,7 @@ protected:
         TempDataDir::SetUp();
         UiMotion::reduced = true;
         ASSERT_TRUE(server.start()) << server.output().toStdString();
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->resize(1280, 720);
-        // Other window tests share the virtual display and wait for their window to be active: this one
-        // never takes the focus from them.
-        controller->setAttribute(Qt::WA_ShowWithoutActivating);
-        controller->show();
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), kovrat::testing::show_quietly);
         controller->server_url = server.origin();
     }
     void TearDown() override {

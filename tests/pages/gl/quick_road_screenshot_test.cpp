@@ -10,15 +10,15 @@
 #include "menu/matchmaking_shell.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
+#include "support/screenshot.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -30,12 +30,7 @@ namespace kovrat {
 namespace {
 
 QImage shoot(QWidget &window, const QString &name) {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts/quick-road");
-    QDir().mkpath(dir);
-    const QImage image = window.grab().toImage();
-    image.save(dir + QStringLiteral("/%1-%2x%3.png").arg(name).arg(window.width()).arg(window.height()));
-    return image;
+    return kovrat::testing::shoot(window, QStringLiteral("quick-road"), name);
 }
 
 QPoint middle_of(QWidget *node, QWidget *window) {
@@ -53,16 +48,10 @@ QStringList names_under(QWidget *root) {
 
 struct Player {
     explicit Player(bool shown) {
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->settings_file = SettingsFile(folder.filePath("settings.cfg"));
-        if (shown) {
-            controller->resize(1280, 720);
-            controller->setAttribute(Qt::WA_ShowWithoutActivating);
-            controller->show();
-        }
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), [&](MainController &c) {
+            c.settings_file = SettingsFile(folder.filePath("settings.cfg"));
+            if (shown) kovrat::testing::show_quietly(c);
+        });
     }
     QTemporaryDir folder;
     RemoteMarket market;
@@ -79,12 +68,9 @@ protected:
         int n = 0;
         for (Player *p : {&ana, &bora}) {
             MainController &c = *p->controller;
-            c.server_url = server.origin();
-            c.online_from_menu(QStringLiteral("quick"));
-            ASSERT_TRUE(until([&] { return c.screen() == Screen::NICKNAME; }));
-            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), c.road->connect_token()));
-            c.findChild<QLineEdit *>("GuidedNickname")->setText(QStringLiteral("Oyuncu_%1").arg(++n));
-            c.save_nickname();
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(c, server.origin(), QStringLiteral("quick"),
+                                                                        QStringLiteral("Oyuncu_%1").arg(++n),
+                                                                        [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return c.screen() == Screen::QUICK_MATCH && c.road->queue.available(); }));
         }
     }
@@ -93,19 +79,7 @@ protected:
         TempDataDir::TearDown();
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
-        QElapsedTimer waited;
-        waited.start();
-        qint64 next_frame = 0;
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (waited.elapsed() >= next_frame) {
-                next_frame += 16;
-                ana.loop.run_frame();
-                bora.loop.run_frame();
-            }
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::frames_until({&ana.loop, &bora.loop}, done, limit_ms, 5);
     }
 
     kovrat::testing::ServerProcess server;

@@ -10,15 +10,15 @@
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "support/headless_server_client.h"
+#include "support/screenshot.h"
 #include "support/server_process.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -32,12 +32,7 @@ namespace kovrat {
 namespace {
 
 QImage shoot(QWidget &window, const QString &name) {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts/rooms");
-    QDir().mkpath(dir);
-    const QImage image = window.grab().toImage();
-    image.save(dir + QStringLiteral("/%1-%2x%3.png").arg(name).arg(window.width()).arg(window.height()));
-    return image;
+    return kovrat::testing::shoot(window, QStringLiteral("rooms"), name);
 }
 
 bool gold(const QColor &c) { return c.red() > 150 && c.red() > c.blue() + 40 && c.green() > c.blue(); }
@@ -56,13 +51,7 @@ protected:
         TempDataDir::SetUp();
         UiMotion::reduced = true;
         ASSERT_TRUE(server.start()) << server.output().toStdString();
-        controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
-        controller->device_key_file = folder.filePath("device.key");
-        controller->resize(1280, 720);
-        controller->setAttribute(Qt::WA_ShowWithoutActivating);
-        controller->show();
-        controller->start_up({QStringLiteral("kovrat")});
+        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), kovrat::testing::show_quietly);
         controller->server_url = server.origin();
     }
     void TearDown() override {
@@ -72,19 +61,10 @@ protected:
         TempDataDir::TearDown();
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
-        QElapsedTimer waited;
-        waited.start();
-        qint64 next_frame = 0;
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return kovrat::testing::frames_until([&] {
             for (const auto &host : hosts) host->update();
-            if (waited.elapsed() >= next_frame) {
-                next_frame += 16;
-                loop.run_frame();
-            }
-            if (done()) return true;
-        }
-        return false;
+            loop.run_frame();
+        }, done, limit_ms, 5);
     }
     QPoint top_edge(QWidget *node) const {
         QWidget *panel = panel_of(node);
@@ -111,11 +91,8 @@ protected:
 };
 
 TEST_F(RoomScreenshotTest, RoomBrowserLobbyAndFriendsAreDrawn) {
-    controller->online_from_menu(QStringLiteral("rooms"));
-    ASSERT_TRUE(until([&] { return controller->screen() == Screen::NICKNAME; }));
-    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), controller->road->connect_token()));
-    controller->findChild<QLineEdit *>("GuidedNickname")->setText(QStringLiteral("Kaptan_1"));
-    controller->save_nickname();
+    ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*controller, server.origin(), QStringLiteral("rooms"),
+                                                                QStringLiteral("Kaptan_1"), [&](auto done) { return until(done); }));
     ASSERT_TRUE(until([&] { return controller->screen() == Screen::ROOMS && controller->road->lobby.available(); }));
     controller->prefs.nickname = QStringLiteral("Kaptan");
 

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/catalog/remote_market.h"
+#include "engine/loop/frame_loop.h"
+#include "shell/main_controller.h"
+#include "shell/quick_match_road.h"
+#include "support/terms_acceptance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+// The program as a test drives it: a main controller started on a folder of its own, its frame loop run as the
+// display would run it, and the nickname page that guards the online pages passed as a player passes it.
+
+namespace kovrat::testing {
+
+// A controller as the app starts it, with its device key in `key_file`; `prepare` sets what the app sets before
+// start-up (a window size, a settings file) since start-up reads it.
+inline std::unique_ptr<MainController> start_controller(RemoteMarket &market, FrameLoop &loop, const QString &key_file,
+                                                        const std::function<void(MainController &)> &prepare = {}) {
+    auto controller = std::make_unique<MainController>(market, &loop);
+    controller->quit_handler = [] {};
+    controller->device_key_file = key_file;
+    if (prepare) prepare(*controller);
+    controller->start_up({QStringLiteral("kovrat")});
+    return controller;
+}
+
+// Shows the window at the phone's landscape size without taking the focus: other window tests share the
+// virtual display and wait for their own window to be active.
+inline void show_quietly(MainController &controller) {
+    controller.resize(1280, 720);
+    controller.setAttribute(Qt::WA_ShowWithoutActivating);
+    controller.show();
+}
+
+// Handles events until `done` holds or `limit_ms` pass, calling `frame` every 16 ms of real time as the display
+// would; whether it held.
+inline bool frames_until(const std::function<void()> &frame, const std::function<bool()> &done, qint64 limit_ms,
+                         int event_slice_ms = 2) {
+    QElapsedTimer waited;
+    waited.start();
+    qint64 next_frame = 0;
+    while (waited.elapsed() < limit_ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, event_slice_ms);
+        if (waited.elapsed() >= next_frame) {
+            next_frame += 16;
+            frame();
+        }
+        if (done()) return true;
+    }
+    return false;
+}
+
+// The same with each of `loops` running one frame every 16 ms.
+inline bool frames_until(std::initializer_list<FrameLoop *> loops, const std::function<bool()> &done, qint64 limit_ms,
+                         int event_slice_ms = 2) {
+    const QList<FrameLoop *> running(loops);
+    return frames_until([&] {
+        for (FrameLoop *loop : running) loop->run_frame();
+    }, done, limit_ms, event_slice_ms);
+}
+
+// Opens `entry` from the home page and passes the nickname page a fresh account meets there with `username`,
+// the user terms accepted first since the server takes no name without them. `until` is the test's own wait;
+// the page that follows is the caller's to check.
+template <typename Until>
+void pass_nickname_gate(MainController &controller, const QString &origin, const QString &entry, const QString &username,
+                        const Until &until) {
+    controller.server_url = origin;
+    controller.online_from_menu(entry);
+    ASSERT_TRUE(until([&] { return controller.screen() == Screen::NICKNAME; })) << entry.toStdString();
+    ASSERT_TRUE(accept_terms(origin, controller.road->connect_token()));
+    auto *field = controller.findChild<QLineEdit *>(QStringLiteral("GuidedNickname"));
+    ASSERT_TRUE(field);
+    field->setText(username);
+    controller.save_nickname();
+}
+
+}  // namespace kovrat::testing
