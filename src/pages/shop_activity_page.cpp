@@ -273,7 +273,6 @@ QMessageBox *ShopActivityPage::show_chest_odds(const QVariantMap &offer, QWidget
         auto *label = new QLabel(lines[i]);
         label->setObjectName(QStringLiteral("ChestOddsRow"));
         label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
         WidgetLook::set_text(label, i == 0 && card_first ? BoutiqueStyle::GOLD : BoutiqueStyle::TEXT, 16);
         list->addWidget(label);
     }
