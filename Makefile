@@ -62,9 +62,10 @@ test-clang: clang-configure
 # first match frame, its peak memory) is timed from outside after them.
 bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVRAT_BUILD_TESTS=OFF $(CMAKE_ARGS) >/dev/null
-	@cmake --build build/bench -j $(JOBS) --target kovrat_bench kovrat
+	@cmake --build build/bench -j $(JOBS) --target kovrat_bench kovrat kovrat_empty_gl_window
 	xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench/kovrat_bench $(ARGS)
-	xvfb-run -a -s "-screen 0 1280x720x24" python3 bench/client_start.py build/bench/src/app/kovrat
+	xvfb-run -a -s "-screen 0 1280x720x24" python3 bench/client_start.py build/bench/src/app/kovrat \
+		build/bench/bench/kovrat_empty_gl_window
 
 # Instructions per 5v5 match step under callgrind over a fixed tick count (release build): a figure that
 # repeats on a shared machine.

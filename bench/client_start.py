@@ -4,7 +4,10 @@ virtual one): process start to the home menu with a cold and a warm shader cache
 match after it is asked for, and the peak resident memory of that match and of the menu. Medians of ROUNDS runs,
 each in a fresh temporary data folder (the warm runs reuse one whose cache an earlier run filled).
 
-usage: client_start.py [path/to/kovrat]   (ROUNDS=5 by default)
+Beside them, the same figures of an empty Qt GL window of the game's size (the peer program built with the
+benchmarks), run in turn with the program so that both meet the same load.
+
+usage: client_start.py [path/to/kovrat] [path/to/kovrat_empty_gl_window]   (ROUNDS=5 by default)
 """
 
 import os
@@ -16,6 +19,7 @@ import tempfile
 import time
 
 APP = sys.argv[1] if len(sys.argv) > 1 else "build/bench/src/app/kovrat"
+PEER = sys.argv[2] if len(sys.argv) > 2 else "build/bench/bench/kovrat_empty_gl_window"
 ROUNDS = int(os.environ.get("ROUNDS", "5"))
 TIMEOUT_S = 40.0
 
@@ -36,12 +40,12 @@ def peak_mib(pid):
     return float("nan")
 
 
-def run(data, args, until, linger_s=0.0):
-    """Starts the program, waits for a line matching `until` (or for TIMEOUT_S) and then `linger_s` more, and
+def run(data, args, until, linger_s=0.0, program=None):
+    """Starts the program (or `program`), waits for a line matching `until` (or for TIMEOUT_S) and then `linger_s` more, and
     returns (outside ms to the line, every line, peak MiB). The program is then stopped."""
     env = dict(os.environ, KOVRAT_DATA_DIR=data)
     started = time.monotonic()
-    process = subprocess.Popen([APP] + args, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen([program or APP] + args, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     lines = []
     seen_ms = None
     pattern = re.compile(until)
@@ -85,6 +89,15 @@ def field(lines, pattern):
     return float("nan")
 
 
+def data_dir_for_peer():
+    # The peer reads no data; it gets a folder of its own all the same, so it never touches the game's.
+    return tempfile.gettempdir()
+
+
+def ratio(a, b):
+    return a / b if b == b and b > 0 else float("nan")
+
+
 def median(values):
     values = [v for v in values if v == v]
     return statistics.median(values) if values else float("nan")
@@ -97,6 +110,8 @@ def main():
     menu_line = r"^KOVRAT boot stage=menu_painted "
     cold, cold_own, warm, warm_own, menu_peak = [], [], [], [], []
     frame, frame_outside, match_peak = [], [], []
+    peer_ms, peer_peak = [], []
+    has_peer = os.access(PEER, os.X_OK)
     with tempfile.TemporaryDirectory() as warm_data:
         # Fills the warm folder's shader cache: the boot's warm-up draws both cameras, the match draws the rest.
         run(warm_data, ["--smoke-training"], r"^KOVRAT match first_frame_ms=", linger_s=1.0)
@@ -115,6 +130,11 @@ def main():
             frame_outside.append(ms if ms is not None else float("nan"))
             frame.append(field(lines, r"first_frame_ms=(\d+)"))
             match_peak.append(peak)
+            if has_peer:
+                ms, _, peak = run(data_dir_for_peer(), [], r"^KOVRAT empty_window painted", linger_s=0.5,
+                                  program=PEER)
+                peer_ms.append(ms if ms is not None else float("nan"))
+                peer_peak.append(peak)
     print(f"client_start rounds={ROUNDS} (medians)")
     print(f"  home menu, warm cache: {median(warm):7.1f} ms from launch ({median(warm_own):.0f} ms by the program's "
           f"clock)   target <= {MENU_TARGET_WARM_MS} ms")
@@ -124,6 +144,14 @@ def main():
           f"({median(frame_outside):.0f} ms from launch, straight into training)   target <= {FIRST_FRAME_TARGET_MS} ms")
     print(f"  peak memory, training match: {median(match_peak):6.1f} MiB   target <= {MATCH_MEMORY_TARGET_MIB} MiB")
     print(f"  peak memory, menu:           {median(menu_peak):6.1f} MiB")
+    if has_peer:
+        window, window_peak = median(peer_ms), median(peer_peak)
+        print(f"  empty Qt GL window (peer):   {window:7.1f} ms to its first frame, peak {window_peak:.1f} MiB")
+        print(f"  beside the peer: warm menu {ratio(median(warm), window):.1f}x, cold menu "
+              f"{ratio(median(cold), window):.1f}x, match memory {ratio(median(match_peak), window_peak):.2f}x, "
+              f"menu memory {ratio(median(menu_peak), window_peak):.2f}x")
+    else:
+        print(f"  (no peer at {PEER}: build kovrat_empty_gl_window for the empty window's figures)")
     return 0
 
 

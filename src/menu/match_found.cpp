@@ -7,12 +7,12 @@
 #include "kit/ui/ui_motion.h"
 #include "kit/ui/ui_tree.h"
 #include "kit/ui/widget_look.h"
+#include "menu/matchmaking_card.h"
 #include "menu/ready_ring.h"
 #include "services/quick_match_client.h"
 #include "services/ranked_client.h"
 
 #include <QEasingCurve>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,23 +29,10 @@ qint64 seconds_up(qint64 ms) { return (std::max<qint64>(ms, 0) + 999) / 1000; }
 
 MatchFound::MatchFound(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MatchFound"));
-    backdrop = new MatchmakingBackdrop(this);
-    auto *safe = new QWidget(this);
-    safe->setObjectName(QStringLiteral("MatchFoundSafeArea"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->addWidget(safe);
-    auto *centre = new QVBoxLayout(safe);
-    centre->setContentsMargins(0, 0, 0, 0);
-    panel = new QWidget;
-    panel->setObjectName(QStringLiteral("MatchFoundCard"));
-    WidgetLook::set_panel(panel, BoutiqueStyle::plate());
-    centre->addWidget(panel, 0, Qt::AlignCenter);
-    auto *panel_layout = new QVBoxLayout(panel);
-    column = new QWidget;
-    panel_layout->addWidget(column);
-    auto *rows = new QVBoxLayout(column);
-    rows->setContentsMargins(0, 0, 0, 0);
+    const MatchmakingCard::Parts card = MatchmakingCard::build(this, QStringLiteral("MatchFound"));
+    backdrop = card.backdrop;
+    panel = card.panel;
+    column = card.column;
     mode_caption = RoomScreen::text(QString(), column, 18, BoutiqueStyle::GOLD);
     title = RoomScreen::text(QStringLiteral("MAÇ BULUNDU"), column, 48, BoutiqueStyle::TEXT);
     ring = new ReadyRing;
@@ -62,21 +49,9 @@ MatchFound::MatchFound(QWidget *parent) : QWidget(parent) {
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
     }
-    auto *buttons = new QWidget;
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    UiTree::add(column, buttons);
-    decline_button = new QPushButton(QStringLiteral("REDDET"));
-    decline_button->setObjectName(QStringLiteral("QuickMatchDecline"));
-    BoutiqueStyle::apply(decline_button, false);
-    accept_button = new QPushButton(QStringLiteral("KABUL ET"));
-    accept_button->setObjectName(QStringLiteral("QuickMatchAccept"));
-    BoutiqueStyle::apply(accept_button, true);
-    for (QPushButton *button : {decline_button, accept_button}) {
-        button->setMinimumHeight(62);
-        UiTree::add(buttons, button);
-    }
+    decline_button = MatchmakingCard::button(QStringLiteral("REDDET"), QStringLiteral("QuickMatchDecline"), false);
+    accept_button = MatchmakingCard::button(QStringLiteral("KABUL ET"), QStringLiteral("QuickMatchAccept"), true);
+    MatchmakingCard::button_row(column, new QWidget, {decline_button, accept_button}, 62);
     connect(accept_button, &QPushButton::clicked, this, &MatchFound::accepted);
     connect(decline_button, &QPushButton::clicked, this, &MatchFound::declined);
     hide();

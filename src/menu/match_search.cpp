@@ -7,10 +7,10 @@
 #include "kit/ui/ui_tree.h"
 #include "kit/ui/widget_look.h"
 #include "menu/match_radar.h"
+#include "menu/matchmaking_card.h"
 #include "services/quick_match_client.h"
 #include "services/ranked_client.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,23 +26,10 @@ qint64 seconds_up(qint64 ms) { return (std::max<qint64>(ms, 0) + 999) / 1000; }
 MatchSearch::MatchSearch(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MatchSearch"));
     setAttribute(Qt::WA_StyledBackground, false);
-    backdrop = new MatchmakingBackdrop(this);
-    auto *safe = new QWidget(this);
-    safe->setObjectName(QStringLiteral("MatchSearchSafeArea"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->addWidget(safe);
-    auto *centre = new QVBoxLayout(safe);
-    centre->setContentsMargins(0, 0, 0, 0);
-    panel = new QWidget;
-    panel->setObjectName(QStringLiteral("MatchSearchCard"));
-    WidgetLook::set_panel(panel, BoutiqueStyle::plate());
-    centre->addWidget(panel, 0, Qt::AlignCenter);
-    auto *panel_layout = new QVBoxLayout(panel);
-    column = new QWidget;
-    panel_layout->addWidget(column);
-    auto *rows = new QVBoxLayout(column);
-    rows->setContentsMargins(0, 0, 0, 0);
+    const MatchmakingCard::Parts card = MatchmakingCard::build(this, QStringLiteral("MatchSearch"));
+    backdrop = card.backdrop;
+    panel = card.panel;
+    column = card.column;
     mode_caption = RoomScreen::text(QString(), column, 18, BoutiqueStyle::GOLD);
     title = RoomScreen::text(QStringLiteral("MAÇ ARANIYOR"), column, 52, BoutiqueStyle::TEXT);
     radar = new MatchRadar;
@@ -55,20 +42,9 @@ MatchSearch::MatchSearch(QWidget *parent) : QWidget(parent) {
     }
     actions = new QWidget;
     actions->setObjectName(QStringLiteral("SearchActions"));
-    auto *row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    UiTree::add(column, actions);
-    cancel_button = new QPushButton(QStringLiteral("ARAMAYI İPTAL ET"));
-    cancel_button->setObjectName(QStringLiteral("SearchOverlayCancel"));
-    BoutiqueStyle::apply(cancel_button, false);
-    browse_button = new QPushButton(QStringLiteral("MENÜLERİ GEZ"));
-    browse_button->setObjectName(QStringLiteral("SearchBrowseMenus"));
-    BoutiqueStyle::apply(browse_button, true);
-    for (QPushButton *button : {cancel_button, browse_button}) {
-        button->setMinimumHeight(58);
-        UiTree::add(actions, button);
-    }
+    cancel_button = MatchmakingCard::button(QStringLiteral("ARAMAYI İPTAL ET"), QStringLiteral("SearchOverlayCancel"), false);
+    browse_button = MatchmakingCard::button(QStringLiteral("MENÜLERİ GEZ"), QStringLiteral("SearchBrowseMenus"), true);
+    MatchmakingCard::button_row(column, actions, {cancel_button, browse_button}, 58);
     connect(cancel_button, &QPushButton::clicked, this, &MatchSearch::cancelled);
     connect(browse_button, &QPushButton::clicked, this, &MatchSearch::browse_requested);
     hide();

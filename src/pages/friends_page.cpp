@@ -2,6 +2,7 @@
 
 #include "kit/ui/boutique_style.h"
 #include "pages/page_parts.h"
+#include "pages/player_search_list.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,13 +80,6 @@ void FriendsPage::search() {
     emit search_requested(text);
 }
 
-bool FriendsPage::_listed(const QVariantMap &view, const QString &name, const QString &account) {
-    for (const QVariant &row : view.value(name).toList()) {
-        if (row.toMap().value(QStringLiteral("account")).toString() == account) return true;
-    }
-    return false;
-}
-
 void FriendsPage::render(const QVariantMap &view) {
     current = view;
     PageParts::clear(list);
@@ -154,37 +148,10 @@ void FriendsPage::_friend_row(const QVariantMap &row) {
 void FriendsPage::render_search(const QVariantList &players) {
     last_search = players;
     searched = true;
-    PageParts::clear(results);
-    if (players.isEmpty()) {
-        PageKit::label(results, QStringLiteral("Bu nick ile kayıtlı oyuncu bulunamadı."), 17, PageParts::MUTED);
-        return;
-    }
-    const QString own = current.value(QStringLiteral("code")).toString();
-    for (const QVariant &entry : players) {
-        const QVariantMap row = entry.toMap();
-        const QString account = row.value(QStringLiteral("account")).toString();
-        if (account == own) continue;
-        const QString name = name_of(row, "username");
-        QHBoxLayout *line = PageKit::row(results);
-        PageKit::label(line, name, 18, PageParts::GOLD)->setObjectName(QStringLiteral("PlayerSearchName"));
-        QPushButton *add = kit.button(line, QStringLiteral("ARKADAŞ EKLE"), {});
-        add->setObjectName(QStringLiteral("PlayerSearchAdd"));
-        connect(add, &QPushButton::clicked, this, [this, add, account] {
-            add->setEnabled(false);
-            add->setText(QStringLiteral("GÖNDERİLİYOR…"));
-            emit social_action(QStringLiteral("request"), account);
-        });
-        if (_listed(current, QStringLiteral("friends"), account)) {
-            add->setEnabled(false);
-            add->setText(QStringLiteral("ARKADAŞIN"));
-        }
-        if (_listed(current, QStringLiteral("sent"), account)) {
-            add->setEnabled(false);
-            add->setText(QStringLiteral("İSTEK GÖNDERİLDİ"));
-        }
-        kit.button(line, QStringLiteral("PROFİL"), [this, account, name] { emit card_requested(account, name, QStringLiteral("plain")); })
-            ->setObjectName(QStringLiteral("PlayerSearchCard"));
-    }
+    PlayerSearchList::render(
+        kit, results, players, current,
+        {[this](const QString &account) { emit social_action(QStringLiteral("request"), account); },
+         [this](const QString &account, const QString &name) { emit card_requested(account, name, QStringLiteral("plain")); }});
 }
 
 }  // namespace kovrat

@@ -55,7 +55,6 @@ signals:
 private:
     void _contact_row(const QVariantMap &row, bool with_skin);
     void _friend_row(const QVariantMap &row);
-    static bool _listed(const QVariantMap &view, const QString &list, const QString &account);
 
     Inputs inputs;
     const RemoteMarket &market;

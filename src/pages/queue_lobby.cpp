@@ -4,6 +4,7 @@
 #include "kit/ui/safe_margin.h"
 #include "match/cards/match_player_card.h"
 #include "pages/page_parts.h"
+#include "pages/player_search_list.h"
 #include "services/server_profile.h"
 
 #include <QDialog>
@@ -17,13 +18,6 @@
 namespace kovrat {
 
 namespace {
-
-bool listed(const QVariantMap &social, const QString &key, const QString &account) {
-    for (const QVariant &entry : social.value(key).toList()) {
-        if (entry.toMap().value(QStringLiteral("account")).toString() == account) return true;
-    }
-    return false;
-}
 
 QString name_of(const QVariantMap &row, const char *key = "name") {
     const QString name = row.value(QString::fromLatin1(key)).toString().trimmed();
@@ -223,36 +217,9 @@ void QueueLobby::render_friends(const QVariantMap &social) {
 
 void QueueLobby::render_search(const QVariantList &players, const QVariantMap &social) {
     if (!results) return;
-    PageParts::clear(results);
-    if (players.isEmpty()) {
-        PageKit::label(results, QStringLiteral("Bu nick ile kayıtlı oyuncu bulunamadı."), 17, PageParts::MUTED);
-        return;
-    }
-    const QString own = social.value(QStringLiteral("code")).toString();
-    for (const QVariant &entry : players) {
-        const QVariantMap row = entry.toMap();
-        const QString account = row.value(QStringLiteral("account")).toString();
-        if (account == own) continue;
-        const QString name = name_of(row, "username");
-        QHBoxLayout *line = PageKit::row(results);
-        PageKit::label(line, name, 18, PageParts::GOLD)->setObjectName(QStringLiteral("PlayerSearchName"));
-        QPushButton *add = kit.button(line, QStringLiteral("ARKADAŞ EKLE"), {});
-        add->setObjectName(QStringLiteral("PlayerSearchAdd"));
-        connect(add, &QPushButton::clicked, this, [this, add, account] {
-            add->setEnabled(false);
-            add->setText(QStringLiteral("GÖNDERİLİYOR…"));
-            emit friend_requested(account);
-        });
-        if (listed(social, QStringLiteral("friends"), account)) {
-            add->setEnabled(false);
-            add->setText(QStringLiteral("ARKADAŞIN"));
-        } else if (listed(social, QStringLiteral("sent"), account)) {
-            add->setEnabled(false);
-            add->setText(QStringLiteral("İSTEK GÖNDERİLDİ"));
-        }
-        kit.button(line, QStringLiteral("PROFİL"), [this, account, name] { emit card_requested(account, name); })
-            ->setObjectName(QStringLiteral("PlayerSearchCard"));
-    }
+    PlayerSearchList::render(kit, results, players, social,
+                             {[this](const QString &account) { emit friend_requested(account); },
+                              [this](const QString &account, const QString &name) { emit card_requested(account, name); }});
 }
 
 void QueueLobby::dismiss_popups(QWidget *parent) {

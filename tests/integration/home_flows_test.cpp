@@ -47,21 +47,9 @@ bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
 
 void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-struct Device {
-    explicit Device(const QString &origin) {
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
-        controller->server_url = origin;
-    }
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
+struct Device : kovrat::testing::ShellPhone {
+    using ShellPhone::ShellPhone;
 
-    template <typename T = QPushButton> T *node(const QString &name) const {
-        return controller->pages().page() ? controller->pages().page()->findChild<T *>(name) : nullptr;
-    }
-    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
-    QVariantMap record() const { return controller->current_profile(); }
     bool idle() const { return !controller->server_profile()->busy && !controller->email_link()->busy; }
 };
 

@@ -12,6 +12,7 @@
 #include "shell/main_controller.h"
 #include "shell/screen_print.h"
 #include "support/server_process.h"
+#include "support/server_sql.h"
 #include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
@@ -25,7 +26,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,15 +58,7 @@ protected:
         return kovrat::testing::wait_until(done, limit_ms);
     }
     bool sql(const QString &statement, const QVariantList &values = {}) {
-        QSqlDatabase db = QSqlDatabase::contains(QStringLiteral("market-test"))
-                              ? QSqlDatabase::database(QStringLiteral("market-test"))
-                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("market-test"));
-        db.setDatabaseName(server.database_file());
-        if (!db.isOpen() && !db.open()) return false;
-        QSqlQuery query(db);
-        query.prepare(statement);
-        for (const QVariant &value : values) query.addBindValue(value);
-        return query.exec();
+        return kovrat::testing::server_sql(server.database_file(), QStringLiteral("market-test"), statement, values);
     }
     MarketScreen *screen() { return controller->market_screen; }
     // The market page with its wallet in and its catalogue built.

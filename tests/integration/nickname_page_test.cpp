@@ -36,17 +36,8 @@ using kovrat::testing::ServerProcess;
 const QString NAME_RULE = QStringLiteral("3–20 karakter gir. A–Z, rakam veya alt çizgi kullan.");
 const QString SAVED = QStringLiteral("Kullanıcı adın kaydedildi.");
 
-struct Device {
-    Device() {
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
-    }
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
-
+struct Device : kovrat::testing::ShellPhone {
     QLineEdit *field() const { return controller->findChild<QLineEdit *>("GuidedNickname"); }
-    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
 };
 
 class NicknamePageTest : public kovrat::testing::TempDataDir {

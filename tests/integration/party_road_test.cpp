@@ -29,15 +29,7 @@ namespace {
 
 using kovrat::testing::ServerProcess;
 
-struct Device {
-    Device() {
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
-    }
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
-
+struct Device : kovrat::testing::ShellPhone {
     QPushButton *button(const QString &name) const {
         for (QPushButton *found : controller->findChildren<QPushButton *>(name)) {
             if (!found->isHidden()) return found;

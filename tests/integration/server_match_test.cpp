@@ -16,6 +16,7 @@
 #include "platform/device_key.h"
 #include "support/admission.h"
 #include "support/headless_server_client.h"
+#include "support/room_match_start.h"
 #include "support/scripted_attacker.h"
 #include "support/server_process.h"
 #include "support/temp_data_dir.h"
@@ -79,21 +80,9 @@ protected:
 
     // Red creates, blue joins, both ready, red starts; both open the match on the started view.
     void start_match() {
-        red.lobby.create({{"name", "Gece maçı"}, {"size", 1}, {"seconds", 180}});
-        ASSERT_TRUE(until([&] { return red.lobby.accepted; }));
-        blue.lobby.join(room());
-        ASSERT_TRUE(until([&] { return blue.lobby.accepted && red.lobby.view.value("members").toMap().size() == 2; }));
-        red.lobby.action("ready");
-        blue.lobby.action("ready");
-        ASSERT_TRUE(until([&] {
-            const QVariantMap members = red.lobby.view.value("members").toMap();
-            return members.value(red.actor()).toMap().value("ready").toBool() &&
-                   members.value(blue.actor()).toMap().value("ready").toBool();
-        }));
-        red.lobby.action("start");
-        ASSERT_TRUE(until([&] { return red.lobby.view.value("started").toBool() && blue.lobby.view.value("started").toBool(); }));
-        red.open_match();
-        blue.open_match();
+        const QVariantMap settings{{"name", "Gece maçı"}, {"size", 1}, {"seconds", 180}};
+        ASSERT_NO_FATAL_FAILURE(
+            kovrat::testing::start_room_match(red, blue, settings, [&](auto done) { return until(done); }));
     }
 
     ServerProcess server;

@@ -19,8 +19,10 @@
 #include "shell/quick_match_road.h"
 #include "shell/screen_print.h"
 #include "support/headless_server_client.h"
+#include "support/room_match_start.h"
 #include "support/scripted_attacker.h"
 #include "support/server_process.h"
+#include "support/server_sql.h"
 #include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
@@ -30,7 +32,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -79,17 +80,7 @@ protected:
         }, limit_ms);
     }
     bool sql(const QString &statement, const QVariantList &values = {}, QVariant *first = nullptr) {
-        QSqlDatabase db = QSqlDatabase::contains(QStringLiteral("shelves-test"))
-                              ? QSqlDatabase::database(QStringLiteral("shelves-test"))
-                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shelves-test"));
-        db.setDatabaseName(server.database_file());
-        if (!db.isOpen() && !db.open()) return false;
-        QSqlQuery query(db);
-        query.prepare(statement);
-        for (const QVariant &value : values) query.addBindValue(value);
-        if (!query.exec()) return false;
-        if (first) *first = query.next() ? query.value(0) : QVariant();
-        return true;
+        return kovrat::testing::server_sql(server.database_file(), QStringLiteral("shelves-test"), statement, values, first);
     }
     ConfigDocument stored() const {
         ConfigDocument cfg;
@@ -270,21 +261,9 @@ TEST_F(ShopShelvesRoadTest, AServerMatchFinishesTheWinMissionAndPaysTheActiveBoo
     ASSERT_TRUE(red.connect_to(server));
     ASSERT_TRUE(blue.connect_to(server));
     ASSERT_TRUE(until([&] { return red.transport.is_authenticated && blue.transport.is_authenticated; }));
-    red.lobby.create({{"name", "Görev maçı"}, {"size", 1}, {"seconds", 180}, {"goals", 1}});
-    ASSERT_TRUE(until([&] { return red.lobby.accepted; }));
-    blue.lobby.join(red.lobby.view.value("id").toString());
-    ASSERT_TRUE(until([&] { return blue.lobby.accepted && red.lobby.view.value("members").toMap().size() == 2; }));
-    red.lobby.action("ready");
-    blue.lobby.action("ready");
-    ASSERT_TRUE(until([&] {
-        const QVariantMap members = red.lobby.view.value("members").toMap();
-        return members.value(red.actor()).toMap().value("ready").toBool() &&
-               members.value(blue.actor()).toMap().value("ready").toBool();
-    }));
-    red.lobby.action("start");
-    ASSERT_TRUE(until([&] { return red.lobby.view.value("started").toBool() && blue.lobby.view.value("started").toBool(); }));
-    red.open_match();
-    blue.open_match();
+    const QVariantMap settings{{"name", "Görev maçı"}, {"size", 1}, {"seconds", 180}, {"goals", 1}};
+    ASSERT_NO_FATAL_FAILURE(
+        kovrat::testing::start_room_match(red, blue, settings, [&](auto done) { return until(done); }));
     kovrat::testing::ScriptedAttacker attacker;
     const auto play = [&] {
         MatchSimulation &red_match = *red.authority->simulation;

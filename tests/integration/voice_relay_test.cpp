@@ -133,6 +133,8 @@ TEST_F(VoiceRelayTest, ABlockedPlayersFramesNeverArriveAndAnOutsiderGetsNoGrant)
     ASSERT_TRUE(until([&] { return ana.lobby.accepted; }));
     enter_room(bora);
     enter_room(cem);
+    // Only the answer to this block counts: a social view that came before it says nothing of the block.
+    cem.packets.clear();
     cem.lobby.social_action("block", ana.actor());
     ASSERT_TRUE(until([&] {
         for (const QVariantMap &p : std::as_const(cem.packets)) {

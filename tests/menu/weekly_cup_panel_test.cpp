@@ -1,6 +1,7 @@
 #include "menu/weekly_cup_panel.h"
 
 #include "../online/fake_server_socket.h"
+#include "../online/welcomed_transport.h"
 #include "core/base/monotonic_clock.h"
 #include "online/server/dedicated_transport.h"
 #include "protocol/dedicated_wire.h"
@@ -45,12 +46,7 @@ QVariantMap event(const QString &id, QVariantMap changes = {}, int size = 1) {
 class WeeklyCupPanelTest : public ::testing::Test {
 public:
     void SetUp() override {
-        transport.socket_factory = [this] { return std::make_unique<FakeServerSocket>(script); };
-        ASSERT_EQ(transport.connect_server("ws://127.0.0.1:9/ws", "T1"), NetError::OK);
-        script->set_state(ServerSocket::State::OPEN);
-        script->arrive(DedicatedWire::encode({{"type", "welcome"}, {"actor", ACTOR}, {"authority", "@server"},
-                                              {"protocol", 1}, {"weekly_cup", true}}));
-        transport.update();
+        ASSERT_NO_FATAL_FAILURE(kovrat::testing::open_welcomed(transport, script, ACTOR, {{"weekly_cup", true}}));
         client.bind(&transport);
         client.visible_page = true;
         panel = std::make_unique<WeeklyCupPanel>();

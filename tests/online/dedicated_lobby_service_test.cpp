@@ -7,6 +7,7 @@
 #include "protocol/room_member.h"
 
 #include "fake_server_socket.h"
+#include "welcomed_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,7 @@ QVariantMap vote(const QVariantMap &changes = {}) {
 class DedicatedLobbyServiceTest : public ::testing::Test {
 public:
     void SetUp() override {
-        transport.socket_factory = [this] { return std::make_unique<FakeServerSocket>(script); };
-        ASSERT_EQ(transport.connect_server("ws://127.0.0.1:9/ws", "T1"), NetError::OK);
-        script->set_state(ServerSocket::State::OPEN);
-        script->arrive(DedicatedWire::encode({{"type", "welcome"}, {"actor", OWN}, {"authority", "@server"}, {"protocol", 1}}));
-        transport.update();
+        ASSERT_NO_FATAL_FAILURE(kovrat::testing::open_welcomed(transport, script, OWN));
         ASSERT_TRUE(transport.is_authenticated);
         lobby.setup(&transport);
         auto record = [this](const QString &name) { return [this, name] { signals_seen.append(name); }; };

@@ -3,6 +3,7 @@
 #include "core/base/monotonic_clock.h"
 #include "core/catalog/remote_market.h"
 #include "fake_server_socket.h"
+#include "welcomed_transport.h"
 #include "online/server/dedicated_lobby_service.h"
 #include "online/server/dedicated_transport.h"
 #include "platform/rtc_audio.h"
@@ -101,13 +102,7 @@ inline QVariantMap voice_room_view(const QVariantMap &changes = {}) {
 class VoiceFixture : public ::testing::Test {
 protected:
     void connect_transport(const QVariantMap &welcome_extra = {{"voice_available", true}}) {
-        transport.socket_factory = [this] { return std::make_unique<FakeServerSocket>(script); };
-        ASSERT_EQ(transport.connect_server("ws://127.0.0.1:9/ws", "T1"), NetError::OK);
-        script->set_state(ServerSocket::State::OPEN);
-        QVariantMap welcome{{"type", "welcome"}, {"actor", OWN}, {"authority", "@server"}, {"protocol", 1}};
-        for (auto it = welcome_extra.cbegin(); it != welcome_extra.cend(); ++it) welcome.insert(it.key(), it.value());
-        script->arrive(DedicatedWire::encode(welcome));
-        transport.update();
+        ASSERT_NO_FATAL_FAILURE(kovrat::testing::open_welcomed(transport, script, OWN, welcome_extra));
         ASSERT_TRUE(transport.is_authenticated);
         lobby.setup(&transport);
         script->take_sent();

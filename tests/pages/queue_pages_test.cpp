@@ -1,6 +1,7 @@
 #include "pages/quick_match_page.h"
 
 #include "../online/fake_server_socket.h"
+#include "../online/welcomed_transport.h"
 #include "core/base/monotonic_clock.h"
 #include "core/catalog/remote_market.h"
 #include "online/server/dedicated_transport.h"
@@ -55,12 +56,7 @@ QStringList names_under(QWidget *root) {
 class QueuePagesTest : public ::testing::Test {
 public:
     void SetUp() override {
-        transport.socket_factory = [this] { return std::make_unique<FakeServerSocket>(script); };
-        ASSERT_EQ(transport.connect_server("ws://127.0.0.1:9/ws", "T1"), NetError::OK);
-        script->set_state(ServerSocket::State::OPEN);
-        script->arrive(DedicatedWire::encode({{"type", "welcome"}, {"actor", ACTOR}, {"authority", "@server"},
-                                              {"protocol", 1}, {"quick_match", true}}));
-        transport.update();
+        ASSERT_NO_FATAL_FAILURE(kovrat::testing::open_welcomed(transport, script, ACTOR, {{"quick_match", true}}));
         client.bind(&transport);
         ASSERT_TRUE(client.available());
         build(1);

@@ -1,6 +1,7 @@
 #include "pages/ranked_page.h"
 
 #include "../online/fake_server_socket.h"
+#include "../online/welcomed_transport.h"
 #include "core/base/monotonic_clock.h"
 #include "online/server/dedicated_transport.h"
 #include "protocol/dedicated_wire.h"
@@ -27,12 +28,7 @@ QVariantMap standing(qint64 games, qint64 marks, QVariant tier = {}, QVariant di
 class RankedPageTest : public ::testing::Test {
 public:
     void SetUp() override {
-        transport.socket_factory = [this] { return std::make_unique<FakeServerSocket>(script); };
-        ASSERT_EQ(transport.connect_server("ws://127.0.0.1:9/ws", "T1"), NetError::OK);
-        script->set_state(ServerSocket::State::OPEN);
-        script->arrive(DedicatedWire::encode({{"type", "welcome"}, {"actor", QString(32, QLatin1Char('a'))},
-                                              {"authority", "@server"}, {"protocol", 1}, {"ranked_available", true}}));
-        transport.update();
+        ASSERT_NO_FATAL_FAILURE(kovrat::testing::open_welcomed(transport, script, QString(32, QLatin1Char('a')), {{"ranked_available", true}}));
         client.bind(&transport);
         frame = kit.frame("DERECELİ LOBİSİ", QString());
         page = new RankedPage(kit, frame, market, {}, true);

@@ -1,6 +1,7 @@
 #include "services/party_client.h"
 
 #include "../online/fake_server_socket.h"
+#include "../online/welcomed_transport.h"
 #include "core/catalog/cosmetic_catalog.h"
 #include "core/catalog/remote_market.h"
 #include "online/server/dedicated_transport.h"
@@ -40,12 +41,7 @@ const QVariantMap NO_PARTY{{"type", "party"}, {"schema", 1}, {"id", ""}, {"leade
 class PartyClientTest : public ::testing::Test {
 public:
     void SetUp() override {
-        transport.socket_factory = [this] { return std::make_unique<FakeServerSocket>(script); };
-        ASSERT_EQ(transport.connect_server("ws://127.0.0.1:9/ws", "T1"), NetError::OK);
-        script->set_state(ServerSocket::State::OPEN);
-        script->arrive(DedicatedWire::encode({{"type", "welcome"}, {"actor", ACTOR}, {"authority", "@server"},
-                                              {"protocol", 1}, {"quick_match", true}}));
-        transport.update();
+        ASSERT_NO_FATAL_FAILURE(kovrat::testing::open_welcomed(transport, script, ACTOR, {{"quick_match", true}}));
         client.bind(&transport);
         ASSERT_TRUE(client.available());
         script->take_sent();

@@ -258,5 +258,24 @@ TEST_F(OnboardingFlowTest, TheConnectivityNoticeGoesWhenTheNetworkComesBack) {
     EXPECT_TRUE(controller->exiting);
 }
 
+// A lost network lets go of the stick at once: the match does not run on with the last input.
+TEST_F(OnboardingFlowTest, ALostNetworkClearsTheMatchInput) {
+    FakeKovratGoogle plugin;
+    KovratGoogle::register_singleton(&plugin);
+    ASSERT_NO_FATAL_FAILURE(write_settings(QStringLiteral("Kaleci"), true));
+    start();
+    controller->connectivity_guard()->start(QStringLiteral("https://oyun.example.com"));
+    controller->start_training();
+    settle();
+    ASSERT_TRUE(controller->playing);
+    ASSERT_NE(hud(), nullptr);
+    hud()->set_move(Vec2(1.0, 0.0));
+    hud()->hold(true);
+    controller->connectivity_guard()->accept_state(false);
+    EXPECT_DOUBLE_EQ(hud()->move().x, 0.0);
+    EXPECT_FALSE(hud()->input_down());
+    EXPECT_TRUE(controller->playing) << "an offline match plays on";
+}
+
 }  // namespace
 }  // namespace kovrat::testing

@@ -8,7 +8,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,26 @@ inline void show_quietly(MainController &controller) {
     controller.setAttribute(Qt::WA_ShowWithoutActivating);
     controller.show();
 }
+
+// One phone: its own folder (the device key in it), market, frame loop and the controller started on them,
+// pointed at the server at `origin` when one is given; with the look-ups the road tests read its pages by.
+struct ShellPhone {
+    explicit ShellPhone(const QString &origin = QString())
+        : controller(start_controller(market, loop, folder.filePath("device.key"))) {
+        if (!origin.isEmpty()) controller->server_url = origin;
+    }
+    // The named node of the current page (null when there is none).
+    template <typename T = QPushButton> T *node(const QString &name) const {
+        return controller->pages().page() ? controller->pages().page()->findChild<T *>(name) : nullptr;
+    }
+    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
+    QVariantMap record() const { return controller->current_profile(); }
+
+    QTemporaryDir folder;
+    RemoteMarket market;
+    FrameLoop loop;
+    std::unique_ptr<MainController> controller;
+};
 
 // Handles events until `done` holds or `limit_ms` pass, calling `frame` every 16 ms of real time as the display
 // would; whether it held.

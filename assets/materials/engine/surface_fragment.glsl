@@ -28,18 +28,17 @@ float engine_sun_visibility(vec3 position, vec3 normal) {
     if (coord.x < x_min || coord.x > x_min + 0.5 || coord.y < 0.0 || coord.y > 1.0 || coord.z > 1.0) {
         return 1.0;
     }
-    float radius = engine_shadow.z;
-    float lit = 0.0;
-    for (int i = -1; i <= 1; ++i) {
-        for (int j = -1; j <= 1; ++j) {
-            // The atlas holds the cascades side by side: a texel is twice as tall as it is wide in uv.
-            vec2 offset = vec2(float(i), float(j)) * radius * vec2(texel, 2.0 * texel);
-            vec2 at = vec2(clamp(coord.x + offset.x, x_min + texel, x_min + 0.5 - texel),
-                           clamp(coord.y + offset.y, 2.0 * texel, 1.0 - 2.0 * texel));
-            lit += texture(engine_shadow_map, vec3(at, coord.z));
-        }
-    }
-    float visibility = lit / 9.0;
+    // Four filtered taps at the corners of a square of the filter radius: each compares and blends the four
+    // texels around it, so the edge is as soft as a grid of nine taps over the same radius at under half the
+    // cost. The atlas holds the cascades side by side: a texel is twice as tall as it is wide in uv.
+    vec2 reach = 0.5 * engine_shadow.z * vec2(texel, 2.0 * texel);
+    vec2 lo = vec2(x_min + texel, 2.0 * texel);
+    vec2 hi = vec2(x_min + 0.5 - texel, 1.0 - 2.0 * texel);
+    float lit = texture(engine_shadow_map, vec3(clamp(coord.xy + vec2(-reach.x, -reach.y), lo, hi), coord.z)) +
+                texture(engine_shadow_map, vec3(clamp(coord.xy + vec2(reach.x, -reach.y), lo, hi), coord.z)) +
+                texture(engine_shadow_map, vec3(clamp(coord.xy + vec2(-reach.x, reach.y), lo, hi), coord.z)) +
+                texture(engine_shadow_map, vec3(clamp(coord.xy + vec2(reach.x, reach.y), lo, hi), coord.z));
+    float visibility = lit / 4.0;
     // Fade out toward the end of the shadow distance.
     float fade = clamp((engine_view_depth - engine_shadow_splits.z) /
                        max(engine_shadow_splits.y - engine_shadow_splits.z, 0.001), 0.0, 1.0);
@@ -87,7 +86,8 @@ void main() {
         vec3 normal = normalize(s.normal);
         vec3 v = s.view_direction;
         color = engine_ambient.rgb * s.albedo + s.emission;
-        if (engine_sun_direction.w > 0.5) {
+        // A surface turned away from the sun gets none of its light: its shadow lookup is skipped.
+        if (engine_sun_direction.w > 0.5 && dot(normal, engine_sun_direction.xyz) > 0.0) {
             float visibility = engine_sun_visibility(s.world_position, normal);
             color += visibility *
                      engine_light(normal, v, engine_sun_direction.xyz, engine_sun_color.rgb, engine_sun_color.w, s);

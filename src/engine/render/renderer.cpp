@@ -1197,9 +1197,9 @@ bool Renderer::_cull_instances(DrawItem &item, const Frustum &frustum) {
     return true;
 }
 
-// The surface program of every visible item, and the two drawing orders. Opaque items are grouped by program
-// and material, so each is set once; transparent ones go far to near. Ties keep the gathering order (the
-// items lie in one array, so their addresses are that order), as a stable sort would, without its buffer.
+// The surface program of every visible item, and the two drawing orders: opaque items near to far, transparent
+// ones far to near. Ties keep the gathering order (the items lie in one array, so their addresses are that
+// order), as a stable sort would, without its buffer.
 void Renderer::_sort_passes(Scene &scene) {
     if (!label_program_resolved) {
         label_program_resolved = true;
@@ -1211,9 +1211,11 @@ void Renderer::_sort_passes(Scene &scene) {
             (item->transparent ? scene.transparent : scene.opaque).push_back(item);
         }
     }
+    // Near to far: under a rasteriser that shades in software, every covered fragment that the depth test
+    // rejects before shading is work saved, and that is most of a frame's cost. Switching programs and
+    // materials more often costs far less.
     std::sort(scene.opaque.begin(), scene.opaque.end(), [](const DrawItem *a, const DrawItem *b) {
-        if (a->program != b->program) return a->program < b->program;
-        if (a->material != b->material) return a->material < b->material;
+        if (a->depth != b->depth) return a->depth < b->depth;
         return a < b;
     });
     std::sort(scene.transparent.begin(), scene.transparent.end(), [](const DrawItem *a, const DrawItem *b) {
