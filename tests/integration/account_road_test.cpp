@@ -93,7 +93,7 @@ struct Device : kovrat::testing::ShellPhone {
     // only every 30 s, so a refused send is tried again until then.
     bool mail_code(const ServerProcess &server, const QString &address) {
         node<QLineEdit>("AccessEmail")->setText(address);
-        const QString before = last_code(server);
+        const QString before = server.last_mailed_code();
         const bool sent = until([&] {
             if (node<QLineEdit>("AccessCode")) return true;
             if (idle() && node("AccessSendCode") && node("AccessSendCode")->isEnabled()) {
@@ -103,19 +103,11 @@ struct Device : kovrat::testing::ShellPhone {
             return false;
         }, 40000);
         if (!sent) return false;
-        const QString code = last_code(server);
+        const QString code = server.last_mailed_code();
         if (code.isEmpty() || code == before) return false;
         node<QLineEdit>("AccessCode")->setText(code);
         node("AccessVerify")->click();
         return until([&] { return idle(); });
-    }
-    static QString last_code(const ServerProcess &server) {
-        QDir outbox(QDir(server.data_folder()).filePath("outbox"));
-        const QFileInfoList files = outbox.entryInfoList({"*.eml"}, QDir::Files, QDir::Time);
-        if (files.isEmpty()) return {};
-        QFile file(files.first().filePath());
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return QRegularExpression("X-Kovrat-Code: (\\d+)").match(QString::fromUtf8(file.readAll())).captured(1);
     }
     QStringList texts() const {
         QStringList out;
@@ -340,7 +332,7 @@ TEST_F(AccountRoadTest, AnEmailAccountIsDeletedByCode) {
     }, 40000)) << device.status().toStdString();
     EXPECT_EQ(device.node("AccessVerify")->text(), u"HESABI SİL");
     EXPECT_TRUE(device.node<QLabel>("AccessDeleteWarning"));
-    device.node<QLineEdit>("AccessCode")->setText(Device::last_code(server));
+    device.node<QLineEdit>("AccessCode")->setText(server.last_mailed_code());
     device.node("AccessVerify")->click();
     ASSERT_TRUE(until([&] { return device.status().startsWith(u"Sunucu hesabın silindi."); })) << device.status().toStdString();
     EXPECT_EQ(device.controller->screen(), Screen::ACCESS);
@@ -452,7 +444,7 @@ TEST_F(AccountRoadTest, AnEmailCompletionForAnotherServerChangesNothing) {
     device.node<QLineEdit>("AccessEmail")->setText(ADDRESS);
     device.node("AccessSendCode")->click();
     ASSERT_TRUE(until([&] { return device.node<QLineEdit>("AccessCode") != nullptr; })) << device.status().toStdString();
-    device.node<QLineEdit>("AccessCode")->setText(Device::last_code(server));
+    device.node<QLineEdit>("AccessCode")->setText(server.last_mailed_code());
     device.controller->server_url = QStringLiteral("http://127.0.0.1:9");
     device.node("AccessVerify")->click();
     ASSERT_TRUE(until([&] { return device.idle(); }));

@@ -53,14 +53,6 @@ struct Device : kovrat::testing::ShellPhone {
     bool idle() const { return !controller->server_profile()->busy && !controller->email_link()->busy; }
 };
 
-QString last_code(const ServerProcess &server) {
-    QDir outbox(QDir(server.data_folder()).filePath("outbox"));
-    const QFileInfoList files = outbox.entryInfoList({"*.eml"}, QDir::Files, QDir::Time);
-    if (files.isEmpty()) return {};
-    QFile file(files.first().filePath());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QRegularExpression("X-Kovrat-Code: (\\d+)").match(QString::fromUtf8(file.readAll())).captured(1);
-}
 
 class HomeFlowsTest : public kovrat::testing::TempDataDir {
 protected:
@@ -94,7 +86,7 @@ TEST_F(HomeFlowsTest, AnEmailRegistrationFromTheWelcomePageFinishesOnboarding) {
     device.node("AccessSendCode")->click();
     ASSERT_TRUE(until([&] { return device.node<QLineEdit>("AccessCode") != nullptr && device.idle(); }))
         << device.status().toStdString();
-    const QString code = last_code(server);
+    const QString code = server.last_mailed_code();
     ASSERT_FALSE(code.isEmpty());
     device.node<QLineEdit>("AccessCode")->setText(code);
     device.node("AccessVerify")->click();

@@ -91,22 +91,24 @@ protected:
     std::unique_ptr<MainController> controller;
 };
 
-// The system back key closes the large preview as it closes the other pop-ups, and the market stays; the next
-// back key leaves the market.
+// The system back key closes the large preview as it closes the other pop-ups, and the market stays; Escape,
+// which the dialog also takes for itself, does the same. The next back key leaves the market.
 TEST_F(MarketPurchaseTest, TheBackKeyClosesTheLargePreviewBeforeItLeavesTheMarket) {
     controller->watch(&notices);
     ASSERT_NO_FATAL_FAILURE(open_market());
     auto *inspect = screen()->findChild<QPushButton *>("InspectMarketItem");
     ASSERT_TRUE(inspect && inspect->isEnabled());
-    inspect->click();
-    // Leaving the market would take the preview with its page.
-    QPointer<MarketPreviewDialog> preview = screen()->inspection();
-    ASSERT_TRUE(preview && preview->isVisible());
-    ASSERT_TRUE(preview->windowHandle());
-
-    QTest::keyClick(preview->windowHandle(), Qt::Key_Back);
-    EXPECT_TRUE(until([&] { return preview && !preview->isVisible(); }, 3000)) << "the back key closes the preview";
-    EXPECT_EQ(controller->screen(), Screen::MARKET) << screen_name(controller->screen()).toStdString();
+    for (const Qt::Key key : {Qt::Key_Back, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Back ? "back" : "escape");
+        inspect->click();
+        // Leaving the market would take the preview with its page.
+        QPointer<MarketPreviewDialog> preview = screen()->inspection();
+        ASSERT_TRUE(preview && preview->isVisible());
+        ASSERT_TRUE(preview->windowHandle());
+        QTest::keyClick(preview->windowHandle(), key);
+        EXPECT_TRUE(until([&] { return preview && !preview->isVisible(); }, 3000)) << "the key closes the preview";
+        ASSERT_EQ(controller->screen(), Screen::MARKET) << screen_name(controller->screen()).toStdString();
+    }
 
     QTest::keyClick(controller->windowHandle(), Qt::Key_Back);
     EXPECT_TRUE(until([&] { return controller->screen() == Screen::MENU; }, 3000))

@@ -15,6 +15,7 @@
 #include "support/server_process.h"
 #include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 #include "support/terms_acceptance.h"
 
 #include <QCoreApplication>
@@ -95,9 +96,8 @@ protected:
         for (Phone *p : {&ana, &bora}) ASSERT_TRUE(p->controller->quick_search(1));
         ASSERT_TRUE(until([&] { return ana.controller->offer_shown() && bora.controller->offer_shown(); }));
         for (Phone *p : {&ana, &bora}) p->controller->queue_shell->found->accept_button->click();
-        ASSERT_TRUE(until([&] {
-            return ana.controller->screen() == Screen::MATCH_INTRO && bora.controller->screen() == Screen::MATCH_INTRO;
-        }));
+        ASSERT_TRUE(until(kovrat::testing::each_seen({[&] { return ana.controller->screen() == Screen::MATCH_INTRO; },
+                                                      [&] { return bora.controller->screen() == Screen::MATCH_INTRO; }})));
         ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
         room = ana.road().lobby.view.value("id").toString();
         ASSERT_FALSE(room.isEmpty());

@@ -13,6 +13,7 @@
 #include "support/server_process.h"
 #include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -112,9 +113,8 @@ TEST_F(RankedRoadTest, ARankedSearchHoldsTheQueueAndItsResultShowsTheLeagueLine)
     EXPECT_EQ(shell.found->mode_caption->text(), QStringLiteral("DERECELİ  ·  1v1"));
     EXPECT_EQ(shell.found->count_label->text(), QStringLiteral("0 / 2 OYUNCU HAZIR"));
     for (Device *d : {&ana, &bora}) d->controller->queue_shell->found->accept_button->click();
-    ASSERT_TRUE(until([&] {
-        return ana.controller->screen() == Screen::MATCH_INTRO && bora.controller->screen() == Screen::MATCH_INTRO;
-    }));
+    ASSERT_TRUE(until(kovrat::testing::each_seen({[&] { return ana.controller->screen() == Screen::MATCH_INTRO; },
+                                                  [&] { return bora.controller->screen() == Screen::MATCH_INTRO; }})));
     ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
     EXPECT_TRUE(ana.controller->match_ranked);
     ASSERT_TRUE(until([&] { return ana.controller->screen() == Screen::MATCH_RESULT && bora.controller->screen() == Screen::MATCH_RESULT; },

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ using testing::TestMarket;
 struct PoseLog {
     QStringList posed;
     int rests = 0;
+    std::function<void()> after_pose;  // runs once a product is posed, within the batch's own frame
 };
 
 class RecordingStage : public ThumbnailStage {
@@ -33,6 +35,7 @@ public:
         log.posed.append(kind + u':' + id);
         image = QImage(8, 8, QImage::Format_ARGB32);
         image.fill(QColor::fromRgb(qHash(id) & 0xffffff));
+        if (log.after_pose) log.after_pose();
     }
     bool drawn() const override { return true; }
     QImage picture() const override { return image; }
@@ -101,8 +104,17 @@ TEST_F(MarketThumbnailsTest, ABatchPosesEachProductOnceInListOrderAndSkipsFlagDi
 }
 
 TEST_F(MarketThumbnailsTest, ASwitchMidBatchStopsItAndRendersTheNewCategory) {
-    ASSERT_TRUE(until([&] { return log.posed.size() >= 2; }));
-    screen->show_category("ball");
+    // The switch comes right after the second disc, on the next turn of the event loop: waiting for the
+    // second disc from outside lets a loaded machine's event loop run the whole batch before the switch.
+    bool switched = false;
+    log.after_pose = [&] {
+        if (log.posed.size() != 2) return;
+        QTimer::singleShot(0, screen.get(), [&] {
+            screen->show_category("ball");
+            switched = true;
+        });
+    };
+    ASSERT_TRUE(until([&] { return switched; }));
     ASSERT_TRUE(until([&] { return !screen->rendering_thumbnails() && log.posed.last() == "ball:graphite"; }));
     const qsizetype discs = std::count_if(log.posed.cbegin(), log.posed.cend(), [](const QString &k) { return k.startsWith("disk:"); });
     EXPECT_LT(discs, 19) << "the disc batch was abandoned";

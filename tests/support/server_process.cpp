@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace kovrat::testing {
@@ -88,6 +89,15 @@ QUrl ServerProcess::release_url(const QString &path) const {
 
 QString ServerProcess::database_file() const {
     return QDir(folder.path()).filePath(QStringLiteral("kovrat-server.sqlite"));
+}
+
+QString ServerProcess::last_mailed_code() const {
+    const QDir outbox(QDir(folder.path()).filePath(QStringLiteral("outbox")));
+    const QFileInfoList files = outbox.entryInfoList({QStringLiteral("*.eml")}, QDir::Files, QDir::Time);
+    if (files.isEmpty()) return {};
+    QFile file(files.first().filePath());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QRegularExpression(QStringLiteral("X-Kovrat-Code: (\\d+)")).match(QString::fromUtf8(file.readAll())).captured(1);
 }
 
 }  // namespace kovrat::testing

@@ -41,6 +41,8 @@ public:
     // The data folder (it holds the database, kovrat-server.sqlite); files put here before start() are seen.
     QString data_folder() const { return folder.path(); }
     QString database_file() const;
+    // The sign-in code in the newest message of the server's mail outbox ("" when there is none).
+    QString last_mailed_code() const;
     QString output() const { return printed; }
 
     static QString executable();

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 // Sections:
 //   1. helpers and GPU records: colour conversion, uniform packing and the cached GPU objects
@@ -959,15 +960,32 @@ void Renderer::_shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &cam
     FrameBlock pass = block;
     QMatrix4x4 identity;
     put(pass.view, identity);
+    // The lowest point of the scene: no surface below it receives a shadow, so a caster's shadow ends there.
+    float floor_y = std::numeric_limits<float>::max();
+    for (const DrawItem &item : scene.items) {
+        if (item.bounds.valid) {
+            floor_y = std::min(floor_y, item.bounds.position.y());
+        }
+    }
+    const QMatrix4x4 view = camera.view();
+    float slice_near = camera.near_plane;
     for (size_t c = 0; c < cascades.size(); ++c) {
         gl->glViewport(GLint(c) * SHADOW_RESOLUTION, 0, SHADOW_RESOLUTION, SHADOW_RESOLUTION);
         put(pass.projection, cascades[c].view_projection);
         put(pass.view_projection, cascades[c].view_projection);
         _upload_frame(pass);
         const Frustum frustum(cascades[c].view_projection);
+        // The part of the view that reads this cascade: a caster whose shadow cannot reach it is left out.
+        QMatrix4x4 slice_projection;
+        slice_projection.perspective(camera.fov, aspect, std::max(slice_near, 0.001f), cascades[c].end_depth);
+        const Frustum slice(slice_projection * view);
+        // The lookup's offset along the normal and its filter taps reach a few texels beyond the receiver.
+        const float margin = 4.0f * cascades[c].world_texel * std::max(1.0f, sun.shadow_blur);
+        slice_near = cascades[c].end_depth;
         // Every caster of the scene, seen or not: a stand behind the camera still shadows the pitch.
         for (const DrawItem &item : scene.items) {
-            if (!item.casts_shadow || !frustum.intersects(item.bounds)) {
+            if (!item.casts_shadow || !frustum.intersects(item.bounds) ||
+                !slice.intersects(_shadow_sweep(item.bounds, direction, floor_y, margin))) {
                 continue;
             }
             _draw(item, _material_program(*item.entry, PASS_DEPTH), true);
@@ -989,6 +1007,16 @@ void Renderer::_shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &cam
     block.shadow_splits[1] = last;
     block.shadow_splits[2] = last * 0.9f;
     block.shadow_splits[3] = 1.0f / float(2 * SHADOW_RESOLUTION);
+}
+
+// The box that holds a caster and its shadow: the caster's box swept along the light down to `floor_y` (or,
+// for a light that barely falls, far along it), grown by `margin`.
+Aabb Renderer::_shadow_sweep(const Aabb &caster, const QVector3D &direction, float floor_y, float margin) {
+    const QVector3D d = direction.normalized();
+    const float reach = d.y() < -0.05f ? std::max(0.0f, caster.end().y() - floor_y) / -d.y()
+                                       : ShadowCascades::CASTER_REACH * 4.0f;
+    const Aabb moved(caster.position + d * reach, caster.size);
+    return caster.merged(moved).grown(margin);
 }
 
 void Renderer::_draw_sky(const Environment &environment) {

@@ -4,6 +4,7 @@
 #include "engine/render/gl_program.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_target.h"
+#include "engine/scene/aabb.h"
 #include "engine/scene/transform3d.h"
 
 #include <QElapsedTimer>
@@ -82,6 +83,7 @@ private:
     void _cull(Scene &scene, const Camera3D &camera);
     bool _cull_instances(DrawItem &item, const Frustum &frustum);
     void _shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &camera, float aspect);
+    static Aabb _shadow_sweep(const Aabb &caster, const QVector3D &direction, float floor_y, float margin);
     void _sort_passes(Scene &scene);
     void _clear(const RenderTarget &target, QSize scene_size, const RenderSettings &settings, const Scene &scene);
     void _opaque_pass(Scene &scene);

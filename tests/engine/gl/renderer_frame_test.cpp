@@ -22,6 +22,7 @@
 #include <QOpenGLExtraFunctions>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -222,6 +223,48 @@ TEST_F(RendererFrameTest, ManyInstancesAreCulledOneByOneWithTheSamePicture) {
     node->set_custom_aabb(row->aabb());
     frame();
     EXPECT_EQ(far_end, frame());
+    target.release(gl);
+    renderer.release();
+}
+
+// A caster outside the view whose long shadow falls into it still darkens the ground there, in the near and in
+// the far cascade, while the ground beside the shadow stays lit.
+TEST_F(RendererFrameTest, AnUnseenCasterShadowsTheViewInEitherCascade) {
+    Node3D world(QStringLiteral("World"));
+    auto *sun = world.add_new<DirectionalLight>(QStringLiteral("Sun"));
+    sun->look_at(QVector3D(-1.0f, -0.6f, 0.0f));  // from +x: a wall 6 high casts a shadow 10 long
+    sun->shadow_enabled = true;
+    sun->shadow_mode = DirectionalLight::ShadowMode::PARALLEL_2_SPLITS;
+    sun->shadow_max_distance = 60;
+    sun->shadow_opacity = 1.0f;
+    world.add_new<MeshNode>(QStringLiteral("Ground"), PrimitiveMeshes::plane(QVector2D(200, 200)),
+                            StandardMaterial::create(QColor(0xd0, 0xd0, 0xd0)));
+    auto *camera = world.add_new<Camera3D>(QStringLiteral("Camera"));
+    camera->fov = 50;
+    camera->look_at_from_position(QVector3D(0, 4, 6), QVector3D(0, 0, -6));
+    camera->make_current();
+    // Two walls right of the view, one across a near strip of ground and one across a far one.
+    const auto wall = PrimitiveMeshes::box(QVector3D(1, 6, 4));
+    world.add_new<MeshNode>(QStringLiteral("NearWall"), wall, StandardMaterial::create())->set_position(QVector3D(10, 3, -1));
+    world.add_new<MeshNode>(QStringLiteral("FarWall"), wall, StandardMaterial::create())->set_position(QVector3D(28, 3, -30));
+    Renderer renderer;
+    RenderTarget target;
+    const QSize size(160, 120);
+    QOpenGLExtraFunctions &gl = *context.extraFunctions();
+    ASSERT_TRUE(renderer.render(&world, camera, target, std::nullopt, size, RenderSettings()));
+    const QImage image = target.read_output(gl);
+    auto pixel = [&](const QVector3D &at) -> std::optional<int> {
+        const std::optional<QPointF> p = camera->project(at, size);
+        if (!p || p->x() < 0 || p->y() < 0 || p->x() >= size.width() || p->y() >= size.height()) return std::nullopt;
+        return image.pixelColor(int(p->x()), int(p->y())).value();
+    };
+    for (const QVector3D wall_at : {QVector3D(10, 0, -1), QVector3D(28, 0, -30)}) {
+        EXPECT_FALSE(pixel(wall_at + QVector3D(-0.5f, 0, 0)).has_value()) << "the wall is out of view";
+        const auto shaded = pixel(QVector3D(wall_at.x() - 8, 0, wall_at.z()));
+        const auto lit = pixel(QVector3D(-wall_at.x() + 8, 0, wall_at.z()));
+        ASSERT_TRUE(shaded && lit) << wall_at.z();
+        EXPECT_LT(*shaded + 40, *lit) << "the shadow at z " << wall_at.z();
+    }
     target.release(gl);
     renderer.release();
 }

@@ -82,6 +82,12 @@ protected:
         shop.add_product("disk:bench_green", "Yeşil Disk", "aurora", {"20ff20"});
         shop.install();
     }
+    // The market page on the phone's landscape size, shown with the plain disc and the classic ball worn.
+    static void open(MarketScreen &screen) {
+        screen.resize(1280, 720);
+        screen.show();
+        screen.configure("plain", "classic");
+    }
     TestMarket shop;
 };
 
@@ -194,9 +200,7 @@ TEST_F(ShowcaseGlTest, ThePreviewShowsTheChosenProductAndAStadiumAsFlatArt) {
 
 TEST_F(ShowcaseGlTest, TheLiveShowroomRestsWhileTheEnlargedPreviewIsOpen) {
     MarketScreen screen(shop.market);
-    screen.resize(1280, 720);
-    screen.show();
-    screen.configure("plain", "classic");
+    open(screen);
     settle(100);
     CosmeticShowcase *live = screen.live_showcase();
     ASSERT_TRUE(live);
@@ -228,9 +232,7 @@ TEST_F(ShowcaseGlTest, TheLiveShowroomRestsWhileTheEnlargedPreviewIsOpen) {
 
 TEST_F(ShowcaseGlTest, ThumbnailsAreRenderedByTheShowroomIntoTheCache) {
     MarketScreen screen(shop.market);
-    screen.resize(1280, 720);
-    screen.show();
-    screen.configure("plain", "classic");
+    open(screen);
     screen.show_category("ball");
     const QString key = screen.thumbnail_key("bench_red");
     ASSERT_TRUE(kovrat::testing::wait_until([&] { return screen.thumbnails.contains(key); }, 60000));
