@@ -168,6 +168,9 @@ Outcome GameServer::start(const Settings &settings) {
             [this](const QString &, const QVariantMap &result) { recorder->record(result); });
     competition = std::make_unique<CompetitionFace>(*sockets, rooms->hub(), *accounts, settings.competition, settings.queue,
                                                     &rooms->party_hub());
+    // One player searches in one queue at a time: a search in the other is refused until this one is cancelled.
+    rooms->queue_hub().busy_elsewhere = [this](const QString &actor) { return competition->ladder().active(actor); };
+    competition->ladder().busy_elsewhere = [this](const QString &actor) { return rooms->queue_hub().active(actor); };
     if (!terms->seed() || !content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
         return Failure{QStringLiteral("first documents cannot be stored")};
     }

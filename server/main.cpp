@@ -53,6 +53,7 @@ int main(int argc, char **argv) {
     settings.match_threads = options.match_threads;
     settings.competition = options.competition;
     if (!options.voice_url.isEmpty()) settings.voice.base_url = options.voice_url;
+    if (!options.voice_mode.isEmpty()) settings.voice.mode = options.voice_mode;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
     QString error;
     if (options.outcome == ServerOptions::Action::ISSUE_SETUP_CODE) {

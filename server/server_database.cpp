@@ -134,6 +134,11 @@ const QList<Migration> &migrations() {
                          "granted_at BIGINT NOT NULL)"),
           QStringLiteral("CREATE TABLE shop_mission_rewards (account VARCHAR(32) NOT NULL, period VARCHAR(16) NOT NULL, "
                          "milestone BIGINT NOT NULL, granted_at BIGINT NOT NULL, PRIMARY KEY (account, period, milestone))")}},
+        // The cups' decided matches, so that a restart in the middle of a cup resumes its bracket.
+        {9,
+         {QStringLiteral("CREATE TABLE cup_results (event VARCHAR(64) NOT NULL, match_id VARCHAR(64) NOT NULL, "
+                         "winner VARCHAR(64) NOT NULL, reason VARCHAR(32) NOT NULL, red BIGINT NOT NULL, "
+                         "blue BIGINT NOT NULL, decided_at BIGINT NOT NULL, PRIMARY KEY (event, match_id))")}},
     };
     return list;
 }

@@ -51,8 +51,9 @@ QString ServerOptions::usage() {
         "  --queue-match-seconds N length of a quick match (default 0: the room's 180 s)\n"
         "  --match-threads N       threads that step the matches (default 0: one per core; at most 256)\n"
         "%2"
-        "  --voice-url URL   the voice relay's address given in voice grants (https or wss, no port but 443;\n"
-        "                    default wss://localhost/voice)\n"
+        "  --voice-url URL   the voice relay's address given in voice grants (https or wss, no port but 443\n"
+        "                    except on a loopback host; default wss://localhost/voice)\n"
+        "  --voice-mode MODE direct (grants for the relay, the default) or lobby (players meet in voice lobbies)\n"
         "  --help            print this text")
         .arg(default_port())
         .arg(CompetitionTimings::usage());
@@ -140,11 +141,17 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
         }
         const bool takes_value = argument == QLatin1String("--port") || argument == QLatin1String("--release-port") ||
                                  argument == QLatin1String("--data") || argument == QLatin1String("--database") ||
-                                 argument == QLatin1String("--voice-url");
+                                 argument == QLatin1String("--voice-url") ||
+                                 argument == QLatin1String("--voice-mode");
         if (!takes_value) return failure(QStringLiteral("unknown option: %1").arg(argument));
         if (i + 1 >= arguments.size()) return failure(QStringLiteral("%1 needs a value").arg(argument));
         const QString value = arguments[++i];
-        if (argument == QLatin1String("--voice-url")) {
+        if (argument == QLatin1String("--voice-mode")) {
+            if (value != QLatin1String("direct") && value != QLatin1String("lobby")) {
+                return failure(QStringLiteral("bad voice mode: %1 (direct or lobby)").arg(value));
+            }
+            options.voice_mode = value;
+        } else if (argument == QLatin1String("--voice-url")) {
             if (!VoiceFace::valid_base_url(value)) return failure(QStringLiteral("bad voice URL: %1").arg(value));
             options.voice_url = value;
         } else if (argument == QLatin1String("--database")) {

@@ -11,7 +11,8 @@ namespace kovrat::server {
 // The command line of kovrat-server: [--port N] [--release-port N] [--data DIR] [--database URL] [--google-stand-in]
 // [--issue-setup-code] [--add-promo-code CODE COINS HEARTS] [--queue-offer-ms N] [--queue-cooldown-ms N]
 // [--queue-intro-ms N] [--queue-bot-after-ms N] [--queue-match-seconds N] [--ranked-offer-ms N]
-// [--match-threads N] [--cup-period-seconds N] [--cup-checkin-seconds N] [--cup-ceremony-ms N] [--cup-match-seconds N] [--voice-url URL]
+// [--match-threads N] [--cup-period-seconds N] [--cup-checkin-seconds N] [--cup-ceremony-ms N] [--cup-match-seconds N]
+// [--voice-url URL] [--voice-mode MODE]
 // [--help].
 // Defaults: the port of the built-in server address, the port after it for the release origin, and the
 // server's own data folder (KOVRAT_DATA_DIR when set). Port 0 asks the system for a free port.
@@ -33,7 +34,8 @@ struct ServerOptions {
     bool google_stand_in = false;
     QueueTimings queue;
     int match_threads = 0;  // 0: one per core
-    QString voice_url;  // empty: the voice face's default
+    QString voice_url;      // empty: the voice face's default
+    QString voice_mode;     // "direct" or "lobby"; empty: the voice face's default
     CompetitionTimings competition;
     QString promo_code;  // upper case, as redemption reads it
     qint64 promo_coins = 0;

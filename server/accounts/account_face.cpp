@@ -15,7 +15,7 @@ AccountFace::AccountFace(QSqlDatabase database)
 QString AccountFace::actor_of(const ServerRequest &request) const {
     QByteArray token = request.bearer_token();
     if (token.isEmpty() || token.size() > ConnectTokenCheck::MAX_CHARACTERS) return {};
-    const QString actor = ConnectTokenCheck::verify(token, wall_clock());
+    const QString actor = verified.actor_of(token, wall_clock());
     token.fill('\0');
     return actor;
 }

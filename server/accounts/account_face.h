@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/accounts/account_store.h"
+#include "server/accounts/verified_tokens.h"
 #include "server/server_reply.h"
 #include "server/server_request.h"
 
@@ -67,6 +68,7 @@ public:
 
 private:
     AccountStore accounts;
+    mutable VerifiedTokens verified;
 };
 
 }  // namespace kovrat::server

@@ -212,6 +212,28 @@ std::optional<QStringList> AccountStore::bind_only(const QString &actor, const Q
 }
 
 bool AccountStore::remove(const QString &account) {
+    // The clubs it leads pass to their longest-standing other member, as when a leader leaves; a club with no
+    // other member goes, with its invitations, and its name is free again.
+    auto led = run(QStringLiteral("SELECT id FROM clubs WHERE leader = ?"), {account});
+    if (!led) return false;
+    QStringList clubs;
+    while (led->next()) clubs.append(led->value(0).toString());
+    for (const QString &club : std::as_const(clubs)) {
+        auto next = run(QStringLiteral("SELECT account FROM club_members WHERE club = ? AND account <> ? "
+                                       "ORDER BY seq LIMIT 1"),
+                        {club, account});
+        if (!next) return false;
+        if (next->next()) {
+            const QString heir = next->value(0).toString();
+            if (!run(QStringLiteral("UPDATE clubs SET leader = ? WHERE id = ?"), {heir, club})) return false;
+            continue;
+        }
+        if (!run(QStringLiteral("DELETE FROM club_invites WHERE club = ?"), {club}) ||
+            !run(QStringLiteral("DELETE FROM club_members WHERE club = ?"), {club}) ||
+            !run(QStringLiteral("DELETE FROM clubs WHERE id = ?"), {club})) {
+            return false;
+        }
+    }
     // Every table keyed by the account code; the caller's transaction makes the deletion whole or nothing.
     for (const char *table : {"account_actors", "account_items", "promo_redemptions", "match_rewards",
                               "match_records", "diagnostics_reports", "ranked_standings", "club_members",

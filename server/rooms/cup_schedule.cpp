@@ -108,7 +108,10 @@ void CupSchedule::_move(Event &event, qint64 now) {
     const QString due = _phase_at(event, now);
     // Once running, a cup stays live until its final is decided.
     if (due != event.phase && event.phase != u"live") event.phase = due;
-    if ((event.phase == u"published" || event.phase == u"live") && !event.drawn) _draw(event);
+    if ((event.phase == u"published" || event.phase == u"live") && !event.drawn) {
+        _draw(event);
+        _replay(event);
+    }
     if (event.phase == u"live") {
         _settle(event, now);
         _open_checkins(event, now);
@@ -187,6 +190,10 @@ void CupSchedule::_decide(Event &event, qsizetype index, const QString &winner, 
     match.winner = winner;
     if (!reason.isEmpty()) match.reason = reason;
     match.decided = true;
+    // Byes follow from the draw and the other results; a result that cannot be stored is still played on.
+    if (!replaying && match.reason != u"bye" && !_store_result(event, match)) {
+        Log::event(QStringLiteral("cup_result_unstored"), {{QStringLiteral("event"), event.id}});
+    }
     const qsizetype first = (event.matches.size() + 1) / 2;
     const qsizetype offset = round_offset(first, match.round);
     const qsizetype in_round = first >> (match.round - 1);
@@ -543,6 +550,59 @@ bool CupSchedule::_remove_entry(const Event &event, const Entry &entry) {
                              .has_value();
     store->release();
     return removed;
+}
+
+bool CupSchedule::_store_result(const Event &event, const Match &match) {
+    if (!store) return true;
+    const qint64 red = match.score.size() == 2 ? match.score[0].toLongLong() : -1;
+    const qint64 blue = match.score.size() == 2 ? match.score[1].toLongLong() : -1;
+    // An empty text goes in as "", never as NULL: a played match has no reason, a double no-show no winner.
+    const auto text = [](const QString &value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); };
+    const QVariantList values{event.id, match.id, text(match.winner), text(match.reason), red, blue, hooks.wall_clock()};
+    // One row a match: a decision is made once, but a second one must not fail for the first.
+    const bool stored = store->run(QStringLiteral("DELETE FROM cup_results WHERE event = ? AND match_id = ?"),
+                                   {event.id, match.id}) &&
+                        store->run(QStringLiteral("INSERT INTO cup_results (event, match_id, winner, reason, red, blue, "
+                                                  "decided_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                   values);
+    store->release();
+    return stored;
+}
+
+void CupSchedule::_replay(Event &event) {
+    if (!store || event.matches.isEmpty()) return;
+    struct Stored {
+        QString winner, reason;
+        qint64 red = -1, blue = -1;
+    };
+    QHash<QString, Stored> stored;
+    auto query = store->run(QStringLiteral("SELECT match_id, winner, reason, red, blue FROM cup_results WHERE event = ?"),
+                            {event.id});
+    if (query) {
+        while (query->next()) {
+            stored.insert(query->value(0).toString(), Stored{query->value(1).toString(), query->value(2).toString(),
+                                                              query->value(3).toLongLong(), query->value(4).toLongLong()});
+        }
+    }
+    store->release();
+    replaying = true;
+    // The matches are in bracket order, each round after the one that feeds it: a result is decided again only
+    // once both of its sides are known and only for one of them, as when it was played.
+    for (qsizetype i = 0; i < event.matches.size() && !finished(event.phase); ++i) {
+        Match &match = event.matches[i];
+        const auto found = stored.constFind(match.id);
+        if (match.decided || found == stored.cend()) continue;
+        const Stored &result = found.value();
+        const bool sides_known = !match.red.isEmpty() && !match.blue.isEmpty();
+        const bool winner_fits = result.winner.isEmpty() || result.winner == match.red || result.winner == match.blue;
+        if (!sides_known || !winner_fits) continue;
+        if (result.red >= 0 && result.blue >= 0) match.score = {result.red, result.blue};
+        _decide(event, i, result.winner, result.reason);
+    }
+    replaying = false;
+    if (!stored.isEmpty()) {
+        Log::event(QStringLiteral("cup_resumed"), {{QStringLiteral("event"), event.id}, {QStringLiteral("results"), int(stored.size())}});
+    }
 }
 
 void CupSchedule::_load(Event &event) {

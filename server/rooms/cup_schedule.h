@@ -32,7 +32,9 @@ class AccountStore;
 // through its leader, checked against the caller), and "checkin" confirms the caller's place in a match it is
 // a member of. Refusals answer {"type": "cup_error", "code"}. The state {"type": "cup", "schema": 1,
 // "available", "now", "events"} is the caller's own: its entry, whether it leads it and its check-ins. The
-// registrations are kept in the database so that a restart keeps them; brackets live in this process.
+// registrations and every decided match (its winner, reason and score) are kept in the database, so that a
+// restart in the middle of a cup draws the same bracket again and resumes it where it was: matches decided stay
+// decided, and one that was being played or checked in for starts its check-in again.
 //
 // Wall-clock time (Unix seconds) comes from `wall_clock`; advance_to() moves the cups along it.
 class CupSchedule : public QObject {
@@ -127,6 +129,9 @@ private:
     bool _store_entry(const Event &event, const Entry &entry);
     bool _remove_entry(const Event &event, const Entry &entry);
     void _load(Event &event);
+    bool _store_result(const Event &event, const Match &match);
+    // Decides again, in bracket order, the matches stored as decided (after a restart's draw).
+    void _replay(Event &event);
 
     RoomHub &rooms;
     Sender send;
@@ -136,6 +141,7 @@ private:
     QHash<QString, Event> events;
     QSet<QString> subscribers;
     QHash<QString, QString> skins;  // the skin each player last sent with a request
+    bool replaying = false;         // stored results are being decided again: nothing to store
 };
 
 }  // namespace kovrat::server

@@ -222,7 +222,7 @@ void MatchLoop::_drive_bots(RoomHub::Room &room) {
 }
 
 void MatchLoop::add_bot(RoomHub::Room &room, const QString &id) {
-    room.bots.emplace_back(id, TrainingBot(RoomHub::BOT_LEVEL));
+    room.bots.emplace_back(id, TrainingBot(room.bot_levels.value(id, RoomHub::BOT_LEVEL)));
 }
 
 void MatchLoop::forget_bot(RoomHub::Room &room, const QString &id) {

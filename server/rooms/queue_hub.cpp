@@ -91,6 +91,7 @@ void QueueHub::_join(const QString &actor, const QVariantMap &message) {
         if (current != int(*size)) return _error(actor, QStringLiteral("CANCEL_FIRST"));
         return _send_state(actor);
     }
+    if (busy_elsewhere && busy_elsewhere(actor)) return _error(actor, QStringLiteral("CANCEL_FIRST"));
     if (cooldown_until.value(actor) > now_ms) return _error(actor, QStringLiteral("QUEUE_COOLDOWN"));
     const auto same_size = std::count_if(searches.cbegin(), searches.cend(),
                                          [&](const Search &search) { return search.size == int(*size); });
@@ -297,7 +298,8 @@ QString QueueHub::join_group(const QString &group, const QList<GroupSeat> &playe
     if (group_active(group)) return QStringLiteral("CANCEL_FIRST");
     bool owes = false;
     for (const GroupSeat &player : players) {
-        if (!rooms.room_of(player.actor).isEmpty() || _search_of(player.actor) >= 0 || _offer_of(player.actor) >= 0) {
+        if (!rooms.room_of(player.actor).isEmpty() || _search_of(player.actor) >= 0 || _offer_of(player.actor) >= 0 ||
+            (busy_elsewhere && busy_elsewhere(player.actor))) {
             return QStringLiteral("ACTOR_BUSY");
         }
         if (cooldown_until.value(player.actor) > now_ms) return QStringLiteral("QUEUE_COOLDOWN");

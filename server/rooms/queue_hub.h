@@ -52,6 +52,11 @@ public:
     QString join_group(const QString &group, const QList<GroupSeat> &players, int size);
     // Whether the group's search or offer is running.
     bool group_active(const QString &group) const;
+    // Whether the actor searches or holds an offer here.
+    bool active(const QString &actor) const { return _search_of(actor) >= 0 || _offer_of(actor) >= 0; }
+    // Whether the actor is busy in another queue (ranked): a search here then answers CANCEL_FIRST (a group's
+    // ACTOR_BUSY), as one player searches in one queue at a time.
+    std::function<bool(const QString &actor)> busy_elsewhere;
     void receive(const QString &actor, const QVariantMap &message);
     // The actor's socket closed: its search ends, and an offer it is part of falls through for everybody.
     void disconnected(const QString &actor);

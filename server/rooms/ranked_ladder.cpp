@@ -28,7 +28,7 @@ QStringList RankedLadder::message_types() { return {JOIN, CANCEL, READY, POLL, S
 
 void RankedLadder::receive(const QString &actor, const QVariantMap &data) {
     const QString type = data.value(MessageKeys::TYPE).toString();
-    if (type == JOIN) return _join(actor);
+    if (type == JOIN) return _join(actor, data);
     if (type == CANCEL) return _cancel(actor);
     if (type == READY) return _ready(actor, data);
     if (type == POLL) return _send_state(actor);
@@ -70,9 +70,16 @@ QString RankedLadder::_assigned_room(const QString &actor) {
     return QString();
 }
 
-void RankedLadder::_join(const QString &actor) {
+bool RankedLadder::active(const QString &actor) const {
+    if (queued.contains(actor) || offer_ids.contains(actor)) return true;
+    const auto room = assigned.constFind(actor);
+    return room != assigned.cend() && rooms.room_of(actor) == room.value();
+}
+
+void RankedLadder::_join(const QString &actor, const QVariantMap &message) {
     if (_search_of(actor) >= 0 || !_offer_of(actor).isEmpty() || !_assigned_room(actor).isEmpty()) return _send_state(actor);
     if (!rooms.room_of(actor).isEmpty()) return _send_state(actor, QStringLiteral("ACTOR_BUSY"));
+    if (busy_elsewhere && busy_elsewhere(actor)) return _send_state(actor, QStringLiteral("CANCEL_FIRST"));
     if (int(searches.size()) >= MAX_SEARCHES) return _send_state(actor, QStringLiteral("RANKED_UNAVAILABLE"));
     const Player player = records.player ? records.player(actor) : Player{};
     if (player.access == Access::ACCOUNT_REQUIRED) return _send_state(actor, QStringLiteral("RANKED_ACCOUNT_REQUIRED"), true);
@@ -80,7 +87,10 @@ void RankedLadder::_join(const QString &actor) {
     Search search;
     search.actor = actor;
     search.name = player.name.isEmpty() ? QStringLiteral("Oyuncu") : player.name;
-    search.skin = player.skin;
+    // The skin the player asks for; the room keeps it only when the market it serves knows it.
+    const QVariant skin = message.value(MessageKeys::DISK_SKIN);
+    search.skin = skin.typeId() == QMetaType::QString && skin.toString().size() <= MAX_SKIN ? skin.toString()
+                                                                                            : player.skin;
     search.marks = player.marks;
     search.since_ms = now_ms;
     _insert(search);

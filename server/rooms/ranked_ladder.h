@@ -24,7 +24,9 @@ namespace kovrat::server {
 // Every answer is {"type": "ranked_state", "state": "idle" | "searching" | "ready_check" | "assigned", ...}:
 // "wait_ms" while searching; "offer", "accepted", "remaining_ms", "total" 2 and "accepted_count" in the ready
 // check; "standing" on idle answers when it can be read; "code" when a request was refused. The actor is
-// always the socket's admitted one; time comes in through advance_to().
+// always the socket's admitted one; time comes in through advance_to(). "ranked_join" may carry the player's
+// "disk_skin"; the ranked room judges it by the market it serves, as it judges a quick match's ("plain" when
+// none or unknown).
 class RankedLadder : public QObject {
     Q_OBJECT
 
@@ -42,6 +44,7 @@ public:
     static constexpr qint64 MAX_OFFER_MS = 15000;
     static constexpr qint64 MAX_WAIT_MS = 28800000;
     static constexpr int MAX_SEARCHES = 50000;
+    static constexpr int MAX_SKIN = 64;
 
     enum class Access { OPEN, ACCOUNT_REQUIRED, UNAVAILABLE };
     struct Player {
@@ -76,6 +79,11 @@ public:
     void match_finished(const QString &room_id, const QVariantMap &result);
 
     int searching() const { return int(searches.size()); }
+    // Whether the actor searches, is in a ready check or waits in the ranked room opened for it.
+    bool active(const QString &actor) const;
+    // Whether the actor is busy in another queue (quick match): a ranked search then answers CANCEL_FIRST, as
+    // one player searches in one queue at a time.
+    std::function<bool(const QString &actor)> busy_elsewhere;
     int open_checks() const { return int(offers.size()); }
     qint64 now_ms = 0;
 
@@ -94,7 +102,7 @@ private:
         qint64 until_ms = 0;
     };
 
-    void _join(const QString &actor);
+    void _join(const QString &actor, const QVariantMap &message);
     void _cancel(const QString &actor);
     void _ready(const QString &actor, const QVariantMap &message);
     void _pair();

@@ -34,7 +34,10 @@ void RoomAdmin::invite(const QString &actor, const QVariantMap &message) {
 void RoomAdmin::add_bot(const QString &actor, const QVariantMap &message) {
     RoomHub::Room *own = hub._own_room(actor);
     const std::optional<int> team = team_of(message.value(MessageKeys::TEAM), 1);
-    if (!own || !team) return hub._error(actor, QStringLiteral("ACTION_REJECTED"));
+    // The bot's level, one of the four (0 "Kolay" to 3 "Efsane"); the room's usual one when not given.
+    const QVariant asked = message.value(QStringLiteral("level"));
+    const std::optional<qint64> level = asked.isValid() ? Strict::whole(asked, 0, 3) : RoomHub::BOT_LEVEL;
+    if (!own || !team || !level) return hub._error(actor, QStringLiteral("ACTION_REJECTED"));
     if (own->state.started) return hub._error(actor, QStringLiteral("MATCH_LOCKED"));
     QStringList taken;
     for (const QVariant &member : std::as_const(own->state.members)) {
@@ -46,6 +49,7 @@ void RoomAdmin::add_bot(const QString &actor, const QVariantMap &message) {
     if (!own->state.add_bot(hub.catalog, actor, bot, profile, *team)) {
         return hub._error(actor, QStringLiteral("ACTION_REJECTED"));
     }
+    own->bot_levels.insert(bot, *level);
     hub.actor_rooms.insert(bot, own->state.id);
     hub._broadcast_view(*own);
 }

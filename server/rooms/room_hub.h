@@ -91,6 +91,9 @@ public:
         QString result_id;
         // The discs the server drives, in the match's order: seated bots, and players a bot replaced.
         std::vector<std::pair<QString, TrainingBot>> bots;
+        // Each seated bot's level (0..3) as the admin chose it with "add_bot"; a bot not in here (one a queue
+        // seated, or one that took a leaver's disc) plays at BOT_LEVEL.
+        QHash<QString, qint64> bot_levels;
         BallForecast bot_forecast;          // the room's bots' one forecast of the ball
         QHash<QString, qint64> dropped_ms;  // members of the running match whose socket went, and when
         QStringList vote_held;              // dropped members a replacement vote was already held for

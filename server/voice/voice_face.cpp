@@ -3,7 +3,9 @@
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "core/base/strict.h"
+#include "protocol/connect_token_check.h"
 #include "protocol/message_keys.h"
+#include "protocol/voice_url.h"
 #include "server/faces/socket_face.h"
 #include "server/rooms/room_hub.h"
 
@@ -12,6 +14,7 @@
 #include <QHttpServerResponder>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 #include <openssl/rand.h>
 
@@ -22,6 +25,7 @@ const QString VOICE = QStringLiteral("voice");
 const QString VOICE_GRANT = QStringLiteral("voice_grant");
 const QString VOICE_ERROR = QStringLiteral("voice_error");
 const QString VOICE_LOBBY = QStringLiteral("voice_lobby");
+const QString VOICE_RESET = QStringLiteral("voice_reset");
 const QString VOICE_PUBLISH = QStringLiteral("voice_publish");
 const QString REQUEST = QStringLiteral("request");
 const QString CHANNEL = QStringLiteral("channel");
@@ -43,9 +47,10 @@ VoiceFace::VoiceFace(SocketFace &socket_face, QHttpServer &http, RoomHub &room_h
                      Settings face_settings, QObject *parent)
     : QObject(parent), wall_clock([] { return QDateTime::currentMSecsSinceEpoch(); }), sockets(socket_face),
       rooms(room_hub), social(std::move(store)), settings(std::move(face_settings)),
-      voice_relay(
-          voice_grants, [this](const QString &actor, const QString &channel) { return _may_use(actor, channel); },
-          [this](const QString &listener) { return social.blocked_by(listener); }) {
+      voice_relay([this](const QString &token, const QString &actor,
+                         const QString &channel) { return _token_proves(token, actor, channel); },
+                  [this](const QString &actor, const QString &channel) { return _may_use(actor, channel); },
+                  [this](const QString &listener) { return social.blocked_by(listener); }) {
     // Like the game socket, the relay's upgrade needs a route to be taken up.
     http.route(QStringLiteral("/voice"), [](const QHttpServerRequest &, QHttpServerResponder &&) {});
     sockets.voice_acceptor = [this](QWebSocket *socket) { voice_relay.accept(socket); };
@@ -57,6 +62,10 @@ VoiceFace::VoiceFace(SocketFace &socket_face, QHttpServer &http, RoomHub &room_h
             receive(client.actor, message);
         });
     }
+    auto *sweeper = new QTimer(this);
+    sweeper->setInterval(int(VoiceRelay::REFRESH_MS));
+    connect(sweeper, &QTimer::timeout, this, &VoiceFace::sweep);
+    sweeper->start();
 }
 
 QStringList VoiceFace::message_types() {
@@ -71,15 +80,27 @@ bool VoiceFace::room_allows_voice(const QVariantMap &view) {
 }
 
 bool VoiceFace::valid_base_url(const QString &url) {
-    static const QRegularExpression FORM(QStringLiteral("^(https|wss)://[A-Za-z0-9.-]+(:443)?(/[A-Za-z0-9/_.-]*)?$"));
-    return url.size() <= 512 && FORM.match(url).hasMatch();
+    return VoiceUrl::valid(url);
 }
 
 bool VoiceFace::_may_use(const QString &actor, const QString &channel) const {
     const QString room = rooms.room_of(actor);
     const RoomHub::Room *state = rooms.room(room);
     if (!state || !state->state.members.contains(actor) || !room_allows_voice(RoomHub::view_of(*state))) return false;
-    return channel == channel_of(room);
+    if (channel == channel_of(room)) return settings.mode != QLatin1String("lobby");
+    const auto lobby = lobbies.constFind(room);
+    return settings.mode == QLatin1String("lobby") && lobby != lobbies.cend() && !lobby->lobby_id.isEmpty() &&
+           channel == lobby_rtc_room(lobby->lobby_id) && lobby->actors.contains(actor);
+}
+
+bool VoiceFace::_token_proves(const QString &token, const QString &actor, const QString &channel) const {
+    // A lobby's voice room is joined by the online services on the member's behalf, with the member's own
+    // connect token: the server issues no voice tokens in lobby mode. Every other channel needs our grant.
+    if (channel.startsWith(lobby_rtc_room(QString()))) {
+        if (token.size() > ConnectTokenCheck::MAX_CHARACTERS) return false;
+        return ConnectTokenCheck::verify(token.toLatin1(), QDateTime::currentSecsSinceEpoch()) == actor;
+    }
+    return voice_grants.check(token, actor, channel, QDateTime::currentMSecsSinceEpoch());
 }
 
 void VoiceFace::_send(const QString &actor, const QVariantMap &message) {
@@ -107,6 +128,7 @@ void VoiceFace::_grant(const QString &actor, const QString &room, qint64 request
         _send(actor, {{MessageKeys::TYPE, VOICE_ERROR}, {MessageKeys::ROOM, room}, {REQUEST, request}});
         return;
     }
+    granted[room].insert(actor);
     Log::event(QStringLiteral("voice_grant"), {{QStringLiteral("actor"), actor}});
     _send(actor, {{MessageKeys::TYPE, VOICE_GRANT},
                   {MessageKeys::ROOM, room},
@@ -185,6 +207,46 @@ void VoiceFace::_publish(const QString &actor, const QVariantMap &message) {
     if (lobby->lobby_id == id.toString()) return;
     lobby->lobby_id = id.toString();
     _send_assignment(room, *lobby);
+}
+
+void VoiceFace::sweep() {
+    for (auto room = granted.begin(); room != granted.end();) {
+        const RoomHub::Room *state = rooms.room(room.key());
+        const bool allowed = state && room_allows_voice(RoomHub::view_of(*state));
+        for (auto holder = room->begin(); holder != room->end();) {
+            if (allowed && state->state.members.contains(*holder)) {
+                ++holder;
+                continue;
+            }
+            Log::event(QStringLiteral("voice_revoked"), {{QStringLiteral("actor"), *holder}});
+            _send(*holder, {{MessageKeys::TYPE, VOICE_RESET}, {MessageKeys::ROOM, room.key()}});
+            holder = room->erase(holder);
+        }
+        room = room->isEmpty() ? granted.erase(room) : std::next(room);
+    }
+    for (auto lobby = lobbies.begin(); lobby != lobbies.end();) {
+        const RoomHub::Room *state = rooms.room(lobby.key());
+        const QStringList members = state ? _voice_members(lobby.key()) : QStringList();
+        // A client leaves its voice lobby by itself when its own view no longer allows voice.
+        if (!state || members.isEmpty() || !room_allows_voice(RoomHub::view_of(*state))) {
+            lobby = lobbies.erase(lobby);
+            continue;
+        }
+        if (!members.contains(lobby->owner)) {
+            // Only the owner can hold the lobby: the others meet again in a new one.
+            const QString channel = random_channel();
+            if (channel.isEmpty()) {
+                lobby = lobbies.erase(lobby);
+                continue;
+            }
+            *lobby = LobbyChannel{channel, members.first(), QString(), members};
+            _send_assignment(lobby.key(), *lobby);
+        } else if (lobby->actors != members) {
+            lobby->actors = members;
+            _send_assignment(lobby.key(), *lobby);
+        }
+        ++lobby;
+    }
 }
 
 }  // namespace kovrat::server

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -32,7 +33,15 @@ class SocketFace;
 // Mode "lobby": the same request is answered by a "voice_lobby" assignment (a channel of 32 random hexadecimal
 // digits for the room, its human members, the owner who creates the lobby, the lobby id once published), sent
 // again to every assigned member whenever it changes; "voice_publish" from the owner with that channel sets the
-// lobby id. A channel ends when its owner leaves the room; the next request opens a new one.
+// lobby id. The lobby's own voice room, "kovrat-lobby-" and the published lobby id, goes through the same relay;
+// its participants prove themselves with their connect token, and only the channel's assigned members who are
+// still in the game room may use it.
+//
+// Once a second (and on sweep()) the face looks again at every room it gave voice: a grant whose holder left the
+// room, or whose room's rules no longer allow voice, is revoked and its holder told so with a "voice_reset"
+// {"room"} (the relay ends its socket on its next check); a lobby channel whose owner left is replaced by a new
+// one with a new owner, and any change of its members is sent again to every member, so that nobody waits on a
+// lobby that will never come.
 class VoiceFace : public QObject {
     Q_OBJECT
 
@@ -49,10 +58,12 @@ public:
 
     static QStringList message_types();
     static QString channel_of(const QString &room_id) { return QStringLiteral("kovrat-") + room_id; }
+    // The voice room of a published voice lobby, as the online services name a lobby's voice room.
+    static QString lobby_rtc_room(const QString &lobby_id) { return QStringLiteral("kovrat-lobby-") + lobby_id; }
     // The room's rules: voice in every room but a matchmaking one without a party voice channel.
     static bool room_allows_voice(const QVariantMap &view);
-    // A base URL a client accepts in a grant: https or wss, a host of letters, digits, dots and hyphens, no port
-    // but 443, a plain path, nothing after it; at most 512 characters.
+    // A base URL a client accepts in a grant (VoiceUrl): https or wss, a host of letters, digits, dots and
+    // hyphens, no port but 443 unless the host is a loopback one, a plain path, nothing after it.
     static bool valid_base_url(const QString &url);
 
     VoiceRelay &relay() { return voice_relay; }
@@ -62,6 +73,8 @@ public:
 
     // Handles one voice message of an admitted actor.
     void receive(const QString &actor, const QVariantMap &message);
+    // Revokes the grants and mends the lobby channels that the rooms' changes made stale (see above).
+    void sweep();
 
 private:
     struct LobbyChannel {
@@ -72,6 +85,7 @@ private:
     };
 
     bool _may_use(const QString &actor, const QString &channel) const;
+    bool _token_proves(const QString &token, const QString &actor, const QString &channel) const;
     void _grant(const QString &actor, const QString &room, qint64 request);
     void _assign(const QString &actor, const QString &room);
     void _publish(const QString &actor, const QVariantMap &message);
@@ -86,6 +100,7 @@ private:
     VoiceGrants voice_grants;
     VoiceRelay voice_relay;
     QHash<QString, LobbyChannel> lobbies;  // by game room id
+    QHash<QString, QSet<QString>> granted;  // game room id -> actors holding a grant for its channel
 };
 
 }  // namespace kovrat::server

@@ -2,9 +2,7 @@
 
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
-#include "server/voice/voice_grants.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,9 +26,9 @@ QString json_text(const QJsonObject &object) {
 
 }  // namespace
 
-VoiceRelay::VoiceRelay(const VoiceGrants &voice_grants, MayUse may, Blocks block_check, QObject *parent)
+VoiceRelay::VoiceRelay(TokenCheck check, MayUse may, Blocks block_check, QObject *parent)
     : QObject(parent),
-      grants(voice_grants),
+      token_check(std::move(check)),
       may_use(std::move(may)),
       blocks(std::move(block_check)),
       timer(new QTimer(this)) {
@@ -80,7 +78,7 @@ void VoiceRelay::_text(QWebSocket *socket, const QString &text) {
         channel.isEmpty() || channel.size() > 96) {
         return _close(socket, QStringLiteral("JOIN_REQUIRED"));
     }
-    if (!grants.check(token, actor, channel, QDateTime::currentMSecsSinceEpoch())) {
+    if (!token_check(token, actor, channel)) {
         return _close(socket, QStringLiteral("TOKEN_REJECTED"));
     }
     if (!may_use(actor, channel)) return _close(socket, QStringLiteral("NOT_MEMBER"));

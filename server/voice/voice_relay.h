@@ -16,11 +16,10 @@ class QWebSocket;
 
 namespace kovrat::server {
 
-class VoiceGrants;
-
 // The voice relay: the sockets of "/voice" on the game origin, one per participant and channel. The first
-// message is a text join, {"type": "join", "channel", "participant", "token"}, with a grant's token for exactly
-// that actor and channel, while the actor may still use the channel (a member of the channel's game room); it is
+// message is a text join, {"type": "join", "channel", "participant", "token"}, with a token that proves that
+// actor for that channel (TokenCheck), while the actor may still use the channel (a member of the channel's
+// game room); it is
 // answered {"type": "joined", "participants": [...]} and the others hear {"type": "participant", "participant",
 // "status": "joined"} (or "left" when it goes). Anything else first, a refused token or a silent socket closes
 // it 1008. After the join a binary frame [1, sequence (2 bytes), Opus packet] from a participant goes to every
@@ -45,12 +44,13 @@ public:
     static constexpr double FRAMES_PER_SECOND = 60.0;
     static constexpr double FRAME_BURST = 60.0;
 
-    // Whether `actor` may use `channel` now (a member of its room), and whom `listener` blocks (one query per
-    // participant and refresh).
+    // Whether `token` proves `actor` for `channel` now; whether `actor` may use `channel` now (a member of its
+    // room); and whom `listener` blocks (one query per participant and refresh).
+    using TokenCheck = std::function<bool(const QString &token, const QString &actor, const QString &channel)>;
     using MayUse = std::function<bool(const QString &actor, const QString &channel)>;
     using Blocks = std::function<QSet<QString>(const QString &listener)>;
 
-    VoiceRelay(const VoiceGrants &grants, MayUse may_use, Blocks blocks, QObject *parent = nullptr);
+    VoiceRelay(TokenCheck token_check, MayUse may_use, Blocks blocks, QObject *parent = nullptr);
     ~VoiceRelay() override;
 
     // Takes over a socket that asked for "/voice".
@@ -80,7 +80,7 @@ private:
     void _announce(const Participant &about, const QString &status);
     void _refresh_blocks(const QString &channel);
 
-    const VoiceGrants &grants;
+    TokenCheck token_check;
     MayUse may_use;
     Blocks blocks;
     QHash<QWebSocket *, Participant> sockets;

@@ -1,7 +1,9 @@
 #include "platform/online_lobby.h"
 
 #include "platform/online_services_binding.h"
+#include "platform/lobby_rtc_room.h"
 #include "platform/online_services_hub.h"
+#include "platform/rtc_audio.h"
 
 namespace kovrat {
 
@@ -16,7 +18,40 @@ OnlineLobby::OnlineLobby(OnlineServicesHub *owner, const QString &id, const QStr
 }
 
 OnlineLobby::~OnlineLobby() {
+    _close_voice();
     if (hub) hub->detach(this);
+}
+
+QString OnlineLobby::rtc_room_name() const {
+    return voice_room() ? QStringLiteral("kovrat-lobby-") + lobby_id : QString();
+}
+
+void OnlineLobby::open_voice(RtcAudio *rtc, const RtcLocalOptions &local, std::function<QString()> token) {
+    if (voice || !rtc || !joined() || !voice_room()) return;
+    voice = std::make_unique<LobbyRtcRoom>(rtc, rtc_room_name(), user, local, std::move(token));
+    // A member who is no longer in the lobby is no longer in its voice room either.
+    connect(this, &OnlineLobby::local_member_removed, this, &OnlineLobby::_close_voice);
+}
+
+void OnlineLobby::_close_voice() {
+    if (voice) voice->stop();
+}
+
+bool OnlineLobby::rtc_connected() const {
+    return voice && joined() && voice->connected();
+}
+
+bool OnlineLobby::in_rtc_room(const QString &member) const {
+    return rtc_connected() && voice->contains(member);
+}
+
+bool OnlineLobby::rtc_talking(const QString &member) const {
+    return rtc_connected() && voice->talking(member);
+}
+
+std::optional<RtcLocalOptions> OnlineLobby::rtc_local_options() const {
+    if (!voice) return std::nullopt;
+    return voice->local_options();
 }
 
 LobbyDetails OnlineLobby::details() const {
@@ -50,6 +85,7 @@ int OnlineLobby::leave() {
     last_seen = details();
     const int result = hub->leave(user, lobby_id);
     status = LEFT;
+    _close_voice();
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/lobby_details.h"
+#include "platform/rtc_options.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,9 +9,15 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+#include <memory>
+
 namespace kovrat {
 
+class LobbyRtcRoom;
 class OnlineServicesHub;
+class RtcAudio;
 
 // The local member's handle on one lobby of the binding. Reads answer from the hub's current record; after the
 // member left or was removed, they answer with what the lobby was when the member last saw it.
@@ -34,6 +41,18 @@ public:
     int free_places() const { return details().free_places; }
     QVariantMap attributes() const { return details().attributes; }
     bool voice_room() const { return details().voice; }
+    // The lobby's voice room as the real-time audio knows it: "kovrat-lobby-" and the lobby id; "" without one.
+    QString rtc_room_name() const;
+    // Whether the local member is in the lobby's voice room now; whether a member is in it (the local member
+    // counts while connected); whether a member in it is talking.
+    bool rtc_connected() const;
+    bool in_rtc_room(const QString &member) const;
+    bool rtc_talking(const QString &member) const;
+    // The local voice options the lobby was created or joined with; none until its voice room opened.
+    std::optional<RtcLocalOptions> rtc_local_options() const;
+    // Opens the lobby's voice room on `rtc` with `local`, as the online services do for a member of a lobby
+    // that has one; `token` makes the member's connect token. Nothing for a lobby without a voice room.
+    void open_voice(RtcAudio *rtc, const RtcLocalOptions &local, std::function<QString()> token);
     // The local member's last status on this lobby.
     int local_status() const { return status; }
     bool joined() const;
@@ -61,8 +80,11 @@ private:
     QPointer<OnlineServicesHub> hub;
     QString lobby_id;
     QString user;
+    void _close_voice();
+
     int status = JOINED;
     LobbyDetails last_seen;
+    std::unique_ptr<LobbyRtcRoom> voice;
 };
 
 }  // namespace kovrat

@@ -5,6 +5,7 @@
 #include "platform/mesh_peer.h"
 #include "platform/online_lobby.h"
 #include "platform/online_services_hub.h"
+#include "platform/rtc_audio.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -110,6 +111,32 @@ std::unique_ptr<OnlineLobby> OnlineServicesBinding::join_lobby(const QString &lo
     join_result = hub->join_lobby(user, lobby_id);
     if (join_result != SUCCESS) return nullptr;
     return std::make_unique<OnlineLobby>(hub, lobby_id, user);
+}
+
+void OnlineServicesBinding::set_rtc(RtcAudio *value) {
+    rtc = value;
+}
+
+void OnlineServicesBinding::_open_voice(OnlineLobby *lobby, const RtcLocalOptions &local) {
+    if (!lobby || !rtc) return;
+    QPointer<OnlineServicesBinding> self(this);
+    lobby->open_voice(rtc, local, [self] {
+        if (!self) return QString();
+        return self->copy_id_token().value(QStringLiteral("json_web_token")).toString();
+    });
+}
+
+std::unique_ptr<OnlineLobby> OnlineServicesBinding::create_lobby(const LobbySettings &settings,
+                                                                 const RtcLocalOptions &local) {
+    std::unique_ptr<OnlineLobby> lobby = create_lobby(settings);
+    _open_voice(lobby.get(), local);
+    return lobby;
+}
+
+std::unique_ptr<OnlineLobby> OnlineServicesBinding::join_lobby(const QString &lobby_id, const RtcLocalOptions &local) {
+    std::unique_ptr<OnlineLobby> lobby = join_lobby(lobby_id);
+    _open_voice(lobby.get(), local);
+    return lobby;
 }
 
 std::optional<QList<LobbyInvitation>> OnlineServicesBinding::received_invitations() {

@@ -2,6 +2,7 @@
 
 #include "platform/device_key.h"
 #include "platform/lobby_details.h"
+#include "platform/rtc_options.h"
 
 #include <QList>
 #include <QObject>
@@ -18,6 +19,7 @@ namespace kovrat {
 class MeshPeer;
 class OnlineLobby;
 class OnlineServicesHub;
+class RtcAudio;
 
 // Our stand-in for the online-services binding: the operations the online identity calls, in its order. The
 // device ID is the device key pair in the user data folder (made on first use, written crash-safe); the product
@@ -69,6 +71,12 @@ public:
     virtual std::unique_ptr<OnlineLobby> create_lobby(const LobbySettings &settings);
     // Joins a lobby by id; none when it is full, gone or invite-only without an invitation.
     virtual std::unique_ptr<OnlineLobby> join_lobby(const QString &lobby_id);
+    // The same, opening the lobby's voice room (when it has one) with these local options on the real-time
+    // audio set by set_rtc, as the online services do when a lobby is created or joined with a voice room.
+    std::unique_ptr<OnlineLobby> create_lobby(const LobbySettings &settings, const RtcLocalOptions &local);
+    std::unique_ptr<OnlineLobby> join_lobby(const QString &lobby_id, const RtcLocalOptions &local);
+    // Where lobbies' voice rooms are joined; none: lobbies have no voice.
+    void set_rtc(RtcAudio *value);
     // This user's received lobby invitations; nothing when the query fails.
     virtual std::optional<QList<LobbyInvitation>> received_invitations();
     void set_presence(bool value) { presence = value; }
@@ -84,6 +92,7 @@ public:
 
 protected:
     QString key_path() const;
+    void _open_voice(OnlineLobby *lobby, const RtcLocalOptions &local);
 
     DeviceKey key;
     bool platform_up = false;
@@ -91,6 +100,7 @@ protected:
     QString user;
     QString display;
     QPointer<OnlineServicesHub> hub;
+    QPointer<RtcAudio> rtc;
     bool presence = true;
     int join_result = SUCCESS;
 };

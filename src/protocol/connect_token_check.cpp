@@ -47,6 +47,15 @@ std::optional<QVariantMap> json_part(const QByteArray &text) {
 }  // namespace
 
 QString ConnectTokenCheck::verify(const QByteArray &token, qint64 now_seconds) {
+    const std::optional<Claims> claims = verify_claims(token, now_seconds);
+    return claims ? claims->actor : QString();
+}
+
+bool ConnectTokenCheck::in_time(qint64 issued, qint64 expires, qint64 now_seconds) {
+    return issued <= now_seconds + MAX_CLOCK_SKEW_SECONDS && expires > now_seconds - MAX_CLOCK_SKEW_SECONDS;
+}
+
+std::optional<ConnectTokenCheck::Claims> ConnectTokenCheck::verify_claims(const QByteArray &token, qint64 now_seconds) {
     if (token.isEmpty() || token.size() > MAX_CHARACTERS) return {};
     const QList<QByteArray> parts = token.split('.');
     if (parts.size() != 3) return {};
@@ -66,14 +75,14 @@ QString ConnectTokenCheck::verify(const QByteArray &token, qint64 now_seconds) {
     if (!sub || !pub || !issued || !expires) return {};
     const qint64 lifetime = *expires - *issued;
     if (lifetime <= 0 || lifetime > MAX_LIFETIME_SECONDS) return {};
-    if (*issued > now_seconds + MAX_CLOCK_SKEW_SECONDS || *expires <= now_seconds - MAX_CLOCK_SKEW_SECONDS) return {};
+    if (!in_time(*issued, *expires, now_seconds)) return {};
     // "pub" must be exactly the canonical encoding of the key it holds (verify_signature refuses any other), and
     // the actor is the hash of that encoding: bytes after the key, or another form of it, would make one key many
     // actors.
     const auto der = unpart(pub->toLatin1());
     if (!der || actor_of(*der) != *sub) return {};
     if (!verify_signature(*der, parts.at(0) + '.' + parts.at(1), *signature)) return {};
-    return *sub;
+    return Claims{*sub, *issued, *expires};
 }
 
 QString ConnectTokenCheck::actor_of(const QByteArray &public_der) {

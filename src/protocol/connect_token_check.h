@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace kovrat {
 
 // The check of a connect token: a short-lived ES256 JSON Web Token {sub, pub, iat, exp} signed with a device key,
@@ -20,6 +22,18 @@ public:
     // a P-256 key, "sub" not the hash of "pub", a lifetime out of bounds, issued in the future or expired (both
     // beyond the clock skew allowed). So one key and one set of claims have one token text.
     static QString verify(const QByteArray &token, qint64 now_seconds);
+
+    // What a valid token proves: its actor and its times.
+    struct Claims {
+        QString actor;
+        qint64 issued = 0;
+        qint64 expires = 0;
+    };
+    // The same check, with the token's times for a caller that remembers a verified token (a token's signature
+    // never changes, its times must be judged again at each use with in_time).
+    static std::optional<Claims> verify_claims(const QByteArray &token, qint64 now_seconds);
+    // Whether a token issued and expiring at these times is good at `now_seconds` (the clock skew allowed).
+    static bool in_time(qint64 issued, qint64 expires, qint64 now_seconds);
 
     // The actor id of a public key: the first 32 hex digits of SHA-256 of its DER form.
     static QString actor_of(const QByteArray &public_der);

@@ -133,8 +133,16 @@ bool QuickMatchClient::active() const { return pending || queued_phase(phase());
 
 bool QuickMatchClient::updating() const { return frame->isActive(); }
 
+bool QuickMatchClient::_refused_for_other_queue() {
+    if (!other_queue || (!other_queue->active() && !other_queue->awaiting_room())) return false;
+    last_note = CANCEL_FIRST_NOTE;
+    emit changed();
+    return true;
+}
+
 bool QuickMatchClient::join(int size, const QString &player_name, const QString &skin) {
     if (active() || waiting_room || size < 1 || size > 3) return false;
+    if (_refused_for_other_queue()) return false;
     const QString disk = catalog ? catalog->disk(skin) : (skin.isEmpty() ? QStringLiteral("plain") : skin);
     return _request({{"type", JOIN}, {"size", size}, {"name", player_name.left(NAME_LIMIT)}, {"disk_skin", disk}});
 }

@@ -60,6 +60,12 @@ public:
 
     const QVariantMap &state() const { return current; }
     QString note() const { return last_note; }
+    // The device's other queue (quick match and ranked are one another's): one search at a time, so a join
+    // while the other searches, holds an offer or waits for its room is refused at once with CANCEL_FIRST's
+    // text, as the server would refuse it.
+    const QuickMatchClient *other_queue = nullptr;
+    static inline const QString CANCEL_FIRST_NOTE =
+        QStringLiteral("Mod değiştirmeden önce mevcut aramayı iptal et.");
     bool requesting() const { return pending; }
     bool awaiting_room() const { return waiting_room; }
     QString intent() const { return pending_type; }
@@ -90,6 +96,8 @@ protected:
     QPointer<DedicatedTransport> bound;
     QVariantMap current;
     QString last_note;
+    // Whether the other queue holds the player; if so the note says so and `changed` is emitted.
+    bool _refused_for_other_queue();
     bool pending = false;
     qint64 request_deadline = 0;
     qint64 poll_at = 0;

@@ -2,6 +2,7 @@
 
 #include "core/base/monotonic_clock.h"
 #include "core/base/strict.h"
+#include "core/catalog/cosmetic_catalog.h"
 #include "online/server/dedicated_transport.h"
 
 #include <QTimer>
@@ -28,6 +29,7 @@ QString code_text(const QString &code) {
     }
     if (code == u"OFFER_EXPIRED") return QStringLiteral("Maç kabul süresi doldu.");
     if (code == u"START_REJECTED") return QStringLiteral("Bu eşleşme başlatılamadı; arama durumu yenilendi.");
+    if (code == u"CANCEL_FIRST") return QuickMatchClient::CANCEL_FIRST_NOTE;
     if (code == u"RANKED_UNAVAILABLE") return QStringLiteral("Dereceli kayıtlarına şu anda ulaşılamıyor. Tekrar dene.");
     return QString();
 }
@@ -42,6 +44,8 @@ QString plain_upper(const QString &text) {
 }  // namespace
 
 RankedClient::RankedClient(QObject *parent) : QuickMatchClient(nullptr, parent) {}
+
+RankedClient::RankedClient(const CosmeticCatalog *skins, QObject *parent) : QuickMatchClient(skins, parent) {}
 
 bool RankedClient::valid_standing(const QVariant &value) {
     const std::optional<QVariantMap> standing = Strict::map(value);
@@ -107,11 +111,13 @@ bool RankedClient::available() const {
     return bound_transport && bound_transport->is_authenticated && bound_transport->ranked_available;
 }
 
-bool RankedClient::join(int, const QString &, const QString &) {
+bool RankedClient::join(int, const QString &, const QString &skin) {
     if (active() || awaiting_room()) return false;
+    if (_refused_for_other_queue()) return false;
     ranked_room = false;
     standing_before = own_standing;
-    return _request({{"type", JOIN}});
+    const QString disk = catalog ? catalog->disk(skin) : (skin.isEmpty() ? QStringLiteral("plain") : skin);
+    return _request({{"type", JOIN}, {"disk_skin", disk}});
 }
 
 bool RankedClient::cancel() {

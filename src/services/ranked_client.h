@@ -23,10 +23,12 @@ public:
     static constexpr qint64 PLACEMENTS = 5;
 
     explicit RankedClient(QObject *parent = nullptr);
+    // With the catalogue the player's skin is normalised by, as the quick match does.
+    explicit RankedClient(const CosmeticCatalog *catalog, QObject *parent = nullptr);
 
     void bind(DedicatedTransport *provider) override;
     bool available() const override;
-    // The three arguments are not used: ranked play is 1v1 and the server knows the player.
+    // Ranked play is 1v1 and the server knows the player's name: only the skin goes, normalised by the catalogue.
     bool join(int size, const QString &player_name, const QString &skin) override;
     bool cancel() override;
     bool accept() override;

@@ -92,8 +92,10 @@ class VoiceBackend;
 //
 // Its operations are spread over files by concern: main_controller.cpp (start-up, status messages, page
 // switching, home, play and training pages, result page and training lobby, back routing and quit),
-// main_controller_match.cpp (match opening, the fixed-rate loop, match stop, completion record, practice) and
-// main_controller_settings.cpp (the settings record, the settings and touch-layout pages, in-match settings).
+// main_controller_match.cpp (match opening, the fixed-rate loop, match stop, completion record, practice),
+// main_controller_settings.cpp (the settings flow's pages and the in-match settings, forwarded to
+// `SettingsFlow`), and one file for each road of online play: the sections below name theirs (queues, online,
+// competition, recovery, party, nickname, profile, account, rooms, voice, social, market, shelves, flows).
 //
 // The page on show is the router's (`pages()`): every page operation shows its page through it, under its
 // `Screen` and with the route the back key takes from it.

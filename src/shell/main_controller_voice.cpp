@@ -4,7 +4,9 @@
 
 #include "shell/main_controller.h"
 
+#include "online/voice/eos_lobby_voice_room.h"
 #include "online/voice/eos_voice_service.h"
+#include "platform/online_services_binding.h"
 #include "platform/microphone_capture.h"
 #include "platform/rtc_audio.h"
 #include "shell/mixer_voice_playback.h"
@@ -29,6 +31,12 @@ void MainController::_wire_voice() {
         rtc_audio->set_playback(voice_playback.get());
     }
     voice = new EOSVoiceService(rtc_audio.get(), this);
+    // The server's lobby voice mode meets in lobbies of this device's online services, whose voice rooms go
+    // through the same real-time voice.
+    if (OnlineServicesBinding *binding = road->account_identity()->binding()) {
+        binding->set_rtc(rtc_audio.get());
+        voice->lobby_voice->binding = binding;
+    }
     // The user's own level for each participant, kept in the settings file.
     for (auto it = prefs.voice_levels.cbegin(); it != prefs.voice_levels.cend(); ++it) {
         voice->set_participant_level(it.key(), it.value().toDouble());

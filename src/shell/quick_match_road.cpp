@@ -25,8 +25,11 @@ DedicatedTransport &prepared_transport(DedicatedConnection &connection) {
 
 QuickMatchRoad::QuickMatchRoad(const RemoteMarket &market, const CosmeticCatalog &catalog, QObject *parent)
     : QObject(parent), connection(market), transport(prepared_transport(connection)), lobby(*connection.lobby),
-      queue(&catalog), identity(nullptr, new RoadIdentityBinding(this)) {
+      queue(&catalog), ranked(&catalog), identity(nullptr, new RoadIdentityBinding(this)) {
     lobby.setup(&transport);
+    // One search at a time on this device, as the server has it.
+    queue.other_queue = &ranked;
+    ranked.other_queue = &queue;
     queue.bind(&transport);
     connect(&transport, &DedicatedTransport::authenticated, this, [this](const QString &) {
         Log::event(QStringLiteral("online_admitted"), {});

@@ -14,10 +14,11 @@ using namespace kovrat::testing;
 
 class Device : public OnlineServicesBinding {
 public:
-    Device(OnlineServicesHub *hub, const QString &id) {
+    Device(OnlineServicesHub *hub, const QString &id, RtcAudio *audio) {
         user = id;
         platform_up = true;
         attach_hub(hub);
+        set_rtc(audio);
     }
 };
 
@@ -71,8 +72,10 @@ protected:
     }
 
     OnlineServicesHub hub;
-    Device own_device{&hub, OWN};
-    Device other_device{&hub, OTHER};
+    RtcAudio own_rtc;
+    RtcAudio other_rtc;
+    Device own_device{&hub, OWN, &own_rtc};
+    Device other_device{&hub, OTHER, &other_rtc};
     EOSLobbyVoiceRoom room;
 };
 
@@ -93,8 +96,12 @@ TEST_F(EOSLobbyVoiceRoomTest, TheOwnerCreatesPublishesAndInvites) {
     EXPECT_EQ(sent("voice_publish").size(), 1) << "and again every step";
     ASSERT_EQ(other_device.received_invitations()->size(), 1);
     EXPECT_EQ(other_device.received_invitations()->first().lobby.bucket, EOSLobbyVoiceRoom::BUCKET);
-    EXPECT_FALSE(room.room.isEmpty());
-    EXPECT_TRUE(room.participants.contains(OWN));
+    // The lobby's voice room opens muted, and counts only once it is connected (the relay is not here).
+    ASSERT_TRUE(room.lobby->rtc_local_options());
+    EXPECT_TRUE(room.lobby->rtc_local_options()->local_audio_input_muted);
+    EXPECT_EQ(room.lobby->rtc_room_name(), QStringLiteral("kovrat-lobby-") + room.lobby->id());
+    EXPECT_TRUE(room.room.isEmpty());
+    EXPECT_TRUE(room.participants.isEmpty());
 }
 
 TEST_F(EOSLobbyVoiceRoomTest, AMemberJoinsOnlyTheMatchingInvitation) {
@@ -130,9 +137,9 @@ TEST_F(EOSLobbyVoiceRoomTest, AMemberJoinsOnlyTheMatchingInvitation) {
     ASSERT_TRUE(room.lobby);
     EXPECT_EQ(room.lobby->id(), voice_lobby->id());
     room.update();
-    EXPECT_EQ(room.room, QStringLiteral("kovrat-lobby-") + voice_lobby->id());
-    EXPECT_TRUE(room.participants.contains(OWN));
-    EXPECT_TRUE(room.participants.contains(OTHER));
+    ASSERT_TRUE(room.lobby->rtc_local_options()) << "joined with the voice service's local options";
+    EXPECT_TRUE(room.lobby->rtc_local_options()->local_audio_input_muted);
+    EXPECT_TRUE(room.room.isEmpty()) << "not connected to a relay here";
 }
 
 TEST_F(EOSLobbyVoiceRoomTest, LostCompletionsExpireInsteadOfBlockingVoice) {

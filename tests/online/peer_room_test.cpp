@@ -6,6 +6,9 @@
 #include "online/peer/eos_lobby_service.h"
 #include "online/peer/eos_transport.h"
 #include "online/peer/host_authority.h"
+#include "online/voice/eos_voice_service.h"
+#include "platform/online_lobby.h"
+#include "platform/rtc_audio.h"
 #include "platform/online_services_binding.h"
 #include "platform/online_services_hub.h"
 #include "protocol/message_keys.h"
@@ -128,6 +131,38 @@ TEST_F(PeerRoomTest, GuestsAreAdmittedOnceAndSeeOneRoom) {
     EXPECT_EQ(row.value("name").toString(), QStringLiteral("Akşam maçı"));
     EXPECT_EQ(row.value("capacity").toInt(), 6);
     EXPECT_EQ(row.value("count").toInt(), 3);
+}
+
+// The voice service takes the peer lobby's voice room from the lobby the peer lobby service holds: the lobby
+// opens it muted with the service's local options, and the service waits for it to connect (no relay here). A
+// password room's lobby has no voice room.
+TEST_F(PeerRoomTest, ThePeerLobbysVoiceRoomOpensMutedAndIsTheVoiceSource) {
+    RtcAudio host_rtc, guest_rtc;
+    host().binding.set_rtc(&host_rtc);
+    guest(1).binding.set_rtc(&guest_rtc);
+    EOSVoiceService voice(&host_rtc);
+    voice.service = &host().service;
+    voice.update();
+    EXPECT_EQ(voice.status, EOSVoiceService::NO_ROOM_STATUS);
+    create();
+    join(guest(1));
+    frames(5, 400);
+    for (Device *device : {&host(), &guest(1)}) {
+        ASSERT_TRUE(device->service.held_lobby());
+        const std::optional<RtcLocalOptions> local = device->service.held_lobby()->rtc_local_options();
+        ASSERT_TRUE(local) << "the lobby's voice room opened with the voice service's local options";
+        EXPECT_TRUE(local->local_audio_input_muted);
+    }
+    voice.update();
+    EXPECT_EQ(voice.status, QStringLiteral("Ses sunucusu bağlantısı bekleniyor"));
+    EXPECT_TRUE(voice.room.isEmpty());
+
+    host().service.leave();
+    frames(2, 400);
+    create({{"name", "Şifreli"}, {"size", 2}, {"visibility", "password"}, {"password", "gizli"}});
+    voice.update();
+    EXPECT_EQ(voice.status, QStringLiteral("Bu odada ses kapalı"));
+    EXPECT_FALSE(host().service.held_lobby()->rtc_local_options());
 }
 
 TEST_F(PeerRoomTest, AdmissionRefusalsEndTheJoinWithTheirReason) {

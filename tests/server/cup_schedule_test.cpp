@@ -289,6 +289,63 @@ TEST_F(CupScheduleTest, RegistrationsOutliveARestartAndTheStateIsPerCaller) {
     EXPECT_TRUE(inbox[id_of(5)].isEmpty());
 }
 
+// A restart in the middle of a cup draws the same bracket and resumes it: the semi-final played and the one lost
+// by a no-show stay decided with their winners and score, and the final's check-in opens for the same two.
+TEST_F(CupScheduleTest, ARestartMidCupKeepsThePlayedResults) {
+    const QStringList players{id_of(1), id_of(2), id_of(3), id_of(4)};
+    for (const QString &player : players) request(player, "register", CUP);
+    at(OPEN + 60);
+    auto actor_of = [&](const QString &entry) {
+        for (const QString &player : players) {
+            if (event(player, CUP).value("own") == entry) return player;
+        }
+        return QString();
+    };
+    QVariantList round = matches(players[0]);
+    ASSERT_EQ(round.size(), 3);
+    const QString a = actor_of(round[0].toMap().value("red").toString());
+    const QString b = actor_of(round[0].toMap().value("blue").toString());
+    const QString c = actor_of(round[1].toMap().value("red").toString());
+    request(a, "checkin", CUP, round[0].toMap().value("id").toString());
+    request(b, "checkin", CUP, round[0].toMap().value("id").toString());
+    request(c, "checkin", CUP, round[1].toMap().value("id").toString());
+    play();
+    at(OPEN + 90);  // the second semi-final's other side never checked in
+    const QVariantList before = matches(a);
+    ASSERT_EQ(before[0].toMap().value("status"), "done");
+    ASSERT_EQ(before[1].toMap().value("reason"), "no_show");
+    ASSERT_EQ(before[2].toMap().value("status"), "checkin");
+
+    make();  // a new process on the same database, while the final waits for its check-in
+    at(OPEN + 95);
+    const QVariantList after = matches(a);
+    ASSERT_EQ(after.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        for (const char *key : {"id", "status", "red", "blue", "winner", "reason", "score"}) {
+            EXPECT_EQ(after[i].toMap().value(key), before[i].toMap().value(key)) << key;
+        }
+    }
+    EXPECT_EQ(after[2].toMap().value("red"), before[2].toMap().value("red"));
+    EXPECT_EQ(after[2].toMap().value("blue"), before[2].toMap().value("blue"));
+    EXPECT_EQ(after[2].toMap().value("status"), "checkin") << "the final's check-in opens again";
+    EXPECT_EQ(event(a, CUP).value("phase"), "live");
+
+    // The final is played on the resumed bracket to a champion, and that too outlives a restart.
+    const QString final_id = after[2].toMap().value("id").toString();
+    const QString finalist = actor_of(after[0].toMap().value("winner").toString());
+    request(finalist, "checkin", CUP, final_id);
+    request(c, "checkin", CUP, final_id);
+    ASSERT_EQ(matches(c)[2].toMap().value("status"), "running");
+    play();
+    const QString champion = event(c, CUP).value("champion").toString();
+    ASSERT_FALSE(champion.isEmpty());
+    make();
+    at(OPEN + 100);
+    EXPECT_EQ(event(c, CUP).value("phase"), "completed");
+    EXPECT_EQ(event(c, CUP).value("champion"), champion);
+}
+
 TEST(CupWeekTest, SundayCupsFollowTheTurkishCalendar) {
     RoomHub rooms([](const QString &, const QVariantMap &) {});
     qint64 wall = 1798880400;  // Saturday 2027-01-02 12:00 Turkish time

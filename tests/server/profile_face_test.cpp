@@ -166,6 +166,52 @@ TEST_P(ProfileFaceTest, DeletionRemovesEveryRowOfTheAccountAndNoOther) {
     EXPECT_EQ(rows_of(other), others_before);
 }
 
+// A deleted leader's clubs do not stay behind without a leader: a club with other members passes to the one who
+// joined first, and a club of the leader alone goes with its invitations, its name free again.
+TEST_P(ProfileFaceTest, DeletingALeaderHandsItsClubOnOrEndsIt) {
+    const QVariantMap own = profile();
+    const QString code = own.value("account_id").toString();
+    const QString second = profile(&second_key).value("account_id").toString();
+    const QString third(32, u'3');
+    AccountStore &store = server.account_face().store();
+    const auto club = [&](const QString &id, const QString &name) {
+        ASSERT_TRUE(store.run("INSERT INTO clubs (id, name, name_key, color, crest, leader, created_at) "
+                              "VALUES (?, ?, ?, 'red', 'star', ?, 1)",
+                              {id, name, name.toLower(), code}));
+    };
+    const auto member = [&](const QString &account, const QString &id, qint64 seq) {
+        ASSERT_TRUE(store.run("INSERT INTO club_members (account, club, joined_at, seq) VALUES (?, ?, 1, ?)",
+                              {account, id, seq}));
+    };
+    const QString shared(32, u'a'), alone(32, u'b');
+    club(shared, "Kartallar");
+    member(code, shared, 1);
+    member(third, shared, 3);
+    member(second, shared, 2);
+    club(alone, "Yalnizlar");
+    ASSERT_TRUE(store.run("INSERT INTO club_invites (club, account, expires_at) VALUES (?, ?, 9)", {alone, third}));
+    // Only one club may have an account as a member; the second club has its leader alone, and no member row.
+
+    const ServerReply deleted = call("DELETE", "/profile",
+                                     {{"account_id", code}, {"revision", own.value("revision")}, {"confirmation", "DELETE"}}, &key);
+    ASSERT_EQ(deleted.status, 200);
+    auto leader = store.run("SELECT leader FROM clubs WHERE id = ?", {shared});
+    ASSERT_TRUE(leader && leader->next());
+    EXPECT_EQ(leader->value(0).toString(), second) << "the member who joined first leads";
+    auto members = store.run("SELECT COUNT(*) FROM club_members WHERE club = ?", {shared});
+    ASSERT_TRUE(members && members->next());
+    EXPECT_EQ(members->value(0).toLongLong(), 2);
+    for (const char *statement : {"SELECT COUNT(*) FROM clubs WHERE id = ?", "SELECT COUNT(*) FROM club_invites WHERE club = ?",
+                                  "SELECT COUNT(*) FROM club_members WHERE club = ?"}) {
+        auto left = store.run(statement, {alone});
+        ASSERT_TRUE(left && left->next()) << statement;
+        EXPECT_EQ(left->value(0).toLongLong(), 0) << statement;
+    }
+    auto leaderless = store.run("SELECT COUNT(*) FROM clubs WHERE leader = ?", {code});
+    ASSERT_TRUE(leaderless && leaderless->next());
+    EXPECT_EQ(leaderless->value(0).toLongLong(), 0);
+}
+
 TEST_P(ProfileFaceTest, ALevelRewardShowsUntilSeen) {
     const QString code = profile().value("account_id").toString();
     // 100 points make level 2, 150 more level 3: 260 points are level 3 with 10 into it.

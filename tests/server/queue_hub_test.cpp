@@ -177,6 +177,15 @@ TEST_F(QueueHubTest, RefusedRequestsAnswerTheirCodes) {
     ASSERT_FALSE(rooms->room_of(CAN).isEmpty());
     join(CAN);
     EXPECT_EQ(error(CAN), "ACTOR_BUSY");
+
+    // A player searching in the ranked queue searches nowhere else until that search is cancelled: alone it is
+    // told to cancel first, and a party with it does not start.
+    queues->busy_elsewhere = [](const QString &actor) { return actor == BORA; };
+    join(BORA);
+    EXPECT_EQ(error(BORA), "CANCEL_FIRST");
+    EXPECT_FALSE(queues->active(BORA));
+    EXPECT_EQ(queues->join_group(id_of('9'), {{ANA, "Ana", "plain"}, {BORA, "Bora", "plain"}}, 2), "ACTOR_BUSY");
+    EXPECT_FALSE(queues->active(ANA));
 }
 
 TEST_F(QueueHubTest, LosingAPlayerEndsTheOfferForEverybody) {

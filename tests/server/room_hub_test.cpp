@@ -316,6 +316,35 @@ TEST_F(RoomHubTest, SeatedBotsPlayAsTheOfflineMatchDrivesThem) {
     EXPECT_EQ(running.match->ball, offline.ball);
 }
 
+// Each seated bot plays at the level its seat was given ("Kolay" to "Efsane"); one given none plays at the room's
+// usual level, and a level outside the four is refused without seating anybody.
+TEST_F(RoomHubTest, EachBotSeatPlaysAtItsOwnLevel) {
+    send(ADMIN, {{"type", "create"}, {"options", QVariantMap{{"size", 2}}}});
+    const QString room = hub.room_of(ADMIN);
+    struct Refused {
+        const char *what;
+        QVariant level;
+    };
+    for (const Refused &bad : {Refused{"four", 4}, Refused{"below zero", -1}, Refused{"a text", "3"},
+                               Refused{"a fraction", 1.5}}) {
+        send(ADMIN, {{"type", "add_bot"}, {"team", 1}, {"level", bad.level}});
+        EXPECT_EQ(last_error(ADMIN), "ACTION_REJECTED") << bad.what;
+    }
+    ASSERT_EQ(hub.room(room)->state.members.size(), 1) << "no bot was seated";
+    send(ADMIN, {{"type", "add_bot"}, {"team", 1}, {"level", 3}});
+    send(ADMIN, {{"type", "add_bot"}, {"team", 1}, {"level", 0}});
+    send(ADMIN, {{"type", "add_bot"}, {"team", 0}});
+    send(ADMIN, {{"type", "ready"}, {"ready", true}});
+    send(ADMIN, {{"type", "start"}});
+    const RoomHub::Room &running = *hub.room(room);
+    ASSERT_TRUE(running.match) << last_error(ADMIN).toStdString();
+    ASSERT_EQ(running.bots.size(), 3u);
+    QList<qint64> levels;
+    for (const auto &[id, bot] : running.bots) levels.append(bot.difficulty);
+    std::sort(levels.begin(), levels.end());
+    EXPECT_EQ(levels, (QList<qint64>{0, RoomHub::BOT_LEVEL, 3}));
+}
+
 // A room of three on red (ADMIN, GUEST, THIRD) and one on blue (OUTSIDER), its match running; GUEST's socket
 // goes at `dropped_at` ms. Everything each actor is sent lands in `inbox`.
 struct VoteRoom {

@@ -49,9 +49,22 @@ TEST(ServerOptionsTest, TheVoiceUrlIsOneAClientAccepts) {
     const ServerOptions given = ServerOptions::parse({"kovrat-server", "--voice-url", "wss://voice.example.org:443/rtc"});
     EXPECT_EQ(given.outcome, ServerOptions::Action::RUN);
     EXPECT_EQ(given.voice_url, "wss://voice.example.org:443/rtc");
+    // A server on this machine's test port can be named in its grants.
+    EXPECT_EQ(ServerOptions::parse({"kovrat-server", "--voice-url", "wss://127.0.0.1:38211/voice"}).outcome,
+              ServerOptions::Action::RUN);
     for (const char *bad : {"ws://voice.example.org", "wss://voice.example.org:8443", "wss://a@voice.example.org",
                             "https://voice.example.org/rtc?x=1", ""}) {
         EXPECT_EQ(ServerOptions::parse({"kovrat-server", "--voice-url", bad}).outcome, ServerOptions::Action::ERROR)
+            << bad;
+    }
+}
+
+TEST(ServerOptionsTest, TheVoiceModeIsDirectOrLobby) {
+    EXPECT_TRUE(ServerOptions::parse({"kovrat-server"}).voice_mode.isEmpty());
+    EXPECT_EQ(ServerOptions::parse({"kovrat-server", "--voice-mode", "lobby"}).voice_mode, "lobby");
+    EXPECT_EQ(ServerOptions::parse({"kovrat-server", "--voice-mode", "direct"}).voice_mode, "direct");
+    for (const char *bad : {"", "Lobby", "peer"}) {
+        EXPECT_EQ(ServerOptions::parse({"kovrat-server", "--voice-mode", bad}).outcome, ServerOptions::Action::ERROR)
             << bad;
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
 #include "protocol/dedicated_wire.h"
+#include "server/faces/room_face.h"
 #include "server/faces/socket_face.h"
 #include "server/game_server.h"
 #include "server/in_process_server_test.h"
@@ -289,6 +290,74 @@ TEST_F(VoiceFaceTest, LeavingTheRoomEndsTheRelaySocket) {
     bora->send({{"type", "leave"}});
     EXPECT_TRUE(QTest::qWaitFor([&] { return bora_relay.closed; }, 5000));
     EXPECT_EQ(bora_relay.close_code, VoiceRelay::CLOSE_POLICY);
+}
+
+}  // namespace
+}  // namespace kovrat::server
+
+namespace kovrat::server {
+namespace {
+
+class VoiceResetTest : public VoiceFaceTest {
+protected:
+    // The "voice_reset" messages the player got since the last look, by room.
+    QStringList resets(Player &player) {
+        QStringList rooms;
+        for (qsizetype i = 0; i < player.received.size();) {
+            if (player.received.at(i).value("type") == QVariant("voice_reset")) {
+                EXPECT_EQ(player.received.at(i).size(), 2) << "type and room only";
+                rooms.append(player.received.takeAt(i).value("room").toString());
+            } else {
+                ++i;
+            }
+        }
+        return rooms;
+    }
+    // Lets the server read what the players sent, then sweeps.
+    void sweep_after(Player &moved, const QString &type) {
+        ASSERT_FALSE(moved.next(type).isEmpty());
+        server.voice_face().sweep();
+        QTest::qWait(100);
+    }
+};
+
+TEST_F(VoiceResetTest, AGrantIsRevokedWhenItsHolderLeavesOrTheRoomStopsAllowingVoice) {
+    auto ana = connect("ana.pem");
+    auto bora = connect("bora.pem");
+    auto cem = connect("cem.pem");
+    const QString room = open_room(*ana, *bora);
+    cem->send({{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Cem"}, {"disk_skin", "nova"}});
+    ASSERT_EQ(cem->next("room").value("view").toMap().value("id").toString(), room);
+    const QString ana_token = ask(*ana, room, 1).value("token").toString();
+    ASSERT_EQ(ask(*bora, room, 1).value("type").toString(), "voice_grant");
+    ASSERT_FALSE(ana_token.isEmpty());
+    RelaySocket ana_relay(server.port());
+    ana_relay.join(VoiceFace::channel_of(room), ana->actor, ana_token);
+    ASSERT_TRUE(ana_relay.joined());
+
+    // Nothing changed: nobody is reset, and Cem, who never asked, is never told anything.
+    server.voice_face().sweep();
+    QTest::qWait(100);
+    EXPECT_TRUE(resets(*ana).isEmpty());
+    EXPECT_TRUE(resets(*bora).isEmpty());
+
+    bora->send({{"type", "leave"}});
+    sweep_after(*ana, "room");
+    EXPECT_EQ(resets(*bora), QStringList{room}) << "the leaver's grant is revoked";
+    EXPECT_TRUE(resets(*ana).isEmpty()) << "the others keep their voice room";
+
+    // The room's rules stop allowing voice (a matchmaking room without a party channel).
+    server.room_face().hub().room(room)->matchmaking = true;
+    server.voice_face().sweep();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !resets(*ana).isEmpty(); }, 5000));
+    EXPECT_TRUE(resets(*cem).isEmpty());
+    server.voice_face().relay().refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ana_relay.closed; }, 5000)) << "and its relay socket ends";
+    // Revoked once: a later sweep says nothing more.
+    server.voice_face().sweep();
+    QTest::qWait(100);
+    EXPECT_TRUE(resets(*ana).isEmpty());
+    EXPECT_EQ(ask(*ana, room, 2).value("type").toString(), "voice_error");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "../online/fake_server_socket.h"
 #include "../online/welcomed_transport.h"
 #include "core/base/monotonic_clock.h"
+#include "core/catalog/cosmetic_catalog.h"
+#include "core/catalog/remote_market.h"
 #include "online/server/dedicated_transport.h"
 #include "protocol/dedicated_wire.h"
 
@@ -180,6 +182,55 @@ TEST_F(RankedClientTest, MessageScriptTable) {
         EXPECT_EQ(!changed.isEmpty(), c.last_changed);
         EXPECT_TRUE(lost.isEmpty());
     }
+}
+
+// The ranked disc wears the player's skin, normalised by the catalogue as the quick match's is; and one search
+// runs at a time: while the quick match searches, a ranked join sends nothing and says to cancel first, and the
+// other way round.
+TEST_F(RankedClientTest, AJoinCarriesTheSkinAndWaitsForTheOtherQueue) {
+    const RemoteMarket market;
+    const CosmeticCatalog catalog(market);
+    RankedClient skinned(&catalog);
+    QuickMatchClient quick(&catalog);
+    transport.quick_match_available = true;  // this server has both queues
+    skinned.bind(&transport);
+    quick.bind(&transport);
+    skinned.other_queue = &quick;
+    quick.other_queue = &skinned;
+    sent();
+    const auto messages = [&] {
+        QList<QVariantMap> out;
+        for (const QByteArray &bytes : script->take_sent()) {
+            const QVariantMap message = DedicatedWire::decode(bytes);
+            if (message.value("type") != "ping") out.append(message);
+        }
+        return out;
+    };
+    struct Case {
+        const char *skin;
+        const char *sent;
+    };
+    for (const Case &c : {Case{"nova", "nova"}, Case{"no-such-skin", "plain"}, Case{"", "plain"}}) {
+        ASSERT_TRUE(skinned.join(1, "Ana", c.skin)) << c.skin;
+        const QList<QVariantMap> out = messages();
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(out.first(), (QVariantMap{{"type", "ranked_join"}, {"disk_skin", c.sent}})) << c.skin;
+        arrive(ranked("searching"));
+        EXPECT_FALSE(quick.join(1, "Ana", "nova")) << "the ranked search holds the player";
+        EXPECT_EQ(quick.note(), QuickMatchClient::CANCEL_FIRST_NOTE);
+        EXPECT_TRUE(messages().isEmpty());
+        ASSERT_TRUE(skinned.cancel());
+        arrive(ranked("idle"));
+        messages();
+    }
+    ASSERT_TRUE(quick.join(2, "Ana", "nova"));
+    EXPECT_EQ(messages().first().value("type"), "queue_join");
+    EXPECT_FALSE(skinned.join(1, "Ana", "nova")) << "a pending quick match join holds the player too";
+    EXPECT_EQ(skinned.description(), QuickMatchClient::CANCEL_FIRST_NOTE);
+    EXPECT_TRUE(messages().isEmpty());
+    // The server's own refusal reads the same.
+    arrive(ranked("idle", {{"code", "CANCEL_FIRST"}}));
+    EXPECT_EQ(skinned.description(), QuickMatchClient::CANCEL_FIRST_NOTE);
 }
 
 TEST_F(RankedClientTest, ADeclineIsACancelThatTakesTheOfferAwayAtOnce) {

@@ -9,6 +9,7 @@
 #include "core/catalog/cosmetic_catalog.h"
 #include "online/identity/eos_identity.h"
 #include "online/peer/eos_transport.h"
+#include "online/voice/eos_voice_service.h"
 #include "platform/online_lobby.h"
 #include "platform/online_services_binding.h"
 #include "protocol/message_keys.h"
@@ -102,7 +103,7 @@ void EOSLobbyService::create(const QVariantMap &options) {
     lobby_settings.voice = visibility != QLatin1String("password");
     lobby_settings.host_migration = true;
     lobby_settings.invite_only = visibility == QLatin1String("private");
-    std::unique_ptr<OnlineLobby> made = _binding()->create_lobby(lobby_settings);
+    std::unique_ptr<OnlineLobby> made = _binding()->create_lobby(lobby_settings, EOSVoiceService::local_options());
     if (!made) {
         emit failed(QStringLiteral("EOS oda oluşturulamadı."));
         return;
@@ -143,7 +144,7 @@ void EOSLobbyService::join(const QString &room_id, const QString &password) {
         return;
     }
     _binding()->set_presence(false);
-    std::unique_ptr<OnlineLobby> joined = _binding()->join_lobby(room_id);
+    std::unique_ptr<OnlineLobby> joined = _binding()->join_lobby(room_id, EOSVoiceService::local_options());
     if (!joined) {
         emit failed(QStringLiteral("Katılım reddedildi: oda dolu, kapanmış veya erişim yok."));
         return;
@@ -164,7 +165,7 @@ void EOSLobbyService::receive_invite() {
             continue;
         }
         _binding()->set_presence(false);
-        std::unique_ptr<OnlineLobby> joined = _binding()->join_lobby(invitation.lobby.id);
+        std::unique_ptr<OnlineLobby> joined = _binding()->join_lobby(invitation.lobby.id, EOSVoiceService::local_options());
         if (joined) {
             _begin_admission(std::move(joined), QString());
             return;
@@ -303,7 +304,7 @@ void EOSLobbyService::_rejoin_step(qint64 now) {
     if (lobby || now < rejoin_next || !_binding()) return;
     const qint64 generation = session_generation;
     _binding()->set_presence(false);
-    std::unique_ptr<OnlineLobby> joined = _binding()->join_lobby(rejoin_lobby_id);
+    std::unique_ptr<OnlineLobby> joined = _binding()->join_lobby(rejoin_lobby_id, EOSVoiceService::local_options());
     Log::event(QStringLiteral("provider_rejoin_result"),
                {{QStringLiteral("result"), OnlineServicesBinding::result_name(_binding()->last_join_result())}});
     if (generation != session_generation || !resuming) {

@@ -78,6 +78,8 @@ public:
     QString local_actor() const;
     bool is_host() const;
     bool holds_lobby() const { return lobby != nullptr; }
+    // The held lobby's handle (its voice room among the rest); null without one.
+    const OnlineLobby *held_lobby() const { return lobby.get(); }
     // The room record while this device hosts; null otherwise.
     const RoomState *room() const { return state ? &*state : nullptr; }
     // The last valid transfer record.

@@ -5,6 +5,7 @@
 #include "online/server/dedicated_transport.h"
 #include "online/voice/eos_direct_rtc.h"
 #include "online/voice/voice_policy.h"
+#include "protocol/voice_url.h"
 
 #include <QRegularExpression>
 
@@ -34,8 +35,6 @@ DedicatedVoiceRoom::~DedicatedVoiceRoom() = default;
 
 bool DedicatedVoiceRoom::valid_grant(const QVariantMap &data, const QString &actor) {
     static const QRegularExpression CHANNEL(QStringLiteral("^kovrat-[A-Za-z0-9_-]*$"));
-    static const QRegularExpression URL(
-        QStringLiteral("^(https|wss)://[A-Za-z0-9.-]+(:443)?(/[A-Za-z0-9/_.-]*)?$"));
     const QVariant grant_actor = data.value(QStringLiteral("actor"));
     const QVariant channel = data.value(QStringLiteral("channel"));
     const QVariant token = data.value(QStringLiteral("token"));
@@ -49,7 +48,7 @@ bool DedicatedVoiceRoom::valid_grant(const QVariantMap &data, const QString &act
     const QString url_text = url.toString();
     return !actor.isEmpty() && grant_actor.toString() == actor && channel_text.size() <= 96 &&
            CHANNEL.match(channel_text).hasMatch() && token_size >= 16 && token_size <= 4096 &&
-           url_text.size() <= 512 && URL.match(url_text).hasMatch();
+           VoiceUrl::valid(url_text);
 }
 
 bool DedicatedVoiceRoom::_accepted() const {

@@ -3,6 +3,7 @@
 #include "core/base/monotonic_clock.h"
 #include "online/server/dedicated_lobby_service.h"
 #include "online/server/dedicated_transport.h"
+#include "online/voice/eos_voice_service.h"
 #include "online/voice/voice_policy.h"
 #include "platform/online_lobby.h"
 #include "platform/online_services_binding.h"
@@ -22,10 +23,6 @@ const QString SERVER = QStringLiteral("@server");
 bool hex32(const QVariant &value) {
     static const QRegularExpression FORM(QStringLiteral("^[0-9a-f]{32}$"));
     return value.typeId() == QMetaType::QString && FORM.match(value.toString()).hasMatch();
-}
-
-QString rtc_room_of(const OnlineLobby &lobby) {
-    return QStringLiteral("kovrat-lobby-") + lobby.id();
 }
 
 }  // namespace
@@ -221,11 +218,14 @@ void EOSLobbyVoiceRoom::update() {
             stop();
             return;
         }
-        room = lobby->voice_room() ? rtc_room_of(*lobby) : QString();
+        // The voice room counts once it is connected, and its participants are the lobby's members in it.
+        room = lobby->rtc_connected() ? lobby->rtc_room_name() : QString();
         participants.clear();
         talking.clear();
-        if (lobby->voice_room()) {
-            for (const QString &member : lobby->member_ids()) participants.insert(member, true);
+        for (const QString &member : lobby->member_ids()) {
+            if (!lobby->in_rtc_room(member)) continue;
+            participants.insert(member, true);
+            if (lobby->rtc_talking(member)) talking.insert(member, true);
         }
         if (_own_actor() == lobby_owner && now >= retry_at) {
             publish();
@@ -257,7 +257,7 @@ void EOSLobbyVoiceRoom::update() {
         settings.join_by_id = false;
         settings.host_migration = false;
         settings.voice = true;
-        std::unique_ptr<OnlineLobby> made = binding->create_lobby(settings);
+        std::unique_ptr<OnlineLobby> made = binding->create_lobby(settings, EOSVoiceService::local_options());
         const int result = made ? OnlineServicesBinding::SUCCESS : OnlineServicesBinding::INVALID_PARAMETERS;
         const QString id = made ? made->id() : QString();
         if (made) handles[key] = std::move(made);
@@ -321,7 +321,7 @@ void EOSLobbyVoiceRoom::_queried(const QString &, const QVariantMap &data) {
         }
         const QString join_key = begin(QStringLiteral("join"));
         calls[join_key].lobby_id = details.id;
-        std::unique_ptr<OnlineLobby> joined = binding->join_lobby(details.id);
+        std::unique_ptr<OnlineLobby> joined = binding->join_lobby(details.id, EOSVoiceService::local_options());
         const int result = joined ? OnlineServicesBinding::SUCCESS : binding->last_join_result();
         if (joined) handles[join_key] = std::move(joined);
         QTimer::singleShot(0, this, [this, join_key, result, id = details.id] {

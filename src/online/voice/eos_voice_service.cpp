@@ -4,12 +4,14 @@
 #include "core/base/monotonic_clock.h"
 #include "core/sim/match_simulation.h"
 #include "online/net/i_lobby_service.h"
+#include "online/peer/eos_lobby_service.h"
 #include "online/server/dedicated_lobby_service.h"
 #include "online/server/dedicated_transport.h"
 #include "online/voice/dedicated_voice_room.h"
 #include "online/voice/eos_lobby_voice_room.h"
 #include "online/voice/voice_policy.h"
 #include "platform/online_services_binding.h"
+#include "platform/online_lobby.h"
 #include "platform/rtc_audio.h"
 
 #include <QPointF>
@@ -205,7 +207,21 @@ bool EOSVoiceService::_lobby_mode() const {
 }
 
 EOSVoiceService::PeerRoom EOSVoiceService::_peer() const {
-    return peer_room ? peer_room() : PeerRoom{};
+    if (peer_room) return peer_room();
+    PeerRoom peer;
+    const auto *lobbies = qobject_cast<const EOSLobbyService *>(service.data());
+    const OnlineLobby *lobby = lobbies ? lobbies->held_lobby() : nullptr;
+    if (!lobby || !lobby->joined()) return peer;
+    peer.has_lobby = true;
+    peer.has_rtc_room = lobby->voice_room();
+    peer.connected = lobby->rtc_connected();
+    peer.rtc_room = lobby->rtc_room_name();
+    for (const QString &member : lobby->member_ids()) {
+        if (!lobby->in_rtc_room(member)) continue;
+        peer.in_room.insert(member);
+        if (lobby->rtc_talking(member)) peer.talking.insert(member);
+    }
+    return peer;
 }
 
 QString EOSVoiceService::_next_room() const {
@@ -305,6 +321,9 @@ void EOSVoiceService::_request(const QString &key, const QVariant &value, qint64
 
 QString EOSVoiceService::_listener() const {
     if (direct->enabled && direct->transport) return direct->transport->actor;
+    if (peer_actor.isEmpty()) {
+        if (const auto *lobbies = qobject_cast<const EOSLobbyService *>(service.data())) return lobbies->local_actor();
+    }
     return peer_actor;
 }
 

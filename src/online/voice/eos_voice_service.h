@@ -83,9 +83,11 @@ public:
     void update();
 
     bool enabled = true;
+    // The peer lobby service (an EOSLobbyService): its held lobby's voice room is the peer source.
     QPointer<ILobbyService> service;
-    QString peer_actor;                    // the peer identity's actor id
-    std::function<PeerRoom()> peer_room;   // the peer lobby's voice room; none: no lobby
+    QString peer_actor;                    // the peer identity's actor id; "": the peer lobby service's own
+    // In place of the peer lobby service's lobby, for a caller whose peer lobby is elsewhere; none: the lobby.
+    std::function<PeerRoom()> peer_room;
     DedicatedVoiceRoom *direct = nullptr;
     EOSLobbyVoiceRoom *lobby_voice = nullptr;
     const MatchSimulation *simulation = nullptr;
