@@ -28,7 +28,7 @@ QStringList RankedLadder::message_types() { return {JOIN, CANCEL, READY, POLL, S
 
 void RankedLadder::receive(const QString &actor, const QVariantMap &data) {
     const QString type = data.value(MessageKeys::TYPE).toString();
-    if (type == JOIN) return _join(actor, data);
+    if (type == JOIN) return _join(actor);
     if (type == CANCEL) return _cancel(actor);
     if (type == READY) return _ready(actor, data);
     if (type == POLL) return _send_state(actor);
@@ -76,7 +76,7 @@ bool RankedLadder::active(const QString &actor) const {
     return room != assigned.cend() && rooms.room_of(actor) == room.value();
 }
 
-void RankedLadder::_join(const QString &actor, const QVariantMap &message) {
+void RankedLadder::_join(const QString &actor) {
     if (_search_of(actor) >= 0 || !_offer_of(actor).isEmpty() || !_assigned_room(actor).isEmpty()) return _send_state(actor);
     if (!rooms.room_of(actor).isEmpty()) return _send_state(actor, QStringLiteral("ACTOR_BUSY"));
     if (busy_elsewhere && busy_elsewhere(actor)) return _send_state(actor, QStringLiteral("CANCEL_FIRST"));
@@ -87,10 +87,7 @@ void RankedLadder::_join(const QString &actor, const QVariantMap &message) {
     Search search;
     search.actor = actor;
     search.name = player.name.isEmpty() ? QStringLiteral("Oyuncu") : player.name;
-    // The skin the player asks for; the room keeps it only when the market it serves knows it.
-    const QVariant skin = message.value(MessageKeys::DISK_SKIN);
-    search.skin = skin.typeId() == QMetaType::QString && skin.toString().size() <= MAX_SKIN ? skin.toString()
-                                                                                            : player.skin;
+    search.skin = player.skin;
     search.marks = player.marks;
     search.since_ms = now_ms;
     _insert(search);

@@ -24,9 +24,7 @@ namespace kovrat::server {
 // Every answer is {"type": "ranked_state", "state": "idle" | "searching" | "ready_check" | "assigned", ...}:
 // "wait_ms" while searching; "offer", "accepted", "remaining_ms", "total" 2 and "accepted_count" in the ready
 // check; "standing" on idle answers when it can be read; "code" when a request was refused. The actor is
-// always the socket's admitted one; time comes in through advance_to(). "ranked_join" may carry the player's
-// "disk_skin"; the ranked room judges it by the market it serves, as it judges a quick match's ("plain" when
-// none or unknown).
+// always the socket's admitted one; time comes in through advance_to().
 class RankedLadder : public QObject {
     Q_OBJECT
 
@@ -44,7 +42,6 @@ public:
     static constexpr qint64 MAX_OFFER_MS = 15000;
     static constexpr qint64 MAX_WAIT_MS = 28800000;
     static constexpr int MAX_SEARCHES = 50000;
-    static constexpr int MAX_SKIN = 64;
 
     enum class Access { OPEN, ACCOUNT_REQUIRED, UNAVAILABLE };
     struct Player {
@@ -102,7 +99,7 @@ private:
         qint64 until_ms = 0;
     };
 
-    void _join(const QString &actor, const QVariantMap &message);
+    void _join(const QString &actor);
     void _cancel(const QString &actor);
     void _ready(const QString &actor, const QVariantMap &message);
     void _pair();

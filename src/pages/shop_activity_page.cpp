@@ -11,10 +11,13 @@
 #include "market/mission_progress_view.h"
 #include "pages/shop_shelves.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kovrat {
@@ -252,6 +255,50 @@ QStringList ShopActivityPage::chest_odds_rows(const QVariantMap &offer) {
     return rows;
 }
 
+QMessageBox *ShopActivityPage::show_chest_odds(const QVariantMap &offer, QWidget *parent) {
+    static constexpr QSize SIZE(390, 220);
+    auto *dialog = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("SANDIK ORANLARI"), QString(), QMessageBox::Ok, parent);
+    dialog->setObjectName(QStringLiteral("ChestOddsDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    AppStyle::dialog(dialog);
+    auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("ChestOddsRows"));
+    auto *list = new QVBoxLayout(rows);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    const QStringList lines = chest_odds_rows(offer);
+    // The rename card's chance, when the chest holds one, leads in gold.
+    const bool card_first = number(offer, "rename_card_per_mille") > 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto *label = new QLabel(lines[i]);
+        label->setObjectName(QStringLiteral("ChestOddsRow"));
+        label->setTextFormat(Qt::PlainText);
+        WidgetLook::set_text(label, i == 0 && card_first ? BoutiqueStyle::GOLD : BoutiqueStyle::TEXT, 16);
+        list->addWidget(label);
+    }
+    list->addStretch(1);
+    // A message box sizes itself to its content; the lines sit in a scrolling column whose size sets the
+    // dialog's, so many tiers scroll inside the same box.
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setObjectName(QStringLiteral("ChestOddsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(rows);
+    scroll->setFixedSize(SIZE / 2);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout())) grid->addWidget(scroll, 0, 0, 1, grid->columnCount());
+    dialog->show();
+    for (int pass = 0; pass < 2 && dialog->size() != SIZE; ++pass) {
+        scroll->setFixedSize((scroll->size() + SIZE - dialog->size()).expandedTo(QSize(1, 1)));
+        QCoreApplication::sendPostedEvents(dialog, QEvent::LayoutRequest);
+    }
+    if (QWidget *window = parent ? parent->window() : nullptr) {
+        dialog->move(window->mapToGlobal(window->rect().center()) - QPoint(dialog->width() / 2, dialog->height() / 2));
+    }
+    return dialog;
+}
+
 void ShopActivityPage::_render_chests(const QVariantMap &reply) {
     const QString won = reply.value("won").toString();
     const qsizetype colon = won.indexOf(u':');
@@ -325,13 +372,19 @@ void ShopActivityPage::_render_chests(const QVariantMap &reply) {
                     [this, title, operation, retail, offer] { emit buy_requested(title, operation, retail, offer); });
             actions->addWidget(buy, 1);
         }
+        // The odds sit behind a button: owned chests only when they may hold a rename card, chests on sale
+        // while anything is left to win.
+        if ((owned && offer.contains("rename_card_per_mille")) || (!owned && total > 0)) {
+            auto *odds = new QPushButton(QStringLiteral("ⓘ"));
+            odds->setObjectName(QStringLiteral("ChestOdds"));
+            odds->setToolTip(QStringLiteral("Sandık oranları"));
+            odds->setMinimumSize(48, 48);
+            BoutiqueStyle::apply(odds);
+            connect(odds, &QPushButton::clicked, this, [odds, offer] { show_chest_odds(offer, odds); });
+            actions->addWidget(odds);
+        }
         card->addLayout(actions);
         if (kind == u"chest_daily" && owned) line(card, QStringLiteral("Disk, bonus veya kozmetik"), 15, BoutiqueStyle::MUTED);
-        if ((owned && offer.contains("rename_card_per_mille")) || (!owned && total > 0)) {
-            for (const QString &row : chest_odds_rows(offer)) {
-                line(card, row, 14, BoutiqueStyle::MUTED)->setObjectName(QStringLiteral("ChestOddsRow"));
-            }
-        }
     }
 }
 

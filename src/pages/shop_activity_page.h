@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 class QGridLayout;
+class QMessageBox;
 class QVBoxLayout;
 class QWidget;
 
@@ -37,6 +38,8 @@ public:
     static QString tab_label(const QString &tab);
     // The odds lines of a chest offer, in order.
     static QStringList chest_odds_rows(const QVariantMap &offer);
+    // The odds of an offer in a dialog over `parent`, freed when it closes.
+    static QMessageBox *show_chest_odds(const QVariantMap &offer, QWidget *parent);
     static QString shop_price_label(const QVariantMap &prices);
     // The offer of one shop product in a reply: its prices, both balances, the dual-currency mode and the
     // catalogue revision to quote.

@@ -111,13 +111,13 @@ bool RankedClient::available() const {
     return bound_transport && bound_transport->is_authenticated && bound_transport->ranked_available;
 }
 
-bool RankedClient::join(int, const QString &, const QString &skin) {
+// The ranked join names nothing: the size is always 1v1, and the ladder seats the disc as it admitted the player.
+bool RankedClient::join(int, const QString &, const QString &) {
     if (active() || awaiting_room()) return false;
     if (_refused_for_other_queue()) return false;
     ranked_room = false;
     standing_before = own_standing;
-    const QString disk = catalog ? catalog->disk(skin) : (skin.isEmpty() ? QStringLiteral("plain") : skin);
-    return _request({{"type", JOIN}, {"disk_skin", disk}});
+    return _request({{"type", JOIN}});
 }
 
 bool RankedClient::cancel() {

@@ -319,6 +319,13 @@ public:
     // The shelves' buttons of an activity page (main_controller_shelves.cpp): boosts and rename cards to buy,
     // bonus cards to switch, an owned rename card to use.
     void wire_shop_shelves(ShopActivityPage *page);
+    // The guide chest (main_controller_shelves.cpp), earned by finishing the guided tutorial and kept pending in
+    // the settings file's onboarding section until the server grants it: a silent claim for `owner` unless one
+    // is under way, there is no connect token or no chest waits for that account; whether one waits; and what
+    // a reply to a claim (silent or from the inventory tab) records.
+    void claim_guide_chest(const QString &owner);
+    bool guide_chest_pending(const QString &owner) const;
+    void note_guide_reward(const QVariantMap &reply, const QString &owner);
 
     // Voice controls (main_controller_rooms.cpp): the lobby's voice block and the two toggles that it and the
     // match HUD share.
@@ -557,6 +564,7 @@ public:
     QString activity_tab = QStringLiteral("missions");
     QVariantMap chest_attempt;  // {tab, account, request}: the confirmed shop operation until it is answered
     QPointer<ShopActivityPage> activity_page;
+    bool guide_reward_in_flight = false;  // a silent guide-chest claim is out
     // Makes the hidden stage the market renders its thumbnails in (none: the tiles keep their flat drawings).
     std::function<std::unique_ptr<ThumbnailStage>(QWidget *parent)> market_stage_factory;
 

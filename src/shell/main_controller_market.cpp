@@ -82,9 +82,10 @@ QString MainController::current_account() {
 }
 
 void MainController::refresh_wallet() {
-    if (market_purchase_dialog && market_purchase_dialog->isVisible()) return;
     const QString account = current_account();
     if (account.isEmpty() || !road) return;
+    claim_guide_chest(account);
+    if (market_purchase_dialog && market_purchase_dialog->isVisible()) return;
     CoinWallet *client = wallet_client();
     if (client->send(server_url, road->account_identity(), account) && market_screen && router.screen() == Screen::MARKET) {
         market_screen->set_wallet(client->state, true);
@@ -341,6 +342,8 @@ void MainController::shop_activity_page(const QString &tab, bool from_home) {
     QVariantMap body{{"activity", true}};
     if (chest_attempt.value("tab").toString() == tab && chest_attempt.value("account").toString() == owner) {
         body = chest_attempt.value("request").toMap();
+    } else if (tab == u"inventory" && guide_chest_pending(owner)) {
+        body = {{"guide_reward", true}};
     }
     request_shop_activity(body, owner, true);
 }
@@ -363,6 +366,7 @@ void MainController::request_shop_activity(const QVariantMap &payload, const QSt
     connect(request, &HttpRequest::finished, this,
             [this, request, payload, owner, present, page, page_screen, tab, operation](const HttpReply &reply) {
                 request->deleteLater();
+                if (!present) guide_reward_in_flight = false;
                 if (present && (!page || router.page() != page || router.screen() != page_screen || !page->isVisible())) return;
                 if (current_account() != owner) return;
                 const std::optional<QVariantMap> parsed = reply.json_object();
@@ -381,6 +385,7 @@ void MainController::request_shop_activity(const QVariantMap &payload, const QSt
                     return;
                 }
                 const QVariantMap state = *valid;
+                if (payload.contains("guide_reward")) note_guide_reward(state, owner);
                 if (state.contains("rename_cards") && server_profile()) {
                     server_profile()->profile.insert(QStringLiteral("rename_cards"), state.value("rename_cards").toLongLong());
                 }
@@ -392,7 +397,10 @@ void MainController::request_shop_activity(const QVariantMap &payload, const QSt
             });
     if (!request->post(QUrl(server_url + QStringLiteral("/shop")), shop_body(payload), options)) {
         request->deleteLater();
-        if (!present) return;
+        if (!present) {
+            guide_reward_in_flight = false;
+            return;
+        }
         message(QStringLiteral("Bağlantı kurulamadı."));
         return;
     }

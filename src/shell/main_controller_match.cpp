@@ -587,7 +587,7 @@ void MainController::_show_drill_markers() {
 // The end of the guided tutorial queues its reward chest for this device's owner ("" without a server account)
 // unless that owner's chest was claimed already or another owner's is waiting.
 void MainController::_tutorial_finished() {
-    const QString owner;
+    const QString owner = current_account();
     const QString onboarding = QString::fromLatin1(SettingsFile::ONBOARDING);
     bool queued = false;
     const bool saved = settings_file.update([&](ConfigDocument &cfg) {
@@ -606,6 +606,7 @@ void MainController::_tutorial_finished() {
     menu();
     if (saved && queued) {
         message(QStringLiteral("Rehber tamamlandı. Sandığın Envanter’de."));
+        claim_guide_chest(owner);
     }
 }
 

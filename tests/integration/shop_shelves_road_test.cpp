@@ -3,7 +3,10 @@
 // finishes the daily win mission and pays the boosted coins; and a skin bought on the market worn in a room,
 // judged by the room hub over the socket.
 #include "core/catalog/remote_market.h"
+#include "core/base/config_document.h"
+#include "core/records/profile_store.h"
 #include "engine/loop/frame_loop.h"
+#include "market/inventory_card.h"
 #include "market/mission_progress_view.h"
 #include "market/visual_review_dialog.h"
 #include "pages/profile_name_dialog.h"
@@ -12,6 +15,7 @@
 #include "services/server_profile.h"
 #include "market/market_screen.h"
 #include "shell/main_controller.h"
+#include "shell/match_hud.h"
 #include "shell/quick_match_road.h"
 #include "shell/screen_print.h"
 #include "support/headless_server_client.h"
@@ -77,6 +81,17 @@ protected:
     }
     bool sql(const QString &statement, const QVariantList &values = {}, QVariant *first = nullptr) {
         return kovrat::testing::server_sql(server.database_file(), QStringLiteral("shelves-test"), statement, values, first);
+    }
+    ConfigDocument stored() const {
+        ConfigDocument cfg;
+        ProfileStore::load_cfg(cfg, path("settings.cfg"));
+        return cfg;
+    }
+    QVariant onboarding(const char *key) const { return stored().value("onboarding", QString::fromLatin1(key)); }
+    qint64 guide_grants() {
+        QVariant count;
+        EXPECT_TRUE(sql("SELECT COUNT(*) FROM shop_guide_rewards WHERE account = ?", {controller->current_account()}, &count));
+        return count.toLongLong();
     }
     qint64 column(const char *name) {
         QVariant value;
@@ -165,6 +180,54 @@ TEST_F(ShopShelvesRoadTest, ARenameCardBoughtOnItsShelfIsSpentInTheNameDialog) {
     EXPECT_EQ(controller->screen(), Screen::MARKET_ACTIVITY);
     EXPECT_EQ(controller->activity_tab, "profile_cards");
     EXPECT_TRUE(until([&] { return node<QPushButton>("BuyRenameCard") != nullptr; }));
+}
+
+TEST_F(ShopShelvesRoadTest, TheTutorialsChestIsClaimedOnceForTheAccountThatFinishedIt) {
+    ASSERT_NO_FATAL_FAILURE(start_controller(folder.filePath("device.key")));
+    const QString account = controller->current_account();
+    controller->start_practice(true);
+    ASSERT_TRUE(controller->guided_training && controller->hud);
+    emit controller->hud->tutorial_finished();
+    EXPECT_EQ(controller->screen(), Screen::MENU);
+    EXPECT_EQ(controller->pages().status()->text(), u"Rehber tamamlandı. Sandığın Envanter’de.");
+    EXPECT_EQ(onboarding("chest_account"), QVariant(account)) << "queued for the signed-in account";
+    // Claimed at once, without a page.
+    ASSERT_TRUE(until([&] { return onboarding("chest_pending") == QVariant(false); }));
+    EXPECT_FALSE(controller->guide_reward_in_flight);
+    EXPECT_EQ(onboarding("chest_claimed_account"), QVariant(account));
+    EXPECT_EQ(guide_grants(), 1);
+    auto *chest = open_tab<InventoryCard>("inventory", "ChestCard_chest");
+    ASSERT_TRUE(chest);
+    EXPECT_EQ(chest->subtitle_label->text(), u"1 sandık");
+
+    // The same account finishing the tutorial again earns nothing more.
+    controller->start_practice(true);
+    emit controller->hud->tutorial_finished();
+    EXPECT_EQ(onboarding("chest_pending"), QVariant(false));
+    EXPECT_FALSE(controller->guide_reward_in_flight);
+    EXPECT_NE(controller->pages().status()->text(), u"Rehber tamamlandı. Sandığın Envanter’de.");
+}
+
+TEST_F(ShopShelvesRoadTest, AChestEarnedBeforeSigningInIsClaimedByTheFirstAccount) {
+    // The tutorial finished offline: the chest waits for whichever account comes first.
+    ConfigDocument cfg;
+    cfg.set_value("onboarding", "chest_pending", true);
+    cfg.set_value("onboarding", "chest_account", QString());
+    ASSERT_EQ(ProfileStore::save(cfg, path("settings.cfg")), ConfigDocument::Error::OK);
+    // Signing in refreshes the wallet, which claims it.
+    ASSERT_NO_FATAL_FAILURE(start_controller(folder.filePath("device.key")));
+    ASSERT_TRUE(until([&] { return onboarding("chest_pending") == QVariant(false); }));
+    EXPECT_EQ(onboarding("chest_claimed_account"), QVariant(controller->current_account()));
+    EXPECT_EQ(guide_grants(), 1);
+
+    // A chest that comes to wait again (the file put back by hand) is claimed by opening the inventory, and the
+    // server grants the account no second one.
+    ASSERT_TRUE(controller->settings_file.update([](ConfigDocument &doc) { doc.set_value("onboarding", "chest_pending", true); }));
+    auto *chest = open_tab<InventoryCard>("inventory", "ChestCard_chest");
+    ASSERT_TRUE(chest);
+    EXPECT_EQ(chest->subtitle_label->text(), u"1 sandık");
+    EXPECT_EQ(onboarding("chest_pending"), QVariant(false));
+    EXPECT_EQ(guide_grants(), 1);
 }
 
 TEST_F(ShopShelvesRoadTest, AServerMatchFinishesTheWinMissionAndPaysTheActiveBoost) {

@@ -2,10 +2,20 @@
 // page draws from it.
 #include "pages/shop_activity_page.h"
 #include "pages/shop_activity_reply.h"
+#include "core/catalog/remote_market.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace kovrat {
 namespace {
@@ -143,6 +153,55 @@ TEST(ShopActivityPageTest, PriceLabelsAndRetail) {
     legacy.remove("extra_prices");
     EXPECT_EQ(ShopActivityPage::shop_options(legacy, "rename_card", 40, true).value("prices").toMap(),
               (QVariantMap{{"hearts", 40}}));
+}
+
+// The odds are not on the card: a chest card has an "ⓘ" button exactly when it has odds to show, and the
+// button opens them in a dialog that is freed when it closes.
+TEST(ShopActivityPageTest, ChestOddsOpenBehindTheirButton) {
+    RemoteMarket market;
+    struct Case {
+        const char *what;
+        const char *tab;
+        std::function<void(QVariantMap &)> change;
+        bool button;
+    };
+    const std::vector<Case> cases{
+        {"on sale with prizes left", "chest", [](QVariantMap &) {}, true},
+        {"on sale, nothing left to win", "chest", [](QVariantMap &o) { o.insert("total_weight", 0); }, false},
+        {"owned, may hold a rename card", "inventory", [](QVariantMap &) {}, true},
+        {"owned, no rename card", "inventory", [](QVariantMap &o) { o.remove("rename_card_per_mille"); }, false},
+    };
+    for (const Case &c : cases) {
+        QVariantMap changed = offer();
+        c.change(changed);
+        QVariantMap value = reply();
+        value.insert("chest", changed);
+        value.insert("chest_offers", QVariantList{changed});
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        ShopActivityPage page(market, column, QString::fromLatin1(c.tab), false);
+        page.render(value);
+        ASSERT_TRUE(window.findChild<QWidget *>("ChestCard_chest")) << c.what;
+        EXPECT_TRUE(window.findChildren<QLabel *>("ChestOddsRow").isEmpty()) << c.what << ": no odds on the card itself";
+        auto *button = window.findChild<QPushButton *>("ChestOdds");
+        ASSERT_EQ(button != nullptr, c.button) << c.what;
+        if (!button) continue;
+        EXPECT_EQ(button->text(), u"ⓘ");
+        EXPECT_EQ(button->toolTip(), u"Sandık oranları");
+
+        window.show();
+        button->click();
+        QPointer<QMessageBox> dialog = window.findChild<QMessageBox *>("ChestOddsDialog");
+        ASSERT_TRUE(dialog) << c.what;
+        EXPECT_EQ(dialog->windowTitle(), u"SANDIK ORANLARI");
+        EXPECT_EQ(dialog->size(), QSize(390, 220));
+        QStringList shown;
+        for (QLabel *row : dialog->findChildren<QLabel *>("ChestOddsRow")) shown << row->text();
+        EXPECT_EQ(shown, ShopActivityPage::chest_odds_rows(changed)) << c.what;
+        dialog->button(QMessageBox::Ok)->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(dialog) << c.what << ": freed once confirmed";
+    }
 }
 
 }  // namespace

@@ -127,22 +127,6 @@ TEST_F(RankedLadderTest, APairAcceptsPlaysItsRankedRoomAndIsRecordedOnce) {
     EXPECT_EQ(state(ANA).value("state"), "searching") << "after the match the player may search again";
 }
 
-// A ranked disc wears the skin its player asked for, judged by the room's market like a quick match's: one the
-// market does not know is "plain".
-TEST_F(RankedLadderTest, EachRankedDiscWearsItsPlayersKnownSkin) {
-    send(ANA, "ranked_join", {{"disk_skin", "nova"}});
-    send(BORA, "ranked_join", {{"disk_skin", "no-such-skin"}});
-    advance(20);
-    const QString id = state(ANA).value("offer").toString();
-    ready(ANA, id);
-    ready(BORA, id);
-    const RoomHub::Room *room = rooms->room(rooms->room_of(ANA));
-    ASSERT_NE(room, nullptr);
-    const QVariantMap members = RoomHub::view_of(*room).value("members").toMap();
-    EXPECT_EQ(members.value(ANA).toMap().value("disk_skin"), "nova");
-    EXPECT_EQ(members.value(BORA).toMap().value("disk_skin"), "plain");
-}
-
 // One player searches in one queue at a time: while the quick match holds the player, a ranked search is refused
 // with CANCEL_FIRST and nothing is queued.
 TEST_F(RankedLadderTest, ASearchElsewhereRefusesARankedSearch) {

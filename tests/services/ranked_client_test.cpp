@@ -184,10 +184,9 @@ TEST_F(RankedClientTest, MessageScriptTable) {
     }
 }
 
-// The ranked disc wears the player's skin, normalised by the catalogue as the quick match's is; and one search
-// runs at a time: while the quick match searches, a ranked join sends nothing and says to cancel first, and the
+// The ranked join carries none of its arguments, whatever skin the player wears; and one search runs at a time: while the quick match searches, a ranked join sends nothing and says to cancel first, and the
 // other way round.
-TEST_F(RankedClientTest, AJoinCarriesTheSkinAndWaitsForTheOtherQueue) {
+TEST_F(RankedClientTest, AJoinCarriesNoSkinAndWaitsForTheOtherQueue) {
     const RemoteMarket market;
     const CosmeticCatalog catalog(market);
     RankedClient skinned(&catalog);
@@ -208,13 +207,12 @@ TEST_F(RankedClientTest, AJoinCarriesTheSkinAndWaitsForTheOtherQueue) {
     };
     struct Case {
         const char *skin;
-        const char *sent;
     };
-    for (const Case &c : {Case{"nova", "nova"}, Case{"no-such-skin", "plain"}, Case{"", "plain"}}) {
+    for (const Case &c : {Case{"nova"}, Case{"no-such-skin"}, Case{""}}) {
         ASSERT_TRUE(skinned.join(1, "Ana", c.skin)) << c.skin;
         const QList<QVariantMap> out = messages();
         ASSERT_EQ(out.size(), 1);
-        EXPECT_EQ(out.first(), (QVariantMap{{"type", "ranked_join"}, {"disk_skin", c.sent}})) << c.skin;
+        EXPECT_EQ(out.first(), (QVariantMap{{"type", "ranked_join"}})) << c.skin;
         arrive(ranked("searching"));
         EXPECT_FALSE(quick.join(1, "Ana", "nova")) << "the ranked search holds the player";
         EXPECT_EQ(quick.note(), QuickMatchClient::CANCEL_FIRST_NOTE);

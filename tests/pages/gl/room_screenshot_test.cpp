@@ -1,6 +1,6 @@
 // The room browser, a private room's lobby and the friends page in a real window under the virtual display,
-// against the real server: each picture is kept beside the test executable (artifacts/rooms) and checked at a
-// few pixels.
+// against the real server, where other players keep a few rooms open: each picture is kept beside the test
+// executable (artifacts/rooms) and checked at a few pixels.
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
 #include "kit/ui/ui_motion.h"
@@ -9,6 +9,7 @@
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
+#include "support/headless_server_client.h"
 #include "support/screenshot.h"
 #include "support/server_process.h"
 #include "support/shell_phone.h"
@@ -22,6 +23,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace kovrat {
 namespace {
@@ -51,18 +56,34 @@ protected:
     }
     void TearDown() override {
         controller.reset();
+        hosts.clear();
         UiMotion::reduced = false;
         TempDataDir::TearDown();
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
-        return kovrat::testing::frames_until({&loop}, done, limit_ms, 5);
+        return kovrat::testing::frames_until([&] {
+            for (const auto &host : hosts) host->update();
+            loop.run_frame();
+        }, done, limit_ms, 5);
     }
     QPoint top_edge(QWidget *node) const {
         QWidget *panel = panel_of(node);
         return panel ? panel->mapTo(controller.get(), QPoint(panel->width() / 2, 0)) : QPoint();
     }
 
+    // Another player's open room, held by a headless client of its own.
+    void host_room(const QVariantMap &options) {
+        auto host = std::make_unique<kovrat::testing::HeadlessServerClient>();
+        ASSERT_TRUE(host->connect_to(server));
+        kovrat::testing::HeadlessServerClient *own = host.get();
+        hosts.push_back(std::move(host));
+        ASSERT_TRUE(until([&] { return own->transport.is_authenticated; }));
+        own->lobby.create(options);
+        ASSERT_TRUE(until([&] { return own->lobby.accepted; })) << own->failures.join(", ").toStdString();
+    }
+
     kovrat::testing::ServerProcess server;
+    std::vector<std::unique_ptr<kovrat::testing::HeadlessServerClient>> hosts;
     QTemporaryDir folder;
     RemoteMarket market;
     FrameLoop loop;
@@ -106,15 +127,51 @@ TEST_F(RoomScreenshotTest, RoomBrowserLobbyAndFriendsAreDrawn) {
     controller->confirm_leave_room();
     controller->findChild<QPushButton *>("PageConfirmationYes")->click();
     ASSERT_TRUE(until([&] { return controller->screen() == Screen::ROOMS; }));
-    controller->findChild<QPushButton *>("RoomRefresh")->click();
+    // Other players keep rooms open: the browser lists them as rows.
+    ASSERT_NO_FATAL_FAILURE(host_room({{"name", "Akşam Maçı"}, {"size", 2}, {"seconds", 180}}));
+    ASSERT_NO_FATAL_FAILURE(host_room({{"name", "Hızlı Tur"}, {"size", 1}, {"seconds", 120}, {"goals", 3}}));
+    ASSERT_NO_FATAL_FAILURE(
+        host_room({{"name", "Kulüp Antrenmanı"}, {"size", 3}, {"seconds", 300}, {"visibility", "password"}, {"password", "kale2027"}}));
+    const auto names = [&] {
+        QStringList shown;
+        for (auto *label : controller->pages().page()->findChildren<QLabel *>("RoomCardName")) shown << label->text();
+        shown.sort();
+        return shown;
+    };
+    const QStringList expected{QStringLiteral("Akşam Maçı"), QStringLiteral("Hızlı Tur"), QStringLiteral("Kulüp Antrenmanı")};
+    const auto listed = [&] {
+        const QStringList shown = names();
+        return std::all_of(expected.begin(), expected.end(), [&](const QString &name) { return shown.contains(name); });
+    };
+    ASSERT_TRUE(until([&] {
+        if (listed()) return true;
+        if (auto *refresh = controller->pages().page()->findChild<QPushButton *>("RoomRefresh"); refresh && refresh->isEnabled()) {
+            refresh->click();
+        }
+        until([] { return false; }, 150);
+        return listed();
+    }, 9000)) << names().join(", ").toStdString();
     until([] { return false; }, 300);
     const QImage rooms = shoot(*controller, QStringLiteral("rooms"));
-    QWidget *create = controller->pages().page()->findChild<QWidget *>("RoomCreateOpen");
+    page = controller->pages().page();
+    QWidget *create = page->findChild<QWidget *>("RoomCreateOpen");
     ASSERT_TRUE(create);
     const QPoint middle = create->mapTo(controller.get(), QPoint(create->width() / 2, create->height() / 2));
     EXPECT_NE(rooms.pixelColor(middle), rooms.pixelColor(QPoint(2, 2))) << "the create button stands out";
-    EXPECT_TRUE(controller->pages().page()->findChild<QWidget *>("RoomListEmpty") ||
-                !controller->pages().page()->findChildren<QWidget *>("RoomCard").isEmpty());
+    EXPECT_FALSE(page->findChild<QWidget *>("RoomListEmpty"));
+    const QList<QWidget *> cards = page->findChildren<QWidget *>("RoomCard");
+    ASSERT_GE(cards.size(), 3);
+    for (QWidget *card : cards) {
+        ASSERT_TRUE(card->isVisible());
+        // Each row in the window is drawn on its own plate, apart from the page behind it.
+        const QPoint inside = card->mapTo(controller.get(), QPoint(4, card->height() / 2));
+        if (rooms.rect().contains(inside)) {
+            EXPECT_NE(rooms.pixelColor(inside), rooms.pixelColor(QPoint(2, 2))) << "a row stands out from the page";
+        }
+        auto *join = card->findChild<QWidget *>("RoomCardJoin");
+        ASSERT_TRUE(join);
+        EXPECT_TRUE(join->isVisible());
+    }
 }
 
 }  // namespace
