@@ -191,7 +191,11 @@ Outcome GameServer::start(const Settings &settings) {
     for (ServerRoute &route : profile->routes() + shop->routes() + email->routes() + google->routes() +
                                  terms->routes() + cards->routes() + matches->routes() + diagnostics->routes() +
                                  clubs->routes()) {
+        // The store's kept statements are finished on both sides of a request: one that a socket message left
+        // half read would hold a read lock into the request's transaction, and while the database worker waits
+        // to commit SQLite refuses that transaction at once instead of waiting.
         route.handler = [this, handler = std::move(route.handler)](const ServerRequest &request) {
+            accounts->store().release();
             ServerReply reply = handler(request);
             accounts->store().release();
             return reply;

@@ -1,24 +1,12 @@
-#include "core/catalog/remote_market.h"
-#include "online/server/dedicated_lobby_service.h"
-#include "online/server/dedicated_transport.h"
 #include "online/voice/dedicated_voice_room.h"
 #include "online/voice/eos_lobby_voice_room.h"
-#include "online/voice/eos_voice_service.h"
-#include "platform/connect_token.h"
-#include "platform/device_key.h"
 #include "platform/online_lobby.h"
 #include "platform/online_services_binding.h"
 #include "platform/online_services_hub.h"
-#include "platform/rtc_audio.h"
-#include "platform/tone_capture.h"
-#include "support/admission.h"
-#include "support/server_process.h"
+#include "support/voice_player.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QElapsedTimer>
+#include <QList>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,54 +31,20 @@ public:
 };
 
 // One headless player of the real server in its lobby voice mode.
-struct Client {
-    QTemporaryDir folder;
-    DeviceKey key;
-    DedicatedTransport transport;
-    RemoteMarket market;
-    DedicatedLobbyService lobby{market};
-    ToneCapture tone;
-    RtcAudio rtc;
+struct Client : kovrat::testing::VoicePlayer {
     Device device;
-    EOSVoiceService voice{&rtc};
-    QList<QVariantMap> packets;
 
     Client(double frequency, OnlineServicesHub *hub)
-        : tone(frequency, 0.5), device((folder.filePath("device.key")), hub, &rtc) {
-        key.load_or_create(folder.filePath("device.key"));
-        lobby.setup(&transport);
-        rtc.set_capture(&tone);
+        : VoicePlayer(frequency), device(folder.filePath("device.key"), hub, &rtc) {
         voice.lobby_voice->binding = &device;
-        QObject::connect(&transport, &ITransport::packet_received,
-                         [this](const QString &, const QVariantMap &data) { packets.append(data); });
     }
-    QString actor() const { return DeviceKey::actor_of(key.public_der()); }
-    bool connect_to(const ServerProcess &server) {
-        rtc.set_relay_origin(server.origin());
-        const QString ticket = kovrat::testing::admission_ticket(
-            server.origin(), ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()));
-        return transport.connect_server(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port()), ticket) ==
-               NetError::OK;
-    }
-    void update() {
-        transport.update();
-        lobby.update();
-        voice.update();
-    }
-    QString voice_room() const { return voice.room; }
 };
 
 class LobbyVoiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.start({"--voice-mode", "lobby"})) << server.output().toStdString();
-        for (Client *c : clients()) ASSERT_TRUE(c->connect_to(server));
-        ASSERT_TRUE(until([&] {
-            for (Client *c : clients()) {
-                if (!c->transport.is_authenticated) return false;
-            }
-            return true;
-        }));
+        ASSERT_NO_FATAL_FAILURE(kovrat::testing::admit_players(clients(), server, 20000));
         for (Client *c : clients()) {
             ASSERT_EQ(c->transport.voice_mode, "lobby");
             c->voice.bind_dedicated(&c->lobby);
@@ -98,14 +52,7 @@ protected:
     }
     QList<Client *> clients() { return {&ana, &bora, &cem}; }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 20000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            for (Client *c : clients()) c->update();
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::run_players_until(clients(), done, limit_ms);
     }
     QString room() const { return ana.lobby.view.value("id").toString(); }
     void open_room() {
@@ -114,12 +61,7 @@ protected:
         bora.lobby.join(room());
         ASSERT_TRUE(until([&] { return bora.lobby.accepted; }));
     }
-    void talk(Client &c) {
-        ASSERT_TRUE(until([&] { return !c.voice_room().isEmpty(); })) << c.voice.status.toStdString();
-        ASSERT_EQ(c.voice.set_scope("all"), NetError::OK);
-        c.voice.toggle_microphone();
-        ASSERT_TRUE(until([&] { return c.voice.microphone_active; })) << c.voice.status.toStdString();
-    }
+    void talk(Client &c) { kovrat::testing::start_talking(clients(), c, 20000); }
 
     OnlineServicesHub hub;
     ServerProcess server;

@@ -1,102 +1,35 @@
-#include "core/catalog/remote_market.h"
-#include "online/server/dedicated_lobby_service.h"
-#include "online/server/dedicated_transport.h"
 #include "online/voice/dedicated_voice_room.h"
-#include "online/voice/eos_voice_service.h"
-#include "platform/connect_token.h"
-#include "platform/device_key.h"
-#include "platform/rtc_audio.h"
-#include "platform/tone_capture.h"
-#include "support/admission.h"
-#include "support/server_process.h"
+#include "support/voice_player.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <QList>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 namespace kovrat {
 namespace {
 
 using kovrat::testing::ServerProcess;
-
-// One headless player of the real server with voice: socket transport, room service, the real-time voice
-// stand-in on the server's relay, and a synthetic tone in place of the microphone.
-struct Client {
-    QTemporaryDir folder;
-    DeviceKey key;
-    DedicatedTransport transport;
-    RemoteMarket market;
-    DedicatedLobbyService lobby{market};
-    ToneCapture tone;
-    RtcAudio rtc;
-    EOSVoiceService voice{&rtc};
-    QList<QVariantMap> packets;
-
-    explicit Client(double frequency) : tone(frequency, 0.5) {
-        key.load_or_create(folder.filePath("device.key"));
-        lobby.setup(&transport);
-        rtc.set_capture(&tone);
-        QObject::connect(&transport, &ITransport::packet_received,
-                         [this](const QString &, const QVariantMap &data) { packets.append(data); });
-    }
-    QString actor() const { return DeviceKey::actor_of(key.public_der()); }
-    bool connect_to(const ServerProcess &server) {
-        rtc.set_relay_origin(server.origin());
-        const QString ticket = kovrat::testing::admission_ticket(
-            server.origin(), ConnectToken::make(key, QDateTime::currentSecsSinceEpoch()));
-        return transport.connect_server(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port()), ticket) ==
-               NetError::OK;
-    }
-    void update() {
-        transport.update();
-        lobby.update();
-        voice.update();
-    }
-    QString voice_room() const { return voice.room; }
-};
+using Client = kovrat::testing::VoicePlayer;
 
 class VoiceRelayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.start()) << server.output().toStdString();
-        for (Client *c : clients()) ASSERT_TRUE(c->connect_to(server));
-        ASSERT_TRUE(until([&] {
-            for (Client *c : clients()) {
-                if (!c->transport.is_authenticated) return false;
-            }
-            return true;
-        }));
+        ASSERT_NO_FATAL_FAILURE(kovrat::testing::admit_players(clients(), server, 8000));
         for (Client *c : clients()) c->voice.bind_dedicated(&c->lobby);
     }
     QList<Client *> clients() { return {&ana, &bora, &cem, &dora}; }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < limit_ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            for (Client *c : clients()) c->update();
-            if (done()) return true;
-        }
-        return false;
+        return kovrat::testing::run_players_until(clients(), done, limit_ms);
     }
     QString room() const { return ana.lobby.view.value("id").toString(); }
     void enter_room(Client &c) {
         c.lobby.join(room());
         ASSERT_TRUE(until([&] { return c.lobby.accepted; }));
     }
-    // Joined to the voice room, listening to everyone, microphone on.
-    void talk(Client &c) {
-        ASSERT_TRUE(until([&] { return !c.voice_room().isEmpty(); })) << c.voice.status.toStdString();
-        ASSERT_EQ(c.voice.set_scope("all"), NetError::OK);
-        c.voice.toggle_microphone();
-        ASSERT_TRUE(until([&] { return c.voice.microphone_active; })) << c.voice.status.toStdString();
-    }
+    void talk(Client &c) { kovrat::testing::start_talking(clients(), c, 8000); }
 
     ServerProcess server;
     Client ana{440.0};
