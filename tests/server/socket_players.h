@@ -67,9 +67,12 @@ protected:
         raw->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
         EXPECT_TRUE(opened.wait(5000));
         raw->send({{"type", "hello"}, {"protocol", DedicatedWire::VERSION}, {"ticket", ticket}});
-        EXPECT_FALSE(raw->next("welcome").isEmpty());
+        welcome = raw->next("welcome");
+        EXPECT_FALSE(welcome.isEmpty());
         return player;
     }
+
+    QVariantMap welcome;  // the last admitted player's welcome
 };
 
 }  // namespace kovrat::server

@@ -5,6 +5,7 @@
 #include "server/faces/socket_face.h"
 #include "server/game_server.h"
 #include "server/in_process_server_test.h"
+#include "server/socket_players.h"
 #include "server/voice/voice_face.h"
 #include "server/voice/voice_grants.h"
 #include "server/voice/voice_relay.h"
@@ -51,31 +52,7 @@ TEST(VoiceGrantsTest, TokensHoldOnlyForTheirActorChannelAndLifetime) {
     for (const Case &c : refused) EXPECT_FALSE(grants.check(c.token, c.actor, c.channel, c.now)) << c.what;
 }
 
-// One player on the game socket, and its sockets on the voice relay.
-struct Player {
-    DeviceKey key;
-    QString actor;
-    std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
-    QList<QVariantMap> received;
-
-    void send(const QVariantMap &message) { socket->sendBinaryMessage(DedicatedWire::encode(message)); }
-    QVariantMap next(const QString &type, int ms = 5000) {
-        QVariantMap found;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (qsizetype i = 0; i < received.size(); ++i) {
-                    if (received.at(i).value("type") == QVariant(type)) {
-                        found = received.takeAt(i);
-                        return true;
-                    }
-                }
-                return false;
-            },
-            ms);
-        return found;
-    }
-};
-
+// A player's socket on the voice relay.
 struct RelaySocket {
     QWebSocket socket;
     QList<QJsonObject> texts;
@@ -113,34 +90,8 @@ struct RelaySocket {
     }
 };
 
-class VoiceFaceTest : public InProcessServerTest {
+class VoiceFaceTest : public SocketPlayersTest {
 protected:
-    std::unique_ptr<Player> connect(const QString &key_name) {
-        auto player = std::make_unique<Player>();
-        EXPECT_TRUE(player->key.load_or_create(folder.filePath(key_name)));
-        player->actor = DeviceKey::actor_of(player->key.public_der());
-        ServerRequest auth;
-        auth.method = "POST";
-        auth.path = QStringLiteral("/auth");
-        auth.headers.append(
-            {"Authorization",
-             "Bearer " + ConnectToken::make(player->key, QDateTime::currentSecsSinceEpoch()).toLatin1()});
-        const ServerReply reply = server.game_gate().answer(auth);
-        EXPECT_EQ(reply.status, 200);
-        const QString ticket = QJsonDocument::fromJson(reply.body).object().value("ticket").toString();
-        Player *raw = player.get();
-        QObject::connect(
-            raw->socket.get(), &QWebSocket::binaryMessageReceived, raw->socket.get(),
-            [raw](const QByteArray &bytes) { raw->received.append(DedicatedWire::decode_from_server(bytes, true)); });
-        QSignalSpy opened(raw->socket.get(), &QWebSocket::connected);
-        raw->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
-        EXPECT_TRUE(opened.wait(5000));
-        raw->send({{"type", "hello"}, {"protocol", DedicatedWire::VERSION}, {"ticket", ticket}});
-        welcome = raw->next("welcome");
-        EXPECT_FALSE(welcome.isEmpty());
-        return player;
-    }
-
     // Ana opens a public room and Bora joins it.
     QString open_room(Player &ana, Player &bora) {
         ana.send({{"type", "create"}, {"options", QVariantMap{{"visibility", "public"}, {"player_name", "Ana"}}}});
@@ -168,8 +119,6 @@ protected:
             5000);
         return answer;
     }
-
-    QVariantMap welcome;
 };
 
 TEST_F(VoiceFaceTest, MembersOfAVoiceRoomGetAGrantAndOthersAnError) {
