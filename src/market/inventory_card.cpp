@@ -52,11 +52,7 @@ InventoryCard::InventoryCard(QWidget *parent) : QWidget(parent) {
 void InventoryCard::configure(const QString &kind, const QString &title, const QString &subtitle, bool tall) {
     item_kind = kind;
     const QColor tone = accent(kind);
-    QColor edge = tone;
-    edge.setAlphaF(0.48f);
-    BoxStyle frame = BoutiqueStyle::plate(QColor(0x08, 0x14, 0x1f, 0xf0), edge);
-    frame.border_width = QMargins(1, 4, 1, 1);
-    WidgetLook::set_panel(this, frame);
+    WidgetLook::set_panel(this, BoutiqueStyle::accent_plate(tone, 0.48f));
 
     auto *column = new QVBoxLayout(this);
     column->setSpacing(6);

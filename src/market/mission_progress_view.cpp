@@ -75,11 +75,7 @@ QString MissionProgressView::task_text(const QString &metric) {
 void MissionProgressView::configure(const QString &kind, const QVariantList &missions, const QVariantMap &progress) {
     const bool daily = kind == u"daily";
     tone = daily ? BoutiqueStyle::CYAN : BoutiqueStyle::GOLD;
-    QColor edge = tone;
-    edge.setAlphaF(0.5f);
-    BoxStyle frame = BoutiqueStyle::plate(QColor(0x08, 0x14, 0x1f, 0xf0), edge);
-    frame.border_width = QMargins(1, 4, 1, 1);
-    WidgetLook::set_panel(this, frame);
+    WidgetLook::set_panel(this, BoutiqueStyle::accent_plate(tone, 0.5f));
     auto *column = new QVBoxLayout(this);
     column->setSpacing(10);
 

@@ -4,6 +4,7 @@
 #include "engine/loop/frame_loop.h"
 #include "kit/ui/game_notice.h"
 #include "online/server/dedicated_connection.h"
+#include "pages/server_result_card.h"
 #include "platform/phone_os.h"
 #include "services/internet_guard.h"
 #include "services/match_return_notice.h"
@@ -13,7 +14,6 @@
 
 #include <QDateTime>
 #include <QLabel>
-#include <QTimeZone>
 #include <QTimer>
 
 // Sections:
@@ -25,7 +25,6 @@ namespace kovrat {
 
 namespace {
 
-constexpr qint64 TURKISH_OFFSET_SECONDS = 3 * 3600;
 constexpr qsizetype SERVER_TEXT_LIMIT = 160;
 constexpr int LOSS_POPUP_LAYER = 109;
 
@@ -59,17 +58,8 @@ MatchReturnNotice *MainController::forfeit_notice() {
     return return_notice;
 }
 
-QString MainController::match_date(qint64 timestamp) {
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(timestamp + TURKISH_OFFSET_SECONDS, QTimeZone::utc());
-    const QDate day = at.date();
-    const QTime time = at.time();
-    return QStringLiteral("%1.%2.%3 · %4:%5 (TSİ)")
-        .arg(day.day(), 2, 10, QLatin1Char('0'))
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.year(), 4, 10, QLatin1Char('0'))
-        .arg(time.hour(), 2, 10, QLatin1Char('0'))
-        .arg(time.minute(), 2, 10, QLatin1Char('0'));
-}
+// The forfeit notice dates a match as the online history does.
+QString MainController::match_date(qint64 timestamp) { return ServerResultCard::match_date(timestamp); }
 
 void MainController::show_forfeit_notice() {
     if (router.screen() != Screen::MENU || application_paused || !return_notice || return_notice->result.isEmpty()) return;

@@ -56,6 +56,14 @@ BoxStyle BoutiqueStyle::plate(const QColor &fill, const QColor &edge) {
     return box;
 }
 
+BoxStyle BoutiqueStyle::accent_plate(const QColor &tone, float edge_alpha) {
+    QColor edge = tone;
+    edge.setAlphaF(edge_alpha);
+    BoxStyle box = plate(QColor(0x08, 0x14, 0x1f, 0xf0), edge);
+    box.border_width = QMargins(1, 4, 1, 1);
+    return box;
+}
+
 BoxStyle BoutiqueStyle::button_style(bool primary) {
     BoxStyle box;
     box.texture = QString::fromLatin1(primary ? PRIMARY_ART : SECONDARY_ART);

@@ -32,6 +32,8 @@ public:
     // A square box: 1 px border, no radius, no shadow, content margins 14 and 10.
     static BoxStyle plate(const QColor &fill = QColor(0x0a, 0x18, 0x24, 0xe8),
                           const QColor &edge = QColor(0x34, 0x43, 0x4e));
+    // The dark item plate of the shop's cards: a plate whose border takes `tone` at `edge_alpha`, 4 px thick on top.
+    static BoxStyle accent_plate(const QColor &tone, float edge_alpha);
     // The nine-patch button art, slice margins 14, content margins 18 and 10.
     static BoxStyle button_style(bool primary);
     static void apply(QAbstractButton *button, bool primary = false, bool quiet = false);
