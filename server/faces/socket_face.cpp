@@ -217,6 +217,10 @@ void SocketFace::end_actor(const QString &actor, const QString &code) {
     }
 }
 
+void SocketFace::close_all(int code, const QString &reason) {
+    for (QWebSocket *socket : clients.keys()) socket->close(QWebSocketProtocol::CloseCode(code), reason);
+}
+
 void SocketFace::_gone(QWebSocket *socket) {
     const auto found = clients.find(socket);
     if (found == clients.end()) return;
