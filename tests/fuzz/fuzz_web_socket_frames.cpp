@@ -5,6 +5,7 @@
 
 #include "server/net/web_socket_frames.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace kovrat;
