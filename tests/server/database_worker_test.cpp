@@ -202,6 +202,40 @@ TEST_F(DatabaseWorkerTest, HttpFacesWaitOnTheDiskNotTheMatch) {
     }
 }
 
+// A party's checks read the social records behind the social requests queued before them: a block stored just
+// before an invitation from the blocked player refuses it, though both wait on a held database, while pings
+// are answered meanwhile.
+TEST_F(DatabaseWorkerTest, APartyInvitationReadsTheBlockStoredJustBeforeIt) {
+    std::unique_ptr<Player> ana = connect("ana.pem");
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    ana->send({{"type", "social_request"}, {"target", bora->actor}, {"name", "Ana"}});
+    bora->next("social");
+    bora->send({{"type", "social_accept"}, {"target", ana->actor}, {"name", "Bora"}});
+    ASSERT_FALSE(ana->next("social").isEmpty());
+    ana->send({{"type", "party_create"}, {"skin", "plain"}});
+    ASSERT_FALSE(ana->next("party").isEmpty());
+    ana->received.clear();
+    bora->received.clear();
+
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("party-holder")));
+    bora->send({{"type", "social_block"}, {"target", ana->actor}, {"name", "Bora"}});
+    QTest::qWait(50);  // the block is on its way to the database before the invitation is sent
+    ana->send({{"type", "party_invite"}, {"target", bora->actor}});
+    QElapsedTimer held;
+    held.start();
+    ana->send({{"type", "ping"}, {"at", 9}});
+    EXPECT_FALSE(ana->next("pong").isEmpty()) << "answered while the database is held";
+    EXPECT_LT(held.elapsed(), 1000);
+    QTest::qWait(300);
+    EXPECT_EQ(count_of(*ana, "party_error"), 0) << "the invitation waits for the records";
+    free(holder);
+
+    EXPECT_EQ(ana->next("party_error").value("code").toString(), "PARTY_REJECTED");
+    QTest::qWait(200);
+    EXPECT_EQ(count_of(*bora, "party_invite"), 0);
+}
+
 // A match ends while the database is held: its record and rewards wait for the disk on the database worker,
 // while another room goes on stepping and sending its snapshots; once the database is free the record lands
 // where the result page reads it.
