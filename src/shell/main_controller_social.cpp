@@ -153,10 +153,7 @@ void MainController::friends_page() {
         // A search while the last one is on its way is dropped quietly.
         if (road) player_cards_client()->send(server_url, road->account_identity(), {{QStringLiteral("search"), name}});
     });
-    connect(page, &FriendsPage::share_requested, this, [this] {
-        share_pending = true;
-        if (road) road->lobby.action(QStringLiteral("share_invite"));
-    });
+    connect(page, &FriendsPage::share_requested, this, &MainController::share_room_invite);
     connect(page, &FriendsPage::card_requested, this, &MainController::open_player_card);
     connect(page, &FriendsPage::refresh_requested, this, [this] {
         if (road) road->lobby.social_action(QStringLiteral("get"));
