@@ -28,6 +28,8 @@
 #include <vector>
 
 class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -614,6 +616,9 @@ private:
     void _profile_titles(ProfileScreen *page);
     void _profile_frames(ProfileScreen *page);
     void _profile_editor(ProfileScreen *page, const QVariantMap &account);
+    void _profile_picture(QHBoxLayout *columns, const QVariantMap &card);
+    QVBoxLayout *_profile_details(QHBoxLayout *columns, const QVariantMap &account);
+    void _profile_card_fields(QVBoxLayout *details, const QVariantMap &card);
     void _profile_account(ProfileScreen *page, const QVariantMap &account);
     void _email_completed(const QVariantMap &values);
     void _google_completed(const QVariantMap &values);

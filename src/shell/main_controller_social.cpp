@@ -1,5 +1,11 @@
-// Index: wiring and the social change · friends page and search · notifications (sync, toasts, page) ·
-// player cards, blocking and reporting.
+// The social pages: friends and player search, the notification inbox with its toasts and page, and player
+// cards with blocking and reporting, all from the server's social view.
+//
+// Sections:
+//   1. wiring and the social change
+//   2. friends page and player search
+//   3. notifications: sync, toasts, page
+//   4. player cards, blocking and reporting
 #include "core/base/data_folder.h"
 #include "core/base/strict.h"
 #include "market/notification_screen.h"
