@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -105,8 +106,11 @@ TEST(MarketScreenshotsTest, TheMarketAProductDetailAndTheChestScreenAreDrawn) {
     ASSERT_TRUE(equip);
     EXPECT_FALSE(equip->isEnabled());
     EXPECT_EQ(equip->text(), QStringLiteral("Aktif"));
-    const QRect equip_face(equip->mapTo(&screen, QPoint(0, 0)), equip->size());
-    EXPECT_GE(contrast(market, equip_face.adjusted(4, 4, -4, -4)), 3.0) << "the disabled button's label";
+    // Measured over the label's own box: on the wide button the letters are too few for the whole face.
+    const QFontMetrics metrics(equip->font());
+    QRect label_box(QPoint(0, 0), QSize(metrics.horizontalAdvance(equip->text()) + 8, metrics.height()));
+    label_box.moveCenter(equip->mapTo(&screen, equip->rect().center()));
+    EXPECT_GE(contrast(market, label_box), 3.0) << "the disabled button's label";
     // The category bar lies on the page's dark backdrop, not on a light strip: after the last tab and above
     // the first.
     const std::vector<QPushButton *> tabs{screen.findChild<QPushButton *>("MarketDisks"),
