@@ -49,6 +49,9 @@ class VisualReviewDialog;
 class ApplicationNotices;
 class EmailLink;
 class EOSIdentity;
+class EOSSetup;
+class ILobbyService;
+class ITransport;
 class GoogleLink;
 class PlayerCards;
 class ProfileScreen;
@@ -172,6 +175,24 @@ public:
     QPointer<QuickMatchPage> quick_view;
     // The road to the game server, made on first use and signed in at `server_url`.
     QuickMatchRoad *online_road();
+    // The way online (main_controller_connection.cpp): every online destination enters through
+    // `online_from_menu`, which selects the game server's lobby (`select_provider`) and, while the device has no
+    // online-services configuration of its own, shows the connection page, whose automatic setup fetches one from
+    // the game server and logs in. `lobby` and `transport` are the current lobby service and transport: none
+    // before the first selection, the game server's lobby after it, and its socket transport once the connection
+    // is ready.
+    static constexpr const char *LEAVE_ROOM_FIRST = "Bağlantıyı değiştirmeden önce odadan çıkın.";
+    static constexpr const char *SERVER_ADDRESS_NEEDED = "Ayarlar → Online bağlantı bölümünde sunucu adresini girin.";
+    static constexpr const char *SETUP_NOT_SAVED = "Online bağlantı kaydedilemedi. Yeniden dene.";
+    bool select_provider();
+    void connection_setup_page();
+    void begin_automatic_setup();
+    // The online setup client (made on first use).
+    EOSSetup *online_setup();
+    QPointer<ILobbyService> lobby;
+    QPointer<ITransport> transport;
+    bool warming_home_connection = false;  // the connection opens in the background from the home page
+
     // Ranked play and the cups (main_controller_competition.cpp): the ranked page, the queue the offer card and
     // its buttons serve (the ranked client while ranked is active, awaits its room or its page shows; else the
     // quick match client), the cup page with its panel, and the notice of a waiting cup check-in.
@@ -527,6 +548,7 @@ public:
     QuickMatchRoad *road = nullptr;
     static constexpr int VOICE_FRAME_MS = 16;
     EOSVoiceService *voice = nullptr;
+    EOSSetup *setup_client = nullptr;
     // The playback outlives the voice stand-in, whose rooms close their streams when it goes.
     std::unique_ptr<MixerVoicePlayback> voice_playback;
     std::unique_ptr<RtcAudio> rtc_audio;
@@ -603,8 +625,12 @@ private:
     void _wire_queue_lobby(QueueLobby *lobby);
     QueueLobby::Own _queue_own();
     void _online_room(const QVariantMap &view);
+    void _match_roster(const QVariantMap &view);
     void _online_admitted();
     QuickMatchRoad *_make_road();
+    void _wire_connection();
+    void _identity_failed(const QString &text);
+    void _connection_ready();
     void _start_online();
     void _leave_online_room();
     bool _room_held() const;
@@ -615,6 +641,7 @@ private:
     void _close_road();
     void _online_authenticated();
     void _profile_completed(const QVariantMap &values);
+    void _ask_for_username(const QVariantMap &account);
     void _open_terms();
     void _card_changed();
     void _rebuild_profile();
