@@ -33,6 +33,9 @@ EOSSetup *MainController::online_setup() {
     return setup_client;
 }
 
+ILobbyService *MainController::current_lobby() const { return lobby; }
+ITransport *MainController::current_transport() const { return transport; }
+
 // The single entry into every online destination, its gates in order: the required update, the name, the
 // lobby, the device's configuration, then the sign-in routing (at once when the identity is already signed in).
 void MainController::online_from_menu(const QString &destination) {

@@ -97,23 +97,23 @@ TEST_F(ConnectionPageTest, AMissingOrBrokenConfigurationIsSetUpFromTheServerOnTh
             file.write(c.stored);
         }
         Device device(server.origin());
-        EXPECT_EQ(device.controller->lobby, nullptr) << "no lobby before the first selection";
+        EXPECT_EQ(device.controller->current_lobby(), nullptr) << "no lobby before the first selection";
         device.controller->online_from_menu(QStringLiteral("quick"));
         ASSERT_EQ(device.controller->screen(), Screen::CONNECTION) << device.status().toStdString();
         EXPECT_TRUE(device.labels().contains(u"OYNA"));
         auto *page = device.controller->pages().page_as<ConnectionSetupPage>();
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->back_button()->text(), u"‹ Ana menü");
-        EXPECT_EQ(device.controller->lobby, &device.controller->road->lobby) << "the game server's lobby is selected";
-        EXPECT_EQ(device.controller->transport, nullptr) << "no socket yet";
+        EXPECT_EQ(device.controller->current_lobby(), &device.controller->existing_road()->lobby) << "the game server's lobby is selected";
+        EXPECT_EQ(device.controller->current_transport(), nullptr) << "no socket yet";
 
         // The setup begins once the frame is done; the stored configuration is the server's.
         ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::PROFILE; })) << device.status().toStdString();
-        EXPECT_TRUE(device.controller->road->configuration_ready());
+        EXPECT_TRUE(device.controller->existing_road()->configuration_ready());
         EXPECT_EQ(stored_values(), served_values());
-        EXPECT_EQ(device.controller->profile_tab, u"edit") << "a fresh guest picks a username first";
-        ASSERT_TRUE(until([&] { return device.controller->road->signed_in(); }));
-        EXPECT_EQ(device.controller->transport, &device.controller->road->transport);
+        EXPECT_EQ(device.controller->current_profile_tab(), u"edit") << "a fresh guest picks a username first";
+        ASSERT_TRUE(until([&] { return device.controller->existing_road()->signed_in(); }));
+        EXPECT_EQ(device.controller->current_transport(), &device.controller->existing_road()->transport);
 
         // Set up now: the next online entry goes straight on.
         device.controller->menu();
@@ -144,7 +144,7 @@ TEST_F(ConnectionPageTest, AFailedSetupShowsWhyAndThePageStaysUntilThePlayerLeav
         EXPECT_FALSE(device.setup_busy());
         EXPECT_EQ(device.controller->screen(), Screen::CONNECTION) << "the page stays";
         EXPECT_FALSE(QFile::exists(configuration_file()));
-        EXPECT_FALSE(device.controller->road->signed_in());
+        EXPECT_FALSE(device.controller->existing_road()->signed_in());
         device.controller->pages().page_as<ConnectionSetupPage>()->back_button()->click();
         EXPECT_EQ(device.controller->screen(), Screen::MENU);
     }
@@ -155,8 +155,8 @@ TEST_F(ConnectionPageTest, AFailedSetupShowsWhyAndThePageStaysUntilThePlayerLeav
     // The back key leaves as the button does; the next try on the game server's own origin gets through.
     device.controller->handle_back(false);
     EXPECT_EQ(device.controller->screen(), Screen::MENU);
-    EXPECT_FALSE(device.controller->exiting);
-    device.controller->server_url = server.origin();
+    EXPECT_FALSE(device.controller->is_exiting());
+    device.controller->set_server_url(server.origin());
     device.controller->online_from_menu(QStringLiteral("rooms"));
     ASSERT_EQ(device.controller->screen(), Screen::CONNECTION);
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::PROFILE; })) << device.status().toStdString();
@@ -170,8 +170,8 @@ TEST_F(ConnectionPageTest, ARefusedSelectionLeavesLobbyTransportAndPage) {
     device.controller->online_from_menu(QStringLiteral("quick"));
     EXPECT_EQ(device.controller->screen(), Screen::MENU);
     EXPECT_EQ(device.status(), QString::fromUtf8(MainController::SERVER_ADDRESS_NEEDED));
-    EXPECT_EQ(device.controller->lobby, nullptr);
-    EXPECT_EQ(device.controller->transport, nullptr);
+    EXPECT_EQ(device.controller->current_lobby(), nullptr);
+    EXPECT_EQ(device.controller->current_transport(), nullptr);
     EXPECT_FALSE(device.controller->online_setup()->busy);
     EXPECT_FALSE(QFile::exists(configuration_file()));
 }
@@ -183,7 +183,7 @@ TEST_F(ConnectionPageTest, AConfiguredDeviceGoesStraightOn) {
     Device device(server.origin());
     device.controller->online_from_menu(QStringLiteral("quick"));
     EXPECT_NE(device.controller->screen(), Screen::CONNECTION);
-    EXPECT_EQ(device.controller->road->device_identity().actor_id, device.controller->road->key_actor());
+    EXPECT_EQ(device.controller->existing_road()->device_identity().actor_id, device.controller->existing_road()->key_actor());
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::PROFILE; })) << device.status().toStdString();
     EXPECT_EQ(stored_values(), before) << "nothing fetched, nothing replaced";
 }

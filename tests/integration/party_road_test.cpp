@@ -62,14 +62,14 @@ TEST_F(PartyRoadTest, ThePartyTileFoundsAPartyAndAGroupedSearchStaysWithIt) {
     ASSERT_TRUE(until([&] { return device.button("PartyMode2") != nullptr; })) << "the server's party state arrived";
     PartyClient *client = device.controller->party_client();
     EXPECT_TRUE(client->grouped());
-    EXPECT_EQ(client->state().value("leader").toString(), device.controller->road->actor());
+    EXPECT_EQ(client->state().value("leader").toString(), device.controller->existing_road()->actor());
     EXPECT_FALSE(device.button("PartySearch")->isEnabled()) << "alone, even when ready";
 
     device.controller->quick_match_page();
     ASSERT_EQ(device.controller->screen(), Screen::QUICK_MATCH);
     EXPECT_FALSE(device.controller->quick_search(2));
     EXPECT_EQ(device.controller->screen(), Screen::PARTY) << "a grouped player searches with the party";
-    EXPECT_FALSE(device.controller->road->queue.requesting());
+    EXPECT_FALSE(device.controller->existing_road()->queue.requesting());
 
     EXPECT_EQ(device.controller->party_size(), 1) << "the home menu's party count";
     device.button("PartyLeave")->click();

@@ -45,8 +45,8 @@ inline bool store_online_configuration() {
 inline std::unique_ptr<MainController> start_controller(RemoteMarket &market, FrameLoop &loop, const QString &key_file,
                                                         const std::function<void(MainController &)> &prepare = {}) {
     auto controller = std::make_unique<MainController>(market, &loop);
-    controller->quit_handler = [] {};
-    controller->device_key_file = key_file;
+    controller->set_quit_handler([] {});
+    controller->set_device_key_file(key_file);
     if (prepare) prepare(*controller);
     controller->start_up({QStringLiteral("kovrat")});
     return controller;
@@ -65,7 +65,7 @@ inline void show_quietly(MainController &controller) {
 struct ShellPhone {
     explicit ShellPhone(const QString &origin = QString())
         : controller(start_controller(market, loop, folder.filePath("device.key"))) {
-        if (!origin.isEmpty()) controller->server_url = origin;
+        if (!origin.isEmpty()) controller->set_server_url(origin);
     }
     // The named node of the current page (null when there is none).
     template <typename T = QPushButton> T *node(const QString &name) const {
@@ -114,13 +114,13 @@ inline bool frames_until(std::initializer_list<FrameLoop *> loops, const std::fu
 template <typename Until>
 void pass_username_gate(MainController &controller, const QString &origin, const QString &entry, const QString &username,
                         const Until &until) {
-    controller.server_url = origin;
+    controller.set_server_url(origin);
     controller.online_from_menu(entry);
     ASSERT_TRUE(until([&] {
-        return controller.screen() == Screen::PROFILE && controller.profile_tab == u"edit" &&
+        return controller.screen() == Screen::PROFILE && controller.current_profile_tab() == u"edit" &&
                !controller.server_profile()->busy && !controller.player_cards()->busy;
     })) << entry.toStdString();
-    ASSERT_TRUE(accept_terms(origin, controller.road->connect_token()));
+    ASSERT_TRUE(accept_terms(origin, controller.existing_road()->connect_token()));
     controller.open_profile_name_dialog();
     auto *dialog = controller.findChild<ProfileNameDialog *>(QStringLiteral("ProfileNameDialog"));
     ASSERT_TRUE(dialog);

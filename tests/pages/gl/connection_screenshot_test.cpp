@@ -30,7 +30,7 @@ protected:
         UiMotion::reduced = true;
         ASSERT_TRUE(server.start()) << server.output().toStdString();
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), kovrat::testing::show_quietly);
-        controller->server_url = server.release_origin();
+        controller->set_server_url(server.release_origin());
     }
     void TearDown() override {
         controller.reset();
