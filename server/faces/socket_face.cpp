@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <vector>
+
 namespace kovrat::server {
 
 SocketFace::SocketFace(QHttpServer &http, AdmissionTickets &tickets, QObject *parent)
@@ -276,7 +278,10 @@ void SocketFace::end_actor(const QString &actor, const QString &code) {
 }
 
 void SocketFace::close_all(int code, const QString &reason) {
-    for (WebSocketConnection *socket : clients.keys()) socket->close(code, reason);
+    // Taken first: a close may end a connection, and so its entry, at once.
+    std::vector<WebSocketConnection *> open;
+    for (const auto &[socket, client] : clients) open.push_back(socket);
+    for (WebSocketConnection *socket : open) socket->close(code, reason);
 }
 
 void SocketFace::_gone(WebSocketConnection *socket) {
