@@ -77,12 +77,14 @@ QString GameServer::_location(const Settings &settings) {
     return QDir(QDir(settings.data_folder).absolutePath()).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME));
 }
 
-quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits) {
+quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits,
+                            HttpFront::Upgrade game_socket) {
     // The HTTP server reads every body whole before a route sees it, so the front judges sizes and deadlines
     // on the bytes as they arrive and hands the connection on at once.
     auto *front = new HttpFront(
         [&gate](const QByteArray &method, const QString &path) { return gate.body_limit(method, path); },
         [&gate](const QByteArray &method, const QString &path) { return gate.oversize(method, path); }, limits);
+    if (game_socket) front->take_upgrades(QStringLiteral("/ws"), std::move(game_socket));
     if (!front->listen(QHostAddress::LocalHost, port)) {
         delete front;
         return 0;
@@ -99,29 +101,16 @@ Result<QString> GameServer::issue_setup_code(const Settings &settings) {
     return code;
 }
 
-bool GameServer::add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts,
-                                QString *error) {
+Outcome GameServer::add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts) {
     ServerDatabase database;
-    if (const Outcome opened = _open_storage(database, settings); !opened) {
-        if (error) *error = opened.reason();
-        return false;
-    }
+    if (const Outcome opened = _open_storage(database, settings); !opened) return opened;
     AccountStore store(database.connection());
     const std::optional<AccountStore::Promo> existing = store.promo(code);
-    if (!existing) {
-        if (error) *error = QStringLiteral("the promo code cannot be read from the database");
-        return false;
-    }
+    if (!existing) return Failure{QStringLiteral("the promo code cannot be read from the database")};
     // A code's worth never changes once players may have redeemed it.
-    if (existing->coins >= 0) {
-        if (error) *error = QStringLiteral("the promo code %1 exists already").arg(code);
-        return false;
-    }
-    if (!store.add_promo(code, {coins, hearts})) {
-        if (error) *error = QStringLiteral("the promo code cannot be stored");
-        return false;
-    }
-    return true;
+    if (existing->coins >= 0) return Failure{QStringLiteral("the promo code %1 exists already").arg(code)};
+    if (!store.add_promo(code, {coins, hearts})) return Failure{QStringLiteral("the promo code cannot be stored")};
+    return Done{};
 }
 
 Outcome GameServer::start(const Settings &settings) {
@@ -146,6 +135,7 @@ Outcome GameServer::start(const Settings &settings) {
     }
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue, database_worker.get());
     rooms->hub().set_match_threads(settings.match_threads);
+    rooms->hub().set_match_sockets(sockets.get());
     voice = std::make_unique<VoiceFace>(*sockets, *game_http_server, rooms->hub(), SocialStore(storage.connection()),
                                         settings.voice);
     // The social requests are stored on the database worker; the relay reads the blocks again once one changed.
@@ -204,7 +194,8 @@ Outcome GameServer::start(const Settings &settings) {
     }
     for (ServerRoute &route : release->routes()) release_routes.add(route);
 
-    game_port = _listen(*game_http_server, game_routes, settings.port, settings.http);
+    game_port = _listen(*game_http_server, game_routes, settings.port, settings.http,
+                        [this](QTcpSocket *socket) { sockets->accept(socket); });
     if (game_port == 0) return Failure{QStringLiteral("port %1 cannot be opened").arg(settings.port)};
     release_origin_port = _listen(*release_http_server, release_routes, settings.release_port, settings.http);
     if (release_origin_port == 0) {

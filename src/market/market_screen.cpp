@@ -1,5 +1,12 @@
-// Index: construction and controls; setters; categories and tiles; filtering and search; the detail panel and
-// actions; the deferred catalogue; thumbnails; the gift-code dialog.
+// Sections:
+//   1. construction and controls
+//   2. setters
+//   3. categories and tiles
+//   4. filtering and search
+//   5. the detail panel and actions
+//   6. the deferred catalogue
+//   7. thumbnails
+//   8. the gift-code dialog
 #include "market/market_screen.h"
 
 #include "core/catalog/cosmetic_catalog.h"
@@ -60,6 +67,15 @@ const KindText KIND_TEXTS[] = {
     {"arena", "STADYUM", "Özel odanda seçtiğin saha herkes için aynıdır."},
     {"badge", "OYUNCU ROZETİ", ""},
 };
+
+// A scroll area and its body drawn over the page's backdrop: left alone, the viewport fills itself with the
+// platform's light window colour.
+void see_through(QScrollArea *scroll, QWidget *body) {
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAttribute(Qt::WA_TranslucentBackground, true);
+    body->setStyleSheet(WidgetLook::selector(body) + QStringLiteral(" { background: transparent; }"));
+}
 
 const KindText &kind_text(const QString &kind) {
     for (const KindText &entry : KIND_TEXTS) {
@@ -137,6 +153,7 @@ void MarketScreen::_build() {
     category_scroll->setFixedHeight(60);
     auto *categories = new QWidget;
     categories->setObjectName(QStringLiteral("MarketCategories"));
+    see_through(category_scroll, categories);
     auto *category_row = new QHBoxLayout(categories);
     category_row->setContentsMargins(0, 0, 0, 0);
     for (qsizetype i = 0; i < CATEGORIES.size(); ++i) {
@@ -199,6 +216,8 @@ void MarketScreen::_build() {
     grid_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_scroll->setFrameShape(QFrame::NoFrame);
     grid_body = new QWidget;
+    grid_body->setObjectName(QStringLiteral("MarketCollection"));
+    see_through(grid_scroll, grid_body);
     grid = new QGridLayout(grid_body);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(10);

@@ -500,26 +500,6 @@ void MainController::launch_play_mode(const QString &id) {
 }
 
 // The one way into every online destination: the release gate, the display name, then the sign-in routing.
-void MainController::online_from_menu(const QString &destination) {
-    if (!online_allowed) {
-        message(QString::fromUtf8(ONLINE_MISSING));
-        return;
-    }
-    // A required update turns every online entry into the updates page.
-    if (release_check && release_check->state() == ReleaseCheck::State::REQUIRED) {
-        updates_page();
-        return;
-    }
-    login_destination = destination;
-    const QString typed = name_input ? name_input->text().trimmed() : prefs.nickname.trimmed();
-    if (typed.isEmpty()) {
-        message(QString::fromUtf8(NAME_NEEDED));
-        return;
-    }
-    prefs.nickname = typed;
-    _online_authenticated();
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Training pages
 
@@ -533,9 +513,7 @@ void MainController::bot_selection_page() {
             message(QString::fromUtf8(CANCEL_SEARCH));
             return;
         }
-        team_size = size;
-        bot_level = level;
-        start_training();
+        start_bot_match(size, level);
     });
 }
 
@@ -556,9 +534,7 @@ void MainController::training_selection_page() {
             message(QString::fromUtf8(CANCEL_SEARCH));
             return;
         }
-        team_size = std::clamp<qint64>(size, 1, TrainingScreen::MAX_TEAM_SIZE);
-        bot_level = std::clamp<qint64>(difficulty, 0, 3);
-        start_training();
+        start_bot_match(std::clamp<qint64>(size, 1, TrainingScreen::MAX_TEAM_SIZE), std::clamp<qint64>(difficulty, 0, 3));
     });
     connect(page, &TrainingSelectionPage::records_requested, this, [this] { practice_records_page(); });
 }

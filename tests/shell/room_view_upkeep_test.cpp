@@ -6,6 +6,7 @@
 #include "services/market_update.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
@@ -37,9 +38,9 @@ TEST_F(RoomViewUpkeepTest, ANewerMarketRevisionStartsOneMarketUpdateAtATime) {
     RemoteMarket market;
     FrameLoop loop;
     UpdatingController controller(market, &loop);
-    controller.quit_handler = [] {};
+    controller.set_quit_handler([] {});
     controller.start_up({QStringLiteral("kovrat")});
-    controller.server_url.clear();  // no server: the road is made but never signs in
+    controller.set_server_url({});  // no server: the road is made but never signs in
     QuickMatchRoad *road = controller.online_road();
     const qint64 held = market.revision();
     const auto view = [](qint64 revision) {
@@ -69,10 +70,12 @@ TEST_F(RoomViewUpkeepTest, TheFirstSignInOfARunChecksTheMarketOnceUnlessTheBootD
         RemoteMarket market;
         FrameLoop loop;
         UpdatingController controller(market, &loop);
-        controller.quit_handler = [] {};
-        controller.market_entry_checked = booted;
+        controller.set_quit_handler([] {});
+        controller.adopt_boot(booted, true);
         controller.start_up({QStringLiteral("kovrat")});
-        controller.server_url.clear();  // no server: the routing runs, nothing signs in
+        // No server at this address: the routing runs on the set-up device, nothing signs in.
+        ASSERT_TRUE(testing::store_online_configuration());
+        controller.set_server_url(QStringLiteral("http://127.0.0.1:1"));
         controller.online_from_menu(QStringLiteral("rooms"));
         controller.online_from_menu(QStringLiteral("quick"));
         EXPECT_EQ(controller.made, booted ? 0 : 1);

@@ -3,6 +3,7 @@
 // (artifacts/quick-road), checked by the page's named nodes and at a few pixels.
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
+#include "kit/ui/matchmaking_backdrop.h"
 #include "kit/ui/ui_motion.h"
 #include "match/cards/match_player_card.h"
 #include "menu/match_found.h"
@@ -49,7 +50,7 @@ QStringList names_under(QWidget *root) {
 struct Player {
     explicit Player(bool shown) {
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), [&](MainController &c) {
-            c.settings_file = SettingsFile(folder.filePath("settings.cfg"));
+            c.use_files(folder.filePath("settings.cfg"));
             if (shown) kovrat::testing::show_quietly(c);
         });
     }
@@ -68,10 +69,10 @@ protected:
         int n = 0;
         for (Player *p : {&ana, &bora}) {
             MainController &c = *p->controller;
-            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(c, server.origin(), QStringLiteral("quick"),
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(c, server.origin(), QStringLiteral("quick"),
                                                                         QStringLiteral("Oyuncu_%1").arg(++n),
                                                                         [&](auto done) { return until(done); }));
-            ASSERT_TRUE(until([&] { return c.screen() == Screen::QUICK_MATCH && c.road->queue.available(); }));
+            ASSERT_TRUE(until([&] { return c.screen() == Screen::QUICK_MATCH && c.existing_road()->queue.available(); }));
         }
     }
     void TearDown() override {
@@ -108,8 +109,8 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
     EXPECT_TRUE(banner->isVisible());
 
     search->click();
-    MatchmakingShell &shell = *c.queue_shell;
-    ASSERT_TRUE(until([&] { return c.road->queue.phase() == u"searching"; }));
+    MatchmakingShell &shell = *c.matchmaking_shell();
+    ASSERT_TRUE(until([&] { return c.existing_road()->queue.phase() == u"searching"; }));
     until([] { return false; }, 200);
     const QImage searching = shoot(c, QStringLiteral("search"));
     ASSERT_TRUE(shell.search->isVisible());
@@ -123,12 +124,12 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
     EXPECT_NE(searching.pixelColor(middle_of(shell.search->cancel_button, &c)), searching.pixelColor(QPoint(2, 2)));
 
     // A toast that comes meanwhile lies over the overlay, also after the overlay's next refresh.
-    c.notification_toasts.append(QVariantMap{{"kind", "request"}, {"name", "Bora"}});
+    c.queue_toast_for_test(QVariantMap{{"kind", "request"}, {"name", "Bora"}});
     c.show_notification_toast();
-    ASSERT_TRUE(c.active_toast);
+    ASSERT_TRUE(c.shown_toast());
     c.update_queue_shell();
     const QObjectList order = c.children();
-    EXPECT_GT(order.indexOf(c.active_toast.data()), order.indexOf(&shell)) << "toasts lie over the overlays";
+    EXPECT_GT(order.indexOf(c.shown_toast()), order.indexOf(&shell)) << "toasts lie over the overlays";
 
     // On another page the search runs on in the travel bar, and the page leaves the bar its room.
     c.menu();
@@ -160,8 +161,13 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
     EXPECT_NE(offer.pixelColor(accept_middle), offer.pixelColor(middle_of(offer_card, &c) - QPoint(0, offer_card->height() / 3)))
         << "the accept button is drawn on its card";
     EXPECT_EQ(shell.found->title->text(), QStringLiteral("MAÇ BULUNDU"));
+    // The backdrop's left floodlight reads as lit lamps on a dark housing, not as a flat grey plate.
+    ASSERT_EQ(shell.found->backdrop->size(), QSize(1280, 720)) << "the arena art is drawn one to one";
+    const QColor lamp = offer.pixelColor(shell.found->backdrop->mapTo(&c, QPoint(92, 48)));
+    const QColor housing = offer.pixelColor(shell.found->backdrop->mapTo(&c, QPoint(100, 53)));
+    EXPECT_GT(lamp.lightness() - housing.lightness(), 60) << lamp.name().toStdString() << " on " << housing.name().toStdString();
 
-    for (Player *p : {&ana, &bora}) p->controller->queue_shell->found->accept_button->click();
+    for (Player *p : {&ana, &bora}) p->controller->matchmaking_shell()->found->accept_button->click();
     ASSERT_TRUE(until([&] { return c.screen() == Screen::MATCH_INTRO; }));
     until([] { return false; }, 300);
     ASSERT_EQ(c.screen(), Screen::MATCH_INTRO) << "the intro holds until the match starts";
@@ -172,10 +178,7 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
     auto *heading = root->findChild<QLabel *>("RoomHeading");
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->text(), QStringLiteral("MAÇ KADROSU"));
-    QList<MatchPlayerCard *> cards;
-    for (QFrame *frame : root->findChildren<QFrame *>()) {
-        if (auto *card = dynamic_cast<MatchPlayerCard *>(frame)) cards.append(card);
-    }
+    const QList<MatchPlayerCard *> cards = root->findChildren<MatchPlayerCard *>();
     ASSERT_EQ(cards.size(), 2) << "one card a player";
     for (MatchPlayerCard *card : cards) {
         EXPECT_TRUE(card->isVisible());

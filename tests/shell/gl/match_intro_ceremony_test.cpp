@@ -6,7 +6,6 @@
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
-#include <QFrame>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +22,7 @@ protected:
     void SetUp() override {
         TempDataDir::SetUp();
         controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
+        controller->set_quit_handler([] {});
         controller->start_up({QStringLiteral("kovrat")});
     }
     void TearDown() override {
@@ -31,12 +30,12 @@ protected:
         TempDataDir::TearDown();
     }
     void open(const QString &room, qint64 ceremony_ms) {
-        controller->online_view = {
+        controller->set_online_view_for_test({
             {"id", room},
             {"size", 1},
             {"matchmaking", true},
             {"cup", QVariantMap{{"ceremony_ms", ceremony_ms}, {"ceremony_remaining_ms", 11000}}},
-            {"members", QVariantMap{{"a", QVariantMap{{"name", "Ana"}, {"team", 0}}}, {"b", QVariantMap{{"name", "Bora"}, {"team", 1}}}}}};
+            {"members", QVariantMap{{"a", QVariantMap{{"name", "Ana"}, {"team", 0}}}, {"b", QVariantMap{{"name", "Bora"}, {"team", 1}}}}}});
         controller->match_intro_page();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -61,9 +60,7 @@ TEST_F(MatchIntroCeremonyTest, TheCeremonyRunsOncePerRoom) {
     open("r3", 9000);
     EXPECT_FALSE(ceremony()) << "another length opens the lineup";
     EXPECT_EQ(controller->screen(), Screen::MATCH_INTRO);
-    int cards = 0;
-    for (QFrame *frame : controller->pages().page()->findChildren<QFrame *>()) cards += dynamic_cast<MatchPlayerCard *>(frame) ? 1 : 0;
-    EXPECT_EQ(cards, 2);
+    EXPECT_EQ(controller->pages().page()->findChildren<MatchPlayerCard *>().size(), 2);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "server/net/web_socket_frames.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QSocketNotifier;
+class QTcpSocket;
+class QTimer;
+
+namespace kovrat::server {
+
+// One server-side WebSocket on a TCP connection whose upgrade request the HTTP front kept for it. It answers
+// the upgrade, then reads the client's frames (WebSocketFrames: masked frames only, sizes judged on the header,
+// strict UTF-8 text) and hands each whole message to on_message; pings are answered with a pong of the same
+// payload. What is sent in one pass of the event loop goes out in one write.
+// Closing follows the handshake: the side that closes first sends its close frame, the other answers with
+// one, and the server then ends the TCP connection (a client that never answers is dropped after
+// CLOSE_WAIT_MS). A frame that breaks the framing fails the socket: a close frame with the failure's code
+// (1002 protocol error, 1007 bad text, 1009 too big), then the connection ends without waiting.
+// Nothing is read or sent once closing began; on_closed runs once, when the TCP connection is gone.
+//
+// The connection works on the descriptor itself, so that a match thread can serve it during a pass of the
+// match loop while the thread that owns it waits for the pass: read_in_pass() and send_in_pass() run there,
+// and settle() afterwards on the owner's thread finishes what they left (messages for on_message, a close,
+// bytes the kernel did not take yet). While adopted by a match the owner's thread does not read it.
+class WebSocketConnection : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int CLOSE_WAIT_MS = 2000;
+    enum class State { CONNECTING, OPEN, CLOSING, CLOSED };
+
+    // Takes over `socket`'s connection (the QTcpSocket itself is deleted); its read buffer begins with the
+    // upgrade request's head.
+    WebSocketConnection(QTcpSocket *socket, qint64 max_message_bytes, QObject *parent = nullptr);
+    ~WebSocketConnection() override;
+
+    // Answers the upgrade request; false when the head is no valid WebSocket upgrade (answered 400 or 426 and
+    // closed). Frames that came with the head are read at once.
+    bool upgrade();
+
+    State state() const { return current; }
+    bool is_open() const { return current == State::OPEN; }
+    // The code this side closed with, or the peer's, once closing began (0 before).
+    int close_code() const { return closed_with; }
+
+    void send_binary(const QByteArray &bytes);
+    void send_text(const QByteArray &utf8);
+    void close(int code, const QString &reason);
+    void abort();
+
+    std::function<void(const QByteArray &payload)> on_message;
+    std::function<void()> on_closed;
+
+    // --- Served by a match thread, while the owner's thread waits for the pass ---
+    // Reads what arrived: each message `take` accepts is served there; the first it refuses, and everything
+    // after it, waits for settle() so that a socket's messages keep their order. Pongs are queued. True when
+    // the owner's thread has work left (settle()).
+    bool read_in_pass(qint64 now_ms, const std::function<bool(const QByteArray &payload)> &take);
+    // Sends one binary message at once; true when bytes are left for settle().
+    bool send_in_pass(const QByteArray &bytes);
+    // On the owner's thread after the pass: stops its own reading once a match adopted the connection, serves
+    // what the pass left and writes what the kernel did not take.
+    void settle();
+    // The owner's thread reads the connection again (its match no longer serves it).
+    void release();
+    bool adopted() const { return adopted_by_match; }
+    qint64 served_at_ms() const { return served_ms; }
+
+private:
+    void _readable();
+    void _writable();
+    // Reads everything the kernel holds into the frame reader; false once the peer is gone.
+    bool _receive(std::vector<WebSocketFrames::Event> &out);
+    void _dispatch(std::vector<WebSocketFrames::Event> &batch);
+    void _queue(WebSocketFrames::Opcode opcode, const char *payload, qsizetype size);
+    void _flush();
+    // Writes as much of `outgoing` as the kernel takes; false when the connection broke.
+    bool _write_out();
+    void _begin_close(int code, const QByteArray &reason, bool wait_for_peer);
+    // Ends the TCP connection once everything queued is written: the server closes the WebSocket's
+    // connection, and then reads what still comes until the peer closes its side too.
+    void _end();
+    void _shut();
+    void _close_descriptor();
+
+    int descriptor = -1;
+    QSocketNotifier *read_notifier = nullptr;
+    QSocketNotifier *write_notifier = nullptr;
+    QByteArray incoming;  // bytes taken from the QTcpSocket before the upgrade was answered
+    WebSocketFrames frames;
+    std::vector<WebSocketFrames::Event> events;
+    QByteArray outgoing;
+    bool flush_posted = false;
+    State current = State::CONNECTING;
+    int closed_with = 0;
+    bool ending = false;  // the TCP connection ends once `outgoing` is written
+    bool shut = false;    // our side of the TCP connection is closed
+    QTimer *close_timer = nullptr;
+
+    bool adopted_by_match = false;
+    bool notifier_stopped = false;
+    qint64 served_ms = 0;
+    std::vector<WebSocketFrames::Event> held;  // what a pass left for the owner's thread, in order
+    bool gone_in_pass = false;
+    bool broken = false;  // a write failed: the connection is closed at settle()
+};
+
+}  // namespace kovrat::server
