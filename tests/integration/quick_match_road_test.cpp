@@ -102,9 +102,7 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     EXPECT_TRUE(shell.isHidden()) << "nothing of the queue lies over the match intro";
     // The cards of the intro on show: each room view (the members' styles among them) draws it afresh.
     QStringList names;
-    for (QFrame *frame : ana.controller->pages().page()->findChildren<QFrame *>()) {
-        const auto *card = dynamic_cast<MatchPlayerCard *>(frame);
-        if (!card) continue;
+    for (const MatchPlayerCard *card : ana.controller->pages().page()->findChildren<MatchPlayerCard *>()) {
         names.append(card->name_label()->text());
         EXPECT_EQ(card->name_label()->textFormat(), Qt::PlainText);
     }
