@@ -10,6 +10,7 @@
 #include "shell/offline_match_driver.h"
 
 #include <QApplication>
+#include <QTimer>
 
 // Sections:
 //   1. match opening: training and bot matches, and their bots
@@ -174,6 +175,8 @@ void MainController::_tutorial_finished() {
         message(QStringLiteral("Rehber tamamlandı. Sandığın Envanter’de."));
         claim_guide_chest(owner);
     }
+    // Back on the home page, the start-up's online connection is tried again once the frame is done.
+    QTimer::singleShot(0, this, &MainController::restore_startup_session);
 }
 
 void MainController::reset_practice() {

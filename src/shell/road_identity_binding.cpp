@@ -6,6 +6,17 @@ namespace kovrat {
 
 RoadIdentityBinding::RoadIdentityBinding(QuickMatchRoad *owner) : OnlineServicesBinding(owner), road(owner) {}
 
+int RoadIdentityBinding::create_device_id(const QString &) {
+    if (!platform_up) return NOT_CONFIGURED;
+    return road && road->load_device_key() ? DUPLICATE_NOT_ALLOWED : UNEXPECTED_ERROR;
+}
+
+bool RoadIdentityBinding::connect_login(const QString &display_name) {
+    if (!platform_up || product_user_id().isEmpty()) return false;
+    display = display_name;
+    return true;
+}
+
 QString RoadIdentityBinding::product_user_id() const {
     return road ? road->key_actor() : QString();
 }

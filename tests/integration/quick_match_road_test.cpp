@@ -51,7 +51,7 @@ protected:
         TempDataDir::SetUp();
         ASSERT_TRUE(server.start({"--queue-intro-ms", "800", "--queue-match-seconds", "3"})) << server.output().toStdString();
         for (Device *d : {&ana, &bora}) {
-            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*d->controller, server.origin(), QStringLiteral("quick"),
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(*d->controller, server.origin(), QStringLiteral("quick"),
                                                                         d->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return d->controller->screen() == Screen::QUICK_MATCH; }));
             // The name the queue sends is the display name, which the test sets back to its own.

@@ -69,7 +69,7 @@ protected:
         int n = 0;
         for (Player *p : {&ana, &bora}) {
             MainController &c = *p->controller;
-            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(c, server.origin(), QStringLiteral("quick"),
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(c, server.origin(), QStringLiteral("quick"),
                                                                         QStringLiteral("Oyuncu_%1").arg(++n),
                                                                         [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return c.screen() == Screen::QUICK_MATCH && c.existing_road()->queue.available(); }));
