@@ -6,6 +6,7 @@
 #include "online/identity/eos_identity.h"
 #include "online/identity/eos_setup.h"
 #include "pages/connection_setup_page.h"
+#include "pages/room_create_page.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "shell/screen_print.h"
@@ -14,6 +15,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -169,6 +171,15 @@ TEST_F(ConnectionPageTest, ARefusedSelectionLeavesLobbyTransportAndPage) {
     Device device(QStringLiteral("ftp://127.0.0.1"));
     device.controller->online_from_menu(QStringLiteral("quick"));
     EXPECT_EQ(device.controller->screen(), Screen::MENU);
+    EXPECT_EQ(device.status(), QString::fromUtf8(MainController::SERVER_ADDRESS_NEEDED));
+    // From the room creation form the entry keeps the form's team size before it is refused.
+    device.controller->create_page(QStringLiteral("turbo"));
+    ASSERT_EQ(device.controller->screen(), Screen::CREATE);
+    QComboBox *sizes = device.controller->room_create_page()->team_size();
+    sizes->setCurrentIndex(sizes->findData(3));
+    device.controller->online_from_menu(QStringLiteral("turbo"));
+    EXPECT_EQ(device.controller->screen(), Screen::CREATE);
+    EXPECT_EQ(device.controller->match_team_size(), 3);
     EXPECT_EQ(device.status(), QString::fromUtf8(MainController::SERVER_ADDRESS_NEEDED));
     EXPECT_EQ(device.controller->current_lobby(), nullptr);
     EXPECT_EQ(device.controller->current_transport(), nullptr);
