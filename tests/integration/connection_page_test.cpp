@@ -165,6 +165,20 @@ TEST_F(ConnectionPageTest, AFailedSetupShowsWhyAndThePageStaysUntilThePlayerLeav
     EXPECT_EQ(stored_values(), served_values());
 }
 
+// A configuration that arrives but cannot be stored is reported, and the device does not log in with it.
+TEST_F(ConnectionPageTest, AConfigurationThatCannotBeStoredIsReported) {
+    ASSERT_TRUE(QDir().mkpath(configuration_file()));  // a folder where the file should go
+    Device device(server.origin());
+    device.controller->online_from_menu(QStringLiteral("quick"));
+    ASSERT_EQ(device.controller->screen(), Screen::CONNECTION);
+    ASSERT_TRUE(until([&] { return device.status() == QString::fromUtf8(MainController::SETUP_NOT_SAVED); }))
+        << device.status().toStdString();
+    EXPECT_EQ(device.controller->screen(), Screen::CONNECTION);
+    EXPECT_FALSE(device.controller->existing_road()->configuration_ready());
+    EXPECT_TRUE(device.controller->existing_road()->device_identity().actor_id.isEmpty()) << "no login without it";
+    EXPECT_FALSE(device.controller->existing_road()->signed_in());
+}
+
 // An invalid server address refuses the lobby selection: the page, the lobby and the transport stay as they
 // were and nothing is set up.
 TEST_F(ConnectionPageTest, ARefusedSelectionLeavesLobbyTransportAndPage) {
