@@ -349,6 +349,19 @@ void Renderer::release() {
     initialized = false;
 }
 
+Renderer::Resident Renderer::resident() const {
+    Resident counts;
+    counts.meshes = int(meshes.size());
+    counts.instance_buffers = int(instance_buffers.size());
+    counts.textures = int(textures.size());
+    for (const auto &[name, entry] : programs) {
+        for (const GlProgram &p : entry->passes) {
+            counts.programs += p.is_valid() ? 1 : 0;
+        }
+    }
+    return counts;
+}
+
 // --- caches ---
 
 void Renderer::_free(GpuMesh &mesh) {

@@ -675,6 +675,48 @@ TEST(SceneViewTest, RedrawsAfterItsContextIsRecreated) {
     EXPECT_EQ(before.convertToFormat(QImage::Format_RGBA8888), after.convertToFormat(QImage::Format_RGBA8888));
 }
 
+// A view whose world is cleared (the match is over) gives back its meshes, textures and programs, and draws the
+// next world as well as the first.
+TEST(SceneViewTest, ClearingTheWorldFreesItsGpuCopies) {
+    ASSERT_TRUE(OffscreenRenderer::instance().available());
+    auto make_world = [](QColor colour) {
+        auto world = std::make_unique<Node3D>(QStringLiteral("World"));
+        auto material = unshaded(Qt::white);
+        QImage pixels(8, 8, QImage::Format_RGBA8888);
+        pixels.fill(colour);
+        material->albedo_texture = std::make_shared<Texture>(pixels);
+        world->add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), material);
+        auto *camera = world->add_new<Camera3D>();
+        camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+        camera->make_current();
+        return world;
+    };
+    SceneView view;
+    view.resize(120, 90);
+    auto first = make_world(QColor(0, 200, 255));
+    view.set_world(first.get());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.grabFramebuffer().pixelColor(60, 45), QColor(0, 200, 255));
+    const Renderer::Resident showing = view.resident();
+    EXPECT_GE(showing.meshes, 1);
+    EXPECT_GE(showing.textures, 1);
+    EXPECT_GE(showing.programs, 1);
+
+    view.set_world(nullptr);
+    first.reset();
+    const Renderer::Resident cleared = view.resident();
+    EXPECT_EQ(cleared.meshes, 0);
+    EXPECT_EQ(cleared.instance_buffers, 0);
+    EXPECT_EQ(cleared.textures, 0);
+    EXPECT_EQ(cleared.programs, 0);
+
+    auto second = make_world(QColor(255, 120, 0));
+    view.set_world(second.get());
+    EXPECT_EQ(view.grabFramebuffer().pixelColor(60, 45), QColor(255, 120, 0));
+    EXPECT_GE(view.resident().textures, 1);
+}
+
 // A view may show a subtree of a larger tree; the rear-view viewports inside that subtree are drawn from it.
 TEST(RendererContext, ViewportsInsideAShownSubtreeAreRendered) {
     ASSERT_TRUE(OffscreenRenderer::instance().available());
