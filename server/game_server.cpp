@@ -60,6 +60,7 @@ GameServer::~GameServer() {
                 market.reset();
                 content.reset();
                 worker_context.reset();
+                tickets.use(QSqlDatabase());
             },
             rooms.get());
     }
