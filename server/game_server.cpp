@@ -147,7 +147,7 @@ Outcome GameServer::start(const Settings &settings) {
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue, database_worker.get());
     rooms->hub().set_match_threads(settings.match_threads);
     voice = std::make_unique<VoiceFace>(*sockets, *game_http_server, rooms->hub(), SocialStore(storage.connection()),
-                                        settings.voice);
+                                        settings.voice, database_worker.get());
     // The social requests are stored on the database worker; the relay reads the blocks again once one changed.
     connect(&rooms->social_face(), &SocialFace::blocks_changed, voice.get(), [this] { voice->relay().refresh(); });
     accounts = std::make_unique<AccountFace>(storage.connection());

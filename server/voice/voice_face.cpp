@@ -6,6 +6,7 @@
 #include "protocol/connect_token_check.h"
 #include "protocol/message_keys.h"
 #include "protocol/voice_url.h"
+#include "server/database_worker.h"
 #include "server/faces/socket_face.h"
 #include "server/rooms/room_hub.h"
 
@@ -44,13 +45,18 @@ bool room_id(const QVariant &value) {
 }  // namespace
 
 VoiceFace::VoiceFace(SocketFace &socket_face, QHttpServer &http, RoomHub &room_hub, SocialStore store,
-                     Settings face_settings, QObject *parent)
+                     Settings face_settings, DatabaseWorker *database_worker, QObject *parent)
     : QObject(parent), wall_clock([] { return QDateTime::currentMSecsSinceEpoch(); }), sockets(socket_face),
-      rooms(room_hub), social(std::move(store)), settings(std::move(face_settings)),
+      rooms(room_hub), social(std::move(store)), worker(database_worker), settings(std::move(face_settings)),
       voice_relay([this](const QString &token, const QString &actor,
                          const QString &channel) { return _token_proves(token, actor, channel); },
                   [this](const QString &actor, const QString &channel) { return _may_use(actor, channel); },
-                  [this](const QString &listener) { return social.blocked_by(listener); }) {
+                  [this](const QString &listener, VoiceRelay::BlocksAnswer done) {
+                      _read_blocks(listener, std::move(done));
+                  }) {
+    if (worker && worker->running()) {
+        worker->run([this] { worker_social = std::make_unique<SocialStore>(worker->connection()); });
+    }
     // Like the game socket, the relay's upgrade needs a route to be taken up.
     http.route(QStringLiteral("/voice"), [](const QHttpServerRequest &, QHttpServerResponder &&) {});
     sockets.voice_acceptor = [this](QWebSocket *socket) { voice_relay.accept(socket); };
@@ -66,6 +72,19 @@ VoiceFace::VoiceFace(SocketFace &socket_face, QHttpServer &http, RoomHub &room_h
     sweeper->setInterval(int(VoiceRelay::REFRESH_MS));
     connect(sweeper, &QTimer::timeout, this, &VoiceFace::sweep);
     sweeper->start();
+}
+
+VoiceFace::~VoiceFace() {
+    // The store goes on the worker, after the reads queued to it; their answers die with this object.
+    if (worker && worker_social) worker->finish([this] { worker_social.reset(); }, this);
+}
+
+void VoiceFace::_read_blocks(const QString &listener, VoiceRelay::BlocksAnswer done) {
+    if (!worker_social || !worker->running()) return done(social.blocked_by(listener));
+    worker->post([this, listener, done = std::move(done)] {
+        const QSet<QString> blocked = worker_social->blocked_by(listener);
+        QMetaObject::invokeMethod(this, [done, blocked] { done(blocked); }, Qt::QueuedConnection);
+    });
 }
 
 QStringList VoiceFace::message_types() {

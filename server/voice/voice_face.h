@@ -12,12 +12,14 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class QHttpServer;
 class QWebSocket;
 
 namespace kovrat::server {
 
+class DatabaseWorker;
 class RoomHub;
 struct SocketClient;
 class SocketFace;
@@ -42,6 +44,9 @@ class SocketFace;
 // {"room"} (the relay ends its socket on its next check); a lobby channel whose owner left is replaced by a new
 // one with a new owner, and any change of its members is sent again to every member, so that nobody waits on a
 // lobby that will never come.
+//
+// Given a database worker, the relay's block reads run there on the worker's own connection and their answers
+// come back to this thread; without one they are read here at once.
 class VoiceFace : public QObject {
     Q_OBJECT
 
@@ -54,7 +59,8 @@ public:
     static constexpr int MAX_LOBBY_MEMBERS = 12;
 
     VoiceFace(SocketFace &sockets, QHttpServer &http, RoomHub &rooms, SocialStore social, Settings settings,
-              QObject *parent = nullptr);
+              DatabaseWorker *worker = nullptr, QObject *parent = nullptr);
+    ~VoiceFace() override;
 
     static QStringList message_types();
     static QString channel_of(const QString &room_id) { return QStringLiteral("kovrat-") + room_id; }
@@ -92,10 +98,13 @@ private:
     void _send_assignment(const QString &room, const LobbyChannel &lobby);
     QStringList _voice_members(const QString &room) const;
     void _send(const QString &actor, const QVariantMap &message);
+    void _read_blocks(const QString &listener, VoiceRelay::BlocksAnswer done);
 
     SocketFace &sockets;
     RoomHub &rooms;
     SocialStore social;
+    DatabaseWorker *worker;
+    std::unique_ptr<SocialStore> worker_social;  // made, used and dropped on the worker
     Settings settings;
     VoiceGrants voice_grants;
     VoiceRelay voice_relay;

@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QWebSocket>
 
@@ -227,6 +229,57 @@ TEST_F(VoiceFaceTest, RelayForwardsToTheOthersExceptThoseWhoBlockTheSpeaker) {
     QTest::qWait(100);
     EXPECT_EQ(bora_relay.frames.last().mid(1, 16).toHex(), cem->actor.toLatin1()) << "Bora hears Cem, not Ana";
     EXPECT_EQ(bora_relay.frames.size(), bora_had + 1);
+}
+
+// The relay reads whom a newcomer blocks on the database worker: while another connection holds the database,
+// the newcomer is still admitted and the others still hear each other, and the frames meant for the newcomer wait.
+// Once the database is free they arrive, but never those of the speaker it blocks.
+TEST_F(VoiceFaceTest, BlockReadsWaitOnTheDatabaseAndABlockedSpeakerStaysUnheard) {
+    auto ana = connect("ana.pem");
+    auto bora = connect("bora.pem");
+    auto cem = connect("cem.pem");
+    const QString room = open_room(*ana, *bora);
+    cem->send({{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Cem"}, {"disk_skin", "nova"}});
+    ASSERT_EQ(cem->next("room").value("view").toMap().value("id").toString(), room);
+    cem->send({{"type", "social_block"}, {"target", ana->actor}, {"name", "Cem"}});
+    ASSERT_FALSE(cem->next("social").isEmpty());
+    const QString channel = VoiceFace::channel_of(room);
+    const QString cem_token = ask(*cem, room, 1).value("token").toString();
+    RelaySocket ana_relay(server.port()), bora_relay(server.port());
+    ana_relay.join(channel, ana->actor, ask(*ana, room, 1).value("token").toString());
+    ASSERT_TRUE(ana_relay.joined());
+    bora_relay.join(channel, bora->actor, ask(*bora, room, 1).value("token").toString());
+    ASSERT_TRUE(bora_relay.joined());
+    // Ana's and Bora's blocks are known before the database is taken.
+    bora_relay.speak(0, QByteArray(40, 'b'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ana_relay.frames.size() == 1; }, 5000));
+
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("voice-holder"));
+    holder.setDatabaseName(folder.filePath(QString::fromLatin1(ServerDatabase::FILE_NAME)));
+    ASSERT_TRUE(holder.open());
+    {
+        QSqlQuery lock(holder);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        RelaySocket cem_relay(server.port());
+        cem_relay.join(channel, cem->actor, cem_token);
+        ASSERT_TRUE(cem_relay.joined()) << "the join does not wait on the disk";
+        for (quint16 seq = 0; seq < 5; ++seq) ana_relay.speak(seq, QByteArray(40, 'a'));
+        for (quint16 seq = 1; seq < 4; ++seq) bora_relay.speak(seq, QByteArray(40, 'b'));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bora_relay.frames.size() == 5; }, 5000)) << "Bora hears Ana meanwhile";
+        QTest::qWait(300);
+        EXPECT_TRUE(cem_relay.frames.isEmpty()) << "Cem's frames wait for his blocks";
+
+        lock.exec(QStringLiteral("ROLLBACK"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cem_relay.frames.size() == 3; }, 5000)) << cem_relay.frames.size();
+        QTest::qWait(200);
+        EXPECT_EQ(cem_relay.frames.size(), 3);
+        for (const QByteArray &frame : std::as_const(cem_relay.frames)) {
+            EXPECT_EQ(frame.mid(1, 16).toHex(), bora->actor.toLatin1()) << "only Bora, never Ana whom Cem blocks";
+        }
+    }
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("voice-holder"));
 }
 
 TEST_F(VoiceFaceTest, LeavingTheRoomEndsTheRelaySocket) {
