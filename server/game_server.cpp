@@ -82,12 +82,14 @@ QString GameServer::_location(const Settings &settings) {
     return QDir(QDir(settings.data_folder).absolutePath()).filePath(QString::fromLatin1(ServerDatabase::FILE_NAME));
 }
 
-quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits) {
+quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits,
+                            HttpFront::Upgrade game_socket) {
     // The HTTP server reads every body whole before a route sees it, so the front judges sizes and deadlines
     // on the bytes as they arrive and hands the connection on at once.
     auto *front = new HttpFront(
         [&gate](const QByteArray &method, const QString &path) { return gate.body_limit(method, path); },
         [&gate](const QByteArray &method, const QString &path) { return gate.oversize(method, path); }, limits);
+    if (game_socket) front->take_upgrades(QStringLiteral("/ws"), std::move(game_socket));
     if (!front->listen(QHostAddress::LocalHost, port)) {
         delete front;
         return 0;
@@ -215,7 +217,8 @@ Outcome GameServer::start(const Settings &settings) {
     }
     for (ServerRoute &route : release->routes()) release_routes.add(route);
 
-    game_port = _listen(*game_http_server, game_routes, settings.port, settings.http);
+    game_port = _listen(*game_http_server, game_routes, settings.port, settings.http,
+                        [this](QTcpSocket *socket) { sockets->accept(socket); });
     if (game_port == 0) return Failure{QStringLiteral("port %1 cannot be opened").arg(settings.port)};
     release_origin_port = _listen(*release_http_server, release_routes, settings.release_port, settings.http);
     if (release_origin_port == 0) {

@@ -117,7 +117,8 @@ private:
     // The SQLite file in the data folder, or the --database address.
     static QString _location(const Settings &settings);
     // Listens on `port` through a front reader bound to `http`; the port, or 0 when it cannot be opened.
-    quint16 _listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits);
+    quint16 _listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits,
+                    HttpFront::Upgrade game_socket = {});
 
     ServerDatabase storage;
     DocumentSigner document_signer;

@@ -82,14 +82,39 @@ void HttpFront::incomingConnection(qintptr handle) {
     watch.address = address;
     watch.stage_since_ms = MonotonicClock::msec();
     watches.insert(socket, watch);
-    // Connected before the HTTP server's own slot, so each arrival is read here first.
+    // The socket is held here until the head of its first request is whole; see _hand_on.
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _arrived(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { _release(socket); });
-    connect(socket, &QObject::destroyed, this, [this, socket] { _release(socket); });
+    connect(socket, &QObject::destroyed, this, [this, socket] { _release(socket, true); });
+}
+
+void HttpFront::take_upgrades(const QString &path, Upgrade taker) {
+    upgrade_takers.insert(path, std::move(taker));
+}
+
+void HttpFront::_hand_on(QTcpSocket *socket, bool taken) {
+    const auto found = watches.find(socket);
+    if (found == watches.end()) return;
+    found->held = false;
+    if (taken) {
+        const Upgrade taker = upgrade_takers.value(found->path);
+        _release(socket);
+        socket->setParent(nullptr);
+        taker(socket);
+        return;
+    }
+    found->leftover = socket->bytesAvailable();
+    const bool upgraded = found->stage == Stage::DONE;
     addPendingConnection(socket);
-    // The HTTP server takes the socket and connects its own slot within addPendingConnection; this one runs
-    // after it and learns what it left unread, so that every byte is followed exactly once.
+    // Qt's HTTP server takes a pending connection as it is added, or on newConnection: either way its slot is
+    // connected before _settled, which runs after it and learns what it left unread, so that every byte is
+    // followed exactly once.
+    emit newConnection();
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _settled(socket); });
+    // The HTTP server reads on readyRead, and what arrived while the socket was held has had its readyRead.
+    QMetaObject::invokeMethod(socket, [socket] { emit socket->readyRead(); }, Qt::QueuedConnection);
+    // An upgrade the HTTP server takes leaves the front with it.
+    if (upgraded) _release(socket);
 }
 
 void HttpFront::_arrived(QTcpSocket *socket) {
@@ -99,7 +124,8 @@ void HttpFront::_arrived(QTcpSocket *socket) {
     const qint64 available = socket->bytesAvailable();
     if (available <= watch.leftover) return;
     const QByteArray fresh = socket->peek(available).mid(watch.leftover);
-    _follow(watch, fresh.constData(), fresh.size());
+    if (!_follow(watch, fresh.constData(), fresh.size())) return;
+    if (watch.held && watch.head_whole) _hand_on(socket, watch.taken);
 }
 
 void HttpFront::_settled(QTcpSocket *socket) {
@@ -138,7 +164,7 @@ bool HttpFront::_follow(Watch &watch, const char *bytes, qint64 size) {
             at += take - (watch.line.size() - (end + 4));
             watch.line.truncate(end);
             if (!_headers_done(watch)) return false;
-            if (watch.stage == Stage::DONE) return true;  // upgraded: the socket face reads on
+            if (watch.stage == Stage::DONE) return true;  // upgraded: the socket's taker reads on
             break;
         }
         case Stage::BODY: {
@@ -217,18 +243,25 @@ bool HttpFront::_headers_done(Watch &watch) {
     const QByteArray method = request_line.at(0);
     QByteArray target = request_line.at(1);
     if (const qsizetype query = target.indexOf('?'); query >= 0) target.truncate(query);
+    watch.method = method;
+    watch.path = QString::fromUtf8(target);
     int upgrades = 0;
     if (header_value(lines, "upgrade", &upgrades).toLower() == "websocket") {
+        if (!watch.held) {
+            // A later request of a kept-alive connection: the HTTP server has the connection and upgrades it.
+            _release(watch.socket);
+            return false;
+        }
         watch.stage = Stage::DONE;
-        _release(watch.socket);
+        watch.head_whole = true;
+        watch.taken = upgrade_takers.contains(watch.path);
         return true;
     }
+    watch.head_whole = true;
     int lengths = 0;
     int encodings = 0;
     const QByteArray declared = header_value(lines, "content-length", &lengths);
     const QByteArray encoding = header_value(lines, "transfer-encoding", &encodings).toLower();
-    watch.method = method;
-    watch.path = QString::fromUtf8(target);
     watch.body_limit = body_limit(watch.method, watch.path);
     watch.body_read = 0;
     watch.stage_since_ms = MonotonicClock::msec();
@@ -274,13 +307,23 @@ void HttpFront::_refuse(Watch &watch, const ServerReply &reply) {
     socket->disconnectFromHost();
 }
 
-void HttpFront::_release(QTcpSocket *socket) {
+void HttpFront::_release(QTcpSocket *socket, bool dying) {
     const auto found = watches.find(socket);
     if (found == watches.end()) return;
+    const bool held = found->held;
     const auto count = per_address.find(found->address);
     if (count != per_address.end() && --count.value() <= 0) per_address.erase(count);
     watches.erase(found);
+    if (dying) return;
     socket->disconnect(this);
+    // A connection refused or idle before it was handed on is nobody else's to delete.
+    if (held) {
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->deleteLater();
+        } else {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
 }
 
 void HttpFront::_sweep() {

@@ -24,7 +24,9 @@ namespace kovrat::server {
 //   is closed (not while a reply is still being written).
 // - At most per_address connections from one address; more are refused 503 BUSY as they arrive.
 // - A failed accept (the descriptor table full) pauses accepting for ACCEPT_RETRY_MS instead of spinning.
-// A connection upgraded to a WebSocket leaves the front: the socket face keeps its own limits.
+// A connection upgraded to a WebSocket leaves the front: the socket face keeps its own limits. The HTTP server
+// gets a connection once the head of its first request is whole, so that a WebSocket upgrade of a path given to
+// take_upgrades never reaches it: that socket is handed, its head unread, to the path's taker.
 // Refusals close the connection: what follows a refused request cannot be told apart from its body.
 class HttpFront : public QTcpServer {
     Q_OBJECT
@@ -48,6 +50,10 @@ public:
     ~HttpFront() override;
 
     int watched_connections() const { return int(watches.size()); }
+    // WebSocket upgrades of `path` on a connection's first request go to `taker` (which then owns the socket)
+    // instead of the HTTP server.
+    using Upgrade = std::function<void(QTcpSocket *socket)>;
+    void take_upgrades(const QString &path, Upgrade taker);
 
 protected:
     void incomingConnection(qintptr handle) override;
@@ -67,6 +73,9 @@ private:
         qint64 leftover = 0;     // bytes the HTTP server left unread after the last readyRead
         qint64 stage_since_ms = 0;
         bool reading = false;    // part of a request has arrived
+        bool held = true;        // not handed to the HTTP server yet: its first request's head is not whole
+        bool head_whole = false; // the first request's head has been read
+        bool taken = false;      // an upgrade a taker takes
     };
 
     void _arrived(QTcpSocket *socket);
@@ -78,7 +87,9 @@ private:
     void _refuse(Watch &watch, int status, const char *code) { _refuse(watch, ServerReply::error(status, code)); }
     // A refusal as it goes on the wire, closing the connection.
     static QByteArray _wire_form(const ServerReply &reply);
-    void _release(QTcpSocket *socket);
+    void _release(QTcpSocket *socket, bool dying = false);
+    // Gives a held connection on once its first head is whole: to the upgrade's taker or to the HTTP server.
+    void _hand_on(QTcpSocket *socket, bool taken);
     void _sweep();
     void _accept_failed(QAbstractSocket::SocketError error);
 
@@ -87,6 +98,7 @@ private:
     Limits limits;
     QHash<QTcpSocket *, Watch> watches;
     QHash<QHostAddress, int> per_address;
+    QHash<QString, Upgrade> upgrade_takers;
     QTimer *sweeper;
 };
 

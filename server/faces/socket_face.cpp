@@ -5,9 +5,10 @@
 #include "protocol/dedicated_wire.h"
 #include "server/admission_tickets.h"
 #include "protocol/message_keys.h"
+#include "server/net/web_socket_connection.h"
 
 #include <QHttpServer>
-#include <QHttpServerResponder>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -15,18 +16,17 @@ namespace kovrat::server {
 
 SocketFace::SocketFace(QHttpServer &http, AdmissionTickets &tickets, QObject *parent)
     : QObject(parent), http(http), tickets(tickets), hello_deadline(new QTimer(this)) {
-    // The upgrade request needs a route to be taken up; the socket itself arrives as a pending connection.
-    http.route(QStringLiteral("/ws"), [](const QHttpServerRequest &, QHttpServerResponder &&) {});
-    connect(&http, &QAbstractHttpServer::newWebSocketConnection, this, &SocketFace::_accept);
+    // The game socket's upgrades come through accept(); the HTTP server upgrades only the voice relay's.
+    connect(&http, &QAbstractHttpServer::newWebSocketConnection, this, &SocketFace::_accept_upgraded);
     hello_deadline->setInterval(1000);
     connect(hello_deadline, &QTimer::timeout, this, &SocketFace::_expire_silent);
     hello_deadline->start();
 }
 
 SocketFace::~SocketFace() {
-    for (QWebSocket *socket : clients.keys()) {
-        socket->disconnect(this);
-        socket->abort();
+    for (WebSocketConnection *socket : clients.keys()) {
+        socket->on_closed = nullptr;
+        socket->on_message = nullptr;
         delete socket;
     }
 }
@@ -35,39 +35,35 @@ void SocketFace::set_handler(const QString &type, Handler handler) {
     handlers.insert(type, std::move(handler));
 }
 
-void SocketFace::_accept() {
+void SocketFace::_accept_upgraded() {
     while (http.hasPendingWebSocketConnections()) {
         QWebSocket *socket = http.nextPendingWebSocketConnection().release();
         if (!socket) continue;
-        if (socket->requestUrl().path() == QLatin1String("/voice")) {
-            if (voice_acceptor) {
-                voice_acceptor(socket);
-            } else {
-                socket->abort();
-                socket->deleteLater();
-            }
+        if (socket->requestUrl().path() == QLatin1String("/voice") && voice_acceptor) {
+            voice_acceptor(socket);
             continue;
         }
-        socket->setParent(this);
-        // Set before the event loop reads any frame of this socket: a frame or message announced past the limit
-        // closes the socket on its header instead of being buffered first.
-        socket->setMaxAllowedIncomingFrameSize(DedicatedWire::MAX_BYTES);
-        socket->setMaxAllowedIncomingMessageSize(DedicatedWire::MAX_BYTES);
-        const qint64 now = MonotonicClock::msec();
-        SocketClient client;
-        client.socket = socket;
-        client.opened_ms = now;
-        client.last_received_ms = now;
-        clients.insert(socket, client);
-        connect(socket, &QWebSocket::binaryMessageReceived, this,
-                [this, socket](const QByteArray &bytes) { _receive(socket, bytes); });
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString &text) { _receive(socket, text.toUtf8()); });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] { _gone(socket); });
+        socket->abort();
+        socket->deleteLater();
     }
 }
 
-void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
+void SocketFace::accept(QTcpSocket *tcp) {
+    // A frame or message announced past the wire's limit closes the socket on its header instead of being
+    // buffered first.
+    auto *socket = new WebSocketConnection(tcp, DedicatedWire::MAX_BYTES, this);
+    const qint64 now = MonotonicClock::msec();
+    SocketClient client;
+    client.socket = socket;
+    client.opened_ms = now;
+    client.last_received_ms = now;
+    clients.insert(socket, client);
+    socket->on_message = [this, socket](const QByteArray &bytes) { _receive(socket, bytes); };
+    socket->on_closed = [this, socket] { _gone(socket); };
+    socket->upgrade();
+}
+
+void SocketFace::_receive(WebSocketConnection *socket, const QByteArray &bytes) {
     auto found = clients.find(socket);
     if (found == clients.end()) return;
     SocketClient &client = found.value();
@@ -81,7 +77,7 @@ void SocketFace::_receive(QWebSocket *socket, const QByteArray &bytes) {
     }
     const QVariantMap message = DedicatedWire::decode(bytes);
     if (message.isEmpty()) {
-        socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("INVALID_PACKET"));
+        socket->close(WebSocketFrames::CLOSE_PROTOCOL_ERROR, QStringLiteral("INVALID_PACKET"));
         return;
     }
     const QString type = message.value(MessageKeys::TYPE).toString();
@@ -150,7 +146,7 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
 void SocketFace::_refuse(SocketClient &client, const QString &code) {
     Log::event(QStringLiteral("socket_refused"), {{QStringLiteral("code"), code}});
     send(client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
-    client.socket->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), code);
+    client.socket->close(CLOSE_POLICY, code);
 }
 
 SocketFace::Budget SocketFace::budget_of(const QString &type) {
@@ -192,22 +188,24 @@ bool SocketFace::_within_budget(SocketClient &client, const QString &type, qint6
 
 bool SocketFace::send(SocketClient &client, const QVariantMap &message) {
     QByteArray bytes = DedicatedWire::encode(message);
-    if (bytes.isEmpty() || !client.socket) return false;
+    if (bytes.isEmpty() || !client.socket || !client.socket->is_open()) return false;
     if (client.compact_snapshots && message.value(MessageKeys::TYPE) == MessageKeys::SNAPSHOT) {
         bytes = DedicatedWire::compact_snapshot(bytes);
     }
-    return client.socket->sendBinaryMessage(bytes) == bytes.size();
+    client.socket->send_binary(bytes);
+    return true;
 }
 
 bool SocketFace::send_encoded(SocketClient &client, const QByteArray &text, const QByteArray &compact) {
     const QByteArray &bytes = client.compact_snapshots ? compact : text;
-    if (bytes.isEmpty() || !client.socket) return false;
-    return client.socket->sendBinaryMessage(bytes) == bytes.size();
+    if (bytes.isEmpty() || !client.socket || !client.socket->is_open()) return false;
+    client.socket->send_binary(bytes);
+    return true;
 }
 
 SocketClient *SocketFace::client_of(const QString &actor) {
-    QWebSocket *socket = actor_sockets.value(actor);
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState) return nullptr;
+    WebSocketConnection *socket = actor_sockets.value(actor);
+    if (!socket || !socket->is_open()) return nullptr;
     const auto found = clients.find(socket);
     return found == clients.end() ? nullptr : &found.value();
 }
@@ -215,11 +213,11 @@ SocketClient *SocketFace::client_of(const QString &actor) {
 void SocketFace::end_actor(const QString &actor, const QString &code) {
     if (SocketClient *client = client_of(actor)) {
         send(*client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
-        client->socket->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), code);
+        client->socket->close(CLOSE_POLICY, code);
     }
 }
 
-void SocketFace::_gone(QWebSocket *socket) {
+void SocketFace::_gone(WebSocketConnection *socket) {
     const auto found = clients.find(socket);
     if (found == clients.end()) return;
     const QString actor = found.value().actor;
@@ -232,11 +230,11 @@ void SocketFace::_gone(QWebSocket *socket) {
 void SocketFace::_expire_silent() {
     const qint64 now = MonotonicClock::msec();
     for (auto it = clients.begin(); it != clients.end(); ++it) {
-        if (it.key()->state() != QAbstractSocket::ConnectedState) continue;
+        if (!it.key()->is_open()) continue;
         if (it.value().actor.isEmpty() && now - it.value().opened_ms > HELLO_TIMEOUT_MS) {
-            it.key()->close(QWebSocketProtocol::CloseCode(CLOSE_POLICY), QStringLiteral("HELLO_TIMEOUT"));
+            it.key()->close(CLOSE_POLICY, QStringLiteral("HELLO_TIMEOUT"));
         } else if (now - it.value().last_received_ms > SILENCE_TIMEOUT_MS) {
-            it.key()->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("SILENT"));
+            it.key()->close(CLOSE_GOING_AWAY, QStringLiteral("SILENT"));
         }
     }
 }

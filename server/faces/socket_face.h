@@ -13,16 +13,18 @@
 #include <memory>
 
 class QHttpServer;
+class QTcpSocket;
 class QTimer;
 class QWebSocket;
 
 namespace kovrat::server {
 
 class AdmissionTickets;
+class WebSocketConnection;
 
 // One connected socket as the server sees it.
 struct SocketClient {
-    QWebSocket *socket = nullptr;
+    WebSocketConnection *socket = nullptr;
     QString actor;  // empty until a hello with a valid ticket
     bool compact_snapshots = false;
     bool split = false;
@@ -55,6 +57,7 @@ public:
     // A client pings every 2 s; a socket silent for this long is gone, so its actor may connect again.
     static constexpr qint64 SILENCE_TIMEOUT_MS = 15000;
     static constexpr int CLOSE_POLICY = 1008;
+    static constexpr int CLOSE_GOING_AWAY = 1001;
     static constexpr int MAX_REFUSED_IN_A_ROW = 20;
     struct Budget {
         double per_second;
@@ -68,6 +71,10 @@ public:
 
     SocketFace(QHttpServer &http, AdmissionTickets &tickets, QObject *parent = nullptr);
     ~SocketFace() override;
+
+    // Takes a connection whose WebSocket upgrade to "/ws" the HTTP front kept for this face (the request's
+    // head still unread in it).
+    void accept(QTcpSocket *socket);
 
     void set_handler(const QString &type, Handler handler);
     void set_input_handler(InputHandler handler) { input_handler = std::move(handler); }
@@ -96,19 +103,20 @@ signals:
     void departed(const QString &actor);
 
 private:
-    void _accept();
-    void _receive(QWebSocket *socket, const QByteArray &bytes);
+    // WebSocket connections the HTTP server upgraded: the voice relay's.
+    void _accept_upgraded();
+    void _receive(WebSocketConnection *socket, const QByteArray &bytes);
     void _hello(SocketClient &client, const QVariantMap &message);
     void _refuse(SocketClient &client, const QString &code);
     // Whether the message fits its type's budget; answers or closes when it does not.
     bool _within_budget(SocketClient &client, const QString &type, qint64 now_ms);
-    void _gone(QWebSocket *socket);
+    void _gone(WebSocketConnection *socket);
     void _expire_silent();
 
     QHttpServer &http;
     AdmissionTickets &tickets;
-    QHash<QWebSocket *, SocketClient> clients;
-    QHash<QString, QWebSocket *> actor_sockets;  // admitted actors' sockets
+    QHash<WebSocketConnection *, SocketClient> clients;
+    QHash<QString, WebSocketConnection *> actor_sockets;  // admitted actors' sockets
     QHash<QString, Handler> handlers;
     InputHandler input_handler;
     QTimer *hello_deadline;
