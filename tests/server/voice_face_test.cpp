@@ -407,6 +407,43 @@ TEST_F(PartyVoiceTest, APartyInAQueueRoomTalksOnItsOwnChannelAndTheOthersHaveNoV
     }, 5000));
 }
 
+// In lobby mode a party's voice lobby holds the party's players only.
+class PartyVoiceLobbyTest : public PartyVoiceTest {
+protected:
+    void configure(GameServer::Settings &settings) override { settings.voice.mode = QStringLiteral("lobby"); }
+    QVariantMap assignment(Player &player, const QString &room) {
+        player.received.clear();
+        player.send({{"type", "voice"}, {"room", room}, {"request", 1}});
+        QVariantMap answer;
+        (void)QTest::qWaitFor([&] {
+            for (const QVariantMap &m : std::as_const(player.received)) {
+                if (m.value("type") == QVariant("voice_lobby") || m.value("type") == QVariant("voice_error")) answer = m;
+            }
+            return !answer.isEmpty();
+        }, 5000);
+        return answer;
+    }
+};
+
+TEST_F(PartyVoiceLobbyTest, APartysVoiceLobbyHoldsItsOwnPlayersOnly) {
+    auto ana = connect("ana.pem");
+    auto bora = connect("bora.pem");
+    auto can = connect("can.pem");
+    auto dem = connect("dem.pem");
+    const QString room = queue_room(*ana, *bora, *can, *dem);
+    ASSERT_FALSE(room.isEmpty());
+    const QVariantMap lobby = assignment(*bora, room);
+    ASSERT_EQ(lobby.value("type").toString(), "voice_lobby");
+    QStringList actors = lobby.value("actors").toStringList();
+    actors.sort();
+    QStringList party{ana->actor, bora->actor};
+    party.sort();
+    EXPECT_EQ(actors, party);
+    EXPECT_TRUE(party.contains(lobby.value("owner").toString()));
+    EXPECT_EQ(assignment(*ana, room).value("channel"), lobby.value("channel")) << "one lobby for the party";
+    EXPECT_EQ(assignment(*can, room).value("type").toString(), "voice_error") << "Can came alone";
+}
+
 class VoiceResetTest : public VoiceFaceTest {
 protected:
     // The "voice_reset" messages the player got since the last look, by room.
