@@ -37,13 +37,9 @@ void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
     qputenv("KOVRAT_DATA_DIR", data.path().toUtf8());
     kovrat::RemoteMarket market;
     MainController controller(market, nullptr);
-    controller.quit_handler = [] {};
+    controller.set_quit_handler([] {});
     controller.start_up({QStringLiteral("kovrat")});
-    auto open = [&] {
-        controller.team_size = 5;
-        controller.bot_level = 3;
-        controller.start_training();
-    };
+    auto open = [&] { controller.start_bot_match(5, 3); };
     open();
     // The peer: the same match stepped without the controller.
     auto peer_sim = std::make_unique<kovrat::MatchSimulation>();
@@ -66,15 +62,15 @@ void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
     Clock::duration loop_time{}, sim_time{}, bot_time{}, hud_time{}, audio_time{}, end_time{};
     qint64 ticks = 0, peer_seq = 0, matches = 0;
     for (auto _ : state) {
-        if (!controller.playing) {
+        if (!controller.is_playing()) {
             open();
         }
         if (peer_sim->finished && peer_sim->celebration <= 0.0) {
             open_peer();
         }
-        hud.set_sim(controller.sim);
+        hud.set_sim(controller.simulation());
         if (!audio.bound()) {
-            audio.bind_match(controller.sim, [&] { return double(controller.sim->tick); },
+            audio.bind_match(controller.simulation(), [&] { return double(controller.simulation()->tick); },
                              QStringLiteral("local"), [] { return true; });
         }
         Clock::time_point t0 = Clock::now();
@@ -97,7 +93,7 @@ void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
         Clock::time_point t5 = Clock::now();
         // The tick that ends a match also records it (a crash-safe file write) and builds the result page: it
         // is counted apart, so the per-tick figure is the steady loop.
-        if (!controller.playing) {
+        if (!controller.is_playing()) {
             end_time += t1 - t0;
             ++matches;
         } else {
@@ -108,7 +104,7 @@ void BM_BotMatch5v5ThroughTheLoop(benchmark::State &state) {
         hud_time += t4 - t3;
         audio_time += t5 - t4;
         ++ticks;
-        if (!controller.playing) {
+        if (!controller.is_playing()) {
             audio.stop_match();
         }
     }

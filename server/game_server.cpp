@@ -106,29 +106,16 @@ Result<QString> GameServer::issue_setup_code(const Settings &settings) {
     return code;
 }
 
-bool GameServer::add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts,
-                                QString *error) {
+Outcome GameServer::add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts) {
     ServerDatabase database;
-    if (const Outcome opened = _open_storage(database, settings); !opened) {
-        if (error) *error = opened.reason();
-        return false;
-    }
+    if (const Outcome opened = _open_storage(database, settings); !opened) return opened;
     AccountStore store(database.connection());
     const std::optional<AccountStore::Promo> existing = store.promo(code);
-    if (!existing) {
-        if (error) *error = QStringLiteral("the promo code cannot be read from the database");
-        return false;
-    }
+    if (!existing) return Failure{QStringLiteral("the promo code cannot be read from the database")};
     // A code's worth never changes once players may have redeemed it.
-    if (existing->coins >= 0) {
-        if (error) *error = QStringLiteral("the promo code %1 exists already").arg(code);
-        return false;
-    }
-    if (!store.add_promo(code, {coins, hearts})) {
-        if (error) *error = QStringLiteral("the promo code cannot be stored");
-        return false;
-    }
-    return true;
+    if (existing->coins >= 0) return Failure{QStringLiteral("the promo code %1 exists already").arg(code)};
+    if (!store.add_promo(code, {coins, hearts})) return Failure{QStringLiteral("the promo code cannot be stored")};
+    return Done{};
 }
 
 Outcome GameServer::start(const Settings &settings) {

@@ -78,10 +78,8 @@ public:
     // A new one-use set-up code stored in the database of `settings` (opened and migrated as start() does),
     // for an operator to hand out, or why it cannot be stored.
     static Result<QString> issue_setup_code(const Settings &settings);
-    // Stores a promo code for the operator; false with the cause in `error` when it exists already or cannot be
-    // stored.
-    static bool add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts,
-                               QString *error = nullptr);
+    // Stores a promo code for the operator, or why not: it exists already or cannot be stored.
+    static Outcome add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts);
 
     quint16 port() const { return game_port; }
     quint16 release_port() const { return release_origin_port; }

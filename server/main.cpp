@@ -55,7 +55,6 @@ int main(int argc, char **argv) {
     if (!options.voice_url.isEmpty()) settings.voice.base_url = options.voice_url;
     if (!options.voice_mode.isEmpty()) settings.voice.mode = options.voice_mode;
     settings.data_folder = options.data_folder.isEmpty() ? kovrat::DataFolder::path() : options.data_folder;
-    QString error;
     if (options.outcome == ServerOptions::Action::ISSUE_SETUP_CODE) {
         const kovrat::Result<QString> code = kovrat::server::GameServer::issue_setup_code(settings);
         if (!code) {
@@ -66,9 +65,10 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (options.outcome == ServerOptions::Action::ADD_PROMO_CODE) {
-        if (!kovrat::server::GameServer::add_promo_code(settings, options.promo_code, options.promo_coins,
-                                                        options.promo_hearts, &error)) {
-            std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(error));
+        const kovrat::Outcome added = kovrat::server::GameServer::add_promo_code(
+            settings, options.promo_code, options.promo_coins, options.promo_hearts);
+        if (!added) {
+            std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(added.reason()));
             return 1;
         }
         std::fprintf(stdout, "promo code %s stored\n", qPrintable(options.promo_code));

@@ -154,10 +154,24 @@ QString cause_of(const QSqlError &error) {
     return text.isEmpty() ? QStringLiteral("unknown cause (driver error %1)").arg(int(error.type())) : text;
 }
 
-bool run(QSqlQuery &query, QString *error) {
-    if (query.exec()) return true;
-    if (error) *error = cause_of(query.lastError());
-    return false;
+Outcome run(QSqlQuery &query) {
+    if (query.exec()) return Done{};
+    return Failure{cause_of(query.lastError())};
+}
+
+// One migration's statements and its mark in schema_migrations, inside the caller's transaction.
+Outcome apply(QSqlDatabase &database, const Migration &migration) {
+    for (const QString &statement : migration.statements) {
+        QSqlQuery step(database);
+        if (!step.exec(statement)) {
+            return Failure{QStringLiteral("migration %1 failed: %2").arg(migration.version).arg(cause_of(step.lastError()))};
+        }
+    }
+    QSqlQuery mark(database);
+    mark.prepare(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"));
+    mark.addBindValue(migration.version);
+    mark.addBindValue(QDateTime::currentSecsSinceEpoch());
+    return run(mark);
 }
 
 // An existing SQLite file starts with this header; anything else is some other file in the database's place.
@@ -181,20 +195,13 @@ bool ServerDatabase::is_server_url(const QString &location) {
 }
 
 Outcome ServerDatabase::open(const QString &location) {
-    QString error;
-    if (_open(location, &error)) return Done{};
-    return Failure{error};
-}
-
-bool ServerDatabase::_open(const QString &location, QString *error) {
     close();
     {
         QSqlDatabase database;
         if (is_server_url(location)) {
             const QUrl url(location);
             if (!url.isValid() || url.host().isEmpty() || url.path().size() < 2) {
-                if (error) *error = QStringLiteral("database address is not postgresql://user@host:port/name");
-                return false;
+                return Failure{QStringLiteral("database address is not postgresql://user@host:port/name")};
             }
             database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection_name);
             database.setHostName(url.host());
@@ -204,29 +211,25 @@ bool ServerDatabase::_open(const QString &location, QString *error) {
             database.setPassword(url.password());
         } else {
             if (!looks_like_sqlite(location)) {
-                if (error) *error = QStringLiteral("the file is not an SQLite database");
-                return false;
+                return Failure{QStringLiteral("the file is not an SQLite database")};
             }
             // SQLite opens a file it cannot write read-only without a word, and every write would then fail.
             if (QFileInfo::exists(location) && !QFileInfo(location).isWritable()) {
-                if (error) *error = QStringLiteral("the file is read-only");
-                return false;
+                return Failure{QStringLiteral("the file is read-only")};
             }
             database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
             database.setDatabaseName(location);
         }
         if (!database.isValid()) {
-            if (error) *error = QStringLiteral("database driver missing: %1").arg(database.driverName());
-            return false;
+            return Failure{QStringLiteral("database driver missing: %1").arg(database.driverName())};
         }
         if (!database.open()) {
-            if (error) *error = cause_of(database.lastError());
-            return false;
+            return Failure{cause_of(database.lastError())};
         }
     }
-    if (_migrate(error)) return true;
-    close();
-    return false;
+    Outcome migrated = _migrate();
+    if (!migrated) close();
+    return migrated;
 }
 
 void ServerDatabase::close() {
@@ -258,48 +261,30 @@ qint64 ServerDatabase::schema_version() const {
     return query.value(0).toLongLong();
 }
 
-bool ServerDatabase::_migrate(QString *error) {
+Outcome ServerDatabase::_migrate() {
     QSqlDatabase database = connection();
     // Schema statements run unprepared: PostgreSQL prepares only queries, not CREATE.
     QSqlQuery create(database);
     if (!create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT NOT NULL PRIMARY "
                                     "KEY, applied_at BIGINT NOT NULL)"))) {
-        if (error) *error = cause_of(create.lastError());
-        return false;
+        return Failure{cause_of(create.lastError())};
     }
     const qint64 current = schema_version();
     for (const Migration &migration : migrations()) {
         if (migration.version <= current) continue;
         if (!database.transaction()) {
-            if (error) *error = QStringLiteral("migration %1 cannot begin: %2").arg(migration.version).arg(cause_of(database.lastError()));
-            return false;
+            return Failure{QStringLiteral("migration %1 cannot begin: %2").arg(migration.version).arg(cause_of(database.lastError()))};
         }
-        bool applied = true;
-        for (const QString &statement : migration.statements) {
-            QSqlQuery step(database);
-            if (!step.exec(statement)) {
-                if (error) *error = QStringLiteral("migration %1 failed: %2").arg(migration.version).arg(cause_of(step.lastError()));
-                applied = false;
-                break;
-            }
-        }
-        if (applied) {
-            QSqlQuery mark(database);
-            mark.prepare(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"));
-            mark.addBindValue(migration.version);
-            mark.addBindValue(QDateTime::currentSecsSinceEpoch());
-            applied = run(mark, error);
-        }
+        Outcome applied = apply(database, migration);
         if (applied && !database.commit()) {
-            if (error) *error = QStringLiteral("migration %1 cannot be committed: %2").arg(migration.version).arg(cause_of(database.lastError()));
-            applied = false;
+            applied = Failure{QStringLiteral("migration %1 cannot be committed: %2").arg(migration.version).arg(cause_of(database.lastError()))};
         }
         if (!applied) {
             database.rollback();
-            return false;
+            return applied;
         }
     }
-    return true;
+    return Done{};
 }
 
 std::optional<ServerDatabase::Document> ServerDatabase::latest_document(const QString &kind) const {

@@ -63,8 +63,7 @@ public:
     static bool begin(QSqlDatabase &database);
 
 private:
-    bool _open(const QString &location, QString *error);
-    bool _migrate(QString *error);
+    Outcome _migrate();
 
     QString connection_name;
 };

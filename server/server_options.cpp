@@ -134,11 +134,9 @@ ServerOptions ServerOptions::parse(const QStringList &arguments) {
             options.match_threads = number;
             continue;
         }
-        QString complaint;
-        if (options.competition.parse_option(arguments, &i, &complaint)) {
-            if (!complaint.isEmpty()) return failure(complaint);
-            continue;
-        }
+        const Result<bool> competition = options.competition.parse_option(arguments, &i);
+        if (!competition) return failure(competition.reason());
+        if (*competition) continue;
         const bool takes_value = argument == QLatin1String("--port") || argument == QLatin1String("--release-port") ||
                                  argument == QLatin1String("--data") || argument == QLatin1String("--database") ||
                                  argument == QLatin1String("--voice-url") ||

@@ -1,4 +1,8 @@
-// Index: offers and odds; missions; operations; the reply.
+// Sections:
+//   1. offers and odds
+//   2. missions
+//   3. operations: chests, boosts and extras bought, chests opened, bonus cards switched
+//   4. the reply
 #include "server/faces/shop_activity.h"
 
 #include "core/base/strict.h"

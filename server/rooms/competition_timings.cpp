@@ -20,20 +20,18 @@ const Option OPTIONS[] = {
 
 }  // namespace
 
-bool CompetitionTimings::parse_option(const QStringList &arguments, qsizetype *index, QString *error) {
+Result<bool> CompetitionTimings::parse_option(const QStringList &arguments, qsizetype *index) {
     const QString &argument = arguments.at(*index);
     for (const Option &option : OPTIONS) {
         if (argument != QLatin1String(option.name)) continue;
         if (*index + 1 >= arguments.size()) {
-            *error = QStringLiteral("%1 needs a value").arg(argument);
-            return true;
+            return Failure{QStringLiteral("%1 needs a value").arg(argument)};
         }
         const QString value = arguments.at(++*index);
         bool ok = false;
         const qint64 number = value.toLongLong(&ok);
         if (!ok || value.startsWith(u'+') || number < option.lowest || number > option.highest) {
-            *error = QStringLiteral("bad value for %1: %2").arg(argument, value);
-            return true;
+            return Failure{QStringLiteral("bad value for %1: %2").arg(argument, value)};
         }
         if (argument == QLatin1String("--ranked-offer-ms")) ranked_offer_ms = number;
         if (argument == QLatin1String("--cup-period-seconds")) cup_period_s = number;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -18,8 +20,8 @@ struct CompetitionTimings {
     int cup_match_seconds = 120;     // a cup match's length
 
     // Reads the option at arguments[*index] when it is one of these (moving *index past its value): true when
-    // taken, with `error` set when its value is bad; false when the option is not one of these.
-    bool parse_option(const QStringList &arguments, qsizetype *index, QString *error);
+    // taken, false when the option is not one of these, a failure when it is one with a missing or bad value.
+    Result<bool> parse_option(const QStringList &arguments, qsizetype *index);
     static QString usage();
 };
 

@@ -1,5 +1,12 @@
 #include "server/rooms/queue_hub.h"
 
+// Sections:
+//   1. messages from the players: join, cancel, reply to an offer, a dropped connection
+//   2. the clock: matching the queues' searches into offers
+//   3. party groups in the queue
+//   4. offers: sending, dropping, and opening the matched room
+//   5. the state a player is sent
+
 #include "core/base/display_name.h"
 #include "core/base/log.h"
 #include "core/base/strict.h"

@@ -108,7 +108,7 @@ int main(int argc, char **argv) {
         controller.start_up(QApplication::arguments());
         kovrat::OnlineSmoke smoke(controller);
         QObject::connect(&smoke, &kovrat::OnlineSmoke::finished, &app, [&](int code) {
-            controller.quit_handler = [] {};
+            controller.set_quit_handler([] {});
             QTimer::singleShot(0, &app, [code] { QCoreApplication::exit(code); });
         });
         loop.start();
@@ -122,13 +122,13 @@ int main(int argc, char **argv) {
             stepped_clock->advance(STEP_MS);
             loop.run_frame();
         });
-        controller.result_shown = [&] {
+        controller.set_result_shown([&] {
             kovrat::Log::event(QStringLiteral("smoke_training"),
                                {{QStringLiteral("result"), controller.result_text().section(QLatin1Char('\n'), 0, 0)},
                                 {QStringLiteral("ticks"), loop.tick_count()}});
             stepper.stop();
             QTimer::singleShot(0, &app, &QApplication::quit);
-        };
+        });
         loop.set_max_catch_up_ticks(int(STEP_MS * kovrat::FrameLoop::TICKS_PER_SECOND / 1000) + 1);
         stepper.start(0);
     }

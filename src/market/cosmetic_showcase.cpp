@@ -1,5 +1,11 @@
-// Index: constants and helpers; construction and the world; the pedestal and the stand; choosing a product;
-// view, pause and framing; the update and its stagings; the still pose.
+// Sections:
+//   1. constants and helpers
+//   2. construction and the world
+//   3. the pedestal and the stand
+//   4. choosing a product
+//   5. view, pause and framing
+//   6. the update and its stagings
+//   7. the still pose
 #include "market/cosmetic_showcase.h"
 
 #include "core/catalog/cosmetic_catalog.h"

@@ -1,5 +1,12 @@
-// Index: construction and controls; setters; categories and tiles; filtering and search; the detail panel and
-// actions; the deferred catalogue; thumbnails; the gift-code dialog.
+// Sections:
+//   1. construction and controls
+//   2. setters
+//   3. categories and tiles
+//   4. filtering and search
+//   5. the detail panel and actions
+//   6. the deferred catalogue
+//   7. thumbnails
+//   8. the gift-code dialog
 #include "market/market_screen.h"
 
 #include "core/catalog/cosmetic_catalog.h"

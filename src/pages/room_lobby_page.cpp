@@ -1,5 +1,10 @@
-// Index: construction and tabs · teams (render_members, member tiles) · room tab (invites, room info, bans) ·
-// chat · disc look · confirmations.
+// Sections:
+//   1. construction and tabs
+//   2. teams: render_members and the member tiles
+//   3. room tab: invitations, room facts, bans
+//   4. chat
+//   5. disc look
+//   6. confirmations
 #include "pages/room_lobby_page.h"
 
 #include "menu/lobby_screen.h"

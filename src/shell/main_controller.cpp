@@ -533,9 +533,7 @@ void MainController::bot_selection_page() {
             message(QString::fromUtf8(CANCEL_SEARCH));
             return;
         }
-        team_size = size;
-        bot_level = level;
-        start_training();
+        start_bot_match(size, level);
     });
 }
 
@@ -556,9 +554,7 @@ void MainController::training_selection_page() {
             message(QString::fromUtf8(CANCEL_SEARCH));
             return;
         }
-        team_size = std::clamp<qint64>(size, 1, TrainingScreen::MAX_TEAM_SIZE);
-        bot_level = std::clamp<qint64>(difficulty, 0, 3);
-        start_training();
+        start_bot_match(std::clamp<qint64>(size, 1, TrainingScreen::MAX_TEAM_SIZE), std::clamp<qint64>(difficulty, 0, 3));
     });
     connect(page, &TrainingSelectionPage::records_requested, this, [this] { practice_records_page(); });
 }

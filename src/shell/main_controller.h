@@ -28,6 +28,8 @@
 #include <vector>
 
 class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -99,6 +101,10 @@ class VoiceBackend;
 //
 // The page on show is the router's (`pages()`): every page operation shows its page through it, under its
 // `Screen` and with the route the back key takes from it.
+//
+// Its state is its own: others read it through the read-only accessors and change it only through its
+// operations; what the program sets before start-up has its setters, and the test seams (named so) set up the
+// few scenes that only a server or a phone reaches.
 class MainController : public QWidget {
     Q_OBJECT
 public:
@@ -168,8 +174,6 @@ public:
     // The queue lobby of the quick match or ranked page while one shows; its online friends follow the social view.
     QueueLobby *queue_lobby() const;
     void render_queue_friends();
-    MatchmakingShell *queue_shell = nullptr;
-    QPointer<QuickMatchPage> quick_view;
     // The road to the game server, made on first use and signed in at `server_url`.
     QuickMatchRoad *online_road();
     // Ranked play and the cups (main_controller_competition.cpp): the ranked page, the queue the offer card and
@@ -180,12 +184,8 @@ public:
     void cup_page();
     void cup_checkin_notice(int size);
     QuickMatchClient &current_queue();
-    QPointer<RankedPage> ranked_lobby;
-    QPointer<QMessageBox> cup_notice;
     // The voice chat, made with the online road (null before it); the voice controls drive it.
     EOSVoiceService *voice_service();
-    // Where the voice chat takes the user's voice from; the microphone unless set before the online road exists.
-    VoiceCapture *voice_capture = nullptr;
 
     // Match recovery and the online match's life (main_controller_recovery.cpp): the match-recovery hint kept
     // in the settings file while a server queue match runs, the cold resume into that match after a restart,
@@ -279,23 +279,6 @@ public:
     bool open_invite_link(const QString &link);
     bool try_pending_invite();
     bool in_room() const;
-    QVariantList discovered_rooms;
-    QVariantMap pending_invite;
-    bool share_pending = false;
-    qint64 social_refresh_at = 0;
-    QPointer<RoomBrowserPage> room_browser;
-    QPointer<RoomCreatePage> room_form;
-    QPointer<RoomLobbyPage> room_lobby;
-    PartyClient *parties = nullptr;
-    QPointer<PartyPage> party_view;
-    bool party_waiting = false;  // the party page opens once the socket is up
-    // Whether the player owns a cosmetic style; by default the free ones and the wallet's (before the wallet
-    // is known, the ones the player has on).
-    std::function<bool(const QString &kind, const QString &id)> style_owner;
-    // Reads a waiting room link from the phone ("" when none); null: no phone plugin.
-    std::function<QString()> consume_room_link;
-    // Hands the share text to the phone's share sheet; null: no phone plugin.
-    std::function<void(const QString &text)> share_text;
 
     // The market page (main_controller_market.cpp): the market screen, its wallet and its purchase reviews.
     void market_page(bool collection_only = false);
@@ -335,8 +318,6 @@ public:
     void show_voice_status();
     // Mutes in voice the blocked players whose actor the social view knows.
     void sync_blocked_voice();
-    QPointer<VoiceControls> voice_controls;
-    QString voice_terms_actor;  // the actor for which the server asked the current terms before voice
 
     // Social pages (main_controller_social.cpp): friends and player search, the notification inbox with its
     // toasts and page, and player cards with blocking and reporting, all from the server's social view.
@@ -355,27 +336,6 @@ public:
     void render_player_card();
     void inspect_player(const QString &actor);
     PlayerCards *player_cards_client();
-    QString social_tab = QStringLiteral("friends");
-    bool player_search_done = false;
-    QVariantList last_player_search;
-    NotificationInbox notification_inbox;
-    NotificationPreferences notification_preferences;
-    QVariantList notification_toasts;
-    QPointer<QWidget> active_toast;
-    QString notifications_return = QStringLiteral("menu");
-    QString inspected_account;
-    QString inspected_name;
-    QString inspected_skin = QStringLiteral("plain");
-    QVariantMap inspected_values;
-    Screen inspect_return = Screen::FRIENDS;
-    QString pending_friend_actor;
-    QPointer<FriendsPage> friends_view;
-    QPointer<PlayerCardPage> card_view;
-    QPointer<NotificationScreen> notification_screen;
-    bool social_cards_wired = false;   // the player-card client feeds the social pages
-    bool social_page_waiting = false;  // a social page waits for the socket's admission
-    bool pending_party_join = false;   // a party invite was accepted here: the party page opens once grouped
-    bool party_join_wired = false;
 
     // Matches.
     void start_training(const QString &gameplay = QStringLiteral("classic"));
@@ -465,111 +425,141 @@ public:
     const PageRouter &pages() const { return router; }
     Screen screen() const { return router.screen(); }
 
-    // --- State read by other components and by tests ---
-    QString login_destination = QStringLiteral("rooms");
-    QString selected_play_mode = QStringLiteral("quick");
-    QString selected_fun_mode = QStringLiteral("sniper");
-    bool exiting = false;
-    RemoteMarket &market;
-    const CosmeticCatalog catalog{market};
-    ShellPreferences prefs;
-    qint64 team_size = 1;
-    qint64 bot_level = 1;
-    QString connection_mode = QStringLiteral("server");
-    QString server_url;
-    bool welcome_required = false;
-    bool startup_checks_started = false;
-    bool market_entry_checked = false;  // set by the boot screen, which has run the market update
-    bool online_allowed = true;         // false when the boot went the offline road
+    // --- Set by the program before start-up (and by tests in its place) ---
+    // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
+    void set_quit_handler(std::function<void()> handler) { quit_handler = std::move(handler); }
+    // Called when a result page opens (the headless smoke run ends there).
+    void set_result_shown(std::function<void()> handler) { result_shown = std::move(handler); }
+    // The game server's origin the online roads sign in at (the built-in one unless set); empty: no server.
+    void set_server_url(const QString &origin) { server_url = origin; }
+    // The device identity's key file (empty: the user data folder's).
+    void set_device_key_file(const QString &file) { device_key_file = file; }
+    // The settings file, and the match history unless `history_path` is empty, in other files than the user data
+    // folder's.
+    void use_files(const QString &settings_path, const QString &history_path = QString());
+    // What the boot screen leaves: whether it has run the market update, and false when it went the offline road.
+    void adopt_boot(bool market_checked, bool online);
+    // Whether the player owns a cosmetic style; unset: the free ones and the wallet's.
+    void set_style_owner(std::function<bool(const QString &kind, const QString &id)> owner) { style_owner = std::move(owner); }
+    // The phone plugin's hooks: a waiting room link ("" when none) and the share sheet; unset: no phone plugin.
+    void set_room_link_source(std::function<QString()> source) { consume_room_link = std::move(source); }
+    void set_share_sheet(std::function<void(const QString &text)> sheet) { share_text = std::move(sheet); }
+    // Where the voice chat takes the user's voice from (the microphone unless set before the online road exists).
+    void set_voice_capture(VoiceCapture *capture) { voice_capture = capture; }
+    // Makes the hidden stage the market renders its thumbnails in (unset: the tiles keep their flat drawings).
+    void set_market_stage_factory(std::function<std::unique_ptr<ThumbnailStage>(QWidget *parent)> factory) {
+        market_stage_factory = std::move(factory);
+    }
 
-    // The running (or last) match's driver, and its simulation (null before the first match).
-    std::unique_ptr<MatchDriver> driver;
-    MatchSimulation *sim = nullptr;
-    std::unique_ptr<MatchStage> stadium;
-    QPointer<MatchHud> hud;
+    // --- State, read-only ---
+    const QString &server_origin() const { return server_url; }
+    const ShellPreferences &preferences() const { return prefs; }
+    const SettingsFile &settings_store() const { return settings_file; }
+    const MatchJournal &match_journal() const { return journal; }
+    const CosmeticCatalog &cosmetics() const { return catalog; }
+    bool is_exiting() const { return exiting; }
+    bool welcome_needed() const { return welcome_required; }
+    bool checks_started() const { return startup_checks_started; }
+    bool market_checked_at_boot() const { return market_entry_checked; }
+    bool online_play_allowed() const { return online_allowed; }
+    // Where a finished sign-in leads ("rooms", "quick", "ranked", "match-recovery", ...).
+    const QString &login_target() const { return login_destination; }
+    const QString &chosen_play_mode() const { return selected_play_mode; }
+    // The team size and bot level the next bot match is played with.
+    qint64 match_team_size() const { return team_size; }
+    qint64 bot_difficulty() const { return bot_level; }
+    // The home page's name field while it shows.
+    QLineEdit *home_name_field() const;
+
+    // The running (or last) match: its driver, simulation (null before the first match), stadium and HUD.
+    MatchDriver *match_driver() const { return driver.get(); }
+    const MatchSimulation *simulation() const { return sim; }
+    MatchStage *match_stage() const { return stadium.get(); }
+    MatchHud *match_hud() const;
+    bool is_playing() const { return playing; }
+    bool is_offline() const { return offline; }
+    bool in_free_practice() const { return free_practice; }
+    bool in_guided_training() const { return guided_training; }
+    bool practice_is_paused() const { return practice_paused; }
+    // The sequence number of the last input command, rising across matches.
+    qint64 simulation_sequence() const { return sim_sequence; }
+    // The free practice's drill record (null outside one).
+    const PracticeRecord *practice() const { return practice_record.get(); }
+    // The running match's record (empty for practice) and the last finished match's result.
+    const QVariantMap &current_match_record() const { return match_record; }
+    const QVariantMap &last_match_result() const { return last_result; }
+    bool result_waiting() const { return result_pending; }
+    bool is_queue_match() const { return match_queue; }
+    bool is_ranked_match() const { return match_ranked; }
+    bool is_sharing_result() const { return sharing_result; }
+    ResultPage *result_page_view() const;
+    // The phone sent the app to the background, and since when (-1 while a match is not in the background).
+    bool is_application_paused() const { return application_paused; }
+    qint64 backgrounded_at_ms() const { return backgrounded_ms; }
+
+    // The online roads and their pages: what is made so far (null before).
+    QuickMatchRoad *existing_road() const { return road; }
+    MatchmakingShell *matchmaking_shell() const { return queue_shell; }
+    CoinWallet *existing_wallet() const { return wallet; }
+    MarketScreen *shown_market() const;
+    VisualReviewDialog *purchase_review() const;
+    RoomBrowserPage *room_browser_page() const;
+    RoomCreatePage *room_create_page() const;
+    // The room invite waiting for a sign-in or an answer (empty when none).
+    const QVariantMap &waiting_invite() const { return pending_invite; }
+    // The friends page asked for the invite link and the server has not made it yet.
+    bool share_waiting() const { return share_pending; }
+    // An online action waits for an account with a username.
+    bool waits_for_username() const { return profile_gate; }
+    const QString &current_profile_tab() const { return profile_tab; }
+    const QVariantMap &profile_edits() const { return profile_draft; }
+    const QString &current_access_operation() const { return access_operation; }
+    const QString &shop_activity_tab() const { return activity_tab; }
+    // The confirmed shop operation until it is answered, and whether a silent guide-chest claim is out.
+    const QVariantMap &shop_attempt() const { return chest_attempt; }
+    bool guide_claim_in_flight() const { return guide_reward_in_flight; }
+    const NotificationInbox &notifications() const { return notification_inbox; }
+    const QVariantList &waiting_toasts() const { return notification_toasts; }
+    QWidget *shown_toast() const { return active_toast; }
+    const QString &inspected_player_account() const { return inspected_account; }
+
+    // Bot matches: the team size and bot level for this and later bot matches, then a new match of `gameplay`.
+    void start_bot_match(qint64 size, qint64 level, const QString &gameplay = QStringLiteral("classic"));
+    // The friends page's share: the room's invite link, handed to the share sheet once the server makes it.
+    void share_room_invite();
+    // The access page for an operation: "link", "recover", "unlink" or "delete".
+    void access_page_for(const QString &operation);
+
+    // --- Test seams: scenes a test sets up that the program reaches only through a server or a real phone ---
+    // The running match's simulation, to put it into a state (a score, a finished match, a ball position).
+    MatchSimulation *simulation_for_test() { return sim; }
+    // The next tick sees a fresh kickoff (the view turns toward the ball, the input is cleared).
+    void replay_kickoff_for_test();
+    // The matched room's view as the road would report it, without the road.
+    void set_online_view_for_test(const QVariantMap &view) { online_view = view; }
+    // A toast waiting to be shown, as the social view would queue it.
+    void queue_toast_for_test(const QVariantMap &item) { notification_toasts.append(item); }
+    // The display name as it stands, without the checks a typed name passes (as an older settings file may hold it).
+    void set_display_name_for_test(const QString &name) { prefs.nickname = name; }
+    // A match of this device's history, newest first, as a finished match would record it.
+    void add_history_for_test(const QVariantMap &entry) { journal.entries.prepend(entry); }
+    // The inbox itself, to sync it with a social view of an account other than the one signed in.
+    NotificationInbox &notifications_for_test() { return notification_inbox; }
+    // The Google client goes, so the next Google step makes a new one (on a plugin registered since).
+    void forget_google_link_for_test();
+    // The phone brings the app back at `now_ms`: the foreground recovery runs at once on the test's clock.
+    void resume_application_at(qint64 now_ms);
+
     // The offline match's training bots, in the order they play; none online or before a match.
     const OfflineMatchDriver::Bots &training_bots() const;
-    bool offline = false;
-    bool playing = false;
-    bool free_practice = false;
-    bool guided_training = false;
-    bool practice_paused = false;
-    qint64 sim_sequence = 0;
-    qint64 seen_kickoff = 0;
-    qint64 finish_ticks = 0;
-    bool return_requested = false;
-    qint64 backgrounded_ms = -1;
-    QVariantMap match_record;
-    QVariantMap last_result;
-    bool result_pending = false;
-    QString result_tab = QStringLiteral("summary");
-    bool match_queue = false;
-    bool match_ranked = false;
-    bool match_cup = false;
-    QString match_server_id;
-    QVariantMap match_roster;
-    bool sharing_result = false;
-    std::unique_ptr<PracticeRecord> practice_record;
-    BallCameraPolicy camera_policy;
-    MatchJournal journal;
-    MatchMoments moments;
-    SettingsFile settings_file;
 
-    // Lowers the match view's 3D render scale when frames drop and caps the frame rate on a hot phone.
-    AdaptiveRenderScale *render_governor = nullptr;
-
-    QPointer<ReleaseCheck> release_check;
-    QPointer<QLineEdit> name_input;  // the home page's name field while it shows
-    // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
-    std::function<void()> quit_handler;
-    // Called when a result page opens (the headless smoke run ends there).
-    std::function<void()> result_shown;
-    QuickMatchRoad *road = nullptr;
     static constexpr int VOICE_FRAME_MS = 16;
-    EOSVoiceService *voice = nullptr;
-    // The playback outlives the voice stand-in, whose rooms close their streams when it goes.
-    std::unique_ptr<MixerVoicePlayback> voice_playback;
-    std::unique_ptr<RtcAudio> rtc_audio;
-    ServerProfile *profiles = nullptr;
-    TermsClient *terms = nullptr;  // the user terms dialog a rename asks for first
-    QString device_key_file;             // the device identity's key; empty: the user data folder's
-    QVariantMap online_view;             // the matched room's view, while the road is in one
-    bool profile_gate = false;           // an online action waits for an account with a username
-    QVariantMap pending_match_hint;      // the match-recovery hint last written or read
-    bool application_paused = false;     // the phone sent the app to the background
-    bool foreground_recovery_pending = false;
-    bool foreground_room_ended = false;  // the room ended or stopped its match while the app was paused
-    MatchReturnNotice *return_notice = nullptr;
-    QPointer<ResultPage> result_view;    // the result page while it is the page
-    GameNotice *loss_popup = nullptr;    // the forfeit-loss notice, made with the forfeit notice
-    bool road_closing = false;           // the controller closes the road and picks the next page itself
-    QString profile_tab = QStringLiteral("overview");
-    QVariantMap profile_draft;           // unsaved edits of the own card: avatar, bio, title
-    bool profile_save_pending = false;
-    QString access_operation = QStringLiteral("link");  // "link", "recover", "unlink" or "delete"
-    QPointer<QPushButton> access_google;                 // the access page's two enablement-controlled buttons
-    QPointer<QPushButton> access_email_button;
-    QPointer<QLineEdit> access_email;
-    QPointer<QLineEdit> access_code;
-    QPointer<QLabel> profile_name_error;  // the open rename dialog's error line
-    PlayerCards *cards = nullptr;
-    ServerResults *results = nullptr;
-    EmailLink *email = nullptr;
-    GoogleLink *google = nullptr;
-    bool rebuilding_profile = false;  // the profile page is drawn again for a client's news
-    CoinWallet *wallet = nullptr;
-    QPointer<MarketScreen> market_screen;                 // while the market is the page
-    QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
-    qint64 wallet_coins_before_code = 0;                  // the balance when a promo code was sent
-    QString activity_tab = QStringLiteral("missions");
-    QVariantMap chest_attempt;  // {tab, account, request}: the confirmed shop operation until it is answered
-    QPointer<ShopActivityPage> activity_page;
-    bool guide_reward_in_flight = false;  // a silent guide-chest claim is out
-    // Makes the hidden stage the market renders its thumbnails in (none: the tiles keep their flat drawings).
-    std::function<std::unique_ptr<ThumbnailStage>(QWidget *parent)> market_stage_factory;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+    // The program's one signed market, which the construction seams build on.
+    RemoteMarket &market;
 
     friend class SettingsFlow;
 
@@ -626,6 +616,9 @@ private:
     void _profile_titles(ProfileScreen *page);
     void _profile_frames(ProfileScreen *page);
     void _profile_editor(ProfileScreen *page, const QVariantMap &account);
+    void _profile_picture(QHBoxLayout *columns, const QVariantMap &card);
+    QVBoxLayout *_profile_details(QHBoxLayout *columns, const QVariantMap &account);
+    void _profile_card_fields(QVBoxLayout *details, const QVariantMap &card);
     void _profile_account(ProfileScreen *page, const QVariantMap &account);
     void _email_completed(const QVariantMap &values);
     void _google_completed(const QVariantMap &values);
@@ -656,6 +649,169 @@ private:
     void _acknowledge_level(const QVariantMap &seen, int attempt);
     void _room_view_upkeep(const QVariantMap &view);
     void _connect_room_actions();
+
+    // The queues' overlays and pages.
+    MatchmakingShell *queue_shell = nullptr;
+    QPointer<QuickMatchPage> quick_view;
+    QPointer<RankedPage> ranked_lobby;
+    QPointer<QMessageBox> cup_notice;
+
+    // Where the voice chat takes the user's voice from; the microphone unless set before the online road exists.
+    VoiceCapture *voice_capture = nullptr;
+
+    // Rooms, invites and parties.
+    QVariantList discovered_rooms;
+    QVariantMap pending_invite;
+    bool share_pending = false;
+    qint64 social_refresh_at = 0;
+    QPointer<RoomBrowserPage> room_browser;
+    QPointer<RoomCreatePage> room_form;
+    QPointer<RoomLobbyPage> room_lobby;
+    PartyClient *parties = nullptr;
+    QPointer<PartyPage> party_view;
+    bool party_waiting = false;  // the party page opens once the socket is up
+
+    // Whether the player owns a cosmetic style; by default the free ones and the wallet's (before the wallet
+    // is known, the ones the player has on).
+    std::function<bool(const QString &kind, const QString &id)> style_owner;
+
+    // Reads a waiting room link from the phone ("" when none); null: no phone plugin.
+    std::function<QString()> consume_room_link;
+
+    // Hands the share text to the phone's share sheet; null: no phone plugin.
+    std::function<void(const QString &text)> share_text;
+
+    QPointer<VoiceControls> voice_controls;
+    QString voice_terms_actor;  // the actor for which the server asked the current terms before voice
+
+    // Social pages, notifications and player cards.
+    QString social_tab = QStringLiteral("friends");
+    bool player_search_done = false;
+    QVariantList last_player_search;
+    NotificationInbox notification_inbox;
+    NotificationPreferences notification_preferences;
+    QVariantList notification_toasts;
+    QPointer<QWidget> active_toast;
+    QString notifications_return = QStringLiteral("menu");
+    QString inspected_account;
+    QString inspected_name;
+    QString inspected_skin = QStringLiteral("plain");
+    QVariantMap inspected_values;
+    Screen inspect_return = Screen::FRIENDS;
+    QString pending_friend_actor;
+    QPointer<FriendsPage> friends_view;
+    QPointer<PlayerCardPage> card_view;
+    QPointer<NotificationScreen> notification_screen;
+    bool social_cards_wired = false;   // the player-card client feeds the social pages
+    bool social_page_waiting = false;  // a social page waits for the socket's admission
+    bool pending_party_join = false;   // a party invite was accepted here: the party page opens once grouped
+    bool party_join_wired = false;
+
+    // Start-up, preferences and the play pages' choices.
+    QString login_destination = QStringLiteral("rooms");
+    QString selected_play_mode = QStringLiteral("quick");
+    QString selected_fun_mode = QStringLiteral("sniper");
+    bool exiting = false;
+    const CosmeticCatalog catalog{market};
+    ShellPreferences prefs;
+    qint64 team_size = 1;
+    qint64 bot_level = 1;
+    QString connection_mode = QStringLiteral("server");
+    QString server_url;
+    bool welcome_required = false;
+    bool startup_checks_started = false;
+    bool market_entry_checked = false;  // set by the boot screen, which has run the market update
+    bool online_allowed = true;         // false when the boot went the offline road
+
+    // The running (or last) match's driver, and its simulation (null before the first match).
+    std::unique_ptr<MatchDriver> driver;
+    MatchSimulation *sim = nullptr;
+    std::unique_ptr<MatchStage> stadium;
+    QPointer<MatchHud> hud;
+    bool offline = false;
+    bool playing = false;
+    bool free_practice = false;
+    bool guided_training = false;
+    bool practice_paused = false;
+    qint64 sim_sequence = 0;
+    qint64 seen_kickoff = 0;
+    qint64 finish_ticks = 0;
+    bool return_requested = false;
+    qint64 backgrounded_ms = -1;
+    QVariantMap match_record;
+    QVariantMap last_result;
+    bool result_pending = false;
+    QString result_tab = QStringLiteral("summary");
+    bool match_queue = false;
+    bool match_ranked = false;
+    bool match_cup = false;
+    QString match_server_id;
+    QVariantMap match_roster;
+    bool sharing_result = false;
+    std::unique_ptr<PracticeRecord> practice_record;
+    BallCameraPolicy camera_policy;
+    MatchJournal journal;
+    MatchMoments moments;
+    SettingsFile settings_file;
+
+    // Lowers the match view's 3D render scale when frames drop and caps the frame rate on a hot phone.
+    AdaptiveRenderScale *render_governor = nullptr;
+
+    QPointer<ReleaseCheck> release_check;
+    QPointer<QLineEdit> name_input;  // the home page's name field while it shows
+
+    // Called at the end of the quit sequence (QCoreApplication::quit unless replaced).
+    std::function<void()> quit_handler;
+
+    // Called when a result page opens (the headless smoke run ends there).
+    std::function<void()> result_shown;
+
+    // The online road, voice, the account and the market.
+    QuickMatchRoad *road = nullptr;
+
+    EOSVoiceService *voice = nullptr;
+
+    // The playback outlives the voice stand-in, whose rooms close their streams when it goes.
+    std::unique_ptr<MixerVoicePlayback> voice_playback;
+    std::unique_ptr<RtcAudio> rtc_audio;
+    ServerProfile *profiles = nullptr;
+    TermsClient *terms = nullptr;  // the user terms dialog a rename asks for first
+    QString device_key_file;             // the device identity's key; empty: the user data folder's
+    QVariantMap online_view;             // the matched room's view, while the road is in one
+    bool profile_gate = false;           // an online action waits for an account with a username
+    QVariantMap pending_match_hint;      // the match-recovery hint last written or read
+    bool application_paused = false;     // the phone sent the app to the background
+    bool foreground_recovery_pending = false;
+    bool foreground_room_ended = false;  // the room ended or stopped its match while the app was paused
+    MatchReturnNotice *return_notice = nullptr;
+    QPointer<ResultPage> result_view;    // the result page while it is the page
+    GameNotice *loss_popup = nullptr;    // the forfeit-loss notice, made with the forfeit notice
+    bool road_closing = false;           // the controller closes the road and picks the next page itself
+    QString profile_tab = QStringLiteral("overview");
+    QVariantMap profile_draft;           // unsaved edits of the own card: avatar, bio, title
+    bool profile_save_pending = false;
+    QString access_operation = QStringLiteral("link");  // "link", "recover", "unlink" or "delete"
+    QPointer<QPushButton> access_google;                 // the access page's two enablement-controlled buttons
+    QPointer<QPushButton> access_email_button;
+    QPointer<QLineEdit> access_email;
+    QPointer<QLineEdit> access_code;
+    QPointer<QLabel> profile_name_error;  // the open rename dialog's error line
+    PlayerCards *cards = nullptr;
+    ServerResults *results = nullptr;
+    EmailLink *email = nullptr;
+    GoogleLink *google = nullptr;
+    bool rebuilding_profile = false;  // the profile page is drawn again for a client's news
+    CoinWallet *wallet = nullptr;
+    QPointer<MarketScreen> market_screen;                 // while the market is the page
+    QPointer<VisualReviewDialog> market_purchase_dialog;  // the open cosmetic purchase review
+    qint64 wallet_coins_before_code = 0;                  // the balance when a promo code was sent
+    QString activity_tab = QStringLiteral("missions");
+    QVariantMap chest_attempt;  // {tab, account, request}: the confirmed shop operation until it is answered
+    QPointer<ShopActivityPage> activity_page;
+    bool guide_reward_in_flight = false;  // a silent guide-chest claim is out
+
+    // Makes the hidden stage the market renders its thumbnails in (none: the tiles keep their flat drawings).
+    std::function<std::unique_ptr<ThumbnailStage>(QWidget *parent)> market_stage_factory;
 
     FrameLoop *loop = nullptr;
     InternetGuard *internet = nullptr;

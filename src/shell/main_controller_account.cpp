@@ -146,8 +146,7 @@ void MainController::_connect_account_entries(MainMenu *home) {
             profile_page();
             return;
         }
-        access_operation = QStringLiteral("link");
-        access_page();
+        access_page_for(QStringLiteral("link"));
     });
 }
 
@@ -239,8 +238,7 @@ void MainController::access_page() {
         ->setObjectName(QStringLiteral("AccessGuest"));
     if (access_operation == u"recover") {
         kit.button(others, QStringLiteral("BU PROFİLİ KAYDET"), [this] {
-               access_operation = QStringLiteral("link");
-               access_page();
+               access_page_for(QStringLiteral("link"));
            })->setObjectName(QStringLiteral("AccessKeepProfile"));
     } else {
         kit.button(others, QStringLiteral("MEVCUT HESABIMA GİRİŞ"), [this] {
@@ -250,8 +248,7 @@ void MainController::access_page() {
                                            "Saflaştırılmış Disk ve ürünleri onunla birleştirilmez."),
                             QStringLiteral("HESABIMI AÇ"), [this] {
                                 if (router.screen() != Screen::ACCESS) return;
-                                access_operation = QStringLiteral("recover");
-                                access_page();
+                                access_page_for(QStringLiteral("recover"));
                             });
            })->setObjectName(QStringLiteral("AccessExistingAccount"));
     }
@@ -356,8 +353,7 @@ void MainController::_profile_account(ProfileScreen *page, const QVariantMap &ac
     const bool google_here = google_link()->available();
     if (provider == u"email") {
         ProfileScreen::action(QStringLiteral("E-POSTA BAĞLANTISINI KALDIR"), [this] {
-            access_operation = QStringLiteral("unlink");
-            access_page();
+            access_page_for(QStringLiteral("unlink"));
         }, section)->setObjectName(QStringLiteral("AccountEmailUnlink"));
     } else if (google_here && !linked) {
         ProfileScreen::action(QStringLiteral("GOOGLE'A BAĞLA"), [this] { begin_google(QStringLiteral("link")); }, section)
@@ -381,8 +377,7 @@ void MainController::_profile_account(ProfileScreen *page, const QVariantMap &ac
     line(danger, QStringLiteral("Hesap silme geri alınamaz. Onay ekranında tekrar doğrulanır."), 16, MUTED);
     QPushButton *remove = ProfileScreen::action(QStringLiteral("HESABIMI SİL"), [this, provider] {
         if (provider == u"email") {
-            access_operation = QStringLiteral("delete");
-            access_page();
+            access_page_for(QStringLiteral("delete"));
         } else {
             confirm_account_action(QStringLiteral("delete"));
         }
@@ -417,8 +412,7 @@ void MainController::offer_google_recovery() {
                  QStringLiteral("Bu Google hesabına bağlı Kovrat profilini bu cihazda açmak ister misin?\n"
                                 "Mevcut misafir profilinin Saflaştırılmış Disk ve ürünleri bu hesapla otomatik birleştirilmez."),
                  QStringLiteral("HESABIMI AÇ"), [this] {
-                     access_operation = QStringLiteral("recover");
-                     access_page();
+                     access_page_for(QStringLiteral("recover"));
                      QTimer::singleShot(0, this, [this] { begin_google(QStringLiteral("recover")); });
                  });
 }

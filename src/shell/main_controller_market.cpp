@@ -1,5 +1,9 @@
 // The market page: the market screen as the controller's page, its requests answered through the wallet
 // client, looks saved to the settings file, and every purchase confirmed in a review dialog first.
+//
+// Sections:
+//   1. the market page: the wallet client, the page, equipped styles and looks, the purchase review
+//   2. the shop's activity page: its tabs, its "/shop" requests and the confirmation of shop operations
 #include "core/base/log.h"
 #include "core/catalog/remote_market.h"
 #include "core/records/match_rewards.h"
@@ -407,6 +411,36 @@ void MainController::request_shop_activity(const QVariantMap &payload, const QSt
     if (present) message(QStringLiteral("Yükleniyor…"));
 }
 
+namespace {
+
+// The chest's odds under a review, folded away behind their toggle.
+void add_chest_odds(VisualReviewDialog *review, const QVariantMap &offer) {
+    auto *toggle = new QPushButton(QStringLiteral("SANDIK ORANLARI"));
+    toggle->setObjectName(QStringLiteral("ReviewChestOdds"));
+    auto *odds = new QScrollArea;
+    odds->setObjectName(QStringLiteral("ReviewChestOddsRows"));
+    odds->setFixedHeight(72);
+    odds->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    odds->setWidgetResizable(true);
+    auto *rows = new QWidget;
+    auto *column = new QVBoxLayout(rows);
+    for (const QString &row : ShopActivityPage::chest_odds_rows(offer)) {
+        auto *label = new QLabel(row);
+        label->setTextFormat(Qt::PlainText);
+        column->addWidget(label);
+    }
+    odds->setWidget(rows);
+    odds->hide();
+    QObject::connect(toggle, &QPushButton::clicked, review, [review, odds] {
+        odds->setVisible(!odds->isVisible());
+        QTimer::singleShot(0, review, [review] { review->show_review(); });
+    });
+    review->body->addWidget(toggle);
+    review->body->addWidget(odds);
+}
+
+}  // namespace
+
 void MainController::confirm_shop_extra(const QString &title, const QString &detail, const QVariantMap &operation,
                                         const QString &owner, const QVariantMap &retail, const QVariantMap &offer) {
     const QString product = operation.value("buy_extra").toString();
@@ -469,30 +503,7 @@ void MainController::confirm_shop_extra(const QString &title, const QString &det
         note->setTextFormat(Qt::PlainText);
         review->body->addWidget(note);
     }
-    if (!offer.isEmpty()) {
-        auto *toggle = new QPushButton(QStringLiteral("SANDIK ORANLARI"));
-        toggle->setObjectName(QStringLiteral("ReviewChestOdds"));
-        auto *odds = new QScrollArea;
-        odds->setObjectName(QStringLiteral("ReviewChestOddsRows"));
-        odds->setFixedHeight(72);
-        odds->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        odds->setWidgetResizable(true);
-        auto *rows = new QWidget;
-        auto *column = new QVBoxLayout(rows);
-        for (const QString &row : ShopActivityPage::chest_odds_rows(offer)) {
-            auto *label = new QLabel(row);
-            label->setTextFormat(Qt::PlainText);
-            column->addWidget(label);
-        }
-        odds->setWidget(rows);
-        odds->hide();
-        connect(toggle, &QPushButton::clicked, review, [review, odds] {
-            odds->setVisible(!odds->isVisible());
-            QTimer::singleShot(0, review, [review] { review->show_review(); });
-        });
-        review->body->addWidget(toggle);
-        review->body->addWidget(odds);
-    }
+    if (!offer.isEmpty()) add_chest_odds(review, offer);
     connect(review, &VisualReviewDialog::confirmed, this, [review, send, retail] {
         send(review->payment_currency, review->quantity, retail);
     });

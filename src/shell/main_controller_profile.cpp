@@ -345,7 +345,26 @@ void MainController::_profile_editor(ProfileScreen *page, const QVariantMap &acc
     columns->setSpacing(14);
     body->addLayout(columns);
 
-    // The picture: the unsaved avatar in the card's frame, and the avatar choices.
+    _profile_picture(columns, card);
+    QVBoxLayout *details = _profile_details(columns, account);
+    if (!card.isEmpty()) _profile_card_fields(details, card);
+
+    auto *footer = qobject_cast<QHBoxLayout *>(page->footer->layout());
+    QPushButton *cancel = ProfileScreen::action(QStringLiteral("VAZGEÇ"), [this] { set_profile_tab(QStringLiteral("overview")); }, footer);
+    cancel->setObjectName(QStringLiteral("CancelProfileEdit"));
+    if (!card.isEmpty()) {
+        QPushButton *save = ProfileScreen::action(QStringLiteral("DEĞİŞİKLİKLERİ KAYDET"), [this] {
+            profile_save_pending = player_cards()->send(server_url, account_identity(), QVariantMap(profile_draft));
+            if (profile_save_pending) message(QStringLiteral("Profilin kaydediliyor…"));
+        }, footer);
+        save->setObjectName(QStringLiteral("SavePlayerCard"));
+        BoutiqueStyle::apply(save, true);
+        save->setEnabled(!cards->busy);
+    }
+}
+
+// The editor's picture column: the unsaved avatar in the card's frame, and the avatar choices.
+void MainController::_profile_picture(QHBoxLayout *columns, const QVariantMap &card) {
     auto *picture_panel = new QWidget;
     columns->addWidget(picture_panel, 2);
     auto *picture_holder = new QVBoxLayout(picture_panel);
@@ -399,8 +418,10 @@ void MainController::_profile_editor(ProfileScreen *page, const QVariantMap &acc
             }
         });
     }
+}
 
-    // The player's details: the username, the rename cards, the bio and the title.
+// The editor's details column: the username and the rename cards; the card's fields go below them.
+QVBoxLayout *MainController::_profile_details(QHBoxLayout *columns, const QVariantMap &account) {
     auto *details_panel = new QWidget;
     columns->addWidget(details_panel, 3);
     auto *details_holder = new QVBoxLayout(details_panel);
@@ -431,51 +452,41 @@ void MainController::_profile_editor(ProfileScreen *page, const QVariantMap &acc
                 ->setObjectName(QStringLiteral("ProfileRenameCards"));
         }
     }
-    if (!card.isEmpty()) {
-        auto *bio = new QLineEdit(profile_draft.value(QStringLiteral("bio")).toString());
-        bio->setObjectName(QStringLiteral("ProfileBio"));
-        bio->setPlaceholderText(QStringLiteral("Hakkında · 120 karakter"));
-        bio->setMaxLength(BIO_MAX);
-        bio->setMinimumHeight(46);
-        details->addWidget(bio);
-        connect(bio, &QLineEdit::textChanged, this, [this](const QString &text) { profile_draft.insert(QStringLiteral("bio"), text); });
-        auto *titles = new QComboBox;
-        titles->setObjectName(QStringLiteral("ProfileTitle"));
-        titles->setMinimumHeight(46);
-        auto *model = new QStandardItemModel(titles);
-        const QString chosen = profile_draft.value(QStringLiteral("title")).toString();
-        int selected = -1;
-        for (const QVariant &value : title_entries(card)) {
-            const QVariantMap entry = value.toMap();
-            const bool unlocked = entry.value(QStringLiteral("unlocked")).toBool();
-            QString text = entry.value(QStringLiteral("label")).toString();
-            if (!unlocked) text += QStringLiteral(" · %1 galibiyet").arg(entry.value(QStringLiteral("required")).toLongLong());
-            auto *item = new QStandardItem(text);
-            item->setData(entry.value(QStringLiteral("id")), Qt::UserRole);
-            if (!unlocked) item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-            if (entry.value(QStringLiteral("id")).toString() == chosen) selected = model->rowCount();
-            model->appendRow(item);
-        }
-        titles->setModel(model);
-        titles->setCurrentIndex(selected);
-        details->addWidget(titles);
-        connect(titles, &QComboBox::currentIndexChanged, this, [this, titles](int index) {
-            if (index >= 0) profile_draft.insert(QStringLiteral("title"), titles->itemData(index, Qt::UserRole));
-        });
-    }
+    return details;
+}
 
-    auto *footer = qobject_cast<QHBoxLayout *>(page->footer->layout());
-    QPushButton *cancel = ProfileScreen::action(QStringLiteral("VAZGEÇ"), [this] { set_profile_tab(QStringLiteral("overview")); }, footer);
-    cancel->setObjectName(QStringLiteral("CancelProfileEdit"));
-    if (!card.isEmpty()) {
-        QPushButton *save = ProfileScreen::action(QStringLiteral("DEĞİŞİKLİKLERİ KAYDET"), [this] {
-            profile_save_pending = player_cards()->send(server_url, account_identity(), QVariantMap(profile_draft));
-            if (profile_save_pending) message(QStringLiteral("Profilin kaydediliyor…"));
-        }, footer);
-        save->setObjectName(QStringLiteral("SavePlayerCard"));
-        BoutiqueStyle::apply(save, true);
-        save->setEnabled(!cards->busy);
+// The own card's bio and title, kept in the draft until it is saved.
+void MainController::_profile_card_fields(QVBoxLayout *details, const QVariantMap &card) {
+    auto *bio = new QLineEdit(profile_draft.value(QStringLiteral("bio")).toString());
+    bio->setObjectName(QStringLiteral("ProfileBio"));
+    bio->setPlaceholderText(QStringLiteral("Hakkında · 120 karakter"));
+    bio->setMaxLength(BIO_MAX);
+    bio->setMinimumHeight(46);
+    details->addWidget(bio);
+    connect(bio, &QLineEdit::textChanged, this, [this](const QString &text) { profile_draft.insert(QStringLiteral("bio"), text); });
+    auto *titles = new QComboBox;
+    titles->setObjectName(QStringLiteral("ProfileTitle"));
+    titles->setMinimumHeight(46);
+    auto *model = new QStandardItemModel(titles);
+    const QString chosen = profile_draft.value(QStringLiteral("title")).toString();
+    int selected = -1;
+    for (const QVariant &value : title_entries(card)) {
+        const QVariantMap entry = value.toMap();
+        const bool unlocked = entry.value(QStringLiteral("unlocked")).toBool();
+        QString text = entry.value(QStringLiteral("label")).toString();
+        if (!unlocked) text += QStringLiteral(" · %1 galibiyet").arg(entry.value(QStringLiteral("required")).toLongLong());
+        auto *item = new QStandardItem(text);
+        item->setData(entry.value(QStringLiteral("id")), Qt::UserRole);
+        if (!unlocked) item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        if (entry.value(QStringLiteral("id")).toString() == chosen) selected = model->rowCount();
+        model->appendRow(item);
     }
+    titles->setModel(model);
+    titles->setCurrentIndex(selected);
+    details->addWidget(titles);
+    connect(titles, &QComboBox::currentIndexChanged, this, [this, titles](int index) {
+        if (index >= 0) profile_draft.insert(QStringLiteral("title"), titles->itemData(index, Qt::UserRole));
+    });
 }
 
 void MainController::open_profile_name_dialog() {

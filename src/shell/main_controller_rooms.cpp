@@ -1,5 +1,14 @@
-// Index: online destinations and lobby events · room browser · join by code or password · creation form ·
-// room lobby · invite links.
+// Rooms over the game server's lobby service: the room browser, joining by code or password, the creation
+// form, the private room lobby with its voice block, and the room invite links.
+//
+// Sections:
+//   1. online destinations and lobby events
+//   2. room browser
+//   3. join by code or password
+//   4. creation form
+//   5. room lobby
+//   6. voice controls and leaving the room
+//   7. invite links
 #include "core/base/monotonic_clock.h"
 #include "core/records/play_modes.h"
 #include "core/records/room_invite.h"

@@ -1,5 +1,11 @@
-// Index: wiring and the social change · friends page and search · notifications (sync, toasts, page) ·
-// player cards, blocking and reporting.
+// The social pages: friends and player search, the notification inbox with its toasts and page, and player
+// cards with blocking and reporting, all from the server's social view.
+//
+// Sections:
+//   1. wiring and the social change
+//   2. friends page and player search
+//   3. notifications: sync, toasts, page
+//   4. player cards, blocking and reporting
 #include "core/base/data_folder.h"
 #include "core/base/strict.h"
 #include "market/notification_screen.h"
@@ -153,10 +159,7 @@ void MainController::friends_page() {
         // A search while the last one is on its way is dropped quietly.
         if (road) player_cards_client()->send(server_url, road->account_identity(), {{QStringLiteral("search"), name}});
     });
-    connect(page, &FriendsPage::share_requested, this, [this] {
-        share_pending = true;
-        if (road) road->lobby.action(QStringLiteral("share_invite"));
-    });
+    connect(page, &FriendsPage::share_requested, this, &MainController::share_room_invite);
     connect(page, &FriendsPage::card_requested, this, &MainController::open_player_card);
     connect(page, &FriendsPage::refresh_requested, this, [this] {
         if (road) road->lobby.social_action(QStringLiteral("get"));

@@ -20,17 +20,16 @@ OnlineSmoke::OnlineSmoke(MainController &main, QObject *parent) : QObject(parent
 
 void OnlineSmoke::start() {
     started_ms = MonotonicClock::msec();
-    Log::event(QStringLiteral("smoke_online"), {{QStringLiteral("server"), controller.server_url}});
+    Log::event(QStringLiteral("smoke_online"), {{QStringLiteral("server"), controller.server_origin()}});
     // The run checks the queue road itself: a fresh device's account has no username and would stop at the
     // nickname page, which has tests of its own, so the run opens the quick match page directly.
-    controller.login_destination = QStringLiteral("quick");
-    controller.quick_match_page();
+        controller.quick_match_page();
     // Until the connection is up the page says so ("quick-unavailable"); it turns into the lobby once it is.
-    if ((controller.screen() != Screen::QUICK_MATCH && controller.screen() != Screen::QUICK_UNAVAILABLE) || !controller.road) {
+    if ((controller.screen() != Screen::QUICK_MATCH && controller.screen() != Screen::QUICK_UNAVAILABLE) || !controller.existing_road()) {
         return _fail(QStringLiteral("no_quick_match_page"));
     }
     // A server that cannot be reached ends the run at once rather than at the deadline.
-    connect(controller.road, &QuickMatchRoad::failed, this, [this] {
+    connect(controller.existing_road(), &QuickMatchRoad::failed, this, [this] {
         if (steps.isEmpty()) _fail(QStringLiteral("admission"));
     });
     timer->start();
@@ -55,7 +54,7 @@ void OnlineSmoke::_poll() {
     if (over) return;
     const qint64 now = MonotonicClock::msec();
     if (now - started_ms > DEADLINE_MS) return _fail(QStringLiteral("deadline"));
-    QuickMatchRoad *road = controller.road;
+    QuickMatchRoad *road = controller.existing_road();
     if (!road) return _fail(QStringLiteral("no_road"));
     const QString next = steps.size() < STEPS.size() ? STEPS[steps.size()] : QString();
     const QuickMatchClient &queue = road->queue;
@@ -69,7 +68,7 @@ void OnlineSmoke::_poll() {
     } else if (next == u"offer") {
         if (queue.phase() == u"offer" && controller.offer_shown()) {
             _step(next);
-            controller.queue_shell->found->accept_button->click();
+            controller.matchmaking_shell()->found->accept_button->click();
         }
     } else if (next == u"accepted") {
         if (queue.state().value(QStringLiteral("accepted")).toBool() || queue.awaiting_room() ||
@@ -77,21 +76,21 @@ void OnlineSmoke::_poll() {
             _step(next);
         }
     } else if (next == u"intro") {
-        if (controller.screen() == Screen::MATCH_INTRO || controller.playing) _step(next);
+        if (controller.screen() == Screen::MATCH_INTRO || controller.is_playing()) _step(next);
     } else if (next == u"match") {
-        if (controller.playing && !controller.offline) {
+        if (controller.is_playing() && !controller.is_offline()) {
             _step(next);
             match_ms = now;
         }
     } else if (next == u"played") {
-        if (!controller.playing) return _fail(QStringLiteral("match_ended_early"));
+        if (!controller.is_playing()) return _fail(QStringLiteral("match_ended_early"));
         _drive();
         if (now - match_ms >= PLAY_MS) {
             _step(next);
             road->lobby.leave();
         }
     } else if (next == u"left") {
-        if (!controller.playing && road->lobby.view.isEmpty()) {
+        if (!controller.is_playing() && road->lobby.view.isEmpty()) {
             _step(next);
             over = true;
             timer->stop();
@@ -103,10 +102,10 @@ void OnlineSmoke::_poll() {
 
 // A training bot steers the own disc: its command's direction goes on the stick, in the frame of the facing.
 void OnlineSmoke::_drive() {
-    auto *hud = qobject_cast<HeadlessHud *>(controller.hud.data());
-    const MatchSimulation *sim = controller.sim;
-    if (!hud || !sim || !controller.road) return;
-    const std::optional<InputCommand> command = bot.input(*sim, controller.road->actor(), ++sequence);
+    auto *hud = qobject_cast<HeadlessHud *>(controller.match_hud());
+    const MatchSimulation *sim = controller.simulation();
+    if (!hud || !sim || !controller.existing_road()) return;
+    const std::optional<InputCommand> command = bot.input(*sim, controller.existing_road()->actor(), ++sequence);
     if (!command) return;
     hud->set_yaw(command->yaw);
     hud->set_move(command->move);

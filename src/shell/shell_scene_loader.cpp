@@ -39,7 +39,7 @@ void ShellSceneLoader::prepare_warmup(QObject *object, std::function<void(bool r
     const QPointer<MainController> controller(made);
     QObject::connect(warmup, &StadiumWarmup::prepared, warmup, [warmup, done] { done(warmup->rendered); },
                      Qt::SingleShotConnection);
-    warmup->prepare_in_steps([controller] { return !controller || controller->playing || controller->stadium; });
+    warmup->prepare_in_steps([controller] { return !controller || controller->is_playing() || controller->match_stage(); });
 }
 
 QWidget *ShellSceneLoader::instantiate(const HandOver &hand_over) {
@@ -50,8 +50,7 @@ QWidget *ShellSceneLoader::instantiate(const HandOver &hand_over) {
     if (!made) {
         return nullptr;
     }
-    made->market_entry_checked = hand_over.market_entry_checked;
-    made->online_allowed = hand_over.online_allowed;
+    made->adopt_boot(hand_over.market_entry_checked, hand_over.online_allowed);
     pages->addWidget(made);
     pages->setCurrentWidget(made);
     made->start_up(arguments);

@@ -67,14 +67,13 @@ struct Device : kovrat::testing::ShellPhone {
     }
     // The profile page, its record fetched ("PROFİLİMİ AÇ") and the own card in.
     bool open_profile() {
-        controller->profile_tab = QStringLiteral("overview");
-        controller->profile_page();
+        controller->set_profile_tab(QStringLiteral("overview"));
         controller->set_profile_tab(QStringLiteral("sync"));
         return until([&] { return !record().isEmpty() && idle() && !controller->own_card().isEmpty(); });
     }
     // A first username through the rename dialog.
     bool name(const QString &origin, const QString &username) {
-        if (!kovrat::testing::accept_terms(origin, controller->road->connect_token())) return false;
+        if (!kovrat::testing::accept_terms(origin, controller->existing_road()->connect_token())) return false;
         controller->open_profile_name_dialog();
         auto *dialog = controller->pages().page()->findChild<ProfileNameDialog *>("ProfileNameDialog");
         if (!dialog) return false;
@@ -84,9 +83,8 @@ struct Device : kovrat::testing::ShellPhone {
     }
     // The access page for `operation`, with the server's sign-in options in (a headless display asks for none).
     bool open_access(const QString &operation) {
-        controller->access_operation = operation;
-        controller->access_page();
-        controller->email_link()->options(controller->server_url);
+        controller->access_page_for(operation);
+        controller->email_link()->options(controller->server_origin());
         return until([&] { return idle() && node("AccessSendCode") && node("AccessSendCode")->isEnabled(); });
     }
     // Sends the code to the address and types what the outbox received. The server mails an address a new code
@@ -195,7 +193,7 @@ void link_by_email(Device &device, const ServerProcess &server, const QString &u
     ASSERT_TRUE(device.mail_code(server, ADDRESS)) << device.status().toStdString();
     EXPECT_EQ(device.status(), u"Hesabın doğrulandı. Profilin ve satın almaların korundu.");
     EXPECT_EQ(device.controller->screen(), Screen::PROFILE);
-    EXPECT_EQ(device.controller->profile_tab, "account");
+    EXPECT_EQ(device.controller->current_profile_tab(), "account");
     EXPECT_EQ(device.node<QLabel>("AccountProvider")->text(), u"E-postaya bağlı");
     EXPECT_FALSE(device.texts().contains(ADDRESS)) << "the address is not shown outside the access page";
 }
@@ -223,8 +221,8 @@ TEST_F(AccountRoadTest, AGuestAccountIsDeletedAfterTheConfirmation) {
     device.controller->refresh_wallet();
     ASSERT_TRUE(until([&] { return !device.controller->wallet_client()->busy && !device.controller->wallet_client()->state.isEmpty(); }));
     const QString social_code(32, u'd');
-    device.controller->road->lobby.social_view = {{"code", social_code}, {"friends", QVariantList{}}};
-    NotificationInbox &inbox = device.controller->notification_inbox;
+    device.controller->existing_road()->lobby.social_view = {{"code", social_code}, {"friends", QVariantList{}}};
+    NotificationInbox &inbox = device.controller->notifications_for_test();
     inbox.sync({{"code", social_code},
                 {"notifications", QVariantList{QVariantMap{{"id", QString(32, u'e')}, {"sender", QString(32, u'f')},
                                                            {"kind", "request"}, {"read", false}, {"active", true},
@@ -240,8 +238,8 @@ TEST_F(AccountRoadTest, AGuestAccountIsDeletedAfterTheConfirmation) {
     confirm->confirm_button->click();
     ASSERT_TRUE(until([&] { return device.status().startsWith(u"Sunucu hesabın silindi."); })) << device.status().toStdString();
     EXPECT_TRUE(device.controller->wallet_client()->state.isEmpty());
-    EXPECT_TRUE(device.controller->road->lobby.social_view.isEmpty());
-    EXPECT_TRUE(device.controller->notification_inbox.rows.isEmpty());
+    EXPECT_TRUE(device.controller->existing_road()->lobby.social_view.isEmpty());
+    EXPECT_TRUE(device.controller->notifications().rows.isEmpty());
     NotificationInbox reread;
     reread.sync({{"code", social_code}}, server.origin());
     EXPECT_TRUE(reread.seen.isEmpty()) << "the seen marks are gone";
@@ -250,7 +248,7 @@ TEST_F(AccountRoadTest, AGuestAccountIsDeletedAfterTheConfirmation) {
     EXPECT_TRUE(device.record().isEmpty());
     EXPECT_TRUE(device.controller->own_card().isEmpty());
     EXPECT_TRUE(device.controller->player_cards()->own.isEmpty());
-    EXPECT_TRUE(device.controller->profile_draft.isEmpty());
+    EXPECT_TRUE(device.controller->profile_edits().isEmpty());
     EXPECT_TRUE(device.controller->server_results()->entries.isEmpty());
     EXPECT_EQ(device.controller->screen(), Screen::PROFILE);
     EXPECT_TRUE(device.node("FetchProfile")) << "the empty account tab";
@@ -274,14 +272,14 @@ TEST_F(AccountRoadTest, AnEmailLinkedAccountIsRecoveredOnASecondDevice) {
     second.node("AccessExistingAccount")->click();
     auto *ask = second.controller->pages().page()->findChild<QMessageBox *>("AccessRecoverConfirmation");
     ASSERT_TRUE(answer(ask, QStringLiteral("HESABIMI AÇ")));
-    EXPECT_EQ(second.controller->access_operation, "recover");
+    EXPECT_EQ(second.controller->current_access_operation(), "recover");
     ASSERT_TRUE(second.open_access("recover"));
     EXPECT_EQ(second.node<QLabel>("AccessHeading")->text(), u"HESABINA GİRİŞ YAP");
     EXPECT_TRUE(second.node("AccessKeepProfile"));
     ASSERT_TRUE(second.mail_code(server, ADDRESS)) << second.status().toStdString();
     EXPECT_EQ(second.record().value("account_id"), account);
     EXPECT_EQ(second.record().value("username"), "Kaleci_1");
-    EXPECT_EQ(second.controller->prefs.nickname, "Kaleci_1") << "the username is the display name";
+    EXPECT_EQ(second.controller->preferences().nickname, "Kaleci_1") << "the username is the display name";
 
     second.controller->set_profile_tab("history");
     ASSERT_TRUE(until([&] { return second.node<QWidget>("ServerMatchCard") != nullptr; })) << second.status().toStdString();
@@ -305,7 +303,7 @@ TEST_F(AccountRoadTest, TheEmailLinkIsRemovedByCode) {
     Device device(server.origin());
     ASSERT_NO_FATAL_FAILURE(link_by_email(device, server, "Stoper_3"));
     device.node("AccountEmailUnlink")->click();
-    EXPECT_EQ(device.controller->access_operation, "unlink");
+    EXPECT_EQ(device.controller->current_access_operation(), "unlink");
     ASSERT_TRUE(device.open_access("unlink"));
     EXPECT_EQ(device.node<QLabel>("AccessHeading")->text(), u"E-POSTA BAĞLANTISI");
     EXPECT_FALSE(device.node("AccessGoogle")->isEnabled()) << "Google takes no e-mail unlink";
@@ -336,7 +334,7 @@ TEST_F(AccountRoadTest, AnEmailAccountIsDeletedByCode) {
     device.node("AccessVerify")->click();
     ASSERT_TRUE(until([&] { return device.status().startsWith(u"Sunucu hesabın silindi."); })) << device.status().toStdString();
     EXPECT_EQ(device.controller->screen(), Screen::ACCESS);
-    EXPECT_EQ(device.controller->access_operation, "link");
+    EXPECT_EQ(device.controller->current_access_operation(), "link");
     EXPECT_TRUE(device.record().isEmpty());
     EXPECT_EQ(rows_of(account), 0);
 }
@@ -350,7 +348,7 @@ TEST_F(AccountRoadTest, AConfirmationOnAChangedAccountIsRefused) {
     const QString account = device.record().value("account_id").toString();
     const std::pair<const char *, std::function<void()>> changes[] = {
         {"record", [&] { device.controller->server_profile()->profile["revision"] = 99; }},
-        {"server", [&] { device.controller->server_url = QStringLiteral("https://other.example"); }},
+        {"server", [&] { device.controller->set_server_url(QStringLiteral("https://other.example")); }},
     };
     for (const auto &[what, change] : changes) {
         SCOPED_TRACE(what);
@@ -364,7 +362,7 @@ TEST_F(AccountRoadTest, AConfirmationOnAChangedAccountIsRefused) {
         confirm->confirm_button->click();
         EXPECT_EQ(device.status(), u"Profil veya oturum değişti; işlemi yeniden başlat.");
         EXPECT_FALSE(device.controller->server_profile()->busy);
-        device.controller->server_url = server.origin();
+        device.controller->set_server_url(server.origin());
     }
     EXPECT_GT(rows_of(account), 0);
 
@@ -400,7 +398,7 @@ TEST_F(GoogleRoadTest, LinkRecoverOnAnotherDeviceAndUnlink) {
     first.node("AccountGoogleLink")->click();
     ASSERT_TRUE(until([&] { return first.idle() && first.record().value("provider") == "google"; })) << first.status().toStdString();
     EXPECT_EQ(first.status(), u"Hoş geldin, Forvet_9.");
-    EXPECT_EQ(first.controller->profile_tab, "overview");
+    EXPECT_EQ(first.controller->current_profile_tab(), "overview");
     const QString account = first.record().value("account_id").toString();
 
     // The same Google account on another device: the link meets the existing profile and offers recovery.
@@ -430,7 +428,7 @@ TEST_F(GoogleRoadTest, LinkRecoverOnAnotherDeviceAndUnlink) {
     confirm->confirm_button->click();
     ASSERT_TRUE(until([&] { return second.idle() && second.record().value("linked") == false; })) << second.status().toStdString();
     EXPECT_EQ(second.status(), u"Google bağlantısı kaldırıldı; bu cihazdaki profilin korundu.");
-    EXPECT_EQ(second.controller->profile_tab, "overview");
+    EXPECT_EQ(second.controller->current_profile_tab(), "overview");
     EXPECT_EQ(second.record().value("username"), "Forvet_9");
 }
 
@@ -445,12 +443,12 @@ TEST_F(AccountRoadTest, AnEmailCompletionForAnotherServerChangesNothing) {
     device.node("AccessSendCode")->click();
     ASSERT_TRUE(until([&] { return device.node<QLineEdit>("AccessCode") != nullptr; })) << device.status().toStdString();
     device.node<QLineEdit>("AccessCode")->setText(server.last_mailed_code());
-    device.controller->server_url = QStringLiteral("http://127.0.0.1:9");
+    device.controller->set_server_url(QStringLiteral("http://127.0.0.1:9"));
     device.node("AccessVerify")->click();
     ASSERT_TRUE(until([&] { return device.idle(); }));
     EXPECT_NE(device.status(), u"Hesabın doğrulandı. Profilin ve satın almaların korundu.");
     EXPECT_EQ(device.controller->screen(), Screen::ACCESS);
-    device.controller->server_url = server.origin();
+    device.controller->set_server_url(server.origin());
     EXPECT_EQ(device.record(), before) << "the device's record is the one it had";
 }
 
@@ -483,8 +481,7 @@ TEST_F(AccountRoadTest, TheAccessPageWaitsForTheServersOptions) {
     ASSERT_NO_FATAL_FAILURE(start());
     Device device(server.origin());
     ASSERT_TRUE(device.open_profile());
-    device.controller->access_operation = "link";
-    device.controller->access_page();
+    device.controller->access_page_for("link");
     EXPECT_FALSE(device.node("AccessGoogle")->isEnabled());
     EXPECT_EQ(device.node("AccessGoogle")->toolTip(), u"Google girişi henüz aktif değil.");
     EXPECT_FALSE(device.node("AccessSendCode")->isEnabled());
@@ -495,10 +492,9 @@ TEST_F(AccountRoadTest, TheAccessPageWaitsForTheServersOptions) {
     EXPECT_TRUE(device.node("AccessSendCode")->toolTip().isEmpty());
     EXPECT_FALSE(device.node("AccessGoogle")->isEnabled()) << "no Google sign-in on this device";
 
-    device.controller->access_operation = "recover";
-    device.controller->access_page();
+    device.controller->access_page_for("recover");
     device.node("AccessKeepProfile")->click();
-    EXPECT_EQ(device.controller->access_operation, "link");
+    EXPECT_EQ(device.controller->current_access_operation(), "link");
     EXPECT_TRUE(device.node("AccessExistingAccount"));
     EXPECT_FALSE(device.controller->email_link()->busy) << "no request";
 

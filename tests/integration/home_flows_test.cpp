@@ -93,7 +93,7 @@ TEST_F(HomeFlowsTest, AnEmailRegistrationFromTheWelcomePageFinishesOnboarding) {
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::MENU; })) << device.status().toStdString();
     settle();
     EXPECT_EQ(device.status(), u"E-posta hesabın doğrulandı.");
-    EXPECT_FALSE(device.controller->welcome_required);
+    EXPECT_FALSE(device.controller->welcome_needed());
     EXPECT_TRUE(device.record().value("linked").toBool());
     ConfigDocument cfg;
     cfg.load(DataFolder::file(QStringLiteral("settings.cfg")));
@@ -116,7 +116,7 @@ TEST_F(HomeFlowsTest, TheLevelUpNoticeShowsOnHomeAndItsAcknowledgementReachesThe
                                              {"earned", 0},
                                              {"match", ""},
                                              {"level_up", QVariantMap{{"level", 3}, {"disks", 40}, {"chests", 1}}}});
-    ASSERT_TRUE(device.controller->server_profile()->adopt(leveled, device.controller->road->account_identity(),
+    ASSERT_TRUE(device.controller->server_profile()->adopt(leveled, device.controller->existing_road()->account_identity(),
                                                            server.origin()));
     device.controller->menu();
     settle();
@@ -132,7 +132,7 @@ TEST_F(HomeFlowsTest, TheLevelUpNoticeShowsOnHomeAndItsAcknowledgementReachesThe
     device.controller->show_level_reward();
     device.controller->handle_back(false);
     EXPECT_FALSE(notice->isVisibleTo(device.controller.get()));
-    EXPECT_FALSE(device.controller->exiting) << "the back key went to the notice, not to the quit";
+    EXPECT_FALSE(device.controller->is_exiting()) << "the back key went to the notice, not to the quit";
     ASSERT_TRUE(device.controller->server_profile()->busy) << "the acknowledgement is on its way";
     ASSERT_TRUE(until([&] { return device.idle(); }));
     EXPECT_FALSE(device.record().value("experience").toMap().contains("level_up"));
@@ -156,15 +156,15 @@ TEST_F(HomeFlowsTest, ThePhonesHomePageRestoresTheAccountQuietly) {
     ASSERT_NE(home, nullptr);
     EXPECT_TRUE(home->profile_level->isHidden()) << "no account known yet";
     device.controller->restore_startup_session();
-    EXPECT_EQ(device.controller->login_destination, u"home-profile");
+    EXPECT_EQ(device.controller->login_target(), u"home-profile");
     ASSERT_TRUE(until([&] { return !device.record().isEmpty() && device.idle(); })) << device.status().toStdString();
     EXPECT_EQ(device.controller->screen(), Screen::MENU);
     EXPECT_EQ(device.controller->pages().page_as<MainMenu>(), home) << "the page is not rebuilt";
-    EXPECT_EQ(device.controller->login_destination, u"rooms");
+    EXPECT_EQ(device.controller->login_target(), u"rooms");
     EXPECT_FALSE(home->profile_level->isHidden());
     EXPECT_EQ(home->profile_level->text(), u"1");
     EXPECT_EQ(home->account_button->text(), u"GİRİŞ YAP");
-    ASSERT_TRUE(until([&] { return device.controller->road && device.controller->road->signed_in(); }))
+    ASSERT_TRUE(until([&] { return device.controller->existing_road() && device.controller->existing_road()->signed_in(); }))
         << "the connection warms up in the background";
     EXPECT_EQ(device.controller->screen(), Screen::MENU);
     EXPECT_TRUE(device.status().isEmpty()) << device.status().toStdString();
@@ -176,7 +176,7 @@ TEST_F(HomeFlowsTest, TheClubsOpenWithoutAUsernameWhereRoomsAskForOne) {
     Device device(server.origin());
     device.controller->online_from_menu(QStringLiteral("clubs"));
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::CLUBS; })) << device.status().toStdString();
-    EXPECT_EQ(device.controller->login_destination, u"rooms");
+    EXPECT_EQ(device.controller->login_target(), u"rooms");
     device.controller->menu();
     settle();
     device.controller->online_from_menu(QStringLiteral("rooms"));
@@ -219,7 +219,7 @@ TEST_F(GoogleWelcomeTest, GoogleFromTheWelcomePageStartsByItselfAndFinishesOnboa
     settle();
     EXPECT_TRUE(plugin.calls.contains(QStringLiteral("signIn")));
     EXPECT_FALSE(device.controller->welcome_google_waiting());
-    EXPECT_FALSE(device.controller->welcome_required);
+    EXPECT_FALSE(device.controller->welcome_needed());
     EXPECT_EQ(device.record().value("provider"), "google");
     EXPECT_EQ(device.status(), u"Google ile giriş yapıldı.");
     ConfigDocument cfg;

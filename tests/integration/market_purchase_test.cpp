@@ -47,7 +47,7 @@ protected:
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
         controller->resize(1280, 720);
         controller->show();
-        controller->server_url = server.origin();
+        controller->set_server_url(server.origin());
     }
     void TearDown() override {
         controller.reset();
@@ -60,7 +60,7 @@ protected:
     bool sql(const QString &statement, const QVariantList &values = {}) {
         return kovrat::testing::server_sql(server.database_file(), QStringLiteral("market-test"), statement, values);
     }
-    MarketScreen *screen() { return controller->market_screen; }
+    MarketScreen *screen() { return controller->shown_market(); }
     // The market page with its wallet in and its catalogue built.
     void open_market() {
         controller->online_from_menu(QStringLiteral("market"));
@@ -72,15 +72,15 @@ protected:
         screen()->findChild<QPushButton *>("OpenPromoCode")->click();
         screen()->findChild<QLineEdit *>("MarketPromoCode")->setText(code);
         screen()->findChild<QPushButton *>("RedeemPromoCode")->click();
-        ASSERT_TRUE(until([&] { return !controller->wallet->busy; }));
+        ASSERT_TRUE(until([&] { return !controller->existing_wallet()->busy; }));
     }
-    qint64 coins() { return controller->wallet->state.value("coins").toLongLong(); }
+    qint64 coins() { return controller->existing_wallet()->state.value("coins").toLongLong(); }
     // Presses the main action on `id` of the disk category and returns the review that opens.
     VisualReviewDialog *review_of(const QString &id) {
         screen()->show_category("disk");
         screen()->select_skin(int(screen()->ids().indexOf(id)));
         screen()->findChild<QPushButton *>("EquipSkin")->click();
-        return controller->market_purchase_dialog;
+        return controller->purchase_review();
     }
 
     ServerProcess server;
@@ -126,7 +126,7 @@ TEST_F(MarketPurchaseTest, AGiftCodeThenAPurchaseWithCoins) {
         << "the amount the balance grew by";
 
     const QString item = QStringLiteral("disk:aurora");
-    const qint64 price = controller->wallet->state.value("catalog").toMap().value(item).toLongLong();
+    const qint64 price = controller->existing_wallet()->state.value("catalog").toMap().value(item).toLongLong();
     ASSERT_GT(price, 0);
     ASSERT_LE(price, 900);
     VisualReviewDialog *review = review_of("aurora");
@@ -137,14 +137,14 @@ TEST_F(MarketPurchaseTest, AGiftCodeThenAPurchaseWithCoins) {
     EXPECT_EQ(screen()->findChildren<VisualReviewDialog *>().size(), 1);
     review->confirm_button()->click();
     screen()->select_skin(int(screen()->ids().indexOf("aurora")));
-    ASSERT_TRUE(until([&] { return controller->wallet->state.value("owned").toStringList().contains(item); }));
+    ASSERT_TRUE(until([&] { return controller->existing_wallet()->state.value("owned").toStringList().contains(item); }));
     EXPECT_EQ(coins(), 900 - price);
     EXPECT_EQ(screen()->note->text(), "Ürün koleksiyonuna eklendi.");
     EXPECT_EQ(screen()->findChild<QPushButton *>("EquipSkin")->text(), "Aktif et");
 
     // Equipping it saves the look.
     screen()->findChild<QPushButton *>("EquipSkin")->click();
-    EXPECT_EQ(controller->prefs.disk_skin, "aurora");
+    EXPECT_EQ(controller->preferences().disk_skin, "aurora");
     EXPECT_EQ(screen()->findChild<QPushButton *>("EquipSkin")->text(), "Aktif");
 }
 
@@ -169,13 +169,13 @@ TEST_F(MarketPurchaseTest, APriceChangeBetweenReviewAndConfirmationChargesNothin
     ASSERT_TRUE(until([&] { return screen()->note->text() == u"Fiyat veya kampanya değişti. Marketi yenile."; }));
     EXPECT_EQ(coins(), 2000) << "nothing charged";
     // The market asks again by itself and then shows the new revision and price.
-    ASSERT_TRUE(until([&] { return market.revision() == next.revision && !controller->wallet->busy; }));
-    EXPECT_FALSE(controller->wallet->state.value("owned").toStringList().contains("disk:aurora"));
-    const qint64 price = controller->wallet->state.value("catalog").toMap().value("disk:aurora").toLongLong();
+    ASSERT_TRUE(until([&] { return market.revision() == next.revision && !controller->existing_wallet()->busy; }));
+    EXPECT_FALSE(controller->existing_wallet()->state.value("owned").toStringList().contains("disk:aurora"));
+    const qint64 price = controller->existing_wallet()->state.value("catalog").toMap().value("disk:aurora").toLongLong();
     VisualReviewDialog *again = review_of("aurora");
     ASSERT_TRUE(again);
     again->confirm_button()->click();
-    ASSERT_TRUE(until([&] { return controller->wallet->state.value("owned").toStringList().contains("disk:aurora"); }));
+    ASSERT_TRUE(until([&] { return controller->existing_wallet()->state.value("owned").toStringList().contains("disk:aurora"); }));
     EXPECT_EQ(coins(), 2000 - price);
 }
 
@@ -186,13 +186,13 @@ TEST_F(MarketPurchaseTest, AReviewConfirmedAfterLeavingTheMarketSendsNothing) {
     VisualReviewDialog *review = review_of("aurora");
     ASSERT_TRUE(review);
     // The server address changes under the open review: the step is dropped.
-    const QString origin = controller->server_url;
-    controller->server_url = QStringLiteral("http://127.0.0.1:9");
+    const QString origin = controller->server_origin();
+    controller->set_server_url(QStringLiteral("http://127.0.0.1:9"));
     review->confirm_button()->click();
-    controller->server_url = origin;
-    EXPECT_FALSE(controller->wallet->busy);
+    controller->set_server_url(origin);
+    EXPECT_FALSE(controller->existing_wallet()->busy);
     until([] { return false; }, 300);
-    EXPECT_FALSE(controller->wallet->state.value("owned").toStringList().contains("disk:aurora"));
+    EXPECT_FALSE(controller->existing_wallet()->state.value("owned").toStringList().contains("disk:aurora"));
     EXPECT_EQ(coins(), 1000);
 }
 
@@ -215,7 +215,7 @@ TEST_F(MarketPurchaseTest, AChestIsBoughtThenOpenedAndItsPrizeShown) {
     ASSERT_TRUE(review);
     EXPECT_EQ(review->payment_currency, "coins");
     review->confirm_button()->click();
-    ASSERT_TRUE(until([&] { return controller->chest_attempt.isEmpty() && controller->pages().page() &&
+    ASSERT_TRUE(until([&] { return controller->shop_attempt().isEmpty() && controller->pages().page() &&
                                    controller->pages().page()->findChild<QPushButton *>("BuyChest"); }));
     ASSERT_TRUE(until([&] { return coins() == 700; })) << "charged the server's price once";
 
@@ -240,7 +240,7 @@ TEST_F(MarketPurchaseTest, AChestIsBoughtThenOpenedAndItsPrizeShown) {
         << destination.toStdString();
     reward->findChild<QPushButton *>("ReturnToInventory")->click();
     ASSERT_TRUE(until([&] { return controller->pages().page() && controller->pages().page()->findChild<QLabel *>("CardTitle"); }));
-    EXPECT_EQ(controller->activity_tab, "inventory");
+    EXPECT_EQ(controller->shop_activity_tab(), "inventory");
 }
 
 }  // namespace

@@ -69,12 +69,12 @@ protected:
     // Quick match from the home page, up to the nickname page that a fresh account gets; with `terms` the
     // account then accepts the user terms, without which the server takes no name.
     void open_gate(Device &device, bool terms = true) {
-        device.controller->server_url = server.origin();
+        device.controller->set_server_url(server.origin());
         device.controller->online_from_menu(QStringLiteral("quick"));
         ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::NICKNAME; })) << device.status().toStdString();
         ASSERT_TRUE(device.field());
         if (terms) {
-            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->road->connect_token()));
+            ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->existing_road()->connect_token()));
         }
     }
     // Types `name` and presses save; true once the server's answer (or a local refusal) is in.
@@ -93,7 +93,7 @@ protected:
 TEST_F(NicknamePageTest, ThePageHoldsTheGuideTheFieldAndBothButtons) {
     Device device;
     ASSERT_NO_FATAL_FAILURE(open_gate(device));
-    EXPECT_TRUE(device.controller->profile_gate);
+    EXPECT_TRUE(device.controller->waits_for_username());
     QLineEdit *field = device.field();
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(field->placeholderText(), u"Örn. SahaUstasi");
@@ -156,8 +156,8 @@ TEST_F(NicknamePageTest, NameInputsAreCheckedLocallyAndByTheServer) {
     ASSERT_TRUE(save(device, QStringLiteral("  Saha_Ustasi9  ")));
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
     EXPECT_EQ(device.controller->current_profile().value("username"), "Saha_Ustasi9") << "sent without the blanks";
-    EXPECT_EQ(device.controller->prefs.nickname, "Saha_Ustasi9") << "the username is the display name";
-    EXPECT_FALSE(device.controller->profile_gate);
+    EXPECT_EQ(device.controller->preferences().nickname, "Saha_Ustasi9") << "the username is the display name";
+    EXPECT_FALSE(device.controller->waits_for_username());
 }
 
 // The gate: quick match shows the nickname page first, the saved name goes on to the quick match page with the
@@ -168,7 +168,7 @@ TEST_F(NicknamePageTest, QuickMatchWaitsForTheNameThenGoesOn) {
     ASSERT_TRUE(save(device, QStringLiteral("Forvet_7")));
     EXPECT_EQ(device.status(), QString::fromUtf8(MainController::TERMS_FIRST)) << "the server's refusal in words";
     EXPECT_EQ(device.controller->screen(), Screen::NICKNAME);
-    EXPECT_TRUE(device.controller->profile_gate) << "the quick match still waits";
+    EXPECT_TRUE(device.controller->waits_for_username()) << "the quick match still waits";
     // The refusal opens the server's terms; accepting them sends the name on the page again.
     QMessageBox *terms = nullptr;
     ASSERT_TRUE(until([&] {
@@ -183,7 +183,7 @@ TEST_F(NicknamePageTest, QuickMatchWaitsForTheNameThenGoesOn) {
     accept->click();
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
     EXPECT_TRUE(was_shown(SAVED));
-    EXPECT_FALSE(device.controller->profile_gate);
+    EXPECT_FALSE(device.controller->waits_for_username());
 
     device.controller->menu();
     device.controller->online_from_menu(QStringLiteral("quick"));
@@ -209,13 +209,13 @@ TEST_F(NicknamePageTest, LeavingWithoutANameClearsTheGate) {
     ASSERT_NO_FATAL_FAILURE(open_gate(device));
     device.controller->findChild<QPushButton *>("SkipNickname")->click();
     EXPECT_EQ(device.controller->screen(), Screen::MENU);
-    EXPECT_FALSE(device.controller->profile_gate);
+    EXPECT_FALSE(device.controller->waits_for_username());
 
     device.controller->online_from_menu(QStringLiteral("quick"));
     EXPECT_EQ(device.controller->screen(), Screen::NICKNAME) << "the cached account still has no name";
     device.controller->handle_back(false);
     EXPECT_EQ(device.controller->screen(), Screen::MENU);
-    EXPECT_FALSE(device.controller->profile_gate);
+    EXPECT_FALSE(device.controller->waits_for_username());
     until([] { return false; }, 300);
     EXPECT_EQ(device.controller->screen(), Screen::MENU);
 }

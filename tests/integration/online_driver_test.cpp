@@ -81,7 +81,7 @@ struct Device {
         key.load_or_create(folder.filePath("device.key"));
         lobby.setup(&transport);
         controller = std::make_unique<SceneController>(market, &loop);
-        controller->quit_handler = [] {};
+        controller->set_quit_handler([] {});
     }
     QString actor() const { return DeviceKey::actor_of(key.public_der()); }
 
@@ -99,8 +99,8 @@ struct Device {
         });
         controller->open_game(std::move(driver), actor());
     }
-    OnlineMatchDriver &driver() const { return static_cast<OnlineMatchDriver &>(*controller->driver); }
-    HeadlessHud &hud() const { return *qobject_cast<HeadlessHud *>(controller->hud.data()); }
+    OnlineMatchDriver &driver() const { return static_cast<OnlineMatchDriver &>(*controller->match_driver()); }
+    HeadlessHud &hud() const { return *qobject_cast<HeadlessHud *>(controller->match_hud()); }
     void frame() {
         transport.update();
         lobby.update();
@@ -148,25 +148,25 @@ TEST_F(OnlineDriverTest, TwoDevicesPlayOneServerMatchThroughTheOnlineDriver) {
     start_match();
     ASSERT_FALSE(HasFatalFailure());
     for (Device *d : {&red, &blue}) {
-        ASSERT_TRUE(d->controller->playing);
-        EXPECT_FALSE(d->controller->offline);
-        EXPECT_EQ(d->controller->sim, &d->driver().simulation());
-        EXPECT_EQ(d->controller->sim, d->driver().authority().simulation.get());
+        ASSERT_TRUE(d->controller->is_playing());
+        EXPECT_FALSE(d->controller->is_offline());
+        EXPECT_EQ(d->controller->simulation(), &d->driver().simulation());
+        EXPECT_EQ(d->controller->simulation(), d->driver().authority().simulation.get());
     }
     // The first snapshots bring the kickoff, which re-aims the view and clears the HUD's input: the sticks are
     // set after them.
-    ASSERT_TRUE(until([&] { return red.controller->sim->tick > 10 && blue.controller->sim->tick > 10; }));
-    const Vec2 red_start = red.controller->sim->players.find(red.actor())->position;
-    const Vec2 blue_start = blue.controller->sim->players.find(blue.actor())->position;
+    ASSERT_TRUE(until([&] { return red.controller->simulation()->tick > 10 && blue.controller->simulation()->tick > 10; }));
+    const Vec2 red_start = red.controller->simulation()->players.find(red.actor())->position;
+    const Vec2 blue_start = blue.controller->simulation()->players.find(blue.actor())->position;
     // Red's stick points right, blue's down the pitch (the player view: the stick is the player's frame).
     red.hud().set_move(Vec2(1.0f, 0.0f));
     blue.hud().set_move(Vec2(0.0f, -1.0f));
-    const auto elapsed = [](const Device &d) { return d.controller->sim->elapsed_seconds(); };
+    const auto elapsed = [](const Device &d) { return d.controller->simulation()->elapsed_seconds(); };
     const double clock_before = elapsed(red);
     ASSERT_TRUE(until([&] { return elapsed(red) > clock_before + 2.0 && elapsed(blue) > clock_before + 2.0; }, 10000));
 
     for (Device *d : {&red, &blue}) {
-        const MatchSimulation &sim = *d->controller->sim;
+        const MatchSimulation &sim = *d->controller->simulation();
         EXPECT_GT(sim.players.find(d->actor())->sequence, 0) << "the server acknowledged this device's commands";
         const DedicatedAuthority &authority = d->driver().authority();
         EXPECT_TRUE(authority.prediction.initialized);
@@ -183,7 +183,7 @@ TEST_F(OnlineDriverTest, TwoDevicesPlayOneServerMatchThroughTheOnlineDriver) {
     }
     // Each device's own disc moved its own way, as both devices see it.
     for (Device *seen : {&red, &blue}) {
-        const MatchSimulation &sim = *seen->controller->sim;
+        const MatchSimulation &sim = *seen->controller->simulation();
         const Vec2 red_now = sim.players.find(red.actor())->position;
         const Vec2 blue_now = sim.players.find(blue.actor())->position;
         const Vec2 red_moved = red_now - red_start;
@@ -203,10 +203,10 @@ TEST_F(OnlineDriverTest, TwoDevicesPlayOneServerMatchThroughTheOnlineDriver) {
 
     // A match that stops lets go of the link: the simulation keeps its state and takes no more snapshots.
     red.controller->stop_game();
-    const qint64 stopped_at = red.controller->sim->tick;
-    const qint64 blue_at = blue.controller->sim->tick;
-    ASSERT_TRUE(until([&] { return blue.controller->sim->tick > blue_at + 30; }));
-    EXPECT_EQ(red.controller->sim->tick, stopped_at);
+    const qint64 stopped_at = red.controller->simulation()->tick;
+    const qint64 blue_at = blue.controller->simulation()->tick;
+    ASSERT_TRUE(until([&] { return blue.controller->simulation()->tick > blue_at + 30; }));
+    EXPECT_EQ(red.controller->simulation()->tick, stopped_at);
     EXPECT_FALSE(red.driver().submit(red.actor(), InputCommand::of(1000000, Vec2(), 0.0, false)));
 }
 

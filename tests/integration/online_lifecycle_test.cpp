@@ -39,8 +39,7 @@ struct Phone {
     explicit Phone(const QString &username) : username(username) { start(); }
     void start() {
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), [this](MainController &c) {
-            c.settings_file = SettingsFile(folder.filePath("settings.cfg"));
-            c.journal = MatchJournal(folder.filePath("history.json"));
+            c.use_files(folder.filePath("settings.cfg"), folder.filePath("history.json"));
         });
         controller->watch(&notices);
     }
@@ -55,7 +54,7 @@ struct Phone {
         SettingsFile(folder.filePath("settings.cfg")).load(cfg);
         return cfg.value(QStringLiteral("match_recovery"), QStringLiteral("outcomes")).toList();
     }
-    QuickMatchRoad &road() const { return *controller->road; }
+    QuickMatchRoad &road() const { return *controller->existing_road(); }
 
     QString username;
     QTemporaryDir folder;
@@ -95,14 +94,14 @@ protected:
     void play_a_match() {
         for (Phone *p : {&ana, &bora}) ASSERT_TRUE(p->controller->quick_search(1));
         ASSERT_TRUE(until([&] { return ana.controller->offer_shown() && bora.controller->offer_shown(); }));
-        for (Phone *p : {&ana, &bora}) p->controller->queue_shell->found->accept_button->click();
+        for (Phone *p : {&ana, &bora}) p->controller->matchmaking_shell()->found->accept_button->click();
         ASSERT_TRUE(until(kovrat::testing::each_seen({[&] { return ana.controller->screen() == Screen::MATCH_INTRO; },
                                                       [&] { return bora.controller->screen() == Screen::MATCH_INTRO; }})));
-        ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
+        ASSERT_TRUE(until([&] { return ana.controller->is_playing() && bora.controller->is_playing(); }));
         room = ana.road().lobby.view.value("id").toString();
         ASSERT_FALSE(room.isEmpty());
     }
-    qint64 ticks(const Phone &p) const { return p.controller->sim ? p.controller->sim->tick : -1; }
+    qint64 ticks(const Phone &p) const { return p.controller->simulation() ? p.controller->simulation()->tick : -1; }
 
     ServerProcess server;
     Phone ana{QStringLiteral("Ana_20")};
@@ -125,25 +124,25 @@ TEST_F(OnlineLifecycleTest, AShortTripToTheBackgroundRecoversAndTheMatchEnds) {
         EXPECT_EQ(hint.value("result_id").toString().size(), 32);
         EXPECT_EQ(DedicatedConnection::match_hint([&] {
                       ConfigDocument cfg;
-                      p->controller->settings_file.load(cfg);
+                      p->controller->settings_store().load(cfg);
                       return cfg;
                   }()),
                   hint)
             << "the hint reads back as a valid one";
     }
     wait(10000);
-    ASSERT_TRUE(ana.controller->playing);
+    ASSERT_TRUE(ana.controller->is_playing());
 
     ana.notices.handle_application_state(Qt::ApplicationSuspended);
-    EXPECT_TRUE(ana.controller->application_paused);
-    EXPECT_GE(ana.controller->backgrounded_ms, 0);
+    EXPECT_TRUE(ana.controller->is_application_paused());
+    EXPECT_GE(ana.controller->backgrounded_at_ms(), 0);
     EXPECT_FALSE(ana.road().transport.is_authenticated) << "the socket closes at once";
     wait(5000);
-    EXPECT_TRUE(ana.controller->playing) << "nothing is torn down while in the background";
+    EXPECT_TRUE(ana.controller->is_playing()) << "nothing is torn down while in the background";
     ana.notices.handle_application_state(Qt::ApplicationActive);
     ASSERT_TRUE(until([&] { return ana.road().connection.state == DedicatedConnection::READY; }, 8000));
-    EXPECT_TRUE(ana.controller->playing);
-    EXPECT_EQ(ana.controller->backgrounded_ms, -1);
+    EXPECT_TRUE(ana.controller->is_playing());
+    EXPECT_EQ(ana.controller->backgrounded_at_ms(), -1);
     EXPECT_EQ(ana.road().lobby.view.value("id").toString(), room) << "back in the same room";
     const qint64 before = ticks(ana);
     ASSERT_TRUE(until([&] { return ticks(ana) > before + 30; }, 3000)) << "snapshots come again";
@@ -153,21 +152,21 @@ TEST_F(OnlineLifecycleTest, AShortTripToTheBackgroundRecoversAndTheMatchEnds) {
     }, 20000));
     // The server credits each player's coins and experience for the match, under its result id.
     for (Phone *p : {&ana, &bora}) {
-        ASSERT_TRUE(p->controller->result_view);
-        QLabel *coins = p->controller->result_view->coin_line();
-        QLabel *experience = p->controller->result_view->experience_line();
+        ASSERT_TRUE(p->controller->result_page_view());
+        QLabel *coins = p->controller->result_page_view()->coin_line();
+        QLabel *experience = p->controller->result_page_view()->experience_line();
         ASSERT_TRUE(coins && experience);
         EXPECT_TRUE(until([&] { return coins->text().startsWith(u'+') && !experience->isHidden(); }, 8000))
             << coins->text().toStdString() << " / " << experience->text().toStdString();
         EXPECT_TRUE(experience->text().contains(u"XP  ·  Seviye")) << experience->text().toStdString();
     }
-    ASSERT_EQ(ana.controller->result_view->friend_rows().size(), 1);
-    EXPECT_TRUE(ana.controller->result_view->friend_rows().first().startsWith(u"Bora_20  ·  "))
+    ASSERT_EQ(ana.controller->result_page_view()->friend_rows().size(), 1);
+    EXPECT_TRUE(ana.controller->result_page_view()->friend_rows().first().startsWith(u"Bora_20  ·  "))
         << "the co-player is listed";
     for (Phone *p : {&ana, &bora}) {
         EXPECT_TRUE(p->stored("target").isEmpty()) << "a completed match leaves no hint";
         EXPECT_TRUE(p->outcomes().isEmpty()) << "nor an unresolved match";
-        EXPECT_EQ(p->controller->last_result.value("queue"), true);
+        EXPECT_EQ(p->controller->last_match_result().value("queue"), true);
     }
 
     for (Phone *p : {&ana, &bora}) {
@@ -187,20 +186,20 @@ TEST_F(OnlineLifecycleTest, AKillAndAColdRestartResumeIntoTheMatch) {
     const QString actor = ana.road().actor();
     ana.kill();
     wait(500);
-    EXPECT_TRUE(bora.controller->playing) << "the other phone plays on";
+    EXPECT_TRUE(bora.controller->is_playing()) << "the other phone plays on";
 
     ana.start();
-    ana.controller->server_url = server.origin();
+    ana.controller->set_server_url(server.origin());
     EXPECT_EQ(ana.controller->screen(), Screen::MENU);
     ana.controller->restore_startup_session();
     EXPECT_EQ(ana.controller->screen(), Screen::CONNECTION);
-    EXPECT_EQ(ana.controller->login_destination, "match-recovery");
-    ASSERT_TRUE(until([&] { return ana.controller->playing; })) << screen_name(ana.controller->screen()).toStdString();
+    EXPECT_EQ(ana.controller->login_target(), "match-recovery");
+    ASSERT_TRUE(until([&] { return ana.controller->is_playing(); })) << screen_name(ana.controller->screen()).toStdString();
     EXPECT_EQ(ana.controller->screen(), Screen::GAME);
     EXPECT_EQ(ana.road().actor(), actor);
     EXPECT_EQ(ana.road().lobby.view.value("id").toString(), room);
-    EXPECT_TRUE(ana.controller->match_queue);
-    EXPECT_EQ(ana.controller->login_destination, "quick");
+    EXPECT_TRUE(ana.controller->is_queue_match());
+    EXPECT_EQ(ana.controller->login_target(), "quick");
     const qint64 before = ticks(ana);
     EXPECT_TRUE(until([&] { return ticks(ana) > before + 30; }, 3000)) << "the resumed match runs";
 }
@@ -216,10 +215,10 @@ protected:
         const QVariantMap hint = ana.stored("target");
         ASSERT_EQ(hint.value("room").toString(), room);
         leave(ana);
-        ASSERT_TRUE(until([&] { return !ana.controller->playing && ana.controller->screen() == Screen::MENU; }));
+        ASSERT_TRUE(until([&] { return !ana.controller->is_playing() && ana.controller->screen() == Screen::MENU; }));
         EXPECT_TRUE(ana.stored("target").isEmpty());
         EXPECT_TRUE(ana.outcomes().contains(hint)) << "the forfeit notice keeps the match";
-        EXPECT_TRUE(ana.controller->last_result.isEmpty());
+        EXPECT_TRUE(ana.controller->last_match_result().isEmpty());
         if (landed) landed();
         ana.controller->restore_startup_session();
         EXPECT_EQ(ana.controller->screen(), Screen::MENU) << "no hint, no cold recovery";
@@ -229,10 +228,9 @@ protected:
 TEST_F(LeavingAQueueMatch, ByABackgroundOf31Seconds) {
     leave_and_check([](Phone &p) {
         p.notices.handle_application_state(Qt::ApplicationSuspended);
-        const qint64 away = p.controller->backgrounded_ms;
+        const qint64 away = p.controller->backgrounded_at_ms();
         ASSERT_GE(away, 0);
-        p.controller->application_paused = false;
-        p.controller->complete_foreground_recovery(away + 31000);
+        p.controller->resume_application_at(away + 31000);
     }, [this] {
         EXPECT_FALSE(ana.road().transport.is_authenticated) << "the connection is closed, not recovering";
         EXPECT_FALSE(ana.road().reconnecting());
@@ -244,7 +242,7 @@ TEST_F(LeavingAQueueMatch, ByAWindowCloseRequest) {
 }
 
 TEST_F(LeavingAQueueMatch, ByTheLeaveButton) {
-    leave_and_check([](Phone &p) { emit p.controller->hud->leave_requested(); });
+    leave_and_check([](Phone &p) { emit p.controller->match_hud()->leave_requested(); });
 }
 
 }  // namespace

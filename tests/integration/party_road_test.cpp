@@ -52,10 +52,10 @@ protected:
 
 TEST_F(PartyRoadTest, ThePartyTileFoundsAPartyAndAGroupedSearchStaysWithIt) {
     Device device;
-    device.controller->server_url = server.origin();
+    device.controller->set_server_url(server.origin());
     device.controller->online_from_menu(QStringLiteral("party"));
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::NICKNAME; }));
-    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->road->connect_token()));
+    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->existing_road()->connect_token()));
     device.controller->findChild<QLineEdit *>("GuidedNickname")->setText(QStringLiteral("Grup_Lideri"));
     device.controller->findChild<QPushButton *>("SaveGuidedNickname")->click();
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::PARTY && device.button("PartyCreate"); }))
@@ -65,14 +65,14 @@ TEST_F(PartyRoadTest, ThePartyTileFoundsAPartyAndAGroupedSearchStaysWithIt) {
     ASSERT_TRUE(until([&] { return device.button("PartyMode2") != nullptr; })) << "the server's party state arrived";
     PartyClient *client = device.controller->party_client();
     EXPECT_TRUE(client->grouped());
-    EXPECT_EQ(client->state().value("leader").toString(), device.controller->road->actor());
+    EXPECT_EQ(client->state().value("leader").toString(), device.controller->existing_road()->actor());
     EXPECT_FALSE(device.button("PartySearch")->isEnabled()) << "alone, even when ready";
 
     device.controller->quick_match_page();
     ASSERT_EQ(device.controller->screen(), Screen::QUICK_MATCH);
     EXPECT_FALSE(device.controller->quick_search(2));
     EXPECT_EQ(device.controller->screen(), Screen::PARTY) << "a grouped player searches with the party";
-    EXPECT_FALSE(device.controller->road->queue.requesting());
+    EXPECT_FALSE(device.controller->existing_road()->queue.requesting());
 
     EXPECT_EQ(device.controller->party_size(), 1) << "the home menu's party count";
     device.button("PartyLeave")->click();

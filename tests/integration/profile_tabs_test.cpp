@@ -46,11 +46,11 @@ protected:
         TempDataDir::SetUp();
         ASSERT_TRUE(server.start()) << server.output().toStdString();
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
-        controller->server_url = server.origin();
+        controller->set_server_url(server.origin());
         controller->profile_page();
         controller->set_profile_tab(QStringLiteral("sync"));
         ASSERT_TRUE(until([&] { return idle() && !controller->own_card().isEmpty(); })) << status().toStdString();
-        ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), controller->road->connect_token()));
+        ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), controller->existing_road()->connect_token()));
         ASSERT_TRUE(rename("Kaleci_1"));
         ASSERT_EQ(controller->current_profile().value("username"), "Kaleci_1") << status().toStdString();
     }
@@ -117,7 +117,7 @@ TEST_F(ProfileTabsTest, TheEditorEditsTheCardAndSavesIt) {
     EXPECT_EQ(node<ProfilePortrait>("ProfileEditEmblem")->disk_skin, "aurora");
     EXPECT_EQ(node("ProfileAvatar_aurora")->property("primary"), true);
     node<QLineEdit>("ProfileBio")->setText("Kaleci, sol ayak");
-    EXPECT_EQ(controller->profile_draft.value("bio"), "Kaleci, sol ayak");
+    EXPECT_EQ(controller->profile_edits().value("bio"), "Kaleci, sol ayak");
     // Leaving the tab drops the edits: coming back shows the card as saved.
     controller->set_profile_tab("titles");
     controller->set_profile_tab("edit");
@@ -128,11 +128,11 @@ TEST_F(ProfileTabsTest, TheEditorEditsTheCardAndSavesIt) {
     node<QLineEdit>("ProfileBio")->setText("Kaleci, sol ayak");
     node("SavePlayerCard")->click();
     EXPECT_EQ(status(), u"Profilin kaydediliyor…");
-    ASSERT_TRUE(until([&] { return idle() && controller->profile_tab == u"overview"; })) << status().toStdString();
+    ASSERT_TRUE(until([&] { return idle() && controller->current_profile_tab() == u"overview"; })) << status().toStdString();
     EXPECT_EQ(controller->own_card().value("bio"), "Kaleci, sol ayak");
     EXPECT_EQ(controller->own_card().value("avatar"), "aurora");
     EXPECT_EQ(node<QLabel>("ProfileBioDisplay")->text(), u"Kaleci, sol ayak");
-    EXPECT_TRUE(controller->profile_draft.isEmpty());
+    EXPECT_TRUE(controller->profile_edits().isEmpty());
 
     // Without a card the avatars cannot be pressed and there is nothing to save.
     controller->player_cards()->own.clear();
@@ -207,14 +207,14 @@ TEST_F(ProfileTabsTest, RenamingSpendsACardAndRefusalsStayOnTheDialog) {
     // A name another account holds is refused on the dialog's own line.
     {
         MainController other(market, &loop);
-        other.quit_handler = [] {};
+        other.set_quit_handler([] {});
         QTemporaryDir other_folder;
-        other.device_key_file = other_folder.filePath("device.key");
+        other.set_device_key_file(other_folder.filePath("device.key"));
         other.start_up({QStringLiteral("kovrat")});
-        other.server_url = server.origin();
+        other.set_server_url(server.origin());
         other.fetch_server_profile();
         ASSERT_TRUE(until([&] { return !other.server_profile()->busy && !other.current_profile().isEmpty(); }));
-        ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), other.road->connect_token()));
+        ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), other.existing_road()->connect_token()));
         other.server_profile()->rename(server.origin(), other.account_identity(), "Kanat_7");
         ASSERT_TRUE(until([&] { return !other.server_profile()->busy; }));
         ASSERT_EQ(other.current_profile().value("username"), "Kanat_7");
@@ -231,7 +231,7 @@ TEST_F(ProfileTabsTest, RenamingSpendsACardAndRefusalsStayOnTheDialog) {
     dialog()->confirm_button()->click();
     ASSERT_TRUE(until([&] { return idle() && controller->current_profile().value("username") == "Forvet_9"; }));
     EXPECT_EQ(controller->current_profile().value("rename_cards"), 1);
-    EXPECT_EQ(controller->prefs.nickname, "Forvet_9");
+    EXPECT_EQ(controller->preferences().nickname, "Forvet_9");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog()) << "the rebuilt page closed the dialog";
     EXPECT_EQ(status(), u"Hesap bilgilerin güncellendi.");
@@ -243,8 +243,8 @@ TEST_F(ProfileTabsTest, TheHistoryTabFallsBackToTheLocalMatches) {
     ASSERT_TRUE(until([&] { return !controller->server_results()->busy; }));
     EXPECT_EQ(node<QLabel>("ProfileLocalHistory")->text(), u"Bu cihazda tamamlanan maçlar · son 0 kayıt");
     for (int i = 0; i < 2; ++i) {
-        controller->journal.entries.prepend(QVariantMap{{"id", QString::number(i)}, {"size", 2}, {"team", 0},
-                                                        {"red", 2 + i}, {"blue", 1}, {"source", "training"}});
+        controller->add_history_for_test(QVariantMap{{"id", QString::number(i)}, {"size", 2}, {"team", 0},
+                                            {"red", 2 + i}, {"blue", 1}, {"source", "training"}});
     }
     controller->set_profile_tab("history");
     ASSERT_TRUE(until([&] { return !controller->server_results()->busy; }));
@@ -261,11 +261,11 @@ TEST_F(ProfileTabsTest, TheHomePageLeadsToTheProfileAndTheAccountPages) {
     ASSERT_TRUE(home);
     emit home->profile_requested();
     EXPECT_EQ(controller->screen(), Screen::PROFILE);
-    EXPECT_EQ(controller->profile_tab, "overview");
+    EXPECT_EQ(controller->current_profile_tab(), "overview");
     controller->menu();
     emit controller->pages().page_as<MainMenu>()->access_requested();
     EXPECT_EQ(controller->screen(), Screen::ACCESS) << "a guest account is protected on the access page";
-    EXPECT_EQ(controller->access_operation, "link");
+    EXPECT_EQ(controller->current_access_operation(), "link");
     controller->handle_back(false);
     EXPECT_EQ(controller->screen(), Screen::MENU);
 

@@ -34,7 +34,7 @@ using kovrat::testing::ServerProcess;
 struct Device {
     explicit Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
-        controller->prefs.nickname = nickname;
+        controller->set_display_name_for_test(nickname);
     }
     QString nickname;
     QString username;  // the account's name, chosen on the nickname page that guards the quick match
@@ -42,7 +42,7 @@ struct Device {
     RemoteMarket market;
     FrameLoop loop;
     std::unique_ptr<MainController> controller;
-    QuickMatchClient &queue() const { return controller->road->queue; }
+    QuickMatchClient &queue() const { return controller->existing_road()->queue; }
 };
 
 class QuickMatchRoadTest : public kovrat::testing::TempDataDir {
@@ -55,7 +55,7 @@ protected:
                                                                         d->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return d->controller->screen() == Screen::QUICK_MATCH; }));
             // The name the queue sends is the display name, which the test sets back to its own.
-            d->controller->prefs.nickname = d->nickname;
+            d->controller->set_display_name_for_test(d->nickname);
         }
         ASSERT_TRUE(until([&] { return ana.queue().available() && bora.queue().available(); }));
     }
@@ -73,7 +73,7 @@ protected:
 // to its end and land on the result page.
 TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     ASSERT_TRUE(ana.controller->quick_search(1));
-    MatchmakingShell &shell = *ana.controller->queue_shell;
+    MatchmakingShell &shell = *ana.controller->matchmaking_shell();
     ASSERT_TRUE(until([&] { return ana.queue().phase() == u"searching"; }));
     EXPECT_FALSE(shell.isHidden());
     EXPECT_FALSE(shell.search->isHidden()) << "the quick match page shows its search overlay";
@@ -94,7 +94,7 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     EXPECT_EQ(ana.queue().state().value("total"), 2);
     EXPECT_TRUE(shell.search->isHidden()) << "the offer takes the search's place";
     EXPECT_EQ(shell.found->count_label->text(), QStringLiteral("0 / 2 OYUNCU HAZIR"));
-    for (Device *d : {&ana, &bora}) d->controller->queue_shell->found->accept_button->click();
+    for (Device *d : {&ana, &bora}) d->controller->matchmaking_shell()->found->accept_button->click();
     ASSERT_TRUE(until([&] {
         return ana.controller->screen() == Screen::MATCH_INTRO && bora.controller->screen() == Screen::MATCH_INTRO;
     }));
@@ -111,18 +111,18 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     names.sort();
     EXPECT_EQ(names, QStringList({"<b>Bora</b>", "Ana"}));
 
-    ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
-    EXPECT_FALSE(ana.controller->offline);
-    EXPECT_TRUE(ana.controller->match_queue);
+    ASSERT_TRUE(until([&] { return ana.controller->is_playing() && bora.controller->is_playing(); }));
+    EXPECT_FALSE(ana.controller->is_offline());
+    EXPECT_TRUE(ana.controller->is_queue_match());
     ASSERT_NE(ana.controller->voice_service(), nullptr);
-    EXPECT_EQ(ana.controller->voice_service()->simulation, ana.controller->sim) << "the voice chat sees the discs";
+    EXPECT_EQ(ana.controller->voice_service()->simulation, ana.controller->simulation()) << "the voice chat sees the discs";
     ASSERT_TRUE(until([&] { return ana.controller->screen() == Screen::MATCH_RESULT && bora.controller->screen() == Screen::MATCH_RESULT; },
                       20000));
     for (Device *d : {&ana, &bora}) {
-        EXPECT_FALSE(d->controller->playing);
+        EXPECT_FALSE(d->controller->is_playing());
         EXPECT_EQ(d->controller->voice_service()->simulation, nullptr);
-        EXPECT_EQ(d->controller->last_result.value("queue"), true);
-        const QVariantList &entries = d->controller->journal.entries;
+        EXPECT_EQ(d->controller->last_match_result().value("queue"), true);
+        const QVariantList &entries = d->controller->match_journal().entries;
         EXPECT_TRUE(std::any_of(entries.cbegin(), entries.cend(),
                                 [](const QVariant &entry) { return entry.toMap().value("source") == "server"; }))
             << "the server match is in the local history";
@@ -136,9 +136,9 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
 TEST_F(QuickMatchRoadTest, ADeclinedOfferSendsTheDeclinerIntoItsCooldown) {
     for (Device *d : {&ana, &bora}) ASSERT_TRUE(d->controller->quick_search(1));
     ASSERT_TRUE(until([&] { return ana.controller->offer_shown() && bora.controller->offer_shown(); }));
-    ana.controller->queue_shell->found->accept_button->click();
+    ana.controller->matchmaking_shell()->found->accept_button->click();
     ASSERT_TRUE(until([&] { return ana.queue().state().value("accepted").toBool(); }));
-    bora.controller->queue_shell->found->decline_button->click();
+    bora.controller->matchmaking_shell()->found->decline_button->click();
     EXPECT_FALSE(bora.controller->offer_shown()) << "a decline takes the offer away at once";
     ASSERT_TRUE(until([&] { return bora.queue().phase() == u"idle" && ana.queue().phase() == u"searching"; }));
     EXPECT_FALSE(bora.controller->offer_shown());

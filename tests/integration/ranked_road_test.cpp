@@ -46,7 +46,7 @@ struct Device {
     RemoteMarket market;
     FrameLoop loop;
     std::unique_ptr<MainController> controller;
-    RankedClient &ranked() const { return controller->road->ranked; }
+    RankedClient &ranked() const { return controller->existing_road()->ranked; }
     QPushButton *button(const char *name) const { return controller->pages().page()->findChild<QPushButton *>(name); }
 };
 
@@ -61,12 +61,12 @@ protected:
         ASSERT_TRUE(kovrat::testing::make_ranked_ready(server.origin(), ana.token(), "Ana_lig"));
         ASSERT_TRUE(kovrat::testing::make_ranked_ready(server.origin(), bora.token(), "Bora_lig"));
         for (Device *d : {&ana, &bora}) {
-            d->controller->server_url = server.origin();
+            d->controller->set_server_url(server.origin());
             d->controller->online_from_menu(QStringLiteral("ranked"));
         }
         ASSERT_TRUE(until([&] {
             for (Device *d : {&ana, &bora}) {
-                if (d->controller->screen() != Screen::RANKED || !d->controller->road->ranked.available() ||
+                if (d->controller->screen() != Screen::RANKED || !d->controller->existing_road()->ranked.available() ||
                     d->ranked().standing().isEmpty()) {
                     return false;
                 }
@@ -89,7 +89,7 @@ TEST_F(RankedRoadTest, ARankedSearchHoldsTheQueueAndItsResultShowsTheLeagueLine)
     ASSERT_TRUE(search->isEnabled());
     search->click();
     ASSERT_TRUE(until([&] { return ana.ranked().phase() == u"searching"; }));
-    MatchmakingShell &shell = *ana.controller->queue_shell;
+    MatchmakingShell &shell = *ana.controller->matchmaking_shell();
     EXPECT_FALSE(shell.search->isHidden()) << "the ranked page shows the search overlay";
 
     // One queue at a time: the quick match page and its search give way to the running ranked search.
@@ -97,12 +97,12 @@ TEST_F(RankedRoadTest, ARankedSearchHoldsTheQueueAndItsResultShowsTheLeagueLine)
     EXPECT_EQ(ana.controller->screen(), Screen::RANKED);
     EXPECT_FALSE(ana.controller->quick_search(1));
     EXPECT_EQ(ana.controller->pages().status()->text(), QString::fromUtf8(MainController::CANCEL_SEARCH));
-    EXPECT_FALSE(ana.controller->road->queue.active());
+    EXPECT_FALSE(ana.controller->existing_road()->queue.active());
     // Nor does an offline match start meanwhile; the bar keeps the search in view on that page.
     ana.controller->bot_selection_page();
     EXPECT_FALSE(shell.bar->isHidden());
     ana.button("StartBotMatch")->click();
-    EXPECT_FALSE(ana.controller->playing);
+    EXPECT_FALSE(ana.controller->is_playing());
     EXPECT_EQ(ana.controller->pages().status()->text(), QString::fromUtf8(MainController::CANCEL_SEARCH));
     shell.return_button->click();
     EXPECT_EQ(ana.controller->screen(), Screen::RANKED) << "the bar leads back to the running search's page";
@@ -112,11 +112,11 @@ TEST_F(RankedRoadTest, ARankedSearchHoldsTheQueueAndItsResultShowsTheLeagueLine)
         << ana.ranked().description().toStdString();
     EXPECT_EQ(shell.found->mode_caption->text(), QStringLiteral("DERECELİ  ·  1v1"));
     EXPECT_EQ(shell.found->count_label->text(), QStringLiteral("0 / 2 OYUNCU HAZIR"));
-    for (Device *d : {&ana, &bora}) d->controller->queue_shell->found->accept_button->click();
+    for (Device *d : {&ana, &bora}) d->controller->matchmaking_shell()->found->accept_button->click();
     ASSERT_TRUE(until(kovrat::testing::each_seen({[&] { return ana.controller->screen() == Screen::MATCH_INTRO; },
                                                   [&] { return bora.controller->screen() == Screen::MATCH_INTRO; }})));
-    ASSERT_TRUE(until([&] { return ana.controller->playing && bora.controller->playing; }));
-    EXPECT_TRUE(ana.controller->match_ranked);
+    ASSERT_TRUE(until([&] { return ana.controller->is_playing() && bora.controller->is_playing(); }));
+    EXPECT_TRUE(ana.controller->is_ranked_match());
     ASSERT_TRUE(until([&] { return ana.controller->screen() == Screen::MATCH_RESULT && bora.controller->screen() == Screen::MATCH_RESULT; },
                       20000));
     for (Device *d : {&ana, &bora}) {

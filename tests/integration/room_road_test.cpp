@@ -41,7 +41,7 @@ using kovrat::testing::ServerProcess;
 struct Device {
     Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
-        controller->prefs.nickname = nickname;
+        controller->set_display_name_for_test(nickname);
     }
     QString nickname;
     QString username;
@@ -50,8 +50,8 @@ struct Device {
     FrameLoop loop;
     std::unique_ptr<MainController> controller;
     MainController &c() const { return *controller; }
-    DedicatedLobbyService &lobby() const { return controller->road->lobby; }
-    QString actor() const { return controller->road->actor(); }
+    DedicatedLobbyService &lobby() const { return controller->existing_road()->lobby; }
+    QString actor() const { return controller->existing_road()->actor(); }
     QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
     template <typename T>
     T *named(const QString &name) const {
@@ -69,7 +69,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(d->c(), server.origin(), QStringLiteral("rooms"),
                                                                         d->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return d->c().screen() == Screen::ROOMS; }));
-            d->c().prefs.nickname = d->nickname;
+            d->c().set_display_name_for_test(d->nickname);
         }
         ASSERT_TRUE(until([&] { return ana.lobby().available() && bora.lobby().available(); }));
     }
@@ -81,7 +81,7 @@ protected:
     void create_room(int visibility, const QString &password = QString(), int size_index = 1) {
         ana.c().create_page();
         ASSERT_EQ(ana.c().screen(), Screen::CREATE);
-        RoomCreatePage *form = ana.c().room_form;
+        RoomCreatePage *form = ana.c().room_create_page();
         ASSERT_TRUE(form);
         form->name()->setText(QStringLiteral("<b>Ana</b> odası"));
         form->team_size()->setCurrentIndex(size_index);
@@ -122,7 +122,7 @@ TEST_F(RoomRoadTest, PasswordRoomJoinChatManageBotAndStart) {
 
     bora.c().rooms_page();
     bora.named<QPushButton>("RoomRefresh")->click();
-    ASSERT_TRUE(until([&] { return bora.c().room_browser && bora.c().room_browser->shown() == 1; }));
+    ASSERT_TRUE(until([&] { return bora.c().room_browser_page() && bora.c().room_browser_page()->shown() == 1; }));
     bora.named<QPushButton>("RoomCardJoin")->click();
     ASSERT_EQ(bora.c().screen(), Screen::ROOM_PASSWORD);
     QLineEdit *password = bora.named<QLineEdit>("RoomJoinPassword");
@@ -167,20 +167,20 @@ TEST_F(RoomRoadTest, PasswordRoomJoinChatManageBotAndStart) {
     ASSERT_TRUE(until([&] { return ana.named<QPushButton>("LobbyStart")->isEnabled(); }));
     EXPECT_EQ(ana.named<QPushButton>("LobbyStart")->text(), QStringLiteral("Maçı başlat · 2v1"));
     ana.named<QPushButton>("LobbyStart")->click();
-    ASSERT_TRUE(until([&] { return ana.c().playing && bora.c().playing; })) << ana.status().toStdString();
-    EXPECT_FALSE(ana.c().match_queue);
-    ASSERT_TRUE(ana.c().sim);
-    EXPECT_EQ(ana.c().sim->players.size(), 3);
+    ASSERT_TRUE(until([&] { return ana.c().is_playing() && bora.c().is_playing(); })) << ana.status().toStdString();
+    EXPECT_FALSE(ana.c().is_queue_match());
+    ASSERT_TRUE(ana.c().simulation());
+    EXPECT_EQ(ana.c().simulation()->players.size(), 3);
     QString bot;
     for (const QString &id : ana.lobby().view.value("members").toMap().keys()) {
         if (ana.lobby().view.value("members").toMap().value(id).toMap().value("bot").toBool()) bot = id;
     }
     ASSERT_FALSE(bot.isEmpty());
-    const PlayerState *start = ana.c().sim->players.find(bot);
+    const PlayerState *start = ana.c().simulation()->players.find(bot);
     ASSERT_TRUE(start);
     const Vec2 from = start->position;
     EXPECT_TRUE(until([&] {
-        const PlayerState *now = ana.c().sim ? ana.c().sim->players.find(bot) : nullptr;
+        const PlayerState *now = ana.c().simulation() ? ana.c().simulation()->players.find(bot) : nullptr;
         return now && (now->position.x != from.x || now->position.y != from.y);
     }, 6000)) << "the server's bot moves in the match";
 }
@@ -192,7 +192,7 @@ TEST_F(RoomRoadTest, TheHudSendsTheRoomsActionsAndShowsThePause) {
     create_room(0);
     bora.c().rooms_page();
     bora.named<QPushButton>("RoomRefresh")->click();
-    ASSERT_TRUE(until([&] { return bora.c().room_browser && bora.c().room_browser->shown() == 1; }));
+    ASSERT_TRUE(until([&] { return bora.c().room_browser_page() && bora.c().room_browser_page()->shown() == 1; }));
     bora.named<QPushButton>("RoomCardJoin")->click();
     ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
     const auto styles_of = [](Device &d, const QString &actor) {
@@ -212,9 +212,9 @@ TEST_F(RoomRoadTest, TheHudSendsTheRoomsActionsAndShowsThePause) {
     ana.named<QPushButton>("LobbyReady")->click();
     ASSERT_TRUE(until([&] { return ana.named<QPushButton>("LobbyStart")->isEnabled(); }));
     ana.named<QPushButton>("LobbyStart")->click();
-    ASSERT_TRUE(until([&] { return ana.c().playing && bora.c().playing; })) << ana.status().toStdString();
-    auto *admin_hud = qobject_cast<HeadlessHud *>(ana.c().hud.data());
-    auto *watcher_hud = qobject_cast<HeadlessHud *>(bora.c().hud.data());
+    ASSERT_TRUE(until([&] { return ana.c().is_playing() && bora.c().is_playing(); })) << ana.status().toStdString();
+    auto *admin_hud = qobject_cast<HeadlessHud *>(ana.c().match_hud());
+    auto *watcher_hud = qobject_cast<HeadlessHud *>(bora.c().match_hud());
     ASSERT_TRUE(admin_hud && watcher_hud);
     EXPECT_EQ(admin_hud->room_actor, ana.actor());
     EXPECT_EQ(admin_hud->room_view.value("id"), ana.lobby().view.value("id"));
@@ -227,7 +227,7 @@ TEST_F(RoomRoadTest, TheHudSendsTheRoomsActionsAndShowsThePause) {
     ASSERT_TRUE(until([&] { return team_of(ana, bora.actor()) == 0; })) << ana.status().toStdString();
     // A member who is not the admin is refused by the server.
     emit watcher_hud->pause_requested(false);
-    ASSERT_TRUE(until([&] { return bora.status().startsWith(u"İşlem uygulanamadı") || bora.c().hud->note().startsWith(u"İşlem uygulanamadı"); }));
+    ASSERT_TRUE(until([&] { return bora.status().startsWith(u"İşlem uygulanamadı") || bora.c().match_hud()->note().startsWith(u"İşlem uygulanamadı"); }));
     EXPECT_TRUE(ana.lobby().view.value("paused").toBool());
     emit admin_hud->pause_requested(false);
     ASSERT_TRUE(until([&] { return !ana.lobby().view.value("paused").toBool() && admin_hud->note().isEmpty(); }));
@@ -239,10 +239,9 @@ TEST_F(RoomRoadTest, TheHudSendsTheRoomsActionsAndShowsThePause) {
 TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
     create_room(2);
     QSignalSpy shared(&ana.lobby(), &DedicatedLobbyService::share_ready);
-    ana.c().share_pending = true;
-    ana.lobby().action(QStringLiteral("share_invite"));
+    ana.c().share_room_invite();
     ASSERT_TRUE(until([&] { return !shared.isEmpty(); }));
-    EXPECT_FALSE(ana.c().share_pending);
+    EXPECT_FALSE(ana.c().share_waiting());
     EXPECT_NE(ana.status(), QStringLiteral("Davet bağlantısı kopyalandı. Arkadaşına gönderebilirsin."))
         << "no link is made for a server other than the built-in one";
     const QString room = shared[0][0].toString();
@@ -253,17 +252,17 @@ TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
     EXPECT_FALSE(bora.c().open_invite_link(QStringLiteral("https://example.invalid/join?room=") + room));
     ASSERT_TRUE(bora.c().open_invite_link(link));
     ASSERT_TRUE(until([&] { return bora.c().has_room_confirmation(); }));
-    EXPECT_EQ(bora.c().server_url, server.origin()) << "a link never moves the device to another server";
+    EXPECT_EQ(bora.c().server_origin(), server.origin()) << "a link never moves the device to another server";
     EXPECT_TRUE(bora.lobby().view.isEmpty()) << "nothing is joined before the player agrees";
     bora.named<QPushButton>("PageConfirmationYes")->click();
     ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
     EXPECT_EQ(bora.lobby().view.value("id"), room);
-    EXPECT_TRUE(bora.c().pending_invite.isEmpty());
+    EXPECT_TRUE(bora.c().waiting_invite().isEmpty());
 
     // A disc look the settings cannot keep is not taken: the page says so and the room keeps the old one.
-    bora.c().style_owner = [](const QString &, const QString &) { return true; };
+    bora.c().set_style_owner([](const QString &, const QString &) { return true; });
     bora.c().lobby_page();
-    const QString settings = bora.c().settings_file.path();
+    const QString settings = bora.c().settings_store().path();
     QFile file(settings);
     const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     file.close();
@@ -279,12 +278,12 @@ TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
     put(settings + ".bak", "[broken");
     QComboBox *skins = bora.named<QComboBox>("LobbyDiskSkin");
     ASSERT_TRUE(skins && skins->count() > 1);
-    const QString skin_before = bora.c().prefs.disk_skin;
+    const QString skin_before = bora.c().preferences().disk_skin;
     const int other = skins->currentIndex() == 0 ? 1 : 0;
     skins->setCurrentIndex(other);
     emit skins->activated(other);
     EXPECT_EQ(bora.status(), QStringLiteral("Görünüm kaydedilemedi."));
-    EXPECT_EQ(bora.c().prefs.disk_skin, skin_before);
+    EXPECT_EQ(bora.c().preferences().disk_skin, skin_before);
     // The shared settings file goes back as it was (or away when there was none).
     for (const auto &[path, bytes] : {std::pair{settings, before}, std::pair{settings + ".bak", backup_before}}) {
         if (bytes.isEmpty()) {
@@ -298,7 +297,7 @@ TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
     ASSERT_TRUE(bora.c().open_invite_link(link));
     EXPECT_EQ(bora.status(), QStringLiteral("Davet kaydedildi. Önce mevcut odadan çık."));
     EXPECT_FALSE(bora.c().try_pending_invite());
-    EXPECT_TRUE(bora.c().pending_invite.isEmpty());
+    EXPECT_TRUE(bora.c().waiting_invite().isEmpty());
 }
 
 }  // namespace

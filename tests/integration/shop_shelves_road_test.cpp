@@ -61,11 +61,11 @@ protected:
         controller = kovrat::testing::start_controller(market, loop, key_file);
         controller->resize(1280, 720);
         controller->show();
-        controller->server_url = server.origin();
+        controller->set_server_url(server.origin());
         controller->online_from_menu(QStringLiteral("market"));
         ASSERT_TRUE(until([&] {
-            return controller->screen() == Screen::MARKET && controller->market_screen && controller->wallet &&
-                   !controller->wallet->state.isEmpty() && !controller->wallet->busy;
+            return controller->screen() == Screen::MARKET && controller->shown_market() && controller->existing_wallet() &&
+                   !controller->existing_wallet()->state.isEmpty() && !controller->existing_wallet()->busy;
         })) << screen_name(controller->screen()).toStdString();
         ASSERT_FALSE(controller->current_account().isEmpty());
     }
@@ -120,7 +120,7 @@ protected:
         ASSERT_TRUE(review);
         EXPECT_EQ(review->payment_currency, currency);
         review->confirm_button()->click();
-        ASSERT_TRUE(until([&] { return controller->chest_attempt.isEmpty() && controller->pages().status()->text().isEmpty(); }))
+        ASSERT_TRUE(until([&] { return controller->shop_attempt().isEmpty() && controller->pages().status()->text().isEmpty(); }))
             << controller->pages().status()->text().toStdString();
     }
 
@@ -134,7 +134,7 @@ protected:
 
 TEST_F(ShopShelvesRoadTest, ARenameCardBoughtOnItsShelfIsSpentInTheNameDialog) {
     ASSERT_NO_FATAL_FAILURE(start_controller(folder.filePath("device.key")));
-    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), controller->road->connect_token()));
+    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), controller->existing_road()->connect_token()));
     controller->server_profile()->rename(server.origin(), controller->account_identity(), QStringLiteral("Kaleci_1"));
     ASSERT_TRUE(until([&] { return !controller->server_profile()->busy; }));
     ASSERT_EQ(controller->current_profile().value("username"), "Kaleci_1") << "the first name is free";
@@ -146,7 +146,7 @@ TEST_F(ShopShelvesRoadTest, ARenameCardBoughtOnItsShelfIsSpentInTheNameDialog) {
     shop->click();
     auto *buy = open_tab<QPushButton>("profile_cards", "BuyRenameCard");
     ASSERT_TRUE(buy);
-    EXPECT_EQ(controller->activity_tab, "profile_cards");
+    EXPECT_EQ(controller->shop_activity_tab(), "profile_cards");
     EXPECT_EQ(buy->text(), u"40 DİSK KALBİ");
     buy->click();
     ASSERT_NO_FATAL_FAILURE(confirm_review("hearts"));
@@ -178,7 +178,7 @@ TEST_F(ShopShelvesRoadTest, ARenameCardBoughtOnItsShelfIsSpentInTheNameDialog) {
     ASSERT_TRUE(dialog->shop_button->isVisibleTo(dialog));
     dialog->shop_button->click();
     EXPECT_EQ(controller->screen(), Screen::MARKET_ACTIVITY);
-    EXPECT_EQ(controller->activity_tab, "profile_cards");
+    EXPECT_EQ(controller->shop_activity_tab(), "profile_cards");
     EXPECT_TRUE(until([&] { return node<QPushButton>("BuyRenameCard") != nullptr; }));
 }
 
@@ -186,14 +186,14 @@ TEST_F(ShopShelvesRoadTest, TheTutorialsChestIsClaimedOnceForTheAccountThatFinis
     ASSERT_NO_FATAL_FAILURE(start_controller(folder.filePath("device.key")));
     const QString account = controller->current_account();
     controller->start_practice(true);
-    ASSERT_TRUE(controller->guided_training && controller->hud);
-    emit controller->hud->tutorial_finished();
+    ASSERT_TRUE(controller->in_guided_training() && controller->match_hud());
+    emit controller->match_hud()->tutorial_finished();
     EXPECT_EQ(controller->screen(), Screen::MENU);
     EXPECT_EQ(controller->pages().status()->text(), u"Rehber tamamlandı. Sandığın Envanter’de.");
     EXPECT_EQ(onboarding("chest_account"), QVariant(account)) << "queued for the signed-in account";
     // Claimed at once, without a page.
     ASSERT_TRUE(until([&] { return onboarding("chest_pending") == QVariant(false); }));
-    EXPECT_FALSE(controller->guide_reward_in_flight);
+    EXPECT_FALSE(controller->guide_claim_in_flight());
     EXPECT_EQ(onboarding("chest_claimed_account"), QVariant(account));
     EXPECT_EQ(guide_grants(), 1);
     auto *chest = open_tab<InventoryCard>("inventory", "ChestCard_chest");
@@ -202,9 +202,9 @@ TEST_F(ShopShelvesRoadTest, TheTutorialsChestIsClaimedOnceForTheAccountThatFinis
 
     // The same account finishing the tutorial again earns nothing more.
     controller->start_practice(true);
-    emit controller->hud->tutorial_finished();
+    emit controller->match_hud()->tutorial_finished();
     EXPECT_EQ(onboarding("chest_pending"), QVariant(false));
-    EXPECT_FALSE(controller->guide_reward_in_flight);
+    EXPECT_FALSE(controller->guide_claim_in_flight());
     EXPECT_NE(controller->pages().status()->text(), u"Rehber tamamlandı. Sandığın Envanter’de.");
 }
 
@@ -222,7 +222,7 @@ TEST_F(ShopShelvesRoadTest, AChestEarnedBeforeSigningInIsClaimedByTheFirstAccoun
 
     // A chest that comes to wait again (the file put back by hand) is claimed by opening the inventory, and the
     // server grants the account no second one.
-    ASSERT_TRUE(controller->settings_file.update([](ConfigDocument &doc) { doc.set_value("onboarding", "chest_pending", true); }));
+    ASSERT_TRUE(controller->settings_store().update([](ConfigDocument &doc) { doc.set_value("onboarding", "chest_pending", true); }));
     auto *chest = open_tab<InventoryCard>("inventory", "ChestCard_chest");
     ASSERT_TRUE(chest);
     EXPECT_EQ(chest->subtitle_label->text(), u"1 sandık");
@@ -283,7 +283,7 @@ TEST_F(ShopShelvesRoadTest, AServerMatchFinishesTheWinMissionAndPaysTheActiveBoo
 
     // The same device sees the daily win mission done and the boosted coins of the match.
     ASSERT_NO_FATAL_FAILURE(start_controller(red.key_file()));
-    const QVariantList rewards = controller->wallet->state.value("rewards").toList();
+    const QVariantList rewards = controller->existing_wallet()->state.value("rewards").toList();
     ASSERT_EQ(rewards.size(), 1);
     EXPECT_EQ(rewards.first().toMap().value("coins"), 60 + 15) << "a win and the disk boost's 25 %";
     auto *daily = open_tab<MissionProgressView>("missions", "DailyMissions");
@@ -306,44 +306,44 @@ TEST_F(ShopShelvesRoadTest, ASkinBoughtOnTheMarketIsWornInARoom) {
     controller->show();
     ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*controller, server.origin(), QStringLiteral("rooms"),
                                                                 QStringLiteral("Vitrin_1"), [&](auto done) { return until(done); }));
-    ASSERT_TRUE(until([&] { return controller->screen() == Screen::ROOMS && controller->road->lobby.available(); }));
+    ASSERT_TRUE(until([&] { return controller->screen() == Screen::ROOMS && controller->existing_road()->lobby.available(); }));
     controller->create_page();
-    ASSERT_TRUE(controller->room_form);
-    controller->room_form->name()->setText(QStringLiteral("Vitrin odası"));
+    ASSERT_TRUE(controller->room_create_page());
+    controller->room_create_page()->name()->setText(QStringLiteral("Vitrin odası"));
     controller->findChild<QPushButton *>("RoomCreate")->click();
     ASSERT_TRUE(until([&] { return controller->screen() == Screen::LOBBY; }));
-    const QString actor = controller->road->actor();
+    const QString actor = controller->existing_road()->actor();
     const auto worn = [&] {
-        return controller->road->lobby.view.value("members").toMap().value(actor).toMap().value("disk_skin").toString();
+        return controller->existing_road()->lobby.view.value("members").toMap().value(actor).toMap().value("disk_skin").toString();
     };
 
     // A skin the wallet does not hold yet cannot be worn; bought on the market, it can.
     ASSERT_TRUE(sql("UPDATE accounts SET coins = 2000 WHERE id = ?", {controller->current_account()}));
     controller->market_page(false);
-    ASSERT_TRUE(until([&] { return controller->market_screen && !controller->market_screen->catalog_loading() &&
-                                   !controller->wallet->state.isEmpty() && !controller->wallet->busy; }))
+    ASSERT_TRUE(until([&] { return controller->shown_market() && !controller->shown_market()->catalog_loading() &&
+                                   !controller->existing_wallet()->state.isEmpty() && !controller->existing_wallet()->busy; }))
         << screen_name(controller->screen()).toStdString()
-        << " loading=" << (controller->market_screen && controller->market_screen->catalog_loading())
-        << " wallet=" << controller->wallet->state.size() << " account=" << controller->current_account().toStdString();
+        << " loading=" << (controller->shown_market() && controller->shown_market()->catalog_loading())
+        << " wallet=" << controller->existing_wallet()->state.size() << " account=" << controller->current_account().toStdString();
     const QString item = QStringLiteral("disk:aurora");
-    ASSERT_TRUE(controller->wallet->state.value("catalog").toMap().contains(item)) << "the server sells it";
+    ASSERT_TRUE(controller->existing_wallet()->state.value("catalog").toMap().contains(item)) << "the server sells it";
     const QString before = worn();
-    controller->equip_look("aurora", controller->prefs.ball_skin);
-    EXPECT_EQ(controller->prefs.disk_skin, before);
-    MarketScreen *screen = controller->market_screen;
+    controller->equip_look("aurora", controller->preferences().ball_skin);
+    EXPECT_EQ(controller->preferences().disk_skin, before);
+    MarketScreen *screen = controller->shown_market();
     screen->show_category("disk");
     screen->select_skin(int(screen->ids().indexOf("aurora")));
     screen->findChild<QPushButton *>("EquipSkin")->click();
-    auto *review = controller->market_purchase_dialog.data();
+    auto *review = controller->purchase_review();
     ASSERT_TRUE(review);
     review->confirm_button()->click();
-    ASSERT_TRUE(until([&] { return controller->wallet->state.value("owned").toStringList().contains(item); }));
-    controller->equip_look("aurora", controller->prefs.ball_skin);
-    EXPECT_EQ(controller->prefs.disk_skin, "aurora");
+    ASSERT_TRUE(until([&] { return controller->existing_wallet()->state.value("owned").toStringList().contains(item); }));
+    controller->equip_look("aurora", controller->preferences().ball_skin);
+    EXPECT_EQ(controller->preferences().disk_skin, "aurora");
     ASSERT_TRUE(until([&] { return worn() == u"aurora"; })) << "the room hub took the skin: " << worn().toStdString();
 
     // A disc that no market sells is refused over the same socket, and the worn skin stays.
-    controller->road->lobby.action("skin", {{"disk_skin", "not_a_disc"}});
+    controller->existing_road()->lobby.action("skin", {{"disk_skin", "not_a_disc"}});
     until([] { return false; }, 500);
     EXPECT_EQ(worn(), "aurora");
 }

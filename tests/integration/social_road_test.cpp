@@ -32,7 +32,7 @@ struct Device {
     Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"),
                                                        [](MainController &c) { c.resize(1280, 720); });
-        controller->prefs.nickname = nickname;
+        controller->set_display_name_for_test(nickname);
     }
     QString nickname;
     QString username;
@@ -41,7 +41,7 @@ struct Device {
     FrameLoop loop;
     std::unique_ptr<MainController> controller;
     MainController &c() const { return *controller; }
-    DedicatedLobbyService &lobby() const { return controller->road->lobby; }
+    DedicatedLobbyService &lobby() const { return controller->existing_road()->lobby; }
     QString code() const { return lobby().social_view.value("code").toString(); }
     template <typename T>
     T *named(const QString &name) const {
@@ -72,7 +72,7 @@ protected:
             ASSERT_TRUE(until([&] { return d->c().screen() == Screen::FRIENDS || d->c().screen() == Screen::ROOMS; }));
             ASSERT_TRUE(until([&] { return d->lobby().available(); }));
             // The players go by their short names, not their usernames, here as in the rooms.
-            d->c().prefs.nickname = d->nickname;
+            d->c().set_display_name_for_test(d->nickname);
             d->lobby().display_name = d->nickname;
             d->c().friends_page();
             ASSERT_TRUE(until([&] { return !d->code().isEmpty(); }));
@@ -95,19 +95,19 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
     ana->named<QPushButton>("PlayerSearchAdd")->click();
 
     // Bora sees a toast for it, with the asker's name.
-    ASSERT_TRUE(until([&] { return bora->c().active_toast != nullptr; })) << "the request pops up as a toast";
+    ASSERT_TRUE(until([&] { return bora->c().shown_toast() != nullptr; })) << "the request pops up as a toast";
     EXPECT_EQ(bora->named<QLabel>("NotificationToastText")->text(), QStringLiteral("Arkadaşlık isteği · Ana"));
-    EXPECT_EQ(bora->c().notification_inbox.unread(), 1);
+    EXPECT_EQ(bora->c().notifications().unread(), 1);
     ASSERT_TRUE(until([&] { return bora->named<QLabel>("FriendRequestName") != nullptr; }));
 
     // Opening the notifications page marks it read on the server; accepting it makes them friends.
     bora->c().notifications_page();
     ASSERT_EQ(bora->c().screen(), Screen::NOTIFICATIONS);
-    ASSERT_TRUE(until([&] { return bora->c().notification_inbox.unread() == 0; })) << "read on opening";
+    ASSERT_TRUE(until([&] { return bora->c().notifications().unread() == 0; })) << "read on opening";
     ASSERT_TRUE(until([&] { return bora->named<QPushButton>("NotificationAccept") != nullptr; }));
     bora->named<QPushButton>("NotificationAccept")->click();
     ASSERT_TRUE(until([&] { return ana->friends_with(bora->code()) && bora->friends_with(ana->code()); }));
-    ASSERT_TRUE(until([&] { return ana->c().active_toast != nullptr; })) << "the acceptance pops up on the asker's side";
+    ASSERT_TRUE(until([&] { return ana->c().shown_toast() != nullptr; })) << "the acceptance pops up on the asker's side";
     for (const QVariant &row : ana->lobby().social_view.value("friends").toList()) {
         EXPECT_TRUE(row.toMap().value("online").toBool()) << "a connected friend shows online";
     }
@@ -118,11 +118,11 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
     ASSERT_TRUE(until([&] { return ana->named<QPushButton>("QueueFriend") != nullptr; }));
     ana->named<QPushButton>("QueueFriend")->click();
     ASSERT_TRUE(until([&] { return ana->c().screen() == Screen::PLAYER_CARD; }));
-    EXPECT_EQ(ana->c().inspected_account, bora->code());
+    EXPECT_EQ(ana->c().inspected_player_account(), bora->code());
 
     // Both in one room.
     ana->c().create_page();
-    ana->c().room_form->name()->setText(QStringLiteral("Sohbet"));
+    ana->c().room_create_page()->name()->setText(QStringLiteral("Sohbet"));
     ana->named<QPushButton>("RoomCreate")->click();
     ASSERT_TRUE(until([&] { return ana->c().screen() == Screen::LOBBY; }));
     bora->c().dedicated_invite_page();
@@ -131,9 +131,9 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
     ASSERT_TRUE(until([&] { return bora->c().screen() == Screen::LOBBY; }));
 
     // Bora opens Ana's card from the room and blocks her after the confirmation.
-    bora->c().inspect_player(ana->c().road->actor());
+    bora->c().inspect_player(ana->c().existing_road()->actor());
     ASSERT_TRUE(until([&] { return bora->c().screen() == Screen::PLAYER_CARD; })) ;
-    EXPECT_EQ(bora->c().inspected_account, ana->code());
+    EXPECT_EQ(bora->c().inspected_player_account(), ana->code());
     bora->named<QPushButton>("PlayerBlock")->click();
     bora->named<QPushButton>("PageConfirmationYes")->click();
     ASSERT_TRUE(until([&] { return bora->named<QPushButton>("PlayerFriend") &&
@@ -150,7 +150,7 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
         RemoteMarket market;
         FrameLoop loop;
         MainController restarted(market, &loop);
-        restarted.quit_handler = [] {};
+        restarted.set_quit_handler([] {});
         restarted.start_up({QStringLiteral("kovrat")});
         EXPECT_EQ(restarted.report_marks(), bora->c().report_marks());
         EXPECT_EQ(restarted.report_marks().size(), 1);

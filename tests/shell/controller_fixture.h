@@ -27,7 +27,7 @@ protected:
         loop = std::make_unique<FrameLoop>();
         loop->set_max_catch_up_ticks(4);
         controller = std::make_unique<MainController>(market, loop.get());
-        controller->quit_handler = [this] { ++quits; };
+        controller->set_quit_handler([this] { ++quits; });
     }
     void TearDown() override {
         controller.reset();
@@ -67,7 +67,7 @@ protected:
         emit home->online_requested();
         settle();
     }
-    HeadlessHud *hud() const { return qobject_cast<HeadlessHud *>(controller->hud.data()); }
+    HeadlessHud *hud() const { return qobject_cast<HeadlessHud *>(controller->match_hud()); }
 
     std::unique_ptr<ManualClock> clock;
     std::unique_ptr<FrameLoop> loop;

@@ -19,14 +19,14 @@ using testing::ControllerTest;
 TEST_F(ControllerTest, OfflineRoadFromHomeThroughABotMatchToTheLobbyAndQuit) {
     start();
     EXPECT_EQ(controller->screen(), Screen::MENU);
-    EXPECT_FALSE(controller->startup_checks_started);  // headless: no network checks
+    EXPECT_FALSE(controller->checks_started());  // headless: no network checks
     play();
     EXPECT_EQ(controller->screen(), Screen::PLAY_SELECTION);
     auto *vitrine = controller->findChild<ModeSelectionScreen *>();
     ASSERT_NE(vitrine, nullptr);
     emit vitrine->family_requested(QStringLiteral("custom"));
     settle();
-    EXPECT_EQ(controller->selected_play_mode, "rooms");
+    EXPECT_EQ(controller->chosen_play_mode(), "rooms");
     vitrine = controller->findChild<ModeSelectionScreen *>();
     ASSERT_NE(vitrine, nullptr);
     EXPECT_EQ(vitrine->family, "custom");
@@ -35,20 +35,20 @@ TEST_F(ControllerTest, OfflineRoadFromHomeThroughABotMatchToTheLobbyAndQuit) {
     EXPECT_EQ(controller->screen(), Screen::TRAINING_SELECTION);
     click("StartBotMatch");
     ASSERT_EQ(controller->screen(), Screen::GAME);
-    ASSERT_TRUE(controller->playing);
-    EXPECT_EQ(controller->hud->note(), "Çevrimdışı bot maçı");
-    controller->sim->duration = 2.0;  // a short match
+    ASSERT_TRUE(controller->is_playing());
+    EXPECT_EQ(controller->match_hud()->note(), "Çevrimdışı bot maçı");
+    controller->simulation_for_test()->duration = 2.0;  // a short match
     ASSERT_TRUE(frames_until(Screen::MATCH_RESULT, 400));
-    EXPECT_FALSE(controller->playing);
-    EXPECT_EQ(controller->stadium, nullptr);
-    EXPECT_TRUE(controller->result_pending);
-    EXPECT_EQ(controller->journal.entries.size(), 1);
+    EXPECT_FALSE(controller->is_playing());
+    EXPECT_EQ(controller->match_stage(), nullptr);
+    EXPECT_TRUE(controller->result_waiting());
+    EXPECT_EQ(controller->match_journal().entries.size(), 1);
     click("CloseResult");
     EXPECT_EQ(controller->screen(), Screen::TRAINING_LOBBY);
     click("HomeButton");
     EXPECT_EQ(controller->screen(), Screen::MENU);
     controller->handle_back(false);
-    EXPECT_TRUE(controller->exiting);
+    EXPECT_TRUE(controller->is_exiting());
     for (int i = 0; i < 20 && quits == 0; ++i) {
         frame();
     }
@@ -78,15 +78,15 @@ TEST_F(ControllerTest, TheNicknamePageNeedsAnAccountRecord) {
     EXPECT_EQ(controller->screen(), Screen::MENU);
     controller->nickname_page();
     EXPECT_EQ(controller->screen(), Screen::MENU);
-    EXPECT_FALSE(controller->profile_gate);
+    EXPECT_FALSE(controller->waits_for_username());
     EXPECT_EQ(controller->findChild<QWidget *>(QStringLiteral("GuidedNickname")), nullptr);
 }
 
 TEST_F(ControllerTest, SmokeTrainingOpensABotMatchRightAfterStartUp) {
     start({QStringLiteral("kovrat"), QStringLiteral("--smoke-training")});
     EXPECT_EQ(controller->screen(), Screen::GAME);
-    ASSERT_NE(controller->sim, nullptr);
-    EXPECT_EQ(controller->sim->players.size(), 2);
+    ASSERT_NE(controller->simulation(), nullptr);
+    EXPECT_EQ(controller->simulation()->players.size(), 2);
     // The page shown first stays hidden under the match.
     ASSERT_NE(controller->pages().page(), nullptr);
     EXPECT_FALSE(controller->pages().page()->isVisible());
@@ -106,18 +106,17 @@ TEST_F(ControllerTest, BotMatchTeamsFollowTheTeamSizeAndTheGameplay) {
                           {"penalty", 4, 1, 32.0f, 7.0}};
     for (const Case &row : cases) {
         SCOPED_TRACE(row.gameplay);
-        controller->team_size = row.size;
-        controller->start_training(QString::fromLatin1(row.gameplay));
+        controller->start_bot_match(row.size, controller->bot_difficulty(), QString::fromLatin1(row.gameplay));
         settle();
         ASSERT_EQ(qint64(controller->training_bots().size()), row.bots);
-        const qint64 size = controller->team_size;
+        const qint64 size = controller->match_team_size();
         for (qint64 i = 0; i < row.bots; ++i) {
-            const PlayerState *bot = controller->sim->players.find(QStringLiteral("bot%1").arg(i));
+            const PlayerState *bot = controller->simulation()->players.find(QStringLiteral("bot%1").arg(i));
             ASSERT_NE(bot, nullptr);
             EXPECT_EQ(bot->team, i < size ? 1 : 0);
         }
-        EXPECT_EQ(controller->sim->field.x, row.field_x);
-        EXPECT_DOUBLE_EQ(controller->sim->goal_width, row.goal_width);
+        EXPECT_EQ(controller->simulation()->field.x, row.field_x);
+        EXPECT_DOUBLE_EQ(controller->simulation()->goal_width, row.goal_width);
     }
     // The old match's bots never survive a new one.
     EXPECT_EQ(controller->training_bots().size(), 1u);
@@ -135,13 +134,12 @@ TEST_F(ControllerTest, RematchAndNewMatchStartAClassicMatch) {
     const Case cases[] = {{"futsal", 2, 3}, {"sniper", 3, 1}};
     for (const Case &row : cases) {
         SCOPED_TRACE(row.gameplay);
-        controller->team_size = row.size;
-        controller->start_training(QString::fromLatin1(row.gameplay));
+        controller->start_bot_match(row.size, controller->bot_difficulty(), QString::fromLatin1(row.gameplay));
         settle();
-        emit controller->hud->rematch_requested();
+        emit controller->match_hud()->rematch_requested();
         settle();
-        EXPECT_EQ(controller->sim->gameplay, "classic");
-        EXPECT_EQ(controller->sim->field.x, 32.0f);
+        EXPECT_EQ(controller->simulation()->gameplay, "classic");
+        EXPECT_EQ(controller->simulation()->field.x, 32.0f);
         EXPECT_EQ(controller->training_bots().size(), row.bots_after);
         controller->start_training(QString::fromLatin1(row.gameplay));
         settle();
@@ -149,7 +147,7 @@ TEST_F(ControllerTest, RematchAndNewMatchStartAClassicMatch) {
         controller->training_lobby();
         settle();
         click("NewMatch");
-        EXPECT_EQ(controller->sim->gameplay, "classic");
+        EXPECT_EQ(controller->simulation()->gameplay, "classic");
         EXPECT_EQ(controller->training_bots().size(), row.bots_after);
     }
 }
@@ -187,12 +185,12 @@ TEST_F(ControllerTest, BackRoutingFromEveryPage) {
     controller->show();
     controller->activateWindow();
     QApplication::setActiveWindow(controller.get());
-    controller->name_input->setFocus();
-    ASSERT_TRUE(controller->name_input->hasFocus());
+    controller->home_name_field()->setFocus();
+    ASSERT_TRUE(controller->home_name_field()->hasFocus());
     controller->handle_back(false);
-    EXPECT_FALSE(controller->name_input->hasFocus());
+    EXPECT_FALSE(controller->home_name_field()->hasFocus());
     EXPECT_EQ(controller->screen(), Screen::MENU);
-    EXPECT_FALSE(controller->exiting);
+    EXPECT_FALSE(controller->is_exiting());
     controller->hide();
     // In a match the back key opens the pause menu, and a second one closes it again.
     controller->start_training();
@@ -206,9 +204,9 @@ TEST_F(ControllerTest, BackRoutingFromEveryPage) {
     controller->handle_back(true);
     settle();
     EXPECT_EQ(controller->screen(), Screen::MENU);
-    EXPECT_FALSE(controller->playing);
+    EXPECT_FALSE(controller->is_playing());
     controller->handle_back(true);
-    EXPECT_TRUE(controller->exiting);
+    EXPECT_TRUE(controller->is_exiting());
     // During the quit sequence nothing routes any more.
     controller->handle_back(false);
     EXPECT_EQ(controller->screen(), Screen::MENU);
@@ -221,8 +219,8 @@ TEST_F(ControllerTest, ResultBackGoesToTheTrainingLobbyAndAnEmptyResultNeverShow
     EXPECT_EQ(controller->screen(), Screen::PLAY_SELECTION);  // nothing to show: straight to where it would lead
     controller->start_training();
     settle();
-    controller->sim->score = {2, 1};
-    controller->sim->finished = true;
+    controller->simulation_for_test()->score = {2, 1};
+    controller->simulation_for_test()->finished = true;
     controller->stop_game();  // records the finished match
     controller->result_page();
     settle();
@@ -230,24 +228,24 @@ TEST_F(ControllerTest, ResultBackGoesToTheTrainingLobbyAndAnEmptyResultNeverShow
     controller->handle_back(false);
     settle();
     EXPECT_EQ(controller->screen(), Screen::TRAINING_LOBBY);
-    EXPECT_FALSE(controller->result_pending);
+    EXPECT_FALSE(controller->result_waiting());
 }
 
 TEST_F(ControllerTest, DisplayNamesAreCleanedStoredAndRefused) {
     start();
     EXPECT_TRUE(controller->accept_display_name(QStringLiteral("  ab\t")));
-    EXPECT_EQ(controller->prefs.nickname, "ab");
+    EXPECT_EQ(controller->preferences().nickname, "ab");
     EXPECT_TRUE(controller->accept_display_name(QStringLiteral("a\nb")));
-    EXPECT_EQ(controller->prefs.nickname, "a b");
+    EXPECT_EQ(controller->preferences().nickname, "a b");
     EXPECT_FALSE(controller->accept_display_name(QStringLiteral("a")));
     EXPECT_FALSE(controller->accept_display_name(QString(25, QLatin1Char('k'))));
-    EXPECT_EQ(controller->prefs.nickname, "a b");
+    EXPECT_EQ(controller->preferences().nickname, "a b");
     ConfigDocument cfg;
     ASSERT_EQ(ProfileStore::load_cfg(cfg, path("settings.cfg")), ConfigDocument::Error::OK);
     EXPECT_EQ(cfg.value("settings", "name"), QVariant("a b"));
     // The play button refuses a name that is too short and stays home.
-    ASSERT_NE(controller->name_input, nullptr);
-    controller->name_input->setText(QStringLiteral("x"));
+    ASSERT_NE(controller->home_name_field(), nullptr);
+    controller->home_name_field()->setText(QStringLiteral("x"));
     play();
     EXPECT_EQ(controller->screen(), Screen::MENU);
     EXPECT_EQ(controller->pages().status()->text(), "Bir oyuncu adı girin.");
@@ -277,11 +275,11 @@ TEST_F(ControllerTest, GuestNameReplacesThePlaceholderOnlyAfterOnboarding) {
     cfg.set_value("onboarding", "completed", true);
     ASSERT_EQ(ProfileStore::save(cfg, path("settings.cfg")), ConfigDocument::Error::OK);
     start();
-    EXPECT_EQ(controller->prefs.nickname, "Misafir");
+    EXPECT_EQ(controller->preferences().nickname, "Misafir");
     ConfigDocument stored;
     ProfileStore::load_cfg(stored, path("settings.cfg"));
     EXPECT_EQ(stored.value("settings", "name"), QVariant("Oyuncu"));  // in memory only
-    EXPECT_FALSE(controller->welcome_required);
+    EXPECT_FALSE(controller->welcome_needed());
 }
 
 }  // namespace

@@ -49,16 +49,17 @@ TEST_F(ControllerTest, ACupCheckInNoticeLeadsToTheCupPage) {
     bool unavailable = false;
     for (QLabel *label : controller->findChildren<QLabel *>()) unavailable |= label->text() == "Kupalar şu anda kullanılamıyor.";
     EXPECT_TRUE(unavailable) << "no cup server here";
-    EXPECT_FALSE(controller->road->cups.visible_page) << "the unavailable page leaves it as it was";
+    EXPECT_FALSE(controller->existing_road()->cups.visible_page) << "the unavailable page leaves it as it was";
 
     controller->cup_checkin_notice(1);
     EXPECT_EQ(notice(*controller), nullptr) << "nothing on the cup page itself";
     controller->menu();
     settle();
-    controller->playing = true;
+    controller->start_training();
+    settle();
     controller->cup_checkin_notice(1);
     EXPECT_EQ(notice(*controller), nullptr) << "nothing during a match";
-    controller->playing = false;
+    controller->stop_game();
 }
 
 }  // namespace

@@ -17,25 +17,25 @@ protected:
         controller->start_training();
         settle();
     }
-    const PlayerState &local() const { return *controller->sim->players.find(QStringLiteral("local")); }
+    const PlayerState &local() const { return *controller->simulation()->players.find(QStringLiteral("local")); }
     void tick() { controller->match_tick(GameConfig::DT); }
 };
 
 TEST_F(MatchLoopTest, EachTickBuildsOneCommandAndStepsOnce) {
-    const qint64 sequence = controller->sim_sequence;
-    const qint64 ticks = controller->sim->tick;
+    const qint64 sequence = controller->simulation_sequence();
+    const qint64 ticks = controller->simulation()->tick;
     for (int i = 1; i <= 5; ++i) {
         tick();
-        EXPECT_EQ(controller->sim_sequence, sequence + i);
-        EXPECT_EQ(controller->sim->tick, ticks + i);
-        EXPECT_EQ(local().sequence, controller->sim_sequence);  // the local command carried this tick's seq
+        EXPECT_EQ(controller->simulation_sequence(), sequence + i);
+        EXPECT_EQ(controller->simulation()->tick, ticks + i);
+        EXPECT_EQ(local().sequence, controller->simulation_sequence());  // the local command carried this tick's seq
     }
     // The sequence keeps rising across matches.
-    const qint64 before = controller->sim_sequence;
+    const qint64 before = controller->simulation_sequence();
     controller->start_training();
     settle();
     tick();
-    EXPECT_EQ(controller->sim_sequence, before + 1);
+    EXPECT_EQ(controller->simulation_sequence(), before + 1);
 }
 
 TEST_F(MatchLoopTest, APressSendsItsSerialAndTheHudSerialNeverFallsBelowTheSimulation) {
@@ -45,79 +45,79 @@ TEST_F(MatchLoopTest, APressSendsItsSerialAndTheHudSerialNeverFallsBelowTheSimul
     EXPECT_EQ(local().charge.serial, serial);
     EXPECT_FALSE(hud()->input_down());  // the pending tap was consumed by the command
     // A HUD serial behind the simulation's is raised before the command is built.
-    controller->sim->players.find(QStringLiteral("local"))->charge.serial = serial + 7;
+    controller->simulation_for_test()->players.find(QStringLiteral("local"))->charge.serial = serial + 7;
     tick();
     EXPECT_EQ(hud()->kick_serial(), serial + 7);
 }
 
 TEST_F(MatchLoopTest, TheOfflinePauseMenuFreezesTheMatch) {
     tick();
-    const qint64 sequence = controller->sim_sequence;
-    const qint64 ticks = controller->sim->tick;
+    const qint64 sequence = controller->simulation_sequence();
+    const qint64 ticks = controller->simulation()->tick;
     hud()->set_menu_open(true);
     for (int i = 0; i < 10; ++i) {
         tick();
     }
-    EXPECT_EQ(controller->sim_sequence, sequence);
-    EXPECT_EQ(controller->sim->tick, ticks);
+    EXPECT_EQ(controller->simulation_sequence(), sequence);
+    EXPECT_EQ(controller->simulation()->tick, ticks);
     hud()->set_menu_open(false);
     tick();
-    EXPECT_EQ(controller->sim->tick, ticks + 1);
+    EXPECT_EQ(controller->simulation()->tick, ticks + 1);
 }
 
 TEST_F(MatchLoopTest, KickoffTurnsTheViewTowardTheBallAndClearsTheInput) {
     hud()->set_move(Vec2(1.0f, 0.0f));
     hud()->set_yaw(2.0);
-    controller->seen_kickoff = controller->sim->kickoff - 1;
+    controller->replay_kickoff_for_test();
     tick();
-    const Vec2 d(controller->sim->ball.x - local().position.x, controller->sim->ball.y - local().position.y);
+    const Vec2 d(controller->simulation()->ball.x - local().position.x, controller->simulation()->ball.y - local().position.y);
     EXPECT_NEAR(hud()->yaw(), MatchMath::atan2(-d.x, -d.y), 1e-9);
     EXPECT_EQ(hud()->move(), Vec2());
     // With the ball exactly on the disc the facing stays, the input is still cleared.
-    controller->sim->ball = local().position;
+    controller->simulation_for_test()->ball = local().position;
     hud()->set_yaw(1.25);
     hud()->set_move(Vec2(0.0f, 1.0f));
-    controller->seen_kickoff = controller->sim->kickoff - 1;
-    controller->practice_paused = false;
+    controller->replay_kickoff_for_test();
+    ASSERT_FALSE(controller->practice_is_paused());
     controller->match_tick(GameConfig::DT);
     EXPECT_DOUBLE_EQ(hud()->yaw(), 1.25);
     EXPECT_EQ(hud()->move(), Vec2());
 }
 
 TEST_F(MatchLoopTest, TheResultOpensOnTheHundredEightiethTickAfterTheCelebration) {
-    controller->sim->score = {1, 0};
-    controller->sim->finished = true;
-    controller->sim->celebration = 0.05;  // three ticks of celebration left
+    controller->simulation_for_test()->score = {1, 0};
+    controller->simulation_for_test()->finished = true;
+    controller->simulation_for_test()->celebration = 0.05;  // three ticks of celebration left
     int ticks = 0;
-    while (controller->sim->celebration > 0.0) {
+    while (controller->simulation()->celebration > 0.0) {
         tick();
         ++ticks;
         ASSERT_LT(ticks, 10);
-        EXPECT_TRUE(controller->last_result.isEmpty());  // recorded only after the celebration
+        EXPECT_TRUE(controller->last_match_result().isEmpty());  // recorded only after the celebration
     }
     for (int i = 1; i < MainController::END_PAUSE_TICKS; ++i) {
         tick();
         ASSERT_EQ(controller->screen(), Screen::GAME) << "tick " << i;
     }
-    EXPECT_EQ(controller->journal.entries.size(), 1);  // recorded once over all those ticks
+    EXPECT_EQ(controller->match_journal().entries.size(), 1);  // recorded once over all those ticks
     tick();
     EXPECT_EQ(controller->screen(), Screen::MATCH_RESULT);
-    EXPECT_EQ(controller->journal.entries.size(), 1);
-    EXPECT_EQ(MatchJournal::outcome(controller->last_result.value("entry").toMap()), "Galibiyet");
+    EXPECT_EQ(controller->match_journal().entries.size(), 1);
+    EXPECT_EQ(MatchJournal::outcome(controller->last_match_result().value("entry").toMap()), "Galibiyet");
 }
 
 TEST_F(MatchLoopTest, PracticeAndUnfinishedMatchesAreNotRecorded) {
     controller->stop_game();
-    EXPECT_TRUE(controller->last_result.isEmpty());
+    EXPECT_TRUE(controller->last_match_result().isEmpty());
     controller->start_practice();
     settle();
-    EXPECT_TRUE(controller->match_record.isEmpty());
-    EXPECT_EQ(controller->hud->note(), "SERBEST ANTRENMAN · Ayarları sahada dene");
-    controller->sim->finished = true;
+    EXPECT_TRUE(controller->current_match_record().isEmpty());
+    EXPECT_EQ(controller->match_hud()->note(), "SERBEST ANTRENMAN · Ayarları sahada dene");
+    controller->simulation_for_test()->finished = true;
     controller->stop_game();
-    EXPECT_TRUE(controller->last_result.isEmpty());
-    EXPECT_TRUE(controller->journal.entries.isEmpty());
-    EXPECT_EQ(controller->prefs.last_played_mode, "practice");
+    EXPECT_TRUE(controller->last_match_result().isEmpty());
+    EXPECT_TRUE(controller->match_journal().entries.isEmpty());
+    EXPECT_EQ(controller->preferences().last_played_mode, "practice");
 }
 
 // The completion record of a finished match, by outcome.

@@ -32,70 +32,72 @@ protected:
     void SetUp() override {
         ControllerTest::SetUp();
         start();
-        controller->server_url = QStringLiteral("https://oyun.example");
+        controller->set_server_url(QStringLiteral("https://oyun.example"));
         // The road is made without signing in: the test hands it the social views the server would send.
-        const QString kept = controller->server_url;
-        controller->server_url.clear();
+        const QString kept = controller->server_origin();
+        controller->set_server_url({});
         controller->online_road();
-        controller->server_url = kept;
+        controller->set_server_url(kept);
     }
     // A social view holding notifications 1..count (all unread, all new to the device).
     void receive(int first, int count) {
         QVariantList rows;
         for (int n = first; n < first + count; ++n) rows.append(notification(n, QStringLiteral("Ayşe %1").arg(n)));
-        controller->road->lobby.social_view = {{"code", ME}, {"notifications", rows}, {"party_invites", QVariantList()}};
+        controller->existing_road()->lobby.social_view = {{"code", ME}, {"notifications", rows}, {"party_invites", QVariantList()}};
         controller->sync_notifications();
     }
     QString toast_text() const {
-        auto *label = controller->active_toast ? controller->active_toast->findChild<QLabel *>("NotificationToastText") : nullptr;
+        auto *label = controller->shown_toast() ? controller->shown_toast()->findChild<QLabel *>("NotificationToastText") : nullptr;
         return label ? label->text() : QString();
     }
 };
 
 TEST_F(NotificationToastTest, OneViewQueuesAtMostThreeToastsShownOneAfterAnother) {
     receive(1, 5);
-    ASSERT_TRUE(controller->active_toast);
+    ASSERT_TRUE(controller->shown_toast());
     EXPECT_EQ(toast_text(), u"Arkadaşlık isteği · Ayşe 1");
-    EXPECT_EQ(controller->notification_toasts.size(), 2) << "three of the five new ones";
-    EXPECT_EQ(controller->notification_inbox.unread(), 5) << "the inbox keeps them all";
-    const QPointer<QWidget> first = controller->active_toast;
-    ASSERT_TRUE(wait_until([&] { return controller->active_toast && controller->active_toast != first; }, 6000));
+    EXPECT_EQ(controller->waiting_toasts().size(), 2) << "three of the five new ones";
+    EXPECT_EQ(controller->notifications().unread(), 5) << "the inbox keeps them all";
+    const QPointer<QWidget> first = controller->shown_toast();
+    ASSERT_TRUE(wait_until([&] { return controller->shown_toast() && controller->shown_toast() != first; }, 6000));
     EXPECT_EQ(toast_text(), u"Arkadaşlık isteği · Ayşe 2");
-    EXPECT_EQ(controller->notification_toasts.size(), 1);
+    EXPECT_EQ(controller->waiting_toasts().size(), 1);
     // The same view again brings nothing new.
     receive(1, 5);
-    EXPECT_EQ(controller->notification_toasts.size(), 1);
+    EXPECT_EQ(controller->waiting_toasts().size(), 1);
 }
 
 TEST_F(NotificationToastTest, AClearedToastsTimerDoesNotEndTheNextOne) {
     receive(1, 1);
-    ASSERT_TRUE(controller->active_toast);
+    ASSERT_TRUE(controller->shown_toast());
     controller->clear_notifications();
     settle();
-    EXPECT_FALSE(controller->active_toast);
+    EXPECT_FALSE(controller->shown_toast());
     // Two seconds on, a new notification shows; the cleared toast's 4 s run out two seconds later.
     wait_until([] { return false; }, 2000);
     receive(10, 1);
-    ASSERT_TRUE(controller->active_toast);
-    const QPointer<QWidget> second = controller->active_toast;
+    ASSERT_TRUE(controller->shown_toast());
+    const QPointer<QWidget> second = controller->shown_toast();
     wait_until([] { return false; }, 2500);
-    EXPECT_EQ(controller->active_toast, second) << "the first toast's timer left the second alone";
+    EXPECT_EQ(controller->shown_toast(), second) << "the first toast's timer left the second alone";
     EXPECT_EQ(toast_text(), u"Arkadaşlık isteği · Ayşe 10");
 }
 
 TEST_F(NotificationToastTest, AMatchDropsTheToastsThePlayerSwitchedOffForMatches) {
-    controller->prefs.notifications.insert(QStringLiteral("notify_in_match"), false);
+    QVariantMap values = controller->settings_values();
+    values.insert(QStringLiteral("notify_in_match"), false);
+    ASSERT_TRUE(controller->apply_settings(values));
     controller->refresh_notification_visibility();
     receive(1, 3);
-    ASSERT_TRUE(controller->active_toast);
-    ASSERT_EQ(controller->notification_toasts.size(), 2);
+    ASSERT_TRUE(controller->shown_toast());
+    ASSERT_EQ(controller->waiting_toasts().size(), 2);
     controller->start_training();
     settle();
-    ASSERT_TRUE(controller->playing);
-    EXPECT_FALSE(controller->active_toast);
-    EXPECT_TRUE(controller->notification_toasts.isEmpty());
+    ASSERT_TRUE(controller->is_playing());
+    EXPECT_FALSE(controller->shown_toast());
+    EXPECT_TRUE(controller->waiting_toasts().isEmpty());
     receive(20, 1);
-    EXPECT_FALSE(controller->active_toast) << "no toast during the match";
+    EXPECT_FALSE(controller->shown_toast()) << "no toast during the match";
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ TEST_F(OnboardingFlowTest, TheWelcomePageOpensOnlyForAFirstRunWithoutAChosenName
         ASSERT_NO_FATAL_FAILURE(write_settings(c.name, c.completed));
         start();
         EXPECT_EQ(controller->screen(), c.welcome ? Screen::WELCOME : Screen::MENU);
-        EXPECT_EQ(controller->welcome_required, c.welcome);
-        EXPECT_EQ(controller->prefs.nickname, c.nickname);
+        EXPECT_EQ(controller->welcome_needed(), c.welcome);
+        EXPECT_EQ(controller->preferences().nickname, c.nickname);
     }
     // Off the phone there is no onboarding.
     TearDown();
@@ -96,7 +96,7 @@ TEST_F(OnboardingFlowTest, PlayingAsAGuestFinishesOnboardingAndOffersTheTutorial
     guest->click();
     settle();
     EXPECT_EQ(controller->screen(), Screen::MENU);
-    EXPECT_FALSE(controller->welcome_required);
+    EXPECT_FALSE(controller->welcome_needed());
     EXPECT_TRUE(onboarding_mark());
     QWidget *offer = tutorial_offer();
     ASSERT_NE(offer, nullptr);
@@ -109,12 +109,12 @@ TEST_F(OnboardingFlowTest, PlayingAsAGuestFinishesOnboardingAndOffersTheTutorial
     settle();
     frame();
     EXPECT_EQ(controller->screen(), Screen::MENU);
-    EXPECT_FALSE(controller->playing);
+    EXPECT_FALSE(controller->is_playing());
 
     // The next start knows onboarding is done.
     controller.reset();
     controller = std::make_unique<MainController>(market, loop.get());
-    controller->quit_handler = [this] { ++quits; };
+    controller->set_quit_handler([this] { ++quits; });
     start();
     EXPECT_EQ(controller->screen(), Screen::MENU);
 }
@@ -126,8 +126,8 @@ TEST_F(OnboardingFlowTest, AcceptingTheTutorialOfferStartsTheGuidedTutorial) {
     ASSERT_NE(tutorial_offer(), nullptr);
     tutorial_offer()->findChild<QPushButton *>(QStringLiteral("PageConfirmationYes"))->click();
     settle();
-    EXPECT_TRUE(controller->playing);
-    EXPECT_TRUE(controller->guided_training);
+    EXPECT_TRUE(controller->is_playing());
+    EXPECT_TRUE(controller->in_guided_training());
 }
 
 // E-mail opens the access page, whose back and guest buttons lead back into onboarding; Google without the
@@ -137,7 +137,7 @@ TEST_F(OnboardingFlowTest, TheAccessPageDuringOnboardingLeadsBackToTheWelcomePag
     emit welcome()->registration_requested();
     settle();
     ASSERT_EQ(controller->screen(), Screen::ACCESS);
-    EXPECT_EQ(controller->access_operation, u"link");
+    EXPECT_EQ(controller->current_access_operation(), u"link");
     EXPECT_FALSE(controller->welcome_google_waiting());
     controller->handle_back(false);
     settle();
@@ -151,8 +151,7 @@ TEST_F(OnboardingFlowTest, TheAccessPageDuringOnboardingLeadsBackToTheWelcomePag
 
     FakeKovratGoogle plugin;
     KovratGoogle::register_singleton(&plugin);
-    delete controller->google;
-    controller->google = nullptr;
+    controller->forget_google_link_for_test();
     emit welcome()->google_requested();
     settle();
     ASSERT_EQ(controller->screen(), Screen::ACCESS);
@@ -177,20 +176,20 @@ TEST_F(OnboardingFlowTest, TheAccessPageDuringOnboardingLeadsBackToTheWelcomePag
 // A link that arrives during onboarding is only kept; finishing opens it (asked first) instead of the tutorial.
 TEST_F(OnboardingFlowTest, ARoomLinkFromOnboardingIsOpenedInsteadOfTheTutorialOffer) {
     start();
-    controller->server_url.clear();  // no server here: the road is made but never signs in
+    controller->set_server_url({});  // no server here: the road is made but never signs in
     const QString room = QStringLiteral("0123456789abcdef01234567");
     const QString link = RoomInvite::link(room, QString(48, QLatin1Char('a')));
     ASSERT_FALSE(link.isEmpty());
     ASSERT_TRUE(controller->open_invite_link(link));
     EXPECT_EQ(controller->screen(), Screen::WELCOME);
-    EXPECT_EQ(controller->login_destination, u"rooms");
+    EXPECT_EQ(controller->login_target(), u"rooms");
     controller->enter_as_guest();
     settle();
     EXPECT_EQ(tutorial_offer(), nullptr);
     QCoreApplication::processEvents();
-    EXPECT_EQ(controller->pending_invite.value(QStringLiteral("room")), room);
-    EXPECT_TRUE(controller->pending_invite.value(QStringLiteral("ask")).toBool());
-    EXPECT_EQ(controller->login_destination, u"invite");
+    EXPECT_EQ(controller->waiting_invite().value(QStringLiteral("room")), room);
+    EXPECT_TRUE(controller->waiting_invite().value(QStringLiteral("ask")).toBool());
+    EXPECT_EQ(controller->login_target(), u"invite");
 }
 
 // The gates of every online entry that come before the server: nothing online opens over the welcome page,
@@ -199,18 +198,18 @@ TEST_F(OnboardingFlowTest, OnlineEntriesWaitForOnboardingAndAName) {
     start();
     controller->online_from_menu(QStringLiteral("quick"));
     EXPECT_EQ(controller->screen(), Screen::WELCOME);
-    EXPECT_EQ(controller->road, nullptr) << "no connection is opened during onboarding";
+    EXPECT_EQ(controller->existing_road(), nullptr) << "no connection is opened during onboarding";
 
     controller->enter_as_guest();
     settle();
     ASSERT_EQ(controller->screen(), Screen::MENU);
-    ASSERT_TRUE(controller->name_input);
-    controller->name_input->setText(QStringLiteral("   "));
+    ASSERT_TRUE(controller->home_name_field());
+    controller->home_name_field()->setText(QStringLiteral("   "));
     controller->online_from_menu(QStringLiteral("rooms"));
     EXPECT_EQ(controller->screen(), Screen::MENU);
     EXPECT_EQ(status(), QString::fromUtf8(MainController::NAME_NEEDED));
-    EXPECT_EQ(controller->prefs.nickname, u"Misafir") << "an empty field leaves the name as it was";
-    EXPECT_EQ(controller->road, nullptr);
+    EXPECT_EQ(controller->preferences().nickname, u"Misafir") << "an empty field leaves the name as it was";
+    EXPECT_EQ(controller->existing_road(), nullptr);
 }
 
 // The connectivity notice takes the back key for a new check and stays while the device is offline; a close
@@ -234,11 +233,11 @@ TEST_F(OnboardingFlowTest, TheConnectivityNoticeHoldsTheBackKeyButNotTheWindowsC
     controller->handle_back(false);
     EXPECT_GT(plugin.calls.count(QStringLiteral("hasInternetConnection")), checks);
     EXPECT_TRUE(notice->isVisibleTo(controller.get()));
-    EXPECT_FALSE(controller->exiting);
+    EXPECT_FALSE(controller->is_exiting());
     EXPECT_EQ(controller->screen(), Screen::MENU);
 
     controller->handle_back(true);
-    EXPECT_TRUE(controller->exiting);
+    EXPECT_TRUE(controller->is_exiting());
     for (int i = 0; i < 40 && quits == 0; ++i) frame();
     EXPECT_EQ(quits, 1);
 }
@@ -255,7 +254,7 @@ TEST_F(OnboardingFlowTest, TheConnectivityNoticeGoesWhenTheNetworkComesBack) {
     controller->connectivity_guard()->accept_state(true);
     EXPECT_FALSE(notice->isVisibleTo(controller.get()));
     controller->handle_back(false);  // the home page's back: the quit sequence
-    EXPECT_TRUE(controller->exiting);
+    EXPECT_TRUE(controller->is_exiting());
 }
 
 // A lost network lets go of the stick at once: the match does not run on with the last input.
@@ -267,14 +266,14 @@ TEST_F(OnboardingFlowTest, ALostNetworkClearsTheMatchInput) {
     controller->connectivity_guard()->start(QStringLiteral("https://oyun.example.com"));
     controller->start_training();
     settle();
-    ASSERT_TRUE(controller->playing);
+    ASSERT_TRUE(controller->is_playing());
     ASSERT_NE(hud(), nullptr);
     hud()->set_move(Vec2(1.0, 0.0));
     hud()->hold(true);
     controller->connectivity_guard()->accept_state(false);
     EXPECT_DOUBLE_EQ(hud()->move().x, 0.0);
     EXPECT_FALSE(hud()->input_down());
-    EXPECT_TRUE(controller->playing) << "an offline match plays on";
+    EXPECT_TRUE(controller->is_playing()) << "an offline match plays on";
 }
 
 }  // namespace

@@ -17,15 +17,15 @@ protected:
         testing::ControllerTest::SetUp();
         start();
         controller->resize(1280, 720);
-        controller->server_url = QStringLiteral("http://127.0.0.1:9");
+        controller->set_server_url(QStringLiteral("http://127.0.0.1:9"));
         controller->online_road();
-        ASSERT_TRUE(controller->queue_shell);
+        ASSERT_TRUE(controller->matchmaking_shell());
     }
 };
 
 TEST_F(QueueOverlaysTest, TheBarsRoomFollowsThePhonesSafeArea) {
     controller->update_queue_shell();
-    EXPECT_EQ(controller->queue_shell->reserved_height, 88) << "a desktop keeps the least room";
+    EXPECT_EQ(controller->matchmaking_shell()->reserved_height, 88) << "a desktop keeps the least room";
     FakeDisplayFacts phone;
     phone.screen = QSize(1280, 720);
     const struct {
@@ -35,7 +35,7 @@ TEST_F(QueueOverlaysTest, TheBarsRoomFollowsThePhonesSafeArea) {
     for (const auto &c : cases) {
         phone.safe = QRect(0, 0, 1280, 720 - c.bottom_gap);
         controller->update_queue_shell();
-        EXPECT_EQ(controller->queue_shell->reserved_height, c.reserved) << c.bottom_gap;
+        EXPECT_EQ(controller->matchmaking_shell()->reserved_height, c.reserved) << c.bottom_gap;
     }
 }
 
@@ -46,7 +46,7 @@ TEST_F(QueueOverlaysTest, AnArrivingOfferHidesTheKeyboardAndCancelsTheOpenConfir
     bool cancelled = false;
     ASSERT_TRUE(PageParts::confirm(controller->pages().page(), "Odadan çık", "Emin misin?", "Çık", "Vazgeç", [] {},
                                    [&] { cancelled = true; }));
-    emit controller->queue_shell->appeared();
+    emit controller->matchmaking_shell()->appeared();
     EXPECT_TRUE(cancelled) << "the confirmation took its cancel path";
     EXPECT_FALSE(PageParts::has_confirmation(controller->pages().page()));
     EXPECT_EQ(phone.hide_calls, 1);

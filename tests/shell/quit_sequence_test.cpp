@@ -33,7 +33,7 @@ TEST_F(QuitSequenceTest, TheBackKeyOnTheHomePageEndsTheProgram) {
     QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(STUCK); });
     const int code = QCoreApplication::exec();
     loop.stop();
-    EXPECT_TRUE(controller->exiting);
+    EXPECT_TRUE(controller->is_exiting());
     EXPECT_EQ(code, 0) << "the quit sequence ran but the program did not end";
     EXPECT_FALSE(window.isVisible());
 }
@@ -49,12 +49,12 @@ TEST_F(QuitSequenceTest, AWindowCloseStartsTheQuitSequenceInsteadOfClosing) {
     pages->addWidget(controller);
     controller->watch(&notices);
     int quits = 0;
-    controller->quit_handler = [&quits] { ++quits; };
+    controller->set_quit_handler([&quits] { ++quits; });
     window.show();
     controller->start_up({QStringLiteral("kovrat")});
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(controller->exiting);
+    EXPECT_TRUE(controller->is_exiting());
     EXPECT_EQ(quits, 0);
 }
 

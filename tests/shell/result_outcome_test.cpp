@@ -23,7 +23,7 @@ public:
 TEST_F(ControllerTest, TheResultHeadingAndSoundFollowTheOutcome) {
     auto *cues = new CueController(market, loop.get());
     controller.reset(cues);
-    controller->quit_handler = [] {};
+    controller->set_quit_handler([] {});
     start();
     struct Case {
         qint64 red;
@@ -36,8 +36,8 @@ TEST_F(ControllerTest, TheResultHeadingAndSoundFollowTheOutcome) {
         SCOPED_TRACE(row.heading);
         controller->start_training();
         settle();
-        controller->sim->score = {row.red, row.blue};
-        controller->sim->finished = true;
+        controller->simulation_for_test()->score = {row.red, row.blue};
+        controller->simulation_for_test()->finished = true;
         controller->stop_game();
         cues->headless->cues.clear();
         controller->result_page();

@@ -37,9 +37,9 @@ TEST_F(RoomViewUpkeepTest, ANewerMarketRevisionStartsOneMarketUpdateAtATime) {
     RemoteMarket market;
     FrameLoop loop;
     UpdatingController controller(market, &loop);
-    controller.quit_handler = [] {};
+    controller.set_quit_handler([] {});
     controller.start_up({QStringLiteral("kovrat")});
-    controller.server_url.clear();  // no server: the road is made but never signs in
+    controller.set_server_url({});  // no server: the road is made but never signs in
     QuickMatchRoad *road = controller.online_road();
     const qint64 held = market.revision();
     const auto view = [](qint64 revision) {
@@ -69,10 +69,10 @@ TEST_F(RoomViewUpkeepTest, TheFirstSignInOfARunChecksTheMarketOnceUnlessTheBootD
         RemoteMarket market;
         FrameLoop loop;
         UpdatingController controller(market, &loop);
-        controller.quit_handler = [] {};
-        controller.market_entry_checked = booted;
+        controller.set_quit_handler([] {});
+        controller.adopt_boot(booted, true);
         controller.start_up({QStringLiteral("kovrat")});
-        controller.server_url.clear();  // no server: the routing runs, nothing signs in
+        controller.set_server_url({});  // no server: the routing runs, nothing signs in
         controller.online_from_menu(QStringLiteral("rooms"));
         controller.online_from_menu(QStringLiteral("quick"));
         EXPECT_EQ(controller.made, booted ? 0 : 1);

@@ -51,10 +51,10 @@ TEST_F(SettingsPagesTest, ASaveClampsConvertsStoresAndReadsBack) {
     EXPECT_EQ(stored("server_url").toString(), BuildIdentity::DEFAULT_SERVER_URL);
     EXPECT_EQ(stored("practice_tuning_revision").toLongLong(), 1);
     EXPECT_TRUE(stored().has_value("settings", "stick_scale"));
-    EXPECT_EQ(stored("name").toString(), controller->prefs.nickname);
-    EXPECT_DOUBLE_EQ(controller->prefs.sensitivity, 0.012);
-    EXPECT_EQ(controller->bot_level, 3);
-    EXPECT_EQ(controller->prefs.camera_view, "field");
+    EXPECT_EQ(stored("name").toString(), controller->preferences().nickname);
+    EXPECT_DOUBLE_EQ(controller->preferences().sensitivity, 0.012);
+    EXPECT_EQ(controller->bot_difficulty(), 3);
+    EXPECT_EQ(controller->preferences().camera_view, "field");
 }
 
 // Edits left with "KAYDETMEDEN ÇIK" after a visit of the touch-layout or updates page are gone: the next visit
@@ -135,9 +135,9 @@ TEST_F(SettingsPagesTest, DamagedHistoryAndSettingsAreKeptAsideAtStartUpAndNewOn
     EXPECT_EQ(stored("bot_level").toLongLong(), 3);
     controller->start_training();
     settle();
-    controller->sim->finished = true;
+    controller->simulation_for_test()->finished = true;
     controller->stop_game();
-    EXPECT_EQ(controller->journal.entries.size(), 1);
+    EXPECT_EQ(controller->match_journal().entries.size(), 1);
     EXPECT_TRUE(QFile::exists(path("match-history.json")));
     // Told once: home again shows no notice.
     controller->menu();
@@ -169,8 +169,8 @@ TEST_F(SettingsPagesTest, StartUpAndTheSettingsScreenRepairAFileAlike) {
             EXPECT_EQ(shown.value(key), expected.value(key));
         }
     }
-    EXPECT_FALSE(controller->prefs.auto_render);  // only the boolean true switches it on
-    EXPECT_EQ(controller->bot_level, 1);           // not a whole number: the default
+    EXPECT_FALSE(controller->preferences().auto_render);  // only the boolean true switches it on
+    EXPECT_EQ(controller->bot_difficulty(), 1);           // not a whole number: the default
 }
 
 TEST_F(SettingsPagesTest, SavesRefuseAFileThatCannotBeReadAndLeaveItAsItIs) {
@@ -186,22 +186,21 @@ TEST_F(SettingsPagesTest, SavesRefuseAFileThatCannotBeReadAndLeaveItAsItIs) {
 
 TEST_F(SettingsPagesTest, InMatchSettingsPauseTheOfflineMatchAndResumeWithTheNewBotLevel) {
     start();
-    controller->bot_level = 0;
-    controller->start_training();
+    controller->start_bot_match(controller->match_team_size(), 0);
     settle();
     controller->match_tick(GameConfig::DT);
-    emit controller->hud->settings_requested();
+    emit controller->match_hud()->settings_requested();
     settle();
     EXPECT_EQ(controller->screen(), Screen::SETTINGS);
-    EXPECT_TRUE(controller->practice_paused);
+    EXPECT_TRUE(controller->practice_is_paused());
     EXPECT_FALSE(hud()->is_active);
-    const qint64 ticks = controller->sim->tick;
-    const qint64 sequence = controller->sim_sequence;
+    const qint64 ticks = controller->simulation()->tick;
+    const qint64 sequence = controller->simulation_sequence();
     for (int i = 0; i < 5; ++i) {
         controller->match_tick(GameConfig::DT);
     }
-    EXPECT_EQ(controller->sim->tick, ticks);
-    EXPECT_EQ(controller->sim_sequence, sequence);
+    EXPECT_EQ(controller->simulation()->tick, ticks);
+    EXPECT_EQ(controller->simulation_sequence(), sequence);
     QVariantMap values = controller->settings_values();
     values.insert("bot_level", 2);
     auto *page = controller->findChild<SettingsScreen *>();
@@ -209,16 +208,16 @@ TEST_F(SettingsPagesTest, InMatchSettingsPauseTheOfflineMatchAndResumeWithTheNew
     emit page->save_requested(values);
     settle();
     EXPECT_EQ(controller->screen(), Screen::GAME);
-    EXPECT_FALSE(controller->practice_paused);
+    EXPECT_FALSE(controller->practice_is_paused());
     EXPECT_TRUE(hud()->is_active);
     for (const auto &[id, bot] : controller->training_bots()) {
         EXPECT_EQ(bot.difficulty, 2);
         EXPECT_EQ(bot.last_decision, -1000);
     }
     controller->match_tick(GameConfig::DT);
-    EXPECT_EQ(controller->sim->tick, ticks + 1);
+    EXPECT_EQ(controller->simulation()->tick, ticks + 1);
     // The back key inside the match's settings returns to the match (nothing changed, so nothing is asked).
-    emit controller->hud->settings_requested();
+    emit controller->match_hud()->settings_requested();
     settle();
     ASSERT_EQ(controller->screen(), Screen::SETTINGS);
     controller->handle_back(false);
@@ -237,7 +236,7 @@ TEST_F(SettingsPagesTest, TouchLayoutSaveWritesMissingKeysInFileUnitsAndBackDisc
     click("TouchBack");
     EXPECT_EQ(controller->screen(), Screen::SETTINGS);
     EXPECT_FALSE(stored().has_value("settings", "stick_right"));
-    EXPECT_FALSE(controller->prefs.stick_right);
+    EXPECT_FALSE(controller->preferences().stick_right);
 
     controller->touch_settings_page();
     settle();
@@ -251,7 +250,7 @@ TEST_F(SettingsPagesTest, TouchLayoutSaveWritesMissingKeysInFileUnitsAndBackDisc
     EXPECT_EQ(stored("stick_right"), QVariant(true));
     EXPECT_DOUBLE_EQ(stored("music").toDouble(), 0.6);  // a missing key, in the file's units
     EXPECT_DOUBLE_EQ(stored("sensitivity").toDouble(), 0.004);
-    EXPECT_DOUBLE_EQ(controller->prefs.stick_scale, 1.25);
+    EXPECT_DOUBLE_EQ(controller->preferences().stick_scale, 1.25);
 
     controller->touch_settings_page();
     settle();
@@ -305,19 +304,19 @@ namespace {
 // a server the page is the one that waits for the connection, which shows the status too.
 TEST_F(SettingsPagesTest, QuickTeamSizeSaveFailureIsReported) {
     start();
-    controller->server_url = QStringLiteral("http://127.0.0.1:9");
+    controller->set_server_url(QStringLiteral("http://127.0.0.1:9"));
     controller->quick_match_page();
     EXPECT_EQ(controller->screen(), Screen::QUICK_UNAVAILABLE);
     write("settings.cfg", "[settings\nbot_level=2");
     write("settings.cfg.bak", "[broken");
     EXPECT_FALSE(controller->choose_quick_size(2));
     EXPECT_EQ(controller->pages().status()->text(), "Ayarlar kaydedilemedi. Yeniden deneyin.");
-    EXPECT_EQ(controller->team_size, 1);
-    EXPECT_EQ(controller->prefs.quick_team_size, 1);
+    EXPECT_EQ(controller->match_team_size(), 1);
+    EXPECT_EQ(controller->preferences().quick_team_size, 1);
     QFile::remove(path("settings.cfg"));
     QFile::remove(path("settings.cfg.bak"));
     EXPECT_TRUE(controller->choose_quick_size(2));
-    EXPECT_EQ(controller->team_size, 2);
+    EXPECT_EQ(controller->match_team_size(), 2);
     ConfigDocument cfg;
     ASSERT_EQ(cfg.load(path("settings.cfg")), ConfigDocument::Error::OK);
     EXPECT_EQ(cfg.value("settings", "quick_team_size").toLongLong(), 2);
@@ -326,7 +325,7 @@ TEST_F(SettingsPagesTest, QuickTeamSizeSaveFailureIsReported) {
     EXPECT_TRUE(controller->choose_quick_size(2));
     EXPECT_FALSE(QFile::exists(path("settings.cfg")));
     EXPECT_FALSE(controller->choose_quick_size(4)) << "only 1v1 to 3v3";
-    EXPECT_EQ(controller->prefs.quick_team_size, 2);
+    EXPECT_EQ(controller->preferences().quick_team_size, 2);
 }
 
 }  // namespace

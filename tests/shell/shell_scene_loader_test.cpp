@@ -27,7 +27,7 @@ TEST_F(ShellSceneLoaderTest, TheHandOverPutsTheStartedControllerInTheWindow) {
     ShellSceneLoader loader(&window, pages, [&] {
         ++made;
         auto *controller = new MainController(market, &loop, nullptr, nullptr, &window);
-        controller->quit_handler = [] {};
+        controller->set_quit_handler([] {});
         return controller;
     }, {QStringLiteral("kovrat")});
     double fraction = 0.0;
@@ -47,8 +47,8 @@ TEST_F(ShellSceneLoaderTest, TheHandOverPutsTheStartedControllerInTheWindow) {
     EXPECT_EQ(pages->currentWidget(), scene);
     MainController *controller = loader.controller();
     EXPECT_EQ(controller->screen(), Screen::MENU);
-    EXPECT_TRUE(controller->market_entry_checked);
-    EXPECT_FALSE(controller->online_allowed);
+    EXPECT_TRUE(controller->market_checked_at_boot());
+    EXPECT_FALSE(controller->online_play_allowed());
     EXPECT_EQ(warmup->parent(), controller);
     // A second hand-over makes nothing more.
     EXPECT_EQ(loader.instantiate(hand_over), nullptr);
@@ -70,7 +70,7 @@ TEST_F(ShellSceneLoaderTest, TheWarmUpGivesWayToAMatchAlreadyStarted) {
         if (training) arguments.append(QStringLiteral("--smoke-training"));
         ShellSceneLoader loader(&window, pages, [&] {
             auto *controller = new MainController(market, &loop, nullptr, nullptr, &window);
-            controller->quit_handler = [] {};
+            controller->set_quit_handler([] {});
             return controller;
         }, arguments);
         ASSERT_TRUE(loader.request());

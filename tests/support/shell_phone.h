@@ -29,8 +29,8 @@ namespace kovrat::testing {
 inline std::unique_ptr<MainController> start_controller(RemoteMarket &market, FrameLoop &loop, const QString &key_file,
                                                         const std::function<void(MainController &)> &prepare = {}) {
     auto controller = std::make_unique<MainController>(market, &loop);
-    controller->quit_handler = [] {};
-    controller->device_key_file = key_file;
+    controller->set_quit_handler([] {});
+    controller->set_device_key_file(key_file);
     if (prepare) prepare(*controller);
     controller->start_up({QStringLiteral("kovrat")});
     return controller;
@@ -49,7 +49,7 @@ inline void show_quietly(MainController &controller) {
 struct ShellPhone {
     explicit ShellPhone(const QString &origin = QString())
         : controller(start_controller(market, loop, folder.filePath("device.key"))) {
-        if (!origin.isEmpty()) controller->server_url = origin;
+        if (!origin.isEmpty()) controller->set_server_url(origin);
     }
     // The named node of the current page (null when there is none).
     template <typename T = QPushButton> T *node(const QString &name) const {
@@ -97,10 +97,10 @@ inline bool frames_until(std::initializer_list<FrameLoop *> loops, const std::fu
 template <typename Until>
 void pass_nickname_gate(MainController &controller, const QString &origin, const QString &entry, const QString &username,
                         const Until &until) {
-    controller.server_url = origin;
+    controller.set_server_url(origin);
     controller.online_from_menu(entry);
     ASSERT_TRUE(until([&] { return controller.screen() == Screen::NICKNAME; })) << entry.toStdString();
-    ASSERT_TRUE(accept_terms(origin, controller.road->connect_token()));
+    ASSERT_TRUE(accept_terms(origin, controller.existing_road()->connect_token()));
     auto *field = controller.findChild<QLineEdit *>(QStringLiteral("GuidedNickname"));
     ASSERT_TRUE(field);
     field->setText(username);

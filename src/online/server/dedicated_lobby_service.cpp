@@ -1,5 +1,12 @@
 #include "online/server/dedicated_lobby_service.h"
 
+// Sections:
+//   1. checks of the rows the server sends (file-local)
+//   2. the transport and the requests: create, join, leave, room and social actions, reports
+//   3. the social view's check
+//   4. what the server sends: messages, the room, errors, a lost connection
+//   5. error texts, and the checks of a replacement vote and of a room row
+
 #include "core/base/monotonic_clock.h"
 #include "core/base/strict.h"
 #include "core/catalog/cosmetic_catalog.h"

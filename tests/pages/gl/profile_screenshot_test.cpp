@@ -44,7 +44,7 @@ protected:
         UiMotion::reduced = true;
         ASSERT_TRUE(server.start()) << server.output().toStdString();
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), kovrat::testing::show_quietly);
-        controller->server_url = server.origin();
+        controller->set_server_url(server.origin());
     }
     void TearDown() override {
         controller.reset();
@@ -64,7 +64,7 @@ TEST_F(ProfileScreenshotTest, TheOverviewAndTheAccountTabAreDrawn) {
     controller->profile_page();
     controller->set_profile_tab(QStringLiteral("sync"));
     ASSERT_TRUE(until([&] { return !controller->current_profile().isEmpty() && idle() && !controller->own_card().isEmpty(); }));
-    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), controller->road->connect_token()));
+    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), controller->existing_road()->connect_token()));
     // Named without the dialog: a dialog window would take the display's focus from the other window tests.
     controller->server_profile()->rename(server.origin(), controller->account_identity(), QStringLiteral("Kaleci_1"));
     ASSERT_TRUE(until([&] { return controller->current_profile().value("username") == "Kaleci_1" && idle(); }));

@@ -49,7 +49,7 @@ QStringList names_under(QWidget *root) {
 struct Player {
     explicit Player(bool shown) {
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), [&](MainController &c) {
-            c.settings_file = SettingsFile(folder.filePath("settings.cfg"));
+            c.use_files(folder.filePath("settings.cfg"));
             if (shown) kovrat::testing::show_quietly(c);
         });
     }
@@ -71,7 +71,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(c, server.origin(), QStringLiteral("quick"),
                                                                         QStringLiteral("Oyuncu_%1").arg(++n),
                                                                         [&](auto done) { return until(done); }));
-            ASSERT_TRUE(until([&] { return c.screen() == Screen::QUICK_MATCH && c.road->queue.available(); }));
+            ASSERT_TRUE(until([&] { return c.screen() == Screen::QUICK_MATCH && c.existing_road()->queue.available(); }));
         }
     }
     void TearDown() override {
@@ -108,8 +108,8 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
     EXPECT_TRUE(banner->isVisible());
 
     search->click();
-    MatchmakingShell &shell = *c.queue_shell;
-    ASSERT_TRUE(until([&] { return c.road->queue.phase() == u"searching"; }));
+    MatchmakingShell &shell = *c.matchmaking_shell();
+    ASSERT_TRUE(until([&] { return c.existing_road()->queue.phase() == u"searching"; }));
     until([] { return false; }, 200);
     const QImage searching = shoot(c, QStringLiteral("search"));
     ASSERT_TRUE(shell.search->isVisible());
@@ -123,12 +123,12 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
     EXPECT_NE(searching.pixelColor(middle_of(shell.search->cancel_button, &c)), searching.pixelColor(QPoint(2, 2)));
 
     // A toast that comes meanwhile lies over the overlay, also after the overlay's next refresh.
-    c.notification_toasts.append(QVariantMap{{"kind", "request"}, {"name", "Bora"}});
+    c.queue_toast_for_test(QVariantMap{{"kind", "request"}, {"name", "Bora"}});
     c.show_notification_toast();
-    ASSERT_TRUE(c.active_toast);
+    ASSERT_TRUE(c.shown_toast());
     c.update_queue_shell();
     const QObjectList order = c.children();
-    EXPECT_GT(order.indexOf(c.active_toast.data()), order.indexOf(&shell)) << "toasts lie over the overlays";
+    EXPECT_GT(order.indexOf(c.shown_toast()), order.indexOf(&shell)) << "toasts lie over the overlays";
 
     // On another page the search runs on in the travel bar, and the page leaves the bar its room.
     c.menu();
@@ -161,7 +161,7 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
         << "the accept button is drawn on its card";
     EXPECT_EQ(shell.found->title->text(), QStringLiteral("MAÇ BULUNDU"));
 
-    for (Player *p : {&ana, &bora}) p->controller->queue_shell->found->accept_button->click();
+    for (Player *p : {&ana, &bora}) p->controller->matchmaking_shell()->found->accept_button->click();
     ASSERT_TRUE(until([&] { return c.screen() == Screen::MATCH_INTRO; }));
     until([] { return false; }, 300);
     ASSERT_EQ(c.screen(), Screen::MATCH_INTRO) << "the intro holds until the match starts";

@@ -52,7 +52,7 @@ protected:
         UiMotion::reduced = true;
         ASSERT_TRUE(server.start()) << server.output().toStdString();
         controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), kovrat::testing::show_quietly);
-        controller->server_url = server.origin();
+        controller->set_server_url(server.origin());
     }
     void TearDown() override {
         controller.reset();
@@ -93,12 +93,12 @@ protected:
 TEST_F(RoomScreenshotTest, RoomBrowserLobbyAndFriendsAreDrawn) {
     ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*controller, server.origin(), QStringLiteral("rooms"),
                                                                 QStringLiteral("Kaptan_1"), [&](auto done) { return until(done); }));
-    ASSERT_TRUE(until([&] { return controller->screen() == Screen::ROOMS && controller->road->lobby.available(); }));
-    controller->prefs.nickname = QStringLiteral("Kaptan");
+    ASSERT_TRUE(until([&] { return controller->screen() == Screen::ROOMS && controller->existing_road()->lobby.available(); }));
+    controller->set_display_name_for_test(QStringLiteral("Kaptan"));
 
     // A room of our own, then the browser lists it.
     controller->create_page();
-    controller->room_form->team_size()->setCurrentIndex(1);
+    controller->room_create_page()->team_size()->setCurrentIndex(1);
     controller->findChild<QPushButton *>("RoomCreate")->click();
     ASSERT_TRUE(until([&] { return controller->screen() == Screen::LOBBY; }));
     until([] { return false; }, 200);

@@ -44,19 +44,18 @@ TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
     RecordingVoiceBackend audio;
     RemoteMarket market;
     MainController controller(market, &loop, nullptr, &audio);
-    controller.quit_handler = [] {};
+    controller.set_quit_handler([] {});
     controller.resize(480, 270);  // small: the software rasteriser draws every frame
     controller.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
     controller.start_up({QStringLiteral("kovrat")});
-    controller.team_size = 1;
     QStringList first_frame_lines;
     Log::set_sink([&](const QString &line) {
         if (line.startsWith(u"KOVRAT match first_frame_ms=")) first_frame_lines.append(line);
     });
-    controller.start_training();
+    controller.start_bot_match(1, controller.bot_difficulty());
     ASSERT_EQ(controller.screen(), Screen::GAME);
-    auto *adapter = qobject_cast<TouchHudAdapter *>(controller.hud.data());
+    auto *adapter = qobject_cast<TouchHudAdapter *>(controller.match_hud());
     ASSERT_NE(adapter, nullptr) << "the window's match uses the touch HUD";
     ASSERT_NE(adapter->widget(), nullptr);
     EXPECT_TRUE(adapter->widget()->isVisible());
@@ -77,10 +76,10 @@ TEST_F(BotMatchWindowTest, ABotMatchRunsAndIsDrawnInTheWindow) {
     const QImage first = controller.grab().toImage();
     const int drawn_before = view->frames_drawn();
     const QString clock_before_text = plate->shown().clock;
-    const double clock_before = controller.sim->elapsed_seconds();
+    const double clock_before = controller.simulation()->elapsed_seconds();
     run(35);  // three and a half seconds of match
     const QImage later = controller.grab().toImage();
-    EXPECT_GT(controller.sim->elapsed_seconds() - clock_before, 3.0);
+    EXPECT_GT(controller.simulation()->elapsed_seconds() - clock_before, 3.0);
     EXPECT_GT(loop.tick_count(), 180);
     EXPECT_GT(view->frames_drawn() - drawn_before, 10) << "the 3D view drew no frames";
     Log::set_sink({});
@@ -102,12 +101,11 @@ TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome
     RecordingVoiceBackend audio;
     RemoteMarket market;
     MainController controller(market, &loop, nullptr, &audio);
-    controller.quit_handler = [] {};
+    controller.set_quit_handler([] {});
     controller.resize(480, 270);
     controller.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
     controller.start_up({QStringLiteral("kovrat")});
-    controller.team_size = 1;
     loop.set_max_catch_up_ticks(8);
     auto run = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
@@ -123,13 +121,13 @@ TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome
         QTest::mouseClick(button, Qt::LeftButton);
     };
     auto play_to_result = [&] {
-        QPointer<TouchHUD> touch = qobject_cast<TouchHudAdapter *>(controller.hud.data())->touch_hud();
-        controller.sim->duration = 2.0;
+        QPointer<TouchHUD> touch = qobject_cast<TouchHudAdapter *>(controller.match_hud())->touch_hud();
+        controller.simulation_for_test()->duration = 2.0;
         for (int i = 0; i < 400 && controller.screen() == Screen::GAME; ++i) {
             run(1);
         }
         ASSERT_EQ(controller.screen(), Screen::MATCH_RESULT);
-        EXPECT_EQ(controller.stadium, nullptr);
+        EXPECT_EQ(controller.match_stage(), nullptr);
         if (touch) {
             EXPECT_FALSE(touch->is_processing()) << "the stopped match's HUD still runs its frame update";
         }
@@ -137,10 +135,10 @@ TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome
         EXPECT_EQ(controller.screen(), Screen::MATCH_RESULT);
     };
 
-    controller.start_training();
+    controller.start_bot_match(1, controller.bot_difficulty());
     ASSERT_EQ(controller.screen(), Screen::GAME);
     play_to_result();
-    EXPECT_EQ(controller.journal.entries.size(), 1);
+    EXPECT_EQ(controller.match_journal().entries.size(), 1);
     click("CloseResult");
     ASSERT_EQ(controller.screen(), Screen::TRAINING_LOBBY);
 
@@ -149,19 +147,19 @@ TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome
     ASSERT_TRUE(QTest::qWaitForWindowActive(&controller));
     click("NewMatch");
     ASSERT_EQ(controller.screen(), Screen::GAME);
-    MatchSimulation *match = controller.sim;
-    TouchHUD *touch = qobject_cast<TouchHudAdapter *>(controller.hud.data())->touch_hud();
+    const MatchSimulation *match = controller.simulation();
+    TouchHUD *touch = qobject_cast<TouchHudAdapter *>(controller.match_hud())->touch_hud();
     run(2);
     QTest::keyClick(controller.windowHandle(), Qt::Key_Space);
     EXPECT_GT(touch->input().shot_feedback, 0.0) << "Space was not the HUD's shot";
     QTest::keyClick(controller.windowHandle(), Qt::Key_Space);
-    EXPECT_EQ(controller.sim, match) << "Space started the match again";
+    EXPECT_EQ(controller.simulation(), match) << "Space started the match again";
     EXPECT_EQ(controller.screen(), Screen::GAME);
     QWidget *focus = controller.focusWidget();
     EXPECT_TRUE(focus == nullptr || qobject_cast<QAbstractButton *>(focus) == nullptr)
         << "a button keeps the keyboard focus under the match: " << focus->objectName().toStdString();
     play_to_result();
-    EXPECT_EQ(controller.journal.entries.size(), 2);
+    EXPECT_EQ(controller.match_journal().entries.size(), 2);
     click("CloseResult");
     click("HomeButton");
     EXPECT_EQ(controller.screen(), Screen::MENU);
@@ -177,7 +175,7 @@ TEST_F(BotMatchWindowTest, AMatchLeftThroughThePauseMenuGoesHome) {
     RecordingVoiceBackend audio;
     RemoteMarket market;
     MainController controller(market, &loop, nullptr, &audio);
-    controller.quit_handler = [] {};
+    controller.set_quit_handler([] {});
     controller.resize(480, 270);
     controller.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller));
@@ -193,8 +191,8 @@ TEST_F(BotMatchWindowTest, AMatchLeftThroughThePauseMenuGoesHome) {
     };
     run(3);
     controller.handle_back(false);  // the back key opens the pause menu
-    ASSERT_TRUE(controller.hud->menu_visible());
-    QPointer<TouchHUD> touch = qobject_cast<TouchHudAdapter *>(controller.hud.data())->touch_hud();
+    ASSERT_TRUE(controller.match_hud()->menu_visible());
+    QPointer<TouchHUD> touch = qobject_cast<TouchHudAdapter *>(controller.match_hud())->touch_hud();
     for (const char *name : {"AskMatchLeave", "ConfirmMatchLeave"}) {
         QCoreApplication::processEvents();  // the menu's new rows are shown at the end of the event
         auto *button = controller.findChild<QAbstractButton *>(QString::fromLatin1(name));
@@ -204,7 +202,7 @@ TEST_F(BotMatchWindowTest, AMatchLeftThroughThePauseMenuGoesHome) {
         QCoreApplication::processEvents();  // the menu's buttons act at the end of the event
     }
     EXPECT_EQ(controller.screen(), Screen::MENU);
-    EXPECT_FALSE(controller.playing);
+    EXPECT_FALSE(controller.is_playing());
     if (touch) {
         EXPECT_FALSE(touch->is_processing());
     }
@@ -219,22 +217,22 @@ TEST_F(BotMatchWindowTest, TheResultCardIsSavedAsAPictureWithoutThePhone) {
     FrameLoop loop;
     RemoteMarket market;
     MainController controller(market, &loop);
-    controller.quit_handler = [] {};
+    controller.set_quit_handler([] {});
     controller.resize(480, 270);
     controller.show();
     controller.start_up({QStringLiteral("kovrat")});
     controller.start_training();
-    controller.sim->score = {3, 1};
-    controller.sim->finished = true;
+    controller.simulation_for_test()->score = {3, 1};
+    controller.simulation_for_test()->finished = true;
     controller.stop_game();
     controller.result_page();
     ASSERT_EQ(controller.screen(), Screen::MATCH_RESULT);
     controller.share_result_card();
     controller.share_result_card();
-    EXPECT_TRUE(controller.sharing_result);
+    EXPECT_TRUE(controller.is_sharing_result());
     clock.advance(16);
     loop.run_frame();
-    EXPECT_FALSE(controller.sharing_result);
+    EXPECT_FALSE(controller.is_sharing_result());
     const QImage card(path(QStringLiteral("kovrat-result.png")));
     ASSERT_FALSE(card.isNull());
     EXPECT_EQ(card.size(), QSize(1080, 600));

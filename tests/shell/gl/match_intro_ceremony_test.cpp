@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         TempDataDir::SetUp();
         controller = std::make_unique<MainController>(market, &loop);
-        controller->quit_handler = [] {};
+        controller->set_quit_handler([] {});
         controller->start_up({QStringLiteral("kovrat")});
     }
     void TearDown() override {
@@ -31,12 +31,12 @@ protected:
         TempDataDir::TearDown();
     }
     void open(const QString &room, qint64 ceremony_ms) {
-        controller->online_view = {
+        controller->set_online_view_for_test({
             {"id", room},
             {"size", 1},
             {"matchmaking", true},
             {"cup", QVariantMap{{"ceremony_ms", ceremony_ms}, {"ceremony_remaining_ms", 11000}}},
-            {"members", QVariantMap{{"a", QVariantMap{{"name", "Ana"}, {"team", 0}}}, {"b", QVariantMap{{"name", "Bora"}, {"team", 1}}}}}};
+            {"members", QVariantMap{{"a", QVariantMap{{"name", "Ana"}, {"team", 0}}}, {"b", QVariantMap{{"name", "Bora"}, {"team", 1}}}}}});
         controller->match_intro_page();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
