@@ -140,6 +140,7 @@ Outcome GameServer::start(const Settings &settings) {
     }
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue, database_worker.get());
     rooms->hub().set_match_threads(settings.match_threads);
+    rooms->hub().set_match_sockets(sockets.get());
     voice = std::make_unique<VoiceFace>(*sockets, *game_http_server, rooms->hub(), SocialStore(storage.connection()),
                                         settings.voice, database_worker.get());
     services = std::make_unique<PeerRelay>();

@@ -48,6 +48,9 @@ public:
     };
     static Level level_of(qint64 total_xp);
     static qint64 level_disks(qint64 level) { return 50 * level; }
+    // Each level reached also brings one cosmetic chest ("chest"), granted with the level's disks and kept
+    // with the account's other chests; the level reward names it.
+    static qint64 level_chests(qint64 level) { return level >= 2 ? 1 : 0; }
 
     // A challenge nonce: 32 secure random bytes in unpadded base64url, 43 characters ("" when the source fails).
     static QString new_nonce();

@@ -111,6 +111,7 @@ QString MatchRecorder::_record(const QVariantMap &result, qint64 ended) {
             account->reward_level = level_after;
             account->reward_disks = AccountFace::level_disks(level_after);
             account->coins = std::min(ShopFace::MAX_BALANCE, account->coins + account->reward_disks);
+            if (!_grant_chests(account->id, AccountFace::level_chests(level_after))) return {};
         }
         if (matchmaking && outcome == u"win" && !left) ++account->wins;
         if (!store.save(*account) || !store.add_match(account->id, result_id, coins, entry)) return {};
@@ -119,6 +120,16 @@ QString MatchRecorder::_record(const QVariantMap &result, qint64 ended) {
     Log::event(QStringLiteral("match_recorded"), {{QStringLiteral("result"), result_id},
                                                   {QStringLiteral("players"), players.size()}});
     return result_id;
+}
+
+bool MatchRecorder::_grant_chests(const QString &account_id, qint64 count) {
+    if (count <= 0) return true;
+    auto changed = store.run(QStringLiteral("UPDATE shop_chests SET count = count + ? WHERE account = ? AND kind = 'chest'"),
+                             {count, account_id});
+    if (!changed) return false;
+    if (changed->numRowsAffected() == 1) return true;
+    return bool(store.run(QStringLiteral("INSERT INTO shop_chests (account, kind, count) VALUES (?, 'chest', ?)"),
+                          {account_id, count}));
 }
 
 }  // namespace kovrat::server

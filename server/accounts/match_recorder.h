@@ -9,10 +9,10 @@
 namespace kovrat::server {
 
 // Turns each finished server match (RoomHub::match_finished) into what the accounts keep: one match record per
-// human player (the newest 20 are kept), its experience and coins, a level reward on reaching a new level, and
-// a win on the player card for a matchmade win. Active bonus cards raise the coins of the matches they cover
-// (BonusCards). All players' changes are one transaction. The recorder keeps its own store on `database`, so it
-// is made, used and destroyed on that connection's thread (the server's database worker).
+// human player (the newest 20 are kept), its experience and coins, a level reward (disks and a chest) on reaching
+// a new level, and a win on the player card for a matchmade win. Active bonus cards raise the coins of the
+// matches they cover (BonusCards). All players' changes are one transaction. The recorder keeps its own store on
+// `database`, so it is made, used and destroyed on that connection's thread (the server's database worker).
 class MatchRecorder {
 public:
     // What one match earns by its outcome; a player who left it earns nothing.
@@ -26,6 +26,8 @@ public:
 
 private:
     QString _record(const QVariantMap &result, qint64 ended);
+    // Adds `count` standard chests to the account's stock, inside the caller's transaction.
+    bool _grant_chests(const QString &account_id, qint64 count);
 
     AccountStore store;
 };

@@ -24,7 +24,7 @@ SocketFace::SocketFace(QHttpServer &http, AdmissionTickets &tickets, QObject *pa
 }
 
 SocketFace::~SocketFace() {
-    for (WebSocketConnection *socket : clients.keys()) {
+    for (auto &[socket, client] : clients) {
         socket->on_closed = nullptr;
         socket->on_message = nullptr;
         delete socket;
@@ -57,7 +57,7 @@ void SocketFace::accept(QTcpSocket *tcp) {
     client.socket = socket;
     client.opened_ms = now;
     client.last_received_ms = now;
-    clients.insert(socket, client);
+    clients.emplace(socket, client);
     socket->on_message = [this, socket](const QByteArray &bytes) { _receive(socket, bytes); };
     socket->on_closed = [this, socket] { _gone(socket); };
     socket->upgrade();
@@ -66,7 +66,7 @@ void SocketFace::accept(QTcpSocket *tcp) {
 void SocketFace::_receive(WebSocketConnection *socket, const QByteArray &bytes) {
     auto found = clients.find(socket);
     if (found == clients.end()) return;
-    SocketClient &client = found.value();
+    SocketClient &client = found->second;
     const qint64 now = MonotonicClock::msec();
     client.last_received_ms = now;
     if (input_handler && !client.actor.isEmpty()) {
@@ -158,6 +158,17 @@ SocketFace::Budget SocketFace::budget_of(const QString &type) {
     return {10, 30};
 }
 
+bool SocketFace::_take_budget(SocketClient &client, const QString &key, qint64 now_ms) {
+    auto budget = client.budgets.find(key);
+    if (budget == client.budgets.end()) {
+        const Budget limits = budget_of(key);
+        budget = client.budgets.insert(key, TokenBucket(limits.per_second, limits.burst, now_ms));
+    }
+    if (!budget->take(now_ms)) return false;
+    client.refused_in_a_row = 0;
+    return true;
+}
+
 bool SocketFace::_within_budget(SocketClient &client, const QString &type, qint64 now_ms) {
     static const QString OTHER = QStringLiteral("other");
     const bool known = type == MessageKeys::INPUT || type == MessageKeys::PING ||
@@ -165,15 +176,7 @@ bool SocketFace::_within_budget(SocketClient &client, const QString &type, qint6
                        handlers.contains(type);
     // Unknown types share one budget, so a client cannot grow this table by inventing names.
     const QString &key = known ? type : OTHER;
-    auto budget = client.budgets.find(key);
-    if (budget == client.budgets.end()) {
-        const Budget limits = budget_of(key);
-        budget = client.budgets.insert(key, TokenBucket(limits.per_second, limits.burst, now_ms));
-    }
-    if (budget->take(now_ms)) {
-        client.refused_in_a_row = 0;
-        return true;
-    }
+    if (_take_budget(client, key, now_ms)) return true;
     if (++client.refused_in_a_row >= MAX_REFUSED_IN_A_ROW) {
         Log::event(QStringLiteral("socket_rate_closed"), {{QStringLiteral("actor"), client.actor},
                                                           {QStringLiteral("type"), key}});
@@ -203,11 +206,68 @@ bool SocketFace::send_encoded(SocketClient &client, const QByteArray &text, cons
     return true;
 }
 
+SocketClient *SocketFace::_open_client(const QString &actor) const {
+    const auto socket = actor_sockets.constFind(actor);
+    if (socket == actor_sockets.cend() || !socket.value()->is_open()) return nullptr;
+    const auto found = clients.find(socket.value());
+    return found == clients.end() ? nullptr : const_cast<SocketClient *>(&found->second);
+}
+
+void SocketFace::begin_pass(int count) {
+    if (int(lanes.size()) < count) lanes.resize(std::size_t(count));
+}
+
+void SocketFace::read(int lane, const QString &actor, qint64 now_ms, const Apply &apply) {
+    SocketClient *client = _open_client(actor);
+    if (!client) return;
+    const bool left = client->socket->read_in_pass(now_ms, [&](const QByteArray &bytes) {
+        // Only inputs within their budget are served here; anything else keeps its place for this thread.
+        const std::optional<InputMessage> input = DedicatedWire::decode_input(bytes);
+        if (!input || !_take_budget(*client, MessageKeys::INPUT, now_ms)) return false;
+        client->last_received_ms = now_ms;
+        apply(client->actor, *input);
+        return true;
+    });
+    if (left) lanes[std::size_t(lane)].push_back(client->socket);
+}
+
+void SocketFace::send(int lane, const QString &actor, const RoomHub::SnapshotFrames &frames) {
+    SocketClient *client = _open_client(actor);
+    if (!client) return;
+    const QByteArray &bytes = client->compact_snapshots ? frames.compact : frames.text;
+    if (bytes.isEmpty()) return;
+    if (client->socket->send_in_pass(bytes)) lanes[std::size_t(lane)].push_back(client->socket);
+}
+
+void SocketFace::end_pass(qint64 now_ms) {
+    for (std::vector<WebSocketConnection *> &lane : lanes) {
+        // A socket may be listed twice (read, then written); settling it again finds nothing left.
+        for (WebSocketConnection *socket : lane) {
+            socket->settle();
+            // A socket closed in settling has left the face already.
+            if (socket->adopted() && socket->state() != WebSocketConnection::State::CLOSED) adopted.insert(socket);
+        }
+        lane.clear();
+    }
+    if (now_ms - released_at_ms < RELEASE_AFTER_MS) return;
+    released_at_ms = now_ms;
+    for (auto it = adopted.begin(); it != adopted.end();) {
+        WebSocketConnection *socket = *it;
+        if (socket->adopted() && now_ms - socket->served_at_ms() < RELEASE_AFTER_MS) {
+            ++it;
+            continue;
+        }
+        // The match ended, paused or lost this member: this thread reads the socket again.
+        socket->release();
+        it = adopted.erase(it);
+    }
+}
+
 SocketClient *SocketFace::client_of(const QString &actor) {
     WebSocketConnection *socket = actor_sockets.value(actor);
     if (!socket || !socket->is_open()) return nullptr;
     const auto found = clients.find(socket);
-    return found == clients.end() ? nullptr : &found.value();
+    return found == clients.end() ? nullptr : &found->second;
 }
 
 void SocketFace::end_actor(const QString &actor, const QString &code) {
@@ -220,8 +280,9 @@ void SocketFace::end_actor(const QString &actor, const QString &code) {
 void SocketFace::_gone(WebSocketConnection *socket) {
     const auto found = clients.find(socket);
     if (found == clients.end()) return;
-    const QString actor = found.value().actor;
+    const QString actor = found->second.actor;
     clients.erase(found);
+    adopted.remove(socket);
     if (actor_sockets.value(actor) == socket) actor_sockets.remove(actor);
     socket->deleteLater();
     if (!actor.isEmpty()) emit departed(actor);
@@ -229,12 +290,12 @@ void SocketFace::_gone(WebSocketConnection *socket) {
 
 void SocketFace::_expire_silent() {
     const qint64 now = MonotonicClock::msec();
-    for (auto it = clients.begin(); it != clients.end(); ++it) {
-        if (!it.key()->is_open()) continue;
-        if (it.value().actor.isEmpty() && now - it.value().opened_ms > HELLO_TIMEOUT_MS) {
-            it.key()->close(CLOSE_POLICY, QStringLiteral("HELLO_TIMEOUT"));
-        } else if (now - it.value().last_received_ms > SILENCE_TIMEOUT_MS) {
-            it.key()->close(CLOSE_GOING_AWAY, QStringLiteral("SILENT"));
+    for (auto &[socket, client] : clients) {
+        if (!socket->is_open()) continue;
+        if (client.actor.isEmpty() && now - client.opened_ms > HELLO_TIMEOUT_MS) {
+            socket->close(CLOSE_POLICY, QStringLiteral("HELLO_TIMEOUT"));
+        } else if (now - client.last_received_ms > SILENCE_TIMEOUT_MS) {
+            socket->close(CLOSE_GOING_AWAY, QStringLiteral("SILENT"));
         }
     }
 }

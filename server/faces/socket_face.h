@@ -1,16 +1,20 @@
 #pragma once
 
 #include "protocol/input_message.h"
+#include "server/rooms/room_hub.h"
 #include "server/token_bucket.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class QHttpServer;
 class QTcpSocket;
@@ -49,7 +53,11 @@ struct SocketClient {
 // and a socket that keeps sending past its budget (MAX_REFUSED_IN_A_ROW refusals with none fitting between)
 // is closed 1008 RATE_LIMIT. Frames and messages are refused on their announced length, past the wire's limit,
 // before their payload is read.
-class SocketFace : public QObject {
+// The sockets of a running match's members are served on the match thread stepping it (RoomHub::MatchSockets):
+// their inputs are read and applied there, their snapshots written from there; their other messages are
+// served here right after the pass. A socket whose match no longer serves it is read here again within
+// RELEASE_AFTER_MS.
+class SocketFace : public QObject, public RoomHub::MatchSockets {
     Q_OBJECT
 
 public:
@@ -59,6 +67,7 @@ public:
     static constexpr int CLOSE_POLICY = 1008;
     static constexpr int CLOSE_GOING_AWAY = 1001;
     static constexpr int MAX_REFUSED_IN_A_ROW = 20;
+    static constexpr qint64 RELEASE_AFTER_MS = 50;
     struct Budget {
         double per_second;
         double burst;
@@ -89,6 +98,13 @@ public:
     bool ranked_available = false;
     bool weekly_cup_available = false;
     int client_count() const { return int(clients.size()); }
+    // Sockets a match thread serves at present.
+    int match_served_count() const { return int(adopted.size()); }
+
+    void begin_pass(int lanes) override;
+    void read(int lane, const QString &actor, qint64 now_ms, const Apply &apply) override;
+    void send(int lane, const QString &actor, const RoomHub::SnapshotFrames &frames) override;
+    void end_pass(qint64 now_ms) override;
 
     // What the welcome says of voice, and who takes the sockets that ask for the voice relay ("/voice"); without
     // an acceptor those are closed.
@@ -110,13 +126,23 @@ private:
     void _refuse(SocketClient &client, const QString &code);
     // Whether the message fits its type's budget; answers or closes when it does not.
     bool _within_budget(SocketClient &client, const QString &type, qint64 now_ms);
+    // The budget's take alone, with no answer: a match thread serves only what fits.
+    static bool _take_budget(SocketClient &client, const QString &type, qint64 now_ms);
+    // The client of an admitted actor's open socket, found without changing anything (match threads look
+    // clients up side by side).
+    SocketClient *_open_client(const QString &actor) const;
     void _gone(WebSocketConnection *socket);
     void _expire_silent();
 
     QHttpServer &http;
     AdmissionTickets &tickets;
-    QHash<WebSocketConnection *, SocketClient> clients;
+    // Node-based, so that a client stays where it is while others come and go.
+    std::unordered_map<WebSocketConnection *, SocketClient> clients;
     QHash<QString, WebSocketConnection *> actor_sockets;  // admitted actors' sockets
+    // Each match thread's sockets that need this thread after a pass; touched by that thread alone during it.
+    std::vector<std::vector<WebSocketConnection *>> lanes;
+    QSet<WebSocketConnection *> adopted;  // sockets a match serves
+    qint64 released_at_ms = 0;
     QHash<QString, Handler> handlers;
     InputHandler input_handler;
     QTimer *hello_deadline;

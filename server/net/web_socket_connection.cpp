@@ -2,8 +2,16 @@
 
 #include <QCryptographicHash>
 #include <QList>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kovrat::server {
 
@@ -11,6 +19,7 @@ namespace {
 
 const QByteArray END_OF_HEAD = QByteArrayLiteral("\r\n\r\n");
 const QByteArray ACCEPT_SUFFIX = QByteArrayLiteral("258EAFA5-E914-47DA-95CA-C5AB0DC85B11");
+constexpr qsizetype READ_CHUNK = 65536;
 
 // A header's value (name compared case-insensitively), the values of repeated names joined by commas.
 QByteArray header_value(const QList<QByteArray> &lines, const QByteArray &name) {
@@ -39,63 +48,102 @@ QByteArray refusal(int status, const QByteArray &phrase, const QByteArray &extra
 
 }  // namespace
 
-WebSocketConnection::WebSocketConnection(QTcpSocket *tcp, qint64 max_message_bytes, QObject *parent)
-    : QObject(parent), socket(tcp), frames(max_message_bytes, max_message_bytes) {
-    socket->setParent(this);
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(socket, &QTcpSocket::readyRead, this, &WebSocketConnection::_read);
-    connect(socket, &QTcpSocket::disconnected, this, &WebSocketConnection::_disconnected);
+WebSocketConnection::WebSocketConnection(QTcpSocket *socket, qint64 max_message_bytes, QObject *parent)
+    : QObject(parent), frames(max_message_bytes, max_message_bytes) {
+    // The connection is taken over on a descriptor of its own: Qt's socket closes only its copy.
+    incoming = socket->readAll();
+    descriptor = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    socket->abort();
+    socket->deleteLater();  // this may run inside the socket's own readyRead
+    close_timer = new QTimer(this);
+    close_timer->setSingleShot(true);
+    connect(close_timer, &QTimer::timeout, this, &WebSocketConnection::_close_descriptor);
+    if (descriptor < 0) return;
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    const int one = 1;
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    read_notifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this);
+    write_notifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Write, this);
+    write_notifier->setEnabled(false);
+    connect(read_notifier, &QSocketNotifier::activated, this, &WebSocketConnection::_readable);
+    connect(write_notifier, &QSocketNotifier::activated, this, &WebSocketConnection::_writable);
 }
 
 WebSocketConnection::~WebSocketConnection() {
-    socket->disconnect(this);
-    if (socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
+    on_closed = nullptr;
+    if (descriptor >= 0) {
+        read_notifier->setEnabled(false);
+        write_notifier->setEnabled(false);
+        ::close(descriptor);
+    }
 }
 
 bool WebSocketConnection::upgrade() {
-    const QByteArray buffered = socket->peek(socket->bytesAvailable());
-    const qsizetype end = buffered.indexOf(END_OF_HEAD);
-    if (end < 0) {
-        socket->write(refusal(400, "Bad Request"));
-        _begin_close(WebSocketFrames::CLOSE_PROTOCOL_ERROR, {}, false);
+    if (descriptor < 0) {
+        _close_descriptor();
         return false;
     }
-    (void)socket->read(end + 4);
-    const QList<QByteArray> lines = buffered.left(end).split('\n');
+    const qsizetype end = incoming.indexOf(END_OF_HEAD);
+    const QList<QByteArray> lines = incoming.left(std::max<qsizetype>(end, 0)).split('\n');
     const QList<QByteArray> request = lines.value(0).trimmed().split(' ');
     const QByteArray key = header_value(lines, "sec-websocket-key");
-    const bool shaped = request.size() == 3 && request.at(0) == "GET" && request.at(2) == "HTTP/1.1" &&
+    const bool shaped = end >= 0 && request.size() == 3 && request.at(0) == "GET" && request.at(2) == "HTTP/1.1" &&
                         header_value(lines, "upgrade").toLower() == "websocket" &&
                         has_token(header_value(lines, "connection"), "upgrade") &&
                         QByteArray::fromBase64(key).size() == 16;
-    if (!shaped) {
-        socket->write(refusal(400, "Bad Request"));
-        _begin_close(WebSocketFrames::CLOSE_PROTOCOL_ERROR, {}, false);
+    if (!shaped || header_value(lines, "sec-websocket-version") != "13") {
+        outgoing = shaped ? refusal(426, "Upgrade Required", "Sec-WebSocket-Version: 13\r\n") : refusal(400, "Bad Request");
+        incoming.clear();
+        _end();
         return false;
     }
-    if (header_value(lines, "sec-websocket-version") != "13") {
-        socket->write(refusal(426, "Upgrade Required", "Sec-WebSocket-Version: 13\r\n"));
-        _begin_close(WebSocketFrames::CLOSE_PROTOCOL_ERROR, {}, false);
-        return false;
-    }
+    const QByteArray rest = incoming.mid(end + 4);
+    incoming.clear();
     const QByteArray accept = QCryptographicHash::hash(key + ACCEPT_SUFFIX, QCryptographicHash::Sha1).toBase64();
-    socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                  "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+    outgoing = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Accept: " + accept + "\r\n\r\n";
     current = State::OPEN;
-    if (socket->bytesAvailable() > 0) _read();
+    _flush();
+    if (!rest.isEmpty() && current == State::OPEN) {
+        std::vector<WebSocketFrames::Event> batch;
+        frames.read(rest.constData(), rest.size(), batch);
+        _dispatch(batch);
+    }
     return true;
 }
 
-void WebSocketConnection::_read() {
-    if (current != State::OPEN && current != State::CLOSING) return;
-    const QByteArray bytes = socket->readAll();
-    if (bytes.isEmpty() || frames.stopped()) return;
-    events.clear();
-    frames.read(bytes.constData(), bytes.size(), events);
-    // The events are moved out first: a handler may close this socket or run the event loop.
+bool WebSocketConnection::_receive(std::vector<WebSocketFrames::Event> &out) {
+    char buffer[READ_CHUNK];
+    for (;;) {
+        const ssize_t got = ::recv(descriptor, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            // While this side waits for the peer's close frame only that is looked for (messages are not
+            // served); once the connection is ending what still comes is read away, up to the peer's end.
+            const bool framed = current == State::OPEN || (current == State::CLOSING && !ending);
+            if (framed && !frames.stopped()) frames.read(buffer, qsizetype(got), out);
+            if (got < qsizetype(sizeof buffer)) return true;  // the kernel had no more
+            continue;
+        }
+        if (got == 0) return false;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+void WebSocketConnection::_readable() {
+    if (descriptor < 0) return;
     std::vector<WebSocketFrames::Event> batch;
     batch.swap(events);
+    batch.clear();
+    const bool alive = _receive(batch);
+    _dispatch(batch);
+    if (!alive) _close_descriptor();
+    if (events.capacity() < batch.capacity()) events.swap(batch);
+}
+
+void WebSocketConnection::_dispatch(std::vector<WebSocketFrames::Event> &batch) {
     for (WebSocketFrames::Event &event : batch) {
+        if (current == State::CLOSED) break;
         switch (event.kind) {
         case WebSocketFrames::Event::MESSAGE:
             // Once closing began no message is served: what a closed client sent after it stays unanswered.
@@ -112,27 +160,21 @@ void WebSocketConnection::_read() {
                 const bool coded = event.code != WebSocketFrames::CLOSE_NO_STATUS;
                 closed_with = event.code;
                 current = State::CLOSING;
-                if (coded) {
-                    const QByteArray payload = WebSocketFrames::close_payload(event.code, {});
-                    _queue(WebSocketFrames::CLOSE, payload.constData(), payload.size());
-                } else {
-                    _queue(WebSocketFrames::CLOSE, nullptr, 0);
-                }
-                _flush();
+                const QByteArray payload = coded ? WebSocketFrames::close_payload(event.code, {}) : QByteArray();
+                WebSocketFrames::append_frame(outgoing, WebSocketFrames::CLOSE, payload);
             }
-            socket->disconnectFromHost();
+            _end();
             break;
         case WebSocketFrames::Event::FAIL:
             if (current == State::OPEN) {
                 _begin_close(event.code, {}, false);
             } else {
-                socket->disconnectFromHost();
+                _end();
             }
             break;
         }
-        if (current == State::CLOSED) break;
     }
-    if (events.capacity() < batch.capacity()) events.swap(batch);
+    batch.clear();
 }
 
 void WebSocketConnection::send_binary(const QByteArray &bytes) {
@@ -151,34 +193,37 @@ void WebSocketConnection::close(int code, const QString &reason) {
 }
 
 void WebSocketConnection::abort() {
-    if (current == State::CLOSED) return;
     outgoing.clear();
-    socket->abort();
-    // abort() emits disconnected only for a connected socket.
-    if (current != State::CLOSED) _disconnected();
+    _close_descriptor();
 }
 
 void WebSocketConnection::_begin_close(int code, const QByteArray &reason, bool wait_for_peer) {
+    // The answer to the close is read here, not in a match's pass.
+    release();
     if (current == State::OPEN) {
-        const QByteArray payload = WebSocketFrames::close_payload(code, reason);
-        _queue(WebSocketFrames::CLOSE, payload.constData(), payload.size());
+        WebSocketFrames::append_frame(outgoing, WebSocketFrames::CLOSE, WebSocketFrames::close_payload(code, reason));
     }
     closed_with = code;
     current = State::CLOSING;
+    if (!close_timer->isActive()) close_timer->start(CLOSE_WAIT_MS);
+    if (wait_for_peer) {
+        _flush();
+    } else {
+        _end();
+    }
+}
+
+void WebSocketConnection::_end() {
+    release();
+    ending = true;
+    if (!close_timer->isActive()) close_timer->start(CLOSE_WAIT_MS);
     _flush();
-    if (!wait_for_peer) {
-        socket->disconnectFromHost();
-        return;
-    }
-    if (!close_timer) {
-        close_timer = new QTimer(this);
-        close_timer->setSingleShot(true);
-        connect(close_timer, &QTimer::timeout, this, [this] {
-            if (current != State::CLOSED) socket->abort();
-            if (current != State::CLOSED) _disconnected();
-        });
-    }
-    close_timer->start(CLOSE_WAIT_MS);
+}
+
+void WebSocketConnection::_shut() {
+    if (shut || descriptor < 0) return;
+    shut = true;
+    ::shutdown(descriptor, SHUT_WR);
 }
 
 void WebSocketConnection::_queue(WebSocketFrames::Opcode opcode, const char *payload, qsizetype size) {
@@ -189,23 +234,119 @@ void WebSocketConnection::_queue(WebSocketFrames::Opcode opcode, const char *pay
     QMetaObject::invokeMethod(this, &WebSocketConnection::_flush, Qt::QueuedConnection);
 }
 
+bool WebSocketConnection::_write_out() {
+    qsizetype sent = 0;
+    while (sent < outgoing.size()) {
+        const ssize_t wrote = ::send(descriptor, outgoing.constData() + sent, size_t(outgoing.size() - sent), MSG_NOSIGNAL);
+        if (wrote > 0) {
+            sent += qsizetype(wrote);
+            continue;
+        }
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        outgoing.clear();
+        return false;
+    }
+    if (sent == outgoing.size()) {
+        outgoing.truncate(0);
+    } else {
+        outgoing.remove(0, sent);
+    }
+    return true;
+}
+
 void WebSocketConnection::_flush() {
     flush_posted = false;
-    if (outgoing.isEmpty() || socket->state() != QAbstractSocket::ConnectedState) {
+    if (descriptor < 0 || shut) {
         outgoing.clear();
         return;
     }
-    socket->write(outgoing);
-    outgoing.clear();
-    socket->flush();
+    if (!_write_out()) {
+        _close_descriptor();
+        return;
+    }
+    if (!outgoing.isEmpty()) {
+        write_notifier->setEnabled(true);
+    } else if (ending) {
+        _shut();
+    }
 }
 
-void WebSocketConnection::_disconnected() {
+void WebSocketConnection::_writable() {
+    write_notifier->setEnabled(false);
+    _flush();
+}
+
+void WebSocketConnection::_close_descriptor() {
     if (current == State::CLOSED) return;
     current = State::CLOSED;
     outgoing.clear();
-    if (close_timer) close_timer->stop();
+    held.clear();
+    close_timer->stop();
+    if (descriptor >= 0) {
+        read_notifier->setEnabled(false);
+        write_notifier->setEnabled(false);
+        ::close(descriptor);
+        descriptor = -1;
+    }
     if (on_closed) on_closed();
+}
+
+bool WebSocketConnection::read_in_pass(qint64 now_ms, const std::function<bool(const QByteArray &)> &take) {
+    served_ms = now_ms;
+    const bool first = !adopted_by_match;
+    adopted_by_match = true;
+    if (descriptor < 0 || current != State::OPEN) return first || !held.empty();
+    std::vector<WebSocketFrames::Event> batch;
+    batch.swap(events);
+    batch.clear();
+    if (!_receive(batch)) gone_in_pass = true;
+    for (WebSocketFrames::Event &event : batch) {
+        if (held.empty()) {
+            if (event.kind == WebSocketFrames::Event::MESSAGE && take(event.payload)) continue;
+            if (event.kind == WebSocketFrames::Event::PING) {
+                WebSocketFrames::append_frame(outgoing, WebSocketFrames::PONG, event.payload);
+                continue;
+            }
+            if (event.kind == WebSocketFrames::Event::PONG) continue;
+        }
+        held.push_back(std::move(event));
+    }
+    batch.clear();
+    if (events.capacity() < batch.capacity()) events.swap(batch);
+    if (!outgoing.isEmpty() && !_write_out()) broken = true;
+    return first || !held.empty() || gone_in_pass || broken || !outgoing.isEmpty();
+}
+
+bool WebSocketConnection::send_in_pass(const QByteArray &bytes) {
+    if (descriptor < 0 || current != State::OPEN || broken) return false;
+    WebSocketFrames::append_frame(outgoing, WebSocketFrames::BINARY, bytes);
+    if (!_write_out()) broken = true;
+    return broken || !outgoing.isEmpty();
+}
+
+void WebSocketConnection::settle() {
+    if (adopted_by_match && !notifier_stopped && descriptor >= 0) {
+        read_notifier->setEnabled(false);
+        notifier_stopped = true;
+    }
+    if (!held.empty()) {
+        std::vector<WebSocketFrames::Event> batch;
+        batch.swap(held);
+        _dispatch(batch);
+    }
+    if (broken || gone_in_pass) {
+        _close_descriptor();
+        return;
+    }
+    if (!outgoing.isEmpty() && descriptor >= 0 && !flush_posted) write_notifier->setEnabled(true);
+}
+
+void WebSocketConnection::release() {
+    if (!adopted_by_match) return;
+    adopted_by_match = false;
+    if (notifier_stopped && descriptor >= 0) read_notifier->setEnabled(true);
+    notifier_stopped = false;
 }
 
 }  // namespace kovrat::server

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class QSocketNotifier;
 class QTcpSocket;
 class QTimer;
 
@@ -23,6 +24,11 @@ namespace kovrat::server {
 // CLOSE_WAIT_MS). A frame that breaks the framing fails the socket: a close frame with the failure's code
 // (1002 protocol error, 1007 bad text, 1009 too big), then the connection ends without waiting.
 // Nothing is read or sent once closing began; on_closed runs once, when the TCP connection is gone.
+//
+// The connection works on the descriptor itself, so that a match thread can serve it during a pass of the
+// match loop while the thread that owns it waits for the pass: read_in_pass() and send_in_pass() run there,
+// and settle() afterwards on the owner's thread finishes what they left (messages for on_message, a close,
+// bytes the kernel did not take yet). While adopted by a match the owner's thread does not read it.
 class WebSocketConnection : public QObject {
     Q_OBJECT
 
@@ -30,7 +36,8 @@ public:
     static constexpr int CLOSE_WAIT_MS = 2000;
     enum class State { CONNECTING, OPEN, CLOSING, CLOSED };
 
-    // Takes `socket` (and becomes its parent); its read buffer begins with the upgrade request's head.
+    // Takes over `socket`'s connection (the QTcpSocket itself is deleted); its read buffer begins with the
+    // upgrade request's head.
     WebSocketConnection(QTcpSocket *socket, qint64 max_message_bytes, QObject *parent = nullptr);
     ~WebSocketConnection() override;
 
@@ -51,21 +58,58 @@ public:
     std::function<void(const QByteArray &payload)> on_message;
     std::function<void()> on_closed;
 
+    // --- Served by a match thread, while the owner's thread waits for the pass ---
+    // Reads what arrived: each message `take` accepts is served there; the first it refuses, and everything
+    // after it, waits for settle() so that a socket's messages keep their order. Pongs are queued. True when
+    // the owner's thread has work left (settle()).
+    bool read_in_pass(qint64 now_ms, const std::function<bool(const QByteArray &payload)> &take);
+    // Sends one binary message at once; true when bytes are left for settle().
+    bool send_in_pass(const QByteArray &bytes);
+    // On the owner's thread after the pass: stops its own reading once a match adopted the connection, serves
+    // what the pass left and writes what the kernel did not take.
+    void settle();
+    // The owner's thread reads the connection again (its match no longer serves it).
+    void release();
+    bool adopted() const { return adopted_by_match; }
+    qint64 served_at_ms() const { return served_ms; }
+
 private:
-    void _read();
+    void _readable();
+    void _writable();
+    // Reads everything the kernel holds into the frame reader; false once the peer is gone.
+    bool _receive(std::vector<WebSocketFrames::Event> &out);
+    void _dispatch(std::vector<WebSocketFrames::Event> &batch);
     void _queue(WebSocketFrames::Opcode opcode, const char *payload, qsizetype size);
     void _flush();
+    // Writes as much of `outgoing` as the kernel takes; false when the connection broke.
+    bool _write_out();
     void _begin_close(int code, const QByteArray &reason, bool wait_for_peer);
-    void _disconnected();
+    // Ends the TCP connection once everything queued is written: the server closes the WebSocket's
+    // connection, and then reads what still comes until the peer closes its side too.
+    void _end();
+    void _shut();
+    void _close_descriptor();
 
-    QTcpSocket *socket;
+    int descriptor = -1;
+    QSocketNotifier *read_notifier = nullptr;
+    QSocketNotifier *write_notifier = nullptr;
+    QByteArray incoming;  // bytes taken from the QTcpSocket before the upgrade was answered
     WebSocketFrames frames;
     std::vector<WebSocketFrames::Event> events;
     QByteArray outgoing;
     bool flush_posted = false;
     State current = State::CONNECTING;
     int closed_with = 0;
+    bool ending = false;  // the TCP connection ends once `outgoing` is written
+    bool shut = false;    // our side of the TCP connection is closed
     QTimer *close_timer = nullptr;
+
+    bool adopted_by_match = false;
+    bool notifier_stopped = false;
+    qint64 served_ms = 0;
+    std::vector<WebSocketFrames::Event> held;  // what a pass left for the owner's thread, in order
+    bool gone_in_pass = false;
+    bool broken = false;  // a write failed: the connection is closed at settle()
 };
 
 }  // namespace kovrat::server

@@ -120,15 +120,36 @@ void MatchLoop::step(const std::vector<RoomHub::Room *> &rooms, qint64 now) {
     // A share is worth waking a thread for from a few rooms up; fewer rooms step on the loop's thread alone.
     const std::size_t wanted = (rooms.size() + MIN_ROOMS_PER_THREAD - 1) / MIN_ROOMS_PER_THREAD;
     const int parts = int(std::min<std::size_t>(std::size_t(threads->count()), wanted));
+    if (match_sockets) match_sockets->begin_pass(std::max(parts, 1));
     threads->run(parts, [&](int part) {
         const std::size_t begin = rooms.size() * std::size_t(part) / std::size_t(parts);
         const std::size_t end = rooms.size() * std::size_t(part + 1) / std::size_t(parts);
-        for (std::size_t i = begin; i < end; ++i) stepped[i] = _advance(*rooms[i], now, *packers[std::size_t(part)]);
+        for (std::size_t i = begin; i < end; ++i) stepped[i] = _advance(*rooms[i], now, *packers[std::size_t(part)], part);
     });
+    // What the members sent beside their inputs is served before the pass's own news goes out.
+    if (match_sockets) match_sockets->end_pass(now);
     for (std::size_t i = 0; i < rooms.size(); ++i) _deliver(*rooms[i], stepped[i]);
 }
 
-MatchLoop::Stepped MatchLoop::_advance(RoomHub::Room &room, qint64 now, SnapshotPacker &packer) const {
+template <typename Visit>
+void MatchLoop::_each_member(const RoomHub::Room &room, Visit visit) const {
+    const QVariantMap &members = room.state.members;
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("bot-"))) continue;
+        // An actor is in one room at a time; a socket is never served by two threads at once.
+        if (hub.actor_rooms.value(it.key()) != room.state.id) continue;
+        visit(it.key());
+    }
+}
+
+void MatchLoop::_apply(RoomHub::Room &room, const QString &actor, const InputMessage &message) {
+    if (!room.match || room.state.paused || room.match->finished) return;
+    if (message.room != room.state.id) return;
+    if (message.epoch != room.state.epoch || !room.match->players.contains(actor)) return;
+    if (message.command && room.match->apply(actor, *message.command)) room.inputs_applied += 1;
+}
+
+MatchLoop::Stepped MatchLoop::_advance(RoomHub::Room &room, qint64 now, SnapshotPacker &packer, int lane) const {
     Stepped out;
     if (!running(room)) return out;
     // Steps on the 60 Hz grid from the loop's origin, in whole milliseconds so that no rounding drifts; a
@@ -137,6 +158,13 @@ MatchLoop::Stepped MatchLoop::_advance(RoomHub::Room &room, qint64 now, Snapshot
     if (due > RoomHub::MAX_STEPS_PER_ADVANCE) {
         room.loop_origin_ms = now - (room.steps + RoomHub::MAX_STEPS_PER_ADVANCE) * 1000 / GameConfig::TICK_RATE;
         due = RoomHub::MAX_STEPS_PER_ADVANCE;
+    }
+    if (match_sockets && due > 0) {
+        // The members' inputs up to now go into the steps now due, as they would had the hub's thread read them.
+        const RoomHub::MatchSockets::Apply apply = [&room](const QString &actor, const InputMessage &message) {
+            _apply(room, actor, message);
+        };
+        _each_member(room, [&](const QString &actor) { match_sockets->read(lane, actor, now, apply); });
     }
     bool snapshot_due = false;
     for (qint64 i = 0; i < due && !match_over(*room.match); ++i) {
@@ -153,6 +181,10 @@ MatchLoop::Stepped MatchLoop::_advance(RoomHub::Room &room, qint64 now, Snapshot
         out.over = true;
     } else if (snapshot_due) {
         _encode(room, packer, out);
+        if (match_sockets && out.snapshot && !out.overtime && !out.frames.text.isEmpty()) {
+            _each_member(room, [&](const QString &actor) { match_sockets->send(lane, actor, out.frames); });
+            out.sent = true;
+        }
     }
     return out;
 }
@@ -164,7 +196,7 @@ void MatchLoop::_deliver(RoomHub::Room &room, const Stepped &stepped) {
     }
     if (stepped.over) {
         _finish(room);
-    } else if (stepped.snapshot) {
+    } else if (stepped.snapshot && !stepped.sent) {
         _send(room, stepped);
     }
 }

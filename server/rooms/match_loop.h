@@ -17,8 +17,10 @@ namespace kovrat::server {
 // goal). The rooms themselves stay the hub's.
 //
 // The rooms due in a pass are stepped, and their snapshots written and compressed, on the match threads, each
-// room on one of them; what goes out to the members (snapshots, views, the end of a match) is sent afterwards
-// on the hub's thread, room after room in the pass's order, as a loop on one thread would send it.
+// room on one of them. With match sockets, the thread stepping a room also serves its members' sockets: before
+// the steps it reads what they sent and applies their inputs, after them it writes the snapshot. What else goes
+// out (views, the end of a match; snapshots without match sockets) is sent afterwards on the hub's thread, room
+// after room in the pass's order, as a loop on one thread would send it.
 class MatchLoop {
 public:
     // The fewest rooms a match thread is woken for in a pass.
@@ -28,6 +30,7 @@ public:
     ~MatchLoop();
 
     void set_frame_sender(RoomHub::FrameSender frames) { send_frames = std::move(frames); }
+    void set_match_sockets(RoomHub::MatchSockets *sockets) { match_sockets = sockets; }
     // The number of match threads (the hub's own among them); 0: one per core.
     void set_threads(int count);
     int thread_count() const { return threads->count(); }
@@ -50,12 +53,19 @@ private:
         bool overtime = false;  // the golden goal began
         bool over = false;
         bool snapshot = false;
+        bool sent = false;               // the snapshot went out on the match thread
         RoomHub::SnapshotFrames frames;  // with a frame sender
         QVariantMap message;             // without one
     };
 
-    // The part of a pass that runs on a match thread: touches only `room` and `packer`.
-    Stepped _advance(RoomHub::Room &room, qint64 now_ms, SnapshotPacker &packer) const;
+    // The part of a pass that runs on match thread `lane`: touches only `room`, `packer` and the sockets of the
+    // room's members.
+    Stepped _advance(RoomHub::Room &room, qint64 now_ms, SnapshotPacker &packer, int lane) const;
+    // The members whose sockets the room's match thread serves: its people (not its bots) whose room it is.
+    template <typename Visit>
+    void _each_member(const RoomHub::Room &room, Visit visit) const;
+    // An input read on the room's own match thread: what RoomHub::input() does for a member of this room.
+    static void _apply(RoomHub::Room &room, const QString &actor, const InputMessage &message);
     void _encode(const RoomHub::Room &room, SnapshotPacker &packer, Stepped &out) const;
     void _deliver(RoomHub::Room &room, const Stepped &stepped);
     static void _drive_bots(RoomHub::Room &room);
@@ -65,6 +75,7 @@ private:
 
     RoomHub &hub;
     RoomHub::FrameSender send_frames;
+    RoomHub::MatchSockets *match_sockets = nullptr;
     std::unique_ptr<MatchThreads> threads;
     // One compressor per match thread: each keeps its tables from frame to frame.
     std::vector<std::unique_ptr<SnapshotPacker>> packers;

@@ -90,6 +90,8 @@ RoomHub::~RoomHub() = default;
 
 void RoomHub::set_frame_sender(FrameSender frames) { loop->set_frame_sender(std::move(frames)); }
 
+void RoomHub::set_match_sockets(MatchSockets *sockets) { loop->set_match_sockets(sockets); }
+
 void RoomHub::set_match_threads(int count) { loop->set_threads(count); }
 
 int RoomHub::match_threads() const { return loop->thread_count(); }

@@ -69,6 +69,19 @@ public:
         QByteArray compact;
     };
     using FrameSender = std::function<void(const QString &actor, const SnapshotFrames &frames)>;
+    // The members' sockets as the match threads serve them. During a pass the hub's thread waits, and each
+    // room's members belong to the one match thread (`lane`) stepping the room: read() serves what a member
+    // sent (its inputs go to `apply` there and then, the rest waits for end_pass()), send() writes a snapshot.
+    // begin_pass() and end_pass() run on the hub's thread around the pass.
+    class MatchSockets {
+    public:
+        using Apply = std::function<void(const QString &actor, const InputMessage &input)>;
+        virtual ~MatchSockets() = default;
+        virtual void begin_pass(int lanes) = 0;
+        virtual void read(int lane, const QString &actor, qint64 now_ms, const Apply &apply) = 0;
+        virtual void send(int lane, const QString &actor, const SnapshotFrames &frames) = 0;
+        virtual void end_pass(qint64 now_ms) = 0;
+    };
 
     struct Room {
         RoomState state;
@@ -120,6 +133,9 @@ public:
     // Snapshots go through `frames` from now on, encoded once per broadcast; without one they go through the
     // sender as messages.
     void set_frame_sender(FrameSender frames);
+    // The members' sockets are served on the match threads from now on (null: on the hub's thread, snapshots
+    // through the frame sender).
+    void set_match_sockets(MatchSockets *sockets);
     // How many threads step the matches (the hub's own among them; 0: one per core). One by default.
     void set_match_threads(int count);
     int match_threads() const;

@@ -68,6 +68,15 @@ const KindText KIND_TEXTS[] = {
     {"badge", "OYUNCU ROZETİ", ""},
 };
 
+// A scroll area and its body drawn over the page's backdrop: left alone, the viewport fills itself with the
+// platform's light window colour.
+void see_through(QScrollArea *scroll, QWidget *body) {
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAttribute(Qt::WA_TranslucentBackground, true);
+    body->setStyleSheet(WidgetLook::selector(body) + QStringLiteral(" { background: transparent; }"));
+}
+
 const KindText &kind_text(const QString &kind) {
     for (const KindText &entry : KIND_TEXTS) {
         if (kind == QLatin1String(entry.kind)) return entry;
@@ -144,6 +153,7 @@ void MarketScreen::_build() {
     category_scroll->setFixedHeight(60);
     auto *categories = new QWidget;
     categories->setObjectName(QStringLiteral("MarketCategories"));
+    see_through(category_scroll, categories);
     auto *category_row = new QHBoxLayout(categories);
     category_row->setContentsMargins(0, 0, 0, 0);
     for (qsizetype i = 0; i < CATEGORIES.size(); ++i) {
@@ -206,6 +216,8 @@ void MarketScreen::_build() {
     grid_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_scroll->setFrameShape(QFrame::NoFrame);
     grid_body = new QWidget;
+    grid_body->setObjectName(QStringLiteral("MarketCollection"));
+    see_through(grid_scroll, grid_body);
     grid = new QGridLayout(grid_body);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(10);

@@ -22,6 +22,8 @@ public:
         visible_gate = shown;
         ghost = at;
     }
+    // No discs to name: the members are kept as the last view gave them.
+    void set_roster_names(const QVariantMap &members) override { roster = members; }
     void set_active(bool value) override { active = value; }
     QWidget *widget() override { return nullptr; }
 
@@ -33,6 +35,7 @@ public:
     QList<Vec2> gates;
     int visible_gate = -1;
     std::optional<Vec2> ghost;
+    QVariantMap roster;
 };
 
 // Match parts for a run without a display, and for tests: plain stages, headless HUDs, and sound cues noted in

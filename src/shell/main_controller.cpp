@@ -500,26 +500,6 @@ void MainController::launch_play_mode(const QString &id) {
 }
 
 // The one way into every online destination: the release gate, the display name, then the sign-in routing.
-void MainController::online_from_menu(const QString &destination) {
-    if (!online_allowed) {
-        message(QString::fromUtf8(ONLINE_MISSING));
-        return;
-    }
-    // A required update turns every online entry into the updates page.
-    if (release_check && release_check->state() == ReleaseCheck::State::REQUIRED) {
-        updates_page();
-        return;
-    }
-    login_destination = destination;
-    const QString typed = name_input ? name_input->text().trimmed() : prefs.nickname.trimmed();
-    if (typed.isEmpty()) {
-        message(QString::fromUtf8(NAME_NEEDED));
-        return;
-    }
-    prefs.nickname = typed;
-    _online_authenticated();
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Training pages
 

@@ -51,6 +51,9 @@ class VisualReviewDialog;
 class ApplicationNotices;
 class EmailLink;
 class EOSIdentity;
+class EOSSetup;
+class ILobbyService;
+class ITransport;
 class GoogleLink;
 class PlayerCards;
 class ProfileScreen;
@@ -176,6 +179,23 @@ public:
     void render_queue_friends();
     // The road to the game server, made on first use and signed in at `server_url`.
     QuickMatchRoad *online_road();
+    // The way online (main_controller_connection.cpp): every online destination enters through
+    // `online_from_menu`, which selects the game server's lobby (`select_provider`) and, while the device has no
+    // online-services configuration of its own, shows the connection page, whose automatic setup fetches one from
+    // the game server and logs in. `lobby` and `transport` are the current lobby service and transport: none
+    // before the first selection, the game server's lobby after it, and its socket transport once the connection
+    // is ready.
+    static constexpr const char *LEAVE_ROOM_FIRST = "Bağlantıyı değiştirmeden önce odadan çıkın.";
+    static constexpr const char *SERVER_ADDRESS_NEEDED = "Ayarlar → Online bağlantı bölümünde sunucu adresini girin.";
+    static constexpr const char *SETUP_NOT_SAVED = "Online bağlantı kaydedilemedi. Yeniden dene.";
+    bool select_provider();
+    void connection_setup_page();
+    void begin_automatic_setup();
+    // The online setup client (made on first use).
+    EOSSetup *online_setup();
+    ILobbyService *current_lobby() const;
+    ITransport *current_transport() const;
+
     // Ranked play and the cups (main_controller_competition.cpp): the ranked page, the queue the offer card and
     // its buttons serve (the ranked client while ranked is active, awaits its room or its page shows; else the
     // quick match client), the cup page with its panel, and the notice of a waiting cup check-in.
@@ -490,6 +510,8 @@ public:
     const QVariantMap &last_match_result() const { return last_result; }
     bool result_waiting() const { return result_pending; }
     bool is_queue_match() const { return match_queue; }
+    // The running match's players as the room's views named them, each member's newest entry.
+    const QVariantMap &match_players() const { return match_roster; }
     bool is_ranked_match() const { return match_ranked; }
     bool is_sharing_result() const { return sharing_result; }
     ResultPage *result_page_view() const;
@@ -593,8 +615,12 @@ private:
     void _wire_queue_lobby(QueueLobby *lobby);
     QueueLobby::Own _queue_own();
     void _online_room(const QVariantMap &view);
+    void _match_roster(const QVariantMap &view);
     void _online_admitted();
     QuickMatchRoad *_make_road();
+    void _wire_connection();
+    void _identity_failed(const QString &text);
+    void _connection_ready();
     void _start_online();
     void _leave_online_room();
     bool _room_held() const;
@@ -605,6 +631,7 @@ private:
     void _close_road();
     void _online_authenticated();
     void _profile_completed(const QVariantMap &values);
+    void _ask_for_username(const QVariantMap &account);
     void _open_terms();
     void _card_changed();
     void _rebuild_profile();
@@ -770,6 +797,10 @@ private:
     QuickMatchRoad *road = nullptr;
 
     EOSVoiceService *voice = nullptr;
+    EOSSetup *setup_client = nullptr;
+    QPointer<ILobbyService> lobby;         // the current lobby service: none before the first selection
+    QPointer<ITransport> transport;        // the current transport: the socket's once the connection is ready
+    bool warming_home_connection = false;  // the connection opens in the background from the home page
 
     // The playback outlives the voice stand-in, whose rooms close their streams when it goes.
     std::unique_ptr<MixerVoicePlayback> voice_playback;

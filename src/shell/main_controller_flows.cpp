@@ -158,8 +158,14 @@ void MainController::refresh_home(bool fetch_missing) {
 void MainController::restore_home_profile() {
     if (router.screen() != Screen::MENU || !PhoneOs::android() || exiting || !online_allowed) return;
     if (!ServerAddress::valid(server_url) || (profiles && profiles->busy)) return;
+    QuickMatchRoad *online = _make_road();
+    if (!online->configuration_ready() || online->identity_busy()) return;
     login_destination = QStringLiteral("home-profile");
-    _online_authenticated();
+    if (online->device_identity().actor_id.isEmpty()) {
+        online->login(prefs.nickname);
+    } else {
+        _online_authenticated();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <cmath>
 
@@ -608,6 +609,8 @@ void MainController::_tutorial_finished() {
         message(QStringLiteral("Rehber tamamlandı. Sandığın Envanter’de."));
         claim_guide_chest(owner);
     }
+    // Back on the home page, the start-up's online connection is tried again once the frame is done.
+    QTimer::singleShot(0, this, &MainController::restore_startup_session);
 }
 
 void MainController::reset_practice() {

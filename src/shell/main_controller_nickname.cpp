@@ -24,8 +24,9 @@ ServerProfile *MainController::server_profile() {
         connect(profiles, &ServerProfile::completed, this, &MainController::_profile_completed);
         connect(profiles, &ServerProfile::deleted, this, &MainController::_account_deleted);
         connect(profiles, &ServerProfile::failed, this, [this](const QString &text) {
-            // A refused rename keeps the page and its field; a failed check of a waiting action lets it go.
-            if (router.screen() != Screen::NICKNAME) profile_gate = false;
+            // A refused rename keeps the page and its field (the nickname page's, or the profile editor's where a
+            // guest picks a first name); a failed check of a waiting action lets it go.
+            if (router.screen() != Screen::NICKNAME && router.screen() != Screen::PROFILE) profile_gate = false;
             // The home page's quiet restore says nothing of its failure.
             if (login_destination == u"home-profile") {
                 login_destination = QStringLiteral("rooms");
@@ -68,15 +69,23 @@ QVariantMap MainController::current_profile() {
 void MainController::_online_authenticated() {
     // Onboarding first: nothing online opens over the welcome page.
     if (router.screen() == Screen::WELCOME) return;
-    QuickMatchRoad *online = online_road();
-    forfeit_notice()->bind(online->account_identity(), server_url);
-    // The home page's quiet restore: the account record only (the road above opened the connection), and the
-    // page stays.
+    // The home page's quiet restore: the account record, and the connection opened in the background when it is
+    // closed; the page stays.
     if (login_destination == u"home-profile") {
+        QuickMatchRoad *online = _make_road();
+        forfeit_notice()->bind(online->account_identity(), server_url);
         ServerProfile *client = server_profile();
         if (!client->busy) client->fetch(server_url, online->account_identity());
+        const DedicatedConnection::State state = online->connection.state;
+        if (connection_mode == u"server" && (state == DedicatedConnection::CLOSED || state == DedicatedConnection::FAILED) &&
+            select_provider()) {
+            warming_home_connection = true;
+            online->sign_in(server_url);
+        }
         return;
     }
+    QuickMatchRoad *online = online_road();
+    forfeit_notice()->bind(online->account_identity(), server_url);
     // The clubs page talks to the server itself; the access page fetches the record it protects.
     if (login_destination == u"clubs") {
         login_destination = QStringLiteral("rooms");
@@ -122,7 +131,7 @@ void MainController::_online_authenticated() {
     }
     if (username_of(held).isEmpty()) {
         profile_gate = true;
-        nickname_page();
+        _ask_for_username(held);
         return;
     }
     _online_destination();
@@ -163,11 +172,23 @@ void MainController::_profile_completed(const QVariantMap &values) {
         return;
     }
     if (username.isEmpty()) {
-        nickname_page();
+        _ask_for_username(values);
         return;
     }
     profile_gate = false;
     _online_authenticated();
+}
+
+// An account without a username while an online action waits for one: a linked account takes the short road of
+// the nickname page; a guest's is made on the profile editor, where the player card is set up with the name.
+void MainController::_ask_for_username(const QVariantMap &account) {
+    if (account.value(QStringLiteral("linked")).toBool()) {
+        nickname_page();
+        return;
+    }
+    profile_tab = QStringLiteral("edit");
+    profile_page();
+    message(QStringLiteral("Sana özel bir nick seçerek profilini oluştur."));
 }
 
 // ---------------------------------------------------------------------------------------------------------

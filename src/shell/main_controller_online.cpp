@@ -5,6 +5,7 @@
 #include "shell/main_controller.h"
 #include "shell/match_hud.h"
 #include "shell/match_parts.h"
+#include "shell/match_stage.h"
 #include "shell/online_match_driver.h"
 #include "services/party_client.h"
 #include "shell/quick_match_road.h"
@@ -52,6 +53,7 @@ QuickMatchRoad *MainController::_make_road() {
     connect(road, &QuickMatchRoad::failed, this, &MainController::_road_failed);
     connect(road, &QuickMatchRoad::admitted, this, [this] { update_quick_match(); });
     _wire_competition();
+    connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_match_roster);
     connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_online_room);
     connect(&road->lobby, &ILobbyService::room_changed, this, &MainController::_room_view_upkeep);
     connect(&road->lobby, &ILobbyService::admitted, this, &MainController::_online_admitted);
@@ -68,6 +70,7 @@ QuickMatchRoad *MainController::_make_road() {
     });
     _wire_rooms();
     _wire_voice();
+    _wire_connection();
     return road;
 }
 
@@ -138,8 +141,6 @@ void MainController::_online_room(const QVariantMap &view) {
     if (!matchmaking_view(view)) return;
     online_view = view;
     if (playing) {
-        const QVariantMap members = view.value(QStringLiteral("members")).toMap();
-        for (auto it = members.cbegin(); it != members.cend(); ++it) match_roster.insert(it.key(), it.value());
         if (!started) {
             // The room took its match back (a reset): the match stops and the room waits again.
             stop_game();
@@ -152,6 +153,18 @@ void MainController::_online_room(const QVariantMap &view) {
     } else if (router.screen() == Screen::MATCH_INTRO) {
         match_intro_page();
     }
+}
+
+// The room's members during a match, from any room (queue or private) of the server, before the pages follow
+// the view: the stadium takes their names, skins and flair, and the match's roster keeps each member's newest
+// entry (the result page and the goal clips name players by it, those who left included).
+void MainController::_match_roster(const QVariantMap &view) {
+    if (!playing || offline || !stadium || view.isEmpty()) return;
+    // Nothing is drawn in the background: a room that stopped its match meanwhile is handled on the return.
+    if (application_paused && !view.value(QStringLiteral("started")).toBool()) return;
+    const QVariantMap members = view.value(QStringLiteral("members")).toMap();
+    stadium->set_roster_names(members);
+    for (auto it = members.cbegin(); it != members.cend(); ++it) match_roster.insert(it.key(), it.value());
 }
 
 // The server admitted this device to a room: a queue's room opens its match intro until its match starts.
@@ -225,6 +238,7 @@ void MainController::_start_online() {
     _voice_match(sim);
     match_queue = true;
     match_roster = online_view.value(QStringLiteral("members")).toMap();
+    if (stadium) stadium->set_roster_names(match_roster);
     // The room's view says what kind of queue's match this is: its record and result page tell ranked and cup.
     match_ranked = online_view.value(QStringLiteral("ranked")).toBool();
     match_cup = !online_view.value(QStringLiteral("cup")).toMap().isEmpty();

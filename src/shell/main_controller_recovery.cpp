@@ -109,18 +109,18 @@ QString MainController::server_text(const QString &text) {
 
 void MainController::restore_startup_session() {
     if (!PhoneOs::android() || router.screen() != Screen::MENU || exiting) return;
-    if (road && road->reconnecting()) return;
+    if (road && (road->reconnecting() || road->identity_busy())) return;
     if (internet && internet->enabled() && !internet->online()) return;
     ConfigDocument cfg;
     settings_file.load(cfg);
     pending_match_hint = DedicatedConnection::match_hint(cfg);
+    QuickMatchRoad *online = _make_road();
     if (pending_match_hint.isEmpty() || connection_mode != u"server" ||
-        pending_match_hint.value(QStringLiteral("url")).toString() != server_url) {
+        pending_match_hint.value(QStringLiteral("url")).toString() != server_url || !online->configuration_ready()) {
         restore_home_profile();
         return;
     }
-    QuickMatchRoad *online = _make_road();
-    if (!online->lobby.view.isEmpty()) return;
+    if (!online->lobby.view.isEmpty() || !select_provider()) return;
     login_destination = QStringLiteral("match-recovery");
     router.show_frame(Screen::CONNECTION, QStringLiteral("MAÇA DÖNÜLÜYOR"),
                       QStringLiteral("Önceki maçın durumu kontrol ediliyor…"), [this] { cancel_cold_match_recovery(); });

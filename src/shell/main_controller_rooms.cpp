@@ -97,6 +97,8 @@ void MainController::_wire_rooms() {
     connect(&lobby, &DedicatedLobbyService::invite_received, this, &MainController::receive_friend_invite);
     _wire_social();
     connect(road, &QuickMatchRoad::admitted, this, [this] {
+        // A connection warmed up from the home page opens nothing.
+        if (warming_home_connection) return;
         if (try_pending_invite()) return;
         if (router.screen() == Screen::ROOMS) rooms_page();
     });

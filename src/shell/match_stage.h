@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 class QWidget;
@@ -29,6 +30,10 @@ public:
     // The record drill's markers on the pitch: one ring per gate (only `visible_gate` shown, none when -1) and
     // the ghost disc of the best attempt when there is one. Called again as the drill goes on.
     virtual void set_drill_markers(const QList<Vec2> &gates, int visible_gate, std::optional<Vec2> ghost) = 0;
+    // The room's members as the view has them (actor id to a member record with "name", "disk_skin" and
+    // "styles"): the names over the discs, the discs' skins and the flair styles follow on the next frame; the
+    // names of players who left stay known to the scoreboards.
+    virtual void set_roster_names(const QVariantMap &members) = 0;
     // Stops or restarts its per-frame update (an offline match freezes while its settings are open).
     virtual void set_active(bool active) = 0;
     // The view the stadium is drawn in; nullptr without one. The view outlives the stage (the program keeps

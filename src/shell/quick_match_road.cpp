@@ -43,6 +43,7 @@ QuickMatchRoad::QuickMatchRoad(const RemoteMarket &market, const CosmeticCatalog
     connect(&transport, &ITransport::connection_lost, this, [this](const QString &reason) {
         Log::event(QStringLiteral("online_lost"), {{QStringLiteral("reason"), reason}});
     });
+    connect(&identity, &IIdentityProvider::authenticated, this, [this] { logged_in = true; });
     connect(&connection, &DedicatedConnection::failed, this, [this](const QString &text) {
         Log::event(QStringLiteral("online_failed"), {{QStringLiteral("state"), int(connection.state)}});
         emit failed(text);
@@ -87,6 +88,22 @@ EOSIdentity *QuickMatchRoad::account_identity() {
     identity.platform_active = true;
     identity.actor_id = key_actor();
     return &identity;
+}
+
+bool QuickMatchRoad::import_configuration(const QVariantMap &values) {
+    if (identity.busy) return false;
+    // Until the login the device key alone stood for the identity: it goes idle, so the stored configuration may
+    // change, and the login that follows brings it back with the same actor.
+    if (!logged_in) {
+        identity.platform_active = false;
+        identity.actor_id.clear();
+    }
+    return identity.import_values(values);
+}
+
+void QuickMatchRoad::login(const QString &display_name) {
+    if (identity.busy) return;
+    identity.login(display_name);
 }
 
 void QuickMatchRoad::close() { connection.close(); }

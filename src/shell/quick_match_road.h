@@ -58,6 +58,17 @@ public:
     // The identity the account client and the connection ask with: this device key's actor, once the key is
     // read; null before.
     EOSIdentity *account_identity();
+    // The online-services configuration the identity logs in with ("eos.cfg" in the user data folder): whether
+    // a valid one is stored, storing the one the game server handed out (false when it is refused or cannot be
+    // written, the stored one kept), and the login with it, whose outcome the identity's `authenticated` or
+    // `failed` tells.
+    bool configuration_ready() const { return identity.configuration_ready(); }
+    bool import_configuration(const QVariantMap &values);
+    void login(const QString &display_name);
+    bool identity_busy() const { return identity.busy; }
+    EOSIdentity &device_identity() { return identity; }
+    // Reads (or makes) the device key; false when it cannot be.
+    bool load_device_key() { return _load_key(); }
 
     DedicatedConnection connection;
     DedicatedTransport &transport;  // the connection's one socket transport, kept for the road's life
@@ -76,6 +87,7 @@ private:
 
     DeviceKey key;
     EOSIdentity identity;
+    bool logged_in = false;  // the identity went through its login with the stored configuration
 };
 
 }  // namespace kovrat

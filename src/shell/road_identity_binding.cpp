@@ -12,6 +12,17 @@ RoadIdentityBinding::RoadIdentityBinding(QuickMatchRoad *owner) : OnlineServices
 
 RoadIdentityBinding::~RoadIdentityBinding() = default;
 
+int RoadIdentityBinding::create_device_id(const QString &) {
+    if (!platform_up) return NOT_CONFIGURED;
+    return road && road->load_device_key() ? DUPLICATE_NOT_ALLOWED : UNEXPECTED_ERROR;
+}
+
+bool RoadIdentityBinding::connect_login(const QString &display_name) {
+    if (!platform_up || product_user_id().isEmpty()) return false;
+    display = display_name;
+    return true;
+}
+
 bool RoadIdentityBinding::shared_services() const {
     return services && services->connected();
 }

@@ -22,6 +22,9 @@ public:
     explicit RoadIdentityBinding(QuickMatchRoad *road);
     ~RoadIdentityBinding() override;
 
+    // The device ID is the road's device key, and the Connect login stands on it.
+    int create_device_id(const QString &device_model) override;
+    bool connect_login(const QString &display_name) override;
     QString product_user_id() const override;
     QVariantMap copy_id_token() override;
 

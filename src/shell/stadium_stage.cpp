@@ -124,6 +124,8 @@ void StadiumStage::set_drill_markers(const QList<Vec2> &gates, int visible_gate,
     }
 }
 
+void StadiumStage::set_roster_names(const QVariantMap &members) { built->set_roster_names(members); }
+
 void StadiumStage::set_active(bool active) {
     if (FrameLoop *loop = FrameLoop::instance(); loop && frame_callback != 0) {
         loop->set_enabled(frame_callback, active);

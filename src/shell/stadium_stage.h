@@ -40,6 +40,7 @@ public:
     void set_overview_angle(double degrees) override;
     double hit_presentation_tick() const override;
     void set_drill_markers(const QList<Vec2> &gates, int visible_gate, std::optional<Vec2> ghost) override;
+    void set_roster_names(const QVariantMap &members) override;
     void set_active(bool active) override;
     QWidget *widget() override;
     Stadium *scene_stadium() const override { return built; }

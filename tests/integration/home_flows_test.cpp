@@ -14,6 +14,7 @@
 #include "services/google_link.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
+#include "shell/match_hud.h"
 #include "shell/quick_match_road.h"
 #include "shell/screen_print.h"
 #include "support/server_process.h"
@@ -149,6 +150,7 @@ TEST_F(HomeFlowsTest, ThePhonesHomePageRestoresTheAccountQuietly) {
     cfg.set_value(QStringLiteral("settings"), QStringLiteral("name"), QStringLiteral("Kaleci"));
     cfg.set_value(QStringLiteral("onboarding"), QStringLiteral("completed"), true);
     ASSERT_EQ(cfg.save(DataFolder::file(QStringLiteral("settings.cfg"))), ConfigDocument::Error::OK);
+    ASSERT_TRUE(kovrat::testing::store_online_configuration());
     PhoneOs::force(true);
     Device device(server.origin());
     ASSERT_EQ(device.controller->screen(), Screen::MENU);
@@ -170,6 +172,28 @@ TEST_F(HomeFlowsTest, ThePhonesHomePageRestoresTheAccountQuietly) {
     EXPECT_TRUE(device.status().isEmpty()) << device.status().toStdString();
 }
 
+// The end of the guided tutorial on the phone's home page tries the start-up connection again once the frame is
+// done: with no match to go back to, the account is restored quietly and the connection warms up.
+TEST_F(HomeFlowsTest, TheEndOfTheGuidedTutorialTriesTheStartUpConnectionAgain) {
+    ConfigDocument cfg;
+    cfg.set_value(QStringLiteral("settings"), QStringLiteral("name"), QStringLiteral("Kaleci"));
+    cfg.set_value(QStringLiteral("onboarding"), QStringLiteral("completed"), true);
+    ASSERT_EQ(cfg.save(DataFolder::file(QStringLiteral("settings.cfg"))), ConfigDocument::Error::OK);
+    ASSERT_TRUE(kovrat::testing::store_online_configuration());
+    PhoneOs::force(true);
+    Device device(server.origin());
+    device.controller->start_practice(true);
+    ASSERT_TRUE(device.controller->in_guided_training() && device.controller->match_hud());
+    emit device.controller->match_hud()->tutorial_finished();
+    EXPECT_EQ(device.controller->screen(), Screen::MENU);
+    EXPECT_EQ(device.controller->login_target(), u"rooms") << "nothing online before the frame is done";
+    EXPECT_FALSE(device.controller->existing_road() && device.controller->existing_road()->reconnecting());
+    ASSERT_TRUE(until([&] { return !device.record().isEmpty() && device.idle(); })) << device.status().toStdString();
+    ASSERT_TRUE(until([&] { return device.controller->existing_road() && device.controller->existing_road()->signed_in(); }));
+    EXPECT_EQ(device.controller->screen(), Screen::MENU);
+    EXPECT_EQ(device.controller->login_target(), u"rooms");
+}
+
 // Destinations that need no username: the clubs page opens for a guest whose account has none, where a room
 // destination first asks for the username.
 TEST_F(HomeFlowsTest, TheClubsOpenWithoutAUsernameWhereRoomsAskForOne) {
@@ -180,7 +204,8 @@ TEST_F(HomeFlowsTest, TheClubsOpenWithoutAUsernameWhereRoomsAskForOne) {
     device.controller->menu();
     settle();
     device.controller->online_from_menu(QStringLiteral("rooms"));
-    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::NICKNAME; })) << device.status().toStdString();
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::PROFILE; })) << device.status().toStdString();
+    EXPECT_EQ(device.controller->current_profile_tab(), u"edit") << "a guest picks the name on the profile editor";
 }
 
 // Google chosen on the welcome page, with the server's stand-in sign-in and the phone plugin's: the sign-in

@@ -4,6 +4,8 @@
 #include "core/base/log.h"
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
+#include "pages/profile_name_dialog.h"
+#include "services/player_cards.h"
 #include "services/server_profile.h"
 #include "shell/main_controller.h"
 #include "shell/screen_print.h"
@@ -66,16 +68,30 @@ protected:
     bool until(const std::function<bool()> &done, qint64 limit_ms = 8000) {
         return kovrat::testing::wait_until(done, limit_ms);
     }
-    // Quick match from the home page, up to the nickname page that a fresh account gets; with `terms` the
-    // account then accepts the user terms, without which the server takes no name.
+    // Quick match from the home page, up to the nickname page. A fresh account is a guest's, whose name is
+    // picked on the profile editor; once linked (by e-mail or Google, here the record marked so) it gets the
+    // nickname page. With `terms` the account then accepts the user terms, without which the server takes no
+    // name.
     void open_gate(Device &device, bool terms = true) {
         device.controller->set_server_url(server.origin());
         device.controller->online_from_menu(QStringLiteral("quick"));
-        ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::NICKNAME; })) << device.status().toStdString();
+        ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::PROFILE && idle(device); }))
+            << device.status().toStdString();
+        QVariantMap linked = device.record();
+        linked.insert("linked", true);
+        linked.insert("provider", "email");
+        ASSERT_TRUE(device.controller->server_profile()->adopt(linked, device.controller->existing_road()->account_identity(),
+                                                               server.origin()));
+        device.controller->menu();
+        device.controller->online_from_menu(QStringLiteral("quick"));
+        ASSERT_EQ(device.controller->screen(), Screen::NICKNAME) << device.status().toStdString();
         ASSERT_TRUE(device.field());
         if (terms) {
             ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->existing_road()->connect_token()));
         }
+    }
+    static bool idle(Device &device) {
+        return !device.controller->server_profile()->busy && !device.controller->player_cards()->busy;
     }
     // Types `name` and presses save; true once the server's answer (or a local refusal) is in.
     bool save(Device &device, const QString &name) {
@@ -88,6 +104,44 @@ protected:
     QMutex shown_guard;
     QStringList shown;
 };
+
+// A guest's account without a username is sent to the profile editor with the invitation to pick one, on every
+// online action; the name chosen in its rename dialog lets the waiting quick match go on.
+TEST_F(NicknamePageTest, AGuestPicksTheNameOnTheProfileEditorAndTheActionGoesOn) {
+    Device device;
+    device.controller->set_server_url(server.origin());
+    device.controller->online_from_menu(QStringLiteral("quick"));
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::PROFILE && idle(device); }))
+        << device.status().toStdString();
+    EXPECT_EQ(device.controller->current_profile_tab(), u"edit");
+    EXPECT_TRUE(device.controller->waits_for_username());
+    EXPECT_EQ(device.status(), u"Sana özel bir nick seçerek profilini oluştur.");
+    EXPECT_FALSE(device.field()) << "no nickname page for a guest";
+    // Home and back: the same invitation again.
+    device.controller->menu();
+    device.controller->online_from_menu(QStringLiteral("quick"));
+    EXPECT_EQ(device.controller->screen(), Screen::PROFILE);
+    EXPECT_EQ(device.controller->current_profile_tab(), u"edit");
+    EXPECT_TRUE(was_shown(QStringLiteral("Sana özel bir nick seçerek profilini oluştur.")));
+
+    ASSERT_TRUE(until([&] { return idle(device); }));
+    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->existing_road()->connect_token()));
+    // A refused name lands on the dialog's error line and the action still waits.
+    device.controller->open_profile_name_dialog();
+    auto *dialog = device.controller->findChild<ProfileNameDialog *>("ProfileNameDialog");
+    ASSERT_TRUE(dialog);
+    dialog->field->setText(QStringLiteral("ab"));
+    dialog->submit();
+    ASSERT_TRUE(until([&] { return idle(device); }));
+    ASSERT_EQ(device.controller->screen(), Screen::PROFILE);
+    EXPECT_FALSE(dialog->error->text().isEmpty());
+    EXPECT_TRUE(device.controller->waits_for_username()) << "a refused name keeps the action waiting";
+    dialog->field->setText(QStringLiteral("Misafir_Forvet"));
+    dialog->submit();
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
+    EXPECT_EQ(device.controller->current_profile().value("username"), "Misafir_Forvet");
+    EXPECT_FALSE(device.controller->waits_for_username());
+}
 
 // The page's tree, by node names and the texts the player reads.
 TEST_F(NicknamePageTest, ThePageHoldsTheGuideTheFieldAndBothButtons) {

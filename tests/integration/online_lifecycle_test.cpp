@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(server.start({"--queue-intro-ms", "600", "--queue-match-seconds", "20"}))
             << server.output().toStdString();
         for (Phone *p : {&ana, &bora}) {
-            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*p->controller, server.origin(), QStringLiteral("quick"),
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(*p->controller, server.origin(), QStringLiteral("quick"),
                                                                         p->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return p->controller->screen() == Screen::QUICK_MATCH; }));
         }

@@ -52,12 +52,9 @@ protected:
 
 TEST_F(PartyRoadTest, ThePartyTileFoundsAPartyAndAGroupedSearchStaysWithIt) {
     Device device;
-    device.controller->set_server_url(server.origin());
-    device.controller->online_from_menu(QStringLiteral("party"));
-    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::NICKNAME; }));
-    ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), device.controller->existing_road()->connect_token()));
-    device.controller->findChild<QLineEdit *>("GuidedNickname")->setText(QStringLiteral("Grup_Lideri"));
-    device.controller->findChild<QPushButton *>("SaveGuidedNickname")->click();
+    ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(*device.controller, server.origin(), QStringLiteral("party"),
+                                                                QStringLiteral("Grup_Lideri"),
+                                                                [&](const auto &done) { return until(done); }));
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::PARTY && device.button("PartyCreate"); }))
         << "the name saved, the party page opens";
 

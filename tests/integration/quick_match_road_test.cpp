@@ -51,7 +51,7 @@ protected:
         TempDataDir::SetUp();
         ASSERT_TRUE(server.start({"--queue-intro-ms", "800", "--queue-match-seconds", "3"})) << server.output().toStdString();
         for (Device *d : {&ana, &bora}) {
-            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*d->controller, server.origin(), QStringLiteral("quick"),
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(*d->controller, server.origin(), QStringLiteral("quick"),
                                                                         d->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return d->controller->screen() == Screen::QUICK_MATCH; }));
             // The name the queue sends is the display name, which the test sets back to its own.
@@ -102,9 +102,7 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     EXPECT_TRUE(shell.isHidden()) << "nothing of the queue lies over the match intro";
     // The cards of the intro on show: each room view (the members' styles among them) draws it afresh.
     QStringList names;
-    for (QFrame *frame : ana.controller->pages().page()->findChildren<QFrame *>()) {
-        const auto *card = dynamic_cast<MatchPlayerCard *>(frame);
-        if (!card) continue;
+    for (const MatchPlayerCard *card : ana.controller->pages().page()->findChildren<MatchPlayerCard *>()) {
         names.append(card->name_label()->text());
         EXPECT_EQ(card->name_label()->textFormat(), Qt::PlainText);
     }

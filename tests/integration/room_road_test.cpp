@@ -7,6 +7,7 @@
 #include "pages/room_create_page.h"
 #include "pages/room_lobby_page.h"
 #include "shell/headless_hud.h"
+#include "shell/headless_match_parts.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
@@ -66,7 +67,7 @@ protected:
         TempDataDir::SetUp();
         ASSERT_TRUE(server.start()) << server.output().toStdString();
         for (Device *d : {&ana, &bora}) {
-            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(d->c(), server.origin(), QStringLiteral("rooms"),
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(d->c(), server.origin(), QStringLiteral("rooms"),
                                                                         d->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return d->c().screen() == Screen::ROOMS; }));
             d->c().set_display_name_for_test(d->nickname);
@@ -232,6 +233,41 @@ TEST_F(RoomRoadTest, TheHudSendsTheRoomsActionsAndShowsThePause) {
     emit admin_hud->pause_requested(false);
     ASSERT_TRUE(until([&] { return !ana.lobby().view.value("paused").toBool() && admin_hud->note().isEmpty(); }));
     EXPECT_FALSE(watcher_hud->note().startsWith(u"MAÇ DURAKLATILDI"));
+}
+
+// During a room match each new view of the room renames and dresses the discs: the stage gets the members as the
+// room has them and the match's roster keeps the newest entry of each.
+TEST_F(RoomRoadTest, TheRoomsMembersFollowIntoTheRunningMatch) {
+    create_room(0);
+    bora.c().rooms_page();
+    bora.named<QPushButton>("RoomRefresh")->click();
+    ASSERT_TRUE(until([&] { return bora.c().room_browser_page() && bora.c().room_browser_page()->shown() == 1; }));
+    bora.named<QPushButton>("RoomCardJoin")->click();
+    ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
+    ASSERT_TRUE(until([&] { return ana.lobby().view.value("members").toMap().size() == 2; }));
+    choose(menu_of(ana, bora.actor()), 1);
+    ASSERT_TRUE(until([&] { return team_of(ana, bora.actor()) == 1 && team_of(bora, bora.actor()) == 1; }));
+    for (Device *d : {&ana, &bora}) d->named<QPushButton>("LobbyReady")->click();
+    ASSERT_TRUE(until([&] { return ana.named<QPushButton>("LobbyStart")->isEnabled(); }));
+    ana.named<QPushButton>("LobbyStart")->click();
+    ASSERT_TRUE(until([&] { return ana.c().is_playing() && bora.c().is_playing(); })) << ana.status().toStdString();
+    auto *stage = dynamic_cast<PlainStage *>(bora.c().match_stage());
+    ASSERT_TRUE(stage);
+    const auto staged = [&](const QString &actor) { return stage->roster.value(actor).toMap(); };
+    const QVariantMap members = bora.lobby().view.value("members").toMap();
+    ASSERT_EQ(members.size(), 2);
+    EXPECT_EQ(stage->roster, members) << "the match opens with the room's members";
+    EXPECT_FALSE(staged(ana.actor()).value("name").toString().isEmpty());
+
+    // Ana takes another trail mid-match: Bora's stage and roster follow the room's next view.
+    QVariantMap styles = ana.c().cosmetic_flair();
+    ASSERT_NE(styles.value("trail"), "frost");
+    styles.insert("trail", "frost");
+    ana.lobby().action(QStringLiteral("cosmetics"), {{"styles", styles}});
+    ASSERT_TRUE(until([&] { return staged(ana.actor()).value("styles").toMap().value("trail") == "frost"; }));
+    EXPECT_TRUE(bora.c().is_playing());
+    EXPECT_EQ(bora.c().match_players().value(ana.actor()).toMap().value("styles").toMap().value("trail"), "frost");
+    EXPECT_EQ(bora.c().match_players().size(), 2);
 }
 
 // The admin shares the room's invite pass; a link with it asks the friend before joining, and joins the

@@ -304,7 +304,7 @@ TEST_F(ShopShelvesRoadTest, ASkinBoughtOnTheMarketIsWornInARoom) {
     controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
     controller->resize(1280, 720);
     controller->show();
-    ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*controller, server.origin(), QStringLiteral("rooms"),
+    ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(*controller, server.origin(), QStringLiteral("rooms"),
                                                                 QStringLiteral("Vitrin_1"), [&](auto done) { return until(done); }));
     ASSERT_TRUE(until([&] { return controller->screen() == Screen::ROOMS && controller->existing_road()->lobby.available(); }));
     controller->create_page();

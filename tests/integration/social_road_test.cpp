@@ -67,7 +67,7 @@ protected:
         ana = std::make_unique<Device>(QStringLiteral("Ana"), QStringLiteral("Ana_30"));
         bora = std::make_unique<Device>(QStringLiteral("Bora"), QStringLiteral("Bora_30"));
         for (Device *d : {ana.get(), bora.get()}) {
-            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(d->c(), server.origin(), QStringLiteral("friends"),
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(d->c(), server.origin(), QStringLiteral("friends"),
                                                                         d->username, [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return d->c().screen() == Screen::FRIENDS || d->c().screen() == Screen::ROOMS; }));
             ASSERT_TRUE(until([&] { return d->lobby().available(); }));

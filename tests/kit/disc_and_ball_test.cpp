@@ -7,7 +7,13 @@
 #include "engine/scene/texture.h"
 #include "stadium_test_support.h"
 
+#include <QHash>
+#include <QImage>
+#include <QStringList>
+
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace kovrat {
 namespace {
@@ -28,6 +34,32 @@ TEST(DiscCosmeticsTest, EveryBuiltInFaceIsPackagedAndPlainHasNone) {
     EXPECT_FLOAT_EQ(face->position().y(), 0.091f);
     EXPECT_FALSE(face->casts_shadow());
     EXPECT_NEAR(face->mesh()->aabb().size.x(), 2 * 0.65f * 0.76f, 1e-4f);
+}
+
+// Qt's SVG reader keeps to SVG Tiny: a face using more (a pattern, a gradient it cannot read) is drawn
+// without it, with only a warning. Every face reads cleanly, and the two with a gradient and a checker keep them.
+TEST(DiscCosmeticsTest, EveryBuiltInFaceReadsWithoutAnSvgWarning) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+        if (QLatin1String(context.category ? context.category : "") == QLatin1String("qt.svg")) warnings.append(text);
+    });
+    QHash<QString, QImage> faces;
+    for (const QString &id : DiscCosmetics::TEXTURES) {
+        faces.insert(id, QImage(QStringLiteral(":/assets/skins/%1.svg").arg(id)).convertToFormat(QImage::Format_RGB32));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    for (auto it = faces.cbegin(); it != faces.cend(); ++it) EXPECT_EQ(it->size(), QSize(256, 256)) << it.key().toStdString();
+    // Nova: the light core fades through orange to the dark violet edge, between the star's arms.
+    const QImage &nova = faces.value(QStringLiteral("nova"));
+    EXPECT_GT(nova.pixelColor(96, 96).red(), 200) << nova.pixelColor(96, 96).name().toStdString();
+    EXPECT_EQ(nova.pixelColor(2, 2).name(), u"#3a0d4f");
+    // Carbon: a checker of 8-pixel squares in two greys.
+    const QImage &carbon = faces.value(QStringLiteral("carbon"));
+    for (const auto &[x, y, colour] : {std::tuple{4, 4, "#2d3236"}, std::tuple{12, 4, "#1c1f22"}, std::tuple{12, 12, "#2d3236"}}) {
+        EXPECT_EQ(carbon.pixelColor(x, y).name().toStdString(), colour) << x << "," << y;
+    }
 }
 
 TEST(DiscCosmeticsTest, MarketSkinUsesItsOwnTextureElseItsTemplatesFaceWithItsTint) {

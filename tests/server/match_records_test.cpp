@@ -57,17 +57,30 @@ TEST_P(MatchRecordsTest, AFinishedMatchIsRecordedAndRewardedForEachPlayer) {
         EXPECT_EQ(e.entry.value("opponents"), QVariantList{e.opponent});
         EXPECT_LE(e.entry.value("started").toLongLong(), e.entry.value("ended").toLongLong());
     }
-    const QVariantMap experience = profile().value("experience").toMap();
+    QVariantMap experience = profile().value("experience").toMap();
     EXPECT_EQ(experience.value("earned"), MatchRecorder::WIN_XP);
     EXPECT_EQ(experience.value("match"), result);
     EXPECT_EQ(experience.value("level"), 2) << "100 points reach level 2";
-    EXPECT_EQ(experience.value("level_up").toMap().value("level"), 2);
-    // The wallet carries the match's coins and the level's reward.
+    EXPECT_EQ(experience.value("level_up"),
+              (QVariantMap{{"level", 2}, {"disks", AccountFace::level_disks(2)}, {"chests", 1}}));
+    // The wallet carries the match's coins and the level's reward, and the inventory the level's chest; the
+    // loser stays on level 1 with neither.
     const QVariantMap wallet = json(post("/shop", {{"get", true}, {"wallet_v", 3}}));
     EXPECT_EQ(wallet.value("rewards"), (QVariantList{QVariantMap{{"match", result}, {"coins", MatchRecorder::WIN_COINS}}}));
     EXPECT_EQ(wallet.value("coins"), MatchRecorder::WIN_COINS + AccountFace::level_disks(2));
+    EXPECT_EQ(json(post("/shop", {{"activity", true}})).value("chests"), 1);
+    EXPECT_FALSE(profile(&second_key).value("experience").toMap().contains("level_up"));
+    EXPECT_EQ(json(post("/shop", {{"activity", true}}, &second_key)).value("chests"), 0);
     EXPECT_EQ(card().value("wins"), 1);
     EXPECT_EQ(card(&second_key).value("wins"), 0);
+    // Level 3 (250 more points) brings one more chest beside the one held; a match short of it brings none.
+    ASSERT_EQ(play(2, 1).size(), 32);
+    EXPECT_EQ(json(post("/shop", {{"activity", true}})).value("chests"), 1);
+    ASSERT_EQ(play(2, 1).size(), 32);
+    experience = profile().value("experience").toMap();
+    EXPECT_EQ(experience.value("level_up").toMap().value("level"), 3);
+    EXPECT_EQ(experience.value("level_up").toMap().value("chests"), 1);
+    EXPECT_EQ(json(post("/shop", {{"activity", true}})).value("chests"), 2);
 }
 
 TEST_P(MatchRecordsTest, ActiveBonusCardsRaiseTheCoinsOfTheMatchesTheyCover) {

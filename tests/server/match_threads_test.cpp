@@ -1,8 +1,13 @@
 #include "server/rooms/match_threads.h"
+#include "core/base/monotonic_clock.h"
 #include "core/bots/ball_forecast.h"
 #include "core/bots/training_bot.h"
 #include "core/sim/game_config.h"
+#include "core/sim/input_command.h"
+#include "server/faces/room_face.h"
+#include "server/faces/socket_face.h"
 #include "server/rooms/room_hub.h"
+#include "server/socket_players.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +127,101 @@ TEST(MatchThreads, RoomsOnSeveralThreadsPlayAndFinishAsOfflineMatches) {
         const QStringList last = expected.value(actor).last().split(' ').last().split(':');
         EXPECT_EQ(results.value(actor).value("red").toString(), last.at(0));
         EXPECT_EQ(results.value(actor).value("blue").toString(), last.at(1));
+    }
+}
+
+// A snapshot as a member's socket received it, read as moment() writes the match's own.
+QString moment_of(const QVariantMap &snapshot) {
+    const QVariantMap state = snapshot.value("state").toMap();
+    const std::optional<Vec2> ball = Vec2::from_variant(state.value("ball"));
+    const QVariantList score = state.value("score").toList();
+    if (!ball || score.size() != 2) return QStringLiteral("unreadable");
+    return QStringLiteral("%1 %2 %3 %4:%5")
+        .arg(state.value("tick").toLongLong())
+        .arg(double(ball->x), 0, 'g', 9)
+        .arg(double(ball->y), 0, 'g', 9)
+        .arg(score.at(0).toLongLong())
+        .arg(score.at(1).toLongLong());
+}
+
+class MatchThreadSocketsTest : public SocketPlayersTest {};
+
+// The same rooms as above on the real server, each with one player on a real socket: the socket is served by
+// the match thread stepping its room, and the player still sees every snapshot of the offline match and its
+// score; an input the player sends is read and applied there.
+TEST_F(MatchThreadSocketsTest, MembersServedOnFourMatchThreadsSeeTheOfflineMatch) {
+    constexpr int ROOMS = 16;
+    RoomHub &hub = server.room_face().hub();
+    hub.set_match_threads(4);
+    std::vector<std::unique_ptr<Player>> players;
+    for (int n = 0; n <= ROOMS; ++n) players.push_back(connect(QStringLiteral("player%1.pem").arg(n)));
+    QHash<QString, QVariantMap> results;
+    QObject::connect(&hub, &RoomHub::match_finished, &hub, [&](const QString &, const QVariantMap &result) {
+        for (const QString &actor : result.value("players").toMap().keys()) results.insert(actor, result);
+    });
+    const auto open_room = [&](const QString &actor, int size) -> RoomHub::Room * {
+        hub.receive(actor, {{"type", "create"}, {"options", QVariantMap{{"size", size}}}});
+        for (int bot = 0; bot < size * 2 - 1; ++bot) hub.receive(actor, {{"type", "add_bot"}, {"team", bot % 2 == 0 ? 1 : 0}});
+        hub.receive(actor, {{"type", "ready"}, {"ready", true}});
+        hub.receive(actor, {{"type", "start"}});
+        return hub.room(hub.room_of(actor));
+    };
+    // Every room starts before the event loop runs again: none has stepped when its offline copy is taken.
+    QHash<QString, QStringList> expected;
+    for (int n = 0; n < ROOMS; ++n) {
+        const QString actor = players[std::size_t(n)]->actor;
+        RoomHub::Room *room = open_room(actor, 1 + n % 3);
+        ASSERT_TRUE(room && room->match) << n;
+        room->match->duration = 2.0 + 0.25 * n;
+        QStringList bots;
+        for (const auto &[id, bot] : room->bots) bots.append(id);
+        expected.insert(actor, offline_moments(*room->match, bots));
+    }
+    // The steps begin now, not when the first room opened.
+    for (int n = 0; n < ROOMS; ++n) hub.room(hub.room_of(players[std::size_t(n)]->actor))->loop_origin_ms = MonotonicClock::msec();
+    // One more room whose player sends inputs, beside the others.
+    Player &mover = *players.back();
+    RoomHub::Room *moving = open_room(mover.actor, 1);
+    ASSERT_TRUE(moving && moving->match);
+    moving->match->duration = 30.0;
+    const QString moving_id = moving->state.id;
+    const qint64 epoch = moving->state.epoch;
+    int most_served = 0;
+    qint64 sequence = 0;
+    const bool finished = QTest::qWaitFor([&] {
+        most_served = std::max(most_served, server.socket_face().match_served_count());
+        sequence += 1;
+        mover.send({{"type", "input"}, {"room", moving_id}, {"epoch", epoch},
+                    {"input", InputCommand::make(sequence, Vec2{1.0f, 0.0f}, 0.0, false)}});
+        return results.size() >= ROOMS;
+    }, 30000);
+    ASSERT_TRUE(finished) << "every room reached its whistle";
+    EXPECT_GE(most_served, ROOMS) << "the members' sockets were served by the match threads";
+    const RoomHub::Room *still = hub.room(moving_id);
+    ASSERT_NE(still, nullptr);
+    EXPECT_GT(still->inputs_applied, 0) << "the mover's inputs reached its match";
+    for (int n = 0; n < ROOMS; ++n) {
+        SCOPED_TRACE(n);
+        Player &player = *players[std::size_t(n)];
+        QStringList seen;
+        // The last snapshot goes out with the whistle, just before the result: let it arrive.
+        QTest::qWait(0);
+        for (const QVariantMap &message : std::as_const(player.received)) {
+            if (message.value("type") == QVariant("snapshot")) seen.append(moment_of(message));
+        }
+        // Real time runs here: a pass the machine delays past a snapshot's tick sends only the newest, so a few may
+        // be left out, but each one sent is the offline match's at its tick, in order, up to the whistle's.
+        const QStringList &offline = expected.value(player.actor);
+        ASSERT_GE(seen.size(), offline.size() * 9 / 10);
+        qsizetype at = 0;
+        for (const QString &moment : std::as_const(seen)) {
+            while (at < offline.size() && offline.at(at) != moment) ++at;
+            ASSERT_LT(at, offline.size()) << "not the offline match's snapshot, or out of order: " << moment.toStdString();
+        }
+        EXPECT_EQ(seen.last(), offline.last());
+        const QStringList last = expected.value(player.actor).last().split(' ').last().split(':');
+        EXPECT_EQ(results.value(player.actor).value("red").toString(), last.at(0));
+        EXPECT_EQ(results.value(player.actor).value("blue").toString(), last.at(1));
     }
 }
 

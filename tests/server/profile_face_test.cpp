@@ -222,7 +222,7 @@ TEST_P(ProfileFaceTest, ALevelRewardShowsUntilSeen) {
     EXPECT_EQ(experience.value("level"), 3);
     EXPECT_EQ(experience.value("xp"), 10);
     EXPECT_EQ(experience.value("next_xp"), 200);
-    EXPECT_EQ(experience.value("level_up"), (QVariantMap{{"level", 3}, {"disks", 150}, {"chests", 0}}));
+    EXPECT_EQ(experience.value("level_up"), (QVariantMap{{"level", 3}, {"disks", 150}, {"chests", 1}}));
     // Seeing a level above the one reached counts only up to it.
     ASSERT_EQ(post("/profile", {{"account_id", code}, {"seen_level", 9}}).status, 200);
     experience = profile().value("experience").toMap();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // A queue's room as a match: its bots play, a player who walks out leaves a disc for a replacement vote and
 // owes a leave penalty on the next search, and the room closes with its match.
 
@@ -93,17 +95,23 @@ TEST_F(QueueRoomTest, AQueueShortOfPlayersIsFilledWithBotsThatMoveAndKick) {
 
     QHash<QString, Vec2> start;
     for (const auto &[bot, driver] : room(id).bots) start.insert(bot, room(id).match->players.find(bot)->position);
+    // How far each disc got from its start at any moment: a goal puts every disc back on its kick-off spot, so
+    // the distance at the end alone says nothing.
+    QHash<QString, double> farthest;
     QSet<QString> kicked;
     for (int i = 0; i < 30 * 20 && rooms->room(id); ++i) {
         advance(50);
         if (!rooms->room(id)) break;
+        for (const auto &[bot, driver] : room(id).bots) {
+            const double away = (room(id).match->players.find(bot)->position - start.value(bot)).length();
+            farthest[bot] = std::max(farthest.value(bot), away);
+        }
         const std::optional<LastShot> &shot = room(id).match->last_shot;
         if (shot && shot->actor.startsWith("bot-")) kicked.insert(shot->actor);
     }
     ASSERT_TRUE(rooms->room(id));
     for (const auto &[bot, driver] : room(id).bots) {
-        EXPECT_GT((room(id).match->players.find(bot)->position - start.value(bot)).length(), 0.5)
-            << "every bot's disc moves";
+        EXPECT_GT(farthest.value(bot), 0.5) << "every bot's disc moves";
     }
     EXPECT_FALSE(kicked.isEmpty()) << "the bots kick the ball";
 }

@@ -6,6 +6,7 @@
 #include "services/market_update.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
+#include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
@@ -72,7 +73,9 @@ TEST_F(RoomViewUpkeepTest, TheFirstSignInOfARunChecksTheMarketOnceUnlessTheBootD
         controller.set_quit_handler([] {});
         controller.adopt_boot(booted, true);
         controller.start_up({QStringLiteral("kovrat")});
-        controller.set_server_url({});  // no server: the routing runs, nothing signs in
+        // No server at this address: the routing runs on the set-up device, nothing signs in.
+        ASSERT_TRUE(testing::store_online_configuration());
+        controller.set_server_url(QStringLiteral("http://127.0.0.1:1"));
         controller.online_from_menu(QStringLiteral("rooms"));
         controller.online_from_menu(QStringLiteral("quick"));
         EXPECT_EQ(controller.made, booted ? 0 : 1);

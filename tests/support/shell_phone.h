@@ -1,7 +1,13 @@
 #pragma once
 
+#include "core/base/config_document.h"
+#include "core/base/data_folder.h"
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
+#include "online/identity/eos_identity.h"
+#include "pages/profile_name_dialog.h"
+#include "services/player_cards.h"
+#include "services/server_profile.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "support/terms_acceptance.h"
@@ -20,9 +26,19 @@
 #include <memory>
 
 // The program as a test drives it: a main controller started on a folder of its own, its frame loop run as the
-// display would run it, and the nickname page that guards the online pages passed as a player passes it.
+// display would run it, and the username gate that guards the online pages passed as a player passes it.
 
 namespace kovrat::testing {
+
+// The online-services configuration of a device that has been set up ("eos.cfg" in the user data folder, five
+// values as the game server hands them out); a fresh data folder has none. True when it was written.
+inline bool store_online_configuration() {
+    ConfigDocument cfg;
+    for (const QString &key : EOSIdentity::CONFIG_KEYS) {
+        cfg.set_value(QString::fromLatin1(EOSIdentity::SECTION), key, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    }
+    return cfg.save(DataFolder::file(QStringLiteral("eos.cfg"))) == ConfigDocument::Error::OK;
+}
 
 // A controller as the app starts it, with its device key in `key_file`; `prepare` sets what the app sets before
 // start-up (a window size, a settings file) since start-up reads it.
@@ -91,20 +107,25 @@ inline bool frames_until(std::initializer_list<FrameLoop *> loops, const std::fu
     }, done, limit_ms, event_slice_ms);
 }
 
-// Opens `entry` from the home page and passes the nickname page a fresh account meets there with `username`,
-// the user terms accepted first since the server takes no name without them. `until` is the test's own wait;
-// the page that follows is the caller's to check.
+// Opens `entry` from the home page and gives the fresh guest account the username `username` where such an
+// account picks it: on the profile editor, through its rename dialog, the user terms accepted first since the
+// server takes no name without them. `until` is the test's own wait; the page that follows is the caller's to
+// check.
 template <typename Until>
-void pass_nickname_gate(MainController &controller, const QString &origin, const QString &entry, const QString &username,
+void pass_username_gate(MainController &controller, const QString &origin, const QString &entry, const QString &username,
                         const Until &until) {
     controller.set_server_url(origin);
     controller.online_from_menu(entry);
-    ASSERT_TRUE(until([&] { return controller.screen() == Screen::NICKNAME; })) << entry.toStdString();
+    ASSERT_TRUE(until([&] {
+        return controller.screen() == Screen::PROFILE && controller.current_profile_tab() == u"edit" &&
+               !controller.server_profile()->busy && !controller.player_cards()->busy;
+    })) << entry.toStdString();
     ASSERT_TRUE(accept_terms(origin, controller.existing_road()->connect_token()));
-    auto *field = controller.findChild<QLineEdit *>(QStringLiteral("GuidedNickname"));
-    ASSERT_TRUE(field);
-    field->setText(username);
-    controller.save_nickname();
+    controller.open_profile_name_dialog();
+    auto *dialog = controller.findChild<ProfileNameDialog *>(QStringLiteral("ProfileNameDialog"));
+    ASSERT_TRUE(dialog);
+    dialog->field->setText(username);
+    dialog->submit();
 }
 
 }  // namespace kovrat::testing

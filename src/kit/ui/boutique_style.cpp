@@ -35,6 +35,8 @@ WidgetLook::Button button_look(bool primary, bool quiet) {
     look.text.insert(QStringLiteral("focus"), text);
     look.text.insert(QStringLiteral("hover"), hover_text);
     look.text.insert(QStringLiteral("pressed"), pressed_text);
+    // A disabled button lies on the dark plate: its label stays readable there, dimmed against the normal one.
+    look.text.insert(QStringLiteral("disabled"), BS::MUTED);
     look.boxes.insert(QStringLiteral("normal"),
                       quiet ? BS::plate(Qt::transparent, Qt::transparent) : BS::button_style(primary));
     look.boxes.insert(QStringLiteral("hover"), primary ? BS::button_style(true) : BS::plate(hex("284352"), BS::GOLD));

@@ -19,6 +19,8 @@ class SkinPreview;
 // "RosterTeam", "RosterStatus"). The name comes from other players: it passes the display-name cleaner and is
 // shown as plain text.
 class MatchPlayerCard : public QFrame {
+    Q_OBJECT
+
 public:
     static inline const QColor RED_SIDE{0xee, 0x6e, 0x7b};
     static inline const QColor BLUE_SIDE{0x6b, 0xc8, 0xfa};

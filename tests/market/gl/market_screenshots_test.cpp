@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -100,6 +101,25 @@ TEST(MarketScreenshotsTest, TheMarketAProductDetailAndTheChestScreenAreDrawn) {
         const QRect face(button->mapTo(&screen, QPoint(0, 0)), button->size());
         EXPECT_GE(contrast(market, face.adjusted(4, 4, -4, -4)), 3.0) << name << " " << button->text().toStdString();
     }
+    // The equipped product's "Aktif" button is disabled and still reads on its dark plate.
+    auto *equip = screen.findChild<QPushButton *>("EquipSkin");
+    ASSERT_TRUE(equip);
+    EXPECT_FALSE(equip->isEnabled());
+    EXPECT_EQ(equip->text(), QStringLiteral("Aktif"));
+    // Measured over the label's own box: on the wide button the letters are too few for the whole face.
+    const QFontMetrics metrics(equip->font());
+    QRect label_box(QPoint(0, 0), QSize(metrics.horizontalAdvance(equip->text()) + 8, metrics.height()));
+    label_box.moveCenter(equip->mapTo(&screen, equip->rect().center()));
+    EXPECT_GE(contrast(market, label_box), 3.0) << "the disabled button's label";
+    // The category bar lies on the page's dark backdrop, not on a light strip: after the last tab and above
+    // the first.
+    const std::vector<QPushButton *> tabs{screen.findChild<QPushButton *>("MarketDisks"),
+                                          screen.findChild<QPushButton *>("Market_badge")};
+    ASSERT_TRUE(tabs[0] && tabs[1]);
+    const QPoint after_tabs = tabs[1]->mapTo(&screen, QPoint(tabs[1]->width() + 12, tabs[1]->height() / 2));
+    EXPECT_LT(market.pixelColor(after_tabs).lightness(), 80) << market.pixelColor(after_tabs).name().toStdString();
+    const QPoint between_tabs = tabs[0]->mapTo(&screen, QPoint(tabs[0]->width() / 2, -3));
+    EXPECT_LT(market.pixelColor(between_tabs).lightness(), 80) << market.pixelColor(between_tabs).name().toStdString();
 
     QWidget *detail = screen.findChild<QWidget *>("ProductDetail");
     ASSERT_TRUE(detail);

@@ -3,6 +3,7 @@
 // (artifacts/quick-road), checked by the page's named nodes and at a few pixels.
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
+#include "kit/ui/matchmaking_backdrop.h"
 #include "kit/ui/ui_motion.h"
 #include "match/cards/match_player_card.h"
 #include "menu/match_found.h"
@@ -68,7 +69,7 @@ protected:
         int n = 0;
         for (Player *p : {&ana, &bora}) {
             MainController &c = *p->controller;
-            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(c, server.origin(), QStringLiteral("quick"),
+            ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(c, server.origin(), QStringLiteral("quick"),
                                                                         QStringLiteral("Oyuncu_%1").arg(++n),
                                                                         [&](auto done) { return until(done); }));
             ASSERT_TRUE(until([&] { return c.screen() == Screen::QUICK_MATCH && c.existing_road()->queue.available(); }));
@@ -160,6 +161,11 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
     EXPECT_NE(offer.pixelColor(accept_middle), offer.pixelColor(middle_of(offer_card, &c) - QPoint(0, offer_card->height() / 3)))
         << "the accept button is drawn on its card";
     EXPECT_EQ(shell.found->title->text(), QStringLiteral("MAÇ BULUNDU"));
+    // The backdrop's left floodlight reads as lit lamps on a dark housing, not as a flat grey plate.
+    ASSERT_EQ(shell.found->backdrop->size(), QSize(1280, 720)) << "the arena art is drawn one to one";
+    const QColor lamp = offer.pixelColor(shell.found->backdrop->mapTo(&c, QPoint(92, 48)));
+    const QColor housing = offer.pixelColor(shell.found->backdrop->mapTo(&c, QPoint(100, 53)));
+    EXPECT_GT(lamp.lightness() - housing.lightness(), 60) << lamp.name().toStdString() << " on " << housing.name().toStdString();
 
     for (Player *p : {&ana, &bora}) p->controller->matchmaking_shell()->found->accept_button->click();
     ASSERT_TRUE(until([&] { return c.screen() == Screen::MATCH_INTRO; }));
@@ -172,10 +178,7 @@ TEST_F(QuickRoadScreenshotTest, QuickMatchPageSearchAndOfferOverlaysAndMatchIntr
     auto *heading = root->findChild<QLabel *>("RoomHeading");
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->text(), QStringLiteral("MAÇ KADROSU"));
-    QList<MatchPlayerCard *> cards;
-    for (QFrame *frame : root->findChildren<QFrame *>()) {
-        if (auto *card = dynamic_cast<MatchPlayerCard *>(frame)) cards.append(card);
-    }
+    const QList<MatchPlayerCard *> cards = root->findChildren<MatchPlayerCard *>();
     ASSERT_EQ(cards.size(), 2) << "one card a player";
     for (MatchPlayerCard *card : cards) {
         EXPECT_TRUE(card->isVisible());

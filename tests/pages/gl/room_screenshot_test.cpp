@@ -91,7 +91,7 @@ protected:
 };
 
 TEST_F(RoomScreenshotTest, RoomBrowserLobbyAndFriendsAreDrawn) {
-    ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_nickname_gate(*controller, server.origin(), QStringLiteral("rooms"),
+    ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(*controller, server.origin(), QStringLiteral("rooms"),
                                                                 QStringLiteral("Kaptan_1"), [&](auto done) { return until(done); }));
     ASSERT_TRUE(until([&] { return controller->screen() == Screen::ROOMS && controller->existing_road()->lobby.available(); }));
     controller->set_display_name_for_test(QStringLiteral("Kaptan"));

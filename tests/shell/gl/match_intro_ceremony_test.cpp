@@ -6,7 +6,6 @@
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
-#include <QFrame>
 
 #include <gtest/gtest.h>
 
@@ -61,9 +60,7 @@ TEST_F(MatchIntroCeremonyTest, TheCeremonyRunsOncePerRoom) {
     open("r3", 9000);
     EXPECT_FALSE(ceremony()) << "another length opens the lineup";
     EXPECT_EQ(controller->screen(), Screen::MATCH_INTRO);
-    int cards = 0;
-    for (QFrame *frame : controller->pages().page()->findChildren<QFrame *>()) cards += dynamic_cast<MatchPlayerCard *>(frame) ? 1 : 0;
-    EXPECT_EQ(cards, 2);
+    EXPECT_EQ(controller->pages().page()->findChildren<MatchPlayerCard *>().size(), 2);
 }
 
 }  // namespace
