@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <vector>
+
 namespace kovrat::server {
 
 SocketFace::SocketFace(QHttpServer &http, AdmissionTickets &tickets, QObject *parent)
@@ -275,6 +277,13 @@ void SocketFace::end_actor(const QString &actor, const QString &code) {
         send(*client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
         client->socket->close(CLOSE_POLICY, code);
     }
+}
+
+void SocketFace::close_all(int code, const QString &reason) {
+    // Taken first: a close may end a connection, and so its entry, at once.
+    std::vector<WebSocketConnection *> open;
+    for (const auto &[socket, client] : clients) open.push_back(socket);
+    for (WebSocketConnection *socket : open) socket->close(code, reason);
 }
 
 void SocketFace::_gone(WebSocketConnection *socket) {

@@ -94,6 +94,8 @@ public:
     // Ends an actor's socket: the error with `code`, then close 1008 with `code` as the reason.
     void end_actor(const QString &actor, const QString &code);
     SocketClient *client_of(const QString &actor);
+    // Closes every socket with `code` and `reason` (a server that stops: going away).
+    void close_all(int code, const QString &reason);
     // The features the welcome announces beside the quick match: set by the faces that serve them.
     bool ranked_available = false;
     bool weekly_cup_available = false;
