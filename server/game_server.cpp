@@ -192,7 +192,6 @@ Outcome GameServer::start(const Settings &settings) {
     const QString key_file =
         settings.signing_key_file.isEmpty() ? DocumentSigner::default_key_file() : settings.signing_key_file;
     const bool signing = document_signer.load(key_file).ok();
-    tickets.use(storage.connection());
     context = std::make_unique<FaceContext>(FaceContext{storage, document_signer, settings.data_folder});
 
     health = std::make_unique<HealthFace>(*context);
@@ -204,6 +203,8 @@ Outcome GameServer::start(const Settings &settings) {
         const QString where = settings.database.isEmpty() ? _location(settings) : QStringLiteral("at the --database address");
         return Failure{QStringLiteral("database %1 cannot be opened by the database worker: %2").arg(where, opened.reason())};
     }
+    // The tickets live where the admission face answers and where the socket's hello redeems them.
+    database_worker->run([this] { tickets.use(database_worker->connection(), database_worker.get()); });
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue, database_worker.get());
     rooms->hub().set_match_threads(settings.match_threads);
     rooms->hub().set_match_sockets(sockets.get());
@@ -239,12 +240,12 @@ Outcome GameServer::start(const Settings &settings) {
                 });
             });
     competition = std::make_unique<CompetitionFace>(*sockets, rooms->hub(), *accounts, settings.competition, settings.queue,
-                                                    &rooms->party_hub());
+                                                    &rooms->party_hub(), database_worker.get(), worker_accounts.get());
     // One player searches in one queue at a time: a search in the other is refused until this one is cancelled.
     rooms->queue_hub().busy_elsewhere = [this](const QString &actor) { return competition->ladder().active(actor); };
     competition->ladder().busy_elsewhere = [this](const QString &actor) { return rooms->queue_hub().active(actor); };
-    for (ServerRoute &route : health->routes() + admission->routes()) game_routes.add(route);
-    for (ServerRoute &route : content->routes() + market->routes() + setup->routes()) {
+    for (ServerRoute &route : health->routes()) game_routes.add(route);
+    for (ServerRoute &route : admission->routes() + content->routes() + market->routes() + setup->routes()) {
         route.on_worker = true;
         game_routes.add(route);
     }

@@ -109,7 +109,8 @@ public:
     // What the faces of this thread use; valid once start() has opened the database. The HTTP faces that read
     // or write the database have one of their own on the worker.
     FaceContext &face_context() { return *context; }
-    // The admission tickets of POST /auth, the set-up face and the socket face /ws; valid once start() ran.
+    // The admission tickets of POST /auth and the socket face /ws; valid once start() ran. They live on the
+    // database worker: issue() and redeem() only there (worker().run).
     AdmissionTickets &admission_tickets() { return tickets; }
     // Lives on the database worker: used there only (worker().run).
     SetupFace &setup_face() { return *setup; }
