@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include "core/base/log.h"
+#include "engine/render/mip_chain.h"
 #include "engine/render/program_binary_cache.h"
 #include "engine/render/shader_source.h"
 #include "engine/render/shadow_cascades.h"
@@ -179,6 +180,9 @@ struct Renderer::GpuTexture {
 struct Renderer::ProgramEntry {
     GlProgram passes[4];
     bool tried[4] = {false, false, false, false};
+    // A shader without a vertex stage of its own casts the same depth as the standard one: it draws its
+    // shadow with the standard depth program rather than a copy of it (one program less to load and keep).
+    bool standard_depth = false;
 };
 
 // What the renderer knows of a material: its kind, found once, and its programs, built once per pass. Held
@@ -348,6 +352,19 @@ void Renderer::release() {
     initialized = false;
 }
 
+Renderer::Resident Renderer::resident() const {
+    Resident counts;
+    counts.meshes = int(meshes.size());
+    counts.instance_buffers = int(instance_buffers.size());
+    counts.textures = int(textures.size());
+    for (const auto &[name, entry] : programs) {
+        for (const GlProgram &p : entry->passes) {
+            counts.programs += p.is_valid() ? 1 : 0;
+        }
+    }
+    return counts;
+}
+
 // --- caches ---
 
 void Renderer::_free(GpuMesh &mesh) {
@@ -389,7 +406,9 @@ GlProgram *Renderer::_program(const QString &name, int pass) {
         entry->tried[pass] = true;
         const std::optional<ShaderSource> source =
             pass == PASS_PRESENT ? std::optional<ShaderSource>(ShaderSource()) : ShaderSource::load(name);
-        if (source) {
+        if (source && pass == PASS_DEPTH && name != STANDARD_SHADER && source->vertex.trimmed().isEmpty()) {
+            entry->standard_depth = true;
+        } else if (source) {
             const auto p = ShaderSource::Pass(pass);
             // Keyed by program, pass and profile: the sources differ by all three.
             const QString key = name + u'/' + QString::number(pass) + (gles ? QStringLiteral("/es") : QStringLiteral("/core"));
@@ -399,6 +418,9 @@ GlProgram *Renderer::_program(const QString &name, int pass) {
         } else {
             Log::event(QStringLiteral("shader_missing"), {{QStringLiteral("shader"), name}});
         }
+    }
+    if (pass == PASS_DEPTH && entry->standard_depth) {
+        return _program(STANDARD_SHADER, PASS_DEPTH);
     }
     GlProgram &program = entry->passes[pass];
     return program.is_valid() ? &program : nullptr;
@@ -558,7 +580,13 @@ GLuint Renderer::_texture(const Texture *texture, const std::shared_ptr<Texture>
         const bool linear_filter = texture->filter() == Texture::Filter::LINEAR;
         GLint min_filter = linear_filter ? GL_LINEAR : GL_NEAREST;
         if (texture->mipmaps()) {
-            gl->glGenerateMipmap(GL_TEXTURE_2D);
+            // Made here rather than by the driver: see MipChain.
+            const GLint internal = texture->srgb() ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+            GLint level = 1;
+            for (const QImage &smaller : MipChain::build(image, texture->srgb())) {
+                gl->glTexImage2D(GL_TEXTURE_2D, level++, internal, smaller.width(), smaller.height(), 0, GL_RGBA,
+                                 GL_UNSIGNED_BYTE, smaller.constBits());
+            }
             min_filter = linear_filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
         }
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
