@@ -608,6 +608,10 @@ private:
     void _wire_queue_lobby(QueueLobby *lobby);
     QueueLobby::Own _queue_own();
     void _online_room(const QVariantMap &view);
+    void _keep_match_hint(const QVariantMap &view);
+    void _online_room_gone(bool was_playing);
+    void _show_room_origin_page();
+    void _follow_online_room(const QVariantMap &view);
     void _match_roster(const QVariantMap &view);
     void _online_admitted();
     QuickMatchRoad *_make_road();
@@ -623,6 +627,11 @@ private:
     void _quit_after_leave();
     void _close_road();
     void _online_authenticated();
+    void _restore_home_quietly();
+    void _fetch_profile_record(QuickMatchRoad *online);
+    bool _open_record_destination(QuickMatchRoad *online);
+    void _check_market_once();
+    bool _open_account_destination();
     void _profile_completed(const QVariantMap &values);
     void _ask_for_username(const QVariantMap &account);
     void _open_terms();

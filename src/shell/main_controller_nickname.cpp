@@ -69,72 +69,92 @@ QVariantMap MainController::current_profile() {
 void MainController::_online_authenticated() {
     // Onboarding first: nothing online opens over the welcome page.
     if (router.screen() == Screen::WELCOME) return;
-    // The home page's quiet restore: the account record, and the connection opened in the background when it is
-    // closed; the page stays.
     if (login_destination == u"home-profile") {
-        QuickMatchRoad *online = _make_road();
-        forfeit_notice()->bind(online->account_identity(), server_url);
-        ServerProfile *client = server_profile();
-        if (!client->busy) client->fetch(server_url, online->account_identity());
-        const DedicatedConnection::State state = online->connection.state;
-        if (connection_mode == u"server" && (state == DedicatedConnection::CLOSED || state == DedicatedConnection::FAILED) &&
-            select_provider()) {
-            warming_home_connection = true;
-            online->sign_in(server_url);
-        }
+        _restore_home_quietly();
         return;
     }
     QuickMatchRoad *online = online_road();
     forfeit_notice()->bind(online->account_identity(), server_url);
-    // The clubs page talks to the server itself; the access page fetches the record it protects.
-    if (login_destination == u"clubs") {
-        login_destination = QStringLiteral("rooms");
-        clubs_page();
-        return;
-    }
-    if (login_destination == u"access") {
-        if (current_profile().isEmpty()) {
-            ServerProfile *client = server_profile();
-            if (!client->busy) client->fetch(server_url, online->account_identity());
-        } else {
-            access_page();
-        }
-        return;
-    }
-    // The first sign-in of a run checks the market once, unless the boot screen did.
-    if (!market_entry_checked) {
-        market_entry_checked = true;
-        if (!market_sync) market_sync = create_market_update();
-        if (market_sync && !market_sync->busy()) market_sync->start();
-    }
+    if (_open_record_destination(online)) return;
+    _check_market_once();
     const QVariantMap held = current_profile();
     if (held.isEmpty()) {
         profile_gate = true;
-        ServerProfile *client = server_profile();
-        if (!client->busy) client->fetch(server_url, online->account_identity());
+        _fetch_profile_record(online);
         return;
     }
-    // The market needs an account, not a username.
-    if (login_destination == u"market") {
-        market_page();
-        return;
-    }
-    if (login_destination == u"activity") {
-        shop_activity_page(activity_tab);
-        return;
-    }
-    if (login_destination == u"account") {
-        login_destination = QStringLiteral("rooms");
-        profile_page();
-        fetch_server_profile();
-        return;
-    }
+    if (_open_account_destination()) return;
     if (username_of(held).isEmpty()) {
         profile_gate = true;
         _ask_for_username(held);
         return;
     }
     _online_destination();
+}
+
+// The home page's quiet restore: the account record, and the connection opened in the background when it is
+// closed; the page stays.
+void MainController::_restore_home_quietly() {
+    QuickMatchRoad *online = _make_road();
+    forfeit_notice()->bind(online->account_identity(), server_url);
+    _fetch_profile_record(online);
+    const DedicatedConnection::State state = online->connection.state;
+    if (connection_mode == u"server" && (state == DedicatedConnection::CLOSED || state == DedicatedConnection::FAILED) &&
+        select_provider()) {
+        warming_home_connection = true;
+        online->sign_in(server_url);
+    }
+}
+
+// The account record from the server, unless a fetch is already on its way.
+void MainController::_fetch_profile_record(QuickMatchRoad *online) {
+    ServerProfile *client = server_profile();
+    if (!client->busy) client->fetch(server_url, online->account_identity());
+}
+
+// The destinations that need no record first: the clubs page talks to the server itself; the access page
+// fetches the record it protects. True when one of them took the sign-in.
+bool MainController::_open_record_destination(QuickMatchRoad *online) {
+    if (login_destination == u"clubs") {
+        login_destination = QStringLiteral("rooms");
+        clubs_page();
+        return true;
+    }
+    if (login_destination != u"access") return false;
+    if (current_profile().isEmpty()) {
+        _fetch_profile_record(online);
+    } else {
+        access_page();
+    }
+    return true;
+}
+
+// The first sign-in of a run checks the market once, unless the boot screen did.
+void MainController::_check_market_once() {
+    if (market_entry_checked) return;
+    market_entry_checked = true;
+    if (!market_sync) market_sync = create_market_update();
+    if (market_sync && !market_sync->busy()) market_sync->start();
+}
+
+// The destinations that need an account but no username: the market, its activity and the account page. True
+// when one of them took the sign-in.
+bool MainController::_open_account_destination() {
+    if (login_destination == u"market") {
+        market_page();
+        return true;
+    }
+    if (login_destination == u"activity") {
+        shop_activity_page(activity_tab);
+        return true;
+    }
+    if (login_destination == u"account") {
+        login_destination = QStringLiteral("rooms");
+        profile_page();
+        fetch_server_profile();
+        return true;
+    }
+    return false;
 }
 
 void MainController::_profile_completed(const QVariantMap &values) {

@@ -83,23 +83,11 @@ QuickMatchRoad *MainController::online_road() {
 // ---------------------------------------------------------------------------------------------------------
 // Match intro, the match and its end
 
-// The room service's view of the held room, after every change. The match-recovery hint is kept first: written
-// while a started queue match without a cup runs, cleared once the room is gone (a match still being played, or
-// one a cold recovery was after, goes to the forfeit notice first). Then the pages follow the room.
+// The room service's view of the held room, after every change: the match-recovery hint is kept first, then
+// the pages follow the room.
 void MainController::_online_room(const QVariantMap &view) {
     const bool started = view.value(QStringLiteral("started")).toBool();
-    if (view.isEmpty()) {
-        // A match played to its end is recorded before the room goes: it is no unresolved match.
-        if (playing && sim && sim->finished) record_completed_match();
-        if (playing || login_destination == u"match-recovery") remember_unresolved_match();
-        save_match_hint({});
-    } else if (started && matchmaking_view(view) && view.value(QStringLiteral("cup")).toMap().isEmpty()) {
-        save_match_hint({{QStringLiteral("actor"), road ? road->actor() : QString()},
-                         {QStringLiteral("url"), server_url},
-                         {QStringLiteral("room"), view.value(QStringLiteral("id"))},
-                         {QStringLiteral("epoch"), view.value(QStringLiteral("epoch"))},
-                         {QStringLiteral("result_id"), view.value(QStringLiteral("result_id")).toString()}});
-    }
+    _keep_match_hint(view);
     const bool was_playing = playing;
     // Nothing is built in the background: the return to the foreground handles a room that ended meanwhile.
     if (application_paused && playing && (view.isEmpty() || !started)) {
@@ -107,38 +95,72 @@ void MainController::_online_room(const QVariantMap &view) {
         return;
     }
     if (view.isEmpty()) {
-        online_view.clear();
-        stop_game();
-        if (exiting) return;
-        static const QStringList KEPT{QStringLiteral("menu"),           QStringLiteral("settings"),
-                                      QStringLiteral("market"),         QStringLiteral("market-activity"),
-                                      QStringLiteral("profile"),        QStringLiteral("access"),
-                                      QStringLiteral("server-results"), QStringLiteral("touch-settings"),
-                                      QStringLiteral("connection"),     QStringLiteral("match-result"),
-                                      QStringLiteral("quick-match"),    QStringLiteral("ranked"),
-                                      QStringLiteral("friends"),        QStringLiteral("play-selection"),
-                                      QStringLiteral("party"),          QStringLiteral("cup"),
-                                      QStringLiteral("player-card"),    QStringLiteral("nickname")};
-        if (result_pending && !last_result.isEmpty()) {
-            result_page();
-        } else if (was_playing) {
-            menu();
-        } else if (road_closing) {
-            // The controller that closed the road shows the next page itself.
-        } else if (router.screen() == Screen::MATCH_INTRO && login_destination == u"cup") {
-            cup_page();
-        } else if (!KEPT.contains(screen_name(router.screen()))) {
-            if (login_destination == u"ranked") {
-                ranked_page();
-            } else if (login_destination == u"quick") {
-                quick_match_page();
-            } else {
-                rooms_page();
-            }
-        }
+        _online_room_gone(was_playing);
         return;
     }
+    _follow_online_room(view);
+}
+
+// The match-recovery hint: written while a started queue match without a cup runs, cleared once the room is gone
+// (a match still being played, or one a cold recovery was after, goes to the forfeit notice first).
+void MainController::_keep_match_hint(const QVariantMap &view) {
+    if (view.isEmpty()) {
+        // A match played to its end is recorded before the room goes: it is no unresolved match.
+        if (playing && sim && sim->finished) record_completed_match();
+        if (playing || login_destination == u"match-recovery") remember_unresolved_match();
+        save_match_hint({});
+    } else if (view.value(QStringLiteral("started")).toBool() && matchmaking_view(view) &&
+               view.value(QStringLiteral("cup")).toMap().isEmpty()) {
+        save_match_hint({{QStringLiteral("actor"), road ? road->actor() : QString()},
+                         {QStringLiteral("url"), server_url},
+                         {QStringLiteral("room"), view.value(QStringLiteral("id"))},
+                         {QStringLiteral("epoch"), view.value(QStringLiteral("epoch"))},
+                         {QStringLiteral("result_id"), view.value(QStringLiteral("result_id")).toString()}});
+    }
+}
+
+// The held room is gone: the match stops, and the page the player was on stays unless it belonged to the room.
+void MainController::_online_room_gone(bool was_playing) {
+    online_view.clear();
+    stop_game();
+    if (exiting) return;
+    static const QStringList KEPT{QStringLiteral("menu"),           QStringLiteral("settings"),
+                                  QStringLiteral("market"),         QStringLiteral("market-activity"),
+                                  QStringLiteral("profile"),        QStringLiteral("access"),
+                                  QStringLiteral("server-results"), QStringLiteral("touch-settings"),
+                                  QStringLiteral("connection"),     QStringLiteral("match-result"),
+                                  QStringLiteral("quick-match"),    QStringLiteral("ranked"),
+                                  QStringLiteral("friends"),        QStringLiteral("play-selection"),
+                                  QStringLiteral("party"),          QStringLiteral("cup"),
+                                  QStringLiteral("player-card"),    QStringLiteral("nickname")};
+    if (result_pending && !last_result.isEmpty()) {
+        result_page();
+    } else if (was_playing) {
+        menu();
+    } else if (road_closing) {
+        // The controller that closed the road shows the next page itself.
+    } else if (router.screen() == Screen::MATCH_INTRO && login_destination == u"cup") {
+        cup_page();
+    } else if (!KEPT.contains(screen_name(router.screen()))) {
+        _show_room_origin_page();
+    }
+}
+
+// The page a room that ended leaves the player on: the queue it came from, or the rooms.
+void MainController::_show_room_origin_page() {
+    if (login_destination == u"ranked") {
+        ranked_page();
+    } else if (login_destination == u"quick") {
+        quick_match_page();
+    } else {
+        rooms_page();
+    }
+}
+
+// A queue's room that is still held: its match starts, stops on a reset, or its intro follows the room.
+void MainController::_follow_online_room(const QVariantMap &view) {
     if (!matchmaking_view(view)) return;
+    const bool started = view.value(QStringLiteral("started")).toBool();
     online_view = view;
     if (playing) {
         if (!started) {
