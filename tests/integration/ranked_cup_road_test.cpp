@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -148,16 +149,23 @@ TEST_F(RankedCupRoadTest, ACupOfFourRunsCheckInsAndAFinal) {
     for (Device &d : players) ASSERT_TRUE(d.cups.action("register", cup));
     ASSERT_TRUE(until([&] { return event_of(players[0]).value("count") == 4; }));
 
-    // Each player checks in whenever its client announces a waiting match.
+    // Each player checks in once whenever its client shows a waiting match, as a player taps the button once: the
+    // state that says so may take a while to come back, and a request sent again on every pass until then is a
+    // flood the server closes the socket for.
+    QSet<QString> tapped;
     auto check_in = [&] {
-        for (Device &d : players) {
+        for (int i = 0; i < int(std::size(players)); ++i) {
+            Device &d = players[i];
             const QVariantMap event = event_of(d);
             const QString own = event.value("own").toString();
             for (const QVariant &m : event.value("matches").toList()) {
                 const QVariantMap match = m.toMap();
+                const QString tap = QStringLiteral("%1/%2/%3").arg(i).arg(match.value("id").toString(),
+                                                                        match.value("deadline").toString());
                 if (match.value("status") == "checkin" && !match.value("checked").toBool() &&
-                    (match.value("red") == own || match.value("blue") == own)) {
-                    d.cups.action("checkin", cup, match.value("id").toString());
+                    (match.value("red") == own || match.value("blue") == own) && !tapped.contains(tap)) {
+                    tapped.insert(tap);
+                    ASSERT_TRUE(d.cups.action("checkin", cup, match.value("id").toString()));
                 }
             }
         }
@@ -178,6 +186,7 @@ TEST_F(RankedCupRoadTest, ACupOfFourRunsCheckInsAndAFinal) {
     int announced = 0;
     for (const auto &spy : checkins) announced += int(spy->size());
     EXPECT_EQ(announced, 6) << "four first-round check-ins and two for the final";
+    for (const Device &d : players) EXPECT_TRUE(d.transport.is_authenticated) << "no player lost its connection";
 }
 
 }  // namespace
