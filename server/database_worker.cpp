@@ -50,6 +50,8 @@ void DatabaseWorker::finish(const std::function<void()> &job, QObject *waiting_o
     while (!done->tryAcquire(1, 5)) {
         if (waiting_on) QCoreApplication::sendPostedEvents(waiting_on, QEvent::MetaCall);
     }
+    // And what the job itself queued there, so that the caller finds it done.
+    if (waiting_on) QCoreApplication::sendPostedEvents(waiting_on, QEvent::MetaCall);
 }
 
 void DatabaseWorker::stop(const std::function<void()> &last, QObject *waiting_on) {

@@ -31,11 +31,14 @@ public:
     QObject *context() const { return home.get(); }
     // The worker's connection; only on the worker's thread.
     QSqlDatabase connection() const;
+    // The worker's database, for what lives on the worker (the faces that answer there); only on its thread.
+    ServerDatabase &storage() { return *database; }
     void post(std::function<void()> job);
     // Runs `job` on the worker and waits for it; for setting up what lives on the worker.
     void run(const std::function<void()> &job);
     // Runs `job` on the worker after the jobs queued before it and waits for it, answering meanwhile the calls
-    // those jobs make into `waiting_on`'s thread (the caller's), as stop() does; nothing when the worker is stopped.
+    // those jobs (and `job`) make into `waiting_on`'s thread (the caller's), as stop() does; nothing when the
+    // worker is stopped.
     void finish(const std::function<void()> &job, QObject *waiting_on);
     // Runs `last` on the worker after the jobs queued before it, closes the connection and ends the thread.
     // Jobs on the worker may be waiting on a call into `waiting_on`'s thread (the caller's): those calls are

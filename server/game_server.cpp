@@ -39,9 +39,30 @@ GameServer::GameServer(QObject *parent)
 }
 
 GameServer::~GameServer() {
-    // The records of matches that ended are written before the server goes: the recorder ends on the worker
-    // after the writes queued to it.
-    if (database_worker && recorder) database_worker->finish([this] { recorder.reset(); }, rooms.get());
+    // The records of matches that ended are written before the server goes, and the requests queued to the
+    // worker are answered: what lives on the worker ends there after them.
+    if (database_worker && database_worker->running()) {
+        database_worker->finish(
+            [this] {
+                recorder.reset();
+                clubs.reset();
+                diagnostics.reset();
+                matches.reset();
+                cards.reset();
+                terms.reset();
+                google.reset();
+                email.reset();
+                shop.reset();
+                profile.reset();
+                worker_accounts.reset();
+                setup.reset();
+                release.reset();
+                market.reset();
+                content.reset();
+                worker_context.reset();
+            },
+            rooms.get());
+    }
 }
 
 QString GameServer::origin() const {
@@ -90,7 +111,16 @@ quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 
         return 0;
     }
     http.bind(front);  // the HTTP server owns it from here
+    fronts.append(front);
     return front->serverPort();
+}
+
+void GameServer::stop(const QString &reason) {
+    for (const QPointer<HttpFront> &front : fronts) {
+        if (front) front->close();
+    }
+    if (database_worker && database_worker->running()) database_worker->finish([] {}, rooms.get());
+    if (sockets) sockets->close_all(SocketFace::CLOSE_GOING_AWAY, reason);
 }
 
 Result<QString> GameServer::issue_setup_code(const Settings &settings) {
@@ -113,26 +143,63 @@ Outcome GameServer::add_promo_code(const Settings &settings, const QString &code
     return Done{};
 }
 
+bool GameServer::_make_worker_faces(const Settings &settings) {
+    bool seeded = false;
+    database_worker->run([&] {
+        worker_context = std::make_unique<FaceContext>(
+            FaceContext{database_worker->storage(), document_signer, settings.data_folder});
+        content = std::make_unique<ContentFace>(*worker_context);
+        market = std::make_unique<MarketFace>(*worker_context);
+        release = std::make_unique<ReleaseFace>(*worker_context);
+        setup = std::make_unique<SetupFace>(*worker_context);
+        worker_accounts = std::make_unique<AccountFace>(database_worker->connection());
+        // One clock for both: tests move this thread's. An actor whose account moved away is ended where
+        // the sockets are, queued before the answer that tells of the move.
+        worker_accounts->wall_clock = [this] { return accounts->now(); };
+        worker_accounts->end_actor = [this](const QString &actor) {
+            QMetaObject::invokeMethod(
+                rooms.get(),
+                [this, actor] {
+                    if (accounts->end_actor) accounts->end_actor(actor);
+                },
+                Qt::QueuedConnection);
+        };
+        profile = std::make_unique<ProfileFace>(*worker_accounts);
+        shop = std::make_unique<ShopFace>(*worker_accounts, *worker_context, *market);
+        email = std::make_unique<EmailFace>(*worker_accounts, settings.data_folder);
+        google = std::make_unique<GoogleFace>(*worker_accounts, settings.google_stand_in);
+        email->google = google->available();
+        terms = std::make_unique<TermsFace>(*worker_accounts);
+        cards = std::make_unique<PlayerCardFace>(*worker_accounts);
+        matches = std::make_unique<MatchesFace>(*worker_accounts);
+        diagnostics = std::make_unique<DiagnosticsFace>(*worker_accounts);
+        clubs = std::make_unique<ClubFace>(*worker_accounts);
+        // The records of a finished match and their rewards wait on the disk here, never in a tick; the result
+        // page re-fetches them once they are stored.
+        recorder = std::make_unique<MatchRecorder>(database_worker->connection());
+        seeded = terms->seed() && content->seed() && market->seed() && release->seed() && setup->seed();
+    });
+    return seeded;
+}
+
 Outcome GameServer::start(const Settings &settings) {
     if (const Outcome opened = _open_storage(storage, settings); !opened) return opened;
     const QString key_file =
         settings.signing_key_file.isEmpty() ? DocumentSigner::default_key_file() : settings.signing_key_file;
     const bool signing = document_signer.load(key_file).ok();
-    tickets.use(storage.connection());
     context = std::make_unique<FaceContext>(FaceContext{storage, document_signer, settings.data_folder});
 
     health = std::make_unique<HealthFace>(*context);
-    content = std::make_unique<ContentFace>(*context);
-    market = std::make_unique<MarketFace>(*context);
-    release = std::make_unique<ReleaseFace>(*context);
+    room_market = std::make_unique<MarketFace>(*context);
     admission = std::make_unique<AdmissionFace>(tickets);
-    setup = std::make_unique<SetupFace>(*context);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
     database_worker = std::make_unique<DatabaseWorker>();
     if (const Outcome opened = database_worker->start(_location(settings)); !opened) {
         const QString where = settings.database.isEmpty() ? _location(settings) : QStringLiteral("at the --database address");
         return Failure{QStringLiteral("database %1 cannot be opened by the database worker: %2").arg(where, opened.reason())};
     }
+    // The tickets live where the admission face answers and where the socket's hello redeems them.
+    database_worker->run([this] { tickets.use(database_worker->connection(), database_worker.get()); });
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue, database_worker.get());
     rooms->hub().set_match_threads(settings.match_threads);
     rooms->hub().set_match_sockets(sockets.get());
@@ -142,21 +209,16 @@ Outcome GameServer::start(const Settings &settings) {
     connect(&rooms->social_face(), &SocialFace::blocks_changed, voice.get(), [this] { voice->relay().refresh(); });
     accounts = std::make_unique<AccountFace>(storage.connection());
     accounts->end_actor = [this](const QString &actor) { sockets->end_actor(actor, QStringLiteral("ACCOUNT_MOVED")); };
-    profile = std::make_unique<ProfileFace>(*accounts);
-    shop = std::make_unique<ShopFace>(*accounts, *context, *market);
-    email = std::make_unique<EmailFace>(*accounts, settings.data_folder);
-    google = std::make_unique<GoogleFace>(*accounts, settings.google_stand_in);
-    email->google = google->available();
-    terms = std::make_unique<TermsFace>(*accounts);
-    cards = std::make_unique<PlayerCardFace>(*accounts);
-    matches = std::make_unique<MatchesFace>(*accounts);
-    diagnostics = std::make_unique<DiagnosticsFace>(*accounts);
-    clubs = std::make_unique<ClubFace>(*accounts);
-    // The records of a finished match and their rewards wait on the disk on the database worker, never in a tick;
-    // the result page re-fetches them once they are stored.
-    database_worker->run([this] { recorder = std::make_unique<MatchRecorder>(database_worker->connection()); });
+    // Every face that reads or writes the database answers on the worker: a request waits on the disk there,
+    // never between two passes of the match loop. Their answers are written here.
+    // This thread's store finishes its kept statements first: one left half read would hold a read lock that
+    // the worker's write waits on.
+    const auto settle = [this] { accounts->store().release(); };
+    game_routes.use_worker(database_worker.get(), rooms.get(), settle);
+    release_routes.use_worker(database_worker.get(), rooms.get(), settle);
+    if (!_make_worker_faces(settings)) return Failure{QStringLiteral("first documents cannot be stored")};
     rooms->hub().market_source = [this]() -> std::optional<RoomHub::Market> {
-        std::optional<MarketFace::Served> served = market->served();
+        std::optional<MarketFace::Served> served = room_market->served();
         if (!served) return std::nullopt;
         return RoomHub::Market{served->envelope, served->catalog};
     };
@@ -167,32 +229,34 @@ Outcome GameServer::start(const Settings &settings) {
                 });
             });
     competition = std::make_unique<CompetitionFace>(*sockets, rooms->hub(), *accounts, settings.competition, settings.queue,
-                                                    &rooms->party_hub());
+                                                    &rooms->party_hub(), database_worker.get(), worker_accounts.get());
     // One player searches in one queue at a time: a search in the other is refused until this one is cancelled.
     rooms->queue_hub().busy_elsewhere = [this](const QString &actor) { return competition->ladder().active(actor); };
     competition->ladder().busy_elsewhere = [this](const QString &actor) { return rooms->queue_hub().active(actor); };
-    if (!terms->seed() || !content->seed() || !market->seed() || !release->seed() || !setup->seed()) {
-        return Failure{QStringLiteral("first documents cannot be stored")};
-    }
-    for (ServerRoute &route : health->routes() + content->routes() + market->routes() + admission->routes() +
-                                 setup->routes()) {
+    for (ServerRoute &route : health->routes()) game_routes.add(route);
+    for (ServerRoute &route : admission->routes() + content->routes() + market->routes() + setup->routes()) {
+        route.on_worker = true;
         game_routes.add(route);
     }
     for (ServerRoute &route : profile->routes() + shop->routes() + email->routes() + google->routes() +
                                  terms->routes() + cards->routes() + matches->routes() + diagnostics->routes() +
                                  clubs->routes()) {
-        // The store's kept statements are finished on both sides of a request: one that a socket message left
-        // half read would hold a read lock into the request's transaction, and while the database worker waits
-        // to commit SQLite refuses that transaction at once instead of waiting.
+        // The store's kept statements are finished on both sides of a request: one left half read would hold
+        // a read lock into the next request's transaction, and while another connection waits to commit SQLite
+        // refuses that transaction at once instead of waiting.
         route.handler = [this, handler = std::move(route.handler)](const ServerRequest &request) {
-            accounts->store().release();
+            worker_accounts->store().release();
             ServerReply reply = handler(request);
-            accounts->store().release();
+            worker_accounts->store().release();
             return reply;
         };
+        route.on_worker = true;
         game_routes.add(route);
     }
-    for (ServerRoute &route : release->routes()) release_routes.add(route);
+    for (ServerRoute &route : release->routes()) {
+        route.on_worker = true;
+        release_routes.add(route);
+    }
 
     game_port = _listen(*game_http_server, game_routes, settings.port, settings.http,
                         [this](QTcpSocket *socket) { sockets->accept(socket); });

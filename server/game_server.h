@@ -12,7 +12,9 @@
 #include "server/server_database.h"
 #include "server/voice/voice_face.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -75,28 +77,40 @@ public:
     // Stores a promo code for the operator, or why not: it exists already or cannot be stored.
     static Outcome add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts);
 
+    // A clean stop: listens no more, lets what is queued to the database worker finish (its answers are written),
+    // then closes every game socket with the going-away code and `reason`. What the closes set going is written
+    // when the server object goes.
+    void stop(const QString &reason);
+
     quint16 port() const { return game_port; }
     quint16 release_port() const { return release_origin_port; }
     QString origin() const;
     QString release_origin() const;
 
-    // The gates, to which the faces of later concerns add their routes (before or after start).
+    // The gates, to which the faces of later concerns add their routes (before or after start). A route marked
+    // on_worker runs on the database worker.
     RequestGate &game_gate() { return game_routes; }
     RequestGate &release_gate() { return release_routes; }
     // The game origin's HTTP server itself, for what the gate does not carry: the WebSocket upgrade route.
     QHttpServer &game_http() { return *game_http_server; }
+    // This thread's connection (the competitions and what tests look at).
     ServerDatabase &database() { return storage; }
     // The thread of its own where the social requests wait on the database; valid once start() ran.
     DatabaseWorker &worker() { return *database_worker; }
     const DocumentSigner &signer() const { return document_signer; }
-    // What the faces use; valid once start() has opened the database.
+    // What the faces of this thread use; valid once start() has opened the database. The HTTP faces that read
+    // or write the database have one of their own on the worker.
     FaceContext &face_context() { return *context; }
-    // The admission tickets of POST /auth, the set-up face and the socket face /ws; valid once start() ran.
+    // The admission tickets of POST /auth and the socket face /ws; valid once start() ran. They live on the
+    // database worker: issue() and redeem() only there (worker().run).
     AdmissionTickets &admission_tickets() { return tickets; }
+    // Lives on the database worker: used there only (worker().run).
     SetupFace &setup_face() { return *setup; }
     SocketFace &socket_face() { return *sockets; }
     RoomFace &room_face() { return *rooms; }
     VoiceFace &voice_face() { return *voice; }
+    // This thread's accounts (the competitions'). The HTTP account faces use one of their own on the worker,
+    // which keeps this one's clock and hands its ended actors to this one's end_actor.
     AccountFace &account_face() { return *accounts; }
     // Lives on the database worker: used there only (worker().run).
     MatchRecorder &match_recorder() { return *recorder; }
@@ -109,15 +123,22 @@ private:
     // Listens on `port` through a front reader bound to `http`; the port, or 0 when it cannot be opened.
     quint16 _listen(QHttpServer &http, const RequestGate &gate, quint16 port, const HttpFront::Limits &limits,
                     HttpFront::Upgrade game_socket = {});
+    // Makes the faces that answer on the database worker, there, and publishes their first documents; false
+    // when those cannot be stored.
+    bool _make_worker_faces(const Settings &settings);
 
     ServerDatabase storage;
     DocumentSigner document_signer;
     std::unique_ptr<FaceContext> context;
+    std::unique_ptr<FaceContext> worker_context;  // the worker's database; made, used and ended there
     RequestGate game_routes;
     RequestGate release_routes;
     std::unique_ptr<QHttpServer> game_http_server;
     std::unique_ptr<QHttpServer> release_http_server;
     std::unique_ptr<HealthFace> health;
+    std::unique_ptr<MarketFace> room_market;  // this thread's reader of the market, for the rooms' skins
+    // The content, market, release and set-up faces, the worker's accounts and the account faces (profile to
+    // clubs) answer on the database worker: they are made, used and ended there.
     std::unique_ptr<ContentFace> content;
     std::unique_ptr<MarketFace> market;
     std::unique_ptr<ReleaseFace> release;
@@ -130,6 +151,7 @@ private:
     std::unique_ptr<RoomFace> rooms;
     std::unique_ptr<VoiceFace> voice;
     std::unique_ptr<AccountFace> accounts;
+    std::unique_ptr<AccountFace> worker_accounts;
     std::unique_ptr<ProfileFace> profile;
     std::unique_ptr<ShopFace> shop;
     std::unique_ptr<EmailFace> email;
@@ -143,6 +165,7 @@ private:
     std::unique_ptr<CompetitionFace> competition;
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
+    QList<QPointer<HttpFront>> fronts;  // the listening sockets of both origins
 };
 
 }  // namespace kovrat::server

@@ -340,8 +340,8 @@ void HttpFront::_sweep() {
         auto found = watches.find(socket);
         if (found == watches.end()) continue;
         if (!found->reading) {
-            // A reply still being written (a download) keeps the connection.
-            if (socket->bytesToWrite() > 0) {
+            // A reply still being written (a download) or still awaited keeps the connection.
+            if (socket->bytesToWrite() > 0 || socket->property(ANSWERS_PENDING).toInt() > 0) {
                 found->stage_since_ms = now;
                 continue;
             }

@@ -21,7 +21,7 @@ namespace kovrat::server {
 //   once it passes the limit. Headers past MAX_HEADER_BYTES are answered 431 HEADERS_TOO_LARGE.
 // - Deadlines per connection: the headers of a request must be whole within header_ms of its first byte, its
 //   body within body_ms of its headers (else 408 TIMEOUT), and a connection idle for idle_ms between requests
-//   is closed (not while a reply is still being written).
+//   is closed (not while a reply is still being written or awaited).
 // - At most per_address connections from one address; more are refused 503 BUSY as they arrive.
 // - A failed accept (the descriptor table full) pauses accepting for ACCEPT_RETRY_MS instead of spinning.
 // A connection upgraded to a WebSocket leaves the front: the socket face keeps its own limits. The HTTP server
@@ -34,6 +34,9 @@ class HttpFront : public QTcpServer {
 public:
     static constexpr qint64 MAX_HEADER_BYTES = 16384;
     static constexpr int ACCEPT_RETRY_MS = 250;
+    // A property of a connection's socket: how many of its requests are still being answered (their routes
+    // wait on the database elsewhere). Such a connection is not idle.
+    static constexpr const char *ANSWERS_PENDING = "kovrat_answers_pending";
 
     struct Limits {
         qint64 header_ms = 10000;

@@ -1,8 +1,13 @@
 #include "core/base/data_folder.h"
+#include "core/base/log.h"
+#include "server/faces/socket_face.h"
 #include "server/game_server.h"
 #include "server/server_options.h"
+#include "server/stop_signal.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -24,6 +29,9 @@ void prepare_for_many_sockets() {
         setrlimit(RLIMIT_NOFILE, &limit);
     }
 }
+
+// How long a stopping server waits for its sockets' close handshakes.
+constexpr int CLOSE_WAIT_MS = 2000;
 
 }  // namespace
 
@@ -74,10 +82,27 @@ int main(int argc, char **argv) {
         std::fprintf(stdout, "promo code %s stored\n", qPrintable(options.promo_code));
         return 0;
     }
+    // Watched before the server starts, so that a stop asked for during start-up is not a kill.
+    kovrat::server::StopSignal stop_signal;
     kovrat::server::GameServer server;
     if (const kovrat::Outcome started = server.start(settings); !started) {
         std::fprintf(stderr, "kovrat-server: %s\n", qPrintable(started.reason()));
         return 1;
     }
+    bool stopping = false;
+    QObject::connect(&stop_signal, &kovrat::server::StopSignal::requested, &app, [&](int number) {
+        if (stopping) return;
+        stopping = true;
+        kovrat::Log::event(QStringLiteral("server_stopping"), {{QStringLiteral("signal"), number}});
+        server.stop(QStringLiteral("SERVER_STOPPING"));
+        // The close frames go out before the loop ends; a peer that does not answer its close is not waited
+        // for long. The server object then writes what the closes set going.
+        const QDeadlineTimer deadline(CLOSE_WAIT_MS);
+        auto *waiting = new QTimer(&app);
+        QObject::connect(waiting, &QTimer::timeout, &app, [&server, deadline] {
+            if (server.socket_face().client_count() == 0 || deadline.hasExpired()) QCoreApplication::exit(0);
+        });
+        waiting->start(10);
+    });
     return app.exec();
 }

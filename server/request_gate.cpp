@@ -1,5 +1,8 @@
 #include "server/request_gate.h"
 
+#include "server/database_worker.h"
+#include "server/http_front.h"
+
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -7,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QPointer>
+#include <QTcpSocket>
 
 #include <algorithm>
 
@@ -55,15 +60,53 @@ void write(QHttpServerResponder &responder, const ServerReply &reply) {
     responder.writeBody(reply.body);
 }
 
+// How many answers a connection still waits for: the front keeps such a connection while it is idle.
+void count_pending(QTcpSocket *socket, int change) {
+    if (!socket) return;
+    socket->setProperty(HttpFront::ANSWERS_PENDING, socket->property(HttpFront::ANSWERS_PENDING).toInt() + change);
+}
+
 }  // namespace
 
 void RequestGate::add(ServerRoute route) {
     routes.append(std::move(route));
 }
 
+void RequestGate::use_worker(DatabaseWorker *database_worker, QObject *answering, std::function<void()> settling) {
+    worker = database_worker;
+    home = answering;
+    settle = std::move(settling);
+}
+
+bool RequestGate::_deferred(const ServerRoute &route) const {
+    return route.on_worker && worker && worker->running() && home;
+}
+
 void RequestGate::install(QHttpServer &server) {
     server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        write(responder, answer(from_http(request)));
+        std::variant<ServerReply, Accepted> decided = _decide(from_http(request));
+        if (auto *reply = std::get_if<ServerReply>(&decided)) return write(responder, *reply);
+        Accepted &accepted = std::get<Accepted>(decided);
+        if (!_deferred(*accepted.route)) return write(responder, accepted.route->handler(accepted.request));
+        // The handler waits on the disk on the worker; the answer is written here once it is done, unless the
+        // connection went meanwhile. The responder only keeps the socket's address, so it may go on any thread.
+        if (settle) settle();
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QPointer<QTcpSocket> socket = held->socket();
+        count_pending(socket, +1);
+        worker->post([handler = accepted.route->handler, request = std::move(accepted.request), held, socket,
+                      answering = QPointer<QObject>(home)] {
+            ServerReply reply = handler(request);
+            if (!answering) return;
+            QMetaObject::invokeMethod(
+                answering.data(),
+                [held, socket, reply = std::move(reply)] {
+                    if (!socket) return;
+                    count_pending(socket, -1);
+                    if (socket->state() == QAbstractSocket::ConnectedState) write(*held, reply);
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 
@@ -97,6 +140,18 @@ ServerReply RequestGate::oversize(const QByteArray &method, const QString &path)
 }
 
 ServerReply RequestGate::answer(const ServerRequest &request) const {
+    std::variant<ServerReply, Accepted> decided = _decide(request);
+    if (auto *reply = std::get_if<ServerReply>(&decided)) return *reply;
+    const Accepted &accepted = std::get<Accepted>(decided);
+    if (!_deferred(*accepted.route)) return accepted.route->handler(accepted.request);
+    if (settle) settle();
+    ServerReply reply;
+    // Jobs queued before it may be waiting on a call into this thread: those are answered meanwhile.
+    worker->finish([&] { reply = accepted.route->handler(accepted.request); }, home);
+    return reply;
+}
+
+std::variant<ServerReply, RequestGate::Accepted> RequestGate::_decide(const ServerRequest &request) const {
     QByteArrayList allowed;
     for (const ServerRoute &route : routes) {
         if (route.path != request.path) continue;
@@ -109,7 +164,8 @@ ServerReply RequestGate::answer(const ServerRequest &request) const {
     return refusal;
 }
 
-ServerReply RequestGate::_checked(const ServerRoute &route, const ServerRequest &request) const {
+std::variant<ServerReply, RequestGate::Accepted> RequestGate::_checked(const ServerRoute &route,
+                                                                     const ServerRequest &request) const {
     if (!route.query_allowed && !request.query.isEmpty()) return ServerReply::error(400, "BAD_QUERY");
     bool declared_ok = true;
     const QByteArray declared = request.header("Content-Length");
@@ -129,7 +185,7 @@ ServerReply RequestGate::_checked(const ServerRoute &route, const ServerRequest 
         }
         accepted.json = document.object().toVariantMap();
     }
-    return route.handler(accepted);
+    return Accepted{&route, std::move(accepted)};
 }
 
 }  // namespace kovrat::server

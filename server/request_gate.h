@@ -6,10 +6,16 @@
 
 #include <QList>
 
+#include <functional>
+#include <variant>
+
 class QHttpServer;
 class QHttpServerRequest;
+class QObject;
 
 namespace kovrat::server {
+
+class DatabaseWorker;
 
 // The one place where requests are checked and refusals are written. A request reaches a face only when its
 // path is known, its method is the face's, it carries no query unless the face takes one, its body fits the
@@ -24,8 +30,14 @@ public:
 
     // Routes every request of `server` through this gate.
     void install(QHttpServer &server);
+    // The routes marked on_worker run on `worker` (started) from here; their answers are written on `home`'s
+    // thread, the one that installed the gate, where `settle` runs before each such request is handed on (so
+    // that nothing of this thread's holds the database the worker is about to use). None: every route runs
+    // where its request arrives.
+    void use_worker(DatabaseWorker *worker, QObject *home, std::function<void()> settle = {});
 
-    // The gate's decision for one request (also used by tests and benchmarks without sockets).
+    // The gate's decision for one request (also used by tests and benchmarks without sockets); a route that
+    // runs on the worker is waited for.
     ServerReply answer(const ServerRequest &request) const;
 
     static ServerRequest from_http(const QHttpServerRequest &request);
@@ -38,9 +50,20 @@ public:
     ServerReply oversize(const QByteArray &method, const QString &path) const;
 
 private:
-    ServerReply _checked(const ServerRoute &route, const ServerRequest &request) const;
+    // A route's request as the handler gets it.
+    struct Accepted {
+        const ServerRoute *route;
+        ServerRequest request;
+    };
+    // The refusal of the request, or the route and the request its handler is to get.
+    std::variant<ServerReply, Accepted> _decide(const ServerRequest &request) const;
+    std::variant<ServerReply, Accepted> _checked(const ServerRoute &route, const ServerRequest &request) const;
+    bool _deferred(const ServerRoute &route) const;
 
     QList<ServerRoute> routes;
+    DatabaseWorker *worker = nullptr;
+    QObject *home = nullptr;
+    std::function<void()> settle;
 };
 
 }  // namespace kovrat::server

@@ -20,6 +20,10 @@ struct ServerRoute {
     Body body = Body::NONE;
     qint64 max_body_bytes = 0;
     bool query_allowed = false;
+    // The handler reads or writes the database: on a gate given a database worker it runs there, and the
+    // request is answered once it is done, so that the thread of the sockets and the matches never waits on
+    // the disk. Such a handler uses only what lives on the worker.
+    bool on_worker = false;
     std::function<ServerReply(const ServerRequest &)> handler;
 };
 

@@ -70,7 +70,17 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
             });
         };
     }
-    parties.online = [this, online](const QString &id) { return SocialFace::reachable_in(main_store, online, id); };
+    parties.online = online;
+    if (worker) {
+        // The party's checks read the social records on the worker, after the social requests queued before
+        // them (a block stored just before an invitation refuses it), and go on here.
+        parties.read_store = [this](PartyHub::StoreRead read, std::function<void()> done) {
+            worker->post([this, read = std::move(read), done = std::move(done)] {
+                read(*chat_store);
+                QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+            });
+        };
+    }
     social->party_invites = [this](const QString &actor) { return parties.invitations_of(actor); };
     for (const QString &type : PartyHub::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {

@@ -48,7 +48,8 @@ private:
     SocialStore main_store;  // this thread's: chat blocks and who is reachable
     RoomHub rooms;
     std::unique_ptr<SocialFace> social;
-    std::unique_ptr<SocialStore> chat_store;  // the worker's, when there is one: the room chat's blocks
+    // The worker's, when there is one: the room chat's blocks and the parties' checks.
+    std::unique_ptr<SocialStore> chat_store;
     QueueHub queues;
     PartyHub parties;
     QTimer *loop;

@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <utility>
+#include <vector>
+
 namespace kovrat::server {
 
 SocketFace::SocketFace(QHttpServer &http, AdmissionTickets &tickets, QObject *parent)
@@ -81,6 +84,13 @@ void SocketFace::_receive(WebSocketConnection *socket, const QByteArray &bytes) 
         return;
     }
     const QString type = message.value(MessageKeys::TYPE).toString();
+    if (client.admitting) {
+        // Served once the hello is decided, in the order they came; a client that floods a pending hello is
+        // refused as one past its budget would be.
+        if (client.waiting.size() >= MAX_WAITING_FOR_HELLO) return _refuse(client, QStringLiteral("RATE_LIMIT"));
+        client.waiting.append(bytes);
+        return;
+    }
     if (client.actor.isEmpty()) {
         if (type == MessageKeys::HELLO) {
             _hello(client, message);
@@ -114,7 +124,19 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
         _refuse(client, QStringLiteral("PROTOCOL_MISMATCH"));
         return;
     }
-    const std::optional<QString> actor = tickets.redeem(ticket.toString());
+    // The ticket is looked up where the database is (the worker): this thread does not wait for the disk.
+    client.admitting = true;
+    WebSocketConnection *socket = client.socket;
+    tickets.redeem_later(ticket.toString(), this,
+                         [this, socket](const std::optional<QString> &actor) { _redeemed(socket, actor); });
+}
+
+void SocketFace::_redeemed(WebSocketConnection *socket, const std::optional<QString> &actor) {
+    const auto found = clients.find(socket);
+    if (found == clients.end()) return;  // gone meanwhile
+    SocketClient &client = found->second;
+    client.admitting = false;
+    const QList<QByteArray> waiting = std::exchange(client.waiting, {});
     if (!actor) {
         _refuse(client, QStringLiteral("TICKET_REJECTED"));
         return;
@@ -139,6 +161,10 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
                   {MessageKeys::RANKED_AVAILABLE, ranked_available}});
     Log::event(QStringLiteral("socket_admitted"), {{QStringLiteral("actor"), client.actor}});
     emit admitted(client.actor);
+    for (const QByteArray &bytes : waiting) {
+        if (clients.find(socket) == clients.end() || !socket->is_open()) return;
+        _receive(socket, bytes);
+    }
 }
 
 void SocketFace::_refuse(SocketClient &client, const QString &code) {
@@ -273,6 +299,13 @@ void SocketFace::end_actor(const QString &actor, const QString &code) {
         send(*client, {{MessageKeys::TYPE, MessageKeys::ERROR}, {MessageKeys::CODE, code}});
         client->socket->close(CLOSE_POLICY, code);
     }
+}
+
+void SocketFace::close_all(int code, const QString &reason) {
+    // Taken first: a close may end a connection, and so its entry, at once.
+    std::vector<WebSocketConnection *> open;
+    for (const auto &[socket, client] : clients) open.push_back(socket);
+    for (WebSocketConnection *socket : open) socket->close(code, reason);
 }
 
 void SocketFace::_gone(WebSocketConnection *socket) {

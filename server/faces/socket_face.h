@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,9 @@ struct SocketClient {
     // refused in a row since the last one that fitted.
     QHash<QString, TokenBucket> budgets;
     int refused_in_a_row = 0;
+    // The hello's ticket is being redeemed (on the database worker): what arrives meanwhile waits, in order.
+    bool admitting = false;
+    QList<QByteArray> waiting;
 };
 
 // The socket face, /ws on the game origin: the first message must be a hello with an unused, unexpired
@@ -67,6 +71,8 @@ public:
     static constexpr int CLOSE_POLICY = 1008;
     static constexpr int CLOSE_GOING_AWAY = 1001;
     static constexpr int MAX_REFUSED_IN_A_ROW = 20;
+    // Messages kept while a hello's ticket is being redeemed.
+    static constexpr int MAX_WAITING_FOR_HELLO = 32;
     static constexpr qint64 RELEASE_AFTER_MS = 50;
     struct Budget {
         double per_second;
@@ -94,6 +100,8 @@ public:
     // Ends an actor's socket: the error with `code`, then close 1008 with `code` as the reason.
     void end_actor(const QString &actor, const QString &code);
     SocketClient *client_of(const QString &actor);
+    // Closes every socket with `code` and `reason` (a server that stops: going away).
+    void close_all(int code, const QString &reason);
     // The features the welcome announces beside the quick match: set by the faces that serve them.
     bool ranked_available = false;
     bool weekly_cup_available = false;
@@ -121,6 +129,8 @@ private:
     void _accept_upgraded();
     void _receive(WebSocketConnection *socket, const QByteArray &bytes);
     void _hello(SocketClient &client, const QVariantMap &message);
+    // The hello's ticket was redeemed (for `actor`, or not): welcomes or refuses, then serves what waited.
+    void _redeemed(WebSocketConnection *socket, const std::optional<QString> &actor);
     void _refuse(SocketClient &client, const QString &code);
     // Whether the message fits its type's budget; answers or closes when it does not.
     bool _within_budget(SocketClient &client, const QString &type, qint64 now_ms);

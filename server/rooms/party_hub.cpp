@@ -8,6 +8,7 @@
 #include "server/rooms/room_hub.h"
 
 #include <algorithm>
+#include <memory>
 
 // Sections:
 //   1. dispatch, states and lookups
@@ -110,9 +111,17 @@ PartyHub::Party *PartyHub::_led(const QString &actor) {
     return party;
 }
 
-QString PartyHub::_name(const QString &actor) const {
-    const QString name = DisplayName::clean(store.name_of(actor), 24);
+QString PartyHub::_name_in(const SocialStore &social, const QString &actor) {
+    const QString name = DisplayName::clean(social.name_of(actor), 24);
     return name.isEmpty() ? QStringLiteral("Oyuncu") : name;
+}
+
+void PartyHub::_read(StoreRead read, std::function<void()> done) {
+    if (!read_store) {
+        read(store);
+        return done();
+    }
+    read_store(std::move(read), std::move(done));
 }
 
 // --- requests ---
@@ -121,15 +130,23 @@ void PartyHub::_get(const QString &actor, const QVariantMap &) { _send_state(act
 
 void PartyHub::_create(const QString &actor, const QVariantMap &message) {
     if (!actor_parties.value(actor).isEmpty()) return _error(actor, ALREADY_GROUPED);
-    Party party;
-    party.id = RoomState::secure_hex(16);
-    if (party.id.isEmpty() || parties.contains(party.id)) return _error(actor, REJECTED);
-    party.leader = actor;
-    party.members.append({actor, _name(actor), catalog.disk(message.value(QStringLiteral("skin"))), false});
-    parties.insert(party.id, party);
-    actor_parties.insert(actor, party.id);
-    Log::event(QStringLiteral("party_created"), {});
-    _send_state(actor);
+    const QString skin = catalog.disk(message.value(QStringLiteral("skin")));
+    auto name = std::make_shared<QString>();
+    _read([actor, name](const SocialStore &social) { *name = _name_in(social, actor); },
+          [this, actor, skin, name] {
+              // Looked at again: the actor may have joined a party or gone while its name was read.
+              if (!actor_parties.value(actor).isEmpty()) return _error(actor, ALREADY_GROUPED);
+              if (online && !online(actor)) return;
+              Party party;
+              party.id = RoomState::secure_hex(16);
+              if (party.id.isEmpty() || parties.contains(party.id)) return _error(actor, REJECTED);
+              party.leader = actor;
+              party.members.append({actor, *name, skin, false});
+              parties.insert(party.id, party);
+              actor_parties.insert(actor, party.id);
+              Log::event(QStringLiteral("party_created"), {});
+              _send_state(actor);
+          });
 }
 
 void PartyHub::_mode(const QString &actor, const QVariantMap &message) {
@@ -203,27 +220,51 @@ void PartyHub::_invite(const QString &actor, const QVariantMap &message) {
     if (!target || *target == actor || party->members.size() >= MAX_MEMBERS || _locked(*party)) {
         return _error(actor, REJECTED);
     }
-    if (!store.friends(actor, *target) || store.blocked_either(actor, *target) || !_is_online(*target)) {
-        return _error(actor, REJECTED);
-    }
-    if (!actor_parties.value(*target).isEmpty()) return _error(actor, ALREADY_GROUPED);
+    auto check = std::make_shared<InviteCheck>();
+    _read(
+        [actor, target = *target, check](const SocialStore &social) {
+            check->friends = social.friends(actor, target);
+            check->blocked = social.blocked_either(actor, target);
+            check->devices = social.actors_of(social.account_of(target));
+            check->sender_name = _name_in(social, actor);
+        },
+        [this, actor, target = *target, party_id = party->id, check] { _invite_checked(actor, target, party_id, *check); });
+}
+
+void PartyHub::_invite_checked(const QString &actor, const QString &target, const QString &party_id,
+                               const InviteCheck &check) {
+    // The party is looked at again: it may have changed while the records were read.
+    Party *party = _own(actor);
+    if (!party || party->id != party_id || party->leader != actor) return _error(actor, party ? LEADER_REQUIRED : REJECTED);
+    if (party->members.size() >= MAX_MEMBERS || _locked(*party)) return _error(actor, REJECTED);
+    const bool reachable = std::any_of(check.devices.cbegin(), check.devices.cend(),
+                                       [this](const QString &device) { return _is_online(device); });
+    if (!check.friends || check.blocked || !reachable) return _error(actor, REJECTED);
+    if (!actor_parties.value(target).isEmpty()) return _error(actor, ALREADY_GROUPED);
     if (!invite_log.take(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
     Invite invite;
     invite.token = RoomState::secure_hex(16);
     if (invite.token.isEmpty()) return _error(actor, REJECTED);
     invite.party = party->id;
     invite.sender = actor;
-    invite.sender_name = _name(actor);
-    invite.target = *target;
+    invite.sender_name = check.sender_name;
+    invite.target = target;
     invite.expires_ms = now_ms + INVITE_MS;
     // One pending invitation for a player: a newer one replaces it.
-    invites.removeIf([&](const Invite &other) { return other.target == *target; });
+    invites.removeIf([&](const Invite &other) { return other.target == target; });
     invites.append(invite);
-    send(*target, {{MessageKeys::TYPE, QStringLiteral("party_invite")}});
+    send(target, {{MessageKeys::TYPE, QStringLiteral("party_invite")}});
     _broadcast(*party);
 }
 
 void PartyHub::_accept(const QString &actor, const QVariantMap &message) {
+    auto name = std::make_shared<QString>();
+    _read([actor, name](const SocialStore &social) { *name = _name_in(social, actor); },
+          [this, actor, message, name] { _accept_named(actor, message, *name); });
+}
+
+void PartyHub::_accept_named(const QString &actor, const QVariantMap &message, const QString &name) {
+    if (online && !online(actor)) return;  // gone while its name was read
     const std::optional<QString> token = Strict::hex(message.value(MessageKeys::TOKEN), 32);
     const auto found = std::find_if(invites.begin(), invites.end(), [&](const Invite &invite) {
         return token && invite.token == *token && invite.target == actor;
@@ -237,7 +278,7 @@ void PartyHub::_accept(const QString &actor, const QVariantMap &message) {
     Party &party = parties[found->party];
     if (party.members.size() >= MAX_MEMBERS || _locked(party)) return _error(actor, REJECTED);
     invites.erase(found);
-    party.members.append({actor, _name(actor), catalog.disk(message.value(QStringLiteral("skin"))), false});
+    party.members.append({actor, name, catalog.disk(message.value(QStringLiteral("skin"))), false});
     // A third member needs a 3v3 party.
     party.mode = std::max<int>(party.mode, int(party.members.size()));
     actor_parties.insert(actor, party.id);

@@ -59,8 +59,13 @@ public:
     };
     std::optional<Roster> roster_of(const QString &actor) const;
 
-    // Whether an actor is connected now; none: nobody is.
+    // Whether an actor (one device) is connected now; none: nobody is.
     std::function<bool(const QString &actor)> online;
+    // Runs `read` with the social store where the social requests are stored (the database worker, after what
+    // was queued there before: a block stored just before an invitation is seen by it), then `done` back on
+    // this thread; none: both at once with the hub's own store.
+    using StoreRead = std::function<void(const SocialStore &store)>;
+    std::function<void(StoreRead read, std::function<void()> done)> read_store;
     qint64 now_ms = 0;
 
 private:
@@ -92,7 +97,16 @@ private:
     void _search(const QString &actor, const QVariantMap &message);
     void _leave(const QString &actor, const QVariantMap &message);
     void _invite(const QString &actor, const QVariantMap &message);
+    // What an invitation needs of the social records, read where they are stored.
+    struct InviteCheck {
+        bool friends = false;
+        bool blocked = true;
+        QStringList devices;  // the target's account's devices
+        QString sender_name;
+    };
+    void _invite_checked(const QString &actor, const QString &target, const QString &party_id, const InviteCheck &check);
     void _accept(const QString &actor, const QVariantMap &message);
+    void _accept_named(const QString &actor, const QVariantMap &message, const QString &name);
     void _decline(const QString &actor, const QVariantMap &message);
 
     void _error(const QString &actor, const QString &code);
@@ -104,7 +118,9 @@ private:
     Party *_own(const QString &actor);
     bool _locked(const Party &party) const;
     void _remove(const QString &actor);
-    QString _name(const QString &actor) const;
+    // The actor's display name in `social` ("Oyuncu" when it has none).
+    static QString _name_in(const SocialStore &social, const QString &actor);
+    void _read(StoreRead read, std::function<void()> done);
     bool _is_online(const QString &actor) const { return online && online(actor); }
 
     using Handler = void (PartyHub::*)(const QString &actor, const QVariantMap &message);

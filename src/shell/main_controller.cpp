@@ -34,6 +34,7 @@
 #include "pages/training_lobby_page.h"
 #include "shell/result_share.h"
 #include "shell/settings_flow.h"
+#include "shell/match_flow.h"
 #include "core/base/build_identity.h"
 
 #include <QCloseEvent>
@@ -84,7 +85,8 @@ MainController::MainController(RemoteMarket &remote_market, FrameLoop *frame_loo
               parts->play_cue(cue);
           }
       }),
-      stack(new QGridLayout(this)), router(this, stack, kit), settings_flow(std::make_unique<SettingsFlow>(*this)) {
+      stack(new QGridLayout(this)), router(this, stack, kit), settings_flow(std::make_unique<SettingsFlow>(*this)),
+      match_flow(std::make_unique<MatchFlow>(*this)) {
     setObjectName(QStringLiteral("MainController"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#MainController { background: #060b14; }"));
@@ -578,7 +580,7 @@ void MainController::result_page() {
     ResultPage::Inputs inputs;
     inputs.result = last_result;
     inputs.history = journal.entries;
-    inputs.clips = moments.clips;
+    inputs.clips = match_flow->goal_moments().clips;
     inputs.tab = result_tab;
     inputs.scorer_name = [this](const GoalClip &clip) { return replay_scorer(clip); };
     if (road && last_result.value(QStringLiteral("ranked")).toBool()) inputs.ranked_line = road->ranked.result_text();

@@ -6,11 +6,13 @@
 #include "online/identity/eos_setup.h"
 #include "online/voice/eos_voice_service.h"
 #include "pages/connection_setup_page.h"
+#include "pages/room_create_page.h"
 #include "platform/server_address.h"
 #include "services/release_check.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -59,6 +61,10 @@ void MainController::online_from_menu(const QString &destination) {
         return;
     }
     prefs.nickname = typed;
+    // The room creation form's size stays chosen for the form the road may open again.
+    if (room_form && router.screen() == Screen::CREATE) {
+        if (const qint64 size = room_form->team_size()->currentData().toLongLong(); size > 0) team_size = size;
+    }
     if (!select_provider()) return;
     QuickMatchRoad *online = _make_road();
     if (!online->configuration_ready()) {

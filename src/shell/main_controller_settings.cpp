@@ -2,6 +2,7 @@
 // (also inside a match, which an offline match waits out paused), the touch-layout page and the updates page.
 
 #include "shell/settings_flow.h"
+#include "shell/match_flow.h"
 
 #include "shell/main_controller.h"
 #include "pages/updates_page.h"
@@ -172,7 +173,7 @@ void SettingsFlow::_apply_running() {
     if (host.stadium) {
         host.stadium->set_overview_angle(host.prefs.overview_angle);
         host.stadium->set_overview(host.prefs.camera_view == QLatin1String("field"));
-        host.camera_policy.reset();
+        host.match_flow->reset_camera();
         if (host.hud) {
             host.hud->update_rear_view(false);
             host.hud->set_camera_text(host.stadium->overview() ? QStringLiteral("Oyuncu kamerası") : QStringLiteral("Saha görünümü"));
@@ -432,7 +433,7 @@ void SettingsFlow::resume_match() {
     if (host.hud && host.hud->widget()) {
         host.hud->widget()->raise();
     }
-    host.camera_policy.reset();
+    host.match_flow->reset_camera();
 }
 
 void SettingsFlow::finish() {

@@ -6,6 +6,7 @@
 #include "pages/room_browser_page.h"
 #include "pages/room_create_page.h"
 #include "services/google_link.h"
+#include "shell/match_flow.h"
 #include "shell/match_hud.h"
 #include "shell/quick_match_road.h"
 
@@ -50,9 +51,9 @@ void MainController::access_page_for(const QString &operation) {
     access_page();
 }
 
-void MainController::replay_kickoff_for_test() {
-    if (sim) seen_kickoff = sim->kickoff - 1;
-}
+void MainController::replay_kickoff_for_test() { match_flow->replay_kickoff(); }
+
+qint64 MainController::simulation_sequence() const { return match_flow->sequence(); }
 
 void MainController::forget_google_link_for_test() {
     delete google;

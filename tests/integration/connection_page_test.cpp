@@ -6,6 +6,7 @@
 #include "online/identity/eos_identity.h"
 #include "online/identity/eos_setup.h"
 #include "pages/connection_setup_page.h"
+#include "pages/room_create_page.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "shell/screen_print.h"
@@ -14,6 +15,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -163,12 +165,35 @@ TEST_F(ConnectionPageTest, AFailedSetupShowsWhyAndThePageStaysUntilThePlayerLeav
     EXPECT_EQ(stored_values(), served_values());
 }
 
+// A configuration that arrives but cannot be stored is reported, and the device does not log in with it.
+TEST_F(ConnectionPageTest, AConfigurationThatCannotBeStoredIsReported) {
+    ASSERT_TRUE(QDir().mkpath(configuration_file()));  // a folder where the file should go
+    Device device(server.origin());
+    device.controller->online_from_menu(QStringLiteral("quick"));
+    ASSERT_EQ(device.controller->screen(), Screen::CONNECTION);
+    ASSERT_TRUE(until([&] { return device.status() == QString::fromUtf8(MainController::SETUP_NOT_SAVED); }))
+        << device.status().toStdString();
+    EXPECT_EQ(device.controller->screen(), Screen::CONNECTION);
+    EXPECT_FALSE(device.controller->existing_road()->configuration_ready());
+    EXPECT_TRUE(device.controller->existing_road()->device_identity().actor_id.isEmpty()) << "no login without it";
+    EXPECT_FALSE(device.controller->existing_road()->signed_in());
+}
+
 // An invalid server address refuses the lobby selection: the page, the lobby and the transport stay as they
 // were and nothing is set up.
 TEST_F(ConnectionPageTest, ARefusedSelectionLeavesLobbyTransportAndPage) {
     Device device(QStringLiteral("ftp://127.0.0.1"));
     device.controller->online_from_menu(QStringLiteral("quick"));
     EXPECT_EQ(device.controller->screen(), Screen::MENU);
+    EXPECT_EQ(device.status(), QString::fromUtf8(MainController::SERVER_ADDRESS_NEEDED));
+    // From the room creation form the entry keeps the form's team size before it is refused.
+    device.controller->create_page(QStringLiteral("turbo"));
+    ASSERT_EQ(device.controller->screen(), Screen::CREATE);
+    QComboBox *sizes = device.controller->room_create_page()->team_size();
+    sizes->setCurrentIndex(sizes->findData(3));
+    device.controller->online_from_menu(QStringLiteral("turbo"));
+    EXPECT_EQ(device.controller->screen(), Screen::CREATE);
+    EXPECT_EQ(device.controller->match_team_size(), 3);
     EXPECT_EQ(device.status(), QString::fromUtf8(MainController::SERVER_ADDRESS_NEEDED));
     EXPECT_EQ(device.controller->current_lobby(), nullptr);
     EXPECT_EQ(device.controller->current_transport(), nullptr);

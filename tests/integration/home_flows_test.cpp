@@ -168,6 +168,9 @@ TEST_F(HomeFlowsTest, ThePhonesHomePageRestoresTheAccountQuietly) {
     EXPECT_EQ(home->account_button->text(), u"GİRİŞ YAP");
     ASSERT_TRUE(until([&] { return device.controller->existing_road() && device.controller->existing_road()->signed_in(); }))
         << "the connection warms up in the background";
+    EXPECT_EQ(device.controller->current_lobby(), &device.controller->existing_road()->lobby);
+    EXPECT_EQ(device.controller->current_transport(), &device.controller->existing_road()->transport)
+        << "the warmed-up socket is the current transport";
     EXPECT_EQ(device.controller->screen(), Screen::MENU);
     EXPECT_TRUE(device.status().isEmpty()) << device.status().toStdString();
 }

@@ -134,7 +134,8 @@ TEST_F(AdmissionFacesTest, BootstrapAndOneUseSetupCodes) {
     EXPECT_EQ(post("/bootstrap", R"({"game_protocol":30})", {}, "application/json").error_code(), "PROTOCOL_MISMATCH");
     EXPECT_EQ(post("/bootstrap", R"({"game_protocol":31,"x":1})", {}, "application/json").error_code(), "BAD_REQUEST");
 
-    const QString code = server.setup_face().issue_code();
+    QString code;
+    server.worker().run([&] { code = server.setup_face().issue_code(); });
     const QByteArray body = "{\"code\":\"" + code.toLatin1() + "\"}";
     const ServerReply first = post("/setup", body, {}, "application/json");
     ASSERT_EQ(first.status, 200);
@@ -156,8 +157,12 @@ TEST_F(AdmissionFacesTest, BootstrapAndOneUseSetupCodes) {
 }
 
 TEST_F(AdmissionFacesTest, SetupCodesAndTicketsOutliveARestart) {
-    const QString code = server.setup_face().issue_code();
-    const QString spare = server.setup_face().issue_code();
+    QString code;
+    QString spare;
+    server.worker().run([&] {
+        code = server.setup_face().issue_code();
+        spare = server.setup_face().issue_code();
+    });
     const QString ticket = ticket_for(key);
     ASSERT_FALSE(code.isEmpty());
     ASSERT_FALSE(ticket.isEmpty());
@@ -167,8 +172,12 @@ TEST_F(AdmissionFacesTest, SetupCodesAndTicketsOutliveARestart) {
     GameServer::Settings settings;
     settings.data_folder = folder.path();
     ASSERT_TRUE(again.start(settings));
-    EXPECT_EQ(again.admission_tickets().redeem(ticket), std::optional<QString>(actor));
-    EXPECT_EQ(server.admission_tickets().redeem(ticket), std::nullopt) << "spent on the other server";
+    std::optional<QString> first;
+    std::optional<QString> second = QString();
+    again.worker().run([&] { first = again.admission_tickets().redeem(ticket); });
+    server.worker().run([&] { second = server.admission_tickets().redeem(ticket); });
+    EXPECT_EQ(first, std::optional<QString>(actor));
+    EXPECT_EQ(second, std::nullopt) << "spent on the other server";
     const QByteArray body = "{\"code\":\"" + code.toLatin1() + "\"}";
     ServerRequest request;
     request.method = "POST";

@@ -1,4 +1,6 @@
 #include "server/faces/room_face.h"
+#include "server/faces/shop_face.h"
+#include "server/raw_client.h"
 #include "server/socket_players.h"
 
 #include <QElapsedTimer>
@@ -7,6 +9,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <QJsonDocument>
 
 #include <atomic>
 #include <chrono>
@@ -110,6 +114,193 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
     EXPECT_GE(snapshots, 20) << "and its snapshots went out";
     ASSERT_TRUE(QTest::qWaitFor([&] { return count_of(*bora, "social") == REQUESTS; }, 5000))
         << "every request is answered once the database is free";
+}
+
+// One request as it goes on the wire, with a fresh connect token of `key` when one is given.
+QByteArray http_request(const QByteArray &method, const QString &path, const QVariantMap &body, const DeviceKey *key) {
+    QByteArray out = method + " " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (key) {
+        out += "Authorization: Bearer " + ConnectToken::make(*key, QDateTime::currentSecsSinceEpoch()).toLatin1() + "\r\n";
+    }
+    const QByteArray json = method == "GET" ? QByteArray() : QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact);
+    if (method != "GET") out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n";
+    return out + "\r\n" + json;
+}
+
+// The status of an answer read whole ("" until its head has come).
+QByteArray status_of(const QByteArray &answer) {
+    return answer.contains("\r\n\r\n") ? answer.left(answer.indexOf("\r\n")) : QByteArray();
+}
+
+// Every HTTP face that reads or writes the database waits for it on the database worker: with the database
+// held by another connection, none of their requests is answered while pings on a socket are and a match goes
+// on stepping; once it is free each gets the answer it gets on a free database.
+TEST_F(DatabaseWorkerTest, HttpFacesWaitOnTheDiskNotTheMatch) {
+    std::unique_ptr<Player> ana = connect("ana.pem");
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    RoomHub::Room *playing = play_against_bot(*ana, 600);
+    ASSERT_NE(playing, nullptr);
+    struct Case {
+        QByteArray method;
+        QString path;
+        QVariantMap body;
+        bool signed_in;
+        bool release_origin = false;
+    };
+    const QList<Case> cases{
+        {"GET", "/market", {}, false},
+        {"GET", "/content/channel.json", {}, false},
+        {"POST", "/bootstrap", {{"game_protocol", 0}}, false},
+        {"GET", "/release.json", {}, false, true},
+        {"GET", "/profile", {}, true},
+        {"POST", "/profile", {{"username", "?"}}, true},
+        {"GET", "/terms", {}, true},
+        {"GET", "/matches", {}, true},
+        {"GET", "/access-options", {}, true},
+        {"POST", "/shop", {{"get", true}, {"wallet_v", ShopFace::WALLET_VERSION}}, true},
+        {"POST", "/club", {{"action", "get"}}, true},
+        {"POST", "/player-card", {{"get", QString(32, u'0')}}, true},
+        {"POST", "/google/challenge", {{"action", "link"}}, true},
+        {"POST", "/email/challenge", {{"email", "x"}, {"action", "link"}}, true},
+    };
+    const auto send = [&](const Case &request) {
+        auto client = std::make_unique<RawClient>(request.release_origin ? server.release_port() : server.port());
+        EXPECT_TRUE(client->connected());
+        client->write(http_request(request.method, request.path, request.body, request.signed_in ? &bora->key : nullptr));
+        return client;
+    };
+    QByteArrayList expected;
+    for (const Case &request : cases) {
+        expected.append(status_of(send(request)->read_until("\r\n\r\n")));
+        ASSERT_FALSE(expected.last().isEmpty()) << request.path.toStdString();
+    }
+
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("http-holder")));
+    const qint64 steps_before = playing->steps;
+    std::vector<std::unique_ptr<RawClient>> waiting;
+    for (const Case &request : cases) waiting.push_back(send(request));
+    QElapsedTimer held;
+    held.start();
+    bora->send({{"type", "ping"}, {"at", 7}});
+    EXPECT_FALSE(bora->next("pong").isEmpty()) << "answered while the database is held";
+    EXPECT_LT(held.elapsed(), 1000);
+    QTest::qWait(int(std::max<qint64>(0, 1500 - held.elapsed())));
+    const qint64 steps = playing->steps - steps_before;
+    QStringList early;
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        waiting[i]->received += waiting[i]->socket.readAll();
+        if (!waiting[i]->received.isEmpty()) early.append(cases.at(qsizetype(i)).path);
+    }
+    free(holder);
+
+    EXPECT_GE(steps, 60) << "the match stepped on while the requests waited";
+    EXPECT_TRUE(early.isEmpty()) << "answered before the database was free: " << early.join(", ").toStdString();
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        EXPECT_EQ(status_of(waiting[i]->read_until("\r\n\r\n")).toStdString(), expected.at(qsizetype(i)).toStdString())
+            << cases.at(qsizetype(i)).method.toStdString() << " " << cases.at(qsizetype(i)).path.toStdString();
+    }
+}
+
+// A party's checks read the social records behind the social requests queued before them: a block stored just
+// before an invitation from the blocked player refuses it, though both wait on a held database, while pings
+// are answered meanwhile.
+TEST_F(DatabaseWorkerTest, APartyInvitationReadsTheBlockStoredJustBeforeIt) {
+    std::unique_ptr<Player> ana = connect("ana.pem");
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    ana->send({{"type", "social_request"}, {"target", bora->actor}, {"name", "Ana"}});
+    bora->next("social");
+    bora->send({{"type", "social_accept"}, {"target", ana->actor}, {"name", "Bora"}});
+    ASSERT_FALSE(ana->next("social").isEmpty());
+    ana->send({{"type", "party_create"}, {"skin", "plain"}});
+    ASSERT_FALSE(ana->next("party").isEmpty());
+    ana->received.clear();
+    bora->received.clear();
+
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("party-holder")));
+    bora->send({{"type", "social_block"}, {"target", ana->actor}, {"name", "Bora"}});
+    QTest::qWait(50);  // the block is on its way to the database before the invitation is sent
+    ana->send({{"type", "party_invite"}, {"target", bora->actor}});
+    QElapsedTimer held;
+    held.start();
+    ana->send({{"type", "ping"}, {"at", 9}});
+    EXPECT_FALSE(ana->next("pong").isEmpty()) << "answered while the database is held";
+    EXPECT_LT(held.elapsed(), 1000);
+    QTest::qWait(300);
+    EXPECT_EQ(count_of(*ana, "party_error"), 0) << "the invitation waits for the records";
+    free(holder);
+
+    EXPECT_EQ(ana->next("party_error").value("code").toString(), "PARTY_REJECTED");
+    QTest::qWait(200);
+    EXPECT_EQ(count_of(*bora, "party_invite"), 0);
+}
+
+// A hello's ticket is redeemed on the database worker: with the database held the newcomer waits for its
+// welcome while an admitted player's pings are answered; what it sent after its hello is served after the
+// welcome, in order.
+TEST_F(DatabaseWorkerTest, AHelloWaitsOnTheDiskAndWhatFollowsItComesAfterTheWelcome) {
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    Player ana;
+    ASSERT_TRUE(ana.key.load_or_create(folder.filePath("ana.pem")));
+    ServerRequest auth;
+    auth.method = "POST";
+    auth.path = QStringLiteral("/auth");
+    auth.headers.append(
+        {"Authorization", "Bearer " + ConnectToken::make(ana.key, QDateTime::currentSecsSinceEpoch()).toLatin1()});
+    const QString ticket = QJsonDocument::fromJson(server.game_gate().answer(auth).body).object().value("ticket").toString();
+    ASSERT_FALSE(ticket.isEmpty());
+    QObject::connect(ana.socket.get(), &QWebSocket::binaryMessageReceived, ana.socket.get(),
+                     [&](const QByteArray &bytes) { ana.received.append(DedicatedWire::decode_from_server(bytes, true)); });
+    QSignalSpy opened(ana.socket.get(), &QWebSocket::connected);
+    ana.socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
+    ASSERT_TRUE(opened.wait(5000));
+
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("hello-holder")));
+    ana.send({{"type", "hello"}, {"protocol", DedicatedWire::VERSION}, {"ticket", ticket}});
+    ana.send({{"type", "ping"}, {"at", 3}});
+    QElapsedTimer held;
+    held.start();
+    bora->send({{"type", "ping"}, {"at", 5}});
+    EXPECT_FALSE(bora->next("pong").isEmpty()) << "answered while the database is held";
+    EXPECT_LT(held.elapsed(), 1000);
+    QTest::qWait(300);
+    EXPECT_TRUE(ana.received.isEmpty()) << "the welcome waits for the ticket";
+    free(holder);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ana.received.size() >= 2; }, 5000));
+    EXPECT_EQ(ana.received.at(0).value("type"), "welcome");
+    EXPECT_EQ(ana.received.at(1).value("type"), "pong");
+    EXPECT_EQ(ana.received.at(1).value("at"), 3);
+}
+
+// A ranked match's final whistle moves the standings on the database worker: with the database held another
+// room steps on, and the players hear their new standing once it is stored.
+TEST_F(DatabaseWorkerTest, ARankedWhistleMovesTheStandingsOffTheLoop) {
+    std::unique_ptr<Player> ana = connect("ana.pem");
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    RoomHub::Room *playing = play_against_bot(*ana, 600);
+    ASSERT_NE(playing, nullptr);
+    EXPECT_TRUE(matches_of(*bora).isEmpty());  // and bora has an account from here
+
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("ranked-holder")));
+    const qint64 steps_before = playing->steps;
+    const QString room(24, u'r');
+    const QVariantMap players{{bora->actor, QVariantMap{{"team", 0}, {"name", "Bora"}, {"left", false}}}};
+    emit server.room_face().hub().match_finished(room, {{"room", room}, {"ranked", true}, {"size", 1}, {"red", 2},
+                                                        {"blue", 0}, {"elapsed_s", 90}, {"players", players}});
+    QTest::qWait(1500);
+    const qint64 steps = playing->steps - steps_before;
+    const int early = count_of(*bora, "ranked_state");
+    free(holder);
+
+    EXPECT_GE(steps, 60) << "the other room stepped on across the whistle";
+    EXPECT_EQ(early, 0) << "the standing waits for the disk";
+    const QVariantMap state = bora->next("ranked_state");
+    EXPECT_FALSE(state.contains("code")) << state.value("code").toString().toStdString();
+    EXPECT_EQ(state.value("standing").toMap().value("games"), 1);
 }
 
 // A match ends while the database is held: its record and rewards wait for the disk on the database worker,

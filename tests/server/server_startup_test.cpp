@@ -131,7 +131,9 @@ TEST_F(ServerWriteFailureTest, AWriteThatFailsWhileServingLeavesOneLogLine) {
     Log::set_sink([&](const QString &line) { lines.append(line); });
     QSqlQuery drop(server.database().connection());
     ASSERT_TRUE(drop.exec("DROP TABLE setup_codes"));
-    EXPECT_TRUE(server.setup_face().issue_code().isEmpty());
+    QString code = QStringLiteral("unset");
+    server.worker().run([&] { code = server.setup_face().issue_code(); });
+    EXPECT_TRUE(code.isEmpty());
     Log::set_sink({});
     ASSERT_EQ(lines.size(), 1) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines.first().startsWith("KOVRAT store_write_failed statement=INSERT_INTO_setup_codes"))

@@ -6,6 +6,8 @@
 #include "core/records/room_invite.h"
 #include "kit/ui/game_notice.h"
 #include "menu/welcome_screen.h"
+#include "online/identity/eos_setup.h"
+#include "pages/connection_setup_page.h"
 #include "platform/fake_kovrat_google.h"
 #include "platform/kovrat_google.h"
 #include "platform/phone_os.h"
@@ -210,6 +212,39 @@ TEST_F(OnboardingFlowTest, OnlineEntriesWaitForOnboardingAndAName) {
     EXPECT_EQ(status(), QString::fromUtf8(MainController::NAME_NEEDED));
     EXPECT_EQ(controller->preferences().nickname, u"Misafir") << "an empty field leaves the name as it was";
     EXPECT_EQ(controller->existing_road(), nullptr);
+}
+
+// During onboarding the connection page leads back to the welcome page, its automatic setup called off; once
+// onboarding is done it leads home.
+TEST_F(OnboardingFlowTest, TheConnectionPagesBackFollowsOnboarding) {
+    start();
+    controller->set_server_url(QStringLiteral("http://127.0.0.1:1"));
+    controller->open_welcome_access(false);
+    settle();
+    ASSERT_EQ(controller->screen(), Screen::ACCESS);
+    controller->online_from_menu(QStringLiteral("access"));
+    ASSERT_EQ(controller->screen(), Screen::CONNECTION);
+    auto *page = controller->pages().page_as<ConnectionSetupPage>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->back_button()->text(), u"‹ Geri");
+    QCoreApplication::processEvents();  // the frame ends: the setup asks the server
+    EXPECT_TRUE(controller->online_setup()->busy);
+    page->back_button()->click();
+    settle();
+    EXPECT_EQ(controller->screen(), Screen::WELCOME);
+    EXPECT_FALSE(controller->online_setup()->busy) << "the setup is called off with the page";
+
+    controller->enter_as_guest();
+    settle();
+    ASSERT_EQ(controller->screen(), Screen::MENU);
+    controller->online_from_menu(QStringLiteral("rooms"));
+    ASSERT_EQ(controller->screen(), Screen::CONNECTION);
+    page = controller->pages().page_as<ConnectionSetupPage>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->back_button()->text(), u"‹ Ana menü");
+    controller->handle_back(false);
+    EXPECT_EQ(controller->screen(), Screen::MENU);
+    EXPECT_FALSE(controller->online_setup()->busy);
 }
 
 // The connectivity notice takes the back key for a new check and stays while the device is offline; a close

@@ -67,6 +67,16 @@ void ServerProcess::kill() {
     release_origin_port = 0;
 }
 
+void ServerProcess::terminate() {
+    if (process.state() != QProcess::NotRunning) process.terminate();
+}
+
+int ServerProcess::wait_for_exit(int ms) {
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(ms)) return -1;
+    printed += QString::fromUtf8(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 bool ServerProcess::running() const {
     return process.state() == QProcess::Running;
 }

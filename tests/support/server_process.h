@@ -28,6 +28,10 @@ public:
     void stop();
     // Ends the server at once with SIGKILL, as a crash would: nothing of it runs after this.
     void kill();
+    // Asks the server to stop with SIGTERM, as an operator or a service manager does, and returns at once.
+    void terminate();
+    // Waits up to `ms` for the server to end by itself: its exit code, or -1 when it crashed or is still running.
+    int wait_for_exit(int ms);
     bool running() const;
 
     quint16 port() const { return game_port; }

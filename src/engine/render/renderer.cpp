@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include "core/base/log.h"
+#include "engine/render/mip_chain.h"
 #include "engine/render/program_binary_cache.h"
 #include "engine/render/shader_source.h"
 #include "engine/render/shadow_cascades.h"
@@ -558,7 +559,13 @@ GLuint Renderer::_texture(const Texture *texture, const std::shared_ptr<Texture>
         const bool linear_filter = texture->filter() == Texture::Filter::LINEAR;
         GLint min_filter = linear_filter ? GL_LINEAR : GL_NEAREST;
         if (texture->mipmaps()) {
-            gl->glGenerateMipmap(GL_TEXTURE_2D);
+            // Made here rather than by the driver: see MipChain.
+            const GLint internal = texture->srgb() ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+            GLint level = 1;
+            for (const QImage &smaller : MipChain::build(image, texture->srgb())) {
+                gl->glTexImage2D(GL_TEXTURE_2D, level++, internal, smaller.width(), smaller.height(), 0, GL_RGBA,
+                                 GL_UNSIGNED_BYTE, smaller.constBits());
+            }
             min_filter = linear_filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
         }
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);

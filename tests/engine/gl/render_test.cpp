@@ -519,6 +519,27 @@ TEST_F(OffscreenScene, TurkishTextPixelsAppearWhereTheLabelStands) {
     EXPECT_EQ(far_lit, 0);
 }
 
+// A fine black and white checker seen from far away shows the average of its light (sRGB 188), from every
+// smaller level of the texture: no level missing (an incomplete texture samples black) and none averaged as
+// stored codes (128).
+TEST_F(OffscreenScene, MinifiedTextureShowsTheAverageOfItsLight) {
+    QImage checker(256, 256, QImage::Format_RGBA8888);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            checker.setPixelColor(x, y, (x + y) % 2 ? Qt::white : Qt::black);
+        }
+    }
+    auto material = unshaded(Qt::white);
+    material->albedo_texture = std::make_shared<Texture>(checker);
+    viewport->add_new<MeshNode>(QStringLiteral("Far"), PrimitiveMeshes::plane(QVector2D(1, 1)), material);
+    for (const float height : {4.0f, 12.0f}) {
+        camera->look_at_from_position(QVector3D(0, height, 0.5f), QVector3D(0, 0, 0));
+        const QColor centre = pixel(render(), QPointF(W / 2, H / 2));
+        EXPECT_NEAR(centre.red(), 188, 8) << "seen from " << height;
+        EXPECT_NEAR(centre.green(), 188, 8) << "seen from " << height;
+    }
+}
+
 TEST_F(OffscreenScene, SkyShaderFillsTheBackground) {
     auto sky = ShaderMaterial::create(QStringLiteral("gradient-sky"));
     sky->set_parameter(QStringLiteral("zenith_color"), QColor(0x20, 0x40, 0xff));
