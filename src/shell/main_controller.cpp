@@ -134,15 +134,7 @@ void MainController::start_up(const QStringList &arguments) {
     }
     started = true;
     _attach_render_audit();
-    // A damaged history or settings file is kept under a dated name and a new one begins, so that matches are
-    // recorded and settings saved again; the player is told once, on the home page.
-    QStringList set_aside;
-    if (!journal.load_history() && journal.set_aside(QDateTime::currentDateTimeUtc())) {
-        set_aside.append(journal.error);
-    }
-    if (const QString moved = settings_file.set_aside_unreadable(QDateTime::currentDateTimeUtc()); !moved.isEmpty()) {
-        set_aside.append(QString::fromUtf8(SETTINGS_SET_ASIDE).arg(QFileInfo(moved).fileName()));
-    }
+    const QStringList set_aside = _set_aside_damaged_files();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     parts = create_match_parts();
     release_check = create_release_check();
@@ -159,15 +151,7 @@ void MainController::start_up(const QStringList &arguments) {
         loop->set_max_fps(int(prefs.fps_limit));
     }
     render_governor->thermal_status = ThermalStatus::reader();
-    // Onboarding is a phone's first run; elsewhere a completed mark only turns the placeholder into the guest.
-    ConfigDocument loaded;
-    settings_file.load(loaded);  // a first run has no file: it calls for the welcome page
-    welcome_required = PhoneOs::android() && SettingsFile::needs_welcome(loaded);
-    const QString trimmed = prefs.nickname.trimmed();
-    if ((welcome_required || prefs.onboarding_completed) &&
-        (trimmed.isEmpty() || trimmed == QLatin1String(ShellPreferences::DEFAULT_NAME))) {
-        prefs.nickname = QString::fromUtf8(ShellPreferences::GUEST_NAME);
-    }
+    _decide_welcome();
     _start_link_poll();
     if (welcome_required) {
         welcome_page();
@@ -188,6 +172,31 @@ void MainController::start_up(const QStringList &arguments) {
     }
     if (arguments.mid(1).contains(QStringLiteral("--smoke-training"))) {
         start_training();
+    }
+}
+
+// A damaged history or settings file is kept under a dated name and a new one begins, so that matches are
+// recorded and settings saved again; what was set aside, for the player to be told once on the home page.
+QStringList MainController::_set_aside_damaged_files() {
+    QStringList set_aside;
+    if (!journal.load_history() && journal.set_aside(QDateTime::currentDateTimeUtc())) {
+        set_aside.append(journal.error);
+    }
+    if (const QString moved = settings_file.set_aside_unreadable(QDateTime::currentDateTimeUtc()); !moved.isEmpty()) {
+        set_aside.append(QString::fromUtf8(SETTINGS_SET_ASIDE).arg(QFileInfo(moved).fileName()));
+    }
+    return set_aside;
+}
+
+// Onboarding is a phone's first run; elsewhere a completed mark only turns the placeholder into the guest.
+void MainController::_decide_welcome() {
+    ConfigDocument loaded;
+    settings_file.load(loaded);  // a first run has no file: it calls for the welcome page
+    welcome_required = PhoneOs::android() && SettingsFile::needs_welcome(loaded);
+    const QString trimmed = prefs.nickname.trimmed();
+    if ((welcome_required || prefs.onboarding_completed) &&
+        (trimmed.isEmpty() || trimmed == QLatin1String(ShellPreferences::DEFAULT_NAME))) {
+        prefs.nickname = QString::fromUtf8(ShellPreferences::GUEST_NAME);
     }
 }
 

@@ -588,6 +588,8 @@ protected:
     friend class MatchFlow;
 
 private:
+    QStringList _set_aside_damaged_files();
+    void _decide_welcome();
     void _read_settings();
     void _start_render_governor();
     void _attach_render_audit();
@@ -629,6 +631,9 @@ private:
     void _connect_account_entries(MainMenu *home);
     void _account_page_completed();
     void _cancel_account_requests(Screen page);
+    void _access_heading(QVBoxLayout *page, const QVariantMap &account);
+    void _access_ways(QVBoxLayout *page);
+    void _access_other_ways(QVBoxLayout *page);
     QPushButton *_fetch_profile_button(QBoxLayout *parent);
     void _profile_history(ProfileScreen *page);
     void _profile_titles(ProfileScreen *page);

@@ -180,6 +180,9 @@ struct Renderer::GpuTexture {
 struct Renderer::ProgramEntry {
     GlProgram passes[4];
     bool tried[4] = {false, false, false, false};
+    // A shader without a vertex stage of its own casts the same depth as the standard one: it draws its
+    // shadow with the standard depth program rather than a copy of it (one program less to load and keep).
+    bool standard_depth = false;
 };
 
 // What the renderer knows of a material: its kind, found once, and its programs, built once per pass. Held
@@ -349,6 +352,19 @@ void Renderer::release() {
     initialized = false;
 }
 
+Renderer::Resident Renderer::resident() const {
+    Resident counts;
+    counts.meshes = int(meshes.size());
+    counts.instance_buffers = int(instance_buffers.size());
+    counts.textures = int(textures.size());
+    for (const auto &[name, entry] : programs) {
+        for (const GlProgram &p : entry->passes) {
+            counts.programs += p.is_valid() ? 1 : 0;
+        }
+    }
+    return counts;
+}
+
 // --- caches ---
 
 void Renderer::_free(GpuMesh &mesh) {
@@ -390,7 +406,9 @@ GlProgram *Renderer::_program(const QString &name, int pass) {
         entry->tried[pass] = true;
         const std::optional<ShaderSource> source =
             pass == PASS_PRESENT ? std::optional<ShaderSource>(ShaderSource()) : ShaderSource::load(name);
-        if (source) {
+        if (source && pass == PASS_DEPTH && name != STANDARD_SHADER && source->vertex.trimmed().isEmpty()) {
+            entry->standard_depth = true;
+        } else if (source) {
             const auto p = ShaderSource::Pass(pass);
             // Keyed by program, pass and profile: the sources differ by all three.
             const QString key = name + u'/' + QString::number(pass) + (gles ? QStringLiteral("/es") : QStringLiteral("/core"));
@@ -400,6 +418,9 @@ GlProgram *Renderer::_program(const QString &name, int pass) {
         } else {
             Log::event(QStringLiteral("shader_missing"), {{QStringLiteral("shader"), name}});
         }
+    }
+    if (pass == PASS_DEPTH && entry->standard_depth) {
+        return _program(STANDARD_SHADER, PASS_DEPTH);
     }
     GlProgram &program = entry->passes[pass];
     return program.is_valid() ? &program : nullptr;

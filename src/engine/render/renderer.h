@@ -64,6 +64,15 @@ public:
     void release();
     const FrameStats &stats() const { return last_stats; }
 
+    // The GPU copies this renderer holds now: what a view that stops showing a world should give back.
+    struct Resident {
+        int meshes = 0;
+        int instance_buffers = 0;
+        int textures = 0;
+        int programs = 0;
+    };
+    Resident resident() const;
+
 private:
     struct GpuSurface;
     struct GpuMesh;

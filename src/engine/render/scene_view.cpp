@@ -34,6 +34,15 @@ SceneView::~SceneView() {
     }
 }
 
+void SceneView::set_world(Node3D *world) {
+    root = world;
+    if (!world && context()) {
+        makeCurrent();
+        _release_gl();
+        doneCurrent();
+    }
+}
+
 void SceneView::set_render_scale(float scale) {
     settings.render_scale = std::clamp(scale, MIN_RENDER_SCALE, MAX_RENDER_SCALE);
 }
