@@ -115,6 +115,12 @@ quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 
     return front->serverPort();
 }
 
+std::optional<RoomHub::Market> GameServer::_served_market() {
+    std::optional<MarketFace::Served> served = market ? market->served() : std::nullopt;
+    if (!served) return std::nullopt;
+    return RoomHub::Market{served->envelope, served->catalog};
+}
+
 void GameServer::stop(const QString &reason) {
     for (const QPointer<HttpFront> &front : fronts) {
         if (front) front->close();
@@ -190,7 +196,6 @@ Outcome GameServer::start(const Settings &settings) {
     context = std::make_unique<FaceContext>(FaceContext{storage, document_signer, settings.data_folder});
 
     health = std::make_unique<HealthFace>(*context);
-    room_market = std::make_unique<MarketFace>(*context);
     admission = std::make_unique<AdmissionFace>(tickets);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
     database_worker = std::make_unique<DatabaseWorker>();
@@ -217,10 +222,24 @@ Outcome GameServer::start(const Settings &settings) {
     game_routes.use_worker(database_worker.get(), rooms.get(), settle);
     release_routes.use_worker(database_worker.get(), rooms.get(), settle);
     if (!_make_worker_faces(settings)) return Failure{QStringLiteral("first documents cannot be stored")};
+    // The rooms judge skins by the market the server serves. It is read on the worker and kept here, so that a
+    // room request never waits on the disk: each look hands back what is kept and asks the worker for a fresh
+    // read (one at a time), so a newly published catalogue reaches the rooms from the next look on.
+    database_worker->run([this] { room_market_view = _served_market(); });
     rooms->hub().market_source = [this]() -> std::optional<RoomHub::Market> {
-        std::optional<MarketFace::Served> served = room_market->served();
-        if (!served) return std::nullopt;
-        return RoomHub::Market{served->envelope, served->catalog};
+        if (!market_asked) {
+            market_asked = true;
+            database_worker->post([this] {
+                QMetaObject::invokeMethod(
+                    rooms.get(),
+                    [this, served = _served_market()] {
+                        room_market_view = served;
+                        market_asked = false;
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+        return room_market_view;
     };
     connect(&rooms->hub(), &RoomHub::match_finished, this,
             [this](const QString &, const QVariantMap &result) {

@@ -9,6 +9,7 @@
 #include "server/request_gate.h"
 #include "server/rooms/competition_timings.h"
 #include "server/rooms/queue_timings.h"
+#include "server/rooms/room_hub.h"
 #include "server/server_database.h"
 #include "server/voice/voice_face.h"
 
@@ -126,6 +127,8 @@ private:
     // Makes the faces that answer on the database worker, there, and publishes their first documents; false
     // when those cannot be stored.
     bool _make_worker_faces(const Settings &settings);
+    // The served market as the rooms judge it; on the worker only.
+    std::optional<RoomHub::Market> _served_market();
 
     ServerDatabase storage;
     DocumentSigner document_signer;
@@ -136,7 +139,6 @@ private:
     std::unique_ptr<QHttpServer> game_http_server;
     std::unique_ptr<QHttpServer> release_http_server;
     std::unique_ptr<HealthFace> health;
-    std::unique_ptr<MarketFace> room_market;  // this thread's reader of the market, for the rooms' skins
     // The content, market, release and set-up faces, the worker's accounts and the account faces (profile to
     // clubs) answer on the database worker: they are made, used and ended there.
     std::unique_ptr<ContentFace> content;
@@ -166,6 +168,9 @@ private:
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
     QList<QPointer<HttpFront>> fronts;  // the listening sockets of both origins
+    // The served market as the rooms last saw it, and whether the worker is reading a fresher one.
+    std::optional<RoomHub::Market> room_market_view;
+    bool market_asked = false;
 };
 
 }  // namespace kovrat::server

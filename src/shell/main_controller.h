@@ -571,7 +571,7 @@ public:
     // The Google client goes, so the next Google step makes a new one (on a plugin registered since).
     void forget_google_link_for_test();
     // The phone brings the app back at `now_ms`: the foreground recovery runs at once on the test's clock.
-    void resume_application_at(qint64 now_ms);
+    void resume_application_for_test(qint64 now_ms);
 
     // The offline match's training bots, in the order they play; none online or before a match.
     const OfflineMatchDriver::Bots &training_bots() const;

@@ -60,7 +60,7 @@ void MainController::forget_google_link_for_test() {
     google = nullptr;
 }
 
-void MainController::resume_application_at(qint64 now_ms) {
+void MainController::resume_application_for_test(qint64 now_ms) {
     application_paused = false;
     complete_foreground_recovery(now_ms);
 }
