@@ -1,6 +1,7 @@
 #include "server/game_server.h"
 
 #include "core/base/log.h"
+#include "online/peer/peer_relay.h"
 #include "server/accounts/account_face.h"
 #include "server/accounts/account_store.h"
 #include "server/accounts/match_recorder.h"
@@ -63,6 +64,10 @@ GameServer::~GameServer() {
             },
             rooms.get());
     }
+}
+
+quint16 GameServer::services_port() const {
+    return services && services->port() != 0 ? services->port() : 0;
 }
 
 QString GameServer::origin() const {
@@ -209,7 +214,13 @@ Outcome GameServer::start(const Settings &settings) {
     rooms->hub().set_match_threads(settings.match_threads);
     rooms->hub().set_match_sockets(sockets.get());
     voice = std::make_unique<VoiceFace>(*sockets, *game_http_server, rooms->hub(), SocialStore(storage.connection()),
-                                        settings.voice);
+                                        settings.voice, database_worker.get());
+    services = std::make_unique<PeerRelay>();
+    if (services->listen()) {
+        sockets->services_port = services->port();
+    } else {
+        Log::event(QStringLiteral("online_services_unavailable"), {{QStringLiteral("reason"), QStringLiteral("listen")}});
+    }
     // The social requests are stored on the database worker; the relay reads the blocks again once one changed.
     connect(&rooms->social_face(), &SocialFace::blocks_changed, voice.get(), [this] { voice->relay().refresh(); });
     accounts = std::make_unique<AccountFace>(storage.connection());
@@ -286,6 +297,7 @@ Outcome GameServer::start(const Settings &settings) {
     }
     Log::event(QStringLiteral("server listening"), {{QStringLiteral("port"), game_port},
                                                     {QStringLiteral("release_port"), release_origin_port},
+                                                    {QStringLiteral("services_port"), services_port()},
                                                     {QStringLiteral("signed"), signing},
                                                     {QStringLiteral("schema"), storage.schema_version()},
                                                     {QStringLiteral("match_threads"), rooms->hub().match_threads()}});

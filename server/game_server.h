@@ -22,6 +22,10 @@
 
 class QHttpServer;
 
+namespace kovrat {
+class PeerRelay;
+}
+
 namespace kovrat::server {
 
 class AccountFace;
@@ -47,7 +51,9 @@ class SocketFace;
 
 // kovrat-server: plain HTTP on 127.0.0.1 only. The game server origin carries /healthz, /content/channel.json
 // and /market (and the faces of later concerns); the release origin, on a port of its own, carries
-// /release.json and /download/kovrat.apk. Storage is the data folder's SQLite database.
+// /release.json and /download/kovrat.apk. Storage is the data folder's SQLite database. The online-services
+// stand-in that the clients share (their lobbies and peer packets) listens on a loopback port of its own,
+// announced in the socket's welcome; each device signs in to it with a connect token of its own key.
 class GameServer : public QObject {
     Q_OBJECT
 
@@ -85,6 +91,8 @@ public:
 
     quint16 port() const { return game_port; }
     quint16 release_port() const { return release_origin_port; }
+    // The online-services stand-in's port; 0 when it could not listen.
+    quint16 services_port() const;
     QString origin() const;
     QString release_origin() const;
 
@@ -152,6 +160,7 @@ private:
     std::unique_ptr<DatabaseWorker> database_worker;
     std::unique_ptr<RoomFace> rooms;
     std::unique_ptr<VoiceFace> voice;
+    std::unique_ptr<PeerRelay> services;
     std::unique_ptr<AccountFace> accounts;
     std::unique_ptr<AccountFace> worker_accounts;
     std::unique_ptr<ProfileFace> profile;

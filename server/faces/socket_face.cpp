@@ -148,17 +148,19 @@ void SocketFace::_redeemed(WebSocketConnection *socket, const std::optional<QStr
     }
     client.actor = *actor;
     actor_sockets.insert(client.actor, client.socket);
-    send(client, {{MessageKeys::TYPE, MessageKeys::WELCOME},
-                  {MessageKeys::ACTOR, client.actor},
-                  {MessageKeys::AUTHORITY, QStringLiteral("@server")},
-                  {MessageKeys::PROTOCOL, DedicatedWire::VERSION},
-                  {MessageKeys::SNAPSHOT_CODEC, QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)},
-                  {MessageKeys::SPLIT, true},
-                  {MessageKeys::VOICE_AVAILABLE, voice_available},
-                  {MessageKeys::VOICE_MODE, voice_mode},
-                  {MessageKeys::QUICK_MATCH, true},
-                  {MessageKeys::WEEKLY_CUP, weekly_cup_available},
-                  {MessageKeys::RANKED_AVAILABLE, ranked_available}});
+    QVariantMap welcome{{MessageKeys::TYPE, MessageKeys::WELCOME},
+                        {MessageKeys::ACTOR, client.actor},
+                        {MessageKeys::AUTHORITY, QStringLiteral("@server")},
+                        {MessageKeys::PROTOCOL, DedicatedWire::VERSION},
+                        {MessageKeys::SNAPSHOT_CODEC, QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)},
+                        {MessageKeys::SPLIT, true},
+                        {MessageKeys::VOICE_AVAILABLE, voice_available},
+                        {MessageKeys::VOICE_MODE, voice_mode},
+                        {MessageKeys::QUICK_MATCH, true},
+                        {MessageKeys::WEEKLY_CUP, weekly_cup_available},
+                        {MessageKeys::RANKED_AVAILABLE, ranked_available}};
+    if (services_port != 0) welcome.insert(MessageKeys::SERVICES_PORT, int(services_port));
+    send(client, welcome);
     Log::event(QStringLiteral("socket_admitted"), {{QStringLiteral("actor"), client.actor}});
     emit admitted(client.actor);
     for (const QByteArray &bytes : waiting) {

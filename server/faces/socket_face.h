@@ -119,6 +119,8 @@ public:
     bool voice_available = false;
     QString voice_mode = QStringLiteral("direct");
     std::function<void(QWebSocket *)> voice_acceptor;
+    // The loopback port of the online-services stand-in the clients share; 0: none, and the welcome says nothing.
+    quint16 services_port = 0;
 
 signals:
     void admitted(const QString &actor);
