@@ -155,8 +155,9 @@ void CompetitionFace::_finish(const QString &room, const QList<RankedLadder::Out
         return done(stored, read);
     }
     worker->post([this, move, done = std::move(done)] {
-        const auto [stored, read] = move(worker_accounts->store());
-        QMetaObject::invokeMethod(this, [done, stored, read] { done(stored, read); }, Qt::QueuedConnection);
+        // Kept as a pair: clang before 16 cannot capture the names of a structured binding.
+        const auto moved = move(worker_accounts->store());
+        QMetaObject::invokeMethod(this, [done, moved] { done(moved.first, moved.second); }, Qt::QueuedConnection);
     });
 }
 

@@ -184,7 +184,18 @@ SocketFace::Budget SocketFace::budget_of(const QString &type) {
     return {10, 30};
 }
 
+bool SocketFace::_take_input_budget(SocketClient &client, qint64 now_ms) {
+    if (!client.input_budget) {
+        const Budget limits = budget_of(MessageKeys::INPUT);
+        client.input_budget.emplace(limits.per_second, limits.burst, now_ms);
+    }
+    if (!client.input_budget->take(now_ms)) return false;
+    client.refused_in_a_row = 0;
+    return true;
+}
+
 bool SocketFace::_take_budget(SocketClient &client, const QString &key, qint64 now_ms) {
+    if (key == MessageKeys::INPUT) return _take_input_budget(client, now_ms);
     auto budget = client.budgets.find(key);
     if (budget == client.budgets.end()) {
         const Budget limits = budget_of(key);
@@ -249,7 +260,7 @@ void SocketFace::read(int lane, const QString &actor, qint64 now_ms, const Apply
     const bool left = client->socket->read_in_pass(now_ms, [&](const QByteArray &bytes) {
         // Only inputs within their budget are served here; anything else keeps its place for this thread.
         const std::optional<InputMessage> input = DedicatedWire::decode_input(bytes);
-        if (!input || !_take_budget(*client, MessageKeys::INPUT, now_ms)) return false;
+        if (!input || !_take_input_budget(*client, now_ms)) return false;
         client->last_received_ms = now_ms;
         apply(client->actor, *input);
         return true;
@@ -266,15 +277,22 @@ void SocketFace::send(int lane, const QString &actor, const RoomHub::SnapshotFra
 }
 
 void SocketFace::end_pass(qint64 now_ms) {
-    for (std::vector<WebSocketConnection *> &lane : lanes) {
+    // The messages served here may step the hub again (a handler brings it up to date first): that pass has
+    // lanes of its own.
+    std::vector<std::vector<WebSocketConnection *>> work(lanes.size());
+    work.swap(lanes);
+    for (std::vector<WebSocketConnection *> &lane : work) {
         // A socket may be listed twice (read, then written); settling it again finds nothing left.
         for (WebSocketConnection *socket : lane) {
+            if (!clients.contains(socket)) continue;  // closed while an earlier one was served
             socket->settle();
             // A socket closed in settling has left the face already.
             if (socket->adopted() && socket->state() != WebSocketConnection::State::CLOSED) adopted.insert(socket);
         }
         lane.clear();
     }
+    // The lists keep their room for the next pass.
+    if (lanes.size() <= work.size()) lanes.swap(work);
     if (now_ms - released_at_ms < RELEASE_AFTER_MS) return;
     released_at_ms = now_ms;
     for (auto it = adopted.begin(); it != adopted.end();) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct SocketClient {
     // Each message type's budget on this socket (types without a handler share one), and the messages
     // refused in a row since the last one that fitted.
     QHash<QString, TokenBucket> budgets;
+    std::optional<TokenBucket> input_budget;  // the inputs' own, apart: one a tick, looked up without a hash
     int refused_in_a_row = 0;
     // The hello's ticket is being redeemed (on the database worker): what arrives meanwhile waits, in order.
     bool admitting = false;
@@ -138,6 +140,7 @@ private:
     bool _within_budget(SocketClient &client, const QString &type, qint64 now_ms);
     // The budget's take alone, with no answer: a match thread serves only what fits.
     static bool _take_budget(SocketClient &client, const QString &type, qint64 now_ms);
+    static bool _take_input_budget(SocketClient &client, qint64 now_ms);
     // The client of an admitted actor's open socket, found without changing anything (match threads look
     // clients up side by side).
     SocketClient *_open_client(const QString &actor) const;

@@ -279,7 +279,21 @@ bool Renderer::_initialize() {
     gl->glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
     gl->glGenVertexArrays(1, &empty_vao);
     gl->glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    // Shadow atlas: the two cascades side by side.
+    if (!gles) {
+        gl->glGenQueries(1, &time_query);
+    }
+    label_quad = PrimitiveMeshes::quad(QVector2D(1, 1));
+    default_material = StandardMaterial::create();
+    initialized = true;
+    return true;
+}
+
+// The shadow atlas, the two cascades side by side, made for the first frame that draws shadows: a renderer that
+// only ever draws unshadowed scenes (menus, thumbnails) never holds its eight megabytes.
+void Renderer::_ensure_shadow_atlas() {
+    if (shadow_map) {
+        return;
+    }
     gl->glGenTextures(1, &shadow_map);
     gl->glBindTexture(GL_TEXTURE_2D, shadow_map);
     gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 2 * SHADOW_RESOLUTION, SHADOW_RESOLUTION, 0,
@@ -296,13 +310,6 @@ bool Renderer::_initialize() {
     const GLenum none = GL_NONE;
     gl->glDrawBuffers(1, &none);
     gl->glReadBuffer(GL_NONE);
-    if (!gles) {
-        gl->glGenQueries(1, &time_query);
-    }
-    label_quad = PrimitiveMeshes::quad(QVector2D(1, 1));
-    default_material = StandardMaterial::create();
-    initialized = true;
-    return true;
 }
 
 void Renderer::release() {
@@ -330,8 +337,10 @@ void Renderer::release() {
         }
         gl->glDeleteBuffers(1, &frame_buffer);
         gl->glDeleteVertexArrays(1, &empty_vao);
-        gl->glDeleteFramebuffers(1, &shadow_fbo);
-        gl->glDeleteTextures(1, &shadow_map);
+        if (shadow_map) {
+            gl->glDeleteFramebuffers(1, &shadow_fbo);
+            gl->glDeleteTextures(1, &shadow_map);
+        }
         if (time_query) {
             gl->glDeleteQueries(1, &time_query);
         }
@@ -357,6 +366,7 @@ Renderer::Resident Renderer::resident() const {
     counts.meshes = int(meshes.size());
     counts.instance_buffers = int(instance_buffers.size());
     counts.textures = int(textures.size());
+    counts.shadow_atlas = shadow_map != 0;
     for (const auto &[name, entry] : programs) {
         for (const GlProgram &p : entry->passes) {
             counts.programs += p.is_valid() ? 1 : 0;
@@ -974,6 +984,7 @@ void Renderer::_shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &cam
     if (cascades.empty()) {
         return;
     }
+    _ensure_shadow_atlas();
     gl->glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     // The casters' front faces are the clockwise ones here too: the shadow pass runs before the picture's own
     // set-up, and a context's first frame still has the default (counter-clockwise) order.

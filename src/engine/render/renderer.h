@@ -70,6 +70,7 @@ public:
         int instance_buffers = 0;
         int textures = 0;
         int programs = 0;
+        bool shadow_atlas = false;
     };
     Resident resident() const;
 
@@ -85,6 +86,7 @@ private:
     struct Frustum;
 
     bool _initialize();
+    void _ensure_shadow_atlas();
     // Passes of a frame, in the order render() runs them.
     bool _begin_gpu_timer();
     void _gather(Node3D *node, const Transform3D &parent, Scene &scene, bool is_root);

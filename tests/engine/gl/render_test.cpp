@@ -804,6 +804,30 @@ TEST(RendererContext, SurvivesTheContextBeingDestroyedAndRecreated) {
     EXPECT_GT(pictures[1].pixelColor(32, 24).green(), 240);
 }
 
+// The shadow atlas is made for the first frame that draws shadows, not before: a renderer that only draws
+// unshadowed pictures never holds it, and a release gives it back.
+TEST(RendererContext, ShadowAtlasExistsOnlyOnceShadowsAreDrawn) {
+    ASSERT_TRUE(OffscreenRenderer::instance().available());
+    Viewport3D viewport(QStringLiteral("Probe"), QSize(64, 48));
+    auto *camera = viewport.add_new<Camera3D>();
+    camera->look_at_from_position(QVector3D(0, 3, 4), QVector3D(0, 0, 0));
+    camera->make_current();
+    viewport.add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), StandardMaterial::create(Qt::white));
+    auto *sun = viewport.add_new<DirectionalLight>(QStringLiteral("Sun"));
+    sun->look_at(QVector3D(0.5f, -1, 0));
+    Renderer renderer;
+    CurrentContext context;
+    ASSERT_TRUE(context.current);
+    ASSERT_TRUE(renderer.render_viewport(viewport));
+    EXPECT_FALSE(renderer.resident().shadow_atlas) << "a sun without shadows";
+    sun->shadow_enabled = true;
+    ASSERT_TRUE(renderer.render_viewport(viewport));
+    EXPECT_TRUE(renderer.resident().shadow_atlas);
+    renderer.release();
+    EXPECT_FALSE(renderer.resident().shadow_atlas);
+    EXPECT_EQ(renderer.resident().meshes, 0);
+}
+
 }  // namespace
 }  // namespace kovrat
 
