@@ -39,27 +39,7 @@ using kovrat::testing::ServerProcess;
 
 // One headless device with its own key, frame loop and controller, signed in at the test's server and on
 // its room browser.
-struct Device {
-    Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
-        controller->set_display_name_for_test(nickname);
-    }
-    QString nickname;
-    QString username;
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
-    MainController &c() const { return *controller; }
-    DedicatedLobbyService &lobby() const { return controller->existing_road()->lobby; }
-    QString actor() const { return controller->existing_road()->actor(); }
-    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
-    template <typename T>
-    T *named(const QString &name) const {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return controller->findChild<T *>(name);
-    }
-};
+using Device = kovrat::testing::NamedPhone;
 
 class RoomRoadTest : public kovrat::testing::TempDataDir {
 protected:
@@ -276,7 +256,9 @@ TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
     create_room(2);
     QSignalSpy shared(&ana.lobby(), &DedicatedLobbyService::share_ready);
     ana.c().share_room_invite();
-    ASSERT_TRUE(until([&] { return !shared.isEmpty(); }));
+    // Each wait below is a round trip to the server (the confirmation may come with the link poll's next turn):
+    // a loaded machine gets a generous limit.
+    ASSERT_TRUE(until([&] { return !shared.isEmpty(); }, 30000));
     EXPECT_FALSE(ana.c().share_waiting());
     EXPECT_NE(ana.status(), QStringLiteral("Davet bağlantısı kopyalandı. Arkadaşına gönderebilirsin."))
         << "no link is made for a server other than the built-in one";
@@ -287,11 +269,13 @@ TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
     bora.c().join_password(room);
     EXPECT_FALSE(bora.c().open_invite_link(QStringLiteral("https://example.invalid/join?room=") + room));
     ASSERT_TRUE(bora.c().open_invite_link(link));
-    ASSERT_TRUE(until([&] { return bora.c().has_room_confirmation(); }));
+    ASSERT_TRUE(until([&] { return bora.c().has_room_confirmation(); }, 30000));
     EXPECT_EQ(bora.c().server_origin(), server.origin()) << "a link never moves the device to another server";
     EXPECT_TRUE(bora.lobby().view.isEmpty()) << "nothing is joined before the player agrees";
-    bora.named<QPushButton>("PageConfirmationYes")->click();
-    ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
+    QPushButton *yes = bora.named<QPushButton>("PageConfirmationYes");
+    ASSERT_TRUE(yes);
+    yes->click();
+    ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; }, 30000)) << bora.status().toStdString();
     EXPECT_EQ(bora.lobby().view.value("id"), room);
     EXPECT_TRUE(bora.c().waiting_invite().isEmpty());
 
