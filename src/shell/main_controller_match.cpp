@@ -249,6 +249,8 @@ void MainController::_open_presentation(const QString &actor) {
         hud->set_yaw(0.0);
         hud->set_note(QStringLiteral("İZLEYİCİ · Tab ile takip kamerası"));
     } else {
+        // An online player's note starts empty (the HUD's own default names an offline training match).
+        if (!offline) hud->set_note(QString());
         hud->set_camera_text(stadium->overview() ? QStringLiteral("Oyuncu kamerası") : QStringLiteral("Saha görünümü"));
     }
     _connect_hud();
