@@ -2,13 +2,22 @@
 // on its SQLite file, and the same on a throw-away PostgreSQL server side by side (skipped where PostgreSQL is
 // not installed), CONNECTIONS keep-alive connections each sending its next request when the last is answered.
 // Target: at least 5,000 GET /profile requests per second on SQLite.
+// Beside them, the ping times of game sockets while account requests wait on a database another connection
+// holds: the requests wait on the server's database worker and the pings must not (held p99 beside quiet p99).
 #include "bench_support.h"
 
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
 #include "support/postgres_instance.h"
 
+#include "protocol/dedicated_wire.h"
+
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QWebSocket>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
@@ -18,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace kovrat::bench {
@@ -140,6 +150,133 @@ BENCHMARK_CAPTURE(BM_AccountFace, post_shop_wallet_sqlite, QByteArray("POST"), Q
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AccountFace, post_shop_wallet_postgresql, QByteArray("POST"), QByteArray("/shop"), WALLET, true)
     ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The event loop for `ms`, or until `done` holds.
+bool wait_for(const std::function<bool()> &done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+double p99_of(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[size_t(double(values.size() - 1) * 0.99)];
+}
+
+void BM_PingWhileTheDatabaseIsHeld(benchmark::State &state) {
+    constexpr int PLAYERS = 16;
+    constexpr int PHASE_MS = 3000;
+    constexpr int PING_EVERY_MS = 500;  // within a socket's ping budget
+    application();
+    BenchServer server;
+    if (!server.start()) {
+        state.SkipWithError(server.output.toUtf8().constData());
+        return;
+    }
+    const quint16 port = quint16(QUrl(server.origin).port());
+    QTemporaryDir keys;
+    struct Player {
+        DeviceKey key;
+        std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
+        bool welcomed = false;
+        qint64 ping_at = 0;
+        QElapsedTimer sent;
+    };
+    std::vector<Player> players(PLAYERS);
+    std::vector<double> *times = nullptr;  // where the pongs of the phase go
+    for (int i = 0; i < PLAYERS; ++i) {
+        Player &player = players[size_t(i)];
+        if (!player.key.load_or_create(keys.filePath(QStringLiteral("p%1.pem").arg(i)))) return state.SkipWithError("no device key");
+        QTcpSocket auth;
+        auth.connectToHost(QStringLiteral("127.0.0.1"), port);
+        auth.write("POST /auth HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nAuthorization: Bearer " +
+                   ConnectToken::make(player.key, QDateTime::currentSecsSinceEpoch()).toLatin1() + "\r\n\r\n");
+        QByteArray answer;
+        wait_for([&] { answer += auth.readAll(); return answer.endsWith("}"); }, 5000);
+        const QString ticket = QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object().value("ticket").toString();
+        QObject::connect(player.socket.get(), &QWebSocket::binaryMessageReceived, player.socket.get(),
+                         [&player, &times](const QByteArray &bytes) {
+                             const QVariantMap message = DedicatedWire::decode_from_server(bytes, false);
+                             if (message.value("type") == "welcome") player.welcomed = true;
+                             if (message.value("type") == "pong" && message.value("at").toLongLong() == player.ping_at && times) {
+                                 times->push_back(double(player.sent.nsecsElapsed()) / 1e6);
+                             }
+                         });
+        player.socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
+        if (!wait_for([&] { return player.socket->state() == QAbstractSocket::ConnectedState; }, 5000)) {
+            return state.SkipWithError("no socket");
+        }
+        player.socket->sendBinaryMessage(DedicatedWire::encode({{"type", "hello"}, {"protocol", DedicatedWire::VERSION}, {"ticket", ticket}}));
+        if (!wait_for([&] { return player.welcomed; }, 5000)) return state.SkipWithError("no welcome");
+    }
+    // Each player pings every PING_EVERY_MS, the players spread over it, for one phase.
+    const auto phase = [&](std::vector<double> &into) {
+        times = &into;
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> next(PLAYERS);
+        for (int i = 0; i < PLAYERS; ++i) next[size_t(i)] = i * PING_EVERY_MS / PLAYERS;
+        while (clock.elapsed() < PHASE_MS) {
+            for (int i = 0; i < PLAYERS; ++i) {
+                if (clock.elapsed() < next[size_t(i)]) continue;
+                Player &player = players[size_t(i)];
+                player.ping_at += 1;
+                player.sent.start();
+                player.socket->sendBinaryMessage(DedicatedWire::encode({{"type", "ping"}, {"at", player.ping_at}}));
+                next[size_t(i)] += PING_EVERY_MS;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        wait_for([] { return false; }, 100);  // the last pongs
+        times = nullptr;
+    };
+    std::vector<double> quiet;
+    std::vector<double> held;
+    int answered = 0;
+    for (auto _ : state) {
+        quiet.clear();
+        held.clear();
+        phase(quiet);
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-holder"));
+            holder.setDatabaseName(server.folder.filePath(QStringLiteral("kovrat-server.sqlite")));
+            QSqlQuery lock(holder);
+            if (!holder.open() || !lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) return state.SkipWithError("cannot hold the database");
+            std::vector<std::unique_ptr<QTcpSocket>> requests;
+            std::vector<QByteArray> answers(PLAYERS);
+            for (int i = 0; i < PLAYERS; ++i) {
+                requests.push_back(std::make_unique<QTcpSocket>());
+                requests.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+                requests.back()->write(request_of("GET", "/profile",
+                                                  ConnectToken::make(players[size_t(i)].key, QDateTime::currentSecsSinceEpoch()).toLatin1(), {}));
+            }
+            phase(held);
+            lock.exec(QStringLiteral("ROLLBACK"));
+            lock.finish();
+            holder.close();
+            wait_for([&] {
+                answered = 0;
+                for (int i = 0; i < PLAYERS; ++i) {
+                    answers[size_t(i)] += requests[size_t(i)]->readAll();
+                    answered += answers[size_t(i)].startsWith("HTTP/1.1 200") && answers[size_t(i)].contains("}");
+                }
+                return answered == PLAYERS;
+            }, 5000);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-holder"));
+    }
+    const double quiet_p99 = p99_of(quiet);
+    const double held_p99 = p99_of(held);
+    state.counters["ping_p99_quiet_ms"] = quiet_p99;
+    state.counters["ping_p99_held_ms"] = held_p99;
+    state.counters["held_to_quiet"] = quiet_p99 > 0 ? held_p99 / quiet_p99 : -1;
+    state.counters["pings_held"] = double(held.size());
+    state.counters["requests_answered_after"] = answered;
+    state.counters["requests"] = PLAYERS;
+}
+BENCHMARK(BM_PingWhileTheDatabaseIsHeld)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kovrat::bench

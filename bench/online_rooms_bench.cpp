@@ -53,9 +53,10 @@ public:
             if (!actors.isEmpty() && actor == actors[0]) {
                 snapshots_down += 1;
                 text_bytes_down += frames.text.size();
-                if (const std::optional<MatchSnapshot> typed = DedicatedWire::decode_snapshot(frames.text, false)) {
-                    value_bytes_down += value_bytes(*typed);
-                }
+                // Reading the snapshot back is the bench's own work: only the downlink figure asks for it.
+                const std::optional<MatchSnapshot> typed =
+                    counting_values ? DedicatedWire::decode_snapshot(frames.text, false) : std::nullopt;
+                if (typed) value_bytes_down += value_bytes(*typed);
             }
             _take(actor, frames.compact);
         });
@@ -118,6 +119,7 @@ public:
     qint64 value_bytes_down = 0;  // the snapshots' values at their own widths (value_bytes)
     std::vector<QByteArray> frames;  // what the first member received, when recording
     bool recording = false;
+    bool counting_values = false;  // value_bytes_down is counted (each snapshot read back)
     std::vector<QByteArray> input_texts;  // the wire text of every input handed to the hub, when recording them
     bool recording_inputs = false;
 
@@ -181,14 +183,17 @@ private:
     qint64 seq = 0;
 };
 
-// Many started 3 v 3 rooms in one hub on `threads` match threads, every member sending one command per tick
-// (handed over typed on the hub's thread, as the socket face does), snapshots encoded and compressed once per
-// broadcast on the match threads.
-class BenchHub {
+// Many started 3 v 3 rooms in one hub on `threads` match threads, every member sending one command per tick,
+// snapshots encoded and compressed once per broadcast on the match threads. The members' commands are handed
+// over typed on the hub's thread and their snapshots sent from there, or, with `on_match_threads`, read and
+// sent by the match thread stepping the room, as the socket face serves the members of a running match.
+class BenchHub : private RoomHub::MatchSockets {
 public:
-    BenchHub(int rooms, int per_team, int threads)
-        : hub([](const QString &, const QVariantMap &message) { benchmark::DoNotOptimize(message); }) {
+    BenchHub(int rooms, int per_team, int threads, bool on_match_threads = false)
+        : hub([](const QString &, const QVariantMap &message) { benchmark::DoNotOptimize(message); }),
+          served(on_match_threads) {
         hub.set_match_threads(threads);
+        if (served) hub.set_match_sockets(this);
         hub.set_frame_sender([](const QString &, const RoomHub::SnapshotFrames &frames) {
             benchmark::DoNotOptimize(frames.compact);
         });
@@ -208,22 +213,17 @@ public:
             hub.room(room.id)->match->duration = MatchSnapshot::MAX_DURATION;
             list.push_back(room);
         }
+        for (std::size_t r = 0; r < list.size(); ++r) {
+            for (const QString &a : list[r].actors) room_of.insert(a, r);
+        }
     }
 
     void play_second() {
         for (int t = 0; t < 60; ++t) {
             seq += 1;
-            for (const Room &room : list) {
-                const MatchSimulation &sim = *hub.room(room.id)->match;
-                for (const QString &a : room.actors) {
-                    const PlayerState *p = const_cast<MatchSimulation &>(sim).players.find(a);
-                    const Vec2 to_ball = p ? sim.ball - p->position : Vec2();
-                    InputMessage message{room.id, room.epoch, InputCommand{}};
-                    message.command->seq = seq;
-                    message.command->move = to_ball.normalized();
-                    message.command->yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
-                    message.command->kick = seq / 20;
-                    hub.input(a, message);
+            if (!served) {
+                for (const Room &room : list) {
+                    for (const QString &a : room.actors) hub.input(a, _command(room, a));
                 }
             }
             now_ms += (seq % 3 == 0) ? 17 : 16;
@@ -244,8 +244,31 @@ private:
         QStringList actors;
         qint64 epoch = 0;
     };
+    // The member's command of this tick, aimed at the ball.
+    InputMessage _command(const Room &room, const QString &actor) {
+        const MatchSimulation &sim = *hub.room(room.id)->match;
+        const PlayerState *p = const_cast<MatchSimulation &>(sim).players.find(actor);
+        const Vec2 to_ball = p ? sim.ball - p->position : Vec2();
+        InputMessage message{room.id, room.epoch, InputCommand{}};
+        message.command->seq = seq;
+        message.command->move = to_ball.normalized();
+        message.command->yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
+        message.command->kick = seq / 20;
+        return message;
+    }
+    void begin_pass(int) override {}
+    void read(int, const QString &actor, qint64, const Apply &apply) override {
+        apply(actor, _command(list[room_of.value(actor)], actor));
+    }
+    void send(int, const QString &, const RoomHub::SnapshotFrames &frames) override {
+        benchmark::DoNotOptimize(frames.compact);
+    }
+    void end_pass(qint64) override {}
+
     RoomHub hub;
+    const bool served;
     std::vector<Room> list;
+    QHash<QString, std::size_t> room_of;
     qint64 seq = 0;
     qint64 now_ms = 0;
 };
@@ -269,6 +292,25 @@ void BM_ServerRoomsOnMatchThreads(benchmark::State &state) {
     state.counters["target_ratio"] = 0.8;
 }
 BENCHMARK(BM_ServerRoomsOnMatchThreads)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The same rooms with their members served by the match threads stepping them (inputs read, snapshots sent
+// there), beside the same layout on one thread in the same run; target at 8 threads: ratio at least 0.8.
+void BM_ServerRoomsWithMembersOnMatchThreads(benchmark::State &state) {
+    const int threads = int(state.range(0));
+    constexpr int ROOMS = 96;
+    BenchHub many(ROOMS, 3, threads, true);
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) many.play_second();
+    const double rooms = double(ROOMS) * double(state.iterations()) * 1e9 / double(std::max<qint64>(1, timer.nsecsElapsed()));
+    BenchHub one_hub(ROOMS, 3, 1, true);
+    const double one = one_hub.rooms_per_second(std::max<int>(3, int(state.iterations()) / std::max(1, threads)));
+    state.counters["rooms_per_machine"] = rooms;
+    state.counters["one_thread"] = one;
+    state.counters["ratio"] = rooms / std::max(1e-9, double(threads) * one);
+    state.counters["target_ratio"] = 0.8;
+}
+BENCHMARK(BM_ServerRoomsWithMembersOnMatchThreads)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Server cost of one room for one second of a 3 v 3 or 5 v 5 match (inputs handed over typed, steps, snapshots
 // encoded once per broadcast). rooms_per_core = how many such rooms one core keeps at 60 Hz, beside the bare
@@ -350,6 +392,7 @@ BENCHMARK(BM_BareMatchSecond)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 // the floor of frames that each stand alone, whatever their form.
 void BM_DownlinkPerClient(benchmark::State &state) {
     BenchRoom bench(5);
+    bench.counting_values = true;
     qint64 seconds = 0;
     for (auto _ : state) {
         bench.play_second();

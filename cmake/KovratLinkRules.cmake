@@ -67,8 +67,10 @@ kovrat_link_rule(market TARGET kovrat_market HEADERS market MAY kit match servic
 kovrat_link_rule(shell TARGET kovrat_shell HEADERS shell pages
                  MAY core engine platform kit match protocol online services menu market)
 kovrat_link_rule(app TARGET kovrat HEADERS app MAY shell)
-# Qt Network under Qt HttpServer.
+# Qt Network under Qt HttpServer. The server hosts the online-services stand-in that its clients share: the
+# loopback relay, and nothing else of the client's online play.
 kovrat_link_rule(server TARGET kovrat_server_lib HEADERS server MAY core protocol
+                 ONLY "online=^online/peer/peer_relay\\.h$"
                  OUTSIDE Qt6::HttpServer Qt6::WebSockets Qt6::Sql Qt6::Network)
 
 # ---------------------------------------------------------------------------------------------------------

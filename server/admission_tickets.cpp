@@ -1,8 +1,10 @@
 #include "server/admission_tickets.h"
 
+#include "server/database_worker.h"
 #include "server/store_failure.h"
 
 #include <QCryptographicHash>
+#include <QPointer>
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QVariant>
@@ -62,6 +64,18 @@ std::optional<QString> AdmissionTickets::redeem(const QString &ticket) {
     if (!spend.exec() || spend.numRowsAffected() != 1) return std::nullopt;
     if (expires_at <= now) return std::nullopt;
     return actor;
+}
+
+void AdmissionTickets::redeem_later(const QString &ticket, QObject *context,
+                                    std::function<void(const std::optional<QString> &actor)> done) {
+    if (!on || !on->running()) return done(redeem(ticket));
+    on->post([this, ticket, context = QPointer<QObject>(context), done = std::move(done)] {
+        const std::optional<QString> actor = redeem(ticket);
+        if (!context) return;
+        QMetaObject::invokeMethod(context.data(), [context, done, actor] {
+            if (context) done(actor);
+        }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace kovrat::server

@@ -1,6 +1,7 @@
 #include "server/game_server.h"
 
 #include "core/base/log.h"
+#include "online/peer/peer_relay.h"
 #include "server/accounts/account_face.h"
 #include "server/accounts/account_store.h"
 #include "server/accounts/match_recorder.h"
@@ -65,6 +66,10 @@ GameServer::~GameServer() {
     }
 }
 
+quint16 GameServer::services_port() const {
+    return services && services->port() != 0 ? services->port() : 0;
+}
+
 QString GameServer::origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(game_port);
 }
@@ -113,6 +118,12 @@ quint16 GameServer::_listen(QHttpServer &http, const RequestGate &gate, quint16 
     http.bind(front);  // the HTTP server owns it from here
     fronts.append(front);
     return front->serverPort();
+}
+
+std::optional<RoomHub::Market> GameServer::_served_market() {
+    std::optional<MarketFace::Served> served = market ? market->served() : std::nullopt;
+    if (!served) return std::nullopt;
+    return RoomHub::Market{served->envelope, served->catalog};
 }
 
 void GameServer::stop(const QString &reason) {
@@ -187,11 +198,9 @@ Outcome GameServer::start(const Settings &settings) {
     const QString key_file =
         settings.signing_key_file.isEmpty() ? DocumentSigner::default_key_file() : settings.signing_key_file;
     const bool signing = document_signer.load(key_file).ok();
-    tickets.use(storage.connection());
     context = std::make_unique<FaceContext>(FaceContext{storage, document_signer, settings.data_folder});
 
     health = std::make_unique<HealthFace>(*context);
-    room_market = std::make_unique<MarketFace>(*context);
     admission = std::make_unique<AdmissionFace>(tickets);
     sockets = std::make_unique<SocketFace>(*game_http_server, tickets);
     database_worker = std::make_unique<DatabaseWorker>();
@@ -199,11 +208,19 @@ Outcome GameServer::start(const Settings &settings) {
         const QString where = settings.database.isEmpty() ? _location(settings) : QStringLiteral("at the --database address");
         return Failure{QStringLiteral("database %1 cannot be opened by the database worker: %2").arg(where, opened.reason())};
     }
+    // The tickets live where the admission face answers and where the socket's hello redeems them.
+    database_worker->run([this] { tickets.use(database_worker->connection(), database_worker.get()); });
     rooms = std::make_unique<RoomFace>(*sockets, SocialStore(storage.connection()), settings.queue, database_worker.get());
     rooms->hub().set_match_threads(settings.match_threads);
     rooms->hub().set_match_sockets(sockets.get());
     voice = std::make_unique<VoiceFace>(*sockets, *game_http_server, rooms->hub(), SocialStore(storage.connection()),
-                                        settings.voice);
+                                        settings.voice, database_worker.get());
+    services = std::make_unique<PeerRelay>();
+    if (services->listen()) {
+        sockets->services_port = services->port();
+    } else {
+        Log::event(QStringLiteral("online_services_unavailable"), {{QStringLiteral("reason"), QStringLiteral("listen")}});
+    }
     // The social requests are stored on the database worker; the relay reads the blocks again once one changed.
     connect(&rooms->social_face(), &SocialFace::blocks_changed, voice.get(), [this] { voice->relay().refresh(); });
     accounts = std::make_unique<AccountFace>(storage.connection());
@@ -216,10 +233,24 @@ Outcome GameServer::start(const Settings &settings) {
     game_routes.use_worker(database_worker.get(), rooms.get(), settle);
     release_routes.use_worker(database_worker.get(), rooms.get(), settle);
     if (!_make_worker_faces(settings)) return Failure{QStringLiteral("first documents cannot be stored")};
+    // The rooms judge skins by the market the server serves. It is read on the worker and kept here, so that a
+    // room request never waits on the disk: each look hands back what is kept and asks the worker for a fresh
+    // read (one at a time), so a newly published catalogue reaches the rooms from the next look on.
+    database_worker->run([this] { room_market_view = _served_market(); });
     rooms->hub().market_source = [this]() -> std::optional<RoomHub::Market> {
-        std::optional<MarketFace::Served> served = room_market->served();
-        if (!served) return std::nullopt;
-        return RoomHub::Market{served->envelope, served->catalog};
+        if (!market_asked) {
+            market_asked = true;
+            database_worker->post([this] {
+                QMetaObject::invokeMethod(
+                    rooms.get(),
+                    [this, served = _served_market()] {
+                        room_market_view = served;
+                        market_asked = false;
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+        return room_market_view;
     };
     connect(&rooms->hub(), &RoomHub::match_finished, this,
             [this](const QString &, const QVariantMap &result) {
@@ -228,12 +259,12 @@ Outcome GameServer::start(const Settings &settings) {
                 });
             });
     competition = std::make_unique<CompetitionFace>(*sockets, rooms->hub(), *accounts, settings.competition, settings.queue,
-                                                    &rooms->party_hub());
+                                                    &rooms->party_hub(), database_worker.get(), worker_accounts.get());
     // One player searches in one queue at a time: a search in the other is refused until this one is cancelled.
     rooms->queue_hub().busy_elsewhere = [this](const QString &actor) { return competition->ladder().active(actor); };
     competition->ladder().busy_elsewhere = [this](const QString &actor) { return rooms->queue_hub().active(actor); };
-    for (ServerRoute &route : health->routes() + admission->routes()) game_routes.add(route);
-    for (ServerRoute &route : content->routes() + market->routes() + setup->routes()) {
+    for (ServerRoute &route : health->routes()) game_routes.add(route);
+    for (ServerRoute &route : admission->routes() + content->routes() + market->routes() + setup->routes()) {
         route.on_worker = true;
         game_routes.add(route);
     }
@@ -266,6 +297,7 @@ Outcome GameServer::start(const Settings &settings) {
     }
     Log::event(QStringLiteral("server listening"), {{QStringLiteral("port"), game_port},
                                                     {QStringLiteral("release_port"), release_origin_port},
+                                                    {QStringLiteral("services_port"), services_port()},
                                                     {QStringLiteral("signed"), signing},
                                                     {QStringLiteral("schema"), storage.schema_version()},
                                                     {QStringLiteral("match_threads"), rooms->hub().match_threads()}});

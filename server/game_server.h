@@ -9,6 +9,7 @@
 #include "server/request_gate.h"
 #include "server/rooms/competition_timings.h"
 #include "server/rooms/queue_timings.h"
+#include "server/rooms/room_hub.h"
 #include "server/server_database.h"
 #include "server/voice/voice_face.h"
 
@@ -20,6 +21,10 @@
 #include <memory>
 
 class QHttpServer;
+
+namespace kovrat {
+class PeerRelay;
+}
 
 namespace kovrat::server {
 
@@ -46,7 +51,9 @@ class SocketFace;
 
 // kovrat-server: plain HTTP on 127.0.0.1 only. The game server origin carries /healthz, /content/channel.json
 // and /market (and the faces of later concerns); the release origin, on a port of its own, carries
-// /release.json and /download/kovrat.apk. Storage is the data folder's SQLite database.
+// /release.json and /download/kovrat.apk. Storage is the data folder's SQLite database. The online-services
+// stand-in that the clients share (their lobbies and peer packets) listens on a loopback port of its own,
+// announced in the socket's welcome; each device signs in to it with a connect token of its own key.
 class GameServer : public QObject {
     Q_OBJECT
 
@@ -84,6 +91,8 @@ public:
 
     quint16 port() const { return game_port; }
     quint16 release_port() const { return release_origin_port; }
+    // The online-services stand-in's port; 0 when it could not listen.
+    quint16 services_port() const;
     QString origin() const;
     QString release_origin() const;
 
@@ -101,7 +110,8 @@ public:
     // What the faces of this thread use; valid once start() has opened the database. The HTTP faces that read
     // or write the database have one of their own on the worker.
     FaceContext &face_context() { return *context; }
-    // The admission tickets of POST /auth, the set-up face and the socket face /ws; valid once start() ran.
+    // The admission tickets of POST /auth and the socket face /ws; valid once start() ran. They live on the
+    // database worker: issue() and redeem() only there (worker().run).
     AdmissionTickets &admission_tickets() { return tickets; }
     // Lives on the database worker: used there only (worker().run).
     SetupFace &setup_face() { return *setup; }
@@ -125,6 +135,8 @@ private:
     // Makes the faces that answer on the database worker, there, and publishes their first documents; false
     // when those cannot be stored.
     bool _make_worker_faces(const Settings &settings);
+    // The served market as the rooms judge it; on the worker only.
+    std::optional<RoomHub::Market> _served_market();
 
     ServerDatabase storage;
     DocumentSigner document_signer;
@@ -135,7 +147,6 @@ private:
     std::unique_ptr<QHttpServer> game_http_server;
     std::unique_ptr<QHttpServer> release_http_server;
     std::unique_ptr<HealthFace> health;
-    std::unique_ptr<MarketFace> room_market;  // this thread's reader of the market, for the rooms' skins
     // The content, market, release and set-up faces, the worker's accounts and the account faces (profile to
     // clubs) answer on the database worker: they are made, used and ended there.
     std::unique_ptr<ContentFace> content;
@@ -149,6 +160,7 @@ private:
     std::unique_ptr<DatabaseWorker> database_worker;
     std::unique_ptr<RoomFace> rooms;
     std::unique_ptr<VoiceFace> voice;
+    std::unique_ptr<PeerRelay> services;
     std::unique_ptr<AccountFace> accounts;
     std::unique_ptr<AccountFace> worker_accounts;
     std::unique_ptr<ProfileFace> profile;
@@ -165,6 +177,9 @@ private:
     quint16 game_port = 0;
     quint16 release_origin_port = 0;
     QList<QPointer<HttpFront>> fronts;  // the listening sockets of both origins
+    // The served market as the rooms last saw it, and whether the worker is reading a fresher one.
+    std::optional<RoomHub::Market> room_market_view;
+    bool market_asked = false;
 };
 
 }  // namespace kovrat::server

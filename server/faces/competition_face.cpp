@@ -2,6 +2,7 @@
 
 #include "core/base/monotonic_clock.h"
 #include "server/accounts/account_face.h"
+#include "server/database_worker.h"
 #include "server/faces/socket_face.h"
 #include "server/rooms/party_hub.h"
 #include "server/rooms/room_hub.h"
@@ -23,8 +24,11 @@ RankedLadder::Timings ladder_timings(const CompetitionTimings &timings, const Qu
 }  // namespace
 
 CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, AccountFace &account_face,
-                                 CompetitionTimings timings, QueueTimings queue, PartyHub *parties, QObject *parent)
-    : QObject(parent), sockets(socket_face), rooms(room_hub), accounts(account_face), store(account_face.store()),
+                                 CompetitionTimings timings, QueueTimings queue, PartyHub *parties,
+                                 DatabaseWorker *database_worker, AccountFace *accounts_on_worker, QObject *parent)
+    : QObject(parent), sockets(socket_face), rooms(room_hub), accounts(account_face),
+      worker(database_worker && database_worker->running() && accounts_on_worker ? database_worker : nullptr),
+      worker_accounts(accounts_on_worker), store(account_face.store()),
       ranked(room_hub,
              [this](const QString &actor, const QVariantMap &message) {
                  if (SocketClient *client = sockets.client_of(actor)) sockets.send(*client, message);
@@ -53,6 +57,13 @@ CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, Acc
                              [this] { return accounts.now(); }},
           timings, &account_face.store()),
       loop(new QTimer(this)) {
+    ranked.finish_records = [this](const QString &room, const QList<RankedLadder::Outcome> &outcomes,
+                                   RankedLadder::Finished done) { _finish(room, outcomes, std::move(done)); };
+    if (worker) {
+        cup.write_results = [this](std::function<void(AccountStore &)> write) {
+            worker->post([this, write = std::move(write)] { write(worker_accounts->store()); });
+        };
+    }
     sockets.ranked_available = true;
     sockets.weekly_cup_available = true;
     for (const QString &type : CupSchedule::message_types()) {
@@ -118,6 +129,36 @@ bool CompetitionFace::_record(const QString &room, const QList<RankedLadder::Out
     for (const RankedLadder::Outcome &outcome : outcomes) moved.append({outcome.actor, outcome.result});
     return store.record(room, RankedStore::season_of(accounts.now()), moved, accounts.now()) !=
            RankedStore::Recorded::FAILED;
+}
+
+void CompetitionFace::_finish(const QString &room, const QList<RankedLadder::Outcome> &outcomes,
+                              RankedLadder::Finished done) {
+    const qint64 now = accounts.now();
+    const QString season = RankedStore::season_of(now);
+    // Read and written in one place: at once here, or on the worker with its accounts.
+    const auto move = [room, outcomes, now, season](AccountStore &into) {
+        RankedStore standings(into);
+        QList<RankedStore::Outcome> moved;
+        for (const RankedLadder::Outcome &outcome : outcomes) moved.append({outcome.actor, outcome.result});
+        const bool stored = standings.record(room, season, moved, now) != RankedStore::Recorded::FAILED;
+        QHash<QString, QVariantMap> read;
+        for (const RankedLadder::Outcome &outcome : outcomes) {
+            if (const std::optional<RankedStore::Standing> standing = standings.standing(outcome.actor, season, now)) {
+                read.insert(outcome.actor, standing->record());
+            }
+        }
+        into.release();
+        return std::make_pair(stored, read);
+    };
+    if (!worker) {
+        const auto [stored, read] = move(accounts.store());
+        return done(stored, read);
+    }
+    worker->post([this, move, done = std::move(done)] {
+        // Kept as a pair: clang before 16 cannot capture the names of a structured binding.
+        const auto moved = move(worker_accounts->store());
+        QMetaObject::invokeMethod(this, [done, moved] { done(moved.first, moved.second); }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace kovrat::server

@@ -13,6 +13,7 @@ class QTimer;
 namespace kovrat::server {
 
 class AccountFace;
+class DatabaseWorker;
 class PartyHub;
 class RoomHub;
 class SocketFace;
@@ -28,8 +29,11 @@ public:
     static constexpr int LOOP_INTERVAL_MS = 20;
 
     // `parties` gives the cups their team rosters; without it a team's registration is refused ROSTER_REQUIRED.
+    // Given a database worker and the accounts that live on it, the final whistle's results (the standings
+    // and the decided cup matches) are written there, never in a tick.
     CompetitionFace(SocketFace &sockets, RoomHub &rooms, AccountFace &accounts, CompetitionTimings timings,
-                    QueueTimings queue, PartyHub *parties = nullptr, QObject *parent = nullptr);
+                    QueueTimings queue, PartyHub *parties = nullptr, DatabaseWorker *worker = nullptr,
+                    AccountFace *worker_accounts = nullptr, QObject *parent = nullptr);
 
     RankedLadder &ladder() { return ranked; }
     RankedStore &standings() { return store; }
@@ -39,11 +43,14 @@ private:
     RankedLadder::Player _player(const QString &actor);
     std::optional<QVariantMap> _standing(const QString &actor);
     bool _record(const QString &room, const QList<RankedLadder::Outcome> &outcomes);
+    void _finish(const QString &room, const QList<RankedLadder::Outcome> &outcomes, RankedLadder::Finished done);
     void _advance();
 
     SocketFace &sockets;
     RoomHub &rooms;
     AccountFace &accounts;
+    DatabaseWorker *worker;
+    AccountFace *worker_accounts;  // used on the worker only
     RankedStore store;
     RankedLadder ranked;
     CupSchedule cup;

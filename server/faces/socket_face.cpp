@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <utility>
 #include <vector>
 
 namespace kovrat::server {
@@ -83,6 +84,13 @@ void SocketFace::_receive(WebSocketConnection *socket, const QByteArray &bytes) 
         return;
     }
     const QString type = message.value(MessageKeys::TYPE).toString();
+    if (client.admitting) {
+        // Served once the hello is decided, in the order they came; a client that floods a pending hello is
+        // refused as one past its budget would be.
+        if (client.waiting.size() >= MAX_WAITING_FOR_HELLO) return _refuse(client, QStringLiteral("RATE_LIMIT"));
+        client.waiting.append(bytes);
+        return;
+    }
     if (client.actor.isEmpty()) {
         if (type == MessageKeys::HELLO) {
             _hello(client, message);
@@ -116,7 +124,19 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
         _refuse(client, QStringLiteral("PROTOCOL_MISMATCH"));
         return;
     }
-    const std::optional<QString> actor = tickets.redeem(ticket.toString());
+    // The ticket is looked up where the database is (the worker): this thread does not wait for the disk.
+    client.admitting = true;
+    WebSocketConnection *socket = client.socket;
+    tickets.redeem_later(ticket.toString(), this,
+                         [this, socket](const std::optional<QString> &actor) { _redeemed(socket, actor); });
+}
+
+void SocketFace::_redeemed(WebSocketConnection *socket, const std::optional<QString> &actor) {
+    const auto found = clients.find(socket);
+    if (found == clients.end()) return;  // gone meanwhile
+    SocketClient &client = found->second;
+    client.admitting = false;
+    const QList<QByteArray> waiting = std::exchange(client.waiting, {});
     if (!actor) {
         _refuse(client, QStringLiteral("TICKET_REJECTED"));
         return;
@@ -128,19 +148,25 @@ void SocketFace::_hello(SocketClient &client, const QVariantMap &message) {
     }
     client.actor = *actor;
     actor_sockets.insert(client.actor, client.socket);
-    send(client, {{MessageKeys::TYPE, MessageKeys::WELCOME},
-                  {MessageKeys::ACTOR, client.actor},
-                  {MessageKeys::AUTHORITY, QStringLiteral("@server")},
-                  {MessageKeys::PROTOCOL, DedicatedWire::VERSION},
-                  {MessageKeys::SNAPSHOT_CODEC, QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)},
-                  {MessageKeys::SPLIT, true},
-                  {MessageKeys::VOICE_AVAILABLE, voice_available},
-                  {MessageKeys::VOICE_MODE, voice_mode},
-                  {MessageKeys::QUICK_MATCH, true},
-                  {MessageKeys::WEEKLY_CUP, weekly_cup_available},
-                  {MessageKeys::RANKED_AVAILABLE, ranked_available}});
+    QVariantMap welcome{{MessageKeys::TYPE, MessageKeys::WELCOME},
+                        {MessageKeys::ACTOR, client.actor},
+                        {MessageKeys::AUTHORITY, QStringLiteral("@server")},
+                        {MessageKeys::PROTOCOL, DedicatedWire::VERSION},
+                        {MessageKeys::SNAPSHOT_CODEC, QString::fromLatin1(DedicatedWire::SNAPSHOT_CODEC)},
+                        {MessageKeys::SPLIT, true},
+                        {MessageKeys::VOICE_AVAILABLE, voice_available},
+                        {MessageKeys::VOICE_MODE, voice_mode},
+                        {MessageKeys::QUICK_MATCH, true},
+                        {MessageKeys::WEEKLY_CUP, weekly_cup_available},
+                        {MessageKeys::RANKED_AVAILABLE, ranked_available}};
+    if (services_port != 0) welcome.insert(MessageKeys::SERVICES_PORT, int(services_port));
+    send(client, welcome);
     Log::event(QStringLiteral("socket_admitted"), {{QStringLiteral("actor"), client.actor}});
     emit admitted(client.actor);
+    for (const QByteArray &bytes : waiting) {
+        if (clients.find(socket) == clients.end() || !socket->is_open()) return;
+        _receive(socket, bytes);
+    }
 }
 
 void SocketFace::_refuse(SocketClient &client, const QString &code) {
@@ -158,7 +184,18 @@ SocketFace::Budget SocketFace::budget_of(const QString &type) {
     return {10, 30};
 }
 
+bool SocketFace::_take_input_budget(SocketClient &client, qint64 now_ms) {
+    if (!client.input_budget) {
+        const Budget limits = budget_of(MessageKeys::INPUT);
+        client.input_budget.emplace(limits.per_second, limits.burst, now_ms);
+    }
+    if (!client.input_budget->take(now_ms)) return false;
+    client.refused_in_a_row = 0;
+    return true;
+}
+
 bool SocketFace::_take_budget(SocketClient &client, const QString &key, qint64 now_ms) {
+    if (key == MessageKeys::INPUT) return _take_input_budget(client, now_ms);
     auto budget = client.budgets.find(key);
     if (budget == client.budgets.end()) {
         const Budget limits = budget_of(key);
@@ -223,7 +260,7 @@ void SocketFace::read(int lane, const QString &actor, qint64 now_ms, const Apply
     const bool left = client->socket->read_in_pass(now_ms, [&](const QByteArray &bytes) {
         // Only inputs within their budget are served here; anything else keeps its place for this thread.
         const std::optional<InputMessage> input = DedicatedWire::decode_input(bytes);
-        if (!input || !_take_budget(*client, MessageKeys::INPUT, now_ms)) return false;
+        if (!input || !_take_input_budget(*client, now_ms)) return false;
         client->last_received_ms = now_ms;
         apply(client->actor, *input);
         return true;
@@ -240,15 +277,22 @@ void SocketFace::send(int lane, const QString &actor, const RoomHub::SnapshotFra
 }
 
 void SocketFace::end_pass(qint64 now_ms) {
-    for (std::vector<WebSocketConnection *> &lane : lanes) {
+    // The messages served here may step the hub again (a handler brings it up to date first): that pass has
+    // lanes of its own.
+    std::vector<std::vector<WebSocketConnection *>> work(lanes.size());
+    work.swap(lanes);
+    for (std::vector<WebSocketConnection *> &lane : work) {
         // A socket may be listed twice (read, then written); settling it again finds nothing left.
         for (WebSocketConnection *socket : lane) {
+            if (!clients.contains(socket)) continue;  // closed while an earlier one was served
             socket->settle();
             // A socket closed in settling has left the face already.
             if (socket->adopted() && socket->state() != WebSocketConnection::State::CLOSED) adopted.insert(socket);
         }
         lane.clear();
     }
+    // The lists keep their room for the next pass.
+    if (lanes.size() <= work.size()) lanes.swap(work);
     if (now_ms - released_at_ms < RELEASE_AFTER_MS) return;
     released_at_ms = now_ms;
     for (auto it = adopted.begin(); it != adopted.end();) {

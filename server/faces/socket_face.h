@@ -12,7 +12,9 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,7 +39,11 @@ struct SocketClient {
     // Each message type's budget on this socket (types without a handler share one), and the messages
     // refused in a row since the last one that fitted.
     QHash<QString, TokenBucket> budgets;
+    std::optional<TokenBucket> input_budget;  // the inputs' own, apart: one a tick, looked up without a hash
     int refused_in_a_row = 0;
+    // The hello's ticket is being redeemed (on the database worker): what arrives meanwhile waits, in order.
+    bool admitting = false;
+    QList<QByteArray> waiting;
 };
 
 // The socket face, /ws on the game origin: the first message must be a hello with an unused, unexpired
@@ -67,6 +73,8 @@ public:
     static constexpr int CLOSE_POLICY = 1008;
     static constexpr int CLOSE_GOING_AWAY = 1001;
     static constexpr int MAX_REFUSED_IN_A_ROW = 20;
+    // Messages kept while a hello's ticket is being redeemed.
+    static constexpr int MAX_WAITING_FOR_HELLO = 32;
     static constexpr qint64 RELEASE_AFTER_MS = 50;
     struct Budget {
         double per_second;
@@ -113,6 +121,8 @@ public:
     bool voice_available = false;
     QString voice_mode = QStringLiteral("direct");
     std::function<void(QWebSocket *)> voice_acceptor;
+    // The loopback port of the online-services stand-in the clients share; 0: none, and the welcome says nothing.
+    quint16 services_port = 0;
 
 signals:
     void admitted(const QString &actor);
@@ -123,11 +133,14 @@ private:
     void _accept_upgraded();
     void _receive(WebSocketConnection *socket, const QByteArray &bytes);
     void _hello(SocketClient &client, const QVariantMap &message);
+    // The hello's ticket was redeemed (for `actor`, or not): welcomes or refuses, then serves what waited.
+    void _redeemed(WebSocketConnection *socket, const std::optional<QString> &actor);
     void _refuse(SocketClient &client, const QString &code);
     // Whether the message fits its type's budget; answers or closes when it does not.
     bool _within_budget(SocketClient &client, const QString &type, qint64 now_ms);
     // The budget's take alone, with no answer: a match thread serves only what fits.
     static bool _take_budget(SocketClient &client, const QString &type, qint64 now_ms);
+    static bool _take_input_budget(SocketClient &client, qint64 now_ms);
     // The client of an admitted actor's open socket, found without changing anything (match threads look
     // clients up side by side).
     SocketClient *_open_client(const QString &actor) const;

@@ -136,7 +136,9 @@ void WebSocketConnection::_readable() {
     batch.swap(events);
     batch.clear();
     const bool alive = _receive(batch);
+    settling = true;
     _dispatch(batch);
+    settling = false;
     if (!alive) _close_descriptor();
     if (events.capacity() < batch.capacity()) events.swap(batch);
 }
@@ -293,6 +295,8 @@ void WebSocketConnection::_close_descriptor() {
 }
 
 bool WebSocketConnection::read_in_pass(qint64 now_ms, const std::function<bool(const QByteArray &)> &take) {
+    // A pass that a message being settled set off reads on only after it: the socket's order stays.
+    if (settling) return false;
     served_ms = now_ms;
     const bool first = !adopted_by_match;
     adopted_by_match = true;
@@ -333,7 +337,9 @@ void WebSocketConnection::settle() {
     if (!held.empty()) {
         std::vector<WebSocketFrames::Event> batch;
         batch.swap(held);
+        settling = true;
         _dispatch(batch);
+        settling = false;
     }
     if (broken || gone_in_pass) {
         _close_descriptor();

@@ -109,6 +109,7 @@ private:
     qint64 served_ms = 0;
     std::vector<WebSocketFrames::Event> held;  // what a pass left for the owner's thread, in order
     bool gone_in_pass = false;
+    bool settling = false;  // the held messages are being served
     bool broken = false;  // a write failed: the connection is closed at settle()
 };
 

@@ -559,14 +559,21 @@ bool CupSchedule::_store_result(const Event &event, const Match &match) {
     // An empty text goes in as "", never as NULL: a played match has no reason, a double no-show no winner.
     const auto text = [](const QString &value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); };
     const QVariantList values{event.id, match.id, text(match.winner), text(match.reason), red, blue, hooks.wall_clock()};
-    // One row a match: a decision is made once, but a second one must not fail for the first.
-    const bool stored = store->run(QStringLiteral("DELETE FROM cup_results WHERE event = ? AND match_id = ?"),
-                                   {event.id, match.id}) &&
-                        store->run(QStringLiteral("INSERT INTO cup_results (event, match_id, winner, reason, red, blue, "
-                                                  "decided_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                                   values);
-    store->release();
-    return stored;
+    const auto write = [event_id = event.id, match_id = match.id, values](AccountStore &into) {
+        // One row a match: a decision is made once, but a second one must not fail for the first.
+        const bool stored = into.run(QStringLiteral("DELETE FROM cup_results WHERE event = ? AND match_id = ?"),
+                                     {event_id, match_id}) &&
+                            into.run(QStringLiteral("INSERT INTO cup_results (event, match_id, winner, reason, red, "
+                                                    "blue, decided_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                     values);
+        into.release();
+        return stored;
+    };
+    if (!write_results) return write(*store);
+    write_results([write, event_id = event.id](AccountStore &into) {
+        if (!write(into)) Log::event(QStringLiteral("cup_result_unstored"), {{QStringLiteral("event"), event_id}});
+    });
+    return true;  // a failure is logged where it is written
 }
 
 void CupSchedule::_replay(Event &event) {

@@ -69,6 +69,9 @@ public:
     // Registration windows, draws, starts, check-in deadlines, up to the wall clock.
     void advance();
     void match_finished(const QString &room_id, const QVariantMap &result);
+    // Where the decided matches are written: runs `write` with the store there, in order (the database worker,
+    // so that a final whistle never waits on the disk); none: at once with the schedule's store.
+    std::function<void(std::function<void(AccountStore &store)> write)> write_results;
 
     // The state the actor is sent.
     QVariantMap state_of(const QString &actor);

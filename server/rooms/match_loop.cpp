@@ -126,9 +126,9 @@ void MatchLoop::step(const std::vector<RoomHub::Room *> &rooms, qint64 now) {
         const std::size_t end = rooms.size() * std::size_t(part + 1) / std::size_t(parts);
         for (std::size_t i = begin; i < end; ++i) stepped[i] = _advance(*rooms[i], now, *packers[std::size_t(part)], part);
     });
-    // What the members sent beside their inputs is served before the pass's own news goes out.
-    if (match_sockets) match_sockets->end_pass(now);
     for (std::size_t i = 0; i < rooms.size(); ++i) _deliver(*rooms[i], stepped[i]);
+    // Last: what the members sent beside their inputs is served now, and its handlers may step the hub again.
+    if (match_sockets) match_sockets->end_pass(now);
 }
 
 template <typename Visit>

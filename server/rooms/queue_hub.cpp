@@ -388,7 +388,8 @@ void QueueHub::_open_room(qsizetype index) {
     QSet<QString> groups;
     for (qsizetype i = 0; i < offer.players.size(); ++i) {
         const Search &player = offer.players[i];
-        seats.append({player.actor, player.name, player.disk_skin, offer.teams.isEmpty() ? -1 : offer.teams[i]});
+        seats.append({player.actor, player.name, player.disk_skin, offer.teams.isEmpty() ? -1 : offer.teams[i],
+                      player.group});
         if (!player.group.isEmpty()) groups.insert(player.group);
     }
     for (const Search &player : offer.players) {

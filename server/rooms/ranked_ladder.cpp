@@ -251,6 +251,18 @@ void RankedLadder::match_finished(const QString &room_id, const QVariantMap &res
         else if (anyone_left) outcome = QStringLiteral("win");
         outcomes.append({it.key(), outcome});
     }
+    if (finish_records) {
+        // The standings move where they are stored; the players hear of them once they have.
+        for (const Outcome &outcome : std::as_const(outcomes)) assigned.remove(outcome.actor);
+        finish_records(room_id, outcomes, [this, outcomes](bool stored, const QHash<QString, QVariantMap> &standings) {
+            for (const Outcome &outcome : outcomes) {
+                const auto read = standings.constFind(outcome.actor);
+                _send_state(outcome.actor, stored ? QString() : QStringLiteral("RANKED_UNAVAILABLE"), true,
+                            read == standings.cend() ? std::optional<QVariantMap>() : std::optional<QVariantMap>(*read));
+            }
+        });
+        return;
+    }
     const bool stored = records.record && records.record(room_id, outcomes);
     for (const Outcome &outcome : std::as_const(outcomes)) {
         assigned.remove(outcome.actor);
@@ -258,7 +270,8 @@ void RankedLadder::match_finished(const QString &room_id, const QVariantMap &res
     }
 }
 
-void RankedLadder::_send_state(const QString &actor, const QString &code, bool with_standing) {
+void RankedLadder::_send_state(const QString &actor, const QString &code, bool with_standing,
+                               const std::optional<std::optional<QVariantMap>> &known) {
     QVariantMap state;
     const QString offered = _offer_of(actor);
     const qsizetype index = !offered.isEmpty() ? -1 : _search_of(actor);
@@ -281,8 +294,8 @@ void RankedLadder::_send_state(const QString &actor, const QString &code, bool w
         state = message(QStringLiteral("idle"));
         with_standing = true;
     }
-    if (with_standing && records.standing) {
-        if (const std::optional<QVariantMap> standing = records.standing(actor)) {
+    if (with_standing && (known || records.standing)) {
+        if (const std::optional<QVariantMap> standing = known ? *known : records.standing(actor)) {
             state.insert(QStringLiteral("standing"), *standing);
         } else if (code.isEmpty()) {
             state.insert(MessageKeys::CODE, QStringLiteral("RANKED_UNAVAILABLE"));

@@ -62,6 +62,11 @@ public:
         // Moves the standings of one finished match; false when it could not be stored.
         std::function<bool(const QString &room, const QList<Outcome> &outcomes)> record;
     };
+    // What Records::record does, where the records are stored (off this thread), reading each player's standing
+    // after it; `done` then runs here with whether they were stored and the standings read (an actor whose
+    // standing could not be read is missing). None: record and standing at once.
+    using Finished = std::function<void(bool stored, const QHash<QString, QVariantMap> &standings)>;
+    std::function<void(const QString &room, const QList<Outcome> &outcomes, Finished done)> finish_records;
     using Sender = std::function<void(const QString &actor, const QVariantMap &message)>;
 
     RankedLadder(RoomHub &rooms, Sender sender, Records records, Timings timings, QObject *parent = nullptr);
@@ -110,7 +115,9 @@ private:
     void _drop_offer(const QString &id, const QStringList &out);
     void _open_room(const QString &id);
     QString _assigned_room(const QString &actor);
-    void _send_state(const QString &actor, const QString &code = QString(), bool with_standing = false);
+    // `known`: the standing read already (none: read it now when it is sent).
+    void _send_state(const QString &actor, const QString &code = QString(), bool with_standing = false,
+                     const std::optional<std::optional<QVariantMap>> &known = std::nullopt);
     static qint64 _window(const Search &search, qint64 now_ms);
 
     RoomHub &rooms;

@@ -134,7 +134,7 @@ void RoomHub::_error(const QString &actor, const QString &code) {
     send(actor, message_of(MessageKeys::ERROR, {{MessageKeys::CODE, code}}));
 }
 
-QVariantMap RoomHub::view_of(const Room &room, qint64 now_ms) {
+QVariantMap RoomHub::view_of(const Room &room, qint64 now_ms, const QString &member) {
     QVariantMap view = room.state.public_data();
     view.insert(MessageKeys::HOST, SERVER);
     view.insert(MessageKeys::MATCHMAKING, room.matchmaking);
@@ -149,7 +149,7 @@ QVariantMap RoomHub::view_of(const Room &room, qint64 now_ms) {
     }
     view.insert(MessageKeys::CUP, cup);
     view.insert(MessageKeys::RESULT_ID, room.matchmaking && room.state.started ? room.result_id : QString());
-    view.insert(MessageKeys::PARTY_VOICE, QString());
+    view.insert(MessageKeys::PARTY_VOICE, member.isEmpty() ? QString() : room.party_voice.value(member));
     // The members' map is ordered by id: the order in which they came is a list of its own.
     QVariantList arrival;
     for (const QString &actor : room.state.arrival) arrival.append(actor);
@@ -170,9 +170,19 @@ QVariantMap RoomHub::row_of(const Room &room) {
 }
 
 void RoomHub::_broadcast_view(Room &room) {
-    const QVariantMap message = message_of(MessageKeys::ROOM, {{MessageKeys::VIEW, view_of(room, now_ms)}});
+    const QVariantMap view = view_of(room, now_ms);
+    const QVariantMap message = message_of(MessageKeys::ROOM, {{MessageKeys::VIEW, view}});
     for (const QString &member : room.state.members.keys()) {
-        if (!member.startsWith(QLatin1String("bot-"))) send(member, message);
+        if (member.startsWith(QLatin1String("bot-"))) continue;
+        const auto party = room.party_voice.constFind(member);
+        if (party == room.party_voice.cend()) {
+            send(member, message);
+            continue;
+        }
+        // A party's players see their own party's voice channel, and nobody else's.
+        QVariantMap own = view;
+        own.insert(MessageKeys::PARTY_VOICE, party.value());
+        send(member, message_of(MessageKeys::ROOM, {{MessageKeys::VIEW, own}}));
     }
 }
 
@@ -505,6 +515,17 @@ QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64
     created->ceremony_ms = kind.cup ? std::max<qint64>(start_after_ms, 1) : 0;
     created->start_at_ms = now_ms + std::max<qint64>(start_after_ms, 1);
     created->match_seconds = match_seconds;
+    // Each party that came in with two or more of its players talks on a voice channel of its own.
+    QHash<QString, QStringList> parties;
+    for (const QueueSeat &seat : order) {
+        if (!seat.party.isEmpty()) parties[seat.party].append(seat.actor);
+    }
+    for (const QStringList &players : std::as_const(parties)) {
+        if (players.size() < 2) continue;
+        const QString channel = RoomState::secure_hex(12);
+        if (channel.isEmpty()) continue;
+        for (const QString &player : players) created->party_voice.insert(player, channel);
+    }
     rooms.insert(id, created);
     for (const QString &member : state.members.keys()) actor_rooms.insert(member, id);
     Log::event(QStringLiteral("queue_room_opened"), {{QStringLiteral("room"), id}, {QStringLiteral("size"), size}});

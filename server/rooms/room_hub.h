@@ -102,6 +102,9 @@ public:
         // A queue match's result id (32 hex digits) from its start: the match records, the experience and the
         // coin rewards of the match carry it, so a client can tell which of them this match earned.
         QString result_id;
+        // A queue room's party voice channels: each player of a party that came in with two or more of its
+        // players, to its party's channel (24 hexadecimal digits). Only a member's own view carries its party's.
+        QHash<QString, QString> party_voice;
         // The discs the server drives, in the match's order: seated bots, and players a bot replaced.
         std::vector<std::pair<QString, TrainingBot>> bots;
         // Each seated bot's level (0..3) as the admin chose it with "add_bot"; a bot not in here (one a queue
@@ -166,6 +169,7 @@ public:
         QString name;
         QString disk_skin;
         int team = -1;  // 0 or 1 to seat the player on that team; -1: the seats alternate
+        QString party = QString();  // the party the player searched with; "" alone
     };
     // Opens the room of a matched queue: the players split over the two teams in turn (or as their seats say), bots filling each team
     // up to `size`, the server as admin and host; its match starts by itself `start_after_ms` from now (the
@@ -188,7 +192,8 @@ public:
     int room_count() const { return int(rooms.size()); }
 
     // The view sent to members in "room" messages: the RoomView with the server's own keys.
-    static QVariantMap view_of(const Room &room, qint64 now_ms = 0);
+    // The room's view as `member` sees it: its own party's voice channel, "" for everybody else.
+    static QVariantMap view_of(const Room &room, qint64 now_ms = 0, const QString &member = QString());
     // The row of the "rooms" list.
     static QVariantMap row_of(const Room &room);
 

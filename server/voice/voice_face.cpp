@@ -6,6 +6,7 @@
 #include "protocol/connect_token_check.h"
 #include "protocol/message_keys.h"
 #include "protocol/voice_url.h"
+#include "server/database_worker.h"
 #include "server/faces/socket_face.h"
 #include "server/rooms/room_hub.h"
 
@@ -44,13 +45,18 @@ bool room_id(const QVariant &value) {
 }  // namespace
 
 VoiceFace::VoiceFace(SocketFace &socket_face, QHttpServer &http, RoomHub &room_hub, SocialStore store,
-                     Settings face_settings, QObject *parent)
+                     Settings face_settings, DatabaseWorker *database_worker, QObject *parent)
     : QObject(parent), wall_clock([] { return QDateTime::currentMSecsSinceEpoch(); }), sockets(socket_face),
-      rooms(room_hub), social(std::move(store)), settings(std::move(face_settings)),
+      rooms(room_hub), social(std::move(store)), worker(database_worker), settings(std::move(face_settings)),
       voice_relay([this](const QString &token, const QString &actor,
                          const QString &channel) { return _token_proves(token, actor, channel); },
                   [this](const QString &actor, const QString &channel) { return _may_use(actor, channel); },
-                  [this](const QString &listener) { return social.blocked_by(listener); }) {
+                  [this](const QString &listener, VoiceRelay::BlocksAnswer done) {
+                      _read_blocks(listener, std::move(done));
+                  }) {
+    if (worker && worker->running()) {
+        worker->run([this] { worker_social = std::make_unique<SocialStore>(worker->connection()); });
+    }
     // Like the game socket, the relay's upgrade needs a route to be taken up.
     http.route(QStringLiteral("/voice"), [](const QHttpServerRequest &, QHttpServerResponder &&) {});
     sockets.voice_acceptor = [this](QWebSocket *socket) { voice_relay.accept(socket); };
@@ -68,6 +74,19 @@ VoiceFace::VoiceFace(SocketFace &socket_face, QHttpServer &http, RoomHub &room_h
     sweeper->start();
 }
 
+VoiceFace::~VoiceFace() {
+    // The store goes on the worker, after the reads queued to it; their answers die with this object.
+    if (worker && worker_social) worker->finish([this] { worker_social.reset(); }, this);
+}
+
+void VoiceFace::_read_blocks(const QString &listener, VoiceRelay::BlocksAnswer done) {
+    if (!worker_social || !worker->running()) return done(social.blocked_by(listener));
+    worker->post([this, listener, done = std::move(done)] {
+        const QSet<QString> blocked = worker_social->blocked_by(listener);
+        QMetaObject::invokeMethod(this, [done, blocked] { done(blocked); }, Qt::QueuedConnection);
+    });
+}
+
 QStringList VoiceFace::message_types() {
     return {VOICE, VOICE_PUBLISH};
 }
@@ -83,12 +102,32 @@ bool VoiceFace::valid_base_url(const QString &url) {
     return VoiceUrl::valid(url);
 }
 
+QString VoiceFace::_party_of(const QString &actor, const QString &room) const {
+    const RoomHub::Room *state = rooms.room(room);
+    return state && state->matchmaking ? state->party_voice.value(actor) : QString();
+}
+
+bool VoiceFace::_allowed(const QString &actor, const QString &room) const {
+    const RoomHub::Room *state = rooms.room(room);
+    return state && state->state.members.contains(actor) && room_allows_voice(RoomHub::view_of(*state, 0, actor));
+}
+
+QString VoiceFace::_voice_channel(const QString &actor, const QString &room) const {
+    if (!_allowed(actor, room)) return {};
+    const QString party = _party_of(actor, room);
+    return party.isEmpty() ? channel_of(room) : party_channel_of(party);
+}
+
+QString VoiceFace::_lobby_key(const QString &room, const QString &party) {
+    return party.isEmpty() ? room : room + QLatin1Char('/') + party;
+}
+
 bool VoiceFace::_may_use(const QString &actor, const QString &channel) const {
     const QString room = rooms.room_of(actor);
-    const RoomHub::Room *state = rooms.room(room);
-    if (!state || !state->state.members.contains(actor) || !room_allows_voice(RoomHub::view_of(*state))) return false;
-    if (channel == channel_of(room)) return settings.mode != QLatin1String("lobby");
-    const auto lobby = lobbies.constFind(room);
+    const QString own = _voice_channel(actor, room);
+    if (own.isEmpty()) return false;
+    if (channel == own) return settings.mode != QLatin1String("lobby");
+    const auto lobby = lobbies.constFind(_lobby_key(room, _party_of(actor, room)));
     return settings.mode == QLatin1String("lobby") && lobby != lobbies.cend() && !lobby->lobby_id.isEmpty() &&
            channel == lobby_rtc_room(lobby->lobby_id) && lobby->actors.contains(actor);
 }
@@ -122,8 +161,9 @@ void VoiceFace::receive(const QString &actor, const QVariantMap &message) {
 }
 
 void VoiceFace::_grant(const QString &actor, const QString &room, qint64 request) {
-    const QString channel = channel_of(room);
-    const QString token = _may_use(actor, channel) ? voice_grants.issue(actor, channel, wall_clock()) : QString();
+    const QString channel = rooms.room_of(actor) == room ? _voice_channel(actor, room) : QString();
+    const QString token =
+        !channel.isEmpty() && _may_use(actor, channel) ? voice_grants.issue(actor, channel, wall_clock()) : QString();
     if (token.isEmpty()) {
         _send(actor, {{MessageKeys::TYPE, VOICE_ERROR}, {MessageKeys::ROOM, room}, {REQUEST, request}});
         return;
@@ -139,10 +179,20 @@ void VoiceFace::_grant(const QString &actor, const QString &room, qint64 request
                   {QStringLiteral("url"), settings.base_url}});
 }
 
-QStringList VoiceFace::_voice_members(const QString &room) const {
+QStringList VoiceFace::_voice_members(const QString &room, const QString &party) const {
     QStringList members;
     const RoomHub::Room *state = rooms.room(room);
     if (!state) return members;
+    if (!party.isEmpty()) {
+        // A party's lobby holds its own players only, in the order they came.
+        for (const QString &member : state->state.arrival) {
+            if (members.size() < MAX_LOBBY_MEMBERS && state->party_voice.value(member) == party &&
+                state->state.members.contains(member)) {
+                members.append(member);
+            }
+        }
+        return members;
+    }
     // The admin first, so that it owns the lobby when it is a person.
     QStringList order = state->state.members.keys();
     if (order.removeOne(state->state.admin_id)) order.prepend(state->state.admin_id);
@@ -156,14 +206,14 @@ QStringList VoiceFace::_voice_members(const QString &room) const {
 }
 
 void VoiceFace::_assign(const QString &actor, const QString &room) {
-    const RoomHub::Room *state = rooms.room(room);
-    const QStringList members = _voice_members(room);
-    if (!state || rooms.room_of(actor) != room || !members.contains(actor) ||
-        !room_allows_voice(RoomHub::view_of(*state))) {
+    const QString party = _party_of(actor, room);
+    const QStringList members = _voice_members(room, party);
+    if (rooms.room_of(actor) != room || !members.contains(actor) || !_allowed(actor, room)) {
         _send(actor, {{MessageKeys::TYPE, VOICE_ERROR}, {MessageKeys::ROOM, room}});
         return;
     }
-    auto lobby = lobbies.find(room);
+    const QString key = _lobby_key(room, party);
+    auto lobby = lobbies.find(key);
     if (lobby != lobbies.end() && !members.contains(lobby->owner)) {
         lobbies.erase(lobby);
         lobby = lobbies.end();
@@ -171,7 +221,7 @@ void VoiceFace::_assign(const QString &actor, const QString &room) {
     if (lobby == lobbies.end()) {
         const QString channel = random_channel();
         if (channel.isEmpty()) return;
-        lobby = lobbies.insert(room, LobbyChannel{channel, members.first(), QString(), {}});
+        lobby = lobbies.insert(key, LobbyChannel{channel, members.first(), QString(), {}, room, party});
     }
     if (lobby->actors != members) {
         lobby->actors = members;
@@ -183,7 +233,7 @@ void VoiceFace::_assign(const QString &actor, const QString &room) {
     }
     // Rooms that are gone take their channels with them.
     for (auto it = lobbies.begin(); it != lobbies.end();) {
-        it = rooms.room(it.key()) ? std::next(it) : lobbies.erase(it);
+        it = rooms.room(it->room) ? std::next(it) : lobbies.erase(it);
     }
 }
 
@@ -197,7 +247,7 @@ void VoiceFace::_send_assignment(const QString &room, const LobbyChannel &lobby)
 void VoiceFace::_publish(const QString &actor, const QVariantMap &message) {
     static const QRegularExpression LOBBY_ID_FORM(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
     const QString room = message.value(MessageKeys::ROOM).toString();
-    const auto lobby = lobbies.find(room);
+    const auto lobby = lobbies.find(_lobby_key(room, _party_of(actor, room)));
     const QVariant id = message.value(LOBBY_ID);
     if (message.size() != 4 || lobby == lobbies.end() || lobby->owner != actor || rooms.room_of(actor) != room ||
         message.value(CHANNEL) != QVariant(lobby->channel) || id.typeId() != QMetaType::QString ||
@@ -211,10 +261,8 @@ void VoiceFace::_publish(const QString &actor, const QVariantMap &message) {
 
 void VoiceFace::sweep() {
     for (auto room = granted.begin(); room != granted.end();) {
-        const RoomHub::Room *state = rooms.room(room.key());
-        const bool allowed = state && room_allows_voice(RoomHub::view_of(*state));
         for (auto holder = room->begin(); holder != room->end();) {
-            if (allowed && state->state.members.contains(*holder)) {
+            if (_allowed(*holder, room.key())) {
                 ++holder;
                 continue;
             }
@@ -225,10 +273,10 @@ void VoiceFace::sweep() {
         room = room->isEmpty() ? granted.erase(room) : std::next(room);
     }
     for (auto lobby = lobbies.begin(); lobby != lobbies.end();) {
-        const RoomHub::Room *state = rooms.room(lobby.key());
-        const QStringList members = state ? _voice_members(lobby.key()) : QStringList();
+        const RoomHub::Room *state = rooms.room(lobby->room);
+        const QStringList members = state ? _voice_members(lobby->room, lobby->party) : QStringList();
         // A client leaves its voice lobby by itself when its own view no longer allows voice.
-        if (!state || members.isEmpty() || !room_allows_voice(RoomHub::view_of(*state))) {
+        if (!state || members.isEmpty() || !_allowed(members.first(), lobby->room)) {
             lobby = lobbies.erase(lobby);
             continue;
         }
@@ -239,11 +287,11 @@ void VoiceFace::sweep() {
                 lobby = lobbies.erase(lobby);
                 continue;
             }
-            *lobby = LobbyChannel{channel, members.first(), QString(), members};
-            _send_assignment(lobby.key(), *lobby);
+            *lobby = LobbyChannel{channel, members.first(), QString(), members, lobby->room, lobby->party};
+            _send_assignment(lobby->room, *lobby);
         } else if (lobby->actors != members) {
             lobby->actors = members;
-            _send_assignment(lobby.key(), *lobby);
+            _send_assignment(lobby->room, *lobby);
         }
         ++lobby;
     }

@@ -12,12 +12,14 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class QHttpServer;
 class QWebSocket;
 
 namespace kovrat::server {
 
+class DatabaseWorker;
 class RoomHub;
 struct SocketClient;
 class SocketFace;
@@ -26,12 +28,15 @@ class SocketFace;
 //
 // Mode "direct" (the default): {"type": "voice", "room", "request"} from a member of a room whose rules allow
 // voice (a room not made by matchmaking, or one with a party voice channel) is answered by a "voice_grant" with
-// the room's voice channel ("kovrat-" and the room id), a participant token for that actor and channel that
-// lasts VoiceGrants::LIFETIME_MS, and the relay's base URL; every other request by a "voice_error". The channel's
-// frames go through the relay ("/voice" on the game origin).
+// the member's voice channel, a participant token for that actor and channel that lasts VoiceGrants::LIFETIME_MS,
+// and the relay's base URL; every other request by a "voice_error". The voice channel of a room is "kovrat-" and
+// the room id; in a queue's room only a party's players have voice, on their party's channel ("kovrat-party-"
+// and the party voice channel their own view carries), so that a party hears only itself. The channel's frames
+// go through the relay ("/voice" on the game origin).
 //
 // Mode "lobby": the same request is answered by a "voice_lobby" assignment (a channel of 32 random hexadecimal
-// digits for the room, its human members, the owner who creates the lobby, the lobby id once published), sent
+// digits for the room, or for the member's party in a queue's room, its human members, the owner who creates the
+// lobby, the lobby id once published), sent
 // again to every assigned member whenever it changes; "voice_publish" from the owner with that channel sets the
 // lobby id. The lobby's own voice room, "kovrat-lobby-" and the published lobby id, goes through the same relay;
 // its participants prove themselves with their connect token, and only the channel's assigned members who are
@@ -42,6 +47,9 @@ class SocketFace;
 // {"room"} (the relay ends its socket on its next check); a lobby channel whose owner left is replaced by a new
 // one with a new owner, and any change of its members is sent again to every member, so that nobody waits on a
 // lobby that will never come.
+//
+// Given a database worker, the relay's block reads run there on the worker's own connection and their answers
+// come back to this thread; without one they are read here at once.
 class VoiceFace : public QObject {
     Q_OBJECT
 
@@ -54,10 +62,13 @@ public:
     static constexpr int MAX_LOBBY_MEMBERS = 12;
 
     VoiceFace(SocketFace &sockets, QHttpServer &http, RoomHub &rooms, SocialStore social, Settings settings,
-              QObject *parent = nullptr);
+              DatabaseWorker *worker = nullptr, QObject *parent = nullptr);
+    ~VoiceFace() override;
 
     static QStringList message_types();
     static QString channel_of(const QString &room_id) { return QStringLiteral("kovrat-") + room_id; }
+    // The voice channel of a party in a queue's room.
+    static QString party_channel_of(const QString &party_voice) { return QStringLiteral("kovrat-party-") + party_voice; }
     // The voice room of a published voice lobby, as the online services name a lobby's voice room.
     static QString lobby_rtc_room(const QString &lobby_id) { return QStringLiteral("kovrat-lobby-") + lobby_id; }
     // The room's rules: voice in every room but a matchmaking one without a party voice channel.
@@ -82,25 +93,38 @@ private:
         QString owner;
         QString lobby_id;
         QStringList actors;
+        QString room;   // the game room
+        QString party;  // the party voice channel it serves in a queue's room; "" for the whole room
     };
 
+    // The party voice channel of `actor` in the room (from its own view), "" when none.
+    QString _party_of(const QString &actor, const QString &room) const;
+    // Whether the room's rules allow `actor` voice, as its own view says.
+    bool _allowed(const QString &actor, const QString &room) const;
+    // The voice channel `actor` is granted in the room: its party's in a queue's room, else the room's.
+    QString _voice_channel(const QString &actor, const QString &room) const;
+    // Where the lobby channels are kept: the game room, or the game room and the party.
+    static QString _lobby_key(const QString &room, const QString &party);
     bool _may_use(const QString &actor, const QString &channel) const;
     bool _token_proves(const QString &token, const QString &actor, const QString &channel) const;
     void _grant(const QString &actor, const QString &room, qint64 request);
     void _assign(const QString &actor, const QString &room);
     void _publish(const QString &actor, const QVariantMap &message);
     void _send_assignment(const QString &room, const LobbyChannel &lobby);
-    QStringList _voice_members(const QString &room) const;
+    QStringList _voice_members(const QString &room, const QString &party) const;
     void _send(const QString &actor, const QVariantMap &message);
+    void _read_blocks(const QString &listener, VoiceRelay::BlocksAnswer done);
 
     SocketFace &sockets;
     RoomHub &rooms;
     SocialStore social;
+    DatabaseWorker *worker;
+    std::unique_ptr<SocialStore> worker_social;  // made, used and dropped on the worker
     Settings settings;
     VoiceGrants voice_grants;
     VoiceRelay voice_relay;
-    QHash<QString, LobbyChannel> lobbies;  // by game room id
-    QHash<QString, QSet<QString>> granted;  // game room id -> actors holding a grant for its channel
+    QHash<QString, LobbyChannel> lobbies;  // by _lobby_key
+    QHash<QString, QSet<QString>> granted;  // game room id -> actors holding a grant for a channel of it
 };
 
 }  // namespace kovrat::server

@@ -10,6 +10,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <utility>
 
 namespace kovrat::server {
 namespace {
@@ -33,7 +34,7 @@ VoiceRelay::VoiceRelay(TokenCheck check, MayUse may, Blocks block_check, QObject
       blocks(std::move(block_check)),
       timer(new QTimer(this)) {
     timer->setInterval(int(REFRESH_MS));
-    connect(timer, &QTimer::timeout, this, &VoiceRelay::refresh);
+    connect(timer, &QTimer::timeout, this, [this] { _recheck(false); });
     timer->start();
 }
 
@@ -52,6 +53,7 @@ void VoiceRelay::accept(QWebSocket *socket) {
     Participant participant;
     participant.socket = socket;
     participant.opened_ms = MonotonicClock::msec();
+    participant.serial = ++next_serial;
     sockets.insert(socket, participant);
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString &text) { _text(socket, text); });
@@ -100,8 +102,7 @@ void VoiceRelay::_text(QWebSocket *socket, const QString &text) {
     QJsonArray present;
     for (QWebSocket *other : std::as_const(members)) present.append(sockets.value(other).actor);
     members.append(socket);
-    p.blocked = blocks(actor);
-    p.blocked.remove(actor);
+    _ask_blocks(p, true);
     socket->sendTextMessage(json_text({{"type", "joined"}, {"participants", present}}));
     _announce(p, QStringLiteral("joined"));
     Log::event(QStringLiteral("voice_relay_joined"),
@@ -132,7 +133,15 @@ void VoiceRelay::_binary(QWebSocket *socket, const QByteArray &bytes) {
     frame.append(bytes.constData() + 1, bytes.size() - 1);
     for (QWebSocket *other : channels.value(speaker.channel)) {
         if (other == socket) continue;
-        const Participant &listener = sockets[other];
+        Participant &listener = sockets[other];
+        if (listener.hold_until != 0) {
+            if (listener.held.size() >= MAX_HELD) {
+                dropped += 1;
+            } else {
+                listener.held.append({speaker.actor, frame});
+            }
+            continue;
+        }
         if (listener.blocked.contains(speaker.actor)) {
             dropped += 1;
             continue;
@@ -142,15 +151,42 @@ void VoiceRelay::_binary(QWebSocket *socket, const QByteArray &bytes) {
     }
 }
 
-void VoiceRelay::_refresh_blocks(const QString &channel) {
-    for (QWebSocket *listener_socket : channels.value(channel)) {
-        Participant &listener = sockets[listener_socket];
-        listener.blocked = blocks(listener.actor);
-        listener.blocked.remove(listener.actor);
+void VoiceRelay::_ask_blocks(Participant &listener, bool hold) {
+    const quint64 query = ++listener.asked;
+    if (hold) listener.hold_until = query;
+    QWebSocket *socket = listener.socket;
+    const quint64 serial = listener.serial;
+    // The answer may come at once, from inside this call: the participant is looked up again when it does.
+    blocks(listener.actor, [this, socket, serial, query](const QSet<QString> &blocked) {
+        _blocks_answered(socket, serial, query, blocked);
+    });
+}
+
+void VoiceRelay::_blocks_answered(QWebSocket *socket, quint64 serial, quint64 query, const QSet<QString> &blocked) {
+    const auto found = sockets.find(socket);
+    if (found == sockets.end() || found->serial != serial || query <= found->answered) return;
+    Participant &listener = found.value();
+    listener.answered = query;
+    listener.blocked = blocked;
+    listener.blocked.remove(listener.actor);
+    if (listener.hold_until == 0 || query < listener.hold_until) return;
+    listener.hold_until = 0;
+    const QList<QPair<QString, QByteArray>> held = std::exchange(listener.held, {});
+    for (const auto &[speaker, frame] : held) {
+        if (listener.blocked.contains(speaker)) {
+            dropped += 1;
+            continue;
+        }
+        socket->sendBinaryMessage(frame);
+        forwarded += 1;
     }
 }
 
 void VoiceRelay::refresh() {
+    _recheck(true);
+}
+
+void VoiceRelay::_recheck(bool hold) {
     const qint64 now = MonotonicClock::msec();
     for (auto it = sockets.begin(); it != sockets.end(); ++it) {
         const Participant &p = it.value();
@@ -160,7 +196,9 @@ void VoiceRelay::refresh() {
             _close(it.key(), QStringLiteral("NOT_MEMBER"));
         }
     }
-    for (const QString &channel : channels.keys()) _refresh_blocks(channel);
+    for (const QList<QWebSocket *> &members : std::as_const(channels)) {
+        for (QWebSocket *listener : members) _ask_blocks(sockets[listener], hold);
+    }
 }
 
 void VoiceRelay::_gone(QWebSocket *socket) {

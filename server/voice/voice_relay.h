@@ -27,6 +27,12 @@ namespace kovrat::server {
 // who block the speaker: the relay drops those frames, so a blocked speaker's voice never reaches the listener.
 // The relay never decodes audio. Frames past a participant's budget, or larger than one Opus packet, are dropped.
 // Once a second (and on refresh()) it rechecks who may use each channel and whom each participant blocks.
+//
+// The blocks are read elsewhere (on the database worker) and answered later on the relay's thread, so the disk
+// never holds up the loop. Until a listener's blocks are known (after its join, and after refresh(), which is
+// called when a block changed) the frames for it wait, at most MAX_HELD of them, and are judged by the answer:
+// a speaker it has just blocked is never heard. The once-a-second recheck holds nothing back: the blocks it
+// reads replace the known ones when they come.
 class VoiceRelay : public QObject {
     Q_OBJECT
 
@@ -43,19 +49,24 @@ public:
     // A speaker sends 50 frames a second; the budget leaves room for jitter, and a second of burst.
     static constexpr double FRAMES_PER_SECOND = 60.0;
     static constexpr double FRAME_BURST = 60.0;
+    // A second of one speaker's frames may wait for a listener's blocks; more are dropped.
+    static constexpr int MAX_HELD = 50;
 
     // Whether `token` proves `actor` for `channel` now; whether `actor` may use `channel` now (a member of its
-    // room); and whom `listener` blocks (one query per participant and refresh).
+    // room); and whom `listener` blocks (one query per participant and check), answered through `done` on the
+    // relay's thread, at once or later.
     using TokenCheck = std::function<bool(const QString &token, const QString &actor, const QString &channel)>;
     using MayUse = std::function<bool(const QString &actor, const QString &channel)>;
-    using Blocks = std::function<QSet<QString>(const QString &listener)>;
+    using BlocksAnswer = std::function<void(const QSet<QString> &blocked)>;
+    using Blocks = std::function<void(const QString &listener, BlocksAnswer done)>;
 
     VoiceRelay(TokenCheck token_check, MayUse may_use, Blocks blocks, QObject *parent = nullptr);
     ~VoiceRelay() override;
 
     // Takes over a socket that asked for "/voice".
     void accept(QWebSocket *socket);
-    // Rechecks membership (closing the sockets of those who may no longer use their channel) and blocks.
+    // Rechecks membership (closing the sockets of those who may no longer use their channel) and reads the blocks
+    // again, holding each listener's frames until its blocks are answered.
     void refresh();
 
     int participant_count(const QString &channel) const;
@@ -71,6 +82,11 @@ private:
         qint64 opened_ms = 0;
         TokenBucket budget{FRAMES_PER_SECOND, FRAME_BURST, 0};
         QSet<QString> blocked;  // speakers this participant blocks
+        quint64 serial = 0;     // tells this participant from a later one on a reused socket address
+        quint64 asked = 0;      // the last blocks query asked for it
+        quint64 answered = 0;   // the last one answered
+        quint64 hold_until = 0; // frames for it wait until this query is answered; 0: none wait
+        QList<QPair<QString, QByteArray>> held;  // speaker and frame, oldest first
     };
 
     void _text(QWebSocket *socket, const QString &text);
@@ -78,7 +94,9 @@ private:
     void _gone(QWebSocket *socket);
     void _close(QWebSocket *socket, const QString &reason);
     void _announce(const Participant &about, const QString &status);
-    void _refresh_blocks(const QString &channel);
+    void _recheck(bool hold);
+    void _ask_blocks(Participant &listener, bool hold);
+    void _blocks_answered(QWebSocket *socket, quint64 serial, quint64 query, const QSet<QString> &blocked);
 
     TokenCheck token_check;
     MayUse may_use;
@@ -88,6 +106,7 @@ private:
     QTimer *timer;
     qint64 forwarded = 0;
     qint64 dropped = 0;
+    quint64 next_serial = 0;
 };
 
 }  // namespace kovrat::server

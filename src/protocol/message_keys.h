@@ -82,6 +82,8 @@ public:
     static inline const QString SPLIT = QStringLiteral("split");
     static inline const QString VOICE_AVAILABLE = QStringLiteral("voice_available");
     static inline const QString VOICE_MODE = QStringLiteral("voice_mode");
+    // The loopback port of the online-services stand-in that the game server hosts for its clients.
+    static inline const QString SERVICES_PORT = QStringLiteral("services_port");
     static inline const QString QUICK_MATCH = QStringLiteral("quick_match");
     static inline const QString WEEKLY_CUP = QStringLiteral("weekly_cup");
     static inline const QString RANKED_AVAILABLE = QStringLiteral("ranked_available");

@@ -34,6 +34,7 @@
 #include "pages/training_lobby_page.h"
 #include "shell/result_share.h"
 #include "shell/settings_flow.h"
+#include "shell/match_flow.h"
 #include "core/base/build_identity.h"
 
 #include <QCloseEvent>
@@ -84,7 +85,8 @@ MainController::MainController(RemoteMarket &remote_market, FrameLoop *frame_loo
               parts->play_cue(cue);
           }
       }),
-      stack(new QGridLayout(this)), router(this, stack, kit), settings_flow(std::make_unique<SettingsFlow>(*this)) {
+      stack(new QGridLayout(this)), router(this, stack, kit), settings_flow(std::make_unique<SettingsFlow>(*this)),
+      match_flow(std::make_unique<MatchFlow>(*this)) {
     setObjectName(QStringLiteral("MainController"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#MainController { background: #060b14; }"));
@@ -132,15 +134,7 @@ void MainController::start_up(const QStringList &arguments) {
     }
     started = true;
     _attach_render_audit();
-    // A damaged history or settings file is kept under a dated name and a new one begins, so that matches are
-    // recorded and settings saved again; the player is told once, on the home page.
-    QStringList set_aside;
-    if (!journal.load_history() && journal.set_aside(QDateTime::currentDateTimeUtc())) {
-        set_aside.append(journal.error);
-    }
-    if (const QString moved = settings_file.set_aside_unreadable(QDateTime::currentDateTimeUtc()); !moved.isEmpty()) {
-        set_aside.append(QString::fromUtf8(SETTINGS_SET_ASIDE).arg(QFileInfo(moved).fileName()));
-    }
+    const QStringList set_aside = _set_aside_damaged_files();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     parts = create_match_parts();
     release_check = create_release_check();
@@ -157,15 +151,7 @@ void MainController::start_up(const QStringList &arguments) {
         loop->set_max_fps(int(prefs.fps_limit));
     }
     render_governor->thermal_status = ThermalStatus::reader();
-    // Onboarding is a phone's first run; elsewhere a completed mark only turns the placeholder into the guest.
-    ConfigDocument loaded;
-    settings_file.load(loaded);  // a first run has no file: it calls for the welcome page
-    welcome_required = PhoneOs::android() && SettingsFile::needs_welcome(loaded);
-    const QString trimmed = prefs.nickname.trimmed();
-    if ((welcome_required || prefs.onboarding_completed) &&
-        (trimmed.isEmpty() || trimmed == QLatin1String(ShellPreferences::DEFAULT_NAME))) {
-        prefs.nickname = QString::fromUtf8(ShellPreferences::GUEST_NAME);
-    }
+    _decide_welcome();
     _start_link_poll();
     if (welcome_required) {
         welcome_page();
@@ -186,6 +172,31 @@ void MainController::start_up(const QStringList &arguments) {
     }
     if (arguments.mid(1).contains(QStringLiteral("--smoke-training"))) {
         start_training();
+    }
+}
+
+// A damaged history or settings file is kept under a dated name and a new one begins, so that matches are
+// recorded and settings saved again; what was set aside, for the player to be told once on the home page.
+QStringList MainController::_set_aside_damaged_files() {
+    QStringList set_aside;
+    if (!journal.load_history() && journal.set_aside(QDateTime::currentDateTimeUtc())) {
+        set_aside.append(journal.error);
+    }
+    if (const QString moved = settings_file.set_aside_unreadable(QDateTime::currentDateTimeUtc()); !moved.isEmpty()) {
+        set_aside.append(QString::fromUtf8(SETTINGS_SET_ASIDE).arg(QFileInfo(moved).fileName()));
+    }
+    return set_aside;
+}
+
+// Onboarding is a phone's first run; elsewhere a completed mark only turns the placeholder into the guest.
+void MainController::_decide_welcome() {
+    ConfigDocument loaded;
+    settings_file.load(loaded);  // a first run has no file: it calls for the welcome page
+    welcome_required = PhoneOs::android() && SettingsFile::needs_welcome(loaded);
+    const QString trimmed = prefs.nickname.trimmed();
+    if ((welcome_required || prefs.onboarding_completed) &&
+        (trimmed.isEmpty() || trimmed == QLatin1String(ShellPreferences::DEFAULT_NAME))) {
+        prefs.nickname = QString::fromUtf8(ShellPreferences::GUEST_NAME);
     }
 }
 
@@ -581,7 +592,7 @@ void MainController::result_page() {
     ResultPage::Inputs inputs;
     inputs.result = last_result;
     inputs.history = journal.entries;
-    inputs.clips = moments.clips;
+    inputs.clips = match_flow->goal_moments().clips;
     inputs.tab = result_tab;
     inputs.scorer_name = [this](const GoalClip &clip) { return replay_scorer(clip); };
     if (road && last_result.value(QStringLiteral("ranked")).toBool()) inputs.ranked_line = road->ranked.result_text();

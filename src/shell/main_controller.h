@@ -1,9 +1,7 @@
 #pragma once
 
 #include "core/catalog/cosmetic_catalog.h"
-#include "core/view/ball_camera_policy.h"
 #include "core/records/match_journal.h"
-#include "core/view/match_moments.h"
 #include "core/sim/match_simulation.h"
 #include "core/records/practice_record.h"
 #include "shell/match_driver.h"
@@ -39,6 +37,7 @@ namespace kovrat {
 
 class MatchmakingShell;
 class QuickMatchClient;
+struct GoalClip;
 class QuickMatchPage;
 class RankedPage;
 
@@ -67,6 +66,7 @@ class MenuMusicController;
 class ModeSelectionScreen;
 class GameNotice;
 class SettingsFlow;
+class MatchFlow;
 class InternetGuard;
 class MarketUpdate;
 class MatchReturnNotice;
@@ -97,7 +97,8 @@ class VoiceBackend;
 //
 // Its operations are spread over files by concern: main_controller.cpp (start-up, status messages, page
 // switching, home, play and training pages, result page and training lobby, back routing and quit),
-// main_controller_match.cpp (match opening, the fixed-rate loop, match stop, completion record, practice),
+// main_controller_match.cpp (bot matches and practice; the match itself, from its opening through the
+// fixed-rate loop and its result to its stop, is run by `MatchFlow`, match_flow.h),
 // main_controller_settings.cpp (the settings flow's pages and the in-match settings, forwarded to
 // `SettingsFlow`), and one file for each road of online play: the sections below name theirs (queues, online,
 // competition, recovery, party, nickname, profile, account, rooms, voice, social, market, shelves, flows).
@@ -502,7 +503,7 @@ public:
     bool in_guided_training() const { return guided_training; }
     bool practice_is_paused() const { return practice_paused; }
     // The sequence number of the last input command, rising across matches.
-    qint64 simulation_sequence() const { return sim_sequence; }
+    qint64 simulation_sequence() const;
     // The free practice's drill record (null outside one).
     const PracticeRecord *practice() const { return practice_record.get(); }
     // The running match's record (empty for practice) and the last finished match's result.
@@ -570,7 +571,7 @@ public:
     // The Google client goes, so the next Google step makes a new one (on a plugin registered since).
     void forget_google_link_for_test();
     // The phone brings the app back at `now_ms`: the foreground recovery runs at once on the test's clock.
-    void resume_application_at(qint64 now_ms);
+    void resume_application_for_test(qint64 now_ms);
 
     // The offline match's training bots, in the order they play; none online or before a match.
     const OfflineMatchDriver::Bots &training_bots() const;
@@ -584,30 +585,22 @@ protected:
     RemoteMarket &market;
 
     friend class SettingsFlow;
+    friend class MatchFlow;
 
 private:
+    QStringList _set_aside_damaged_files();
+    void _decide_welcome();
     void _read_settings();
     void _start_render_governor();
     void _attach_render_audit();
     ModeSelectionScreen *_mode_vitrine(const QVariantList &entries, bool entertainment, const QString &selected,
                                        const QString &group, Screen id);
     void _add_bots(OfflineMatchDriver &match);
-    void _open_presentation(const QString &actor);
     void _release_page_focus();
-    void _connect_hud();
-    void _leave_match();
-    void _rematch();
-    void _view_next();
-    bool _finish_tick();
-    void _aim_tick(double dt);
-    void _command_tick();
     void _update_practice_record();
     void _show_drill_markers();
     void _end_drill_attempt();
     void _tutorial_finished();
-    QVariantMap _build_match_record(const QString &actor) const;
-    void _remember_last_mode(const QString &mode);
-    QString _display_name(const QString &actor) const;
     void _build_result(PageKit::Frame &frame);
     void _quit_finish();
     void _wire_competition();
@@ -638,6 +631,9 @@ private:
     void _connect_account_entries(MainMenu *home);
     void _account_page_completed();
     void _cancel_account_requests(Screen page);
+    void _access_heading(QVBoxLayout *page, const QVariantMap &account);
+    void _access_ways(QVBoxLayout *page);
+    void _access_other_ways(QVBoxLayout *page);
     QPushButton *_fetch_profile_button(QBoxLayout *parent);
     void _profile_history(ProfileScreen *page);
     void _profile_titles(ProfileScreen *page);
@@ -760,10 +756,6 @@ private:
     bool free_practice = false;
     bool guided_training = false;
     bool practice_paused = false;
-    qint64 sim_sequence = 0;
-    qint64 seen_kickoff = 0;
-    qint64 finish_ticks = 0;
-    bool return_requested = false;
     qint64 backgrounded_ms = -1;
     QVariantMap match_record;
     QVariantMap last_result;
@@ -776,9 +768,7 @@ private:
     QVariantMap match_roster;
     bool sharing_result = false;
     std::unique_ptr<PracticeRecord> practice_record;
-    BallCameraPolicy camera_policy;
     MatchJournal journal;
-    MatchMoments moments;
     SettingsFile settings_file;
 
     // Lowers the match view's 3D render scale when frames drop and caps the frame rate on a hot phone.
@@ -864,6 +854,7 @@ private:
     QGridLayout *stack = nullptr;
     PageRouter router;
     std::unique_ptr<SettingsFlow> settings_flow;
+    std::unique_ptr<MatchFlow> match_flow;
     int fixed_id = 0;
     bool started = false;
 };

@@ -186,11 +186,23 @@ void MainController::access_page() {
     access_google = nullptr;
     access_email_button = nullptr;
     const QVariantMap account = current_profile();
+    _access_heading(frame.page, account);
+    _access_ways(frame.page);
+    _access_other_ways(frame.page);
+    refresh_access_options();
+    if (release_checks_allowed()) {
+        email_link()->options(server_url);
+        if (account.isEmpty()) QTimer::singleShot(0, this, [this] { access_login(); });
+    }
+}
+
+// The access page's heading for its operation, and the account it is for (or the button that prepares one).
+void MainController::_access_heading(QVBoxLayout *page, const QVariantMap &account) {
     static const QMap<QString, QString> HEADINGS{{QStringLiteral("link"), QStringLiteral("HESABINI KORU")},
                                                  {QStringLiteral("recover"), QStringLiteral("HESABINA GİRİŞ YAP")},
                                                  {QStringLiteral("delete"), QStringLiteral("HESABI SİL")},
                                                  {QStringLiteral("unlink"), QStringLiteral("E-POSTA BAĞLANTISI")}};
-    QVBoxLayout *intro = PageKit::card(frame.page);
+    QVBoxLayout *intro = PageKit::card(page);
     PageKit::label(intro, HEADINGS.value(access_operation, QStringLiteral("HESAP")), 24, AppStyle::GOLD)
         ->setObjectName(QStringLiteral("AccessHeading"));
     PageKit::label(intro,
@@ -203,8 +215,11 @@ void MainController::access_page() {
     } else {
         PageKit::label(intro, username_of(account), 30, AppStyle::GOLD)->setObjectName(QStringLiteral("AccessUsername"));
     }
+}
 
-    QHBoxLayout *ways = PageKit::row(frame.page);
+// The two ways in: Google, and a one-time code sent to an e-mail address.
+void MainController::_access_ways(QVBoxLayout *page) {
+    QHBoxLayout *ways = PageKit::row(page);
     QVBoxLayout *google_side = PageKit::card(ways);
     PageKit::label(google_side, QStringLiteral("GOOGLE"), 20, AppStyle::GOLD);
     access_google = kit.button(google_side, QStringLiteral("Google ile devam et"), [this] {
@@ -232,8 +247,11 @@ void MainController::access_page() {
     });
     access_email_button->setObjectName(QStringLiteral("AccessSendCode"));
     PageKit::label(email_side, QStringLiteral("Parola yerine e-postana gelen tek kullanımlık kodla doğrula."), 16, MUTED);
+}
 
-    QHBoxLayout *others = PageKit::row(frame.page);
+// The ways past it: on as a guest, this profile or the account already made, and the legal texts.
+void MainController::_access_other_ways(QVBoxLayout *page) {
+    QHBoxLayout *others = PageKit::row(page);
     kit.button(others, QStringLiteral("MİSAFİR OLARAK DEVAM ET"), [this] { enter_as_guest(); })
         ->setObjectName(QStringLiteral("AccessGuest"));
     if (access_operation == u"recover") {
@@ -252,16 +270,11 @@ void MainController::access_page() {
                             });
            })->setObjectName(QStringLiteral("AccessExistingAccount"));
     }
-    QHBoxLayout *legal = PageKit::row(frame.page);
+    QHBoxLayout *legal = PageKit::row(page);
     kit.button(legal, QStringLiteral("Kullanıcı Sözleşmesi"), [this] { LegalNotice::show_on(router.page(), false); })
         ->setObjectName(QStringLiteral("AccessTerms"));
     kit.button(legal, QStringLiteral("KVKK Aydınlatma Metni"), [this] { LegalNotice::show_on(router.page(), true); })
         ->setObjectName(QStringLiteral("AccessPrivacy"));
-    refresh_access_options();
-    if (release_checks_allowed()) {
-        email_link()->options(server_url);
-        if (account.isEmpty()) QTimer::singleShot(0, this, [this] { access_login(); });
-    }
 }
 
 void MainController::refresh_access_options() {

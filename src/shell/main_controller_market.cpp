@@ -46,6 +46,33 @@ QVariantMap style_map(const QList<std::pair<QString, QString>> &styles) {
     return map;
 }
 
+// The product under a purchase review: the item itself, worn with the player's disc or ball where it is a look
+// for the other one, over the market's rendered thumbnail when there is one.
+ProductArt *purchase_art(const RemoteMarket &market, const ShellPreferences &prefs, const MarketScreen &screen,
+                         const QString &kind, const QString &id) {
+    auto *art = new ProductArt(market);
+    art->is_ball = kind == u"ball";
+    art->disk_skin = kind == u"disk" ? id : prefs.disk_skin;
+    art->ball_skin = kind == u"ball" ? id : prefs.ball_skin;
+    art->style_category = kind == u"disk" || kind == u"ball" ? QString() : kind;
+    art->style_id = id;
+    art->render_art = screen.thumbnails.picture(screen.thumbnail_key(id));
+    return art;
+}
+
+// The campaign of the item's price, when the market runs one, under the review.
+void add_campaign_line(VisualReviewDialog *review, const RemoteMarket &market, const QString &item, qint64 coins,
+                       qint64 hearts) {
+    if (!market.catalog || !market.catalog->pricing || !market.catalog->pricing->contains(item)) return;
+    const QString campaign = RemoteMarket::campaign_text(market.catalog->pricing->value(item), coins, hearts);
+    if (campaign.isEmpty()) return;
+    auto *line = new QLabel(campaign);
+    line->setTextFormat(Qt::PlainText);
+    line->setObjectName(QStringLiteral("ReviewCampaign"));
+    line->setStyleSheet(QStringLiteral("color:#d7bc83;"));
+    review->body->addWidget(line);
+}
+
 }  // namespace
 
 CoinWallet *MainController::wallet_client() {
@@ -221,26 +248,10 @@ void MainController::confirm_purchase(const QString &item, bool premium) {
     const qint64 revision = market.revision();
     const bool signed_state = client->state.value(QStringLiteral("schema")).toInt() == 2;
 
-    auto *art = new ProductArt(market);
-    art->is_ball = kind == u"ball";
-    art->disk_skin = kind == u"disk" ? id : prefs.disk_skin;
-    art->ball_skin = kind == u"ball" ? id : prefs.ball_skin;
-    art->style_category = kind == u"disk" || kind == u"ball" ? QString() : kind;
-    art->style_id = id;
-    art->render_art = market_screen->thumbnails.picture(market_screen->thumbnail_key(id));
-    review->show_product(art, market_screen->title_label->text());
+    review->show_product(purchase_art(market, prefs, *market_screen, kind, id), market_screen->title_label->text());
     review->choose_payment({{QStringLiteral("coins"), coins}, {QStringLiteral("hearts"), hearts}}, client->state,
                            premium ? QStringLiteral("hearts") : QStringLiteral("coins"), 1);
-    if (market.catalog && market.catalog->pricing && market.catalog->pricing->contains(item)) {
-        const QString campaign = RemoteMarket::campaign_text(market.catalog->pricing->value(item), coins, hearts);
-        if (!campaign.isEmpty()) {
-            auto *line = new QLabel(campaign);
-            line->setTextFormat(Qt::PlainText);
-            line->setObjectName(QStringLiteral("ReviewCampaign"));
-            line->setStyleSheet(QStringLiteral("color:#d7bc83;"));
-            review->body->addWidget(line);
-        }
-    }
+    add_campaign_line(review, market, item, coins, hearts);
     connect(review, &VisualReviewDialog::confirmed, this,
             [this, review, item, actor, origin, account, revision, signed_state, coins, hearts] {
                 // The step goes out only for the identity, server, account and page the review was opened for.

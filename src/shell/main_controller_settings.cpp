@@ -2,6 +2,7 @@
 // (also inside a match, which an offline match waits out paused), the touch-layout page and the updates page.
 
 #include "shell/settings_flow.h"
+#include "shell/match_flow.h"
 
 #include "shell/main_controller.h"
 #include "pages/updates_page.h"
@@ -172,7 +173,7 @@ void SettingsFlow::_apply_running() {
     if (host.stadium) {
         host.stadium->set_overview_angle(host.prefs.overview_angle);
         host.stadium->set_overview(host.prefs.camera_view == QLatin1String("field"));
-        host.camera_policy.reset();
+        host.match_flow->reset_camera();
         if (host.hud) {
             host.hud->update_rear_view(false);
             host.hud->set_camera_text(host.stadium->overview() ? QStringLiteral("Oyuncu kamerası") : QStringLiteral("Saha görünümü"));
@@ -232,6 +233,35 @@ void SettingsFlow::settings_page() {
     });
 }
 
+// Stores the touch layout and takes it into the preferences; false with the status text when the file could not
+// be written.
+bool SettingsFlow::_save_touch_layout(const TouchLayout &layout) {
+    const QVariantMap in_force = values();
+    const QVariantMap chosen = layout.values();
+    const bool saved = host.settings_file.update([&](ConfigDocument &cfg) {
+        // Keys the file lacks are written with the values in force, so the first save of a new device keeps
+        // them; keys it holds stay as they are (the settings page's unsaved edits are not stored here).
+        for (auto it = in_force.cbegin(); it != in_force.cend(); ++it) {
+            if (!cfg.has_value(SETTINGS, it.key())) {
+                cfg.set_value(SETTINGS, it.key(), SettingsValues::to_stored(it.key(), it.value()));
+            }
+        }
+        for (const QString &key : TouchLayout::value_keys()) {
+            cfg.set_value(SETTINGS, key, chosen.value(key));
+        }
+    });
+    if (!saved) {
+        host.message(QString::fromUtf8(MainController::LAYOUT_NOT_SAVED));
+        return false;
+    }
+    host.prefs.stick_right = layout.right_handed_stick;
+    host.prefs.stick_scale = layout.stick_scale;
+    host.prefs.shot_scale = layout.shot_scale;
+    host.prefs.touch_horizontal = layout.horizontal;
+    host.prefs.touch_vertical = layout.vertical;
+    return true;
+}
+
 void SettingsFlow::touch_settings_page() {
     PageKit::Frame frame = host.router.show_frame(
         Screen::TOUCH_SETTINGS, QStringLiteral("Dokunmatik kontroller"),
@@ -282,30 +312,7 @@ void SettingsFlow::touch_settings_page() {
     host.kit.button(frame.footer, QStringLiteral("‹ Geri"), [this] { settings_page(); })
         ->setObjectName(QStringLiteral("TouchBack"));
     host.kit.button(frame.footer, QStringLiteral("Düzeni kaydet"), [this, preview] {
-        const QVariantMap in_force = values();
-        const QVariantMap chosen = preview->layout.values();
-        const bool saved = host.settings_file.update([&](ConfigDocument &cfg) {
-            // Keys the file lacks are written with the values in force, so the first save of a new device keeps
-            // them; keys it holds stay as they are (the settings page's unsaved edits are not stored here).
-            for (auto it = in_force.cbegin(); it != in_force.cend(); ++it) {
-                if (!cfg.has_value(SETTINGS, it.key())) {
-                    cfg.set_value(SETTINGS, it.key(), SettingsValues::to_stored(it.key(), it.value()));
-                }
-            }
-            for (const QString &key : TouchLayout::value_keys()) {
-                cfg.set_value(SETTINGS, key, chosen.value(key));
-            }
-        });
-        if (!saved) {
-            host.message(QString::fromUtf8(MainController::LAYOUT_NOT_SAVED));
-            return;
-        }
-        host.prefs.stick_right = preview->layout.right_handed_stick;
-        host.prefs.stick_scale = preview->layout.stick_scale;
-        host.prefs.shot_scale = preview->layout.shot_scale;
-        host.prefs.touch_horizontal = preview->layout.horizontal;
-        host.prefs.touch_vertical = preview->layout.vertical;
-        settings_page();
+        if (_save_touch_layout(preview->layout)) settings_page();
     })->setObjectName(QStringLiteral("SaveTouchLayout"));
 }
 
@@ -432,7 +439,7 @@ void SettingsFlow::resume_match() {
     if (host.hud && host.hud->widget()) {
         host.hud->widget()->raise();
     }
-    host.camera_policy.reset();
+    host.match_flow->reset_camera();
 }
 
 void SettingsFlow::finish() {

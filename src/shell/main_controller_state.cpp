@@ -6,6 +6,7 @@
 #include "pages/room_browser_page.h"
 #include "pages/room_create_page.h"
 #include "services/google_link.h"
+#include "shell/match_flow.h"
 #include "shell/match_hud.h"
 #include "shell/quick_match_road.h"
 
@@ -50,16 +51,16 @@ void MainController::access_page_for(const QString &operation) {
     access_page();
 }
 
-void MainController::replay_kickoff_for_test() {
-    if (sim) seen_kickoff = sim->kickoff - 1;
-}
+void MainController::replay_kickoff_for_test() { match_flow->replay_kickoff(); }
+
+qint64 MainController::simulation_sequence() const { return match_flow->sequence(); }
 
 void MainController::forget_google_link_for_test() {
     delete google;
     google = nullptr;
 }
 
-void MainController::resume_application_at(qint64 now_ms) {
+void MainController::resume_application_for_test(qint64 now_ms) {
     application_paused = false;
     complete_foreground_recovery(now_ms);
 }

@@ -11,6 +11,7 @@
 #include "platform/rtc_audio.h"
 #include "shell/mixer_voice_playback.h"
 #include "shell/quick_match_road.h"
+#include "shell/road_identity_binding.h"
 #include "shell/settings_file.h"
 
 #include <QTimer>
@@ -51,6 +52,11 @@ void MainController::_wire_voice() {
     connect(road, &QuickMatchRoad::admitted, this, [this] {
         // The relay lives on the game server's own origin.
         rtc_audio->set_relay_origin(road->base_url());
+        // The lobbies of the server's lobby voice mode are shared with the other devices through the stand-in
+        // the server hosts on its loopback port.
+        if (auto *shared = qobject_cast<RoadIdentityBinding *>(road->account_identity()->binding())) {
+            shared->use_shared_services(road->transport.services_port);
+        }
         voice->bind_dedicated(&road->lobby);
     });
     // The block list from the social view goes to the voice chat with each social change (sync_blocked_voice).

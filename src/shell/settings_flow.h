@@ -7,6 +7,7 @@ namespace kovrat {
 
 class ConfigDocument;
 class MainController;
+class TouchLayout;
 
 // The settings as the player edits them: the record the settings screen shows, storing it and applying it to
 // what runs, the settings page (inside a match too, which an offline match waits out paused), the touch-layout
@@ -47,6 +48,7 @@ public:
 private:
     void _read_back(const ConfigDocument &cfg);
     void _apply_running();
+    bool _save_touch_layout(const TouchLayout &layout);
 
     MainController &host;
     QVariantMap draft_values;

@@ -63,12 +63,13 @@ std::unique_ptr<Stadium> StadiumStage::make_stadium(const RemoteMarket &market, 
 
 StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, const MatchSetup &setup)
     : view(scene_view), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
+    // The first painted frame of this match, in milliseconds from the moment its stage was asked for: the
+    // figure that tools read for the time to the first match frame. The stadium's build counts: it is part
+    // of the wait.
+    const qint64 asked_ms = MonotonicClock::msec();
     world->make_tree_root();
     built = world->add_child(make_stadium(market, setup));
     view->set_world(world.get());
-    // The first painted frame of this match, in milliseconds from the moment its stage was asked for: the
-    // figure that tools read for the time to the first match frame.
-    const qint64 asked_ms = MonotonicClock::msec();
     auto first_frame = std::make_shared<QMetaObject::Connection>();
     *first_frame = connect(view, &SceneView::frame_drawn, this, [this, asked_ms, first_frame] {
         if (view->world() != world.get()) {

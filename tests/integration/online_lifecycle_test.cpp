@@ -230,7 +230,7 @@ TEST_F(LeavingAQueueMatch, ByABackgroundOf31Seconds) {
         p.notices.handle_application_state(Qt::ApplicationSuspended);
         const qint64 away = p.controller->backgrounded_at_ms();
         ASSERT_GE(away, 0);
-        p.controller->resume_application_at(away + 31000);
+        p.controller->resume_application_for_test(away + 31000);
     }, [this] {
         EXPECT_FALSE(ana.road().transport.is_authenticated) << "the connection is closed, not recovering";
         EXPECT_FALSE(ana.road().reconnecting());

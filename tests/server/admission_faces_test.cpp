@@ -172,8 +172,12 @@ TEST_F(AdmissionFacesTest, SetupCodesAndTicketsOutliveARestart) {
     GameServer::Settings settings;
     settings.data_folder = folder.path();
     ASSERT_TRUE(again.start(settings));
-    EXPECT_EQ(again.admission_tickets().redeem(ticket), std::optional<QString>(actor));
-    EXPECT_EQ(server.admission_tickets().redeem(ticket), std::nullopt) << "spent on the other server";
+    std::optional<QString> first;
+    std::optional<QString> second = QString();
+    again.worker().run([&] { first = again.admission_tickets().redeem(ticket); });
+    server.worker().run([&] { second = server.admission_tickets().redeem(ticket); });
+    EXPECT_EQ(first, std::optional<QString>(actor));
+    EXPECT_EQ(second, std::nullopt) << "spent on the other server";
     const QByteArray body = "{\"code\":\"" + code.toLatin1() + "\"}";
     ServerRequest request;
     request.method = "POST";

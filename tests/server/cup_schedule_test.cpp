@@ -346,6 +346,39 @@ TEST_F(CupScheduleTest, ARestartMidCupKeepsThePlayedResults) {
     EXPECT_EQ(event(c, CUP).value("champion"), champion);
 }
 
+// Given a place to write them (the server's database worker), the decided matches are written there, in order,
+// and not in the pass that decided them; what is written there is what a restart plays back.
+TEST_F(CupScheduleTest, DecidedMatchesAreWrittenWhereTheResultsAreSent) {
+    QList<std::function<void(AccountStore &)>> queued;
+    cups->write_results = [&](std::function<void(AccountStore &)> write) { queued.append(std::move(write)); };
+    const QStringList players{id_of(1), id_of(2), id_of(3), id_of(4)};
+    for (const QString &player : players) request(player, "register", CUP);
+    at(OPEN + 60);
+    const QVariantList round = matches(players[0]);
+    ASSERT_EQ(round.size(), 3);
+    for (const QString &player : players) request(player, "checkin", CUP, matches(player).at(0).toMap().value("id").toString());
+    for (const QString &player : players) request(player, "checkin", CUP, matches(player).at(1).toMap().value("id").toString());
+    play();
+    const auto stored = [&] {
+        auto rows = accounts->run(QStringLiteral("SELECT COUNT(*) FROM cup_results"));
+        const int count = rows && rows->next() ? rows->value(0).toInt() : -1;
+        accounts->release();
+        return count;
+    };
+    ASSERT_EQ(matches(players[0])[0].toMap().value("status"), "done");
+    ASSERT_EQ(matches(players[0])[1].toMap().value("status"), "done");
+    EXPECT_EQ(stored(), 0) << "nothing is written where the match was decided";
+    ASSERT_EQ(queued.size(), 2);
+    for (const auto &write : std::as_const(queued)) write(*accounts);
+    EXPECT_EQ(stored(), 2);
+
+    const QVariantList before = matches(players[0]);
+    make();
+    at(OPEN + 65);
+    const QVariantList after = matches(players[0]);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(after[i].toMap().value("winner"), before[i].toMap().value("winner")) << i;
+}
+
 TEST(CupWeekTest, SundayCupsFollowTheTurkishCalendar) {
     RoomHub rooms([](const QString &, const QVariantMap &) {});
     qint64 wall = 1798880400;  // Saturday 2027-01-02 12:00 Turkish time

@@ -236,6 +236,73 @@ TEST_F(DatabaseWorkerTest, APartyInvitationReadsTheBlockStoredJustBeforeIt) {
     EXPECT_EQ(count_of(*bora, "party_invite"), 0);
 }
 
+// A hello's ticket is redeemed on the database worker: with the database held the newcomer waits for its
+// welcome while an admitted player's pings are answered; what it sent after its hello is served after the
+// welcome, in order.
+TEST_F(DatabaseWorkerTest, AHelloWaitsOnTheDiskAndWhatFollowsItComesAfterTheWelcome) {
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    Player ana;
+    ASSERT_TRUE(ana.key.load_or_create(folder.filePath("ana.pem")));
+    ServerRequest auth;
+    auth.method = "POST";
+    auth.path = QStringLiteral("/auth");
+    auth.headers.append(
+        {"Authorization", "Bearer " + ConnectToken::make(ana.key, QDateTime::currentSecsSinceEpoch()).toLatin1()});
+    const QString ticket = QJsonDocument::fromJson(server.game_gate().answer(auth).body).object().value("ticket").toString();
+    ASSERT_FALSE(ticket.isEmpty());
+    QObject::connect(ana.socket.get(), &QWebSocket::binaryMessageReceived, ana.socket.get(),
+                     [&](const QByteArray &bytes) { ana.received.append(DedicatedWire::decode_from_server(bytes, true)); });
+    QSignalSpy opened(ana.socket.get(), &QWebSocket::connected);
+    ana.socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(server.port())));
+    ASSERT_TRUE(opened.wait(5000));
+
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("hello-holder")));
+    ana.send({{"type", "hello"}, {"protocol", DedicatedWire::VERSION}, {"ticket", ticket}});
+    ana.send({{"type", "ping"}, {"at", 3}});
+    QElapsedTimer held;
+    held.start();
+    bora->send({{"type", "ping"}, {"at", 5}});
+    EXPECT_FALSE(bora->next("pong").isEmpty()) << "answered while the database is held";
+    EXPECT_LT(held.elapsed(), 1000);
+    QTest::qWait(300);
+    EXPECT_TRUE(ana.received.isEmpty()) << "the welcome waits for the ticket";
+    free(holder);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ana.received.size() >= 2; }, 5000));
+    EXPECT_EQ(ana.received.at(0).value("type"), "welcome");
+    EXPECT_EQ(ana.received.at(1).value("type"), "pong");
+    EXPECT_EQ(ana.received.at(1).value("at"), 3);
+}
+
+// A ranked match's final whistle moves the standings on the database worker: with the database held another
+// room steps on, and the players hear their new standing once it is stored.
+TEST_F(DatabaseWorkerTest, ARankedWhistleMovesTheStandingsOffTheLoop) {
+    std::unique_ptr<Player> ana = connect("ana.pem");
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    RoomHub::Room *playing = play_against_bot(*ana, 600);
+    ASSERT_NE(playing, nullptr);
+    EXPECT_TRUE(matches_of(*bora).isEmpty());  // and bora has an account from here
+
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("ranked-holder")));
+    const qint64 steps_before = playing->steps;
+    const QString room(24, u'r');
+    const QVariantMap players{{bora->actor, QVariantMap{{"team", 0}, {"name", "Bora"}, {"left", false}}}};
+    emit server.room_face().hub().match_finished(room, {{"room", room}, {"ranked", true}, {"size", 1}, {"red", 2},
+                                                        {"blue", 0}, {"elapsed_s", 90}, {"players", players}});
+    QTest::qWait(1500);
+    const qint64 steps = playing->steps - steps_before;
+    const int early = count_of(*bora, "ranked_state");
+    free(holder);
+
+    EXPECT_GE(steps, 60) << "the other room stepped on across the whistle";
+    EXPECT_EQ(early, 0) << "the standing waits for the disk";
+    const QVariantMap state = bora->next("ranked_state");
+    EXPECT_FALSE(state.contains("code")) << state.value("code").toString().toStdString();
+    EXPECT_EQ(state.value("standing").toMap().value("games"), 1);
+}
+
 // A match ends while the database is held: its record and rewards wait for the disk on the database worker,
 // while another room goes on stepping and sending its snapshots; once the database is free the record lands
 // where the result page reads it.

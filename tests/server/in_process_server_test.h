@@ -22,9 +22,13 @@ protected:
         ASSERT_TRUE(folder.isValid());
         GameServer::Settings settings;
         settings.data_folder = folder.path();
+        configure(settings);
         const Outcome started = server.start(settings);
         ASSERT_TRUE(started.ok()) << started.reason().toStdString();
     }
+
+    // A test's own settings for the server it starts.
+    virtual void configure(GameServer::Settings &) {}
 
     QTemporaryDir folder;
     GameServer server;

@@ -193,6 +193,9 @@ TEST_F(MatchThreadSocketsTest, MembersServedOnFourMatchThreadsSeeTheOfflineMatch
         sequence += 1;
         mover.send({{"type", "input"}, {"room", moving_id}, {"epoch", epoch},
                     {"input", InputCommand::make(sequence, Vec2{1.0f, 0.0f}, 0.0, false)}});
+        // A room message among the inputs: served on the hub's thread after the pass that read it, and its
+        // handler steps the hub again from there.
+        if (sequence == 40) mover.send({{"type", "chat"}, {"text", "selam"}});
         return results.size() >= ROOMS;
     }, 30000);
     ASSERT_TRUE(finished) << "every room reached its whistle";
@@ -200,6 +203,7 @@ TEST_F(MatchThreadSocketsTest, MembersServedOnFourMatchThreadsSeeTheOfflineMatch
     const RoomHub::Room *still = hub.room(moving_id);
     ASSERT_NE(still, nullptr);
     EXPECT_GT(still->inputs_applied, 0) << "the mover's inputs reached its match";
+    EXPECT_TRUE(mover.next("chat").value("text").toString().endsWith(QStringLiteral(": selam")));
     for (int n = 0; n < ROOMS; ++n) {
         SCOPED_TRACE(n);
         Player &player = *players[std::size_t(n)];

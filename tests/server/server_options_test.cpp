@@ -91,6 +91,39 @@ TEST(ServerOptionsTest, QueueTimesAreReadWithinTheirBounds) {
     }
 }
 
+// The ranked and cup times: an option of theirs is taken with its value, and one without a value or with a value
+// out of its bounds stops the server with the reason, never running on a default.
+TEST(ServerOptionsTest, CompetitionTimesAreTakenWithinTheirBoundsOrRefusedWithTheReason) {
+    const ServerOptions set = ServerOptions::parse({"kovrat-server", "--ranked-offer-ms", "4000", "--cup-period-seconds", "8",
+                                                    "--cup-checkin-seconds", "600", "--cup-ceremony-ms", "0",
+                                                    "--cup-match-seconds", "30", "--port", "9000"});
+    ASSERT_EQ(set.outcome, ServerOptions::Action::RUN) << set.message.toStdString();
+    EXPECT_EQ(set.competition.ranked_offer_ms, 4000);
+    EXPECT_EQ(set.competition.cup_period_s, 8);
+    EXPECT_EQ(set.competition.cup_checkin_s, 600);
+    EXPECT_EQ(set.competition.cup_ceremony_ms, 0);
+    EXPECT_EQ(set.competition.cup_match_seconds, 30);
+    EXPECT_EQ(set.port, 9000) << "the options after them are read on";
+    struct Bad {
+        QStringList arguments;
+        const char *reason;
+    };
+    const Bad cases[] = {
+        {{"--ranked-offer-ms"}, "--ranked-offer-ms needs a value"},
+        {{"--ranked-offer-ms", "15001"}, "bad value for --ranked-offer-ms: 15001"},
+        {{"--cup-period-seconds", "7"}, "bad value for --cup-period-seconds: 7"},
+        {{"--cup-checkin-seconds", "+5"}, "bad value for --cup-checkin-seconds: +5"},
+        {{"--cup-ceremony-ms", "-1"}, "bad value for --cup-ceremony-ms: -1"},
+        {{"--cup-match-seconds", "ten"}, "bad value for --cup-match-seconds: ten"},
+    };
+    for (const Bad &bad : cases) {
+        SCOPED_TRACE(bad.arguments.join(' ').toStdString());
+        const ServerOptions options = ServerOptions::parse(QStringList{"kovrat-server"} + bad.arguments);
+        EXPECT_EQ(options.outcome, ServerOptions::Action::ERROR);
+        EXPECT_TRUE(options.message.startsWith(QString::fromLatin1(bad.reason))) << options.message.toStdString();
+    }
+}
+
 TEST(ServerOptionsTest, MatchThreadsDefaultToOnePerCoreAndAreBounded) {
     EXPECT_EQ(ServerOptions::parse({"kovrat-server"}).match_threads, 0) << "0: one per core";
     const ServerOptions set = ServerOptions::parse({"kovrat-server", "--match-threads", "8"});

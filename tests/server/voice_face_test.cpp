@@ -14,7 +14,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QWebSocket>
 
@@ -229,6 +232,57 @@ TEST_F(VoiceFaceTest, RelayForwardsToTheOthersExceptThoseWhoBlockTheSpeaker) {
     EXPECT_EQ(bora_relay.frames.size(), bora_had + 1);
 }
 
+// The relay reads whom a newcomer blocks on the database worker: while another connection holds the database,
+// the newcomer is still admitted and the others still hear each other, and the frames meant for the newcomer wait.
+// Once the database is free they arrive, but never those of the speaker it blocks.
+TEST_F(VoiceFaceTest, BlockReadsWaitOnTheDatabaseAndABlockedSpeakerStaysUnheard) {
+    auto ana = connect("ana.pem");
+    auto bora = connect("bora.pem");
+    auto cem = connect("cem.pem");
+    const QString room = open_room(*ana, *bora);
+    cem->send({{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Cem"}, {"disk_skin", "nova"}});
+    ASSERT_EQ(cem->next("room").value("view").toMap().value("id").toString(), room);
+    cem->send({{"type", "social_block"}, {"target", ana->actor}, {"name", "Cem"}});
+    ASSERT_FALSE(cem->next("social").isEmpty());
+    const QString channel = VoiceFace::channel_of(room);
+    const QString cem_token = ask(*cem, room, 1).value("token").toString();
+    RelaySocket ana_relay(server.port()), bora_relay(server.port());
+    ana_relay.join(channel, ana->actor, ask(*ana, room, 1).value("token").toString());
+    ASSERT_TRUE(ana_relay.joined());
+    bora_relay.join(channel, bora->actor, ask(*bora, room, 1).value("token").toString());
+    ASSERT_TRUE(bora_relay.joined());
+    // Ana's and Bora's blocks are known before the database is taken.
+    bora_relay.speak(0, QByteArray(40, 'b'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ana_relay.frames.size() == 1; }, 5000));
+
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("voice-holder"));
+    holder.setDatabaseName(folder.filePath(QString::fromLatin1(ServerDatabase::FILE_NAME)));
+    ASSERT_TRUE(holder.open());
+    {
+        QSqlQuery lock(holder);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        RelaySocket cem_relay(server.port());
+        cem_relay.join(channel, cem->actor, cem_token);
+        ASSERT_TRUE(cem_relay.joined()) << "the join does not wait on the disk";
+        for (quint16 seq = 0; seq < 5; ++seq) ana_relay.speak(seq, QByteArray(40, 'a'));
+        for (quint16 seq = 1; seq < 4; ++seq) bora_relay.speak(seq, QByteArray(40, 'b'));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bora_relay.frames.size() == 5; }, 5000)) << "Bora hears Ana meanwhile";
+        QTest::qWait(300);
+        EXPECT_TRUE(cem_relay.frames.isEmpty()) << "Cem's frames wait for his blocks";
+
+        lock.exec(QStringLiteral("ROLLBACK"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cem_relay.frames.size() == 3; }, 5000)) << cem_relay.frames.size();
+        QTest::qWait(200);
+        EXPECT_EQ(cem_relay.frames.size(), 3);
+        for (const QByteArray &frame : std::as_const(cem_relay.frames)) {
+            EXPECT_EQ(frame.mid(1, 16).toHex(), bora->actor.toLatin1()) << "only Bora, never Ana whom Cem blocks";
+        }
+    }
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("voice-holder"));
+}
+
 TEST_F(VoiceFaceTest, LeavingTheRoomEndsTheRelaySocket) {
     auto ana = connect("ana.pem");
     auto bora = connect("bora.pem");
@@ -246,6 +300,149 @@ TEST_F(VoiceFaceTest, LeavingTheRoomEndsTheRelaySocket) {
 
 namespace kovrat::server {
 namespace {
+
+// A party that queued together has a voice channel of its own in its queue's room: its players see it in their
+// own views and are granted it, the players who came alone are refused, and the party hears itself.
+class PartyVoiceTest : public VoiceFaceTest {
+protected:
+    void befriend(Player &a, Player &b) {
+        a.send({{"type", "social_request"}, {"target", b.actor}, {"name", "A"}});
+        b.next("social");
+        b.send({{"type", "social_accept"}, {"target", a.actor}, {"name", "B"}});
+        a.next("social");
+        b.next("social");
+    }
+    // Ana and Bora queue as a party for 2v2, Can and Dem alone; all accept. The room's id.
+    QString queue_room(Player &ana, Player &bora, Player &can, Player &dem) {
+        befriend(ana, bora);
+        ana.send({{"type", "party_create"}, {"skin", "plain"}});
+        EXPECT_FALSE(ana.next("party").isEmpty());
+        ana.send({{"type", "party_invite"}, {"target", bora.actor}});
+        const QString token = bora.next("party_invite").value("token").toString();
+        bora.send({{"type", "social_get"}, {"target", ""}, {"name", "Bora"}});
+        const QVariantList invites = bora.next("social").value("view").toMap().value("party_invites").toList();
+        EXPECT_EQ(invites.size(), 1);
+        if (invites.isEmpty()) return {};
+        bora.send({{"type", "party_accept"}, {"token", invites.first().toMap().value("token")}, {"skin", "nova"}});
+        EXPECT_FALSE(bora.next("party").isEmpty());
+        for (Player *member : {&ana, &bora}) member->send({{"type", "party_ready"}, {"ready", true}, {"skin", "plain"}});
+        can.send({{"type", "queue_join"}, {"size", 2}, {"name", "Can"}, {"disk_skin", "plain"}});
+        EXPECT_EQ(can.next("queue").value("phase").toString(), QStringLiteral("searching"));
+        ana.send({{"type", "party_search"}});
+        dem.send({{"type", "queue_join"}, {"size", 2}, {"name", "Dem"}, {"disk_skin", "plain"}});
+        for (Player *player : {&ana, &bora, &can, &dem}) {
+            QVariantMap offer;
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                for (const QVariantMap &m : std::as_const(player->received)) {
+                    if (m.value("type") == QVariant("queue") && m.value("phase") == QVariant("offer")) offer = m;
+                }
+                return !offer.isEmpty();
+            }, 5000));
+            player->send({{"type", "queue_reply"}, {"offer", offer.value("offer")}, {"accept", true}});
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !server.room_face().hub().room_of(ana.actor).isEmpty(); }, 5000));
+        return server.room_face().hub().room_of(ana.actor);
+    }
+    // The player's latest view of `room`.
+    QVariantMap view_in(Player &player, const QString &room) {
+        QVariantMap view;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (const QVariantMap &m : std::as_const(player.received)) {
+                const QVariantMap v = m.value("view").toMap();
+                if (m.value("type") == QVariant("room") && v.value("id") == QVariant(room)) view = v;
+            }
+            return !view.isEmpty();
+        }, 5000));
+        return view;
+    }
+};
+
+TEST_F(PartyVoiceTest, APartyInAQueueRoomTalksOnItsOwnChannelAndTheOthersHaveNoVoice) {
+    auto ana = connect("ana.pem");
+    auto bora = connect("bora.pem");
+    auto can = connect("can.pem");
+    auto dem = connect("dem.pem");
+    const QString room = queue_room(*ana, *bora, *can, *dem);
+    ASSERT_FALSE(room.isEmpty());
+    const QVariantMap ana_view = view_in(*ana, room);
+    ASSERT_TRUE(ana_view.value("matchmaking").toBool());
+    const QString party = ana_view.value("party_voice").toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{24}$")).match(party).hasMatch()) << party.toStdString();
+    EXPECT_EQ(view_in(*bora, room).value("party_voice").toString(), party) << "one channel for the party";
+    for (Player *alone : {can.get(), dem.get()}) {
+        const QVariantMap view = view_in(*alone, room);
+        EXPECT_EQ(view.value("party_voice"), QVariant(QString())) << "a lone player's view names no channel";
+        EXPECT_EQ(ask(*alone, room, 3).value("type").toString(), "voice_error");
+    }
+
+    const QVariantMap ana_grant = ask(*ana, room, 1);
+    const QVariantMap bora_grant = ask(*bora, room, 1);
+    ASSERT_EQ(ana_grant.value("type").toString(), "voice_grant");
+    ASSERT_EQ(bora_grant.value("type").toString(), "voice_grant");
+    const QString channel = VoiceFace::party_channel_of(party);
+    EXPECT_EQ(ana_grant.value("channel").toString(), channel);
+    EXPECT_EQ(bora_grant.value("channel").toString(), channel);
+
+    RelaySocket ana_relay(server.port()), bora_relay(server.port()), stray(server.port());
+    ana_relay.join(channel, ana->actor, ana_grant.value("token").toString());
+    ASSERT_TRUE(ana_relay.joined());
+    bora_relay.join(channel, bora->actor, bora_grant.value("token").toString());
+    ASSERT_TRUE(bora_relay.joined());
+    // The party's token holds for its own channel only, never for the whole room's.
+    stray.join(VoiceFace::channel_of(room), ana->actor, ana_grant.value("token").toString());
+    EXPECT_FALSE(stray.joined());
+    for (quint16 seq = 0; seq < 5; ++seq) ana_relay.speak(seq, QByteArray(40, 'a'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bora_relay.frames.size() == 5; }, 5000));
+    EXPECT_EQ(bora_relay.frames.first().mid(1, 16).toHex(), ana->actor.toLatin1());
+
+    // A player who leaves the room loses the party's voice.
+    bora->received.clear();
+    bora->send({{"type", "leave"}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bora_relay.closed; }, 5000)) << "the relay ends the leaver's socket";
+    server.voice_face().sweep();
+    bool reset = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const QVariantMap &m : std::as_const(bora->received)) reset = reset || m.value("type") == QVariant("voice_reset");
+        return reset;
+    }, 5000));
+}
+
+// In lobby mode a party's voice lobby holds the party's players only.
+class PartyVoiceLobbyTest : public PartyVoiceTest {
+protected:
+    void configure(GameServer::Settings &settings) override { settings.voice.mode = QStringLiteral("lobby"); }
+    QVariantMap assignment(Player &player, const QString &room) {
+        player.received.clear();
+        player.send({{"type", "voice"}, {"room", room}, {"request", 1}});
+        QVariantMap answer;
+        (void)QTest::qWaitFor([&] {
+            for (const QVariantMap &m : std::as_const(player.received)) {
+                if (m.value("type") == QVariant("voice_lobby") || m.value("type") == QVariant("voice_error")) answer = m;
+            }
+            return !answer.isEmpty();
+        }, 5000);
+        return answer;
+    }
+};
+
+TEST_F(PartyVoiceLobbyTest, APartysVoiceLobbyHoldsItsOwnPlayersOnly) {
+    auto ana = connect("ana.pem");
+    auto bora = connect("bora.pem");
+    auto can = connect("can.pem");
+    auto dem = connect("dem.pem");
+    const QString room = queue_room(*ana, *bora, *can, *dem);
+    ASSERT_FALSE(room.isEmpty());
+    const QVariantMap lobby = assignment(*bora, room);
+    ASSERT_EQ(lobby.value("type").toString(), "voice_lobby");
+    QStringList actors = lobby.value("actors").toStringList();
+    actors.sort();
+    QStringList party{ana->actor, bora->actor};
+    party.sort();
+    EXPECT_EQ(actors, party);
+    EXPECT_TRUE(party.contains(lobby.value("owner").toString()));
+    EXPECT_EQ(assignment(*ana, room).value("channel"), lobby.value("channel")) << "one lobby for the party";
+    EXPECT_EQ(assignment(*can, room).value("type").toString(), "voice_error") << "Can came alone";
+}
 
 class VoiceResetTest : public VoiceFaceTest {
 protected:

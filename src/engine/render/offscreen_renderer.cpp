@@ -79,6 +79,13 @@ bool OffscreenRenderer::_draws(Viewport3D &viewport) {
 
 bool OffscreenRenderer::_make_current() { return context && surface && context->makeCurrent(surface.get()); }
 
+void OffscreenRenderer::release() {
+    if (context && _make_current()) {
+        renderer.release();
+        context->doneCurrent();
+    }
+}
+
 bool OffscreenRenderer::render_now(Viewport3D &viewport) {
     if (!available() || !_make_current()) {
         return false;

@@ -33,6 +33,10 @@ public:
     // Renders one viewport now, whatever its update mode; false when GL is unavailable or rendering failed.
     bool render_now(Viewport3D &viewport);
     const FrameStats &stats() const { return renderer.stats(); }
+    Renderer::Resident resident() const { return renderer.resident(); }
+    // Gives back every GPU copy this renderer holds (they are built again for the next frame it draws): for a
+    // picture drawn once whose world stays, such as the start-up warm-up's.
+    void release();
 
 private:
     OffscreenRenderer();

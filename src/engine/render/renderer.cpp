@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include "core/base/log.h"
+#include "engine/render/mip_chain.h"
 #include "engine/render/program_binary_cache.h"
 #include "engine/render/shader_source.h"
 #include "engine/render/shadow_cascades.h"
@@ -179,6 +180,9 @@ struct Renderer::GpuTexture {
 struct Renderer::ProgramEntry {
     GlProgram passes[4];
     bool tried[4] = {false, false, false, false};
+    // A shader without a vertex stage of its own casts the same depth as the standard one: it draws its
+    // shadow with the standard depth program rather than a copy of it (one program less to load and keep).
+    bool standard_depth = false;
 };
 
 // What the renderer knows of a material: its kind, found once, and its programs, built once per pass. Held
@@ -275,7 +279,21 @@ bool Renderer::_initialize() {
     gl->glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
     gl->glGenVertexArrays(1, &empty_vao);
     gl->glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    // Shadow atlas: the two cascades side by side.
+    if (!gles) {
+        gl->glGenQueries(1, &time_query);
+    }
+    label_quad = PrimitiveMeshes::quad(QVector2D(1, 1));
+    default_material = StandardMaterial::create();
+    initialized = true;
+    return true;
+}
+
+// The shadow atlas, the two cascades side by side, made for the first frame that draws shadows: a renderer that
+// only ever draws unshadowed scenes (menus, thumbnails) never holds its eight megabytes.
+void Renderer::_ensure_shadow_atlas() {
+    if (shadow_map) {
+        return;
+    }
     gl->glGenTextures(1, &shadow_map);
     gl->glBindTexture(GL_TEXTURE_2D, shadow_map);
     gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 2 * SHADOW_RESOLUTION, SHADOW_RESOLUTION, 0,
@@ -292,13 +310,6 @@ bool Renderer::_initialize() {
     const GLenum none = GL_NONE;
     gl->glDrawBuffers(1, &none);
     gl->glReadBuffer(GL_NONE);
-    if (!gles) {
-        gl->glGenQueries(1, &time_query);
-    }
-    label_quad = PrimitiveMeshes::quad(QVector2D(1, 1));
-    default_material = StandardMaterial::create();
-    initialized = true;
-    return true;
 }
 
 void Renderer::release() {
@@ -326,8 +337,10 @@ void Renderer::release() {
         }
         gl->glDeleteBuffers(1, &frame_buffer);
         gl->glDeleteVertexArrays(1, &empty_vao);
-        gl->glDeleteFramebuffers(1, &shadow_fbo);
-        gl->glDeleteTextures(1, &shadow_map);
+        if (shadow_map) {
+            gl->glDeleteFramebuffers(1, &shadow_fbo);
+            gl->glDeleteTextures(1, &shadow_map);
+        }
         if (time_query) {
             gl->glDeleteQueries(1, &time_query);
         }
@@ -346,6 +359,20 @@ void Renderer::release() {
     current_program = nullptr;
     current_material = nullptr;
     initialized = false;
+}
+
+Renderer::Resident Renderer::resident() const {
+    Resident counts;
+    counts.meshes = int(meshes.size());
+    counts.instance_buffers = int(instance_buffers.size());
+    counts.textures = int(textures.size());
+    counts.shadow_atlas = shadow_map != 0;
+    for (const auto &[name, entry] : programs) {
+        for (const GlProgram &p : entry->passes) {
+            counts.programs += p.is_valid() ? 1 : 0;
+        }
+    }
+    return counts;
 }
 
 // --- caches ---
@@ -389,7 +416,9 @@ GlProgram *Renderer::_program(const QString &name, int pass) {
         entry->tried[pass] = true;
         const std::optional<ShaderSource> source =
             pass == PASS_PRESENT ? std::optional<ShaderSource>(ShaderSource()) : ShaderSource::load(name);
-        if (source) {
+        if (source && pass == PASS_DEPTH && name != STANDARD_SHADER && source->vertex.trimmed().isEmpty()) {
+            entry->standard_depth = true;
+        } else if (source) {
             const auto p = ShaderSource::Pass(pass);
             // Keyed by program, pass and profile: the sources differ by all three.
             const QString key = name + u'/' + QString::number(pass) + (gles ? QStringLiteral("/es") : QStringLiteral("/core"));
@@ -399,6 +428,9 @@ GlProgram *Renderer::_program(const QString &name, int pass) {
         } else {
             Log::event(QStringLiteral("shader_missing"), {{QStringLiteral("shader"), name}});
         }
+    }
+    if (pass == PASS_DEPTH && entry->standard_depth) {
+        return _program(STANDARD_SHADER, PASS_DEPTH);
     }
     GlProgram &program = entry->passes[pass];
     return program.is_valid() ? &program : nullptr;
@@ -558,7 +590,13 @@ GLuint Renderer::_texture(const Texture *texture, const std::shared_ptr<Texture>
         const bool linear_filter = texture->filter() == Texture::Filter::LINEAR;
         GLint min_filter = linear_filter ? GL_LINEAR : GL_NEAREST;
         if (texture->mipmaps()) {
-            gl->glGenerateMipmap(GL_TEXTURE_2D);
+            // Made here rather than by the driver: see MipChain.
+            const GLint internal = texture->srgb() ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+            GLint level = 1;
+            for (const QImage &smaller : MipChain::build(image, texture->srgb())) {
+                gl->glTexImage2D(GL_TEXTURE_2D, level++, internal, smaller.width(), smaller.height(), 0, GL_RGBA,
+                                 GL_UNSIGNED_BYTE, smaller.constBits());
+            }
             min_filter = linear_filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
         }
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
@@ -946,6 +984,7 @@ void Renderer::_shadow_pass(Scene &scene, FrameBlock &block, const Camera3D &cam
     if (cascades.empty()) {
         return;
     }
+    _ensure_shadow_atlas();
     gl->glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     // The casters' front faces are the clockwise ones here too: the shadow pass runs before the picture's own
     // set-up, and a context's first frame still has the default (counter-clockwise) order.

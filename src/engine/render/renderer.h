@@ -64,6 +64,16 @@ public:
     void release();
     const FrameStats &stats() const { return last_stats; }
 
+    // The GPU copies this renderer holds now: what a view that stops showing a world should give back.
+    struct Resident {
+        int meshes = 0;
+        int instance_buffers = 0;
+        int textures = 0;
+        int programs = 0;
+        bool shadow_atlas = false;
+    };
+    Resident resident() const;
+
 private:
     struct GpuSurface;
     struct GpuMesh;
@@ -76,6 +86,7 @@ private:
     struct Frustum;
 
     bool _initialize();
+    void _ensure_shadow_atlas();
     // Passes of a frame, in the order render() runs them.
     bool _begin_gpu_timer();
     void _gather(Node3D *node, const Transform3D &parent, Scene &scene, bool is_root);

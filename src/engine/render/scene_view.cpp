@@ -23,11 +23,26 @@ QSurfaceFormat SceneView::default_format() {
     return format;
 }
 
-SceneView::SceneView(QWidget *parent) : QOpenGLWidget(parent) { setFormat(default_format()); }
+SceneView::SceneView(QWidget *parent) : QOpenGLWidget(parent) {
+    // The picture is drawn with its depth into the renderer's own target and only copied into the widget's
+    // framebuffer, whose depth buffer would never be read: the view's framebuffer has none.
+    QSurfaceFormat format = default_format();
+    format.setDepthBufferSize(0);
+    setFormat(format);
+}
 
 SceneView::~SceneView() {
     if (context()) {
         disconnect(context(), nullptr, this, nullptr);
+        makeCurrent();
+        _release_gl();
+        doneCurrent();
+    }
+}
+
+void SceneView::set_world(Node3D *world) {
+    root = world;
+    if (!world && context()) {
         makeCurrent();
         _release_gl();
         doneCurrent();

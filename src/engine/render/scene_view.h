@@ -33,7 +33,10 @@ public:
     // GL 3.3 core on desktops, GLES 3.0 where GL is GLES; 24-bit depth.
     static QSurfaceFormat default_format();
 
-    void set_world(Node3D *world) { root = world; }
+    // The world drawn from its current camera. Clearing it (the match is over and the view goes back behind
+    // the menus) gives back every GPU copy the view holds: meshes, textures, programs and its frame buffers,
+    // which under a software driver are the process's own memory. The next world builds them again.
+    void set_world(Node3D *world);
     Node3D *world() const { return root; }
     // The 3D picture at this fraction of the widget's size (clamped to 0.6 to 1.0), scaled up bilinearly.
     void set_render_scale(float scale);
@@ -43,6 +46,7 @@ public:
     void set_3d_enabled(bool enabled) { settings.enabled_3d = enabled; }
     bool is_3d_enabled() const { return settings.enabled_3d; }
     const FrameStats &stats() const { return renderer.stats(); }
+    Renderer::Resident resident() const { return renderer.resident(); }
     int frames_drawn() const { return frames; }
 
 signals:

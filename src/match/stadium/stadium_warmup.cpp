@@ -137,6 +137,12 @@ bool StadiumWarmup::_render(bool overview) {
 void StadiumWarmup::_finish() {
     set_update_mode(Update::DISABLED);
     set_subtree_processing(false);
+    if (render_ms > 0.0) {
+        // What the warm-up is for stays: the programs compiled into the disk cache and the stadium built. Its
+        // GPU copies in the offscreen context serve no other view (the match view draws with a context of its
+        // own) and the warm-up never draws again, so they are given back rather than kept for the program's life.
+        OffscreenRenderer::instance().release();
+    }
     stepping = false;
     complete = true;
     Log::event(QStringLiteral("warmup complete"), {{QStringLiteral("rendered"), rendered},

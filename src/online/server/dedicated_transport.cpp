@@ -57,6 +57,7 @@ NetError DedicatedTransport::connect_server(const QString &url, const QString &t
     is_authenticated = false;
     voice_available = false;
     voice_mode = QStringLiteral("direct");
+    services_port = 0;
     quick_match_available = false;
     weekly_cup_available = false;
     ranked_available = false;
@@ -230,6 +231,8 @@ void DedicatedTransport::_welcome(const QVariantMap &message) {
     voice_available = exactly_true(message.value(MessageKeys::VOICE_AVAILABLE));
     voice_mode = message.contains(MessageKeys::VOICE_MODE) ? message.value(MessageKeys::VOICE_MODE).toString()
                                                                  : QStringLiteral("direct");
+    const qint64 port = integer_or(message.value(MessageKeys::SERVICES_PORT), 0);
+    services_port = port > 0 && port <= 65535 ? quint16(port) : 0;
     quick_match_available = exactly_true(message.value(MessageKeys::QUICK_MATCH));
     weekly_cup_available = exactly_true(message.value(MessageKeys::WEEKLY_CUP));
     ranked_available = exactly_true(message.value(MessageKeys::RANKED_AVAILABLE));

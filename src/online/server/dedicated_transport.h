@@ -64,6 +64,8 @@ public:
     bool is_authenticated = false;
     bool voice_available = false;
     QString voice_mode = QStringLiteral("direct");
+    // The loopback port of the online-services stand-in the server hosts for its clients; 0: none announced.
+    quint16 services_port = 0;
     bool quick_match_available = false;
     bool weekly_cup_available = false;
     bool ranked_available = false;

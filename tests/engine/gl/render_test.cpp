@@ -416,6 +416,39 @@ TEST_F(OffscreenScene, ShadowedPointIsDarkerThanALitOne) {
     EXPECT_NEAR(luma(off, at(in_shadow)), luma(off, at(in_light)), 0.03f);
 }
 
+// Shader materials cast their shadows: one without a vertex stage like any standard surface, one whose vertex
+// stage moves its vertices where it draws them.
+TEST_F(OffscreenScene, ShaderMaterialsCastShadowsWhereTheyDraw) {
+    ShaderSource::register_source(QStringLiteral("materials/test-plain-caster"), QStringLiteral(
+        "@fragment\nvoid material_fragment(inout MaterialSurface s) { s.albedo = vec3(1.0); }\n"));
+    ShaderSource::register_source(QStringLiteral("materials/test-moved-caster"), QStringLiteral(
+        "uniform float shift;\n"
+        "@vertex\nvoid material_vertex(inout MaterialVertex v) { v.position.x += shift; }\n"
+        "@fragment\nvoid material_fragment(inout MaterialSurface s) { s.albedo = vec3(1.0); }\n"));
+    auto *ground = viewport->add_new<MeshNode>(QStringLiteral("Ground"), PrimitiveMeshes::plane(QVector2D(20, 20)),
+                                               StandardMaterial::create(QColor(0xd0, 0xd0, 0xd0)));
+    ground->set_casts_shadow(false);
+    auto *sun = viewport->add_new<DirectionalLight>(QStringLiteral("Sun"));
+    sun->look_at(QVector3D(0.5f, -1, 0));
+    sun->shadow_enabled = true;
+    sun->shadow_max_distance = 40;
+    environment->ambient_energy = 0.2f;
+    camera->look_at_from_position(QVector3D(0, 6, 8), QVector3D(0, 0, 0));
+    camera->far_plane = 100;
+    auto plain = ShaderMaterial::create(QStringLiteral("test-plain-caster"));
+    auto moved = ShaderMaterial::create(QStringLiteral("test-moved-caster"));
+    moved->set_parameter(QStringLiteral("shift"), 3.0f);
+    auto *first = viewport->add_new<MeshNode>(QStringLiteral("Plain"), PrimitiveMeshes::box(QVector3D(1, 1, 1)), plain);
+    first->set_position(QVector3D(-3, 1.5f, 0));
+    auto *second = viewport->add_new<MeshNode>(QStringLiteral("Moved"), PrimitiveMeshes::box(QVector3D(1, 1, 1)), moved);
+    second->set_position(QVector3D(0, 1.5f, 0));  // drawn at x = 3
+    const QImage image = render();
+    const float lit = luma(image, at(QVector3D(0, 0, 2.5f)));
+    EXPECT_LT(luma(image, at(QVector3D(-2.25f, 0, 0))), lit * 0.7f) << "the plain caster's shadow";
+    EXPECT_LT(luma(image, at(QVector3D(3.75f, 0, 0))), lit * 0.7f) << "the moved caster's shadow, where it is drawn";
+    EXPECT_NEAR(luma(image, at(QVector3D(0.75f, 0, 0))), lit, 0.03f) << "none where the moved caster's mesh lies";
+}
+
 TEST_F(OffscreenScene, SpotLightLightsItsConeOnly) {
     viewport->add_new<MeshNode>(QStringLiteral("Ground"), PrimitiveMeshes::plane(QVector2D(20, 20)),
                                 StandardMaterial::create(Qt::white));
@@ -517,6 +550,27 @@ TEST_F(OffscreenScene, TurkishTextPixelsAppearWhereTheLabelStands) {
         }
     }
     EXPECT_EQ(far_lit, 0);
+}
+
+// A fine black and white checker seen from far away shows the average of its light (sRGB 188), from every
+// smaller level of the texture: no level missing (an incomplete texture samples black) and none averaged as
+// stored codes (128).
+TEST_F(OffscreenScene, MinifiedTextureShowsTheAverageOfItsLight) {
+    QImage checker(256, 256, QImage::Format_RGBA8888);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            checker.setPixelColor(x, y, (x + y) % 2 ? Qt::white : Qt::black);
+        }
+    }
+    auto material = unshaded(Qt::white);
+    material->albedo_texture = std::make_shared<Texture>(checker);
+    viewport->add_new<MeshNode>(QStringLiteral("Far"), PrimitiveMeshes::plane(QVector2D(1, 1)), material);
+    for (const float height : {4.0f, 12.0f}) {
+        camera->look_at_from_position(QVector3D(0, height, 0.5f), QVector3D(0, 0, 0));
+        const QColor centre = pixel(render(), QPointF(W / 2, H / 2));
+        EXPECT_NEAR(centre.red(), 188, 8) << "seen from " << height;
+        EXPECT_NEAR(centre.green(), 188, 8) << "seen from " << height;
+    }
 }
 
 TEST_F(OffscreenScene, SkyShaderFillsTheBackground) {
@@ -654,6 +708,48 @@ TEST(SceneViewTest, RedrawsAfterItsContextIsRecreated) {
     EXPECT_EQ(before.convertToFormat(QImage::Format_RGBA8888), after.convertToFormat(QImage::Format_RGBA8888));
 }
 
+// A view whose world is cleared (the match is over) gives back its meshes, textures and programs, and draws the
+// next world as well as the first.
+TEST(SceneViewTest, ClearingTheWorldFreesItsGpuCopies) {
+    ASSERT_TRUE(OffscreenRenderer::instance().available());
+    auto make_world = [](QColor colour) {
+        auto world = std::make_unique<Node3D>(QStringLiteral("World"));
+        auto material = unshaded(Qt::white);
+        QImage pixels(8, 8, QImage::Format_RGBA8888);
+        pixels.fill(colour);
+        material->albedo_texture = std::make_shared<Texture>(pixels);
+        world->add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), material);
+        auto *camera = world->add_new<Camera3D>();
+        camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+        camera->make_current();
+        return world;
+    };
+    SceneView view;
+    view.resize(120, 90);
+    auto first = make_world(QColor(0, 200, 255));
+    view.set_world(first.get());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.grabFramebuffer().pixelColor(60, 45), QColor(0, 200, 255));
+    const Renderer::Resident showing = view.resident();
+    EXPECT_GE(showing.meshes, 1);
+    EXPECT_GE(showing.textures, 1);
+    EXPECT_GE(showing.programs, 1);
+
+    view.set_world(nullptr);
+    first.reset();
+    const Renderer::Resident cleared = view.resident();
+    EXPECT_EQ(cleared.meshes, 0);
+    EXPECT_EQ(cleared.instance_buffers, 0);
+    EXPECT_EQ(cleared.textures, 0);
+    EXPECT_EQ(cleared.programs, 0);
+
+    auto second = make_world(QColor(255, 120, 0));
+    view.set_world(second.get());
+    EXPECT_EQ(view.grabFramebuffer().pixelColor(60, 45), QColor(255, 120, 0));
+    EXPECT_GE(view.resident().textures, 1);
+}
+
 // A view may show a subtree of a larger tree; the rear-view viewports inside that subtree are drawn from it.
 TEST(RendererContext, ViewportsInsideAShownSubtreeAreRendered) {
     ASSERT_TRUE(OffscreenRenderer::instance().available());
@@ -706,6 +802,30 @@ TEST(RendererContext, SurvivesTheContextBeingDestroyedAndRecreated) {
     }
     EXPECT_EQ(pictures[0], pictures[1]);
     EXPECT_GT(pictures[1].pixelColor(32, 24).green(), 240);
+}
+
+// The shadow atlas is made for the first frame that draws shadows, not before: a renderer that only draws
+// unshadowed pictures never holds it, and a release gives it back.
+TEST(RendererContext, ShadowAtlasExistsOnlyOnceShadowsAreDrawn) {
+    ASSERT_TRUE(OffscreenRenderer::instance().available());
+    Viewport3D viewport(QStringLiteral("Probe"), QSize(64, 48));
+    auto *camera = viewport.add_new<Camera3D>();
+    camera->look_at_from_position(QVector3D(0, 3, 4), QVector3D(0, 0, 0));
+    camera->make_current();
+    viewport.add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), StandardMaterial::create(Qt::white));
+    auto *sun = viewport.add_new<DirectionalLight>(QStringLiteral("Sun"));
+    sun->look_at(QVector3D(0.5f, -1, 0));
+    Renderer renderer;
+    CurrentContext context;
+    ASSERT_TRUE(context.current);
+    ASSERT_TRUE(renderer.render_viewport(viewport));
+    EXPECT_FALSE(renderer.resident().shadow_atlas) << "a sun without shadows";
+    sun->shadow_enabled = true;
+    ASSERT_TRUE(renderer.render_viewport(viewport));
+    EXPECT_TRUE(renderer.resident().shadow_atlas);
+    renderer.release();
+    EXPECT_FALSE(renderer.resident().shadow_atlas);
+    EXPECT_EQ(renderer.resident().meshes, 0);
 }
 
 }  // namespace

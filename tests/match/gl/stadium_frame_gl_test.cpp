@@ -194,6 +194,12 @@ TEST(StadiumWarmupGlTest, RendersBothCamerasAndLogsTheLine) {
     EXPECT_EQ(warmup.frames_drawn(), 2);
     EXPECT_TRUE(warmup.stadium->overview());
     ASSERT_EQ(lines.filter(QStringLiteral("KOVRAT warmup complete rendered=true build_ms=")).size(), 1);
+    // Its pictures drawn, the warm-up keeps no GPU copies of its stadium.
+    const Renderer::Resident left = OffscreenRenderer::instance().resident();
+    EXPECT_EQ(left.meshes, 0);
+    EXPECT_EQ(left.textures, 0);
+    EXPECT_EQ(left.programs, 0);
+    EXPECT_FALSE(left.shadow_atlas);
 }
 
 }  // namespace
