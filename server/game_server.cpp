@@ -61,6 +61,7 @@ GameServer::~GameServer() {
                 market.reset();
                 content.reset();
                 worker_context.reset();
+                tickets.use(QSqlDatabase());
             },
             rooms.get());
     }

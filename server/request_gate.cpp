@@ -85,28 +85,45 @@ bool RequestGate::_deferred(const ServerRoute &route) const {
 void RequestGate::install(QHttpServer &server) {
     server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         std::variant<ServerReply, Accepted> decided = _decide(from_http(request));
-        if (auto *reply = std::get_if<ServerReply>(&decided)) return write(responder, *reply);
+        // A connection still waiting for an earlier answer gets this one after it: answers keep the order of
+        // the requests, as HTTP/1.1 wants of a connection that sends its next request before the last answer.
+        QTcpSocket *socket = responder.socket();
+        const bool behind = socket && socket->property(HttpFront::ANSWERS_PENDING).toInt() > 0;
+        if (auto *reply = std::get_if<ServerReply>(&decided)) {
+            if (!behind) return write(responder, *reply);
+            return _answer_later(std::move(responder), [reply = *reply] { return reply; });
+        }
         Accepted &accepted = std::get<Accepted>(decided);
-        if (!_deferred(*accepted.route)) return write(responder, accepted.route->handler(accepted.request));
-        // The handler waits on the disk on the worker; the answer is written here once it is done, unless the
-        // connection went meanwhile. The responder only keeps the socket's address, so it may go on any thread.
+        if (!_deferred(*accepted.route)) {
+            ServerReply reply = accepted.route->handler(accepted.request);
+            if (!behind) return write(responder, reply);
+            return _answer_later(std::move(responder), [reply = std::move(reply)] { return reply; });
+        }
         if (settle) settle();
-        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-        QPointer<QTcpSocket> socket = held->socket();
-        count_pending(socket, +1);
-        worker->post([handler = accepted.route->handler, request = std::move(accepted.request), held, socket,
-                      answering = QPointer<QObject>(home)] {
-            ServerReply reply = handler(request);
-            if (!answering) return;
-            QMetaObject::invokeMethod(
-                answering.data(),
-                [held, socket, reply = std::move(reply)] {
-                    if (!socket) return;
-                    count_pending(socket, -1);
-                    if (socket->state() == QAbstractSocket::ConnectedState) write(*held, reply);
-                },
-                Qt::QueuedConnection);
+        _answer_later(std::move(responder), [handler = accepted.route->handler, request = std::move(accepted.request)] {
+            return handler(request);
         });
+    });
+}
+
+void RequestGate::_answer_later(QHttpServerResponder &&responder, std::function<ServerReply()> produce) const {
+    // `produce` runs on the worker after what was queued there before it; the answer is written here once it
+    // is done, unless the connection went meanwhile. The responder only keeps the socket's address, so it may
+    // go on any thread.
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QPointer<QTcpSocket> socket = held->socket();
+    count_pending(socket, +1);
+    worker->post([produce = std::move(produce), held, socket, answering = QPointer<QObject>(home)] {
+        ServerReply reply = produce();
+        if (!answering) return;
+        QMetaObject::invokeMethod(
+            answering.data(),
+            [held, socket, reply = std::move(reply)] {
+                if (!socket) return;
+                count_pending(socket, -1);
+                if (socket->state() == QAbstractSocket::ConnectedState) write(*held, reply);
+            },
+            Qt::QueuedConnection);
     });
 }
 

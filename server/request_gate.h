@@ -11,6 +11,7 @@
 
 class QHttpServer;
 class QHttpServerRequest;
+class QHttpServerResponder;
 class QObject;
 
 namespace kovrat::server {
@@ -59,6 +60,8 @@ private:
     std::variant<ServerReply, Accepted> _decide(const ServerRequest &request) const;
     std::variant<ServerReply, Accepted> _checked(const ServerRoute &route, const ServerRequest &request) const;
     bool _deferred(const ServerRoute &route) const;
+    // Writes what `produce` gives, run on the worker, once it is done (see install()).
+    void _answer_later(QHttpServerResponder &&responder, std::function<ServerReply()> produce) const;
 
     QList<ServerRoute> routes;
     DatabaseWorker *worker = nullptr;

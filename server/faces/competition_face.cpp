@@ -90,6 +90,8 @@ CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, Acc
     });
     connect(loop, &QTimer::timeout, this, &CompetitionFace::_advance);
     loop->start(LOOP_INTERVAL_MS);
+    // The cups of now are made (their registrations read back) while the server starts, not in its first pass.
+    _advance();
 }
 
 void CompetitionFace::_advance() {

@@ -2,6 +2,7 @@
 
 #include "server/store_failure.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -48,6 +49,26 @@ QList<QVariantList> SocialQuery::rows(const QSqlDatabase &db, const QString &sql
         row.reserve(columns);
         for (int i = 0; i < columns; ++i) row.append(query.value(i));
         out.append(row);
+    }
+    return out;
+}
+
+std::optional<QList<QVariantList>> SocialQuery::try_rows(const QSqlDatabase &db, const QString &sql,
+                                                         const QVariantList &values, int limit) {
+    QSqlQuery query(db);
+    if (!run(query, sql, values)) return std::nullopt;
+    QList<QVariantList> out;
+    const int columns = query.record().count();
+    while (out.size() < limit && query.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) row.append(query.value(i));
+        out.append(row);
+    }
+    // A step that failed ends the rows as the last one does.
+    if (query.lastError().isValid()) {
+        StoreFailure::log(sql, query.lastError());
+        return std::nullopt;
     }
     return out;
 }

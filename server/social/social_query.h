@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 namespace kovrat::server {
 
 // The social tables' statements: every value goes in as a bound parameter, never into the SQL text.
@@ -16,6 +18,10 @@ public:
     // Every row as its columns, at most `limit` rows; empty when the statement fails.
     static QList<QVariantList> rows(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                                     int limit);
+    // The same, or nothing when the query fails (a held database, a broken connection): for a reader that must
+    // tell no rows from no answer.
+    static std::optional<QList<QVariantList>> try_rows(const QSqlDatabase &db, const QString &sql,
+                                                       const QVariantList &values, int limit);
     // The number of rows the statement changed, or -1 when it fails.
     static int changed(const QSqlDatabase &db, const QString &sql, const QVariantList &values);
 };

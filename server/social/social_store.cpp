@@ -99,6 +99,15 @@ QSet<QString> SocialStore::blocked_by(const QString &account) const {
     return blocked;
 }
 
+std::optional<QSet<QString>> SocialStore::read_blocked_by(const QString &account) const {
+    const std::optional<QList<QVariantList>> rows = SocialQuery::try_rows(
+        db, QStringLiteral("SELECT blocked FROM social_blocks WHERE account = ?"), {account}, MAX_LIST);
+    if (!rows) return std::nullopt;
+    QSet<QString> blocked;
+    for (const QVariantList &row : *rows) blocked.insert(row.value(0).toString());
+    return blocked;
+}
+
 QString SocialStore::request(const QString &sender, const QString &target, qint64 now) {
     if (!account_code(sender) || !known(target) || sender == target || friends(sender, target) ||
         blocked_either(sender, target)) {

@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace kovrat::server {
 
 // Each account's friends, friend requests (incoming and sent), blocks, reports, notifications and recent
@@ -54,6 +56,8 @@ public:
     bool blocked_either(const QString &a, const QString &b) const;
     // The accounts that `account` blocks (one way: the voice relay keeps their voices from `account`).
     QSet<QString> blocked_by(const QString &account) const;
+    // The same, or nothing when the database does not answer.
+    std::optional<QSet<QString>> read_blocked_by(const QString &account) const;
     // {"code", "friends", "requests", "sent", "blocked"} of SocialContact rows {"account", "name"} (friends
     // also with the "skin" they last played with), "recent", "notifications" at `now` (Unix seconds) and
     // "party_invites", of which there are none: parties are not kept here.

@@ -80,9 +80,9 @@ VoiceFace::~VoiceFace() {
 }
 
 void VoiceFace::_read_blocks(const QString &listener, VoiceRelay::BlocksAnswer done) {
-    if (!worker_social || !worker->running()) return done(social.blocked_by(listener));
+    if (!worker_social || !worker->running()) return done(social.read_blocked_by(listener));
     worker->post([this, listener, done = std::move(done)] {
-        const QSet<QString> blocked = worker_social->blocked_by(listener);
+        const std::optional<QSet<QString>> blocked = worker_social->read_blocked_by(listener);
         QMetaObject::invokeMethod(this, [done, blocked] { done(blocked); }, Qt::QueuedConnection);
     });
 }

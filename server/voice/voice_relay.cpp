@@ -157,17 +157,18 @@ void VoiceRelay::_ask_blocks(Participant &listener, bool hold) {
     QWebSocket *socket = listener.socket;
     const quint64 serial = listener.serial;
     // The answer may come at once, from inside this call: the participant is looked up again when it does.
-    blocks(listener.actor, [this, socket, serial, query](const QSet<QString> &blocked) {
+    blocks(listener.actor, [this, socket, serial, query](const std::optional<QSet<QString>> &blocked) {
         _blocks_answered(socket, serial, query, blocked);
     });
 }
 
-void VoiceRelay::_blocks_answered(QWebSocket *socket, quint64 serial, quint64 query, const QSet<QString> &blocked) {
+void VoiceRelay::_blocks_answered(QWebSocket *socket, quint64 serial, quint64 query,
+                                  const std::optional<QSet<QString>> &blocked) {
     const auto found = sockets.find(socket);
-    if (found == sockets.end() || found->serial != serial || query <= found->answered) return;
+    if (!blocked || found == sockets.end() || found->serial != serial || query <= found->answered) return;
     Participant &listener = found.value();
     listener.answered = query;
-    listener.blocked = blocked;
+    listener.blocked = *blocked;
     listener.blocked.remove(listener.actor);
     if (listener.hold_until == 0 || query < listener.hold_until) return;
     listener.hold_until = 0;

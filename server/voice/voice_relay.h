@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 class QWebSocket;
@@ -32,7 +33,8 @@ namespace kovrat::server {
 // never holds up the loop. Until a listener's blocks are known (after its join, and after refresh(), which is
 // called when a block changed) the frames for it wait, at most MAX_HELD of them, and are judged by the answer:
 // a speaker it has just blocked is never heard. The once-a-second recheck holds nothing back: the blocks it
-// reads replace the known ones when they come.
+// reads replace the known ones when they come. A read that fails changes nothing: waiting frames wait for the
+// next read that answers, and never go out on a guess.
 class VoiceRelay : public QObject {
     Q_OBJECT
 
@@ -54,10 +56,11 @@ public:
 
     // Whether `token` proves `actor` for `channel` now; whether `actor` may use `channel` now (a member of its
     // room); and whom `listener` blocks (one query per participant and check), answered through `done` on the
-    // relay's thread, at once or later.
+    // relay's thread, at once or later (nothing when the read failed).
     using TokenCheck = std::function<bool(const QString &token, const QString &actor, const QString &channel)>;
     using MayUse = std::function<bool(const QString &actor, const QString &channel)>;
-    using BlocksAnswer = std::function<void(const QSet<QString> &blocked)>;
+    // Nothing when the blocks could not be read: the known ones stay, and frames that wait go on waiting.
+    using BlocksAnswer = std::function<void(const std::optional<QSet<QString>> &blocked)>;
     using Blocks = std::function<void(const QString &listener, BlocksAnswer done)>;
 
     VoiceRelay(TokenCheck token_check, MayUse may_use, Blocks blocks, QObject *parent = nullptr);
@@ -96,7 +99,8 @@ private:
     void _announce(const Participant &about, const QString &status);
     void _recheck(bool hold);
     void _ask_blocks(Participant &listener, bool hold);
-    void _blocks_answered(QWebSocket *socket, quint64 serial, quint64 query, const QSet<QString> &blocked);
+    void _blocks_answered(QWebSocket *socket, quint64 serial, quint64 query,
+                          const std::optional<QSet<QString>> &blocked);
 
     TokenCheck token_check;
     MayUse may_use;

@@ -643,6 +643,8 @@ private:
     QVBoxLayout *_profile_details(QHBoxLayout *columns, const QVariantMap &account);
     void _profile_card_fields(QVBoxLayout *details, const QVariantMap &card);
     void _profile_account(ProfileScreen *page, const QVariantMap &account);
+    void _account_links(QVBoxLayout *section, const QString &provider, bool linked, bool google_here);
+    void _account_deletion(QVBoxLayout *body, const QString &provider, bool google_here);
     void _email_completed(const QVariantMap &values);
     void _google_completed(const QVariantMap &values);
     void _account_deleted();

@@ -364,6 +364,12 @@ void MainController::_profile_account(ProfileScreen *page, const QVariantMap &ac
     }, row)->setObjectName(QStringLiteral("AccountMatches"));
 
     const bool google_here = google_link()->available();
+    _account_links(section, provider, linked, google_here);
+    _account_deletion(body, provider, google_here);
+}
+
+// The sign-in's links: remove the e-mail, link or recover with Google, or unlink Google, as the provider allows.
+void MainController::_account_links(QVBoxLayout *section, const QString &provider, bool linked, bool google_here) {
     if (provider == u"email") {
         ProfileScreen::action(QStringLiteral("E-POSTA BAĞLANTISINI KALDIR"), [this] {
             access_page_for(QStringLiteral("unlink"));
@@ -381,7 +387,10 @@ void MainController::_profile_account(ProfileScreen *page, const QVariantMap &ac
         line(section, QStringLiteral("Google bağlantısı bu cihazda kullanılamıyor."), 16, MUTED)
             ->setObjectName(QStringLiteral("AccountGoogleMissing"));
     }
+}
 
+// Deleting the account, apart under its warning; a Google account needs Google on this device for it.
+void MainController::_account_deletion(QVBoxLayout *body, const QString &provider, bool google_here) {
     auto *danger_holder = new QWidget;
     body->addWidget(danger_holder);
     auto *danger_layout = new QVBoxLayout(danger_holder);

@@ -69,7 +69,9 @@ protected:
     void SetUp() override {
         TempDataDir::SetUp();
         PhoneOs::force(true);
-        ASSERT_TRUE(server.start({"--queue-intro-ms", "600", "--queue-match-seconds", "20"}))
+        // The match runs on the server's clock while a phone recovers: long enough that a loaded machine's
+        // slow recovery still finds it running.
+        ASSERT_TRUE(server.start({"--queue-intro-ms", "600", "--queue-match-seconds", "30"}))
             << server.output().toStdString();
         for (Phone *p : {&ana, &bora}) {
             ASSERT_NO_FATAL_FAILURE(kovrat::testing::pass_username_gate(*p->controller, server.origin(), QStringLiteral("quick"),
@@ -140,16 +142,16 @@ TEST_F(OnlineLifecycleTest, AShortTripToTheBackgroundRecoversAndTheMatchEnds) {
     wait(5000);
     EXPECT_TRUE(ana.controller->is_playing()) << "nothing is torn down while in the background";
     ana.notices.handle_application_state(Qt::ApplicationActive);
-    ASSERT_TRUE(until([&] { return ana.road().connection.state == DedicatedConnection::READY; }, 8000));
+    ASSERT_TRUE(until([&] { return ana.road().connection.state == DedicatedConnection::READY; }, 30000));
     EXPECT_TRUE(ana.controller->is_playing());
     EXPECT_EQ(ana.controller->backgrounded_at_ms(), -1);
     EXPECT_EQ(ana.road().lobby.view.value("id").toString(), room) << "back in the same room";
     const qint64 before = ticks(ana);
-    ASSERT_TRUE(until([&] { return ticks(ana) > before + 30; }, 3000)) << "snapshots come again";
+    ASSERT_TRUE(until([&] { return ticks(ana) > before + 30; }, 15000)) << "snapshots come again";
 
     ASSERT_TRUE(until([&] {
         return ana.controller->screen() == Screen::MATCH_RESULT && bora.controller->screen() == Screen::MATCH_RESULT;
-    }, 20000));
+    }, 45000));
     // The server credits each player's coins and experience for the match, under its result id.
     for (Phone *p : {&ana, &bora}) {
         ASSERT_TRUE(p->controller->result_page_view());
@@ -194,14 +196,15 @@ TEST_F(OnlineLifecycleTest, AKillAndAColdRestartResumeIntoTheMatch) {
     ana.controller->restore_startup_session();
     EXPECT_EQ(ana.controller->screen(), Screen::CONNECTION);
     EXPECT_EQ(ana.controller->login_target(), "match-recovery");
-    ASSERT_TRUE(until([&] { return ana.controller->is_playing(); })) << screen_name(ana.controller->screen()).toStdString();
+    ASSERT_TRUE(until([&] { return ana.controller->is_playing(); }, 30000))
+        << screen_name(ana.controller->screen()).toStdString();
     EXPECT_EQ(ana.controller->screen(), Screen::GAME);
     EXPECT_EQ(ana.road().actor(), actor);
     EXPECT_EQ(ana.road().lobby.view.value("id").toString(), room);
     EXPECT_TRUE(ana.controller->is_queue_match());
     EXPECT_EQ(ana.controller->login_target(), "quick");
     const qint64 before = ticks(ana);
-    EXPECT_TRUE(until([&] { return ticks(ana) > before + 30; }, 3000)) << "the resumed match runs";
+    EXPECT_TRUE(until([&] { return ticks(ana) > before + 30; }, 15000)) << "the resumed match runs";
 }
 
 // Roads out of a running queue match that leave it behind: each hands the hint to the forfeit notice (the

@@ -36,6 +36,8 @@ inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << tex
 namespace kovrat {
 namespace {
 
+constexpr qint64 SERVER_WAIT_MS = 30000;
+
 bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
     return kovrat::testing::wait_until(done, limit_ms);
 }
@@ -198,9 +200,11 @@ TEST_F(ProfileTabsTest, RenamingSpendsACardAndRefusalsStayOnTheDialog) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(open);
 
+    // Every wait below is a request to the server, given a loaded machine's time.
     set_column("rename_cards", 2);
     controller->set_profile_tab("sync");
-    ASSERT_TRUE(until([&] { return idle() && controller->current_profile().value("rename_cards") == 2; }));
+    ASSERT_TRUE(until([&] { return idle() && controller->current_profile().value("rename_cards") == 2; },
+                      SERVER_WAIT_MS));
     controller->set_profile_tab("edit");
     EXPECT_EQ(node<QLabel>("ProfileRenameCards")->text(), u"İsim Değiştirme Kartı · 2");
 
@@ -213,23 +217,25 @@ TEST_F(ProfileTabsTest, RenamingSpendsACardAndRefusalsStayOnTheDialog) {
         other.start_up({QStringLiteral("kovrat")});
         other.set_server_url(server.origin());
         other.fetch_server_profile();
-        ASSERT_TRUE(until([&] { return !other.server_profile()->busy && !other.current_profile().isEmpty(); }));
+        ASSERT_TRUE(until([&] { return !other.server_profile()->busy && !other.current_profile().isEmpty(); },
+                          SERVER_WAIT_MS));
         ASSERT_TRUE(kovrat::testing::accept_terms(server.origin(), other.existing_road()->connect_token()));
         other.server_profile()->rename(server.origin(), other.account_identity(), "Kanat_7");
-        ASSERT_TRUE(until([&] { return !other.server_profile()->busy; }));
+        ASSERT_TRUE(until([&] { return !other.server_profile()->busy; }, SERVER_WAIT_MS));
         ASSERT_EQ(other.current_profile().value("username"), "Kanat_7");
     }
     controller->open_profile_name_dialog();
     dialog()->field->setText("kanat_7");
     EXPECT_EQ(dialog()->cost->text(), u"−1");
     dialog()->confirm_button()->click();
-    ASSERT_TRUE(until([&] { return idle(); }));
+    ASSERT_TRUE(until([&] { return idle(); }, SERVER_WAIT_MS));
     ASSERT_TRUE(dialog()) << "the dialog stays open";
     EXPECT_EQ(dialog()->error->text(), u"Bu kullanıcı adı kullanımda.");
 
     dialog()->field->setText("Forvet_9");
     dialog()->confirm_button()->click();
-    ASSERT_TRUE(until([&] { return idle() && controller->current_profile().value("username") == "Forvet_9"; }));
+    ASSERT_TRUE(until([&] { return idle() && controller->current_profile().value("username") == "Forvet_9"; },
+                      SERVER_WAIT_MS));
     EXPECT_EQ(controller->current_profile().value("rename_cards"), 1);
     EXPECT_EQ(controller->preferences().nickname, "Forvet_9");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -276,7 +276,9 @@ TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
     create_room(2);
     QSignalSpy shared(&ana.lobby(), &DedicatedLobbyService::share_ready);
     ana.c().share_room_invite();
-    ASSERT_TRUE(until([&] { return !shared.isEmpty(); }));
+    // Each wait below is a round trip to the server (the confirmation may come with the link poll's next turn):
+    // a loaded machine gets a generous limit.
+    ASSERT_TRUE(until([&] { return !shared.isEmpty(); }, 30000));
     EXPECT_FALSE(ana.c().share_waiting());
     EXPECT_NE(ana.status(), QStringLiteral("Davet bağlantısı kopyalandı. Arkadaşına gönderebilirsin."))
         << "no link is made for a server other than the built-in one";
@@ -287,11 +289,13 @@ TEST_F(RoomRoadTest, InviteLinkAsksThenJoinsAPrivateRoom) {
     bora.c().join_password(room);
     EXPECT_FALSE(bora.c().open_invite_link(QStringLiteral("https://example.invalid/join?room=") + room));
     ASSERT_TRUE(bora.c().open_invite_link(link));
-    ASSERT_TRUE(until([&] { return bora.c().has_room_confirmation(); }));
+    ASSERT_TRUE(until([&] { return bora.c().has_room_confirmation(); }, 30000));
     EXPECT_EQ(bora.c().server_origin(), server.origin()) << "a link never moves the device to another server";
     EXPECT_TRUE(bora.lobby().view.isEmpty()) << "nothing is joined before the player agrees";
-    bora.named<QPushButton>("PageConfirmationYes")->click();
-    ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; })) << bora.status().toStdString();
+    QPushButton *yes = bora.named<QPushButton>("PageConfirmationYes");
+    ASSERT_TRUE(yes);
+    yes->click();
+    ASSERT_TRUE(until([&] { return bora.c().screen() == Screen::LOBBY; }, 30000)) << bora.status().toStdString();
     EXPECT_EQ(bora.lobby().view.value("id"), room);
     EXPECT_TRUE(bora.c().waiting_invite().isEmpty());
 

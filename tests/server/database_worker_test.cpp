@@ -202,6 +202,31 @@ TEST_F(DatabaseWorkerTest, HttpFacesWaitOnTheDiskNotTheMatch) {
     }
 }
 
+// Requests sent one after another on one connection are answered in their order, though the first waits on a
+// held database and the second needs none.
+TEST_F(DatabaseWorkerTest, AnswersOnOneConnectionKeepTheOrderOfTheRequests) {
+    DeviceKey key;
+    ASSERT_TRUE(key.load_or_create(folder.filePath("ana.pem")));
+    RawClient client(server.port());
+    ASSERT_TRUE(client.connected());
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("order-holder")));
+    client.write(http_request("GET", QStringLiteral("/profile"), {}, &key) + http_request("GET", QStringLiteral("/healthz"), {}, nullptr) +
+                 http_request("GET", QStringLiteral("/nowhere"), {}, nullptr));
+    QTest::qWait(300);
+    client.received += client.socket.readAll();
+    EXPECT_TRUE(client.received.isEmpty()) << "the later answers wait behind the first";
+    free(holder);
+
+    const QByteArray answers = client.read_until("NOT_FOUND");
+    const qsizetype profile = answers.indexOf("\"profile\"");
+    const qsizetype ready = answers.indexOf("\"ready\"");
+    const qsizetype missing = answers.indexOf("NOT_FOUND");
+    ASSERT_GE(profile, 0) << answers.toStdString();
+    EXPECT_LT(profile, ready);
+    EXPECT_LT(ready, missing);
+}
+
 // A party's checks read the social records behind the social requests queued before them: a block stored just
 // before an invitation from the blocked player refuses it, though both wait on a held database, while pings
 // are answered meanwhile.

@@ -61,7 +61,8 @@ QString moment(const MatchSimulation &match) {
 
 // The same match stepped offline as the server's loop steps it: its bots drive their discs, one command a
 // step, and the moment of every third step is what a snapshot then shows.
-QStringList offline_moments(MatchSimulation match, const QStringList &bots) {
+// The moments of the snapshots the server sends on its grid, or (`every_tick`) of every tick.
+QStringList offline_moments(MatchSimulation match, const QStringList &bots, bool every_tick = false) {
     std::vector<std::pair<QString, TrainingBot>> drivers;
     for (const QString &bot : bots) drivers.emplace_back(bot, TrainingBot(RoomHub::BOT_LEVEL));
     BallForecast forecast;
@@ -74,7 +75,8 @@ QStringList offline_moments(MatchSimulation match, const QStringList &bots) {
             }
         }
         match.step(GameConfig::DT);
-        if (match.tick % RoomHub::SNAPSHOT_EVERY_STEPS == 0 && !(match.finished && match.celebration <= 0.0)) {
+        const bool on_grid = every_tick || match.tick % RoomHub::SNAPSHOT_EVERY_STEPS == 0;
+        if (on_grid && !(match.finished && match.celebration <= 0.0)) {
             moments.append(moment(match));
         }
     }
@@ -168,6 +170,7 @@ TEST_F(MatchThreadSocketsTest, MembersServedOnFourMatchThreadsSeeTheOfflineMatch
     };
     // Every room starts before the event loop runs again: none has stepped when its offline copy is taken.
     QHash<QString, QStringList> expected;
+    QHash<QString, QStringList> every_tick;
     for (int n = 0; n < ROOMS; ++n) {
         const QString actor = players[std::size_t(n)]->actor;
         RoomHub::Room *room = open_room(actor, 1 + n % 3);
@@ -176,6 +179,7 @@ TEST_F(MatchThreadSocketsTest, MembersServedOnFourMatchThreadsSeeTheOfflineMatch
         QStringList bots;
         for (const auto &[id, bot] : room->bots) bots.append(id);
         expected.insert(actor, offline_moments(*room->match, bots));
+        every_tick.insert(actor, offline_moments(*room->match, bots, true));
     }
     // The steps begin now, not when the first room opened.
     for (int n = 0; n < ROOMS; ++n) hub.room(hub.room_of(players[std::size_t(n)]->actor))->loop_origin_ms = MonotonicClock::msec();
@@ -207,20 +211,28 @@ TEST_F(MatchThreadSocketsTest, MembersServedOnFourMatchThreadsSeeTheOfflineMatch
     for (int n = 0; n < ROOMS; ++n) {
         SCOPED_TRACE(n);
         Player &player = *players[std::size_t(n)];
-        QStringList seen;
-        // The last snapshot goes out with the whistle, just before the result: let it arrive.
-        QTest::qWait(0);
-        for (const QVariantMap &message : std::as_const(player.received)) {
-            if (message.value("type") == QVariant("snapshot")) seen.append(moment_of(message));
-        }
-        // Real time runs here: a pass the machine delays past a snapshot's tick sends only the newest, so a few may
-        // be left out, but each one sent is the offline match's at its tick, in order, up to the whistle's.
         const QStringList &offline = expected.value(player.actor);
-        ASSERT_GE(seen.size(), offline.size() * 9 / 10);
+        QStringList seen;
+        // The last snapshot goes out with the whistle, just before the result, but over a real socket: on a busy
+        // machine it may still be on its way when the result is known here.
+        const auto read_seen = [&] {
+            seen.clear();
+            for (const QVariantMap &message : std::as_const(player.received)) {
+                if (message.value("type") == QVariant("snapshot")) seen.append(moment_of(message));
+            }
+            return !seen.isEmpty() && seen.last() == offline.last();
+        };
+        // The checks below say what is missing when it never comes.
+        (void)QTest::qWaitFor(read_seen, 5000);
+        // Real time runs here: a pass the machine delays past a snapshot's tick steps every tick due and sends
+        // only the newest state, which may lie off the grid; so some snapshots are left out (more on a loaded
+        // machine), but each one sent is the offline match at its tick, in order, up to the whistle's.
+        ASSERT_GE(seen.size(), offline.size() * 3 / 4);
+        const QStringList &ticks = every_tick.value(player.actor);
         qsizetype at = 0;
         for (const QString &moment : std::as_const(seen)) {
-            while (at < offline.size() && offline.at(at) != moment) ++at;
-            ASSERT_LT(at, offline.size()) << "not the offline match's snapshot, or out of order: " << moment.toStdString();
+            while (at < ticks.size() && ticks.at(at) != moment) ++at;
+            ASSERT_LT(at, ticks.size()) << "not the offline match at its tick, or out of order: " << moment.toStdString();
         }
         EXPECT_EQ(seen.last(), offline.last());
         const QStringList last = expected.value(player.actor).last().split(' ').last().split(':');

@@ -233,8 +233,8 @@ TEST_F(VoiceFaceTest, RelayForwardsToTheOthersExceptThoseWhoBlockTheSpeaker) {
 }
 
 // The relay reads whom a newcomer blocks on the database worker: while another connection holds the database,
-// the newcomer is still admitted and the others still hear each other, and the frames meant for the newcomer wait.
-// Once the database is free they arrive, but never those of the speaker it blocks.
+// the newcomer is still admitted and the others still hear each other, and the frames meant for the newcomer wait,
+// even when the read gives up. Once the database is free they arrive, but never those of the speaker it blocks.
 TEST_F(VoiceFaceTest, BlockReadsWaitOnTheDatabaseAndABlockedSpeakerStaysUnheard) {
     auto ana = connect("ana.pem");
     auto bora = connect("bora.pem");
@@ -269,6 +269,9 @@ TEST_F(VoiceFaceTest, BlockReadsWaitOnTheDatabaseAndABlockedSpeakerStaysUnheard)
         EXPECT_TRUE(QTest::qWaitFor([&] { return bora_relay.frames.size() == 5; }, 5000)) << "Bora hears Ana meanwhile";
         QTest::qWait(300);
         EXPECT_TRUE(cem_relay.frames.isEmpty()) << "Cem's frames wait for his blocks";
+        // Held past SQLite's busy wait (5 s) the read fails: that is no answer, and the frames go on waiting.
+        QTest::qWait(5800);
+        EXPECT_TRUE(cem_relay.frames.isEmpty()) << "a failed read lets nothing through";
 
         lock.exec(QStringLiteral("ROLLBACK"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return cem_relay.frames.size() == 3; }, 5000)) << cem_relay.frames.size();

@@ -11,11 +11,18 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "support/wait_until.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 namespace kovrat {
 namespace {
@@ -31,6 +38,18 @@ std::string name(const QColor &c) {
 
 // A sample page as a player sees it on the virtual display: the page shell with a section and a product
 // preview, then the modal notice over it. Pixels are read back from the display itself.
+// The widgets that received a paint event.
+class PaintWatch : public QObject {
+public:
+    QSet<QObject *> seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) seen.insert(watched);
+        return false;
+    }
+};
+
 class SamplePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,20 +64,37 @@ protected:
         auto *buy = new QPushButton(QStringLiteral("SATIN AL"));
         BoutiqueStyle::apply(buy, true);
         screen->footer->layout()->addWidget(buy);
+        for (QWidget *widget : std::initializer_list<QWidget *>{&window, section->parentWidget(), preview}) {
+            widget->installEventFilter(&paints);
+        }
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    QImage shot() {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
+    // The window as the display shows it once each of `drawn` has painted since the last shot and two reads
+    // in a row agree: a loaded machine may hand the paints to the display some event turns later.
+    QImage shot(const std::vector<QWidget *> &drawn) {
+        for (QWidget *widget : drawn) widget->installEventFilter(&paints);
         QScreen *display = window.windowHandle()->screen();
-        return display->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const auto read = [&] { return display->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+        QImage last;
+        const bool settled = kovrat::testing::wait_until([&] {
+            if (!std::all_of(drawn.cbegin(), drawn.cend(), [&](QWidget *widget) { return paints.seen.contains(widget); })) {
+                return false;
+            }
+            QImage now = read();
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        }, 20000);
+        EXPECT_TRUE(settled) << "the window was drawn and held still";
+        paints.seen.clear();
+        return last;
     }
 
     QPoint in_window(const QWidget *widget, QPoint local) const { return widget->mapTo(&window, local); }
 
+    PaintWatch paints;
     RemoteMarket market;
     QWidget window;
     RoomScreen *screen = nullptr;
@@ -67,7 +103,7 @@ protected:
 };
 
 TEST_F(SamplePageTest, PageSectionPreviewAndNoticeShowOnTheDisplay) {
-    const QImage page = shot();
+    const QImage page = shot({&window, section->parentWidget(), preview});
     ASSERT_EQ(page.size(), QSize(1280, 720));
     // The section's plate: its 1 px border in the default accent.
     const QWidget *panel = section->parentWidget();
@@ -87,7 +123,7 @@ TEST_F(SamplePageTest, PageSectionPreviewAndNoticeShowOnTheDisplay) {
     GameNotice notice(&window);
     notice.present(QStringLiteral("İnternet bağlantısı gerekli"), QStringLiteral("Bağlantını kontrol et."),
                    QStringLiteral("TEKRAR DENE"));
-    const QImage covered = shot();
+    const QImage covered = shot({&notice, notice.findChild<QWidget *>(QStringLiteral("NoticeCard")), notice.action});
     // The shade darkens everything beneath it, the brand plate too.
     const QColor shaded = covered.pixelColor(in_window(plate, QPoint(2, plate->height() / 2)));
     EXPECT_LT(shaded.lightness(), 50) << name(shaded);

@@ -7,6 +7,7 @@
 #include "pages/connection_setup_page.h"
 #include "shell/main_controller.h"
 #include "support/screenshot.h"
+#include "support/server_page_test.h"
 #include "support/server_process.h"
 #include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
@@ -23,26 +24,9 @@ namespace {
 
 bool light(const QColor &c) { return c.lightness() > 150; }
 
-class ConnectionScreenshotTest : public kovrat::testing::TempDataDir {
+class ConnectionScreenshotTest : public kovrat::testing::ServerPageTest {
 protected:
-    void SetUp() override {
-        TempDataDir::SetUp();
-        UiMotion::reduced = true;
-        ASSERT_TRUE(server.start()) << server.output().toStdString();
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), kovrat::testing::show_quietly);
-        controller->set_server_url(server.release_origin());
-    }
-    void TearDown() override {
-        controller.reset();
-        UiMotion::reduced = false;
-        TempDataDir::TearDown();
-    }
-
-    kovrat::testing::ServerProcess server;
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
+    QString origin() const override { return server.release_origin(); }
 };
 
 TEST_F(ConnectionScreenshotTest, ThePageShowsItsBackButtonAndTheSetupsFailure) {

@@ -9,6 +9,7 @@
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "support/screenshot.h"
+#include "support/server_page_test.h"
 #include "support/server_process.h"
 #include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
@@ -37,27 +38,9 @@ QImage shoot(QWidget &window, const QString &name) {
 bool gold(const QColor &c) { return c.red() > 150 && c.red() > c.blue() + 40 && c.green() > c.blue(); }
 bool reddish(const QColor &c) { return c.red() > 150 && c.red() > c.green() + 40 && c.red() > c.blue() + 30; }
 
-class ProfileScreenshotTest : public kovrat::testing::TempDataDir {
+class ProfileScreenshotTest : public kovrat::testing::ServerPageTest {
 protected:
-    void SetUp() override {
-        TempDataDir::SetUp();
-        UiMotion::reduced = true;
-        ASSERT_TRUE(server.start()) << server.output().toStdString();
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), kovrat::testing::show_quietly);
-        controller->set_server_url(server.origin());
-    }
-    void TearDown() override {
-        controller.reset();
-        UiMotion::reduced = false;
-        TempDataDir::TearDown();
-    }
     bool idle() const { return !controller->server_profile()->busy && !controller->player_cards()->busy; }
-
-    kovrat::testing::ServerProcess server;
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
 };
 
 TEST_F(ProfileScreenshotTest, TheOverviewAndTheAccountTabAreDrawn) {

@@ -11,6 +11,7 @@
 #include "shell/quick_match_road.h"
 #include "support/headless_server_client.h"
 #include "support/screenshot.h"
+#include "support/server_page_test.h"
 #include "support/server_process.h"
 #include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
@@ -45,20 +46,11 @@ QWidget *panel_of(QWidget *node) {
     return node;
 }
 
-class RoomScreenshotTest : public kovrat::testing::TempDataDir {
+class RoomScreenshotTest : public kovrat::testing::ServerPageTest {
 protected:
-    void SetUp() override {
-        TempDataDir::SetUp();
-        UiMotion::reduced = true;
-        ASSERT_TRUE(server.start()) << server.output().toStdString();
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"), kovrat::testing::show_quietly);
-        controller->set_server_url(server.origin());
-    }
     void TearDown() override {
-        controller.reset();
         hosts.clear();
-        UiMotion::reduced = false;
-        TempDataDir::TearDown();
+        ServerPageTest::TearDown();
     }
     bool until(const std::function<bool()> &done, qint64 limit_ms = 9000) {
         return kovrat::testing::frames_until([&] {
@@ -82,12 +74,7 @@ protected:
         ASSERT_TRUE(until([&] { return own->lobby.accepted; })) << own->failures.join(", ").toStdString();
     }
 
-    kovrat::testing::ServerProcess server;
     std::vector<std::unique_ptr<kovrat::testing::HeadlessServerClient>> hosts;
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
 };
 
 TEST_F(RoomScreenshotTest, RoomBrowserLobbyAndFriendsAreDrawn) {
