@@ -399,6 +399,29 @@ TEST_F(DatabaseWorkerTest, AChatLineWaitsOnTheDiskNotTheMatch) {
     EXPECT_FALSE(cem->next("chat").isEmpty()) << "and reaches its sender";
 }
 
+// A block the worker cannot read (the database held past SQLite's busy wait) keeps a chat line from that member:
+// a failed read is no answer, not "no block", so the player who blocks the writer never reads the line.
+TEST_F(DatabaseWorkerTest, AChatLineWhoseBlocksCannotBeReadReachesNoOneButItsWriter) {
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    std::unique_ptr<Player> cem = connect("cem.pem");
+    bora->send({{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    bora->next("room");
+    cem->send({{"type", "join"}, {"room", server.room_face().hub().room_of(bora->actor)}, {"password", ""},
+               {"name", "Cem"}, {"disk_skin", "plain"}});
+    ASSERT_FALSE(cem->next("room").isEmpty());
+    bora->send({{"type", "social_block"}, {"target", cem->actor}, {"name", "Bora"}});
+    ASSERT_FALSE(bora->next("social").isEmpty());
+
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("chat-unread-holder")));
+    bora->received.clear();
+    cem->send({{"type", "chat"}, {"text", "merhaba"}});
+    EXPECT_FALSE(cem->next("chat", 9000).isEmpty()) << "the writer reads its own line once the read gives up";
+    free(holder);
+    QTest::qWait(300);
+    EXPECT_EQ(count_of(*bora, "chat"), 0) << "Bora, who blocks Cem, never reads it";
+}
+
 // A server stopped while a finished match's record still waits on the database writes it before it ends.
 TEST(DatabaseWorkerStopTest, AServerStoppedWithARecordWaitingWritesItFirst) {
     QTemporaryDir folder;
