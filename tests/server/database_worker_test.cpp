@@ -94,6 +94,8 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
 
     constexpr int REQUESTS = 3;
     for (int i = 0; i < REQUESTS; ++i) bora->send({{"type", "social_get"}, {"name", "Bora"}});
+    // A ranked search reads the player (storing a newcomer's guest account) and its standing.
+    bora->send({{"type", "ranked_join"}});
     const qint64 steps_before = server.room_face().hub().room(room)->steps;
     ana->received.clear();
     QElapsedTimer held;
@@ -105,6 +107,7 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
     const qint64 steps = server.room_face().hub().room(room)->steps - steps_before;
     const int snapshots = count_of(*ana, "snapshot");
     EXPECT_EQ(count_of(*bora, "social"), 0) << "the requests wait for the database";
+    EXPECT_EQ(count_of(*bora, "ranked_state"), 0) << "the ranked search waits for the database";
     lock.exec(QStringLiteral("ROLLBACK"));
     lock.finish();
     holder.close();
@@ -114,6 +117,13 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
     EXPECT_GE(snapshots, 20) << "and its snapshots went out";
     ASSERT_TRUE(QTest::qWaitFor([&] { return count_of(*bora, "social") == REQUESTS; }, 5000))
         << "every request is answered once the database is free";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count_of(*bora, "ranked_state") == 1; }, 5000));
+    for (const QVariantMap &m : std::as_const(bora->received)) {
+        if (m.value("type") != "ranked_state") continue;
+        // A guest account: refused as a guest, with the standing read for it.
+        EXPECT_EQ(m.value("code"), "RANKED_ACCOUNT_REQUIRED");
+        EXPECT_TRUE(m.contains("standing"));
+    }
 }
 
 // One request as it goes on the wire, with a fresh connect token of `key` when one is given.
