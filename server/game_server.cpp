@@ -131,8 +131,15 @@ void GameServer::stop(const QString &reason) {
     for (const QPointer<HttpFront> &front : fronts) {
         if (front) front->close();
     }
+    if (services) services->close();
     if (database_worker && database_worker->running()) database_worker->finish([] {}, rooms.get());
     if (sockets) sockets->close_all(SocketFace::CLOSE_GOING_AWAY, reason);
+    if (voice) voice->relay().close_all(reason);
+}
+
+int GameServer::open_sockets() const {
+    return (sockets ? sockets->client_count() : 0) + (voice ? voice->relay().socket_count() : 0) +
+           (services ? services->client_count() : 0);
 }
 
 Result<QString> GameServer::issue_setup_code(const Settings &settings) {

@@ -84,10 +84,13 @@ public:
     // Stores a promo code for the operator, or why not: it exists already or cannot be stored.
     static Outcome add_promo_code(const Settings &settings, const QString &code, qint64 coins, qint64 hearts);
 
-    // A clean stop: listens no more, lets what is queued to the database worker finish (its answers are written),
-    // then closes every game socket with the going-away code and `reason`. What the closes set going is written
-    // when the server object goes.
+    // A clean stop: listens no more (nor does the online-services stand-in), lets what is queued to the database
+    // worker finish (its answers are written), then closes every game and voice socket with the going-away code
+    // and `reason`, and the stand-in's connections. What the closes set going is written when the server object
+    // goes.
     void stop(const QString &reason);
+    // The game, voice and stand-in sockets not yet closed: a stopping server waits for them to reach none.
+    int open_sockets() const;
 
     quint16 port() const { return game_port; }
     quint16 release_port() const { return release_origin_port; }

@@ -100,7 +100,7 @@ int main(int argc, char **argv) {
         const QDeadlineTimer deadline(CLOSE_WAIT_MS);
         auto *waiting = new QTimer(&app);
         QObject::connect(waiting, &QTimer::timeout, &app, [&server, deadline] {
-            if (server.socket_face().client_count() == 0 || deadline.hasExpired()) QCoreApplication::exit(0);
+            if (server.open_sockets() == 0 || deadline.hasExpired()) QCoreApplication::exit(0);
         });
         waiting->start(10);
     });

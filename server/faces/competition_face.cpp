@@ -60,6 +60,33 @@ CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, Acc
     ranked.finish_records = [this](const QString &room, const QList<RankedLadder::Outcome> &outcomes,
                                    RankedLadder::Finished done) { _finish(room, outcomes, std::move(done)); };
     if (worker) {
+        // The ranked requests read the player (which may store its guest account) and the standing there.
+        ranked.read_player = [this](const QString &actor, RankedLadder::PlayerAnswer done) {
+            const qint64 now = accounts.now();
+            worker->post([this, actor, now, done = std::move(done)] {
+                AccountStore &into = worker_accounts->store();
+                const RankedLadder::Player player = _player_of(into, actor, now);
+                const std::optional<QVariantMap> standing = player.access == RankedLadder::Access::ACCOUNT_REQUIRED
+                                                                ? _standing_of(into, actor, now)
+                                                                : std::nullopt;
+                into.release();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, actor, player, standing, done] {
+                        if (sockets.client_of(actor)) done(player, standing);
+                    },
+                    Qt::QueuedConnection);
+            });
+        };
+        ranked.read_standing = [this](const QString &actor, RankedLadder::StandingAnswer done) {
+            const qint64 now = accounts.now();
+            worker->post([this, actor, now, done = std::move(done)] {
+                AccountStore &into = worker_accounts->store();
+                const std::optional<QVariantMap> standing = _standing_of(into, actor, now);
+                into.release();
+                QMetaObject::invokeMethod(this, [standing, done] { done(standing); }, Qt::QueuedConnection);
+            });
+        };
         cup.write_results = [this](std::function<void(AccountStore &)> write) {
             worker->post([this, write = std::move(write)] { write(worker_accounts->store()); });
         };
@@ -101,16 +128,23 @@ void CompetitionFace::_advance() {
 }
 
 RankedLadder::Player CompetitionFace::_player(const QString &actor) {
+    return _player_of(accounts.store(), actor, accounts.now());
+}
+
+std::optional<QVariantMap> CompetitionFace::_standing(const QString &actor) {
+    return _standing_of(accounts.store(), actor, accounts.now());
+}
+
+RankedLadder::Player CompetitionFace::_player_of(AccountStore &from, const QString &actor, qint64 now) {
     RankedLadder::Player player;
-    const std::optional<Account> account = accounts.store().for_actor(actor, accounts.now());
+    const std::optional<Account> account = from.for_actor(actor, now);
     if (!account) return player;
     // Ranked play counts on a profile that keeps: one linked to Google and with a username chosen.
     if (account->google_subject.isEmpty() || account->username.isEmpty()) {
         player.access = RankedLadder::Access::ACCOUNT_REQUIRED;
         return player;
     }
-    const std::optional<RankedStore::Standing> standing =
-        store.standing(actor, RankedStore::season_of(accounts.now()), accounts.now());
+    const std::optional<RankedStore::Standing> standing = RankedStore(from).standing(actor, RankedStore::season_of(now), now);
     if (!standing) return player;
     player.access = RankedLadder::Access::OPEN;
     player.marks = standing->marks;
@@ -119,9 +153,8 @@ RankedLadder::Player CompetitionFace::_player(const QString &actor) {
     return player;
 }
 
-std::optional<QVariantMap> CompetitionFace::_standing(const QString &actor) {
-    const std::optional<RankedStore::Standing> standing =
-        store.standing(actor, RankedStore::season_of(accounts.now()), accounts.now());
+std::optional<QVariantMap> CompetitionFace::_standing_of(AccountStore &from, const QString &actor, qint64 now) {
+    const std::optional<RankedStore::Standing> standing = RankedStore(from).standing(actor, RankedStore::season_of(now), now);
     if (!standing) return std::nullopt;
     return standing->record();
 }

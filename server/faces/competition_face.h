@@ -42,6 +42,9 @@ public:
 private:
     RankedLadder::Player _player(const QString &actor);
     std::optional<QVariantMap> _standing(const QString &actor);
+    // What the two read from `from`, on whichever thread owns it.
+    static RankedLadder::Player _player_of(AccountStore &from, const QString &actor, qint64 now);
+    static std::optional<QVariantMap> _standing_of(AccountStore &from, const QString &actor, qint64 now);
     bool _record(const QString &room, const QList<RankedLadder::Outcome> &outcomes);
     void _finish(const QString &room, const QList<RankedLadder::Outcome> &outcomes, RankedLadder::Finished done);
     void _advance();

@@ -1,5 +1,6 @@
 #include "server/faces/room_face.h"
 
+#include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "server/faces/socket_face.h"
 
@@ -63,8 +64,21 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
         rooms.chat_readers = [this](const QString &actor, const QStringList &members, RoomHub::ChatDelivery deliver) {
             worker->post([this, actor, members, deliver = std::move(deliver)] {
                 QStringList readers;
+                int unread = 0;
                 for (const QString &member : members) {
-                    if (member == actor || !chat_store->blocked_either(actor, member)) readers.append(member);
+                    if (member == actor) {
+                        readers.append(member);
+                        continue;
+                    }
+                    // A block that could not be read keeps the line from that member: a blocked player is
+                    // never read, even when the database does not answer.
+                    const std::optional<bool> blocked = chat_store->read_blocked_either(actor, member);
+                    if (blocked == false) readers.append(member);
+                    if (!blocked) ++unread;
+                }
+                if (unread > 0) {
+                    Log::event(QStringLiteral("chat_withheld"), {{QStringLiteral("actor"), actor},
+                                                                 {QStringLiteral("members"), unread}});
                 }
                 QMetaObject::invokeMethod(this, [deliver, readers] { deliver(readers); }, Qt::QueuedConnection);
             });

@@ -76,13 +76,37 @@ bool RankedLadder::active(const QString &actor) const {
     return room != assigned.cend() && rooms.room_of(actor) == room.value();
 }
 
+bool RankedLadder::_join_checks(const QString &actor) {
+    if (_search_of(actor) >= 0 || !_offer_of(actor).isEmpty() || !_assigned_room(actor).isEmpty()) {
+        _send_state(actor);
+        return false;
+    }
+    QString refused;
+    if (!rooms.room_of(actor).isEmpty()) refused = QStringLiteral("ACTOR_BUSY");
+    else if (busy_elsewhere && busy_elsewhere(actor)) refused = QStringLiteral("CANCEL_FIRST");
+    else if (int(searches.size()) >= MAX_SEARCHES) refused = QStringLiteral("RANKED_UNAVAILABLE");
+    if (refused.isEmpty()) return true;
+    _send_state(actor, refused);
+    return false;
+}
+
 void RankedLadder::_join(const QString &actor) {
-    if (_search_of(actor) >= 0 || !_offer_of(actor).isEmpty() || !_assigned_room(actor).isEmpty()) return _send_state(actor);
-    if (!rooms.room_of(actor).isEmpty()) return _send_state(actor, QStringLiteral("ACTOR_BUSY"));
-    if (busy_elsewhere && busy_elsewhere(actor)) return _send_state(actor, QStringLiteral("CANCEL_FIRST"));
-    if (int(searches.size()) >= MAX_SEARCHES) return _send_state(actor, QStringLiteral("RANKED_UNAVAILABLE"));
+    if (!_join_checks(actor)) return;
+    if (read_player) {
+        // The player is read off this thread; what changed meanwhile is checked again when it is back.
+        return read_player(actor, [this, actor](const Player &player, const std::optional<QVariantMap> &standing) {
+            if (_join_checks(actor)) _join_as(actor, player, standing);
+        });
+    }
     const Player player = records.player ? records.player(actor) : Player{};
-    if (player.access == Access::ACCOUNT_REQUIRED) return _send_state(actor, QStringLiteral("RANKED_ACCOUNT_REQUIRED"), true);
+    _join_as(actor, player, std::nullopt);
+}
+
+void RankedLadder::_join_as(const QString &actor, const Player &player, const std::optional<QVariantMap> &standing) {
+    if (player.access == Access::ACCOUNT_REQUIRED) {
+        if (read_player) return _send_state(actor, QStringLiteral("RANKED_ACCOUNT_REQUIRED"), true, standing);
+        return _send_state(actor, QStringLiteral("RANKED_ACCOUNT_REQUIRED"), true);
+    }
     if (player.access != Access::OPEN) return _send_state(actor, QStringLiteral("RANKED_UNAVAILABLE"));
     Search search;
     search.actor = actor;
@@ -123,6 +147,8 @@ void RankedLadder::_ready(const QString &actor, const QVariantMap &data) {
 }
 
 void RankedLadder::disconnected(const QString &actor) {
+    // Its messages have no socket to go to now; a read still out finds nothing to answer.
+    outbox.remove(actor);
     const qsizetype index = _search_of(actor);
     if (index >= 0) {
         searches.erase(searches.begin() + index);
@@ -294,15 +320,41 @@ void RankedLadder::_send_state(const QString &actor, const QString &code, bool w
         state = message(QStringLiteral("idle"));
         with_standing = true;
     }
-    if (with_standing && (known || records.standing)) {
-        if (const std::optional<QVariantMap> standing = known ? *known : records.standing(actor)) {
-            state.insert(QStringLiteral("standing"), *standing);
-        } else if (code.isEmpty()) {
-            state.insert(MessageKeys::CODE, QStringLiteral("RANKED_UNAVAILABLE"));
-        }
+    const auto finish = [](QVariantMap &state, const QString &code, const std::optional<QVariantMap> &standing) {
+        if (standing) state.insert(QStringLiteral("standing"), *standing);
+        else if (code.isEmpty()) state.insert(MessageKeys::CODE, QStringLiteral("RANKED_UNAVAILABLE"));
+    };
+    if (with_standing && !known && read_standing) {
+        // The standing is read off this thread: this message, and the actor's later ones, wait for it.
+        outbox[actor].append({state, code, true});
+        read_standing(actor, [this, actor, finish](const std::optional<QVariantMap> &standing) {
+            const auto waiting = outbox.find(actor);
+            if (waiting == outbox.end()) return;
+            for (Outgoing &out : *waiting) {
+                if (!out.waiting) continue;
+                finish(out.state, out.code, standing);
+                if (!out.code.isEmpty()) out.state.insert(MessageKeys::CODE, out.code);
+                out.waiting = false;
+                break;
+            }
+            _flush(actor);
+        });
+        return;
     }
+    if (with_standing && (known || records.standing)) finish(state, code, known ? *known : records.standing(actor));
     if (!code.isEmpty()) state.insert(MessageKeys::CODE, code);
-    send(actor, state);
+    const auto behind = outbox.find(actor);
+    if (behind == outbox.end()) return send(actor, state);
+    behind->append({state, code, false});
+}
+
+void RankedLadder::_flush(const QString &actor) {
+    const auto waiting = outbox.find(actor);
+    if (waiting == outbox.end()) return;
+    QList<QVariantMap> ready;
+    while (!waiting->isEmpty() && !waiting->first().waiting) ready.append(waiting->takeFirst().state);
+    if (waiting->isEmpty()) outbox.erase(waiting);
+    for (const QVariantMap &state : std::as_const(ready)) send(actor, state);
 }
 
 }  // namespace kovrat::server

@@ -67,6 +67,13 @@ public:
     // standing could not be read is missing). None: record and standing at once.
     using Finished = std::function<void(bool stored, const QHash<QString, QVariantMap> &standings)>;
     std::function<void(const QString &room, const QList<Outcome> &outcomes, Finished done)> finish_records;
+    // What Records::player and Records::standing do, where the records are stored (off this thread); `done`
+    // then runs here, or never when the actor went meanwhile. None: read at once. The answers of one actor's
+    // reads come back in the order they were asked, and its messages go out in the order they were made.
+    using PlayerAnswer = std::function<void(const Player &player, const std::optional<QVariantMap> &standing)>;
+    std::function<void(const QString &actor, PlayerAnswer done)> read_player;
+    using StandingAnswer = std::function<void(const std::optional<QVariantMap> &standing)>;
+    std::function<void(const QString &actor, StandingAnswer done)> read_standing;
     using Sender = std::function<void(const QString &actor, const QVariantMap &message)>;
 
     RankedLadder(RoomHub &rooms, Sender sender, Records records, Timings timings, QObject *parent = nullptr);
@@ -104,7 +111,18 @@ private:
         qint64 until_ms = 0;
     };
 
+    struct Outgoing {
+        QVariantMap state;
+        QString code;
+        bool waiting = false;  // for its standing
+    };
+
     void _join(const QString &actor);
+    // The join's checks that need no records; false when one answered it.
+    bool _join_checks(const QString &actor);
+    void _join_as(const QString &actor, const Player &player, const std::optional<QVariantMap> &standing);
+    // Sends the actor's messages that wait for nothing from its front.
+    void _flush(const QString &actor);
     void _cancel(const QString &actor);
     void _ready(const QString &actor, const QVariantMap &message);
     void _pair();
@@ -129,6 +147,7 @@ private:
     QHash<QString, Offer> offers;        // by id
     QHash<QString, QString> offer_ids;   // actor -> the id of its ready check
     QHash<QString, QString> assigned;  // actor -> the ranked room opened for it
+    QHash<QString, QList<Outgoing>> outbox;  // actor -> its messages behind one that waits for a standing
 };
 
 }  // namespace kovrat::server

@@ -90,6 +90,23 @@ bool SocialStore::blocked_either(const QString &a, const QString &b) const {
                   {first, second, second, first}) > 0;
 }
 
+std::optional<bool> SocialStore::read_blocked_either(const QString &a, const QString &b) const {
+    const auto account_of_either = [this](const QString &id) -> std::optional<QString> {
+        const std::optional<QList<QVariantList>> rows =
+            SocialQuery::try_rows(db, QStringLiteral("SELECT account FROM account_actors WHERE actor = ?"), {id}, 1);
+        if (!rows) return std::nullopt;
+        return rows->isEmpty() ? id : rows->first().value(0).toString();
+    };
+    const std::optional<QString> first = account_of_either(a);
+    const std::optional<QString> second = first ? account_of_either(b) : std::nullopt;
+    if (!second) return std::nullopt;
+    const std::optional<QList<QVariantList>> count = SocialQuery::try_rows(
+        db, QStringLiteral("SELECT COUNT(*) FROM social_blocks WHERE (account = ? AND blocked = ?) OR (account = ? AND blocked = ?)"),
+        {*first, *second, *second, *first}, 1);
+    if (!count || count->isEmpty()) return std::nullopt;
+    return count->first().value(0).toLongLong() > 0;
+}
+
 QSet<QString> SocialStore::blocked_by(const QString &account) const {
     QSet<QString> blocked;
     for (const QVariantList &row : SocialQuery::rows(db, QStringLiteral("SELECT blocked FROM social_blocks WHERE account = ?"),

@@ -54,6 +54,8 @@ public:
 
     bool friends(const QString &a, const QString &b) const;
     bool blocked_either(const QString &a, const QString &b) const;
+    // The same, or nothing when the database does not answer (a failed read is not "no block").
+    std::optional<bool> read_blocked_either(const QString &a, const QString &b) const;
     // The accounts that `account` blocks (one way: the voice relay keeps their voices from `account`).
     QSet<QString> blocked_by(const QString &account) const;
     // The same, or nothing when the database does not answer.

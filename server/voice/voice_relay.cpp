@@ -221,6 +221,11 @@ void VoiceRelay::_gone(QWebSocket *socket) {
     _announce(p, QStringLiteral("left"));
 }
 
+void VoiceRelay::close_all(const QString &reason) {
+    const QList<QWebSocket *> open = sockets.keys();
+    for (QWebSocket *socket : open) socket->close(QWebSocketProtocol::CloseCodeGoingAway, reason);
+}
+
 int VoiceRelay::participant_count(const QString &channel) const {
     return int(channels.value(channel).size());
 }

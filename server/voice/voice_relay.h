@@ -72,6 +72,11 @@ public:
     // again, holding each listener's frames until its blocks are answered.
     void refresh();
 
+    // Closes every socket going away with `reason`, as the server stops; each leaves as it goes.
+    void close_all(const QString &reason);
+    // Sockets taken and not yet gone, joined or not.
+    int socket_count() const { return int(sockets.size()); }
+
     int participant_count(const QString &channel) const;
     qint64 forwarded_frames() const { return forwarded; }
     qint64 dropped_frames() const { return dropped; }

@@ -31,17 +31,8 @@ namespace {
 using kovrat::testing::ServerProcess;
 
 // One headless device: its own key, frame loop and main controller, pointed at the test's server.
-struct Device {
-    explicit Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
-        controller->set_display_name_for_test(nickname);
-    }
-    QString nickname;
-    QString username;  // the account's name, chosen on the nickname page that guards the quick match
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
+struct Device : kovrat::testing::NamedPhone {
+    using NamedPhone::NamedPhone;
     QuickMatchClient &queue() const { return controller->existing_road()->queue; }
 };
 

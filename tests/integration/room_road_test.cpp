@@ -39,27 +39,7 @@ using kovrat::testing::ServerProcess;
 
 // One headless device with its own key, frame loop and controller, signed in at the test's server and on
 // its room browser.
-struct Device {
-    Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"));
-        controller->set_display_name_for_test(nickname);
-    }
-    QString nickname;
-    QString username;
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
-    MainController &c() const { return *controller; }
-    DedicatedLobbyService &lobby() const { return controller->existing_road()->lobby; }
-    QString actor() const { return controller->existing_road()->actor(); }
-    QString status() const { return controller->pages().status() ? controller->pages().status()->text() : QString(); }
-    template <typename T>
-    T *named(const QString &name) const {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return controller->findChild<T *>(name);
-    }
-};
+using Device = kovrat::testing::NamedPhone;
 
 class RoomRoadTest : public kovrat::testing::TempDataDir {
 protected:

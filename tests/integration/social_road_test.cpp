@@ -28,26 +28,10 @@ namespace {
 
 using kovrat::testing::ServerProcess;
 
-struct Device {
-    Device(const QString &nickname, const QString &username) : nickname(nickname), username(username) {
-        controller = kovrat::testing::start_controller(market, loop, folder.filePath("device.key"),
-                                                       [](MainController &c) { c.resize(1280, 720); });
-        controller->set_display_name_for_test(nickname);
-    }
-    QString nickname;
-    QString username;
-    QTemporaryDir folder;
-    RemoteMarket market;
-    FrameLoop loop;
-    std::unique_ptr<MainController> controller;
-    MainController &c() const { return *controller; }
-    DedicatedLobbyService &lobby() const { return controller->existing_road()->lobby; }
+struct Device : kovrat::testing::NamedPhone {
+    Device(const QString &nickname, const QString &username)
+        : NamedPhone(nickname, username, [](MainController &c) { c.resize(1280, 720); }) {}
     QString code() const { return lobby().social_view.value("code").toString(); }
-    template <typename T>
-    T *named(const QString &name) const {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return controller->findChild<T *>(name);
-    }
     bool friends_with(const QString &account) const {
         for (const QVariant &row : lobby().social_view.value("friends").toList()) {
             if (row.toMap().value("account") == account) return true;

@@ -94,6 +94,8 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
 
     constexpr int REQUESTS = 3;
     for (int i = 0; i < REQUESTS; ++i) bora->send({{"type", "social_get"}, {"name", "Bora"}});
+    // A ranked search reads the player (storing a newcomer's guest account) and its standing.
+    bora->send({{"type", "ranked_join"}});
     const qint64 steps_before = server.room_face().hub().room(room)->steps;
     ana->received.clear();
     QElapsedTimer held;
@@ -105,6 +107,7 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
     const qint64 steps = server.room_face().hub().room(room)->steps - steps_before;
     const int snapshots = count_of(*ana, "snapshot");
     EXPECT_EQ(count_of(*bora, "social"), 0) << "the requests wait for the database";
+    EXPECT_EQ(count_of(*bora, "ranked_state"), 0) << "the ranked search waits for the database";
     lock.exec(QStringLiteral("ROLLBACK"));
     lock.finish();
     holder.close();
@@ -114,6 +117,13 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
     EXPECT_GE(snapshots, 20) << "and its snapshots went out";
     ASSERT_TRUE(QTest::qWaitFor([&] { return count_of(*bora, "social") == REQUESTS; }, 5000))
         << "every request is answered once the database is free";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count_of(*bora, "ranked_state") == 1; }, 5000));
+    for (const QVariantMap &m : std::as_const(bora->received)) {
+        if (m.value("type") != "ranked_state") continue;
+        // A guest account: refused as a guest, with the standing read for it.
+        EXPECT_EQ(m.value("code"), "RANKED_ACCOUNT_REQUIRED");
+        EXPECT_TRUE(m.contains("standing"));
+    }
 }
 
 // One request as it goes on the wire, with a fresh connect token of `key` when one is given.
@@ -397,6 +407,29 @@ TEST_F(DatabaseWorkerTest, AChatLineWaitsOnTheDiskNotTheMatch) {
     const QVariantMap line = bora->next("chat");
     EXPECT_EQ(line.value("text"), "Cem: merhaba");
     EXPECT_FALSE(cem->next("chat").isEmpty()) << "and reaches its sender";
+}
+
+// A block the worker cannot read (the database held past SQLite's busy wait) keeps a chat line from that member:
+// a failed read is no answer, not "no block", so the player who blocks the writer never reads the line.
+TEST_F(DatabaseWorkerTest, AChatLineWhoseBlocksCannotBeReadReachesNoOneButItsWriter) {
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    std::unique_ptr<Player> cem = connect("cem.pem");
+    bora->send({{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    bora->next("room");
+    cem->send({{"type", "join"}, {"room", server.room_face().hub().room_of(bora->actor)}, {"password", ""},
+               {"name", "Cem"}, {"disk_skin", "plain"}});
+    ASSERT_FALSE(cem->next("room").isEmpty());
+    bora->send({{"type", "social_block"}, {"target", cem->actor}, {"name", "Bora"}});
+    ASSERT_FALSE(bora->next("social").isEmpty());
+
+    Holder holder;
+    ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("chat-unread-holder")));
+    bora->received.clear();
+    cem->send({{"type", "chat"}, {"text", "merhaba"}});
+    EXPECT_FALSE(cem->next("chat", 9000).isEmpty()) << "the writer reads its own line once the read gives up";
+    free(holder);
+    QTest::qWait(300);
+    EXPECT_EQ(count_of(*bora, "chat"), 0) << "Bora, who blocks Cem, never reads it";
 }
 
 // A server stopped while a finished match's record still waits on the database writes it before it ends.

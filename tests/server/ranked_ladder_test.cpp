@@ -277,5 +277,79 @@ TEST_F(RankedLadderTest, RefusedRequestsCarryTheirCode) {
     EXPECT_EQ(state(CAN).value("code"), "RANKED_UNAVAILABLE") << "an idle answer whose standing cannot be read";
 }
 
+// Reads that answer later, as the database worker's do: an actor's messages keep the order they were made in,
+// the join is checked again when its player is back, and what an actor that went asked for is never answered.
+TEST_F(RankedLadderTest, ReadsThatAnswerLaterKeepEachActorsOrderAndAreCheckedAgain) {
+    QList<std::function<void()>> pending;  // the reads asked for, answered in order by answer_all
+    ladder->read_player = [&](const QString &actor, RankedLadder::PlayerAnswer done) {
+        pending.append([this, actor, done] {
+            const RankedLadder::Player player = players.value(actor, {RankedLadder::Access::OPEN, 1000, "Oyuncu", "plain"});
+            done(player, QVariantMap{{"marks", player.marks}});
+        });
+    };
+    ladder->read_standing = [&](const QString &actor, RankedLadder::StandingAnswer done) {
+        pending.append([this, actor, done] {
+            if (storage_down) return done(std::nullopt);
+            done(QVariantMap{{"marks", players.value(actor, {RankedLadder::Access::OPEN, 1000, "", ""}).marks}});
+        });
+    };
+    const auto answer_all = [&] {
+        while (!pending.isEmpty()) pending.takeFirst()();
+    };
+    const auto states_of = [&](const QString &actor) {
+        QStringList seen;
+        for (const QVariantMap &m : std::as_const(inbox[actor])) {
+            seen.append(m.value("state").toString() + "/" + m.value("code").toString() + "/" +
+                        (m.contains("standing") ? "standing" : ""));
+        }
+        inbox[actor].clear();
+        return seen;
+    };
+
+    // A standing asked for, then a join: nothing goes out before the reads, then both in their order.
+    send(ANA, "ranked_standing");
+    send(ANA, "ranked_join");
+    EXPECT_TRUE(inbox[ANA].isEmpty()) << "nothing waits on the records here";
+    EXPECT_EQ(ladder->searching(), 0);
+    answer_all();
+    EXPECT_EQ(states_of(ANA), (QStringList{"idle//standing", "searching//"}));
+    EXPECT_EQ(ladder->searching(), 1);
+
+    // A standing that waits for its read holds back an answer made at once after it.
+    send(ANA, "ranked_standing");
+    send(ANA, "ranked_join");
+    EXPECT_TRUE(inbox[ANA].isEmpty());
+    answer_all();
+    EXPECT_EQ(states_of(ANA), (QStringList{"searching//standing", "searching//"}));
+
+    // A join whose player comes back after the actor took a room is refused as a join from the room is.
+    send(ANA, "ranked_cancel");
+    answer_all();
+    inbox[ANA].clear();
+    send(CAN, "ranked_join");
+    rooms->receive(CAN, {{"type", "create"}, {"options", QVariantMap{{"name", "Oda 2"}, {"player_name", "Can"}}}});
+    inbox[CAN].clear();
+    answer_all();
+    EXPECT_EQ(states_of(CAN), (QStringList{"idle/ACTOR_BUSY/standing"}));
+    EXPECT_EQ(ladder->searching(), 0);
+
+    // A guest's refusal carries the standing read with its player; a failed standing read is reported.
+    players.insert(ANA, {RankedLadder::Access::ACCOUNT_REQUIRED, 1000, "", ""});
+    send(ANA, "ranked_join");
+    answer_all();
+    EXPECT_EQ(states_of(ANA), (QStringList{"idle/RANKED_ACCOUNT_REQUIRED/standing"}));
+    storage_down = true;
+    send(ANA, "ranked_poll");
+    answer_all();
+    EXPECT_EQ(states_of(ANA), (QStringList{"idle/RANKED_UNAVAILABLE/"}));
+
+    // An actor that went is not answered what it asked for before.
+    storage_down = false;
+    send(ANA, "ranked_standing");
+    ladder->disconnected(ANA);
+    answer_all();
+    EXPECT_TRUE(inbox[ANA].isEmpty());
+}
+
 }  // namespace
 }  // namespace kovrat::server

@@ -5,12 +5,14 @@
 #include "support/server_process.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 
@@ -30,8 +32,9 @@ QVariantMap answer_body(RawClient &client) {
     return QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object().toVariantMap();
 }
 
-// A SIGTERM stops the server cleanly: it listens no more, the write that waits on a held database is made once
-// the database is free, the game sockets are closed going away, and the process exits 0.
+// A SIGTERM stops the server cleanly: it listens no more (nor does the online-services stand-in), the write
+// that waits on a held database is made once the database is free, the game and voice sockets are closed going
+// away, the stand-in's connections are closed, and the process exits 0.
 TEST(ServerStopTest, ASigtermFinishesThePendingWriteClosesTheSocketsAndExitsZero) {
     testing::ServerProcess server;
     ASSERT_TRUE(server.start()) << server.output().toStdString();
@@ -59,6 +62,19 @@ TEST(ServerStopTest, ASigtermFinishesThePendingWriteClosesTheSocketsAndExitsZero
     socket.sendBinaryMessage(DedicatedWire::encode({{"type", "hello"}, {"protocol", DedicatedWire::VERSION}, {"ticket", ticket}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
     ASSERT_EQ(received.first().value("type"), "welcome");
+    const auto services_port = quint16(received.first().value("services_port").toInt());
+    ASSERT_NE(services_port, 0);
+
+    // A voice socket not yet joined, and a connection to the stand-in, both open as the stop comes.
+    QWebSocket voice;
+    QSignalSpy voice_opened(&voice, &QWebSocket::connected);
+    QSignalSpy voice_closed(&voice, &QWebSocket::disconnected);
+    voice.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/voice").arg(server.port())));
+    ASSERT_TRUE(voice_opened.wait(5000));
+    QTcpSocket services;
+    QSignalSpy services_closed(&services, &QTcpSocket::disconnected);
+    services.connectToHost(QHostAddress::LocalHost, services_port);
+    ASSERT_TRUE(services.waitForConnected(5000));
 
     QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stop-holder"));
     holder.setDatabaseName(server.database_file());
@@ -75,6 +91,8 @@ TEST(ServerStopTest, ASigtermFinishesThePendingWriteClosesTheSocketsAndExitsZero
     EXPECT_TRUE(server.running()) << "the stop waits for the write";
     RawClient late(server.port());
     EXPECT_FALSE(late.connected(1000)) << "no new connection is taken while stopping";
+    RawClient late_services(services_port);
+    EXPECT_FALSE(late_services.connected(1000)) << "nor by the stand-in";
     lock->exec(QStringLiteral("ROLLBACK"));
     lock.reset();
     holder.close();
@@ -82,6 +100,9 @@ TEST(ServerStopTest, ASigtermFinishesThePendingWriteClosesTheSocketsAndExitsZero
 
     EXPECT_TRUE(closed.wait(5000)) << "the game socket is closed";
     EXPECT_EQ(socket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+    EXPECT_TRUE(voice_closed.count() > 0 || voice_closed.wait(5000)) << "the voice socket is closed";
+    EXPECT_EQ(voice.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+    EXPECT_TRUE(services_closed.count() > 0 || services_closed.wait(5000)) << "the stand-in's connection is closed";
     EXPECT_EQ(server.wait_for_exit(10000), 0) << server.output().toStdString();
     {
         QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stop-check"));

@@ -26,8 +26,8 @@ struct Player {
     QList<QVariantMap> received;
 
     void send(const QVariantMap &message) { socket->sendBinaryMessage(DedicatedWire::encode(message)); }
-    // Waits for the next message of `type` after those already taken.
-    QVariantMap next(const QString &type) {
+    // Waits for the next message of `type` after those already taken, at most `limit_ms`.
+    QVariantMap next(const QString &type, int limit_ms = 5000) {
         QVariantMap found;
         const bool arrived = QTest::qWaitFor(
             [&] {
@@ -39,7 +39,7 @@ struct Player {
                 }
                 return false;
             },
-            5000);
+            limit_ms);
         EXPECT_TRUE(arrived) << "no " << type.toStdString();
         return found;
     }

@@ -5,6 +5,7 @@
 #include "core/catalog/remote_market.h"
 #include "engine/loop/frame_loop.h"
 #include "online/identity/eos_identity.h"
+#include "online/server/dedicated_lobby_service.h"
 #include "pages/profile_name_dialog.h"
 #include "services/player_cards.h"
 #include "services/server_profile.h"
@@ -63,8 +64,8 @@ inline void show_quietly(MainController &controller) {
 // One phone: its own folder (the device key in it), market, frame loop and the controller started on them,
 // pointed at the server at `origin` when one is given; with the look-ups the road tests read its pages by.
 struct ShellPhone {
-    explicit ShellPhone(const QString &origin = QString())
-        : controller(start_controller(market, loop, folder.filePath("device.key"))) {
+    explicit ShellPhone(const QString &origin = QString(), const std::function<void(MainController &)> &prepare = {})
+        : controller(start_controller(market, loop, folder.filePath("device.key"), prepare)) {
         if (!origin.isEmpty()) controller->set_server_url(origin);
     }
     // The named node of the current page (null when there is none).
@@ -78,6 +79,27 @@ struct ShellPhone {
     RemoteMarket market;
     FrameLoop loop;
     std::unique_ptr<MainController> controller;
+};
+
+// A phone whose player goes by `nickname` on the home page and takes `username` at the username gate, with the
+// look-ups of the road tests that play between two such phones.
+struct NamedPhone : ShellPhone {
+    NamedPhone(const QString &nickname, const QString &username, const std::function<void(MainController &)> &prepare = {})
+        : ShellPhone(QString(), prepare), nickname(nickname), username(username) {
+        controller->set_display_name_for_test(nickname);
+    }
+    MainController &c() const { return *controller; }
+    DedicatedLobbyService &lobby() const { return controller->existing_road()->lobby; }
+    QString actor() const { return controller->existing_road()->actor(); }
+    // A node anywhere in the window, widgets deleted later gone first (a rebuilt page leaves its old nodes).
+    template <typename T>
+    T *named(const QString &name) const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return controller->findChild<T *>(name);
+    }
+
+    QString nickname;
+    QString username;
 };
 
 // Handles events until `done` holds or `limit_ms` pass, calling `frame` every 16 ms of real time as the display

@@ -65,6 +65,16 @@ bool PeerRelay::listen(quint16 port) { return server->listen(QHostAddress::Local
 
 quint16 PeerRelay::port() const { return server->serverPort(); }
 
+void PeerRelay::close() {
+    server->close();
+    // A socket that ends drops its client (and may delete it): the sockets are taken first.
+    QList<QPointer<QTcpSocket>> open;
+    for (const auto &client : clients) open.append(client->socket);
+    for (const QPointer<QTcpSocket> &socket : std::as_const(open)) {
+        if (socket) socket->disconnectFromHost();
+    }
+}
+
 void PeerRelay::_accept() {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         socket->setParent(this);

@@ -34,6 +34,9 @@ public:
     // Listens on 127.0.0.1:`port` (0: a free port); false when the port is taken.
     bool listen(quint16 port = 0);
     quint16 port() const;
+    // Listens no more and closes every connection once what is written to it has gone out; each drops out of
+    // its lobbies as it goes, as a dropped member does.
+    void close();
     OnlineServicesHub &hub() { return lobbies; }
     int client_count() const { return int(clients.size()); }
 
