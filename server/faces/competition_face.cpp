@@ -87,6 +87,22 @@ CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, Acc
                 QMetaObject::invokeMethod(this, [standing, done] { done(standing); }, Qt::QueuedConnection);
             });
         };
+        cup.register_elsewhere = [this](const QString &actor, bool solo, CupSchedule::EntryJob store_entry,
+                                        CupSchedule::EntryDone done) {
+            const qint64 now = accounts.now();
+            worker->post([this, actor, solo, now, store_entry = std::move(store_entry), done = std::move(done)] {
+                AccountStore &into = worker_accounts->store();
+                QString name;
+                if (solo) {
+                    const std::optional<Account> account = into.for_actor(actor, now);
+                    if (account) name = account->username;
+                }
+                const bool stored = store_entry(into, name);
+                into.release();
+                // Answered even when the player went meanwhile: its entry is stored and stays.
+                QMetaObject::invokeMethod(this, [done, name, stored] { done(name, stored); }, Qt::QueuedConnection);
+            });
+        };
         cup.write_results = [this](std::function<void(AccountStore &)> write) {
             worker->post([this, write = std::move(write)] { write(worker_accounts->store()); });
         };

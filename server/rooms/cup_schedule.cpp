@@ -310,6 +310,10 @@ void CupSchedule::match_finished(const QString &room_id, const QVariantMap &resu
 // --- requests ---
 
 void CupSchedule::receive(const QString &actor, const QVariantMap &message) {
+    if (pending.contains(actor)) {
+        held[actor].append(message);
+        return;
+    }
     const QString type = message.value(MessageKeys::TYPE).toString();
     const QString event = message.value(QStringLiteral("event")).toString().left(32);
     const QString match = message.value(QStringLiteral("match")).toString().left(64);
@@ -330,7 +334,11 @@ void CupSchedule::receive(const QString &actor, const QVariantMap &message) {
     }
 }
 
-void CupSchedule::disconnected(const QString &actor) { subscribers.remove(actor); }
+void CupSchedule::disconnected(const QString &actor) {
+    subscribers.remove(actor);
+    // What it asked behind a registration has no one to answer; the registration itself stands.
+    held.remove(actor);
+}
 
 void CupSchedule::_error(const QString &actor, const QString &code) {
     send(actor, {{MessageKeys::TYPE, QStringLiteral("cup_error")}, {MessageKeys::CODE, code}});
@@ -345,11 +353,10 @@ void CupSchedule::_register(const QString &actor, const QString &event_id, const
         return _error(actor, QStringLiteral("REGISTRATION_CLOSED"));
     }
     Entry entry;
-    if (event.size == 1) {
+    const bool solo = event.size == 1;
+    if (solo) {
         entry.leader = actor;
         entry.actors = {actor};
-        QString name = DisplayName::clean(hooks.name_of ? hooks.name_of(actor) : QString(), MAX_NAME);
-        entry.names = {name.isEmpty() ? QStringLiteral("Oyuncu") : name};
     } else {
         const std::optional<Roster> roster = hooks.roster_of ? hooks.roster_of(actor) : std::nullopt;
         if (roster && roster->leader != actor && roster->actors.contains(actor)) {
@@ -360,27 +367,92 @@ void CupSchedule::_register(const QString &actor, const QString &event_id, const
         }
         entry.leader = actor;
         entry.actors = roster->actors;
-        for (const QString &name : roster->names) {
-            const QString clean = DisplayName::clean(name, MAX_NAME);
-            entry.names.append(clean.isEmpty() ? QStringLiteral("Oyuncu") : clean);
-        }
+        entry.names = roster->names;
         for (const QString &member : std::as_const(entry.actors)) {
             if (!rooms.room_of(member).isEmpty()) return _error(actor, QStringLiteral("ROSTER_REQUIRED"));
         }
     }
     for (const QString &member : std::as_const(entry.actors)) {
-        if (!_entry_of(event, member).isEmpty()) return _error(actor, QStringLiteral("ALREADY_REGISTERED"));
+        if (!_entry_of(event, member).isEmpty() || _pending_in(event.id, member)) {
+            return _error(actor, QStringLiteral("ALREADY_REGISTERED"));
+        }
     }
-    if (event.entries.size() >= CAPACITY) return _error(actor, QStringLiteral("FULL"));
+    qsizetype storing = 0;
+    for (const Pending &other : std::as_const(pending)) storing += other.event == event.id;
+    if (event.entries.size() + storing >= CAPACITY) return _error(actor, QStringLiteral("FULL"));
     entry.id = RoomState::secure_hex(8);
-    entry.name = event.size == 1 ? entry.names.first() : entry.names.first() + QStringLiteral(" ve takımı");
-    if (entry.id.isEmpty() || !_store_entry(event, entry)) return _error(actor, QStringLiteral("STORAGE_UNAVAILABLE"));
+    if (entry.id.isEmpty()) return _error(actor, QStringLiteral("STORAGE_UNAVAILABLE"));
+    if (register_elsewhere) {
+        pending.insert(actor, {event.id, entry.actors});
+        const QString id = event.id;
+        const qint64 at = hooks.wall_clock();
+        register_elsewhere(
+            actor, solo,
+            [id, entry, solo, at](AccountStore &into, const QString &name) {
+                Entry named = entry;
+                _name_entry(named, solo, name);
+                return _insert_entry(into, id, named, at);
+            },
+            [this, actor, id, entry, solo, skin](const QString &name, bool stored) {
+                Entry named = entry;
+                _name_entry(named, solo, name);
+                _registered(actor, id, named, skin, stored);
+            });
+        return;
+    }
+    _name_entry(entry, solo, solo && hooks.name_of ? hooks.name_of(actor) : QString());
+    if (!_store_entry(event, entry)) return _error(actor, QStringLiteral("STORAGE_UNAVAILABLE"));
+    _registered(actor, event.id, entry, skin, true);
+}
+
+bool CupSchedule::_pending_in(const QString &event_id, const QString &actor) const {
+    for (const Pending &other : pending) {
+        if (other.event == event_id && other.actors.contains(actor)) return true;
+    }
+    return false;
+}
+
+void CupSchedule::_name_entry(Entry &entry, bool solo, const QString &solo_name) {
+    if (solo) entry.names = {solo_name};
+    for (QString &name : entry.names) {
+        name = DisplayName::clean(name, MAX_NAME);
+        if (name.isEmpty()) name = QStringLiteral("Oyuncu");
+    }
+    entry.name = solo ? entry.names.first() : entry.names.first() + QStringLiteral(" ve takımı");
+}
+
+void CupSchedule::_registered(const QString &actor, const QString &event_id, Entry entry, const QString &skin,
+                              bool stored) {
+    const bool waited = pending.remove(actor) > 0;
+    const auto replay_held = [this, actor, waited] {
+        if (!waited) return;
+        const QList<QVariantMap> later = held.take(actor);
+        for (const QVariantMap &message : later) receive(actor, message);
+    };
+    if (!stored) {
+        _error(actor, QStringLiteral("STORAGE_UNAVAILABLE"));
+        return replay_held();
+    }
+    auto found = events.find(event_id);
+    if (waited && (found == events.end() || found->phase != u"registration" || hooks.wall_clock() >= found->close)) {
+        // The cup closed while the entry was being stored: it missed the draw, so it goes again.
+        const auto remove = [event_id, entry](AccountStore &from) {
+            from.run(QStringLiteral("DELETE FROM cup_entries WHERE event = ? AND entry = ?"), {event_id, entry.id});
+            from.release();
+        };
+        if (write_results) write_results(remove);
+        else if (store) remove(*store);
+        _error(actor, QStringLiteral("REGISTRATION_CLOSED"));
+        return replay_held();
+    }
+    Event &event = found.value();
     if (!skin.isEmpty()) skins.insert(actor, skin);
     event.entries.append(entry);
     Log::event(QStringLiteral("cup_registered"), {{QStringLiteral("event"), event.id},
                                                   {QStringLiteral("entries"), int(event.entries.size())}});
     subscribers.insert(actor);
     _push(event);
+    replay_held();
 }
 
 void CupSchedule::_withdraw(const QString &actor, const QString &event_id) {
@@ -531,15 +603,18 @@ void CupSchedule::_push(const Event &event) {
 
 bool CupSchedule::_store_entry(const Event &event, const Entry &entry) {
     if (!store) return true;
+    return _insert_entry(*store, event.id, entry, hooks.wall_clock());
+}
+
+bool CupSchedule::_insert_entry(AccountStore &into, const QString &event_id, const Entry &entry, qint64 at) {
     QJsonArray members;
     for (qsizetype i = 0; i < entry.actors.size(); ++i) members.append(QJsonArray{entry.actors[i], entry.names.value(i)});
-    const bool stored = store->run(QStringLiteral("INSERT INTO cup_entries (event, entry, leader, name, members, "
-                                                  "registered_at) VALUES (?, ?, ?, ?, ?, ?)"),
-                                   {event.id, entry.id, entry.leader, entry.name,
-                                    QString::fromUtf8(QJsonDocument(members).toJson(QJsonDocument::Compact)),
-                                    hooks.wall_clock()})
-                            .has_value();
-    store->release();
+    const bool stored = into.run(QStringLiteral("INSERT INTO cup_entries (event, entry, leader, name, members, "
+                                                "registered_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                                 {event_id, entry.id, entry.leader, entry.name,
+                                  QString::fromUtf8(QJsonDocument(members).toJson(QJsonDocument::Compact)), at})
+                          .has_value();
+    into.release();
     return stored;
 }
 

@@ -72,6 +72,14 @@ public:
     // Where the decided matches are written: runs `write` with the store there, in order (the database worker,
     // so that a final whistle never waits on the disk); none: at once with the schedule's store.
     std::function<void(std::function<void(AccountStore &store)> write)> write_results;
+    // Where a registration reads the player's name and stores its entry (the database worker, so that no
+    // request waits on the disk in the loop): runs `store_entry` there with the account's username when `solo`
+    // ("" for a team, or when it cannot be read), then `done` here with that name and what `store_entry`
+    // returned. None: at once with the hooks and the schedule's store. The player's later cup messages wait for
+    // its registration's answer, so that its answers keep their order.
+    using EntryJob = std::function<bool(AccountStore &store, const QString &name)>;
+    using EntryDone = std::function<void(const QString &name, bool stored)>;
+    std::function<void(const QString &actor, bool solo, EntryJob store_entry, EntryDone done)> register_elsewhere;
 
     // The state the actor is sent.
     QVariantMap state_of(const QString &actor);
@@ -130,6 +138,12 @@ private:
     static const Entry *_find(const Event &event, const QString &entry_id);
     static QString _phase_at(const Event &event, qint64 now);
     bool _store_entry(const Event &event, const Entry &entry);
+    static bool _insert_entry(AccountStore &into, const QString &event_id, const Entry &entry, qint64 at);
+    // The names a registration shows: a solo player's own (cleaned), a team's members'.
+    static void _name_entry(Entry &entry, bool solo, const QString &solo_name);
+    // A registration whose entry was stored elsewhere comes back: kept when its cup still takes it.
+    void _registered(const QString &actor, const QString &event_id, Entry entry, const QString &skin, bool stored);
+    bool _pending_in(const QString &event_id, const QString &actor) const;
     bool _remove_entry(const Event &event, const Entry &entry);
     void _load(Event &event);
     bool _store_result(const Event &event, const Match &match);
@@ -145,6 +159,12 @@ private:
     QSet<QString> subscribers;
     QHash<QString, QString> skins;  // the skin each player last sent with a request
     bool replaying = false;         // stored results are being decided again: nothing to store
+    struct Pending {
+        QString event;
+        QStringList actors;
+    };
+    QHash<QString, Pending> pending;                // registering actor -> its entry being stored elsewhere
+    QHash<QString, QList<QVariantMap>> held;        // registering actor -> its cup messages that wait
 };
 
 }  // namespace kovrat::server

@@ -294,9 +294,14 @@ void VisualReviewDialog::show_review() {
     }
     const QSize view = host ? host->window()->size() : QSize(1280, 720);
     const int width = std::min(MAX_WIDTH, view.width() - 32);
-    const int height = std::min(int(std::ceil(body->minimumSize().height())) + 86, view.height() - 80);
-    setFixedSize(std::max(1, width), std::max(1, height));
     for (QPushButton *button : {confirm, cancel}) button->setMinimumSize(160, 52);
+    // The whole layout's height at this width: the title bar, the body and the buttons' row with their margins.
+    QLayout *outer = layout();
+    outer->invalidate();
+    const int needed = outer->hasHeightForWidth() ? std::max(outer->totalHeightForWidth(width), outer->totalMinimumSize().height())
+                                                  : outer->totalMinimumSize().height();
+    const int height = std::min(needed, view.height() - 80);
+    setFixedSize(std::max(1, width), std::max(1, height));
     if (host) {
         const QPoint centre = host->window()->mapToGlobal(host->window()->rect().center());
         move(centre - QPoint(width / 2, height / 2));

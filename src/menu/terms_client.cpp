@@ -157,8 +157,9 @@ void TermsClient::show_document(EOSIdentity *identity, const QVariantMap &data) 
         const QSize area = screen->availableGeometry().size() - QSize(64, 64);
         size = size.boundedTo(area);
     }
-    box->setMinimumSize(size);
-    box->resize(size);
+    // A message box fits itself to its layout's minimum whenever it is shown or laid out, over any size given
+    // to the box: the document's own minimum is what makes the box that large (the buttons' row below it).
+    text->setMinimumSize(size - QSize(48, 120));
     shown = box;
     const QVariantMap choice{{"account", data.value("account")},
                              {"version", document.value("version").toLongLong()},

@@ -1,8 +1,12 @@
 #include "shell/headless_hud.h"
 
+#include "match/hud/touch_hud.h"
+
 namespace kovrat {
 
-HeadlessHud::HeadlessHud(const QString &actor, QObject *parent) : MatchHud(parent), actor_id(actor) {}
+// It starts with the touch HUD's first note, so that a run without a display shows what the controller left.
+HeadlessHud::HeadlessHud(const QString &actor, QObject *parent)
+    : MatchHud(parent), actor_id(actor), note_text(QString::fromUtf8(TouchHUD::FIRST_NOTE)) {}
 
 bool HeadlessHud::input_down() {
     const bool down = held || tap_pending;

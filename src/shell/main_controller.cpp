@@ -226,10 +226,13 @@ void MainController::watch(ApplicationNotices *application_notices) {
     notices = application_notices;
     connect(notices, &ApplicationNotices::back_requested, this, [this] { handle_back(false); });
     connect(notices, &ApplicationNotices::close_requested, this, [this] { handle_back(true); });
-    // Leaving the app stops a running search, but keeps an offer the player accepted.
+    // Leaving the app stops a running search, but keeps an offer the player accepted. On a phone a lost focus
+    // is the app left; a desktop window loses it to any other window (a second player's among them), so there
+    // only a pause stops the search.
     for (auto signal : {&ApplicationNotices::paused, &ApplicationNotices::focus_lost}) {
-        connect(notices, signal, this, [this] {
+        connect(notices, signal, this, [this, signal] {
             if (!road) return;
+            if (signal == &ApplicationNotices::focus_lost && !PhoneOs::android()) return;
             road->queue.application_suspended();
             road->ranked.application_suspended();
         });

@@ -819,6 +819,8 @@ private:
     QPointer<QLineEdit> access_email;
     QPointer<QLineEdit> access_code;
     QPointer<QLabel> profile_name_error;  // the open rename dialog's error line
+    QString profile_name_sent;            // the name that dialog last asked for, sent again once the terms are accepted
+    bool profile_name_spend = false;
     PlayerCards *cards = nullptr;
     ServerResults *results = nullptr;
     EmailLink *email = nullptr;

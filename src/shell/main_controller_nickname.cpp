@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 
 namespace kovrat {
 
@@ -53,7 +55,13 @@ void MainController::_open_terms() {
         terms = new TermsClient(this, this);
         connect(terms, &TermsClient::failed, this, [this](const QString &text) { message(text); });
         connect(terms, &TermsClient::accepted, this, [this] {
-            if (router.screen() == Screen::NICKNAME) save_nickname();
+            if (router.screen() == Screen::NICKNAME) {
+                save_nickname();
+            } else if (router.screen() == Screen::PROFILE && !profile_name_sent.isEmpty() && !server_profile()->busy) {
+                // A guest's first name, asked for on the profile editor's dialog before the terms were accepted.
+                server_profile()->rename(server_url, account_identity(), std::exchange(profile_name_sent, QString()),
+                                         profile_name_spend);
+            }
         });
     }
     terms->open(server_url, road->account_identity(), [this](const QString &asked) { return asked == server_url; });

@@ -494,9 +494,12 @@ void MainController::open_profile_name_dialog() {
     if (account.isEmpty() || !router.page()) return;
     auto *dialog = new ProfileNameDialog(username_of(account), account.value(QStringLiteral("rename_cards")).toLongLong(), router.page());
     profile_name_error = dialog->error;
+    profile_name_sent.clear();
     connect(dialog, &ProfileNameDialog::rename_requested, this, [this](const QString &name, bool spend) {
         ServerProfile *client = server_profile();
         if (client->busy) return;
+        profile_name_sent = name;
+        profile_name_spend = spend;
         client->rename(server_url, account_identity(), name, spend);
     });
     connect(dialog, &ProfileNameDialog::shop_requested, this, [this] { shop_activity_page(QStringLiteral("profile_cards")); });

@@ -26,12 +26,24 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kovrat {
 
 namespace {
 
 constexpr int MAX_TOASTS_PER_VIEW = 3;
 constexpr int TOAST_MS = 4000;
+
+// Whether "read" has anything to mark: the server marks notifications read, while a pending party invite stays
+// unread until it is answered or lapses. Asking again on every view while only an invite waits would answer
+// each view with another view, until the server throttles the device and refuses what the player presses.
+bool unread_notifications(const NotificationInbox &inbox) {
+    return std::any_of(inbox.rows.cbegin(), inbox.rows.cend(), [](const QVariant &row) {
+        const QVariantMap item = row.toMap();
+        return item.value(QStringLiteral("kind")).toString() != u"party" && !item.value(QStringLiteral("read")).toBool();
+    });
+}
 constexpr int TOAST_WIDTH = 428;
 constexpr int TOAST_HEIGHT = 78;
 constexpr int TOAST_MARGIN = 24;
@@ -200,7 +212,7 @@ void MainController::sync_notifications() {
     if (MainMenu *home = router.page_as<MainMenu>()) home->set_notifications(int(notification_inbox.unread()));
     if (router.screen() == Screen::NOTIFICATIONS) {
         render_notifications();
-        if (notification_inbox.unread() > 0) road->lobby.social_action(QStringLiteral("read"));
+        if (unread_notifications(notification_inbox)) road->lobby.social_action(QStringLiteral("read"));
     }
     for (int i = 0; i < fresh.size() && i < MAX_TOASTS_PER_VIEW; ++i) {
         if (notification_preferences.allows(fresh[i].toMap(), playing)) notification_toasts.append(fresh[i]);
@@ -332,7 +344,7 @@ void MainController::notifications_page() {
         }
     });
     render_notifications();
-    if (notification_inbox.unread() > 0) road->lobby.social_action(QStringLiteral("read"));
+    if (unread_notifications(notification_inbox)) road->lobby.social_action(QStringLiteral("read"));
 }
 
 void MainController::render_notifications() {

@@ -206,6 +206,8 @@ void MatchFlow::_open_presentation(const QString &actor) {
         host.hud->set_yaw(0.0);
         host.hud->set_note(QStringLiteral("İZLEYİCİ · Tab ile takip kamerası"));
     } else {
+        // An online player's note starts empty (the HUD's own default names an offline training match).
+        if (!host.offline) host.hud->set_note(QString());
         host.hud->set_camera_text(host.stadium->overview() ? QStringLiteral("Oyuncu kamerası") : QStringLiteral("Saha görünümü"));
     }
     _connect_hud();

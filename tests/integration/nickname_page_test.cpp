@@ -143,6 +143,36 @@ TEST_F(NicknamePageTest, AGuestPicksTheNameOnTheProfileEditorAndTheActionGoesOn)
     EXPECT_FALSE(device.controller->waits_for_username());
 }
 
+// A guest who names itself on the profile editor before accepting the user terms: the server's refusal opens
+// the terms, and accepting them sends the name from the dialog again, so the waiting quick match goes on.
+TEST_F(NicknamePageTest, AGuestsFirstNameIsSentAgainOnceTheTermsAreAccepted) {
+    Device device;
+    device.controller->set_server_url(server.origin());
+    device.controller->online_from_menu(QStringLiteral("quick"));
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::PROFILE && idle(device); }))
+        << device.status().toStdString();
+    device.controller->open_profile_name_dialog();
+    auto *dialog = device.controller->findChild<ProfileNameDialog *>("ProfileNameDialog");
+    ASSERT_TRUE(dialog);
+    dialog->field->setText(QStringLiteral("Misafir_Kaleci"));
+    dialog->submit();
+    QMessageBox *terms = nullptr;
+    ASSERT_TRUE(until([&] {
+        terms = device.controller->findChild<QMessageBox *>("AcceptPublishedTerms");
+        return terms && terms->isVisible();
+    })) << device.status().toStdString();
+    EXPECT_EQ(device.status(), QString::fromUtf8(MainController::TERMS_FIRST));
+    QAbstractButton *accept = nullptr;
+    for (QAbstractButton *button : terms->buttons()) {
+        if (button->text() == u"KABUL EDİYORUM") accept = button;
+    }
+    ASSERT_TRUE(accept);
+    accept->click();
+    ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
+    EXPECT_EQ(device.controller->current_profile().value("username"), "Misafir_Kaleci");
+    EXPECT_FALSE(device.controller->waits_for_username());
+}
+
 // The page's tree, by node names and the texts the player reads.
 TEST_F(NicknamePageTest, ThePageHoldsTheGuideTheFieldAndBothButtons) {
     Device device;

@@ -1,12 +1,15 @@
 #include "core/catalog/remote_market.h"
+#include "engine/loop/application_notices.h"
 #include "engine/loop/frame_loop.h"
 #include "match/cards/match_player_card.h"
 #include "online/voice/eos_voice_service.h"
+#include "platform/phone_os.h"
 #include "services/quick_match_client.h"
 #include "menu/match_found.h"
 #include "menu/match_search.h"
 #include "menu/matchmaking_shell.h"
 #include "shell/main_controller.h"
+#include "shell/match_hud.h"
 #include "shell/screen_print.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
@@ -103,6 +106,9 @@ TEST_F(QuickMatchRoadTest, TwoDevicesQueueAcceptPlayAndSeeTheResult) {
     ASSERT_TRUE(until([&] { return ana.controller->is_playing() && bora.controller->is_playing(); }));
     EXPECT_FALSE(ana.controller->is_offline());
     EXPECT_TRUE(ana.controller->is_queue_match());
+    for (Device *d : {&ana, &bora}) {
+        EXPECT_EQ(d->controller->match_hud()->note(), QString()) << "an online player's HUD names no offline training";
+    }
     ASSERT_NE(ana.controller->voice_service(), nullptr);
     EXPECT_EQ(ana.controller->voice_service()->simulation, ana.controller->simulation()) << "the voice chat sees the discs";
     ASSERT_TRUE(until([&] { return ana.controller->screen() == Screen::MATCH_RESULT && bora.controller->screen() == Screen::MATCH_RESULT; },
@@ -140,6 +146,40 @@ TEST_F(QuickMatchRoadTest, ADeclinedOfferSendsTheDeclinerIntoItsCooldown) {
     EXPECT_TRUE(status->text().startsWith(u"Yeni arama için")) << status->text().toStdString();
     EXPECT_FALSE(ana.controller->pages().page()->findChild<QPushButton *>("QuickMatchCancel")->isHidden())
         << "the one who accepted may still cancel its search";
+}
+
+// Two players' windows on one desktop: the second one taken into use takes the focus from the first, and the
+// first one's search must go on to the offer. On a phone a lost focus is the app left, which stops the search,
+// as a pause does everywhere.
+TEST_F(QuickMatchRoadTest, OnADesktopALostFocusKeepsTheSearchAndAPauseStopsIt) {
+    ApplicationNotices notices;
+    ana.controller->watch(&notices);
+    struct Case {
+        const char *label;
+        bool phone;
+        Qt::ApplicationState state;
+    };
+    const Case cases[] = {
+        {"a desktop window hidden", false, Qt::ApplicationHidden},
+        {"a phone's app losing the focus", true, Qt::ApplicationInactive},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(ana.controller->quick_search(1)) << c.label;
+        ASSERT_TRUE(until([&] { return ana.queue().phase() == u"searching"; })) << c.label;
+        PhoneOs::force(c.phone);
+        notices.handle_application_state(c.state);
+        PhoneOs::force(std::nullopt);
+        EXPECT_TRUE(until([&] { return ana.queue().phase() == u"idle"; })) << c.label;
+        notices.handle_application_state(Qt::ApplicationActive);
+    }
+
+    ASSERT_TRUE(ana.controller->quick_search(1));
+    ASSERT_TRUE(until([&] { return ana.queue().phase() == u"searching"; }));
+    notices.handle_application_state(Qt::ApplicationInactive);
+    ASSERT_TRUE(bora.controller->quick_search(1));
+    ASSERT_TRUE(until([&] { return ana.controller->offer_shown() && bora.controller->offer_shown(); }))
+        << ana.queue().description().toStdString();
+    EXPECT_EQ(ana.queue().phase(), u"offer") << "the offer was not declined on the player's behalf";
 }
 
 }  // namespace

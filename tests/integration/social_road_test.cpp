@@ -4,6 +4,7 @@
 #include "pages/friends_page.h"
 #include "pages/player_card_page.h"
 #include "pages/room_create_page.h"
+#include "services/party_client.h"
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
@@ -148,6 +149,48 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
     ASSERT_TRUE(until([&] { return ana->named<QPlainTextEdit>("LobbyChatLog")->toPlainText().contains(u"Ana: gizli"); }));
     until([] { return false; }, 300);
     EXPECT_FALSE(bora->named<QPlainTextEdit>("LobbyChatLog")->toPlainText().contains(u"gizli"));
+}
+
+// A friend's party invite waits on the notifications page: the page asks the server to mark notifications
+// read, never the invite, which stays unread until it is answered, so the page does not ask on every view
+// until the server throttles the device; the invite's "KATIL" joins the party.
+TEST_F(SocialRoadTest, APartyInviteOnTheNotificationsPageIsNotAskedReadAndJoinsTheParty) {
+    ana->named<QLineEdit>("PlayerSearch")->setText(QStringLiteral("Bora_30"));
+    ana->named<QPushButton>("PlayerSearchButton")->click();
+    ASSERT_TRUE(until([&] { return ana->named<QPushButton>("PlayerSearchAdd") != nullptr; }));
+    ana->named<QPushButton>("PlayerSearchAdd")->click();
+    ASSERT_TRUE(until([&] { return bora->c().notifications().unread() == 1; }));
+    bora->c().notifications_page();
+    ASSERT_TRUE(until([&] { return bora->named<QPushButton>("NotificationAccept") != nullptr; }));
+    bora->named<QPushButton>("NotificationAccept")->click();
+    ASSERT_TRUE(until([&] { return ana->friends_with(bora->code()) && bora->friends_with(ana->code()); }));
+    bora->c().menu();
+
+    PartyClient *party = ana->c().party_client();
+    ASSERT_TRUE(party->action(QStringLiteral("create")));
+    ASSERT_TRUE(until([&] { return party->grouped(); }));
+    ASSERT_TRUE(party->action(QStringLiteral("invite"), {{QStringLiteral("target"), bora->code()}}));
+    ASSERT_TRUE(until([&] {
+        for (const QVariant &row : bora->c().notifications().rows) {
+            if (row.toMap().value("kind") == "party") return true;
+        }
+        return false;
+    }));
+    bora->c().notifications_page();
+    ASSERT_EQ(bora->c().screen(), Screen::NOTIFICATIONS);
+    const QString throttled = QStringLiteral("Çok sık denedin; biraz bekleyip yeniden dene.");
+    // A few seconds on the page, as a player reads it.
+    until([&] { return bora->c().pages().status() && bora->c().pages().status()->text() == throttled; }, 3000);
+    ASSERT_NE(bora->c().pages().status(), nullptr);
+    EXPECT_NE(bora->c().pages().status()->text(), throttled);
+    QPushButton *join = bora->named<QPushButton>("NotificationJoin");
+    ASSERT_TRUE(join) << "the invite waits with its join button";
+    // The invite names the friend's account, as the friends list does; its device joins with it.
+    QStringList refusals;
+    QObject::connect(bora->c().party_client(), &PartyClient::failed, [&](const QString &text) { refusals.append(text); });
+    join->click();
+    ASSERT_TRUE(until([&] { return bora->c().party_client()->grouped(); })) << refusals.join(" | ").toStdString();
+    EXPECT_EQ(party->state().value("members").toList().size(), 2);
 }
 
 }  // namespace

@@ -40,6 +40,14 @@ TEST_F(TermsClientTest, ShowsTheServersTermsAndAcceptsExactlyThem) {
     auto *text = box->findChild<QPlainTextEdit *>("PublishedTermsDocument");
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->toPlainText().startsWith("KOVRAT"));
+    // Large enough to read: the document gets the room and each button shows its whole text.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }, 2000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GE(text->height(), 300);
+    EXPECT_GE(text->width(), 500);
+    for (QAbstractButton *button : box->buttons()) {
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
     terms.open(origin, &identity, [](const QString &) { return true; });  // ignored while the dialog shows
     QPushButton *confirm = nullptr;
     for (QAbstractButton *button : box->buttons()) {

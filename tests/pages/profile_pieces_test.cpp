@@ -6,6 +6,7 @@
 #include "pages/profile_overview_model.h"
 #include "pages/server_result_card.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -248,6 +249,40 @@ TEST(ProfileNameDialogTest, SavingClosesSpendsOrRefusesWithoutACard) {
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.at(0).at(0), "Yeni_Ad");
     EXPECT_EQ(sent.at(0).at(1), false);
+}
+
+// Opened over the phone's landscape window, the form is laid out whole: every row and both buttons inside the
+// dialog at their own height, the field overlapping none of the texts around it.
+TEST(ProfileNameDialogTest, TheOpenFormFitsEveryRowAndBothButtons) {
+    struct Case {
+        const char *what;
+        QString current;
+        qint64 stock;
+    };
+    const Case cases[] = {{"a first name", "", 0}, {"a rename with cards", "Kaleci_1", 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget host;
+        host.resize(1280, 720);
+        host.show();
+        auto *dialog = new ProfileNameDialog(c.current, c.stock, &host);
+        dialog->open_form();
+        QCoreApplication::sendPostedEvents();
+        const QRect inside = dialog->rect();
+        for (QPushButton *button : {dialog->confirm_button(), dialog->cancel_button()}) {
+            EXPECT_TRUE(inside.contains(button->geometry())) << button->text().toStdString();
+        }
+        const QRect field(dialog->field->mapTo(dialog, QPoint(0, 0)), dialog->field->size());
+        EXPECT_GE(field.height(), 46);
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty()) continue;
+            const QRect box(label->mapTo(dialog, QPoint(0, 0)), label->size());
+            EXPECT_GE(box.height(), label->minimumSizeHint().height()) << label->text().toStdString();
+            EXPECT_TRUE(inside.contains(box)) << label->text().toStdString();
+            EXPECT_FALSE(box.intersects(field)) << label->text().toStdString();
+        }
+        dialog->hide();
+    }
 }
 
 }  // namespace

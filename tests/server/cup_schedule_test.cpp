@@ -218,6 +218,55 @@ TEST_F(CupScheduleTest, RefusalsAreCheckedAgainstTheCaller) {
     EXPECT_EQ(error(id_of(10)), "REGISTRATION_CLOSED");
 }
 
+// Registrations stored elsewhere (as on the database worker) answer when the store is done: a player's later
+// messages wait behind its registration, a second one while the first is out is refused as a repeat, and an
+// entry whose cup closed meanwhile is taken out again.
+TEST_F(CupScheduleTest, RegistrationsStoredElsewhereKeepTheOrderAndMissNoClose) {
+    QList<std::function<void()>> later;
+    cups->register_elsewhere = [&](const QString &actor, bool solo, CupSchedule::EntryJob store_entry,
+                                   CupSchedule::EntryDone done) {
+        later.append([this, actor, solo, store_entry, done] {
+            const QString name = solo ? QStringLiteral("Ada ") + actor.right(2) : QString();
+            done(name, store_entry(*accounts, name));
+        });
+    };
+    const auto answer_all = [&] {
+        while (!later.isEmpty()) later.takeFirst()();
+    };
+    const auto stored = [&](const QString &leader) {
+        QStringList names;
+        auto query = accounts->run(QStringLiteral("SELECT name FROM cup_entries WHERE event = ? AND leader = ?"), {CUP, leader});
+        while (query && query->next()) names.append(query->value(0).toString());
+        accounts->release();
+        return names;
+    };
+    const auto kinds = [&](const QString &actor) {
+        QStringList seen;
+        for (const QVariantMap &m : std::as_const(inbox[actor])) seen.append(m.value("type").toString() + "/" + m.value("code").toString());
+        inbox[actor].clear();
+        return seen;
+    };
+
+    request(id_of(1), "register", CUP);
+    request(id_of(1), "get", CUP);
+    request(id_of(1), "register", CUP);
+    EXPECT_TRUE(inbox[id_of(1)].isEmpty()) << "nothing is answered before the entry is stored";
+    EXPECT_EQ(event(id_of(2), CUP).value("count"), 0) << "an entry being stored is not shown yet";
+    answer_all();
+    EXPECT_EQ(kinds(id_of(1)), (QStringList{"cup/", "cup/", "cup_error/ALREADY_REGISTERED"}));
+    EXPECT_EQ(event(id_of(1), CUP).value("count"), 1);
+    EXPECT_EQ(stored(id_of(1)), QStringList{"Ada 01"}) << "stored once, with the name read there";
+
+    // The cup closes while an entry is being stored: it missed the draw and is taken out again.
+    request(id_of(2), "register", CUP);
+    at(OPEN + 50);
+    inbox[id_of(2)].clear();
+    answer_all();
+    EXPECT_EQ(kinds(id_of(2)), QStringList{"cup_error/REGISTRATION_CLOSED"});
+    EXPECT_TRUE(stored(id_of(2)).isEmpty());
+    EXPECT_EQ(stored(id_of(1)), QStringList{"Ada 01"});
+}
+
 TEST_F(CupScheduleTest, BracketsByesAndAbsentSides) {
     struct Case {
         int entries;

@@ -1,3 +1,4 @@
+#include "server/faces/competition_face.h"
 #include "server/faces/room_face.h"
 #include "server/faces/shop_face.h"
 #include "server/raw_client.h"
@@ -94,8 +95,21 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
 
     constexpr int REQUESTS = 3;
     for (int i = 0; i < REQUESTS; ++i) bora->send({{"type", "social_get"}, {"name", "Bora"}});
-    // A ranked search reads the player (storing a newcomer's guest account) and its standing.
+    // A ranked search reads the player (storing a newcomer's guest account) and its standing; a cup
+    // registration reads the name and stores the entry.
     bora->send({{"type", "ranked_join"}});
+    QString cup;
+    const QVariantMap cups = server.competition_face().cups().state_of(bora->actor);
+    for (const QVariant &event : cups.value("events").toList()) {
+        const QVariantMap e = event.toMap();
+        const qint64 now = cups.value("now").toLongLong();
+        if (e.value("phase") == "registration" && e.value("size") == 1 && e.value("open").toLongLong() <= now &&
+            now < e.value("close").toLongLong()) {
+            cup = e.value("id").toString();
+        }
+    }
+    ASSERT_FALSE(cup.isEmpty());
+    bora->send({{"type", "cup_register"}, {"event", cup}});
     const qint64 steps_before = server.room_face().hub().room(room)->steps;
     ana->received.clear();
     QElapsedTimer held;
@@ -108,6 +122,7 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
     const int snapshots = count_of(*ana, "snapshot");
     EXPECT_EQ(count_of(*bora, "social"), 0) << "the requests wait for the database";
     EXPECT_EQ(count_of(*bora, "ranked_state"), 0) << "the ranked search waits for the database";
+    EXPECT_EQ(count_of(*bora, "cup") + count_of(*bora, "cup_error"), 0) << "and so does the registration";
     lock.exec(QStringLiteral("ROLLBACK"));
     lock.finish();
     holder.close();
@@ -124,6 +139,13 @@ TEST_F(DatabaseWorkerTest, ASlowDatabaseNeverStallsAMatchOrThePings) {
         EXPECT_EQ(m.value("code"), "RANKED_ACCOUNT_REQUIRED");
         EXPECT_TRUE(m.contains("standing"));
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count_of(*bora, "cup") > 0; }, 5000)) << "the registration is answered";
+    EXPECT_EQ(count_of(*bora, "cup_error"), 0);
+    bool registered = false;
+    for (const QVariant &event : server.competition_face().cups().state_of(bora->actor).value("events").toList()) {
+        registered |= event.toMap().value("id") == cup && !event.toMap().value("own").toString().isEmpty();
+    }
+    EXPECT_TRUE(registered);
 }
 
 // One request as it goes on the wire, with a fresh connect token of `key` when one is given.

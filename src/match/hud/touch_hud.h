@@ -54,6 +54,8 @@ public:
     static constexpr qint64 MAX_SERIAL = 2147483647;
     static constexpr qint64 KICK_LATE_TICKS = 8;
     static constexpr qint64 HEALTH_REFRESH_MS = 500;
+    // The note line a new HUD shows until the controller writes its own.
+    static constexpr const char *FIRST_NOTE = "ANTRENMAN • ÇEVRİMDIŞI";
     using HealthProvider = std::function<QVariantMap()>;
     using KeyState = std::function<bool(int key)>;
 
@@ -228,7 +230,7 @@ private:
         const MatchSimulation *sim = nullptr;
         bool show_ball_arrow = false;
         double rear_opacity = 1.0;
-        QString note = QStringLiteral("ANTRENMAN • ÇEVRİMDIŞI");
+        QString note = QString::fromUtf8(FIRST_NOTE);
         QString actor = QStringLiteral("local");
         double sensitivity = 0.004;
         TouchLayout layout;
