@@ -259,15 +259,22 @@ void PartyHub::_invite_checked(const QString &actor, const QString &target, cons
 
 void PartyHub::_accept(const QString &actor, const QVariantMap &message) {
     auto name = std::make_shared<QString>();
-    _read([actor, name](const SocialStore &social) { *name = _name_in(social, actor); },
-          [this, actor, message, name] { _accept_named(actor, message, *name); });
+    auto account = std::make_shared<QString>();
+    _read(
+        [actor, name, account](const SocialStore &social) {
+            *name = _name_in(social, actor);
+            *account = social.account_of(actor);
+        },
+        [this, actor, message, name, account] { _accept_named(actor, *account, message, *name); });
 }
 
-void PartyHub::_accept_named(const QString &actor, const QVariantMap &message, const QString &name) {
+void PartyHub::_accept_named(const QString &actor, const QString &account, const QVariantMap &message, const QString &name) {
     if (online && !online(actor)) return;  // gone while its name was read
     const std::optional<QString> token = Strict::hex(message.value(MessageKeys::TOKEN), 32);
+    // A friend is invited by the account the friends list names; the invite is shown to each device of that
+    // account and answered from one of them.
     const auto found = std::find_if(invites.begin(), invites.end(), [&](const Invite &invite) {
-        return token && invite.token == *token && invite.target == actor;
+        return token && invite.token == *token && (invite.target == actor || invite.target == account);
     });
     if (found == invites.end() || found->expires_ms <= now_ms || !parties.contains(found->party)) {
         if (found != invites.end()) invites.erase(found);
@@ -286,9 +293,15 @@ void PartyHub::_accept_named(const QString &actor, const QVariantMap &message, c
 }
 
 void PartyHub::_decline(const QString &actor, const QVariantMap &message) {
+    auto account = std::make_shared<QString>();
+    _read([actor, account](const SocialStore &social) { *account = social.account_of(actor); },
+          [this, actor, message, account] { _decline_for(actor, *account, message); });
+}
+
+void PartyHub::_decline_for(const QString &actor, const QString &account, const QVariantMap &message) {
     const std::optional<QString> token = Strict::hex(message.value(MessageKeys::TOKEN), 32);
     const qsizetype removed = invites.removeIf([&](const Invite &invite) {
-        return token && invite.token == *token && invite.target == actor;
+        return token && invite.token == *token && (invite.target == actor || invite.target == account);
     });
     if (removed == 0) return _error(actor, INVITE_EXPIRED);
     _send_state(actor);

@@ -106,8 +106,9 @@ private:
     };
     void _invite_checked(const QString &actor, const QString &target, const QString &party_id, const InviteCheck &check);
     void _accept(const QString &actor, const QVariantMap &message);
-    void _accept_named(const QString &actor, const QVariantMap &message, const QString &name);
+    void _accept_named(const QString &actor, const QString &account, const QVariantMap &message, const QString &name);
     void _decline(const QString &actor, const QVariantMap &message);
+    void _decline_for(const QString &actor, const QString &account, const QVariantMap &message);
 
     void _error(const QString &actor, const QString &code);
     QVariantMap _state_of(const QString &actor) const;

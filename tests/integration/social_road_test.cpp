@@ -153,8 +153,8 @@ TEST_F(SocialRoadTest, RequestToastReadAcceptBlockHidesChatAndReportOnce) {
 
 // A friend's party invite waits on the notifications page: the page asks the server to mark notifications
 // read, never the invite, which stays unread until it is answered, so the page does not ask on every view
-// until the server throttles the device.
-TEST_F(SocialRoadTest, APartyInviteOnTheNotificationsPageIsNotAskedReadUntilTheServerThrottles) {
+// until the server throttles the device; the invite's "KATIL" joins the party.
+TEST_F(SocialRoadTest, APartyInviteOnTheNotificationsPageIsNotAskedReadAndJoinsTheParty) {
     ana->named<QLineEdit>("PlayerSearch")->setText(QStringLiteral("Bora_30"));
     ana->named<QPushButton>("PlayerSearchButton")->click();
     ASSERT_TRUE(until([&] { return ana->named<QPushButton>("PlayerSearchAdd") != nullptr; }));
@@ -183,7 +183,14 @@ TEST_F(SocialRoadTest, APartyInviteOnTheNotificationsPageIsNotAskedReadUntilTheS
     until([&] { return bora->c().pages().status() && bora->c().pages().status()->text() == throttled; }, 3000);
     ASSERT_NE(bora->c().pages().status(), nullptr);
     EXPECT_NE(bora->c().pages().status()->text(), throttled);
-    EXPECT_TRUE(bora->named<QPushButton>("NotificationJoin")) << "the invite waits with its join button";
+    QPushButton *join = bora->named<QPushButton>("NotificationJoin");
+    ASSERT_TRUE(join) << "the invite waits with its join button";
+    // The invite names the friend's account, as the friends list does; its device joins with it.
+    QStringList refusals;
+    QObject::connect(bora->c().party_client(), &PartyClient::failed, [&](const QString &text) { refusals.append(text); });
+    join->click();
+    ASSERT_TRUE(until([&] { return bora->c().party_client()->grouped(); })) << refusals.join(" | ").toStdString();
+    EXPECT_EQ(party->state().value("members").toList().size(), 2);
 }
 
 }  // namespace
