@@ -5,6 +5,7 @@
 #include "protocol/dedicated_wire.h"
 #include "server/admission_tickets.h"
 #include "protocol/message_keys.h"
+#include "server/net/socket_poller.h"
 #include "server/net/web_socket_connection.h"
 
 #include <QHttpServer>
@@ -18,7 +19,7 @@
 namespace kovrat::server {
 
 SocketFace::SocketFace(QHttpServer &http, AdmissionTickets &tickets, QObject *parent)
-    : QObject(parent), http(http), tickets(tickets), hello_deadline(new QTimer(this)) {
+    : QObject(parent), http(http), tickets(tickets), poller(new SocketPoller(this)), hello_deadline(new QTimer(this)) {
     // The game socket's upgrades come through accept(); the HTTP server upgrades only the voice relay's.
     connect(&http, &QAbstractHttpServer::newWebSocketConnection, this, &SocketFace::_accept_upgraded);
     hello_deadline->setInterval(1000);
@@ -54,7 +55,7 @@ void SocketFace::_accept_upgraded() {
 void SocketFace::accept(QTcpSocket *tcp) {
     // A frame or message announced past the wire's limit closes the socket on its header instead of being
     // buffered first.
-    auto *socket = new WebSocketConnection(tcp, DedicatedWire::MAX_BYTES, this);
+    auto *socket = new WebSocketConnection(tcp, DedicatedWire::MAX_BYTES, poller, this);
     const qint64 now = MonotonicClock::msec();
     SocketClient client;
     client.socket = socket;

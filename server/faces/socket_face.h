@@ -26,6 +26,7 @@ class QWebSocket;
 namespace kovrat::server {
 
 class AdmissionTickets;
+class SocketPoller;
 class WebSocketConnection;
 
 // One connected socket as the server sees it.
@@ -149,6 +150,8 @@ private:
 
     QHttpServer &http;
     AdmissionTickets &tickets;
+    // The readiness of every game socket, watched as one descriptor by this thread's event loop.
+    SocketPoller *poller;
     // Node-based, so that a client stays where it is while others come and go.
     std::unordered_map<WebSocketConnection *, SocketClient> clients;
     QHash<QString, WebSocketConnection *> actor_sockets;  // admitted actors' sockets

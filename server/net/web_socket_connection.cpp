@@ -1,8 +1,9 @@
 #include "server/net/web_socket_connection.h"
 
+#include "server/net/socket_poller.h"
+
 #include <QCryptographicHash>
 #include <QList>
-#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -48,8 +49,9 @@ QByteArray refusal(int status, const QByteArray &phrase, const QByteArray &extra
 
 }  // namespace
 
-WebSocketConnection::WebSocketConnection(QTcpSocket *socket, qint64 max_message_bytes, QObject *parent)
-    : QObject(parent), frames(max_message_bytes, max_message_bytes) {
+WebSocketConnection::WebSocketConnection(QTcpSocket *socket, qint64 max_message_bytes, SocketPoller *shared,
+                                         QObject *parent)
+    : QObject(parent), poller(shared ? shared : new SocketPoller(this)), frames(max_message_bytes, max_message_bytes) {
     // The connection is taken over on a descriptor of its own: Qt's socket closes only its copy.
     incoming = socket->readAll();
     descriptor = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
@@ -62,20 +64,22 @@ WebSocketConnection::WebSocketConnection(QTcpSocket *socket, qint64 max_message_
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
     const int one = 1;
     ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    read_notifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Read, this);
-    write_notifier = new QSocketNotifier(qintptr(descriptor), QSocketNotifier::Write, this);
-    write_notifier->setEnabled(false);
-    connect(read_notifier, &QSocketNotifier::activated, this, &WebSocketConnection::_readable);
-    connect(write_notifier, &QSocketNotifier::activated, this, &WebSocketConnection::_writable);
+    poller_id = poller->add(descriptor, [this](bool readable, bool writable) {
+        if (readable) _readable();
+        if (writable && descriptor >= 0) _flush();
+    });
+    _watch(false);
 }
 
 WebSocketConnection::~WebSocketConnection() {
     on_closed = nullptr;
-    if (descriptor >= 0) {
-        read_notifier->setEnabled(false);
-        write_notifier->setEnabled(false);
-        ::close(descriptor);
-    }
+    if (poller) poller->remove(poller_id);
+    if (descriptor >= 0) ::close(descriptor);
+}
+
+void WebSocketConnection::_watch(bool write) {
+    write_wanted = write;
+    if (poller && descriptor >= 0) poller->watch(poller_id, !reading_stopped, write);
 }
 
 bool WebSocketConnection::upgrade() {
@@ -267,16 +271,9 @@ void WebSocketConnection::_flush() {
         _close_descriptor();
         return;
     }
-    if (!outgoing.isEmpty()) {
-        write_notifier->setEnabled(true);
-    } else if (ending) {
-        _shut();
-    }
-}
-
-void WebSocketConnection::_writable() {
-    write_notifier->setEnabled(false);
-    _flush();
+    // Writable interest only while bytes wait: a socket the kernel can take more from is reported every turn.
+    if (outgoing.isEmpty() == write_wanted) _watch(!outgoing.isEmpty());
+    if (outgoing.isEmpty() && ending) _shut();
 }
 
 void WebSocketConnection::_close_descriptor() {
@@ -286,8 +283,7 @@ void WebSocketConnection::_close_descriptor() {
     held.clear();
     close_timer->stop();
     if (descriptor >= 0) {
-        read_notifier->setEnabled(false);
-        write_notifier->setEnabled(false);
+        if (poller) poller->remove(poller_id);
         ::close(descriptor);
         descriptor = -1;
     }
@@ -330,9 +326,11 @@ bool WebSocketConnection::send_in_pass(const QByteArray &bytes) {
 }
 
 void WebSocketConnection::settle() {
-    if (adopted_by_match && !notifier_stopped && descriptor >= 0) {
-        read_notifier->setEnabled(false);
-        notifier_stopped = true;
+    if (adopted_by_match && !reading_stopped && descriptor >= 0) {
+        // Out of the set while the match reads it: the loop would otherwise be woken, turn after turn, by
+        // readiness it must leave to the match.
+        reading_stopped = true;
+        _watch(write_wanted);
     }
     if (!held.empty()) {
         std::vector<WebSocketFrames::Event> batch;
@@ -345,14 +343,15 @@ void WebSocketConnection::settle() {
         _close_descriptor();
         return;
     }
-    if (!outgoing.isEmpty() && descriptor >= 0 && !flush_posted) write_notifier->setEnabled(true);
+    if (!outgoing.isEmpty() && descriptor >= 0 && !flush_posted && !write_wanted) _watch(true);
 }
 
 void WebSocketConnection::release() {
     if (!adopted_by_match) return;
     adopted_by_match = false;
-    if (notifier_stopped && descriptor >= 0) read_notifier->setEnabled(true);
-    notifier_stopped = false;
+    if (!reading_stopped) return;
+    reading_stopped = false;
+    _watch(write_wanted);
 }
 
 }  // namespace kovrat::server

@@ -4,16 +4,19 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
-class QSocketNotifier;
 class QTcpSocket;
 class QTimer;
 
 namespace kovrat::server {
+
+class SocketPoller;
 
 // One server-side WebSocket on a TCP connection whose upgrade request the HTTP front kept for it. It answers
 // the upgrade, then reads the client's frames (WebSocketFrames: masked frames only, sizes judged on the header,
@@ -29,6 +32,7 @@ namespace kovrat::server {
 // match loop while the thread that owns it waits for the pass: read_in_pass() and send_in_pass() run there,
 // and settle() afterwards on the owner's thread finishes what they left (messages for on_message, a close,
 // bytes the kernel did not take yet). While adopted by a match the owner's thread does not read it.
+// Readiness comes from a SocketPoller the owner's thread shares among its connections (one of its own without).
 class WebSocketConnection : public QObject {
     Q_OBJECT
 
@@ -38,7 +42,8 @@ public:
 
     // Takes over `socket`'s connection (the QTcpSocket itself is deleted); its read buffer begins with the
     // upgrade request's head.
-    WebSocketConnection(QTcpSocket *socket, qint64 max_message_bytes, QObject *parent = nullptr);
+    WebSocketConnection(QTcpSocket *socket, qint64 max_message_bytes, SocketPoller *poller = nullptr,
+                        QObject *parent = nullptr);
     ~WebSocketConnection() override;
 
     // Answers the upgrade request; false when the head is no valid WebSocket upgrade (answered 400 or 426 and
@@ -75,7 +80,8 @@ public:
 
 private:
     void _readable();
-    void _writable();
+    // What the poller watches for: reading unless a match serves the connection, writing while bytes wait.
+    void _watch(bool write);
     // Reads everything the kernel holds into the frame reader; false once the peer is gone.
     bool _receive(std::vector<WebSocketFrames::Event> &out);
     void _dispatch(std::vector<WebSocketFrames::Event> &batch);
@@ -91,8 +97,9 @@ private:
     void _close_descriptor();
 
     int descriptor = -1;
-    QSocketNotifier *read_notifier = nullptr;
-    QSocketNotifier *write_notifier = nullptr;
+    QPointer<SocketPoller> poller;
+    std::uint64_t poller_id = 0;
+    bool write_wanted = false;
     QByteArray incoming;  // bytes taken from the QTcpSocket before the upgrade was answered
     WebSocketFrames frames;
     std::vector<WebSocketFrames::Event> events;
@@ -105,7 +112,7 @@ private:
     QTimer *close_timer = nullptr;
 
     bool adopted_by_match = false;
-    bool notifier_stopped = false;
+    bool reading_stopped = false;  // the poller no longer reads it for this thread
     qint64 served_ms = 0;
     std::vector<WebSocketFrames::Event> held;  // what a pass left for the owner's thread, in order
     bool gone_in_pass = false;

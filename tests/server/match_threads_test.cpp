@@ -241,5 +241,36 @@ TEST_F(MatchThreadSocketsTest, MembersServedOnFourMatchThreadsSeeTheOfflineMatch
     }
 }
 
+// A member's socket is read by the match thread while its match plays; once the match no longer serves it (the
+// whistle), this thread reads it again: what the player sends then is answered here.
+TEST_F(MatchThreadSocketsTest, ASocketItsMatchNoLongerServesIsReadByTheHubsThreadAgain) {
+    RoomHub &hub = server.room_face().hub();
+    hub.set_match_threads(2);
+    std::unique_ptr<Player> player = connect(QStringLiteral("player.pem"));
+    bool finished = false;
+    QObject::connect(&hub, &RoomHub::match_finished, &hub, [&](const QString &, const QVariantMap &) { finished = true; });
+    const QString &actor = player->actor;
+    hub.receive(actor, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    hub.receive(actor, {{"type", "add_bot"}, {"team", 1}});
+    hub.receive(actor, {{"type", "ready"}, {"ready", true}});
+    hub.receive(actor, {{"type", "start"}});
+    RoomHub::Room *room = hub.room(hub.room_of(actor));
+    ASSERT_TRUE(room && room->match);
+    room->match->duration = 1.5;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.socket_face().match_served_count() == 1; }, 5000))
+        << "the match thread serves the member's socket";
+    // A ping while the match reads the socket: served here after the pass that read it.
+    player->send({{"type", "ping"}, {"at", 1}});
+    EXPECT_EQ(player->next("pong").value("at").toInt(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000)) << "the match reached its whistle";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.socket_face().match_served_count() == 0; }, 5000))
+        << "the socket went back to the hub's thread";
+    for (int at = 2; at <= 4; ++at) {
+        SCOPED_TRACE(at);
+        player->send({{"type", "ping"}, {"at", at}});
+        EXPECT_EQ(player->next("pong").value("at").toInt(), at) << "read and answered by the hub's thread";
+    }
+}
+
 }  // namespace
 }  // namespace kovrat::server
