@@ -133,8 +133,17 @@ CompetitionFace::CompetitionFace(SocketFace &socket_face, RoomHub &room_hub, Acc
     });
     connect(loop, &QTimer::timeout, this, &CompetitionFace::_advance);
     loop->start(LOOP_INTERVAL_MS);
-    // The cups of now are made (their registrations read back) while the server starts, not in its first pass.
+    // The cups of now are made (their registrations read back) while the server starts, not in its first pass;
+    // those of later periods read theirs back on the worker.
     _advance();
+    if (worker) {
+        cup.load_elsewhere = [this](std::function<void(AccountStore &)> read, std::function<void()> done) {
+            worker->post([this, read = std::move(read), done = std::move(done)] {
+                read(worker_accounts->store());
+                QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+            });
+        };
+    }
 }
 
 void CompetitionFace::_advance() {

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace kovrat::server {
 
@@ -85,8 +87,29 @@ CupSchedule::Event *CupSchedule::_make(const QString &id, int size, bool test, q
     event.close = close;
     event.publish = publish;
     event.start = start;
+    if (store && load_elsewhere) {
+        event.loading = true;
+        ++loading;
+        auto read = std::make_shared<QList<Entry>>();
+        load_elsewhere([read, id, size](AccountStore &from) { *read = _read_entries(from, id, size); },
+                       [this, read, id] { _loaded(id, *read); });
+        return &events.insert(id, event).value();
+    }
     _load(event);
     return &events.insert(id, event).value();
+}
+
+void CupSchedule::_loaded(const QString &event_id, const QList<Entry> &entries) {
+    --loading;
+    auto found = events.find(event_id);
+    if (found != events.end()) {
+        found->entries = entries;
+        found->loading = false;
+        _move(found.value(), hooks.wall_clock());
+    }
+    if (loading > 0) return;
+    const QList<QPair<QString, QVariantMap>> later = std::exchange(waiting, {});
+    for (const auto &message : later) receive(message.first, message.second);
 }
 
 QString CupSchedule::_phase_at(const Event &event, qint64 now) {
@@ -103,14 +126,14 @@ void CupSchedule::advance() {
 }
 
 void CupSchedule::_move(Event &event, qint64 now) {
-    if (finished(event.phase)) return;
+    if (finished(event.phase) || event.loading) return;
     const QString before = _signature(event);
     const QString due = _phase_at(event, now);
     // Once running, a cup stays live until its final is decided.
     if (due != event.phase && event.phase != u"live") event.phase = due;
     if ((event.phase == u"published" || event.phase == u"live") && !event.drawn) {
         _draw(event);
-        _replay(event);
+        if (!_replay(event)) return;
     }
     if (event.phase == u"live") {
         _settle(event, now);
@@ -310,6 +333,10 @@ void CupSchedule::match_finished(const QString &room_id, const QVariantMap &resu
 // --- requests ---
 
 void CupSchedule::receive(const QString &actor, const QVariantMap &message) {
+    if (loading > 0) {
+        waiting.append({actor, message});
+        return;
+    }
     if (pending.contains(actor)) {
         held[actor].append(message);
         return;
@@ -651,22 +678,48 @@ bool CupSchedule::_store_result(const Event &event, const Match &match) {
     return true;  // a failure is logged where it is written
 }
 
-void CupSchedule::_replay(Event &event) {
-    if (!store || event.matches.isEmpty()) return;
-    struct Stored {
-        QString winner, reason;
-        qint64 red = -1, blue = -1;
-    };
-    QHash<QString, Stored> stored;
-    auto query = store->run(QStringLiteral("SELECT match_id, winner, reason, red, blue FROM cup_results WHERE event = ?"),
-                            {event.id});
-    if (query) {
-        while (query->next()) {
-            stored.insert(query->value(0).toString(), Stored{query->value(1).toString(), query->value(2).toString(),
-                                                              query->value(3).toLongLong(), query->value(4).toLongLong()});
-        }
+bool CupSchedule::_replay(Event &event) {
+    if (!store || event.matches.isEmpty()) return true;
+    if (!load_elsewhere) {
+        _apply_results(event, _read_results(*store, event.id));
+        return true;
     }
-    store->release();
+    event.loading = true;
+    ++loading;
+    auto read = std::make_shared<QHash<QString, StoredResult>>();
+    const QString id = event.id;
+    load_elsewhere([read, id](AccountStore &from) { *read = _read_results(from, id); },
+                   [this, read, id] {
+                       --loading;
+                       auto found = events.find(id);
+                       if (found != events.end()) {
+                           found->loading = false;
+                           _apply_results(found.value(), *read);
+                           // The draw is told now, with what was decided before.
+                           _push(found.value());
+                           _move(found.value(), hooks.wall_clock());
+                       }
+                       if (loading > 0) return;
+                       const QList<QPair<QString, QVariantMap>> later = std::exchange(waiting, {});
+                       for (const auto &message : later) receive(message.first, message.second);
+                   });
+    return false;
+}
+
+QHash<QString, CupSchedule::StoredResult> CupSchedule::_read_results(AccountStore &from, const QString &event_id) {
+    QHash<QString, StoredResult> stored;
+    auto query = from.run(QStringLiteral("SELECT match_id, winner, reason, red, blue FROM cup_results WHERE event = ?"),
+                          {event_id});
+    while (query && query->next()) {
+        stored.insert(query->value(0).toString(), StoredResult{query->value(1).toString(), query->value(2).toString(),
+                                                               query->value(3).toLongLong(), query->value(4).toLongLong()});
+    }
+    query.reset();
+    from.release();
+    return stored;
+}
+
+void CupSchedule::_apply_results(Event &event, const QHash<QString, StoredResult> &stored) {
     replaying = true;
     // The matches are in bracket order, each round after the one that feeds it: a result is decided again only
     // once both of its sides are known and only for one of them, as when it was played.
@@ -674,7 +727,7 @@ void CupSchedule::_replay(Event &event) {
         Match &match = event.matches[i];
         const auto found = stored.constFind(match.id);
         if (match.decided || found == stored.cend()) continue;
-        const Stored &result = found.value();
+        const StoredResult &result = found.value();
         const bool sides_known = !match.red.isEmpty() && !match.blue.isEmpty();
         const bool winner_fits = result.winner.isEmpty() || result.winner == match.red || result.winner == match.blue;
         if (!sides_known || !winner_fits) continue;
@@ -689,11 +742,15 @@ void CupSchedule::_replay(Event &event) {
 
 void CupSchedule::_load(Event &event) {
     if (!store) return;
-    auto query = store->run(QStringLiteral("SELECT entry, leader, name, members FROM cup_entries WHERE event = ? "
-                                           "ORDER BY registered_at, entry"),
-                            {event.id});
-    if (!query) return;
-    while (query->next() && event.entries.size() < CAPACITY) {
+    event.entries = _read_entries(*store, event.id, event.size);
+}
+
+QList<CupSchedule::Entry> CupSchedule::_read_entries(AccountStore &from, const QString &event_id, int size) {
+    QList<Entry> entries;
+    auto query = from.run(QStringLiteral("SELECT entry, leader, name, members FROM cup_entries WHERE event = ? "
+                                         "ORDER BY registered_at, entry"),
+                          {event_id});
+    while (query && query->next() && entries.size() < CAPACITY) {
         Entry entry;
         entry.id = query->value(0).toString();
         entry.leader = query->value(1).toString();
@@ -702,9 +759,11 @@ void CupSchedule::_load(Event &event) {
             entry.actors.append(member.toArray().at(0).toString());
             entry.names.append(member.toArray().at(1).toString());
         }
-        if (entry.actors.size() == event.size) event.entries.append(entry);
+        if (entry.actors.size() == size) entries.append(entry);
     }
-    store->release();
+    query.reset();
+    from.release();
+    return entries;
 }
 
 }  // namespace kovrat::server

@@ -80,6 +80,9 @@ public:
     using EntryJob = std::function<bool(AccountStore &store, const QString &name)>;
     using EntryDone = std::function<void(const QString &name, bool stored)>;
     std::function<void(const QString &actor, bool solo, EntryJob store_entry, EntryDone done)> register_elsewhere;
+    // Where a new cup reads back its stored registrations: runs `read` with the store there, then `done` here.
+    // None: at once with the schedule's store. Cup messages that come meanwhile wait for the cup.
+    std::function<void(std::function<void(AccountStore &store)> read, std::function<void()> done)> load_elsewhere;
 
     // The state the actor is sent.
     QVariantMap state_of(const QString &actor);
@@ -116,6 +119,7 @@ private:
         QList<Match> matches;
         QString champion;
         bool drawn = false;
+        bool loading = false;  // its registrations are being read back elsewhere
     };
 
     void _schedule(qint64 now);
@@ -146,9 +150,18 @@ private:
     bool _pending_in(const QString &event_id, const QString &actor) const;
     bool _remove_entry(const Event &event, const Entry &entry);
     void _load(Event &event);
+    static QList<Entry> _read_entries(AccountStore &from, const QString &event_id, int size);
+    void _loaded(const QString &event_id, const QList<Entry> &entries);
     bool _store_result(const Event &event, const Match &match);
-    // Decides again, in bracket order, the matches stored as decided (after a restart's draw).
-    void _replay(Event &event);
+    // Decides again, in bracket order, the matches stored as decided (after a restart's draw); false when they
+    // are being read elsewhere, and the cup waits for them.
+    bool _replay(Event &event);
+    struct StoredResult {
+        QString winner, reason;
+        qint64 red = -1, blue = -1;
+    };
+    static QHash<QString, StoredResult> _read_results(AccountStore &from, const QString &event_id);
+    void _apply_results(Event &event, const QHash<QString, StoredResult> &stored);
 
     RoomHub &rooms;
     Sender send;
@@ -165,6 +178,8 @@ private:
     };
     QHash<QString, Pending> pending;                // registering actor -> its entry being stored elsewhere
     QHash<QString, QList<QVariantMap>> held;        // registering actor -> its cup messages that wait
+    int loading = 0;                                 // cups whose registrations are being read back
+    QList<QPair<QString, QVariantMap>> waiting;      // the cup messages that came meanwhile, in order
 };
 
 }  // namespace kovrat::server

@@ -46,6 +46,7 @@ public:
             *rooms, [this](const QString &actor, const QVariantMap &m) { inbox[actor].append(m); }, hooks, timings,
             accounts.get());
         QObject::connect(rooms.get(), &RoomHub::match_finished, cups.get(), &CupSchedule::match_finished);
+        if (on_make) on_make();
         cups->advance();
     }
     void at(qint64 second) {
@@ -84,6 +85,7 @@ public:
     qint64 wall = OPEN;
     qint64 room_clock = 1000;
     QList<CupSchedule::Roster> rosters;
+    std::function<void()> on_make;  // set-up of each new schedule before its first pass
     QHash<QString, QList<QVariantMap>> inbox;
     std::unique_ptr<RoomHub> rooms;
     std::unique_ptr<CupSchedule> cups;
@@ -267,6 +269,34 @@ TEST_F(CupScheduleTest, RegistrationsStoredElsewhereKeepTheOrderAndMissNoClose) 
     EXPECT_EQ(stored(id_of(1)), QStringList{"Ada 01"});
 }
 
+// The next period's cups read their stored registrations back elsewhere (as on the database worker): the cup
+// messages that come meanwhile wait for them, then see the entries read back.
+TEST_F(CupScheduleTest, ANewCupReadBackElsewhereHoldsTheMessagesThatComeMeanwhile) {
+    const QString next = QStringLiteral("test-1v1-101");
+    ASSERT_TRUE(accounts->run(QStringLiteral("INSERT INTO cup_entries (event, entry, leader, name, members, registered_at) "
+                                             "VALUES (?, ?, ?, ?, ?, ?)"),
+                              {next, "0123456789abcdef", id_of(1), "Kayıtlı",
+                               QStringLiteral("[[\"%1\",\"Kayıtlı\"]]").arg(id_of(1)), OPEN}));
+    accounts->release();
+    QList<std::function<void()>> later;
+    cups->load_elsewhere = [&](std::function<void(AccountStore &)> read, std::function<void()> done) {
+        later.append([this, read, done] {
+            read(*accounts);
+            done();
+        });
+    };
+    at(OPEN + PERIOD);
+    ASSERT_FALSE(later.isEmpty()) << "the new cups are read back elsewhere";
+    inbox.clear();
+    request(id_of(2), "get", next);
+    request(id_of(2), "register", next);
+    EXPECT_TRUE(inbox[id_of(2)].isEmpty()) << "nothing is answered before the cups are read back";
+    while (!later.isEmpty()) later.takeFirst()();
+    EXPECT_EQ(error(id_of(2)), "");
+    EXPECT_EQ(event(id_of(2), next).value("count"), 2) << "the entry read back and the new one";
+    EXPECT_FALSE(event(id_of(1), next).value("own").toString().isEmpty());
+}
+
 TEST_F(CupScheduleTest, BracketsByesAndAbsentSides) {
     struct Case {
         int entries;
@@ -365,7 +395,27 @@ TEST_F(CupScheduleTest, ARestartMidCupKeepsThePlayedResults) {
     ASSERT_EQ(before[1].toMap().value("reason"), "no_show");
     ASSERT_EQ(before[2].toMap().value("status"), "checkin");
 
-    make();  // a new process on the same database, while the final waits for its check-in
+    // A new process on the same database, while the final waits for its check-in: first one that reads the
+    // results back elsewhere (as on the database worker), answered later, then one that reads them at once.
+    QList<std::function<void()>> later;
+    on_make = [&] {
+        cups->load_elsewhere = [&](std::function<void(AccountStore &)> read, std::function<void()> done) {
+            later.append([this, read, done] {
+                read(*accounts);
+                done();
+            });
+        };
+    };
+    make();
+    at(OPEN + 95);
+    EXPECT_FALSE(later.isEmpty()) << "the stored results are read back elsewhere";
+    while (!later.isEmpty()) later.takeFirst()();
+    const QVariantList resumed = matches(a);
+    ASSERT_EQ(resumed.size(), 3);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(resumed[i].toMap().value("status"), before[i].toMap().value("status")) << i;
+    EXPECT_EQ(resumed[2].toMap().value("status"), "checkin");
+    on_make = nullptr;
+    make();
     at(OPEN + 95);
     const QVariantList after = matches(a);
     ASSERT_EQ(after.size(), 3);
