@@ -293,7 +293,10 @@ void MatchLoop::_finish(RoomHub::Room &room) {
                                                   {QStringLiteral("red"), room.match->score[0]},
                                                   {QStringLiteral("blue"), room.match->score[1]}});
     if (!players.isEmpty()) emit hub.match_finished(room.state.id, result);
-    if (!room.matchmaking) return;
+    if (!room.matchmaking) {
+        room.finished_at_ms = hub.now_ms;
+        return;
+    }
     // A queue's room lives for one match only.
     for (const QString &member : room.state.members.keys()) {
         hub.actor_rooms.remove(member);

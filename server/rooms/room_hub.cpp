@@ -426,16 +426,21 @@ void RoomHub::_reset(const QString &actor, const QVariantMap &) {
     if (!own || !own->state.started || !own->match || !own->match->finished) {
         return _error(actor, QStringLiteral("ACTION_REJECTED"));
     }
-    own->state.started = false;
-    own->state.paused = false;
-    votes->close_all(*own);
-    own->match.reset();
-    own->bots.clear();
-    own->dropped_ms.clear();
-    own->deserters.clear();
-    own->vote_held.clear();
-    for (const QString &member : own->state.members.keys()) own->state.set_ready(member, false);
-    _broadcast_view(*own);
+    _return_to_lobby(*own);
+}
+
+void RoomHub::_return_to_lobby(Room &room) {
+    room.state.started = false;
+    room.state.paused = false;
+    room.finished_at_ms = 0;
+    votes->close_all(room);
+    room.match.reset();
+    room.bots.clear();
+    room.dropped_ms.clear();
+    room.deserters.clear();
+    room.vote_held.clear();
+    for (const QString &member : room.state.members.keys()) room.state.set_ready(member, false);
+    _broadcast_view(room);
 }
 
 // --- queue rooms and share invites ---
@@ -568,6 +573,12 @@ void RoomHub::advance_to(qint64 now) {
             _broadcast_view(*entry);
         }
         if (entry->match && !entry->match->finished) votes->advance(*entry);
+        // Nobody's client asks for the room back after a match it plays against this server: it waits for the
+        // room's next view.
+        if (!entry->matchmaking && entry->state.started && entry->finished_at_ms > 0 &&
+            now_ms - entry->finished_at_ms >= RETURN_AFTER_FINISH_MS) {
+            _return_to_lobby(*entry);
+        }
         if (MatchLoop::running(*entry)) due.push_back(entry.get());
     }
     loop->step(due, now_ms);

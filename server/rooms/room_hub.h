@@ -51,6 +51,9 @@ public:
     static constexpr int JOIN_BURST = 8;
     static constexpr qint64 JOIN_WINDOW_MS = 10000;
     static constexpr qint64 MAX_STEPS_PER_ADVANCE = 30;
+    // A room's match that ended brings its room back to the lobby this long after the end (the clients show
+    // the end meanwhile, as a host of its own room does); a rematch asked for sooner brings it back at once.
+    static constexpr qint64 RETURN_AFTER_FINISH_MS = 3000;
     // The level of the server's bots ("Normal"), fixed: a room has no setting for it.
     static constexpr qint64 BOT_LEVEL = 1;
     // A member of a running match that dropped and is not back after this long: its connected teammates (at
@@ -99,6 +102,7 @@ public:
         bool overtime = false;       // a cup match level at the whistle plays on to a golden goal
         QVariantMap starters;        // actor -> {"team", "name"} of each human player when the match began
         qint64 match_started_ms = 0;
+        qint64 finished_at_ms = 0;  // when the match of a room (not a queue's) ended; 0 while none has
         // A queue match's result id (32 hex digits) from its start: the match records, the experience and the
         // coin rewards of the match carry it, so a client can tell which of them this match earned.
         QString result_id;
@@ -232,6 +236,8 @@ private:
     void _cosmetics(const QString &actor, const QVariantMap &message);
     void _chat(const QString &actor, const QVariantMap &message);
     void _reset(const QString &actor, const QVariantMap &message);
+    // The room's ended match is let go: not started, nobody ready, the epoch kept.
+    void _return_to_lobby(Room &room);
     void _share_invite(const QString &actor, const QVariantMap &message);
 
     Room *_own_room(const QString &actor);

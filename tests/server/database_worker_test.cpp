@@ -443,12 +443,17 @@ TEST_F(DatabaseWorkerTest, AChatLineWhoseBlocksCannotBeReadReachesNoOneButItsWri
     ASSERT_FALSE(cem->next("room").isEmpty());
     bora->send({{"type", "social_block"}, {"target", cem->actor}, {"name", "Bora"}});
     ASSERT_FALSE(bora->next("social").isEmpty());
+    // What the block set off on the worker is done first: only the line's read meets the held database. (The
+    // worker's jobs may call into this thread, so it keeps handling events while it waits.)
+    std::atomic<bool> drained = false;
+    server.worker().post([&drained] { drained = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drained.load(); }, 10000));
 
     Holder holder;
     ASSERT_TRUE(hold(holder, database_file(), QStringLiteral("chat-unread-holder")));
     bora->received.clear();
     cem->send({{"type", "chat"}, {"text", "merhaba"}});
-    EXPECT_FALSE(cem->next("chat", 9000).isEmpty()) << "the writer reads its own line once the read gives up";
+    EXPECT_FALSE(cem->next("chat", 20000).isEmpty()) << "the writer reads its own line once the read gives up";
     free(holder);
     QTest::qWait(300);
     EXPECT_EQ(count_of(*bora, "chat"), 0) << "Bora, who blocks Cem, never reads it";

@@ -563,7 +563,8 @@ TEST_F(RoomHubTest, TheLastGoalsCelebrationPlaysOutBeforeTheMatchCloses) {
     send(ADMIN, input(room, 7));
     EXPECT_EQ(match.players.find(ADMIN)->sequence, -1) << "no command after the final whistle";
     hub.disconnected(GUEST);
-    for (; at <= 10000; at += 4) hub.advance_to(at);
+    // Up to the match's end: a while later the room lets its match go (below).
+    for (; at <= 10000 && hub.room(room)->finished_at_ms == 0; at += 4) hub.advance_to(at);
     const qint64 celebration_ticks = qint64(std::ceil(GameConfig::GOAL_CELEBRATION_SECONDS * GameConfig::TICK_RATE));
     EXPECT_NEAR(double(match.tick - goal_tick), double(celebration_ticks), 1.0);
     const QList<QVariantMap> got = take(ADMIN, "snapshot");
@@ -579,15 +580,24 @@ TEST_F(RoomHubTest, TheLastGoalsCelebrationPlaysOutBeforeTheMatchCloses) {
     EXPECT_EQ(last.value("celebration").toDouble(), 0.0);
     EXPECT_EQ(last.value("tick").toLongLong(), match.tick) << "the last state is the match's end";
     EXPECT_EQ(last.value("score").toList().value(0).toLongLong(), 1);
-    hub.advance_to(20000);
+    const qint64 ended = hub.room(room)->finished_at_ms;
+    ASSERT_GT(ended, 0);
+    hub.advance_to(ended + RoomHub::RETURN_AFTER_FINISH_MS - 500);
     EXPECT_TRUE(take(ADMIN, "snapshot").isEmpty()) << "an ended match sends nothing more";
 
     send(GUEST, {{"type", "resume"}, {"room", room}, {"epoch", epoch}});
     const QList<QVariantMap> resumed = take(GUEST, "snapshot");
     ASSERT_EQ(resumed.size(), 1) << last_error(GUEST).toStdString();
     EXPECT_EQ(resumed.first().value("state").toMap(), last);
+    EXPECT_TRUE(view(room).value("started").toBool()) << "the end shows for a while";
+    // No client asks for the room back: the server brings it back to its lobby by itself, nobody ready.
+    hub.advance_to(ended + RoomHub::RETURN_AFTER_FINISH_MS);
+    const QVariantMap back = view(room);
+    EXPECT_FALSE(back.value("started").toBool());
+    EXPECT_EQ(back.value("epoch").toLongLong(), epoch) << "the epoch stays";
+    EXPECT_FALSE(back.value("members").toMap().value(ADMIN).toMap().value("ready").toBool());
     send(ADMIN, {{"type", "reset"}});
-    EXPECT_FALSE(view(room).value("started").toBool()) << last_error(ADMIN).toStdString();
+    EXPECT_EQ(last_error(ADMIN), "ACTION_REJECTED") << "nothing is left to reset";
 }
 
 TEST_F(RoomHubTest, InputsMoveOnlyTheSendersDiscInItsRoomAndEpoch) {
