@@ -40,17 +40,7 @@ qint64 SocialQuery::number(const QSqlDatabase &db, const QString &sql, const QVa
 
 QList<QVariantList> SocialQuery::rows(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                                       int limit) {
-    QSqlQuery query(db);
-    QList<QVariantList> out;
-    if (!run(query, sql, values)) return out;
-    const int columns = query.record().count();
-    while (out.size() < limit && query.next()) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int i = 0; i < columns; ++i) row.append(query.value(i));
-        out.append(row);
-    }
-    return out;
+    return try_rows(db, sql, values, limit).value_or(QList<QVariantList>{});
 }
 
 std::optional<QList<QVariantList>> SocialQuery::try_rows(const QSqlDatabase &db, const QString &sql,

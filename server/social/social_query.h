@@ -15,7 +15,7 @@ public:
     static bool exec(const QSqlDatabase &db, const QString &sql, const QVariantList &values);
     // The first column of the first row as a number; 0 when there is none or the statement fails.
     static qint64 number(const QSqlDatabase &db, const QString &sql, const QVariantList &values);
-    // Every row as its columns, at most `limit` rows; empty when the statement fails.
+    // Every row as its columns, at most `limit` rows; empty when the statement or a step of it fails.
     static QList<QVariantList> rows(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
                                     int limit);
     // The same, or nothing when the query fails (a held database, a broken connection): for a reader that must

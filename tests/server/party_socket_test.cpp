@@ -28,17 +28,6 @@ namespace {
 
 class PartySocketTest : public SocketPlayersTest {
 protected:
-
-    // Two players made friends through the social requests.
-    void befriend(Player &a, Player &b) {
-        a.send({{"type", "social_request"}, {"target", b.actor}, {"name", "A"}});
-        b.next("social");
-        b.send({{"type", "social_accept"}, {"target", a.actor}, {"name", "B"}});
-        a.next("social");
-        b.next("social");
-        a.received.clear();
-        b.received.clear();
-    }
     static int team_of(const QVariantMap &view, const QString &actor) {
         return view.value("members").toMap().value(actor).toMap().value("team").toInt();
     }

@@ -72,6 +72,17 @@ protected:
         return player;
     }
 
+    // Two players made friends through the social requests; what those brought is taken.
+    static void befriend(Player &a, Player &b) {
+        a.send({{"type", "social_request"}, {"target", b.actor}, {"name", "A"}});
+        b.next("social");
+        b.send({{"type", "social_accept"}, {"target", a.actor}, {"name", "B"}});
+        a.next("social");
+        b.next("social");
+        a.received.clear();
+        b.received.clear();
+    }
+
     QVariantMap welcome;  // the last admitted player's welcome
 };
 

@@ -308,13 +308,6 @@ namespace {
 // own views and are granted it, the players who came alone are refused, and the party hears itself.
 class PartyVoiceTest : public VoiceFaceTest {
 protected:
-    void befriend(Player &a, Player &b) {
-        a.send({{"type", "social_request"}, {"target", b.actor}, {"name", "A"}});
-        b.next("social");
-        b.send({{"type", "social_accept"}, {"target", a.actor}, {"name", "B"}});
-        a.next("social");
-        b.next("social");
-    }
     // Ana and Bora queue as a party for 2v2, Can and Dem alone; all accept. The room's id.
     QString queue_room(Player &ana, Player &bora, Player &can, Player &dem) {
         befriend(ana, bora);
