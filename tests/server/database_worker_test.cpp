@@ -27,6 +27,11 @@ int count_of(const Player &player, const QString &type) {
 
 class DatabaseWorkerTest : public SocketPlayersTest {
 protected:
+    // A test cup registers through the first five sixths of its period: a period that began a minute ago keeps
+    // one open whatever the minute of the hour the test runs in.
+    void configure(GameServer::Settings &settings) override {
+        settings.competition.cup_period_s = QDateTime::currentSecsSinceEpoch() - 60;
+    }
     // Another connection takes the database whole: every reader and writer of the server's own waits on it.
     struct Holder {
         QSqlDatabase database;
