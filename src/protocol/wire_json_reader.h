@@ -39,7 +39,7 @@ private:
     // The steps taken for every value are inline: this reader alone calls them.
 
     inline bool _plain(int max_characters, const char *&begin, qsizetype &length);
-    bool _input_number(QVariant &out);
+    bool _input_real(double &out);
     bool _input_command(std::optional<InputCommand> &out);
     inline bool _input_vector(Vec2 &out);
     bool _snapshot_state(MatchSnapshot &out);
