@@ -61,7 +61,7 @@ TEST(MarketWindowPaintTest, ATappedCategoryStaysInItsRowAndNothingPaintsTwice) {
     screen.set_wallet(shop.wallet(600, {}, 12));
     settle(500);
 
-    for (const char *name : {"MarketBalls", "Market_trail", "Market_arena", "MarketDisks"}) {
+    for (const char *name : {"MarketBalls", "Market_trail", "Market_tifo", "Market_arena", "MarketDisks"}) {
         SCOPED_TRACE(name);
         auto *tab = screen.findChild<QPushButton *>(name);
         ASSERT_TRUE(tab);
