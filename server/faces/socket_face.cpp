@@ -252,17 +252,18 @@ SocketClient *SocketFace::_open_client(const QString &actor) const {
 
 void SocketFace::begin_pass(int count) {
     if (int(lanes.size()) < count) lanes.resize(std::size_t(count));
+    if (int(lane_inputs.size()) < count) lane_inputs.resize(std::size_t(count));
 }
 
 void SocketFace::read(int lane, const QString &actor, qint64 now_ms, const Apply &apply) {
     SocketClient *client = _open_client(actor);
     if (!client) return;
+    InputMessage &input = lane_inputs[std::size_t(lane)];
     auto take = [&](const QByteArray &bytes) {
         // Only inputs within their budget are served here; anything else keeps its place for this thread.
-        const std::optional<InputMessage> input = DedicatedWire::decode_input(bytes);
-        if (!input || !_take_input_budget(*client, now_ms)) return false;
+        if (!DedicatedWire::decode_input(bytes, input) || !_take_input_budget(*client, now_ms)) return false;
         client->last_received_ms = now_ms;
-        apply(client->actor, *input);
+        apply(client->actor, input);
         return true;
     };
     if (client->socket->read_in_pass(now_ms, WebSocketConnection::Take(take))) {

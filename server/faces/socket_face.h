@@ -159,6 +159,9 @@ private:
     QHash<QString, SocketClient *> actor_sockets;
     // Each match thread's sockets that need this thread after a pass; touched by that thread alone during it.
     std::vector<std::vector<WebSocketConnection *>> lanes;
+    // Each match thread's input being read: one message after another is read into it, so reading an input
+    // allocates nothing.
+    std::vector<InputMessage> lane_inputs;
     QSet<WebSocketConnection *> adopted;  // sockets a match serves
     qint64 released_at_ms = 0;
     QHash<QString, Handler> handlers;

@@ -51,6 +51,15 @@ std::optional<qint64> whole_number(double real, qint64 min, qint64 max) {
     return whole;
 }
 
+// `text` (printable ASCII, as _plain() reads it) as the text `out` holds, written into the storage it has when
+// that is its own and large enough.
+void assign_latin1(std::optional<QString> &out, const char *text, qsizetype length) {
+    if (!out) out.emplace();
+    out->resize(length);
+    QChar *to = out->data();
+    for (qsizetype i = 0; i < length; ++i) to[i] = QLatin1Char(text[i]);
+}
+
 CommandKey command_key(const char *begin, qsizetype length) {
     if (is(begin, length, InputCommand::SEQ)) return SEQ;
     if (is(begin, length, InputCommand::MOVE)) return MOVE;
@@ -73,40 +82,48 @@ WireJsonReader::WireJsonReader(const QByteArray &text) : JsonReader(text, Dedica
 // a text both take.
 
 std::optional<InputMessage> WireJsonReader::read_input(const QByteArray &text) {
-    WireJsonReader reader(text);
     InputMessage message;
+    if (!read_input(text, message)) return std::nullopt;
+    return message;
+}
+
+bool WireJsonReader::read_input(const QByteArray &text, InputMessage &message) {
+    WireJsonReader reader(text);
+    message.epoch.reset();
+    message.command.reset();
     unsigned seen = 0;
     reader._space();
-    if (!reader._take('{')) return std::nullopt;
+    if (!reader._take('{')) return false;
     for (;;) {
         reader._space();
         const char *key = nullptr;
         qsizetype length = 0;
-        if (!reader._plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return std::nullopt;
+        if (!reader._plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return false;
         const MessageKey member = message_key(key, length);
-        if (member == OTHER_MEMBER || (seen & member) != 0) return std::nullopt;
+        if (member == OTHER_MEMBER || (seen & member) != 0) return false;
         seen |= member;
-        if (!reader._colon()) return std::nullopt;
+        if (!reader._colon()) return false;
         if (member == TYPE || member == ROOM) {
             const char *value = nullptr;
             qsizetype characters = 0;
-            if (!reader._plain(DedicatedWire::MAX_STRING_CHARACTERS, value, characters)) return std::nullopt;
-            if (member == TYPE && !is(value, characters, "input")) return std::nullopt;
-            if (member == ROOM) message.room = QString::fromLatin1(value, characters);
+            if (!reader._plain(DedicatedWire::MAX_STRING_CHARACTERS, value, characters)) return false;
+            if (member == TYPE && !is(value, characters, "input")) return false;
+            if (member == ROOM) assign_latin1(message.room, value, characters);
         } else if (member == EPOCH) {
             double epoch = 0.0;
-            if (!reader._input_real(epoch)) return std::nullopt;
+            if (!reader._input_real(epoch)) return false;
             message.epoch = whole_number(epoch, 0, InputMessage::MAX_EPOCH);
         } else if (!reader._input_command(message.command)) {
-            return std::nullopt;
+            return false;
         }
         const Next next = reader._after_member('}');
-        if (next == Next::BROKEN) return std::nullopt;
+        if (next == Next::BROKEN) return false;
         if (next == Next::CLOSED) break;
     }
     reader._space();
-    if (reader.cursor != reader.end || (seen & TYPE) == 0) return std::nullopt;
-    return message;
+    if (reader.cursor != reader.end || (seen & TYPE) == 0) return false;
+    if ((seen & ROOM) == 0) message.room.reset();
+    return true;
 }
 
 // A string of printable ASCII without escapes, at most `max_characters` long: where it lies in the text.

@@ -31,6 +31,10 @@ namespace kovrat {
 class WireJsonReader : private JsonReader {
 public:
     static std::optional<InputMessage> read_input(const QByteArray &text);
+    // The same into `out` (false where the above gives nothing, `out` then left in no particular state): a caller
+    // reading one message after another into the same InputMessage has the room's id written into the storage
+    // the last one left, so the input road allocates nothing for a message.
+    static bool read_input(const QByteArray &text, InputMessage &out);
     static std::optional<MatchSnapshot> read_snapshot(const QByteArray &text);
 
 private:
