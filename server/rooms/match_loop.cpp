@@ -18,10 +18,9 @@ namespace {
 bool match_over(const MatchSimulation &match) { return match.finished && match.celebration <= 0.0; }
 
 // A bot's id ("bot-" and its digits; a person's is a digest): asked of every member of every room a pass steps,
-// so compared as two texts of the same kind, not through the general comparison with a Latin-1 text.
+// so read character by character here, not through the general comparison with a Latin-1 text.
 bool is_bot(const QString &id) {
-    static constexpr char16_t PREFIX[] = u"bot-";
-    return id.size() >= 4 && QStringView(id).first(4) == QStringView(PREFIX, 4);
+    return id.size() >= 4 && id[0] == u'b' && id[1] == u'o' && id[2] == u't' && id[3] == u'-';
 }
 
 // The snapshot keys a reader takes at their default when they are absent, with that default: a broadcast leaves
