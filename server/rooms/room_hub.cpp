@@ -399,8 +399,7 @@ void RoomHub::_skin(const QString &actor, const QVariantMap &message) {
     if (_skin_until_read(skin) != skin) {
         // A skin the player does not own gives way to the default, so that the room still hears an answer.
         const auto judge = [this, actor, skin](Room &room, const QStringList &owned) {
-            return room.state.set_skin(catalog, actor,
-                                       owns(owned, QStringLiteral("disk"), skin) ? skin : QStringLiteral("plain"));
+            return _wear_skin(room, actor, owns(owned, QStringLiteral("disk"), skin) ? skin : QStringLiteral("plain"));
         };
         return _read_owned(QStringLiteral("skin"), actor, own->state.id, judge);
     }
@@ -455,10 +454,24 @@ void RoomHub::_read_owned(const QString &kind, const QString &actor, const QStri
 }
 
 void RoomHub::_read_skin(const QString &actor, const QString &room_id, const QString &asked) {
-    if (_skin_until_read(asked) == asked) return;
+    if (_skin_until_read(asked) == asked) {
+        owned_reads.remove(QStringLiteral("skin:") + actor);  // what it asked for now wins over an older read
+        return;
+    }
     _read_owned(QStringLiteral("skin"), actor, room_id, [this, actor, asked](Room &room, const QStringList &owned) {
-        return owns(owned, QStringLiteral("disk"), asked) && room.state.set_skin(catalog, actor, asked);
+        return owns(owned, QStringLiteral("disk"), asked) && _wear_skin(room, actor, asked);
     });
+}
+
+bool RoomHub::_wear_skin(Room &room, const QString &actor, const QString &skin) {
+    // Unlike a member's own change, a read's answer is worn even when the match began meanwhile: the skin was
+    // asked for before the kickoff (a queue's room kicks off by itself), and the stadium redraws a disc whose
+    // skin changed.
+    if (!room.state.members.contains(actor) || !catalog.valid_disk(skin)) return false;
+    QVariantMap member = room.state.members.value(actor).toMap();
+    member.insert(MessageKeys::DISK_SKIN, skin);
+    room.state.members.insert(actor, member);
+    return true;
 }
 
 void RoomHub::_chat(const QString &actor, const QVariantMap &message) {

@@ -253,6 +253,8 @@ private:
                      std::function<bool(Room &room, const QStringList &owned)> apply);
     // The newest skin of `actor` once it is known to own it (a member that joined in the default meanwhile).
     void _read_skin(const QString &actor, const QString &room_id, const QString &asked);
+    // Puts on `actor` the skin a read judged (the catalogue's, checked again); whether it is a member.
+    bool _wear_skin(Room &room, const QString &actor, const QString &skin);
 
     Room *_own_room(const QString &actor);
     void _error(const QString &actor, const QString &code);
