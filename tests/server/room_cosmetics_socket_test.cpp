@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/log.h"
+
 #include <QDateTime>
+#include <QMutex>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <functional>
@@ -128,6 +132,49 @@ TEST_F(RoomCosmeticsSocketTest, AQueueRoomSeatsOnlyOwnedSkins) {
     ASSERT_FALSE(view_where(*bora, [&](const QVariantMap &members) { return style(members, *ana, "trail") == "comet"; })
                      .isEmpty());
     for (const QVariantMap &members : std::as_const(seen)) EXPECT_EQ(skin(members, *bora), "plain");
+}
+
+// A disc bought while in the room shows once the player asks for it again: the purchase is stored before the
+// read that follows it.
+TEST_F(RoomCosmeticsSocketTest, ADiscBoughtInTheRoomShowsWhenAskedFor) {
+    std::unique_ptr<Player> ana = connect("ana.pem");
+    std::unique_ptr<Player> bora = connect("bora.pem");
+    ana->send({{"type", "create"}, {"options", QVariantMap{{"player_name", "Ana"}, {"disk_skin", "solar"}}}});
+    const QString room = ana->next("room").value("view").toMap().value("id").toString();
+    bora->send({{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Bora"}, {"disk_skin", "plain"}});
+    ASSERT_FALSE(view_where(*ana, [&](const QVariantMap &members) { return members.contains(bora->actor); }).isEmpty());
+    grant(*ana, {"disk:solar"});
+    ana->send({{"type", "skin"}, {"disk_skin", "solar"}});
+    EXPECT_FALSE(view_where(*bora, [&](const QVariantMap &members) { return skin(members, *ana) == "solar"; }).isEmpty());
+}
+
+// When what a player owns cannot be read, the room shows the defaults and the server logs the failed read once
+// each time; it goes on serving.
+TEST_F(RoomCosmeticsSocketTest, AnUnreadableStoreShowsTheDefaultsAndLogsEachRead) {
+    std::unique_ptr<Player> ana = connect("ana.pem");
+    grant(*ana, {"disk:nova", "trail:comet"});
+    QMutex guard;
+    QStringList lines;
+    Log::set_sink([&](const QString &line) {
+        const QMutexLocker lock(&guard);
+        if (line.contains("store_write_failed")) lines.append(line);
+    });
+    QSqlQuery drop(server.database().connection());
+    ASSERT_TRUE(drop.exec("DROP TABLE account_items"));
+    ana->send({{"type", "create"}, {"options", QVariantMap{{"player_name", "Ana"}, {"disk_skin", "nova"}}}});
+    EXPECT_EQ(skin(ana->next("room").value("view").toMap().value("members").toMap(), *ana), "plain");
+    // The styles are read after the skin: once they show, both reads have failed.
+    ana->send({{"type", "cosmetics"}, {"styles", STYLES}});
+    const QVariantMap styled =
+        view_where(*ana, [&](const QVariantMap &members) { return worn(members, *ana, "styles").isValid(); });
+    Log::set_sink({});
+    ASSERT_FALSE(styled.isEmpty());
+    EXPECT_EQ(skin(styled.value("members").toMap(), *ana), "plain");
+    EXPECT_EQ(style(styled.value("members").toMap(), *ana, "celebration"), "pulse");
+    EXPECT_EQ(style(styled.value("members").toMap(), *ana, "trail"), "none");
+    const QMutexLocker lock(&guard);
+    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    for (const QString &line : std::as_const(lines)) EXPECT_TRUE(line.contains("statement=SELECT_item_FROM")) << line.toStdString();
 }
 
 }  // namespace
