@@ -2,7 +2,9 @@
 
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
+#include "server/faces/room_face.h"
 #include "server/game_server.h"
+#include "server/rooms/room_hub.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -29,6 +31,18 @@ protected:
 
     // A test's own settings for the server it starts.
     virtual void configure(GameServer::Settings &) {}
+
+    // `actor`'s room of one a side with a bot on the other team, its match started (the hub driven here
+    // directly); nothing when the hub did not start it.
+    RoomHub::Room *started_with_a_bot(const QString &actor) {
+        RoomHub &hub = server.room_face().hub();
+        hub.receive(actor, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+        hub.receive(actor, {{"type", "add_bot"}, {"team", 1}});
+        hub.receive(actor, {{"type", "ready"}, {"ready", true}});
+        hub.receive(actor, {{"type", "start"}});
+        RoomHub::Room *room = hub.room(hub.room_of(actor));
+        return room && room->match ? room : nullptr;
+    }
 
     QTemporaryDir folder;
     GameServer server;

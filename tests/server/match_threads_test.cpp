@@ -250,12 +250,8 @@ TEST_F(MatchThreadSocketsTest, ASocketItsMatchNoLongerServesIsReadByTheHubsThrea
     bool finished = false;
     QObject::connect(&hub, &RoomHub::match_finished, &hub, [&](const QString &, const QVariantMap &) { finished = true; });
     const QString &actor = player->actor;
-    hub.receive(actor, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
-    hub.receive(actor, {{"type", "add_bot"}, {"team", 1}});
-    hub.receive(actor, {{"type", "ready"}, {"ready", true}});
-    hub.receive(actor, {{"type", "start"}});
-    RoomHub::Room *room = hub.room(hub.room_of(actor));
-    ASSERT_TRUE(room && room->match);
+    RoomHub::Room *room = started_with_a_bot(actor);
+    ASSERT_TRUE(room);
     room->match->duration = 1.5;
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.socket_face().match_served_count() == 1; }, 5000))
         << "the match thread serves the member's socket";

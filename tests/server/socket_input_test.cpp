@@ -39,13 +39,8 @@ protected:
 
     // The actor's room with a bot on the other team, its match started (the hub is driven here directly).
     RoomHub::Room &started_room() {
-        RoomHub &hub = server.room_face().hub();
-        hub.receive(actor, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
-        hub.receive(actor, {{"type", "add_bot"}, {"team", 1}});
-        hub.receive(actor, {{"type", "ready"}, {"ready", true}});
-        hub.receive(actor, {{"type", "start"}});
-        RoomHub::Room *room = hub.room(hub.room_of(actor));
-        EXPECT_TRUE(room && room->match);
+        RoomHub::Room *room = started_with_a_bot(actor);
+        EXPECT_TRUE(room);
         return *room;
     }
 

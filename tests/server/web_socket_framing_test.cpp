@@ -79,6 +79,17 @@ protected:
     }
     static QVariantMap message_of(const Frame &frame) { return DedicatedWire::decode_from_server(frame.payload, true); }
 
+    // A message before the hello: the server answers HELLO_REQUIRED and begins to close; its next frame.
+    std::optional<Frame> refused_before_hello(RawClient &raw) {
+        raw.write(frame(WebSocketFrames::BINARY, DedicatedWire::encode({{"type", "ping"}, {"at", 1}})));
+        const std::optional<Frame> error = next_frame(raw);
+        EXPECT_TRUE(error.has_value());
+        if (error) {
+            EXPECT_EQ(message_of(*error).value("code").toString(), "HELLO_REQUIRED");
+        }
+        return next_frame(raw);
+    }
+
     std::unique_ptr<RawClient> upgraded() {
         auto raw = std::make_unique<RawClient>(server.port());
         EXPECT_TRUE(raw->connected());
@@ -166,11 +177,7 @@ TEST_F(WebSocketFramingTest, TheCloseHandshakeRunsBothWays) {
     {
         SCOPED_TRACE("the server closes first: the reason follows the code, nothing sent after it is served");
         std::unique_ptr<RawClient> raw = upgraded();
-        raw->write(frame(WebSocketFrames::BINARY, DedicatedWire::encode({{"type", "ping"}, {"at", 1}})));
-        const std::optional<Frame> error = next_frame(*raw);
-        ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(message_of(*error).value("code").toString(), "HELLO_REQUIRED");
-        const std::optional<Frame> closing = next_frame(*raw);
+        const std::optional<Frame> closing = refused_before_hello(*raw);
         ASSERT_TRUE(closing.has_value());
         EXPECT_EQ(closing->opcode, WebSocketFrames::CLOSE);
         EXPECT_EQ(closing->close_code(), 1008);
@@ -187,11 +194,7 @@ TEST_F(WebSocketFramingTest, TheCloseHandshakeRunsBothWays) {
 // and not before.
 TEST_F(WebSocketFramingTest, APeerThatNeverAnswersTheCloseIsDroppedAfterTheWait) {
     std::unique_ptr<RawClient> raw = upgraded();
-    raw->write(frame(WebSocketFrames::BINARY, DedicatedWire::encode({{"type", "ping"}, {"at", 1}})));
-    const std::optional<Frame> error = next_frame(*raw);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(message_of(*error).value("code").toString(), "HELLO_REQUIRED");
-    const std::optional<Frame> closing = next_frame(*raw);
+    const std::optional<Frame> closing = refused_before_hello(*raw);
     ASSERT_TRUE(closing.has_value());
     EXPECT_EQ(closing->opcode, WebSocketFrames::CLOSE);
     EXPECT_FALSE(raw->closed_by_peer(WebSocketConnection::CLOSE_WAIT_MS / 2)) << "the server waits for the answer";
@@ -230,12 +233,8 @@ TEST_F(WebSocketFramingTest, AMatchServedSocketServesManyFramesOfOneReadAndAFram
     const std::optional<Frame> welcome = next_frame(*raw);
     ASSERT_TRUE(welcome.has_value());
     ASSERT_EQ(message_of(*welcome).value("type").toString(), "welcome");
-    hub.receive(actor, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
-    hub.receive(actor, {{"type", "add_bot"}, {"team", 1}});
-    hub.receive(actor, {{"type", "ready"}, {"ready", true}});
-    hub.receive(actor, {{"type", "start"}});
-    RoomHub::Room *room = hub.room(hub.room_of(actor));
-    ASSERT_TRUE(room && room->match);
+    RoomHub::Room *room = started_with_a_bot(actor);
+    ASSERT_TRUE(room);
     room->match->duration = 60.0;
     const QString room_id = room->state.id;
     const qint64 epoch = room->state.epoch;
