@@ -36,7 +36,8 @@ TEST(ShaderSources, ComposeForDesktopAndPhonesWithTheVersionFirst) {
     const auto source = ShaderSource::load(QStringLiteral("materials/engine/standard"));
     ASSERT_TRUE(source.has_value()) << "packaged as a resource";
     for (bool gles : {false, true}) {
-        for (auto pass : {ShaderSource::Pass::SURFACE, ShaderSource::Pass::DEPTH}) {
+        for (auto pass :
+             {ShaderSource::Pass::SURFACE, ShaderSource::Pass::SHADOWED_SURFACE, ShaderSource::Pass::DEPTH}) {
             for (auto stage : {ShaderSource::Stage::VERTEX, ShaderSource::Stage::FRAGMENT}) {
                 const QString text = source->compose(pass, stage, gles);
                 EXPECT_TRUE(text.startsWith(gles ? u"#version 300 es\n" : u"#version 330 core\n"));
@@ -50,6 +51,15 @@ TEST(ShaderSources, ComposeForDesktopAndPhonesWithTheVersionFirst) {
     const QString fragment = source->compose(ShaderSource::Pass::SURFACE, ShaderSource::Stage::FRAGMENT, false);
     EXPECT_TRUE(fragment.contains(u"triplanar"));
     EXPECT_TRUE(fragment.contains(u"engine_sun_visibility"));
+    // Only the shadowed variant compiles the sun's shadow lookup in, in both stages (they pass its coordinates).
+    for (auto stage : {ShaderSource::Stage::VERTEX, ShaderSource::Stage::FRAGMENT}) {
+        EXPECT_FALSE(source->compose(ShaderSource::Pass::SURFACE, stage, false).contains(u"#define ENGINE_SUN_SHADOW"));
+        EXPECT_FALSE(source->compose(ShaderSource::Pass::DEPTH, stage, false).contains(u"#define ENGINE_SUN_SHADOW"));
+        const QString shadowed = source->compose(ShaderSource::Pass::SHADOWED_SURFACE, stage, true);
+        EXPECT_TRUE(shadowed.startsWith(u"#version 300 es\n"));
+        EXPECT_TRUE(shadowed.contains(u"#define ENGINE_SUN_SHADOW\n"));
+        EXPECT_TRUE(shadowed.contains(u"material_")) << "the surface stages around the material's hooks";
+    }
     EXPECT_FALSE(ShaderSource::load(QStringLiteral("materials/no-such-shader")).has_value());
     ShaderSource::register_source(QStringLiteral("materials/test-only"), QStringLiteral("@sky\nvec3 sky_color(vec3 r) { return r; }\n"));
     EXPECT_TRUE(ShaderSource::load(QStringLiteral("materials/test-only"))->sky.contains(u"return r;"));

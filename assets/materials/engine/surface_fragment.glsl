@@ -6,17 +6,19 @@ in vec2 engine_uv2;
 in vec4 engine_color;
 in vec4 engine_custom;
 in float engine_view_depth;
-in vec3 engine_shadow_coord[2];
 
-uniform highp sampler2DShadow engine_shadow_map;
-uniform bool engine_receive_shadow;
 // Opaque surfaces cover what is behind them whatever alpha the material computes.
 uniform bool engine_opaque;
 
 layout(location = 0) out vec4 engine_out_color;
 
+#ifdef ENGINE_SUN_SHADOW
+// Compiled only into the programs of surfaces that receive the sun's shadow in a frame that draws it.
+in vec3 engine_shadow_coord[2];
+uniform highp sampler2DShadow engine_shadow_map;
+
 float engine_sun_visibility() {
-    if (engine_shadow.x < 0.5 || !engine_receive_shadow || engine_view_depth > engine_shadow_splits.y) {
+    if (engine_shadow.x < 0.5 || engine_view_depth > engine_shadow_splits.y) {
         return 1.0;
     }
     bool far_cascade = engine_shadow.w > 1.5 && engine_view_depth > engine_shadow_splits.x;
@@ -43,6 +45,9 @@ float engine_sun_visibility() {
     visibility = mix(visibility, 1.0, fade);
     return mix(1.0, visibility, engine_shadow.y);
 }
+#else
+float engine_sun_visibility() { return 1.0; }
+#endif
 
 vec3 engine_light(vec3 n, vec3 v, vec3 l, vec3 radiance, float specular_amount, MaterialSurface s) {
     float ndl = max(dot(n, l), 0.0);

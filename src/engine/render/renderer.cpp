@@ -70,7 +70,16 @@ struct FrameBlock {
 
 namespace {
 
-enum Pass { PASS_SURFACE = 0, PASS_DEPTH = 1, PASS_SKY = 2, PASS_PRESENT = 3 };
+// As ShaderSource::Pass: a surface drawn in a frame with the sun's shadows and receiving them uses the shadowed
+// variant; the plain one has no shadow lookup at all.
+enum Pass {
+    PASS_SURFACE = 0,
+    PASS_DEPTH = 1,
+    PASS_SKY = 2,
+    PASS_PRESENT = 3,
+    PASS_SHADOWED_SURFACE = 4,
+    PASS_COUNT = 5
+};
 
 const QString STANDARD_SHADER = QStringLiteral("materials/engine/standard");
 const QString LABEL_SHADER = QStringLiteral("materials/engine/label");
@@ -178,8 +187,8 @@ struct Renderer::GpuTexture {
 };
 
 struct Renderer::ProgramEntry {
-    GlProgram passes[4];
-    bool tried[4] = {false, false, false, false};
+    GlProgram passes[PASS_COUNT];
+    bool tried[PASS_COUNT] = {};
     // A shader without a vertex stage of its own casts the same depth as the standard one: it draws its
     // shadow with the standard depth program rather than a copy of it (one program less to load and keep).
     bool standard_depth = false;
@@ -191,8 +200,8 @@ struct Renderer::MaterialEntry {
     std::weak_ptr<Material> source;
     const StandardMaterial *standard = nullptr;
     const ShaderMaterial *shader = nullptr;
-    GlProgram *programs[PASS_SKY + 1] = {};
-    bool resolved[PASS_SKY + 1] = {};
+    GlProgram *programs[PASS_COUNT] = {};
+    bool resolved[PASS_COUNT] = {};
 };
 
 struct Renderer::DrawItem {
@@ -352,8 +361,8 @@ void Renderer::release() {
     textures.clear();
     programs.clear();
     material_entries.clear();
-    label_program = present_program = nullptr;
-    label_program_resolved = present_program_resolved = false;
+    label_programs[0] = label_programs[1] = present_program = nullptr;
+    label_program_resolved[0] = label_program_resolved[1] = present_program_resolved = false;
     viewport_targets.clear();
     frame_buffer = empty_vao = shadow_fbo = shadow_map = 0;
     current_program = nullptr;
@@ -886,9 +895,6 @@ void Renderer::_draw(const DrawItem &item, GlProgram *program, bool depth_pass) 
             _apply_shader(*program, *item.entry->shader);
         }
     }
-    if (!depth_pass && program->receive_shadow_location() >= 0) {
-        gl->glUniform1i(program->receive_shadow_location(), item.material ? item.material->receives_shadow() : 1);
-    }
     if (!depth_pass && program->opaque_location() >= 0) {
         gl->glUniform1i(program->opaque_location(), item.blend == Material::Blend::OPAQUE ? 1 : 0);
     }
@@ -1268,12 +1274,21 @@ bool Renderer::_cull_instances(DrawItem &item, const Frustum &frustum) {
 // ones far to near. Ties keep the gathering order (the items lie in one array, so their addresses are that
 // order), as a stable sort would, without its buffer.
 void Renderer::_sort_passes(Scene &scene) {
-    if (!label_program_resolved) {
-        label_program_resolved = true;
-        label_program = _program(LABEL_SHADER, PASS_SURFACE);
-    }
+    // A shadow lookup costs a rasteriser that runs both sides of a branch as much where it is switched off as
+    // where it is on: a surface that gets no shadow is drawn by a program without one.
+    const bool shadowed = !scene.cascades.empty();
     for (DrawItem *item : scene.visible) {
-        item->program = item->label ? label_program : _material_program(*item->entry, PASS_SURFACE);
+        if (item->label) {
+            const int variant = shadowed ? 1 : 0;
+            if (!label_program_resolved[variant]) {
+                label_program_resolved[variant] = true;
+                label_programs[variant] = _program(LABEL_SHADER, shadowed ? PASS_SHADOWED_SURFACE : PASS_SURFACE);
+            }
+            item->program = label_programs[variant];
+        } else {
+            const bool receives = shadowed && item->material->receives_shadow();
+            item->program = _material_program(*item->entry, receives ? PASS_SHADOWED_SURFACE : PASS_SURFACE);
+        }
         if (item->program) {
             (item->transparent ? scene.transparent : scene.opaque).push_back(item);
         }

@@ -139,10 +139,10 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<GpuTexture>> textures;
     std::unordered_map<QString, std::unique_ptr<ProgramEntry>> programs;
     std::unordered_map<const Material *, std::unique_ptr<MaterialEntry>> material_entries;
-    // The label and present programs, resolved once (reset by `release`).
-    GlProgram *label_program = nullptr;
+    // The label (plain and shadowed) and present programs, resolved once (reset by `release`).
+    GlProgram *label_programs[2] = {};  // plain, shadowed
     GlProgram *present_program = nullptr;
-    bool label_program_resolved = false;
+    bool label_program_resolved[2] = {};
     bool present_program_resolved = false;
     std::unordered_map<const Viewport3D *, std::unique_ptr<RenderTarget>> viewport_targets;
     std::shared_ptr<Mesh> label_quad;

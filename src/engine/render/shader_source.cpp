@@ -98,8 +98,13 @@ QString ShaderSource::compose(Pass pass, Stage stage, bool gles) const {
     const bool vertex_stage = stage == Stage::VERTEX;
     QString out = version_prefix(gles);
     out += vertex_stage ? QStringLiteral("#define ENGINE_VERTEX\n") : QStringLiteral("#define ENGINE_FRAGMENT\n");
+    if (pass == Pass::SHADOWED_SURFACE) {
+        out += QStringLiteral("#define ENGINE_SUN_SHADOW\n");
+        pass = Pass::SURFACE;
+    }
     out += engine_file("common");
     switch (pass) {
+    case Pass::SHADOWED_SURFACE:
     case Pass::SURFACE:
     case Pass::DEPTH:
         if (vertex_stage) {

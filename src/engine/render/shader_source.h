@@ -15,7 +15,8 @@ namespace kovrat {
 // the same text compiles as "#version 330 core" on desktops and "#version 300 es" on phones.
 class ShaderSource {
 public:
-    enum class Pass { SURFACE, DEPTH, SKY, PRESENT };
+    // SHADOWED_SURFACE is SURFACE with the directional light's shadow lookup compiled in (ENGINE_SUN_SHADOW).
+    enum class Pass { SURFACE, DEPTH, SKY, PRESENT, SHADOWED_SURFACE };
     enum class Stage { VERTEX, FRAGMENT };
 
     // Splits a file's text into its sections; nothing when a section is repeated or a marker is unknown.
