@@ -19,11 +19,9 @@ LiveMatchParts::LiveMatchParts(const RemoteMarket &market, VoiceBackend *backend
 LiveMatchParts::~LiveMatchParts() = default;
 
 std::unique_ptr<MatchStage> LiveMatchParts::create_stage(const MatchSetup &setup) {
-    if (!view) {
-        view = new SceneView(host);
-        view->hide();
-    }
-    return std::make_unique<StadiumStage>(_market, view, setup);
+    auto *view = new SceneView(host);
+    view->hide();
+    return std::make_unique<StadiumStage>(_market, view, setup, StadiumStage::View::OWNED);
 }
 
 MatchHud *LiveMatchParts::create_hud(const MatchSetup &setup, MatchStage *stage, QWidget *parent) {

@@ -1,5 +1,6 @@
 #include "shell/stadium_stage.h"
 
+#include "core/base/heap_trim.h"
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "core/catalog/color_hex.h"
@@ -14,6 +15,9 @@
 #include "engine/scene/standard_material.h"
 #include "engine/scene/viewport3d.h"
 #include "match/stadium/stadium.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace kovrat {
 
@@ -61,8 +65,8 @@ std::unique_ptr<Stadium> StadiumStage::make_stadium(const RemoteMarket &market, 
     return stadium;
 }
 
-StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, const MatchSetup &setup)
-    : view(scene_view), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
+StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, const MatchSetup &setup, View owned)
+    : view(scene_view), ownership(owned), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
     // The first painted frame of this match, in milliseconds from the moment its stage was asked for: the
     // figure that tools read for the time to the first match frame. The stadium's build counts: it is part
     // of the wait.
@@ -91,6 +95,21 @@ StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, co
 StadiumStage::~StadiumStage() {
     if (view && view->world() == world.get()) {
         view->set_world(nullptr);
+    }
+    built = nullptr;
+    world.reset();
+    // The stadium's meshes and images, and under a software driver the view's buffers, textures, programs and
+    // its context's state, go back to the system once the view has gone: the menus after a match then hold
+    // what they held before it.
+    if (view && ownership == View::OWNED) {
+        // Deferred: the HUD over the view (its child) may be handling the tap that ended the match.
+        QObject::connect(view, &QObject::destroyed, [] {
+            give_back_freed_memory();
+            QTimer::singleShot(WINDOW_REDRAWN_MS, qApp, [] { give_back_freed_memory(); });
+        });
+        view->deleteLater();
+    } else {
+        give_back_freed_memory();
     }
 }
 

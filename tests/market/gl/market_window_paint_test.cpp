@@ -37,11 +37,25 @@ void catch_painter_warnings(QtMsgType type, const QMessageLogContext &context, c
 
 void settle(int ms) { kovrat::testing::wait_until([] { return false; }, ms); }
 
-// What the screen shows of `widget` now.
+// What the screen shows of `widget` now. The tests share one display, so another test's window may have been
+// mapped over this one since: the window is raised first.
 QImage on_screen(QWidget *widget) {
+    widget->window()->raise();
     QApplication::processEvents();
     const QPoint at = widget->mapToGlobal(QPoint(0, 0));
     return widget->screen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// The highlighted tab's gold: its edge and its caption.
+int gold_pixels(const QImage &shot) {
+    int gold = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 150 && c.red() > c.blue() + 40 && c.green() > c.blue() + 20) ++gold;
+        }
+    }
+    return gold;
 }
 
 TEST(MarketWindowPaintTest, ATappedCategoryStaysInItsRowAndNothingPaintsTwice) {
@@ -66,16 +80,13 @@ TEST(MarketWindowPaintTest, ATappedCategoryStaysInItsRowAndNothingPaintsTwice) {
         auto *tab = screen.findChild<QPushButton *>(name);
         ASSERT_TRUE(tab);
         QTest::mouseClick(tab, Qt::LeftButton, Qt::NoModifier, tab->rect().center());
-        settle(400);  // the tap's release tween and the next frames
-        const QImage shot = on_screen(tab);
-        // The highlighted tab: its gold edge and its gold caption both show.
+        // The tap's release tween and the next frames; a loaded machine may hand the paints to the display some
+        // event turns later. A tab that left its row never shows.
         int gold = 0;
-        for (int y = 0; y < shot.height(); ++y) {
-            for (int x = 0; x < shot.width(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                if (c.red() > 150 && c.red() > c.blue() + 40 && c.green() > c.blue() + 20) ++gold;
-            }
-        }
+        kovrat::testing::wait_until([&] {
+            gold = gold_pixels(on_screen(tab));
+            return gold > 60;
+        }, 5000);
         EXPECT_GT(gold, 60) << "the chosen tab is drawn";
     }
     qInstallMessageHandler(previous_handler);
