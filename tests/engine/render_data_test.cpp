@@ -36,10 +36,9 @@ TEST(ShaderSources, ComposeForDesktopAndPhonesWithTheVersionFirst) {
     const auto source = ShaderSource::load(QStringLiteral("materials/engine/standard"));
     ASSERT_TRUE(source.has_value()) << "packaged as a resource";
     for (bool gles : {false, true}) {
-        for (auto pass :
-             {ShaderSource::Pass::SURFACE, ShaderSource::Pass::SHADOWED_SURFACE, ShaderSource::Pass::DEPTH}) {
+        for (auto pass : {ShaderSource::Pass::SURFACE, ShaderSource::Pass::DEPTH}) {
             for (auto stage : {ShaderSource::Stage::VERTEX, ShaderSource::Stage::FRAGMENT}) {
-                const QString text = source->compose(pass, stage, gles);
+                const QString text = source->compose(pass, stage, gles, ShaderSource::SUN_SHADOW);
                 EXPECT_TRUE(text.startsWith(gles ? u"#version 300 es\n" : u"#version 330 core\n"));
                 EXPECT_EQ(text.count(u"#version"), 1);
                 EXPECT_TRUE(text.contains(u"EngineFrame")) << "the frame block is always there";
@@ -51,14 +50,27 @@ TEST(ShaderSources, ComposeForDesktopAndPhonesWithTheVersionFirst) {
     const QString fragment = source->compose(ShaderSource::Pass::SURFACE, ShaderSource::Stage::FRAGMENT, false);
     EXPECT_TRUE(fragment.contains(u"triplanar"));
     EXPECT_TRUE(fragment.contains(u"engine_sun_visibility"));
-    // Only the shadowed variant compiles the sun's shadow lookup in, in both stages (they pass its coordinates).
-    for (auto stage : {ShaderSource::Stage::VERTEX, ShaderSource::Stage::FRAGMENT}) {
-        EXPECT_FALSE(source->compose(ShaderSource::Pass::SURFACE, stage, false).contains(u"#define ENGINE_SUN_SHADOW"));
-        EXPECT_FALSE(source->compose(ShaderSource::Pass::DEPTH, stage, false).contains(u"#define ENGINE_SUN_SHADOW"));
-        const QString shadowed = source->compose(ShaderSource::Pass::SHADOWED_SURFACE, stage, true);
-        EXPECT_TRUE(shadowed.startsWith(u"#version 300 es\n"));
-        EXPECT_TRUE(shadowed.contains(u"#define ENGINE_SUN_SHADOW\n"));
-        EXPECT_TRUE(shadowed.contains(u"material_")) << "the surface stages around the material's hooks";
+    // A surface program compiles in the sun's shadow lookup and the local lights only when asked, in both stages
+    // (the vertex stage passes the shadow coordinates); the depth pass never.
+    struct Case {
+        ShaderSource::Pass pass;
+        int features;
+        bool shadow, lights;
+    };
+    const Case cases[] = {
+        {ShaderSource::Pass::SURFACE, 0, false, false},
+        {ShaderSource::Pass::SURFACE, ShaderSource::SUN_SHADOW, true, false},
+        {ShaderSource::Pass::SURFACE, ShaderSource::LOCAL_LIGHTS, false, true},
+        {ShaderSource::Pass::SURFACE, ShaderSource::SUN_SHADOW | ShaderSource::LOCAL_LIGHTS, true, true},
+        {ShaderSource::Pass::DEPTH, ShaderSource::SUN_SHADOW | ShaderSource::LOCAL_LIGHTS, false, false},
+    };
+    for (const Case &c : cases) {
+        for (auto stage : {ShaderSource::Stage::VERTEX, ShaderSource::Stage::FRAGMENT}) {
+            const QString text = source->compose(c.pass, stage, true, c.features);
+            EXPECT_TRUE(text.startsWith(u"#version 300 es\n"));
+            EXPECT_EQ(text.contains(u"#define ENGINE_SUN_SHADOW\n"), c.shadow) << c.features;
+            EXPECT_EQ(text.contains(u"#define ENGINE_LOCAL_LIGHTS\n"), c.lights) << c.features;
+        }
     }
     EXPECT_FALSE(ShaderSource::load(QStringLiteral("materials/no-such-shader")).has_value());
     ShaderSource::register_source(QStringLiteral("materials/test-only"), QStringLiteral("@sky\nvec3 sky_color(vec3 r) { return r; }\n"));

@@ -95,6 +95,8 @@ void main() {
             color += visibility *
                      engine_light(normal, v, engine_sun_direction.xyz, engine_sun_color.rgb, engine_sun_color.w, s);
         }
+        // Compiled in only for frames that have local lights.
+#ifdef ENGINE_LOCAL_LIGHTS
         int count = int(engine_counts.x + 0.5);
         for (int i = 0; i < 4; ++i) {
             if (i >= count) {
@@ -123,6 +125,7 @@ void main() {
             }
             color += engine_light(normal, v, l, engine_light_color[i].rgb * attenuation, engine_light_color[i].w, s);
         }
+#endif
     }
     engine_out_color = vec4(color, engine_opaque ? 1.0 : s.alpha);
 }

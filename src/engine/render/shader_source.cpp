@@ -94,17 +94,18 @@ QString ShaderSource::version_prefix(bool gles) {
     return QStringLiteral("#version 330 core\n");
 }
 
-QString ShaderSource::compose(Pass pass, Stage stage, bool gles) const {
+QString ShaderSource::compose(Pass pass, Stage stage, bool gles, int features) const {
     const bool vertex_stage = stage == Stage::VERTEX;
     QString out = version_prefix(gles);
     out += vertex_stage ? QStringLiteral("#define ENGINE_VERTEX\n") : QStringLiteral("#define ENGINE_FRAGMENT\n");
-    if (pass == Pass::SHADOWED_SURFACE) {
+    if (pass == Pass::SURFACE && (features & SUN_SHADOW)) {
         out += QStringLiteral("#define ENGINE_SUN_SHADOW\n");
-        pass = Pass::SURFACE;
+    }
+    if (pass == Pass::SURFACE && (features & LOCAL_LIGHTS)) {
+        out += QStringLiteral("#define ENGINE_LOCAL_LIGHTS\n");
     }
     out += engine_file("common");
     switch (pass) {
-    case Pass::SHADOWED_SURFACE:
     case Pass::SURFACE:
     case Pass::DEPTH:
         if (vertex_stage) {
