@@ -16,6 +16,7 @@
 #include "shell/main_controller.h"
 #include "shell/online_smoke.h"
 #include "shell/shell_scene_loader.h"
+#include "shell/shell_window.h"
 
 #include <QApplication>
 #include <QStackedLayout>
@@ -82,10 +83,8 @@ int main(int argc, char **argv) {
         // Linked shader programs are kept in the user data folder, so a second start skips the driver's compile.
         kovrat::ProgramBinaryCache::set_shared_folder(kovrat::DataFolder::file(QStringLiteral("shader-cache")));
         // On a display the boot screen comes first and hands over to the main controller in the same window.
-        QWidget window;
-        window.setWindowTitle(QStringLiteral("KOVRAT"));
-        window.resize(1280, 720);
-        auto *pages = new QStackedLayout(&window);
+        kovrat::ShellWindow window;
+        QStackedLayout *pages = window.pages();
         kovrat::ShellSceneLoader loader(&window, pages, [&] {
             auto *controller = new kovrat::MainController(market, &loop, &menu_music, &mixer, &window);
             controller->watch(&notices);

@@ -7,6 +7,7 @@
 #include "platform/phone_os.h"
 #include "shell/stadium_stage.h"
 #include "shell/match_stage.h"
+#include "shell/shell_window.h"
 #include "shell/touch_hud_adapter.h"
 
 #include <QWidget>
@@ -20,7 +21,9 @@ LiveMatchParts::~LiveMatchParts() = default;
 
 std::unique_ptr<MatchStage> LiveMatchParts::create_stage(const MatchSetup &setup) {
     if (!view) {
-        view = new SceneView(host);
+        // The program's window made the view with itself; a controller shown as a window of its own makes one.
+        view = ShellWindow::take_match_view(host);
+        if (!view) view = new SceneView(host);
         view->hide();
     }
     return std::make_unique<StadiumStage>(_market, view, setup);

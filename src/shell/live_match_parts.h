@@ -11,8 +11,8 @@ class RemoteMarket;
 class SceneView;
 class VoiceBackend;
 
-// The program's match parts on a display: the 3D stadium in the program's one 3D view (made on the first match
-// under `host` and kept), the touch HUD with its overlay over that view, and the match audio on the
+// The program's match parts on a display: the 3D stadium in the program's one 3D view (the one its window made,
+// or else one made on the first match under `host`; kept), the touch HUD with its overlay over that view, and the match audio on the
 // application's mixer.
 class LiveMatchParts : public MatchParts {
 public:
