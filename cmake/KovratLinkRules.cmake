@@ -50,7 +50,9 @@ kovrat_link_rule(engine TARGET kovrat_engine HEADERS engine MAY core_base
                  OUTSIDE Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets Qt6::Multimedia Qt6::Svg
                          PkgConfig::VORBISFILE)
 # Qt Network for the one HTTP client; WebSockets, Multimedia (the microphone) and Opus for the voice stand-in.
+# The protocol's lobby details, relay frames and token check: the stand-in's lobbies and its loopback relay.
 kovrat_link_rule(platform TARGET kovrat_platform HEADERS platform MAY core
+                 ONLY "protocol=^protocol/(lobby_details|relay_frame|connect_token_check)\\.h$"
                  OUTSIDE Qt6::Network Qt6::WebSockets Qt6::Multimedia PkgConfig::OPUS)
 kovrat_link_rule(kit TARGET kovrat_kit HEADERS kit MAY core engine
                  ONLY "platform=^platform/([a-z_]+_)?display_facts\\.h$")
@@ -68,9 +70,9 @@ kovrat_link_rule(shell TARGET kovrat_shell HEADERS shell pages
                  MAY core engine platform kit match protocol online services menu market)
 kovrat_link_rule(app TARGET kovrat HEADERS app MAY shell)
 # Qt Network under Qt HttpServer. The server hosts the online-services stand-in that its clients share: the
-# loopback relay, and nothing else of the client's online play.
+# stand-in's loopback relay, and nothing else of the platform stand-ins.
 kovrat_link_rule(server TARGET kovrat_server_lib HEADERS server MAY core protocol
-                 ONLY "online=^online/peer/peer_relay\\.h$"
+                 ONLY "platform=^platform/peer_relay\\.h$"
                  OUTSIDE Qt6::HttpServer Qt6::WebSockets Qt6::Sql Qt6::Network)
 
 # ---------------------------------------------------------------------------------------------------------

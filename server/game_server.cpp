@@ -1,7 +1,7 @@
 #include "server/game_server.h"
 
 #include "core/base/log.h"
-#include "online/peer/peer_relay.h"
+#include "platform/peer_relay.h"
 #include "server/accounts/account_face.h"
 #include "server/accounts/account_store.h"
 #include "server/accounts/match_recorder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/lobby_details.h"
 #include "platform/rtc_options.h"
+#include "protocol/lobby_details.h"
 
 #include <QObject>
 #include <QPointer>

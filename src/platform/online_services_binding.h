@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/device_key.h"
-#include "platform/lobby_details.h"
 #include "platform/rtc_options.h"
+#include "protocol/lobby_details.h"
 
 #include <QList>
 #include <QObject>

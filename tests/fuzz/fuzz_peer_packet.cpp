@@ -4,7 +4,7 @@
 #include "fuzz_support.h"
 
 #include "online/peer/packet_codec.h"
-#include "online/peer/peer_value_codec.h"
+#include "protocol/peer_value_codec.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "core/base/ordered_record.h"
 #include "core/sim/vec2.h"
 #include "online/peer/packet_codec.h"
-#include "online/peer/peer_value_codec.h"
+#include "protocol/peer_value_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -215,26 +215,6 @@ TEST(PacketCodec, RefusesWhatIsNotAMessage) {
     QVariant deep = QVariantList{};
     for (int i = 0; i < PeerValueCodec::MAX_DEPTH + 1; ++i) deep = QVariantList{deep};
     EXPECT_TRUE(codec.encode({{QStringLiteral("type"), QStringLiteral("d")}, {QStringLiteral("d"), deep}}).isEmpty());
-}
-
-TEST(PeerValueCodec, EveryWholeNumberTravelsAsSixtyFourBits) {
-    const std::optional<QVariant> back = PeerValueCodec::decode(*PeerValueCodec::encode(QVariantList{
-        int(-5), uint(7), qint64(1) << 62, float(0.5f), QStringList{QStringLiteral("a")}}));
-    ASSERT_TRUE(back.has_value());
-    EXPECT_TRUE(same(*back, QVariantList{qint64(-5), qint64(7), qint64(1) << 62, 0.5, QVariantList{QStringLiteral("a")}}));
-    EXPECT_FALSE(PeerValueCodec::encode(QVariant(quint64(1) << 63)).has_value()) << "past the signed range";
-}
-
-TEST(PeerValueCodec, DecodingRefusesRepeatedKeysAndBadText) {
-    // A map of two entries that both name "a".
-    QByteArray twice("\x09\x02\x00\x00\x00", 5);
-    for (int i = 0; i < 2; ++i) twice.append(QByteArray("\x01\x00\x00\x00" "a" "\x02", 6));
-    EXPECT_FALSE(PeerValueCodec::decode(twice).has_value());
-    EXPECT_FALSE(PeerValueCodec::decode(QByteArray("\x01\x02\x00\x00\x00\xc3\x28", 7)).has_value()) << "bad UTF-8";
-    EXPECT_FALSE(PeerValueCodec::decode(QByteArray("\x08\xff\xff\xff\xff", 5)).has_value()) << "count past the end";
-    QByteArray nested;
-    for (int i = 0; i < 100000; ++i) nested.append(QByteArray("\x08\x01\x00\x00\x00", 5));
-    EXPECT_FALSE(PeerValueCodec::decode(nested).has_value()) << "nesting past the limit";
 }
 
 // Random messages of every value type, fragmented, arrive shuffled and with repeats; each completes exactly

@@ -1,6 +1,6 @@
 #include "online/peer/packet_codec.h"
 
-#include "online/peer/peer_value_codec.h"
+#include "protocol/peer_value_codec.h"
 
 #include <zlib.h>
 

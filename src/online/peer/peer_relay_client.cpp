@@ -2,10 +2,10 @@
 #include "online/peer/peer_relay_client.h"
 
 #include "core/base/strict.h"
-#include "online/peer/relay_frame.h"
 #include "platform/mesh_peer.h"
 #include "platform/online_lobby.h"
 #include "platform/online_services_binding.h"
+#include "protocol/relay_frame.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

@@ -1,13 +1,13 @@
 // Sections: listening and connections; requests (sign-in, lobbies, mesh); lobby events; mesh pushes.
-#include "online/peer/peer_relay.h"
+#include "platform/peer_relay.h"
 
 #include "core/base/log.h"
 #include "core/base/strict.h"
-#include "online/peer/relay_frame.h"
 #include "platform/mesh_peer.h"
 #include "platform/online_lobby.h"
 #include "platform/online_services_binding.h"
 #include "protocol/connect_token_check.h"
+#include "protocol/relay_frame.h"
 
 #include <QDateTime>
 #include <QHostAddress>

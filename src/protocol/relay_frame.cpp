@@ -1,7 +1,7 @@
-#include "online/peer/relay_frame.h"
+#include "protocol/relay_frame.h"
 
 #include "core/base/strict.h"
-#include "online/peer/peer_value_codec.h"
+#include "protocol/peer_value_codec.h"
 
 namespace kovrat {
 

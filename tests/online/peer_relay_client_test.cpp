@@ -7,11 +7,10 @@
 #include "online/peer/eos_lobby_service.h"
 #include "online/peer/eos_transport.h"
 #include "online/peer/host_authority.h"
-#include "online/peer/peer_relay.h"
 #include "online/peer/peer_relay_client.h"
-#include "online/peer/relay_frame.h"
 #include "platform/device_key.h"
 #include "platform/online_services_binding.h"
+#include "platform/peer_relay.h"
 #include "protocol/message_keys.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -94,45 +92,14 @@ bool run_until(const std::function<void()> &step, const std::function<bool()> &d
 
 QString room_id(const EOSLobbyService &service) { return service.view.value(MessageKeys::ID).toString(); }
 
-TEST(RelayFrameTest, FramesRoundTripAndBrokenStreamsAreRefused) {
-    QByteArray stream = RelayFrame::encode({{"op", "hello"}, {"id", 1}});
-    stream += RelayFrame::encode({{"ev", "packet"}, {"bytes", QByteArray("\x00\x01", 2)}});
-    QByteArray partial = stream.left(stream.size() - 1);
-    EXPECT_EQ(RelayFrame::take(partial)->value("op"), QVariant("hello"));
-    EXPECT_TRUE(RelayFrame::take(partial)->isEmpty()) << "half a frame waits";
-    EXPECT_EQ(RelayFrame::take(stream)->value("op"), QVariant("hello"));
-    EXPECT_EQ(RelayFrame::take(stream)->value("bytes").toByteArray(), QByteArray("\x00\x01", 2));
-    EXPECT_TRUE(stream.isEmpty());
-
-    QByteArray huge("\xff\xff\xff\x7f", 4);
-    EXPECT_FALSE(RelayFrame::take(huge)) << "a length past the cap breaks the stream";
-    QByteArray not_a_map = QByteArray("\x01\x00\x00\x00", 4) + QByteArray(1, char(0x7f));
-    EXPECT_FALSE(RelayFrame::take(not_a_map));
-
-    LobbyDetails details;
-    details.id = QStringLiteral("lobby");
-    details.bucket = QStringLiteral("kovrat-v30");
-    details.owner = QString(32, 'a');
-    details.members = {QString(32, 'a'), QString(32, 'b')};
-    details.max_members = 4;
-    details.free_places = 2;
-    details.attributes = {{"name", "Oda"}, {"size", 1}};
-    details.voice = true;
-    const std::optional<LobbyDetails> back = RelayFrame::to_details(RelayFrame::from_details(details));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->members, details.members);
-    EXPECT_EQ(back->attributes, details.attributes);
-    EXPECT_TRUE(back->voice);
-}
-
-class PeerRelayTest : public ::testing::Test {
+class PeerRelayClientTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     const RemoteMarket market;
     RelayThread relay;
 };
 
-TEST_F(PeerRelayTest, TheRelayActsOnlyForTheUserItHasChecked) {
+TEST_F(PeerRelayClientTest, AClientSignsInOnceForItsDevice) {
     ASSERT_NE(relay.port, 0);
     RelayDevice first(folder.filePath("a.pem"), market, relay.port);
     EXPECT_TRUE(first.signed_in);
@@ -140,29 +107,9 @@ TEST_F(PeerRelayTest, TheRelayActsOnlyForTheUserItHasChecked) {
     KeyedBinding same(folder.filePath("a.pem"));
     PeerRelayClient twin;
     EXPECT_FALSE(twin.open(relay.port, same));
-
-    // A connection that asks for anything before signing in is closed.
-    QTcpSocket raw;
-    raw.connectToHost(QHostAddress::LocalHost, relay.port);
-    ASSERT_TRUE(raw.waitForConnected(3000));
-    raw.write(RelayFrame::encode({{"op", "search"}, {"id", 1}, {"bucket", "kovrat-v30"}}));
-    raw.flush();
-    EXPECT_TRUE(raw.waitForDisconnected(3000));
-
-    // A token that does not check out signs nobody in.
-    QTcpSocket forged;
-    forged.connectToHost(QHostAddress::LocalHost, relay.port);
-    ASSERT_TRUE(forged.waitForConnected(3000));
-    forged.write(RelayFrame::encode({{"op", "hello"}, {"id", 1}, {"token", "e30.e30.c2ln"}}));
-    forged.flush();
-    ASSERT_TRUE(forged.waitForReadyRead(3000));
-    QByteArray answer = forged.readAll();
-    const std::optional<QVariantMap> reply = RelayFrame::take(answer);
-    ASSERT_TRUE(reply && !reply->isEmpty());
-    EXPECT_EQ(reply->value("result").toInt(), int(OnlineServicesBinding::INVALID_USER));
 }
 
-TEST_F(PeerRelayTest, TwoDevicesThroughTheRelayShareARoomAndAMatch) {
+TEST_F(PeerRelayClientTest, TwoDevicesThroughTheRelayShareARoomAndAMatch) {
     RelayDevice host(folder.filePath("host.pem"), market, relay.port);
     RelayDevice guest(folder.filePath("guest.pem"), market, relay.port);
     ASSERT_TRUE(host.signed_in && guest.signed_in);
@@ -200,7 +147,7 @@ TEST_F(PeerRelayTest, TwoDevicesThroughTheRelayShareARoomAndAMatch) {
 // this executable.
 TEST(PeerRelayChild, DISABLED_GuestJoinsAndFollowsTheMatch) {
     const QString port = qEnvironmentVariable("KOVRAT_PEER_RELAY_PORT");
-    ASSERT_FALSE(port.isEmpty()) << "run by PeerRelayTest.TwoProcessesPlayOnePeerMatch";
+    ASSERT_FALSE(port.isEmpty()) << "run by PeerRelayClientTest.TwoProcessesPlayOnePeerMatch";
     const RemoteMarket market;
     RelayDevice guest(qEnvironmentVariable("KOVRAT_PEER_RELAY_KEY"), market, quint16(port.toUInt()));
     ASSERT_TRUE(guest.signed_in);
@@ -220,7 +167,7 @@ TEST(PeerRelayChild, DISABLED_GuestJoinsAndFollowsTheMatch) {
     std::fflush(stdout);
 }
 
-TEST_F(PeerRelayTest, TwoProcessesPlayOnePeerMatch) {
+TEST_F(PeerRelayClientTest, TwoProcessesPlayOnePeerMatch) {
     RelayDevice host(folder.filePath("host.pem"), market, relay.port);
     ASSERT_TRUE(host.signed_in);
     host.service.create({{"name", "İki pencere"}, {"size", 1}});

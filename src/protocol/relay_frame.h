@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/lobby_details.h"
+#include "protocol/lobby_details.h"
 
 #include <QByteArray>
 #include <QList>

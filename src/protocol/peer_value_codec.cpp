@@ -1,4 +1,4 @@
-#include "online/peer/peer_value_codec.h"
+#include "protocol/peer_value_codec.h"
 
 #include "core/base/ordered_record.h"
 #include "core/sim/vec2.h"
