@@ -282,12 +282,8 @@ void CupSchedule::_open_room(Event &event, qsizetype index) {
     for (int team = 0; team < 2; ++team) {
         const Entry *entry = _find(event, team == 0 ? match.red : match.blue);
         if (!entry) continue;
-        // A team is the party its leader registered: its players share the room's party voice channel, as a
-        // party that searched together does.
-        const QString party = entry->actors.size() > 1 ? entry->id : QString();
         for (qsizetype m = 0; m < entry->actors.size(); ++m) {
-            seats.append({entry->actors[m], entry->names.value(m), skins.value(entry->actors[m], QStringLiteral("plain")), team,
-                          party});
+            seats.append({entry->actors[m], entry->names.value(m), skins.value(entry->actors[m], QStringLiteral("plain")), team});
         }
     }
     const bool final = index == event.matches.size() - 1;

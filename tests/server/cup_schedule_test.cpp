@@ -3,7 +3,6 @@
 #include "server/rooms/room_hub.h"
 #include "server/server_database.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -219,48 +218,6 @@ TEST_F(CupScheduleTest, RefusalsAreCheckedAgainstTheCaller) {
     EXPECT_EQ(error(id_of(40)), "REGISTRATION_CLOSED");
     request(id_of(10), "withdraw", CUP);
     EXPECT_EQ(error(id_of(10)), "REGISTRATION_CLOSED");
-}
-
-// A team is the party its leader registered: in its cup match each team talks on a voice channel of its own,
-// which only its own members' views name, as a party's quick match room does; a 1v1 cup room names none.
-TEST_F(CupScheduleTest, EachTeamOfACupMatchHasItsOwnPartyVoiceChannel) {
-    const QStringList red{id_of(1), id_of(2), id_of(3)};
-    const QStringList blue{id_of(4), id_of(5), id_of(6)};
-    rosters.append({red[0], red, {"Ada", "Bek", "Cem"}, true});
-    rosters.append({blue[0], blue, {"Dur", "Ece", "Fer"}, true});
-    const QString solo_red = id_of(7), solo_blue = id_of(8);
-    for (const QString &leader : {red[0], blue[0]}) request(leader, "register", TEAM_CUP);
-    for (const QString &player : {solo_red, solo_blue}) request(player, "register", CUP);
-    for (const QString &player : {red[0], blue[0], solo_red, solo_blue}) EXPECT_EQ(error(player), "");
-    for (qint64 second : {OPEN + 50, OPEN + 55, OPEN + 60}) at(second);
-    for (const auto &[actor, cup] : {std::pair{red[0], TEAM_CUP}, std::pair{solo_red, CUP}}) {
-        const QVariantList drawn = matches(actor, cup);
-        ASSERT_EQ(drawn.size(), 1) << cup.toStdString();
-        const QString match = drawn[0].toMap().value("id").toString();
-        for (const QString &player : cup == TEAM_CUP ? red + blue : QStringList{solo_red, solo_blue}) {
-            request(player, "checkin", cup, match);
-        }
-        ASSERT_EQ(matches(actor, cup)[0].toMap().value("status"), "running") << cup.toStdString();
-    }
-
-    const RoomHub::Room *room = rooms->room(rooms->room_of(red[0]));
-    ASSERT_NE(room, nullptr);
-    auto channel_of = [&](const QString &member) { return RoomHub::view_of(*room, room_clock, member).value("party_voice").toString(); };
-    const QString red_channel = channel_of(red[0]);
-    const QString blue_channel = channel_of(blue[0]);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{24}$")).match(red_channel).hasMatch()) << red_channel.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{24}$")).match(blue_channel).hasMatch()) << blue_channel.toStdString();
-    EXPECT_NE(red_channel, blue_channel) << "each team talks apart";
-    for (const QString &member : red) EXPECT_EQ(channel_of(member), red_channel);
-    for (const QString &member : blue) EXPECT_EQ(channel_of(member), blue_channel);
-    EXPECT_EQ(RoomHub::view_of(*room, room_clock).value("party_voice"), QVariant(QString())) << "the shared view names none";
-
-    const RoomHub::Room *single = rooms->room(rooms->room_of(solo_red));
-    ASSERT_NE(single, nullptr);
-    ASSERT_NE(single, room);
-    for (const QString &player : {solo_red, solo_blue}) {
-        EXPECT_EQ(RoomHub::view_of(*single, room_clock, player).value("party_voice"), QVariant(QString()));
-    }
 }
 
 // Registrations stored elsewhere (as on the database worker) answer when the store is done: a player's later
