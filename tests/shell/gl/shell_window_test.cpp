@@ -8,7 +8,9 @@
 #include "support/temp_data_dir.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QTest>
 #include <QWindow>
 
@@ -92,6 +94,48 @@ TEST_F(ShellWindowTest, AMatchOpenedAndClosedKeepsTheWindowWhereItWas) {
     run(3);
     EXPECT_EQ(controller->screen(), Screen::TRAINING_LOBBY);
     same_window("back in the training lobby");
+}
+
+// A match's view may go with its match and the next match make one of its own: once the window has held a
+// GL view it stays the same native window, where it was, when that view goes and when another one comes.
+TEST_F(ShellWindowTest, AViewThatGoesAndANewOneKeepTheWindowWhereItWas) {
+    ShellWindow window;
+    auto *host = new QWidget;
+    window.pages()->addWidget(host);
+    window.resize(640, 360);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.move(211, 67);
+    QCoreApplication::processEvents();
+    const WId native = window.winId();
+    const QRect placed = window.geometry();
+    auto shown = [&](SceneView *view) {
+        view->setGeometry(host->rect());
+        view->show();
+        return QTest::qWaitFor([&] { return view->frames_drawn() > 0; }, 5000);
+    };
+    auto same_window = [&](const char *when) {
+        EXPECT_EQ(window.winId(), native) << when << ": the native window was made again";
+        EXPECT_EQ(window.geometry(), placed) << when;
+    };
+
+    QPointer<SceneView> first = ShellWindow::take_match_view(host);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->parentWidget(), host);
+    EXPECT_EQ(ShellWindow::take_match_view(host), nullptr) << "the window has one view to hand over";
+    ASSERT_TRUE(shown(first));
+    same_window("with the first view shown");
+
+    first->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(first.isNull());
+    QCoreApplication::processEvents();
+    same_window("after the view went");
+
+    auto *second = new SceneView(host);
+    ASSERT_TRUE(shown(second));
+    same_window("with a new view shown");
 }
 
 }  // namespace
