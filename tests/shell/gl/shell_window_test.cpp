@@ -80,7 +80,8 @@ TEST_F(ShellWindowTest, AMatchOpenedAndClosedKeepsTheWindowWhereItWas) {
     // A second match, played to its whistle: the result page, and back to the training lobby.
     controller->start_bot_match(1, controller->bot_difficulty());
     run(3);
-    EXPECT_EQ(controller->findChildren<SceneView *>().size(), 1) << "one view for every match";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(controller->findChildren<SceneView *>().size(), 1) << "one match view at a time";
     same_window("with a second match open");
     controller->simulation_for_test()->duration = 2.0;
     for (int i = 0; i < 400 && controller->screen() == Screen::GAME; ++i) run(1);
