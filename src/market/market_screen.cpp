@@ -21,6 +21,7 @@
 #include "kit/ui/sale_price.h"
 #include "kit/ui/touch_scroll.h"
 #include "kit/ui/ui_motion.h"
+#include "kit/ui/ui_theme.h"
 #include "kit/ui/ui_tree.h"
 #include "kit/ui/widget_look.h"
 #include "engine/scene/viewport3d.h"
@@ -125,6 +126,9 @@ MarketScreen::MarketScreen(const RemoteMarket &remote, QWidget *parent) : QWidge
 MarketScreen::~MarketScreen() = default;
 
 void MarketScreen::_build() {
+    // The kit's theme dresses the controls that carry no look of their own (the search field, the pickers and
+    // their lists, the scroll bars); left alone they keep the platform's light look on the dark page.
+    BoutiqueStyle::make_theme()->apply(this);
     BoutiqueStyle::background(this);
     auto *margin = new SafeMargin(this);
     margin->set_base(SafeMargin::DEFAULT_BASE);
@@ -395,6 +399,7 @@ void MarketScreen::_build_promo() {
     promo_dialog->setObjectName(QStringLiteral("PromoDialog"));
     promo_dialog->setWindowTitle(QStringLiteral("HEDİYE KODU"));
     promo_dialog->setModal(true);
+    AppStyle::dialog_theme(true)->apply(promo_dialog);
     auto *column = new QVBoxLayout(promo_dialog);
     auto *head = new QHBoxLayout;
     head->addWidget(text_label(QStringLiteral("HEDİYE KODU"), 22, AppStyle::GOLD), 1);

@@ -264,8 +264,9 @@ void VisualReviewDialog::_refresh() {
         const bool selected = payment_currency == (coins ? u"coins" : u"hearts");
         const QSignalBlocker quiet(button);
         button->setChecked(selected);
+        // The navigation look gives the gold or muted text; only the size changes over it.
         BoutiqueStyle::navigation(button, selected);
-        WidgetLook::set_text(button, selected ? BoutiqueStyle::GOLD : BoutiqueStyle::MUTED, 18);
+        WidgetLook::set_text_size(button, 18);
     }
     const qint64 total = payment_currency.isEmpty() ? 0 : whole(prices, payment_currency.toLatin1().constData()) * quantity;
     const qint64 balance = payment_currency.isEmpty() ? 0 : whole(balances, payment_currency.toLatin1().constData());

@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -253,6 +256,77 @@ TEST_F(StyleTest, ThemesStyleTheirSubtree) {
     EXPECT_EQ(app->box(UiTheme::Kind::CheckButton, QStringLiteral("disabled")).fill, hex("0b1c27"));
     delete app;
     delete boutique;
+}
+
+// A multi-line text (a chat log, a document) in a themed subtree wears the text field's boxes and colours;
+// without them Qt fills it with the platform's white base.
+TEST_F(StyleTest, ThemesDressMultiLineTextAsTheirFields) {
+    QWidget root;
+    auto *column = new QVBoxLayout(&root);
+    auto *log = new QPlainTextEdit;
+    log->setReadOnly(true);
+    log->setPlainText(QStringLiteral("Bora: merhaba"));
+    auto *note = new QPlainTextEdit;
+    column->addWidget(log);
+    column->addWidget(note);
+    AppStyle::make_theme()->apply(&root);
+    root.resize(400, 300);
+    root.show();
+    const struct {
+        QPlainTextEdit *area;
+        const char *fill;
+        const char *edge;
+    } cases[] = {{log, "0a1c28", "2a414b"}, {note, "0a1c28", "3b5360"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edge);
+        const QImage shot = c.area->grab().toImage();
+        const QPoint inside(shot.width() - 30, shot.height() - 12);
+        EXPECT_TRUE(near(shot.pixelColor(inside), hex(c.fill))) << shot.pixelColor(inside).name().toStdString();
+        EXPECT_TRUE(near(shot.pixelColor(shot.width() / 2, 0), hex(c.edge)))
+            << shot.pixelColor(shot.width() / 2, 0).name().toStdString();
+    }
+    log->ensurePolished();
+    EXPECT_TRUE(near(log->palette().color(QPalette::Text), hex("f0f2ee")));
+}
+
+// A kit button laid out while disabled (its plate's margins) and enabled later (the wider nine-patch margins)
+// measures itself again: its label is not cut.
+TEST_F(StyleTest, AButtonEnabledAfterItsLayoutKeepsItsLabelWhole) {
+    for (const bool primary : {true, false}) {
+        SCOPED_TRACE(primary);
+        QWidget row;
+        auto *line = new QHBoxLayout(&row);
+        line->addWidget(new QLineEdit, 1);
+        auto *button = new QPushButton(QStringLiteral("KODU KULLAN"));
+        BoutiqueStyle::apply(button, primary);
+        button->setEnabled(false);
+        line->addWidget(button);
+        row.resize(650, 80);
+        row.show();
+        QApplication::processEvents();
+        button->setEnabled(true);
+        QApplication::processEvents();
+        const QMargins margins = BoxStyle::of(button).content_margins;
+        const int room = button->width() - margins.left() - margins.right();
+        EXPECT_GE(room, QFontMetrics(button->font()).horizontalAdvance(button->text())) << button->width();
+    }
+}
+
+// A text size laid over a kit button keeps its look (box and state colours) and does not pile up.
+TEST_F(StyleTest, ATextSizeOverAButtonKeepsItsLook) {
+    QPushButton button(QStringLiteral("120 Disk"));
+    BoutiqueStyle::navigation(&button, true);
+    const QString look = button.styleSheet();
+    WidgetLook::set_text_size(&button, 18);
+    WidgetLook::set_text_size(&button, 18);
+    EXPECT_TRUE(button.styleSheet().startsWith(look));
+    EXPECT_EQ(button.styleSheet().count(QStringLiteral("font-size: 18px")), 1);
+    button.resize(200, 48);
+    button.show();
+    button.ensurePolished();
+    EXPECT_EQ(QFontInfo(button.font()).pixelSize(), 18);
+    const QImage shot = button.grab().toImage();
+    EXPECT_TRUE(near(shot.pixelColor(100, 4), hex("17313b"), 12)) << shot.pixelColor(100, 4).name().toStdString();
 }
 
 TEST_F(StyleTest, MotionFlagTakesOnlyABool) {

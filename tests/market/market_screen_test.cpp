@@ -9,11 +9,16 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QAbstractItemView>
+#include <algorithm>
+#include "kit/ui/box_style.h"
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
@@ -273,6 +278,63 @@ TEST_F(MarketScreenTest, TheGiftCodeDialog) {
     EXPECT_EQ(screen->findChild<QLabel *>("PromoNote")->text(), "Kod geçersiz.");
     screen->promo_feedback("Tamam", true);
     EXPECT_FALSE(screen->findChild<QDialog *>("PromoDialog")->isVisible());
+}
+
+// "KODU KULLAN" is laid out while no wallet is loaded (disabled, on the narrower disabled plate) and enabled
+// by the wallet: its label still fits inside its box.
+TEST_F(MarketScreenTest, TheGiftCodeButtonFitsItsLabelOnceEnabled) {
+    auto screen = open();
+    press(*screen, "OpenPromoCode");
+    QCoreApplication::processEvents();
+    auto *redeem = screen->findChild<QPushButton *>("RedeemPromoCode");
+    ASSERT_FALSE(redeem->isEnabled());
+    screen->set_wallet(shop.wallet(10));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(redeem->isEnabled());
+    const QMargins margins = BoxStyle::of(redeem).content_margins;
+    EXPECT_GE(redeem->width() - margins.left() - margins.right(),
+              QFontMetrics(redeem->font()).horizontalAdvance(redeem->text()))
+        << redeem->width();
+}
+
+// The middle lightness of a widget's picture: a platform field or list on the dark page reads near white.
+int middle_lightness(QWidget *widget) {
+    const QImage shot = widget->grab().toImage();
+    std::vector<int> values;
+    for (int y = 0; y < shot.height(); y += 2) {
+        for (int x = 0; x < shot.width(); x += 2) values.push_back(shot.pixelColor(x, y).lightness());
+    }
+    if (values.empty()) return -1;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The search field, the pickers and their lists, the grid's scroll bar and the gift-code dialog wear the kit's
+// dark look like the page's other controls.
+TEST_F(MarketScreenTest, ItsFieldsListsAndScrollBarFollowTheKitsLook) {
+    auto screen = open();
+    screen->set_wallet(shop.wallet(10));
+    auto *scroll = screen->findChild<QScrollArea *>("MarketCollectionScroll");
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(until([&] { return scroll->verticalScrollBar()->isVisible(); })) << "twenty discs overflow the grid";
+    auto *ownership = screen->findChild<QComboBox *>("MarketOwnershipFilter");
+    QWidget *controls[] = {screen->findChild<QLineEdit *>("MarketSearch"), ownership,
+                           screen->findChild<QComboBox *>("CountryFlagFilter"), scroll->verticalScrollBar()};
+    for (QWidget *control : controls) {
+        ASSERT_TRUE(control);
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_LT(middle_lightness(control), 100);
+    }
+    ownership->showPopup();
+    QCoreApplication::processEvents();
+    EXPECT_LT(middle_lightness(ownership->view()), 100) << "the list of a picker";
+    ownership->hidePopup();
+    press(*screen, "OpenPromoCode");
+    QCoreApplication::processEvents();
+    for (const char *name : {"PromoDialog", "MarketPromoCode"}) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(middle_lightness(screen->findChild<QWidget *>(name)), 100);
+    }
 }
 
 TEST_F(MarketScreenTest, ASignedWalletArmsTheRefreshAtTheNextBoundary) {

@@ -3,6 +3,8 @@
 #include "market/visual_review_dialog.h"
 
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -51,6 +53,28 @@ TEST(VisualReviewDialogTest, OnlyOfferedCurrenciesGetButtonsAndThePreferredOneIs
     EXPECT_TRUE(none.dialog->payment_currency.isEmpty());
     EXPECT_FALSE(none.dialog->confirm_button()->isEnabled());
     EXPECT_EQ(none.balance(), "Bakiye · 0");
+}
+
+// The currency choices keep the kit's navigation look at their text size of 18: a text style of their own
+// had replaced the look and left two white platform buttons on the dark dialog.
+TEST(VisualReviewDialogTest, TheCurrencyChoicesKeepTheNavigationLook) {
+    Review review;
+    review.dialog->choose_payment({{"coins", 120}, {"hearts", 3}}, {{"coins", 500}, {"hearts", 9}}, "coins");
+    review.dialog->show_review();
+    QCoreApplication::processEvents();
+    for (const char *name : {"PayCoins", "PayHearts"}) {
+        SCOPED_TRACE(name);
+        QPushButton *button = review.button(name);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(QFontInfo(button->font()).pixelSize(), 18);
+        const QImage shot = button->grab().toImage();
+        const QColor face = shot.pixelColor(6, shot.height() / 2);
+        EXPECT_LT(face.lightness(), 80) << face.name().toStdString();
+    }
+    const QColor gold = review.button("PayCoins")->palette().color(QPalette::ButtonText);
+    const QColor muted = review.button("PayHearts")->palette().color(QPalette::ButtonText);
+    EXPECT_EQ(gold.rgb(), QColor(0xd7, 0xbc, 0x83).rgb()) << "the chosen one in gold";
+    EXPECT_EQ(muted.rgb(), QColor(0x93, 0xa9, 0xb6).rgb()) << "the other muted";
 }
 
 TEST(VisualReviewDialogTest, TheStepperScalesTheTotalWithinItsBounds) {

@@ -60,6 +60,19 @@ TEST(CupCeremonyTest, TimelineTable) {
     EXPECT_DOUBLE_EQ(CupCeremony::music_start(12.0, 4000), 8.0);
 }
 
+// The page router hands pages around as plain widgets: the ceremony must be found again by Qt's own cast and
+// name itself by its class (style sheets and page lookups match on it), not pass for a bare QWidget.
+TEST(CupCeremonyTest, IsFoundByItsOwnQtClass) {
+    const RemoteMarket market;
+    CupCeremony ceremony(market);
+    QWidget *page = &ceremony;
+    EXPECT_EQ(qobject_cast<CupCeremony *>(page), &ceremony);
+    EXPECT_STREQ(page->metaObject()->className(), "kovrat::CupCeremony");
+    EXPECT_TRUE(page->inherits("kovrat::CupCeremony"));
+    QWidget plain;
+    EXPECT_EQ(qobject_cast<CupCeremony *>(&plain), nullptr);
+}
+
 TEST(CupCeremonyTest, LineupLanesSlotsAndNameTags) {
     const RemoteMarket market;
     EXPECT_NEAR(CupCeremony::lane(Vec2(24, 16)), 6.24, 1e-6);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -467,6 +468,23 @@ TEST_F(RoomLobby, ChatBansAndInvites) {
     named<QPushButton>("LobbyUnban")->click();
     EXPECT_EQ(actions.last()[0].toString(), "unban");
     EXPECT_EQ(actions.last()[1].toMap().value("actor"), ANA);
+}
+
+// The chat log wears the kit's dark field on the lobby's dark page (no white platform box), and its lines stay
+// readable on it.
+TEST_F(RoomLobby, TheChatLogFollowsTheKitsLook) {
+    open();
+    root->show();
+    page->select_tab(2);
+    page->append_chat("Ana: selam");
+    QApplication::processEvents();
+    auto *log = named<QPlainTextEdit>("LobbyChatLog");
+    ASSERT_TRUE(log->isVisible());
+    const QImage shot = log->grab().toImage();
+    const QColor base = shot.pixelColor(shot.width() - 40, shot.height() - 20);
+    EXPECT_LT(base.lightness(), 60) << base.name().toStdString();
+    const QColor text = log->palette().color(QPalette::Text);
+    EXPECT_GT(text.lightness() - base.lightness(), 150) << text.name().toStdString();
 }
 
 TEST_F(RoomLobby, OrderWithoutArrivalFallsBackToTheMembers) {

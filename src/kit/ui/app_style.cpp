@@ -141,15 +141,7 @@ void AppStyle::dialog(QMessageBox *view, const QString &confirm, const QString &
     if (view == nullptr) {
         return;
     }
-    UiTheme *theme = make_theme();
-    if (compact_close) {
-        theme->set_constant(Kind::WindowFrame, QStringLiteral("title_height"), 64);
-        theme->set_constant(Kind::WindowFrame, QStringLiteral("close_h_offset"), 64);
-        theme->set_constant(Kind::WindowFrame, QStringLiteral("close_v_offset"), 60);
-        theme->set_icon(Kind::WindowFrame, QStringLiteral("close"), QString::fromLatin1(COMPACT_CLOSE));
-        theme->set_icon(Kind::WindowFrame, QStringLiteral("close_pressed"), QString::fromLatin1(COMPACT_CLOSE));
-    }
-    theme->apply(view);
+    dialog_theme(compact_close)->apply(view);
     view->setWindowModality(Qt::ApplicationModal);
     view->setModal(true);
     if (auto *label = view->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
@@ -176,6 +168,18 @@ void AppStyle::dialog(QMessageBox *view, const QString &confirm, const QString &
         no->setText(cancel);
         no->setMinimumSize(160, 48);
     }
+}
+
+UiTheme *AppStyle::dialog_theme(bool compact_close) {
+    UiTheme *theme = make_theme();
+    if (compact_close) {
+        theme->set_constant(Kind::WindowFrame, QStringLiteral("title_height"), 64);
+        theme->set_constant(Kind::WindowFrame, QStringLiteral("close_h_offset"), 64);
+        theme->set_constant(Kind::WindowFrame, QStringLiteral("close_v_offset"), 60);
+        theme->set_icon(Kind::WindowFrame, QStringLiteral("close"), QString::fromLatin1(COMPACT_CLOSE));
+        theme->set_icon(Kind::WindowFrame, QStringLiteral("close_pressed"), QString::fromLatin1(COMPACT_CLOSE));
+    }
+    return theme;
 }
 
 BoxStyle AppStyle::track(const QColor &color, int thickness) {

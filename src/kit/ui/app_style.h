@@ -38,6 +38,9 @@ public:
     // the primary look and, for a confirmation dialog, its cancel button reading `cancel`.
     static void dialog(QMessageBox *view, const QString &confirm = QStringLiteral("TAMAM"),
                        const QString &cancel = QStringLiteral("VAZGEÇ"), bool compact_close = false);
+    // The theme dialog() gives a message dialog, for a dialog the caller builds itself; with `compact_close` its
+    // title bar and close icons are the compact ones.
+    static UiTheme *dialog_theme(bool compact_close = false);
     static BoxStyle track(const QColor &color, int thickness = 3);
     // Adds the maker's logo on a light plate to `parent` and returns the plate.
     static QWidget *brand(QWidget *parent, int width = 120);

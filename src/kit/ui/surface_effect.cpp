@@ -6,7 +6,23 @@
 
 namespace kovrat {
 
-SurfaceEffect::SurfaceEffect(QObject *parent) : QGraphicsEffect(parent) {}
+SurfaceEffect::SurfaceEffect(QObject *parent) : QGraphicsEffect(parent) {
+    _rest_if_neutral();
+}
+
+bool SurfaceEffect::neutral() const {
+    return alpha >= 1.0 && tint_color == Qt::white && (shadow_extent <= 0 || shadow.alpha() == 0);
+}
+
+void SurfaceEffect::_rest_if_neutral() {
+    // A neutral effect is switched off, not drawn as a pass-through: Qt draws an enabled effect with a painter
+    // of its own on the window's backing store and keeps it open while the subtree paints, so an effect further
+    // down (a tapped button's tint inside a faded-in page) could open no painter there and was not drawn at all.
+    const bool wanted = !neutral();
+    if (isEnabled() != wanted) {
+        setEnabled(wanted);
+    }
+}
 
 SurfaceEffect *SurfaceEffect::find(const QWidget *widget) {
     return widget == nullptr ? nullptr : qobject_cast<SurfaceEffect *>(widget->graphicsEffect());
@@ -27,6 +43,7 @@ SurfaceEffect *SurfaceEffect::of(QWidget *widget) {
 void SurfaceEffect::set_tint(const QColor &color) {
     if (color != tint_color) {
         tint_color = color;
+        _rest_if_neutral();
         update();
     }
 }
@@ -35,6 +52,7 @@ void SurfaceEffect::set_opacity(double value) {
     value = std::clamp(value, 0.0, 1.0);
     if (value != alpha) {
         alpha = value;
+        _rest_if_neutral();
         update();
     }
 }
@@ -43,6 +61,7 @@ void SurfaceEffect::set_shadow(const QColor &color, int size, QPoint offset) {
     shadow = color;
     shadow_extent = std::max(0, size);
     shadow_shift = offset;
+    _rest_if_neutral();
     updateBoundingRect();
     update();
 }
@@ -73,10 +92,9 @@ void SurfaceEffect::_draw_shadow(QPainter *painter, const QRectF &box) const {
 }
 
 void SurfaceEffect::draw(QPainter *painter) {
-    // At rest (after a fade, between taps) the effect changes nothing: drawing the source straight onto the
-    // painter paints only the exposed region, where a source pixmap would redraw the widget's whole subtree
-    // offscreen for every repaint of any child (a scrolled grid inside a faded-in page).
-    if (alpha >= 1.0 && tint_color == Qt::white && (shadow_extent <= 0 || shadow.alpha() == 0)) {
+    // At rest the effect is switched off and Qt does not call this; should it still (a render() of its own), the
+    // source goes straight onto the painter: a source pixmap would redraw the widget's whole subtree offscreen.
+    if (neutral()) {
         drawSource(painter);
         return;
     }

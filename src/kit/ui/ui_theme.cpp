@@ -116,6 +116,31 @@ void write_line_edit(SheetWriter &writer, const UiTheme &theme) {
     }
 }
 
+// Multi-line text (a chat log, a document to read) wears the text field's look: without a rule of its own Qt
+// fills it with the platform's white base on the dark pages. Style sheets know no read-only state for these
+// widgets, so the read-only box goes by the property (set before the widget is first shown).
+void write_text_area(SheetWriter &writer, const UiTheme &theme) {
+    using Kind = UiTheme::Kind;
+    const QString areas = QStringLiteral("QPlainTextEdit, QTextEdit");
+    const std::pair<const char *, QString> states[] = {
+        {"normal", areas},
+        {"focus", QStringLiteral("QPlainTextEdit:focus, QTextEdit:focus")},
+        {"read_only", QStringLiteral("QPlainTextEdit[readOnly=\"true\"], QTextEdit[readOnly=\"true\"]")}};
+    for (const auto &[state, selector] : states) {
+        if (theme.has_box(Kind::LineEdit, QString::fromLatin1(state))) {
+            writer.add(selector, theme.box(Kind::LineEdit, QString::fromLatin1(state)).sheet());
+        }
+    }
+    const QColor text = theme.color(Kind::LineEdit, QStringLiteral("font_color"));
+    if (text.isValid()) {
+        writer.add(areas, QStringLiteral("color: %1;").arg(BoxStyle::css_color(text)));
+    }
+    const QColor selection = theme.color(Kind::LineEdit, QStringLiteral("selection_color"));
+    if (selection.isValid()) {
+        writer.add(areas, QStringLiteral("selection-background-color: %1;").arg(BoxStyle::css_color(selection)));
+    }
+}
+
 void write_popup(SheetWriter &writer, const UiTheme &theme) {
     using Kind = UiTheme::Kind;
     const QString selector = QStringLiteral("QMenu, QComboBox QAbstractItemView");
@@ -269,6 +294,7 @@ QString UiTheme::style_sheet() const {
     write_control(writer, *this, Kind::MenuButton, QStringLiteral("QToolButton"));
     write_control(writer, *this, Kind::CheckButton, QStringLiteral("QCheckBox"));
     write_line_edit(writer, *this);
+    write_text_area(writer, *this);
     write_popup(writer, *this);
     const QColor label = color(Kind::Label, QStringLiteral("font_color"));
     if (label.isValid()) {

@@ -1,6 +1,7 @@
 #include "kit/ui/widget_look.h"
 
 #include "engine/text/font_library.h"
+#include "kit/ui/state_size_hint.h"
 #include "kit/ui/surface_effect.h"
 
 #include <QAbstractButton>
@@ -83,6 +84,7 @@ void WidgetLook::set_button(QAbstractButton *button, const Button &look) {
         }
     }
     button->setStyleSheet(sheet);
+    StateSizeHint::attach(button);
     button->setProperty("kovrat_text_size", look.font_size);
     button->setProperty("kovrat_font_path", look.font_path);
     apply_shadow(button, look.boxes.value(QStringLiteral("normal")));
@@ -102,6 +104,23 @@ void WidgetLook::set_text(QWidget *widget, const QColor &color, int pixel_size, 
     }
     body += extra;
     widget->setStyleSheet(selector(widget) + QStringLiteral(" { ") + body + QStringLiteral(" }"));
+}
+
+void WidgetLook::set_text_size(QWidget *widget, int pixel_size) {
+    if (widget == nullptr || pixel_size <= 0) {
+        return;
+    }
+    // A later rule of the same selector wins, so the size added last holds in every state. A size set before
+    // is taken out first: the sheet does not grow with every call.
+    const QString rule = QStringLiteral("\n") + selector(widget) + QStringLiteral(" { font-size: %1px; }");
+    QString sheet = widget->styleSheet();
+    const int previous = widget->property("kovrat_text_size_rule").toInt();
+    if (previous > 0) {
+        sheet.remove(QStringLiteral("\n") + selector(widget) + QStringLiteral(" { font-size: %1px; }").arg(previous));
+    }
+    widget->setStyleSheet(sheet + rule.arg(pixel_size));
+    widget->setProperty("kovrat_text_size_rule", pixel_size);
+    widget->setProperty("kovrat_text_size", pixel_size);
 }
 
 int WidgetLook::text_size(const QWidget *widget) {

@@ -34,6 +34,9 @@ public:
     // declarations such as a background.
     static void set_text(QWidget *widget, const QColor &color, int pixel_size, const QString &font_path = QString(),
                          const QString &extra = QString());
+    // Only the text's pixel size, laid over the sheet the kit gave the widget: a button keeps its whole look
+    // (set_text would replace the sheet and leave a platform button).
+    static void set_text_size(QWidget *widget, int pixel_size);
     // The pixel size and colour that set_text gave the widget, for tests and callers that restyle.
     static int text_size(const QWidget *widget);
     static QColor text_color(const QWidget *widget);

@@ -34,6 +34,8 @@ class VoiceBackend;
 // music. It runs on the monotonic clock from the server's remaining time, so a late joiner sees the rest of it
 // in step with the others (and hears the music from the same second).
 class CupCeremony : public QWidget {
+    Q_OBJECT
+
 public:
     static inline const std::array<QColor, 2> TEAM_COLORS{QColor(0xec, 0x52, 0x6d), QColor(0x54, 0xb7, 0xec)};
     static inline const std::array<QColor, 6> CEREMONY_COLORS{

@@ -11,6 +11,7 @@
 #include "shell/match_hud.h"
 #include "shell/touch_hud_adapter.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -143,8 +144,11 @@ TEST_F(BotMatchWindowTest, BotMatchesPlayedToTheirWhistleReachTheResultAndGoHome
     ASSERT_EQ(controller.screen(), Screen::TRAINING_LOBBY);
 
     // The window is drawn by GL from here on, as the program's is from its boot screen: clicks give focus.
-    controller.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller));
+    // The tests share one display, so another test's window may take the focus meanwhile: asked for again.
+    ASSERT_TRUE(kovrat::testing::wait_until([&] {
+        if (!controller.isActiveWindow()) controller.activateWindow();
+        return controller.isActiveWindow();
+    }, 10000));
     click("NewMatch");
     ASSERT_EQ(controller.screen(), Screen::GAME);
     const MatchSimulation *match = controller.simulation();
