@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The release program's start, timed from outside on the display it is given (make bench runs it under the
 virtual one): process start to the home menu with a cold and a warm shader cache, the first painted frame of a
-match after it is asked for, and the peak resident memory of that match and of the menu. Medians of ROUNDS runs,
+match after it is asked for, the peak resident memory of that match and of the menu, and what the program holds
+once it is back at the menu after a match beside what the menu held before any. Medians of ROUNDS runs,
 each in a fresh temporary data folder (the warm runs reuse one whose cache an earlier run filled).
 
 Beside them, the same figures of an empty Qt GL window of the game's size (the peer program built with the
@@ -27,22 +28,29 @@ MENU_TARGET_WARM_MS = 400
 MENU_TARGET_COLD_MS = 800
 FIRST_FRAME_TARGET_MS = 250
 MATCH_MEMORY_TARGET_MIB = 200
+# Back at the menu after a match, the program holds at most this much more than the menu did before any.
+AFTER_MATCH_TARGET_RATIO = 1.10
 
 
-def peak_mib(pid):
+def status_mib(pid, key):
     try:
         with open(f"/proc/{pid}/status") as status:
             for line in status:
-                if line.startswith("VmHWM:"):
+                if line.startswith(key + ":"):
                     return int(line.split()[1]) / 1024.0
     except OSError:
         pass
     return float("nan")
 
 
-def run(data, args, until, linger_s=0.0, program=None):
+def peak_mib(pid):
+    return status_mib(pid, "VmHWM")
+
+
+def run(data, args, until, linger_s=0.0, program=None, resident=None):
     """Starts the program (or `program`), waits for a line matching `until` (or for TIMEOUT_S) and then `linger_s` more, and
-    returns (outside ms to the line, every line, peak MiB). The program is then stopped."""
+    returns (outside ms to the line, every line, peak MiB). The program is then stopped; `resident`, a list, gets
+    the MiB it held at that moment."""
     env = dict(os.environ, KOVRAT_DATA_DIR=data)
     started = time.monotonic()
     process = subprocess.Popen([program or APP] + args, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -71,6 +79,8 @@ def run(data, args, until, linger_s=0.0, program=None):
                 break
             time.sleep(0.002)
         peak = peak_mib(process.pid)
+        if resident is not None:
+            resident.append(status_mib(process.pid, "VmRSS") if seen_ms is not None else float("nan"))
     finally:
         process.terminate()
         try:
@@ -110,6 +120,7 @@ def main():
     menu_line = r"^KOVRAT boot stage=menu_painted "
     cold, cold_own, warm, warm_own, menu_peak = [], [], [], [], []
     frame, frame_outside, match_peak = [], [], []
+    menu_resident, after_resident, after_peak = [], [], []
     peer_ms, peer_peak = [], []
     has_peer = os.access(PEER, os.X_OK)
     with tempfile.TemporaryDirectory() as warm_data:
@@ -124,12 +135,16 @@ def main():
             warm.append(ms if ms is not None else float("nan"))
             warm_own.append(field(lines, r"stage=menu_painted ms=(\d+)"))
             # The menu's memory once the boot has finished behind it.
-            _, _, peak = run(warm_data, [], r"^KOVRAT boot menu_ready_ms=", linger_s=0.5)
+            _, _, peak = run(warm_data, [], r"^KOVRAT boot menu_ready_ms=", linger_s=0.5, resident=menu_resident)
             menu_peak.append(peak)
             ms, lines, peak = run(warm_data, ["--smoke-training"], r"^KOVRAT match first_frame_ms=", linger_s=3.0)
             frame_outside.append(ms if ms is not None else float("nan"))
             frame.append(field(lines, r"first_frame_ms=(\d+)"))
             match_peak.append(peak)
+            # A match played for a few seconds and left: what the program holds back at the menu.
+            _, _, peak = run(warm_data, ["--smoke-training", "--smoke-return"],
+                             r"^KOVRAT smoke_training back_at_menu=true", linger_s=0.5, resident=after_resident)
+            after_peak.append(peak)
             if has_peer:
                 ms, _, peak = run(data_dir_for_peer(), [], r"^KOVRAT empty_window painted", linger_s=0.5,
                                   program=PEER)
@@ -143,7 +158,11 @@ def main():
     print(f"  first match frame:     {median(frame):7.1f} ms after the match was asked for "
           f"({median(frame_outside):.0f} ms from launch, straight into training)   target <= {FIRST_FRAME_TARGET_MS} ms")
     print(f"  peak memory, training match: {median(match_peak):6.1f} MiB   target <= {MATCH_MEMORY_TARGET_MIB} MiB")
-    print(f"  peak memory, menu:           {median(menu_peak):6.1f} MiB")
+    print(f"  peak memory, menu:           {median(menu_peak):6.1f} MiB ({median(menu_resident):.1f} MiB resident "
+          f"once the boot has finished)")
+    after, before = median(after_resident), median(menu_resident)
+    print(f"  back at the menu after a match: {after:6.1f} MiB resident (peak {median(after_peak):.1f} MiB), "
+          f"{ratio(after, before):.2f}x the menu's {before:.1f} MiB   target <= {AFTER_MATCH_TARGET_RATIO:.2f}x")
     if has_peer:
         window, window_peak = median(peer_ms), median(peer_peak)
         print(f"  empty Qt GL window (peer):   {window:7.1f} ms to its first frame, peak {window_peak:.1f} MiB")

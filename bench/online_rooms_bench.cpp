@@ -5,8 +5,10 @@
 #include "online/server/dedicated_authority.h"
 #include "protocol/dedicated_wire.h"
 #include "protocol/input_message.h"
+#include "protocol/snapshot_packer.h"
 #include "online/simulated/simulated_transport.h"
 #include "server/rooms/room_hub.h"
+#include "server/rooms/snapshot_text.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -146,8 +148,9 @@ std::vector<QByteArray> input_texts_of_a_second() {
     return bench.input_texts;
 }
 
-// The bare simulation of a `per_team` a side match with every disc chasing the ball: what the match alone
-// costs, the peer row of a server room.
+// The bare simulation of a `per_team` a side match playing the room's script (every disc chasing and facing
+// the ball, a kick every 20 ticks), each command handed to the match typed: what the match alone costs, the
+// peer row of a server room.
 class BareMatch {
 public:
     explicit BareMatch(int per_team) {
@@ -164,7 +167,12 @@ public:
             for (const QString &id : ids) {
                 const PlayerState *p = sim.players.find(id);
                 const Vec2 to_ball = sim.ball - p->position;
-                sim.command(id, InputCommand::make(seq, to_ball.normalized(), 0.0, false, seq / 20));
+                InputCommand command;
+                command.seq = seq;
+                command.move = to_ball.normalized();
+                command.yaw = MatchMath::atan2(-to_ball.x, -to_ball.y);
+                command.kick = seq / 20;
+                sim.apply(id, command);
             }
             sim.step();
         }
@@ -312,10 +320,38 @@ void BM_ServerRoomsWithMembersOnMatchThreads(benchmark::State &state) {
 }
 BENCHMARK(BM_ServerRoomsWithMembersOnMatchThreads)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// A room-second's broadcasts in two parts, each measured alone on the room's match as it stands: writing the
+// snapshot's text from the typed state, and compressing that text into its frame (milliseconds per room-second
+// at the server's snapshot rate). Beside the bare match, the compression is the floor the frame format sets.
+struct BroadcastSplit {
+    double text_ms = 0.0;
+    double deflate_ms = 0.0;
+};
+
+BroadcastSplit broadcast_split(const MatchSimulation &match) {
+    constexpr int FRAMES = 2000;
+    constexpr double PER_SECOND = 60.0 / RoomHub::SNAPSHOT_EVERY_STEPS;
+    QByteArray text;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < FRAMES; ++i) {
+        text = server::SnapshotText::message(MatchSnapshot::capture(match));
+        benchmark::DoNotOptimize(text);
+    }
+    const double text_ns = double(timer.nsecsElapsed()) / FRAMES;
+    SnapshotPacker packer;
+    timer.restart();
+    for (int i = 0; i < FRAMES; ++i) benchmark::DoNotOptimize(packer.pack(text));
+    const double pack_ns = double(timer.nsecsElapsed()) / FRAMES;
+    return {text_ns * PER_SECOND / 1e6, pack_ns * PER_SECOND / 1e6};
+}
+
 // Server cost of one room for one second of a 3 v 3 or 5 v 5 match (inputs handed over typed, steps, snapshots
 // encoded once per broadcast). rooms_per_core = how many such rooms one core keeps at 60 Hz, beside the bare
 // simulation of the same match measured in the same run; targets: 2000 and 0.66 of the bare simulation for
 // 3 v 3, 800 for 5 v 5. Without the decoding of the inputs' text: BM_ServerRoomSecondWithDecode counts that too.
+// Beside them the split of a room-second in milliseconds: room_ms in all, bare_ms the match alone, text_ms and
+// deflate_ms its snapshots' text and compression.
 void BM_ServerRoomSecond(benchmark::State &state) {
     const int per_team = int(state.range(0));
     BenchRoom bench(per_team);
@@ -330,6 +366,12 @@ void BM_ServerRoomSecond(benchmark::State &state) {
     state.counters["bare_per_core"] = bare;
     state.counters["ratio_to_bare"] = rooms / std::max(1e-9, bare);
     if (per_team == 3) state.counters["target_ratio"] = 0.66;
+    // Where the room-second goes: the whole, the bare match, and the broadcasts' two parts alone.
+    const BroadcastSplit split = broadcast_split(*bench.hub.room(bench.room)->match);
+    state.counters["room_ms"] = 1000.0 / std::max(1e-9, rooms);
+    state.counters["bare_ms"] = 1000.0 / std::max(1e-9, bare);
+    state.counters["text_ms"] = split.text_ms;
+    state.counters["deflate_ms"] = split.deflate_ms;
 }
 BENCHMARK(BM_ServerRoomSecond)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 

@@ -30,11 +30,72 @@ private:
 constexpr int MEMBER_DEPTH = 2;
 const JsonLimits WIRE = DedicatedWire::limits();
 
+// The records a broadcast carries, written from their fields in the order of their lists (to_list()), at a
+// fixed depth well within the wire's: no list of variants built and torn down for each of twenty frames a second.
+void write_record(WireText &out, const BallTouch &touch) {
+    out.append('[');
+    JsonWriter::append_string(out, touch.actor);
+    out.append(',');
+    JsonWriter::append_whole(out, touch.team);
+    out.append(',');
+    JsonWriter::append_whole(out, touch.tick);
+    out.append(']');
+}
+
+void write_record(WireText &out, const GoalRecord &goal) {
+    out.append('[');
+    JsonWriter::append_whole(out, goal.tick);
+    out.append(',');
+    JsonWriter::append_whole(out, goal.team);
+    out.append(',');
+    JsonWriter::append_string(out, goal.scorer);
+    out.append(goal.own_goal ? ",true," : ",false,");
+    JsonWriter::append_whole(out, goal.score0);
+    out.append(',');
+    JsonWriter::append_whole(out, goal.score1);
+    out.append(']');
+}
+
+void write_record(WireText &out, const GoalShow &show) {
+    out.append('[');
+    JsonWriter::append_string(out, show.lead);
+    out.append(',');
+    JsonWriter::append_vector(out, show.position);
+    out.append(',');
+    JsonWriter::append_real(out, show.distance);
+    out.append(']');
+}
+
+void write_record(WireText &out, const LastShot &shot) {
+    out.append('[');
+    JsonWriter::append_string(out, shot.actor);
+    out.append(',');
+    JsonWriter::append_vector(out, shot.position);
+    out.append(',');
+    JsonWriter::append_whole(out, shot.tick);
+    out.append(']');
+}
+
+// Actor id to [goals, assists], in key order as the statistics' dictionary goes out.
+void write_stats(WireText &out, const MatchStats &stats) {
+    out.append('{');
+    for (auto it = stats.entries.cbegin(); it != stats.entries.cend(); ++it) {
+        if (it != stats.entries.cbegin()) out.append(',');
+        JsonWriter::append_string(out, it.key());
+        out.append(":[", 2);
+        JsonWriter::append_whole(out, it.value()[0]);
+        out.append(',');
+        JsonWriter::append_whole(out, it.value()[1]);
+        out.append(']');
+    }
+    out.append('}');
+}
+
 template <typename Record>
-bool optional_record(ObjectWriter &object, WireText &out, const char *name, const std::optional<Record> &record) {
-    if (!record) return true;
+void optional_record(ObjectWriter &object, WireText &out, const char *name, const std::optional<Record> &record) {
+    if (!record) return;
     object.key(name);
-    return JsonWriter::append_value(out, record->to_list(), MEMBER_DEPTH, WIRE);
+    write_record(out, *record);
 }
 
 }  // namespace
@@ -67,7 +128,7 @@ QByteArray SnapshotText::message(const MatchSnapshot &s) {
         out.append(']');
     }
     out.append('}');
-    bool fits = optional_record(state, out, "assist_touch", s.assist_touch);
+    optional_record(state, out, "assist_touch", s.assist_touch);
     JsonWriter::append_vector(state.key("ball"), s.ball);
     JsonWriter::append_real(state.key("celebration"), s.celebration);
     JsonWriter::append_real(state.key("duration"), s.duration);
@@ -98,9 +159,10 @@ QByteArray SnapshotText::message(const MatchSnapshot &s) {
         out.append(']');
     }
     JsonWriter::append_whole(state.key("epoch"), s.epoch);
+    bool fits = true;
     if (!s.event_state.empty()) {
         const QVariantMap event_state = s.event_state.to_map();
-        if (!event_state.isEmpty()) fits = JsonWriter::append_value(state.key("event_state"), event_state, MEMBER_DEPTH, WIRE) && fits;
+        if (!event_state.isEmpty()) fits = JsonWriter::append_value(state.key("event_state"), event_state, MEMBER_DEPTH, WIRE);
     }
     JsonWriter::append_vector(state.key("field"), s.field);
     if (s.finish_reason != QLatin1String("normal")) JsonWriter::append_string(state.key("finish_reason"), s.finish_reason);
@@ -108,16 +170,16 @@ QByteArray SnapshotText::message(const MatchSnapshot &s) {
     if (s.forfeit_winner != -1) JsonWriter::append_whole(state.key("forfeit_winner"), s.forfeit_winner);
     if (s.gameplay != QLatin1String("classic")) JsonWriter::append_string(state.key("gameplay"), s.gameplay);
     if (!s.goal_assist.isEmpty()) JsonWriter::append_string(state.key("goal_assist"), s.goal_assist);
-    fits = optional_record(state, out, "goal_record", s.goal_record) && fits;
-    fits = optional_record(state, out, "goal_show", s.goal_show) && fits;
+    optional_record(state, out, "goal_record", s.goal_record);
+    optional_record(state, out, "goal_show", s.goal_show);
     JsonWriter::append_real(state.key("goal_width"), s.goal_width);
     if (s.kickoff != 0) JsonWriter::append_whole(state.key("kickoff"), s.kickoff);
     if (s.kickoff_team != -1) JsonWriter::append_whole(state.key("kickoff_team"), s.kickoff_team);
     if (s.kickoff_until != 0) JsonWriter::append_whole(state.key("kickoff_until"), s.kickoff_until);
-    fits = optional_record(state, out, "last_ball_touch", s.last_ball_touch) && fits;
-    fits = optional_record(state, out, "last_shot", s.last_shot) && fits;
+    optional_record(state, out, "last_ball_touch", s.last_ball_touch);
+    optional_record(state, out, "last_shot", s.last_shot);
     JsonWriter::append_whole(state.key("limit"), s.limit);
-    if (s.match_stats) fits = JsonWriter::append_value(state.key("match_stats"), s.match_stats->to_map(), MEMBER_DEPTH, WIRE) && fits;
+    if (s.match_stats) write_stats(state.key("match_stats"), *s.match_stats);
     JsonWriter::append_string(state.key("room"), s.room);
     state.key("score").append('[');
     JsonWriter::append_whole(out, s.score[0]);

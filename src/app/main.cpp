@@ -17,6 +17,7 @@
 #include "shell/online_smoke.h"
 #include "shell/shell_scene_loader.h"
 #include "shell/shell_window.h"
+#include "shell/smoke_return.h"
 
 #include <QApplication>
 #include <QStackedLayout>
@@ -83,11 +84,15 @@ int main(int argc, char **argv) {
         // Linked shader programs are kept in the user data folder, so a second start skips the driver's compile.
         kovrat::ProgramBinaryCache::set_shared_folder(kovrat::DataFolder::file(QStringLiteral("shader-cache")));
         // On a display the boot screen comes first and hands over to the main controller in the same window.
+        kovrat::SmokeReturn smoke_return;
         kovrat::ShellWindow window;
         QStackedLayout *pages = window.pages();
         kovrat::ShellSceneLoader loader(&window, pages, [&] {
             auto *controller = new kovrat::MainController(market, &loop, &menu_music, &mixer, &window);
             controller->watch(&notices);
+            if (smoke_training && options.smoke_return) {
+                smoke_return.watch(controller);
+            }
             return controller;
         }, QApplication::arguments());
         auto *boot = new kovrat::BootLoading(market, &loader, &window);

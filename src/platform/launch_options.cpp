@@ -20,6 +20,10 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
             options.smoke_training = true;
             continue;
         }
+        if (argument == QLatin1String("--smoke-return")) {
+            options.smoke_return = true;
+            continue;
+        }
         if (argument == QLatin1String("--smoke-online")) {
             options.smoke_online = true;
             continue;
@@ -41,6 +45,7 @@ QString LaunchOptions::usage() {
     return QStringLiteral(
         "Kullanım: kovrat [seçenek]\n"
         "  --smoke-training  açılışta botlarla bir antrenman maçı başlatır (ekran olmadan da çalışır)\n"
+        "  --smoke-return    --smoke-training ile: maçtan birkaç saniye sonra ayrılıp ana menüye döner\n"
         "  --smoke-online    hızlı maç yolunu ekransız oynar: giriş, 1v1 arama, kabul, 10 sn maç, çıkış\n"
         "  --server ADRES    oyun sunucusu olarak bunu kullanır (https://alan veya http://127.0.0.1:port)\n"
         "  --version         sürümü yazar\n"

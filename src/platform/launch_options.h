@@ -21,6 +21,9 @@ struct LaunchOptions {
     Action action = Action::Run;
     bool smoke_training = false;  // "--smoke-training": a bot match at start-up, with or without a display
     bool smoke_online = false;    // "--smoke-online": the quick match road played headless, step by step
+    // "--smoke-return": with "--smoke-training" on a display, the match is left after a few seconds of play and the
+    // program goes back to the home menu (the memory benchmark's step after a match).
+    bool smoke_return = false;
     QString server;               // "--server URL": the game server instead of the build's (a valid address only)
     QString refused;              // the first argument that was not understood
 

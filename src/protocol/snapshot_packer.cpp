@@ -2,19 +2,17 @@
 
 #include "protocol/dedicated_wire.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace kovrat {
 
 namespace {
 
-// Snapshots are a few kilobytes; the window still spans the largest text a frame may carry.
-constexpr int WINDOW_BITS = 15;
-constexpr int MEMORY_LEVEL = 8;
-// A snapshot's text is mostly digits of reals in a fixed frame of keys: the filtered strategy, which favours
-// literals over short matches there, takes about 1 % off a 5 v 5 frame at the same cost; higher levels and a
-// larger memory level take nothing more off it.
-constexpr int STRATEGY = Z_FILTERED;
+// A snapshot is a few kilobytes compressed whole, once per broadcast, on the match threads: a whole-buffer
+// compressor at its fastest level writes the same zlib stream format as a streaming one, in well under half
+// the time of zlib's default level on these texts, and its frames come out no larger (its matcher and block
+// splitting do better than zlib's on a snapshot's digits). Higher levels take under one percent more off.
+constexpr int LEVEL = 1;
 
 void put_u32(char *at, quint32 value) {
     for (int i = 0; i < 4; ++i) at[i] = char((value >> (8 * i)) & 0xff);
@@ -22,33 +20,25 @@ void put_u32(char *at, quint32 value) {
 
 }  // namespace
 
-SnapshotPacker::SnapshotPacker() : stream(std::make_unique<z_stream_s>()) {
-    *stream = z_stream_s{};
-    ready = deflateInit2(stream.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, WINDOW_BITS, MEMORY_LEVEL,
-                         STRATEGY) == Z_OK;
-}
+SnapshotPacker::SnapshotPacker() : compressor(libdeflate_alloc_compressor(LEVEL)) {}
 
-SnapshotPacker::~SnapshotPacker() {
-    if (ready) deflateEnd(stream.get());
-}
+SnapshotPacker::~SnapshotPacker() { libdeflate_free_compressor(compressor); }
 
 QByteArray SnapshotPacker::pack(const QByteArray &text) {
-    if (!ready || text.size() < DedicatedWire::MIN_SNAPSHOT_BYTES || text.size() > DedicatedWire::MAX_BYTES) {
+    if (!compressor || text.size() < DedicatedWire::MIN_SNAPSHOT_BYTES || text.size() > DedicatedWire::MAX_BYTES) {
         return text;
     }
-    if (deflateReset(stream.get()) != Z_OK) return text;
     // The stream is used only when it is more than COMPACT_SAVING bytes smaller than the text: no room for
     // more, so a stream that does not pay runs out of room and the text goes as it is.
     const qsizetype room = text.size() - DedicatedWire::COMPACT_SAVING - 1;
     QByteArray frame(DedicatedWire::SNAPSHOT_HEADER + room, Qt::Uninitialized);
-    stream->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
-    stream->avail_in = uInt(text.size());
-    stream->next_out = reinterpret_cast<Bytef *>(frame.data()) + DedicatedWire::SNAPSHOT_HEADER;
-    stream->avail_out = uInt(room);
-    if (deflate(stream.get(), Z_FINISH) != Z_STREAM_END) return text;
+    const std::size_t written = libdeflate_zlib_compress(compressor, text.constData(), std::size_t(text.size()),
+                                                         frame.data() + DedicatedWire::SNAPSHOT_HEADER,
+                                                         std::size_t(room));
+    if (written == 0) return text;
     put_u32(frame.data(), DedicatedWire::SNAPSHOT_MAGIC);
     put_u32(frame.data() + 4, quint32(text.size()));
-    frame.truncate(DedicatedWire::SNAPSHOT_HEADER + qsizetype(stream->total_out));
+    frame.truncate(DedicatedWire::SNAPSHOT_HEADER + qsizetype(written));
     return frame;
 }
 

@@ -2,16 +2,15 @@
 
 #include <QByteArray>
 
-#include <memory>
-
-struct z_stream_s;
+struct libdeflate_compressor;
 
 namespace kovrat {
 
 // The server's side of compact snapshot frames (see DedicatedWire): the magic, the text's length and a zlib
 // stream of the snapshot message's JSON text, used only when it saves more than DedicatedWire::COMPACT_SAVING
-// bytes. One packer keeps its compressor from frame to frame, so a match loop that packs twenty snapshots a
-// second does not set up and tear down the compressor's tables for each.
+// bytes. Any zlib inflater reads the stream. One packer keeps its compressor from frame to frame, so a match
+// loop that packs twenty snapshots a second does not set up and tear down the compressor's tables for each.
+// A packer is used by one thread at a time.
 class SnapshotPacker {
 public:
     SnapshotPacker();
@@ -24,8 +23,7 @@ public:
     QByteArray pack(const QByteArray &text);
 
 private:
-    std::unique_ptr<z_stream_s> stream;
-    bool ready = false;
+    libdeflate_compressor *compressor = nullptr;
 };
 
 }  // namespace kovrat

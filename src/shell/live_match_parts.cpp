@@ -20,13 +20,12 @@ LiveMatchParts::LiveMatchParts(const RemoteMarket &market, VoiceBackend *backend
 LiveMatchParts::~LiveMatchParts() = default;
 
 std::unique_ptr<MatchStage> LiveMatchParts::create_stage(const MatchSetup &setup) {
-    if (!view) {
-        // The program's window made the view with itself; a controller shown as a window of its own makes one.
-        view = ShellWindow::take_match_view(host);
-        if (!view) view = new SceneView(host);
-        view->hide();
-    }
-    return std::make_unique<StadiumStage>(_market, view, setup);
+    // The first match draws in the view the program's window made with itself; every later one, and any
+    // match of a controller shown as a window of its own, in one made for it.
+    SceneView *view = ShellWindow::take_match_view(host);
+    if (!view) view = new SceneView(host);
+    view->hide();
+    return std::make_unique<StadiumStage>(_market, view, setup, StadiumStage::View::OWNED);
 }
 
 MatchHud *LiveMatchParts::create_hud(const MatchSetup &setup, MatchStage *stage, QWidget *parent) {

@@ -11,9 +11,10 @@ class RemoteMarket;
 class SceneView;
 class VoiceBackend;
 
-// The program's match parts on a display: the 3D stadium in the program's one 3D view (the one its window made,
-// or else one made on the first match under `host`; kept), the touch HUD with its overlay over that view, and the match audio on the
-// application's mixer.
+// The program's match parts on a display: the 3D stadium in the program's 3D view (one under `host` for each
+// match, gone with it: the driver's state in its context is given back with the context; the first match's is
+// the one the program's window made with itself), the touch HUD with its overlay over that view, and the match
+// audio on the application's mixer.
 class LiveMatchParts : public MatchParts {
 public:
     // Builds its stages over `market` (which must outlive it).
@@ -33,7 +34,6 @@ public:
 private:
     std::unique_ptr<GameAudio> audio;
     QPointer<QWidget> host;
-    QPointer<SceneView> view;
     const RemoteMarket &_market;
 };
 

@@ -368,6 +368,8 @@ public:
     void open_game(std::unique_ptr<MatchDriver> match, const QString &actor);
     void match_tick(double dt);
     void stop_game();
+    // Leaves the running match as the player's leave button does (back to the home menu, or to the drills).
+    void leave_match();
     void record_completed_match();
     // The display name of a goal clip's scorer.
     QString replay_scorer(const GoalClip &clip) const;

@@ -70,6 +70,7 @@ void MainController::open_game(std::unique_ptr<MatchDriver> match, const QString
 
 void MainController::match_tick(double dt) { match_flow->tick(dt); }
 void MainController::stop_game() { match_flow->stop_game(); }
+void MainController::leave_match() { match_flow->leave(); }
 void MainController::record_completed_match() { match_flow->record_completed_match(); }
 QString MainController::replay_scorer(const GoalClip &clip) const { return match_flow->replay_scorer(clip); }
 

@@ -15,6 +15,10 @@
 #include "engine/scene/viewport3d.h"
 #include "match/stadium/stadium.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kovrat {
 
 namespace {
@@ -61,8 +65,8 @@ std::unique_ptr<Stadium> StadiumStage::make_stadium(const RemoteMarket &market, 
     return stadium;
 }
 
-StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, const MatchSetup &setup)
-    : view(scene_view), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
+StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, const MatchSetup &setup, View owned)
+    : view(scene_view), ownership(owned), world(std::make_unique<Node3D>(QStringLiteral("World"))), sim(setup.sim) {
     // The first painted frame of this match, in milliseconds from the moment its stage was asked for: the
     // figure that tools read for the time to the first match frame. The stadium's build counts: it is part
     // of the wait.
@@ -88,9 +92,31 @@ StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, co
     }
 }
 
+namespace {
+
+// The stadium's meshes and images, and under a software driver the view's buffers, textures, programs and its
+// context's state, are the heap's: once freed they sit in the allocator's free lists, still counted as the
+// process's. Handing them back lets the menus after a match hold what they held before it.
+void give_back_freed_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 StadiumStage::~StadiumStage() {
     if (view && view->world() == world.get()) {
         view->set_world(nullptr);
+    }
+    built = nullptr;
+    world.reset();
+    if (view && ownership == View::OWNED) {
+        // Deferred: the HUD over the view (its child) may be handling the tap that ended the match.
+        QObject::connect(view, &QObject::destroyed, [] { give_back_freed_memory(); });
+        view->deleteLater();
+    } else {
+        give_back_freed_memory();
     }
 }
 

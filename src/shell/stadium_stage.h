@@ -15,16 +15,18 @@ class RemoteMarket;
 class SceneView;
 class Stadium;
 
-// A match's 3D stadium in the program's main 3D view: the Stadium node in a world of its own, drawn by the
-// SceneView that the parts keep for the program's life, presented once per frame, and seen by the HUD as its
-// HudStadium.
+// A match's 3D stadium in the program's main 3D view: the Stadium node in a world of its own, drawn by a
+// SceneView, presented once per frame, and seen by the HUD as its HudStadium.
 class StadiumStage : public QObject, public MatchStage, public HudStadium {
     Q_OBJECT
 public:
     // Runs its per-frame presentation after the HUD's input and before match audio.
     static constexpr int FRAME_PRIORITY = 5;
 
-    StadiumStage(const RemoteMarket &market, SceneView *view, const MatchSetup &setup);
+    // An OWNED view is the match's own and goes with the stage (with its GL context and everything the driver
+    // keeps in it); a SHARED one is only left without a world.
+    enum class View { SHARED, OWNED };
+    StadiumStage(const RemoteMarket &market, SceneView *view, const MatchSetup &setup, View ownership = View::SHARED);
     // The match's stadium node configured from `setup` (built when it enters a tree): what the stage shows,
     // also made without a view where only the scene is needed.
     static std::unique_ptr<Stadium> make_stadium(const RemoteMarket &market, const MatchSetup &setup);
@@ -57,6 +59,7 @@ public:
 
 private:
     QPointer<SceneView> view;
+    View ownership = View::SHARED;
     std::unique_ptr<Node3D> world;
     Stadium *built = nullptr;
     int frame_callback = 0;

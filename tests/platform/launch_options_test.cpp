@@ -12,6 +12,7 @@ TEST(LaunchOptionsTest, ArgumentsChooseWhatTheProgramDoes) {
         Action action;
         bool smoke_training;
         QString refused;
+        bool smoke_return = false;
     };
     const Case cases[] = {
         {{}, Action::Run, false, {}},
@@ -20,6 +21,8 @@ TEST(LaunchOptionsTest, ArgumentsChooseWhatTheProgramDoes) {
         {{"-h"}, Action::Help, false, {}},
         {{"--version"}, Action::Version, false, {}},
         {{"--smoke-training", "--version"}, Action::Version, true, {}},
+        {{"--smoke-training", "--smoke-return"}, Action::Run, true, {}, true},
+        {{"--smoke-returns"}, Action::Refuse, false, "--smoke-returns"},
         {{"--smok-training"}, Action::Refuse, false, "--smok-training"},
         {{"--smoke-training", "extra"}, Action::Refuse, true, "extra"},
         {{"--help=1"}, Action::Refuse, false, "--help=1"},
@@ -31,6 +34,7 @@ TEST(LaunchOptionsTest, ArgumentsChooseWhatTheProgramDoes) {
         EXPECT_EQ(options.action, c.action);
         EXPECT_EQ(options.smoke_training, c.smoke_training);
         EXPECT_EQ(options.refused, c.refused);
+        EXPECT_EQ(options.smoke_return, c.smoke_return);
     }
 }
 
@@ -60,7 +64,7 @@ TEST(LaunchOptionsTest, ServerIsTakenOnlyWhenItPassesTheAddressRule) {
 
 TEST(LaunchOptionsTest, UsageNamesEveryOptionAndTheDataFolder) {
     const QString usage = LaunchOptions::usage();
-    for (const char *option : {"--smoke-training", "--smoke-online", "--server", "--version", "--help", "KOVRAT_DATA_DIR"}) {
+    for (const char *option : {"--smoke-training", "--smoke-return", "--smoke-online", "--server", "--version", "--help", "KOVRAT_DATA_DIR"}) {
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
     }
     EXPECT_EQ(LaunchOptions::version_line("0.1.0", "Release"), "kovrat 0.1.0 (Release)");

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <random>
 
 namespace kovrat::server {
@@ -83,6 +85,24 @@ TEST(TypedSnapshotDecodeTest, EveryFrameTheServerWritesTakesTheTypedRoadAsTheSam
     for (const QByteArray &frame : all_frames()) {
         ASSERT_FALSE(frame.isEmpty());
         EXPECT_TRUE(same_on_both_roads(frame)) << "left to the record road: " << frame.toStdString();
+    }
+}
+
+// The server writes its text straight from the typed snapshot: it is what the record writer makes of the same
+// snapshot read back, byte for byte, with every optional record the play brings (touches, goals, shots, the
+// statistics) among the frames.
+TEST(TypedSnapshotDecodeTest, TheServersTextIsWhatTheRecordWriterWritesForIt) {
+    QSet<QString> keys;
+    for (const QByteArray &frame : all_frames()) {
+        const QVariantMap message = DedicatedWire::decode(frame);
+        ASSERT_FALSE(message.isEmpty()) << frame.toStdString();
+        EXPECT_EQ(DedicatedWire::encode(message), frame);
+        const QVariantMap state = message.value(MessageKeys::STATE).toMap();
+        for (auto it = state.cbegin(); it != state.cend(); ++it) keys.insert(it.key());
+    }
+    for (const char *key : {"last_ball_touch", "assist_touch", "goal_record", "goal_show", "last_shot", "match_stats",
+                            "effects", "event_state"}) {
+        EXPECT_TRUE(keys.contains(QLatin1String(key))) << key << " in no frame";
     }
 }
 

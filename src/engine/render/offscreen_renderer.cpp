@@ -18,7 +18,11 @@ OffscreenRenderer::OffscreenRenderer() {
     timer.setSingleShot(true);
     timer.setInterval(16);
     connect(&timer, &QTimer::timeout, this, [this] {
-        render_pending();
+        if (render_pending() > 0 && _make_current()) {
+            // A picture drawn on request (a showcase disc, a thumbnail) is kept as its image: its framebuffers,
+            // a multisampled pair among them, would otherwise stay for as long as the viewport lives.
+            renderer.release_idle_viewport_targets();
+        }
         for (Viewport3D *viewport : Viewport3D::all()) {
             if (viewport->update_mode() == Viewport3D::Update::ALWAYS && _draws(*viewport)) {
                 _schedule();

@@ -366,6 +366,7 @@ Renderer::Resident Renderer::resident() const {
     counts.meshes = int(meshes.size());
     counts.instance_buffers = int(instance_buffers.size());
     counts.textures = int(textures.size());
+    counts.viewport_targets = int(viewport_targets.size());
     counts.shadow_atlas = shadow_map != 0;
     for (const auto &[name, entry] : programs) {
         for (const GlProgram &p : entry->passes) {
@@ -1442,6 +1443,23 @@ bool Renderer::render_viewport(Viewport3D &viewport, Node3D *world) {
     }
     viewport.deliver_frame(target->read_output(*gl));
     return true;
+}
+
+void Renderer::release_idle_viewport_targets() {
+    if (!initialized || !QOpenGLContext::currentContext()) {
+        return;
+    }
+    gl = QOpenGLContext::currentContext()->extraFunctions();
+    for (auto it = viewport_targets.begin(); it != viewport_targets.end();) {
+        const auto &live = Viewport3D::all();
+        const bool alive = std::find(live.begin(), live.end(), it->first) != live.end();
+        if (alive && it->first->update_mode() == Viewport3D::Update::ALWAYS) {
+            ++it;
+            continue;
+        }
+        it->second->release(*gl);
+        it = viewport_targets.erase(it);
+    }
 }
 
 void Renderer::render_shared_viewports(Node3D *world) {

@@ -60,6 +60,9 @@ public:
     // Renders the viewports that draw `world` from a camera of their own (a rear view) and want a frame: those
     // inside `world`'s subtree without a world of their own between them and `world`.
     void render_shared_viewports(Node3D *world);
+    // Frees the framebuffers of the viewports that do not draw every frame (their pictures were read back; the
+    // next frame asked of one makes its framebuffers again). The current context must be this renderer's.
+    void release_idle_viewport_targets();
 
     void release();
     const FrameStats &stats() const { return last_stats; }
@@ -70,6 +73,7 @@ public:
         int instance_buffers = 0;
         int textures = 0;
         int programs = 0;
+        int viewport_targets = 0;  // offscreen viewports' framebuffers
         bool shadow_atlas = false;
     };
     Resident resident() const;

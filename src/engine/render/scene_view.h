@@ -13,8 +13,8 @@ namespace kovrat {
 
 class Node3D;
 
-// The main 3D view: one GL widget, made once at start-up and kept (hide it while menus show; re-parenting or
-// re-creating it would recreate the native window and lose the context). The HUD's widgets are its children
+// The main 3D view: one GL widget (hide it while menus show; re-parenting it would recreate the native window
+// and lose the context). The HUD's widgets are its children
 // and Qt draws them over the 3D picture. It draws its world from the world's current camera, and before that
 // the viewports that look into the same world with a camera of their own (the rear view).
 //

@@ -804,6 +804,36 @@ TEST(RendererContext, SurvivesTheContextBeingDestroyedAndRecreated) {
     EXPECT_GT(pictures[1].pixelColor(32, 24).green(), 240);
 }
 
+// A picture asked of the offscreen renderer once is kept as its image, not as framebuffers for the viewport's
+// life; a viewport that draws every frame keeps its framebuffers between frames.
+TEST(RendererContext, AskedForPicturesKeepTheirImageButNotTheirFramebuffers) {
+    OffscreenRenderer &offscreen = OffscreenRenderer::instance();
+    ASSERT_TRUE(offscreen.available());
+    Viewport3D viewport(QStringLiteral("Once"), QSize(96, 64));
+    viewport.msaa = true;
+    auto *camera = viewport.add_new<Camera3D>();
+    camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    camera->make_current();
+    viewport.add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), unshaded(Qt::green));
+    const int targets_before = offscreen.resident().viewport_targets;
+    QSignalSpy drawn(&viewport, &Viewport3D::frame_drawn);
+    viewport.render_once();
+    ASSERT_TRUE(drawn.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_GT(viewport.image().pixelColor(48, 32).green(), 240) << "the picture itself stays";
+    EXPECT_EQ(offscreen.resident().viewport_targets, targets_before) << "its framebuffers stayed";
+
+    viewport.set_update_mode(Viewport3D::Update::ALWAYS);
+    ASSERT_TRUE(drawn.wait(5000));
+    ASSERT_TRUE(drawn.wait(5000));
+    EXPECT_EQ(offscreen.resident().viewport_targets, targets_before + 1) << "a viewport drawn every frame";
+    viewport.set_update_mode(Viewport3D::Update::DISABLED);
+    viewport.render_once();
+    ASSERT_TRUE(drawn.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offscreen.resident().viewport_targets, targets_before);
+}
+
 // The shadow atlas is made for the first frame that draws shadows, not before: a renderer that only draws
 // unshadowed pictures never holds it, and a release gives it back.
 TEST(RendererContext, ShadowAtlasExistsOnlyOnceShadowsAreDrawn) {

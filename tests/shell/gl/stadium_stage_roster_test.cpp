@@ -1,21 +1,15 @@
 // The match stage's roster in the program's real 3D view under the virtual display: the room's members name
 // the discs and dress them, and a member renamed or re-skinned in the room shows on the next drawn frame.
 #include "core/catalog/cosmetic_catalog.h"
-#include "core/catalog/remote_market.h"
-#include "core/sim/match_simulation.h"
-#include "engine/loop/frame_loop.h"
 #include "engine/render/scene_view.h"
 #include "engine/scene/mesh_node.h"
 #include "engine/scene/text_label3d.h"
+#include "live_stage_window.h"
 #include "match/stadium/stadium.h"
-#include "shell/live_match_parts.h"
-#include "shell/match_stage.h"
 #include "support/temp_data_dir.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -29,27 +23,15 @@ QVariantMap member(const QString &name, const QString &skin) {
 }
 
 TEST_F(StadiumStageRosterTest, ARenameOrASkinChangeInTheRoomShowsOnTheNextFrame) {
-    FrameLoop loop;
-    RemoteMarket market;
-    QWidget window;
-    window.resize(480, 270);  // small: the software rasteriser draws every frame
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-
-    MatchSimulation sim;
-    sim.add_player(QStringLiteral("ana"), 0);
-    sim.add_player(QStringLiteral("bora"), 1);
-    LiveMatchParts parts(market, nullptr, &window);
-    MatchSetup setup;
-    setup.sim = &sim;
-    setup.actor = QStringLiteral("ana");
-    setup.overview = true;  // both discs in sight
-    std::unique_ptr<MatchStage> stage = parts.create_stage(setup);
+    testing::LiveStageWindow live(QSize(480, 270));
+    ASSERT_TRUE(live.exposed);
+    FrameLoop &loop = live.loop;
+    const RemoteMarket &market = live.market;
+    live.setup.overview = true;  // both discs in sight
+    std::unique_ptr<MatchStage> stage = live.parts.create_stage(live.setup);
     auto *view = qobject_cast<SceneView *>(stage->widget());
     ASSERT_NE(view, nullptr);
-    layout->addWidget(view);
+    live.layout->addWidget(view);
     view->show();
     Stadium *stadium = stage->scene_stadium();
     ASSERT_NE(stadium, nullptr);
