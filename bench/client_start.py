@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The release program's start, timed from outside on the display it is given (make bench runs it under the
 virtual one): process start to the home menu with a cold and a warm shader cache, the first painted frame of a
-match after it is asked for, the peak resident memory of that match and of the menu, and what the program holds
-once it is back at the menu after a match beside what the menu held before any. Medians of ROUNDS runs,
+match after it is asked for, the peak resident memory of a 5v5 bot match and of the menu, and what the program
+holds once it is back at the menu after a 5v5 match beside what the menu held before any. Medians of ROUNDS runs,
 each in a fresh temporary data folder (the warm runs reuse one whose cache an earlier run filled).
 
 Beside them, the same figures of an empty Qt GL window of the game's size (the peer program built with the
@@ -30,6 +30,8 @@ FIRST_FRAME_TARGET_MS = 250
 MATCH_MEMORY_TARGET_MIB = 200
 # Back at the menu after a match, the program holds at most this much more than the menu did before any.
 AFTER_MATCH_TARGET_RATIO = 1.10
+# The match whose memory is measured: five players a side (the first-frame run keeps the smoke run's 1v1).
+FIVE_A_SIDE = ["--smoke-team", "5"]
 
 
 def status_mib(pid, key):
@@ -119,7 +121,7 @@ def main():
         return 1
     menu_line = r"^KOVRAT boot stage=menu_painted "
     cold, cold_own, warm, warm_own, menu_peak = [], [], [], [], []
-    frame, frame_outside, match_peak = [], [], []
+    frame, frame_outside, first_match_peak, match_peak = [], [], [], []
     menu_resident, after_resident, after_peak = [], [], []
     peer_ms, peer_peak = [], []
     has_peer = os.access(PEER, os.X_OK)
@@ -140,9 +142,12 @@ def main():
             ms, lines, peak = run(warm_data, ["--smoke-training"], r"^KOVRAT match first_frame_ms=", linger_s=3.0)
             frame_outside.append(ms if ms is not None else float("nan"))
             frame.append(field(lines, r"first_frame_ms=(\d+)"))
+            first_match_peak.append(peak)
+            _, _, peak = run(warm_data, ["--smoke-training"] + FIVE_A_SIDE, r"^KOVRAT match first_frame_ms=",
+                             linger_s=3.0)
             match_peak.append(peak)
             # A match played for a few seconds and left: what the program holds back at the menu.
-            _, _, peak = run(warm_data, ["--smoke-training", "--smoke-return"],
+            _, _, peak = run(warm_data, ["--smoke-training", "--smoke-return"] + FIVE_A_SIDE,
                              r"^KOVRAT smoke_training back_at_menu=true", linger_s=0.5, resident=after_resident)
             after_peak.append(peak)
             if has_peer:
@@ -157,7 +162,8 @@ def main():
           f"clock)   target <= {MENU_TARGET_COLD_MS} ms")
     print(f"  first match frame:     {median(frame):7.1f} ms after the match was asked for "
           f"({median(frame_outside):.0f} ms from launch, straight into training)   target <= {FIRST_FRAME_TARGET_MS} ms")
-    print(f"  peak memory, training match: {median(match_peak):6.1f} MiB   target <= {MATCH_MEMORY_TARGET_MIB} MiB")
+    print(f"  peak memory, 5v5 match:      {median(match_peak):6.1f} MiB   target <= {MATCH_MEMORY_TARGET_MIB} MiB "
+          f"(1v1: {median(first_match_peak):.1f} MiB)")
     print(f"  peak memory, menu:           {median(menu_peak):6.1f} MiB ({median(menu_resident):.1f} MiB resident "
           f"once the boot has finished)")
     after, before = median(after_resident), median(menu_resident)

@@ -24,6 +24,15 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
             options.smoke_return = true;
             continue;
         }
+        if (argument == QLatin1String("--smoke-team") && i + 1 < arguments.size()) {
+            bool number = false;
+            const int team = arguments[i + 1].toInt(&number);
+            if (number && team >= 1 && team <= MAX_SMOKE_TEAM) {
+                options.smoke_team = team;
+                ++i;
+                continue;
+            }
+        }
         if (argument == QLatin1String("--smoke-online")) {
             options.smoke_online = true;
             continue;
@@ -33,7 +42,8 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
             continue;
         }
         options.action = Action::Refuse;
-        options.refused = argument == QLatin1String("--server") && i + 1 < arguments.size()
+        const bool takes_value = argument == QLatin1String("--server") || argument == QLatin1String("--smoke-team");
+        options.refused = takes_value && i + 1 < arguments.size()
                               ? argument + QLatin1Char(' ') + arguments[i + 1]
                               : argument;
         return options;
@@ -46,6 +56,7 @@ QString LaunchOptions::usage() {
         "Kullanım: kovrat [seçenek]\n"
         "  --smoke-training  açılışta botlarla bir antrenman maçı başlatır (ekran olmadan da çalışır)\n"
         "  --smoke-return    --smoke-training ile: maçtan birkaç saniye sonra ayrılıp ana menüye döner\n"
+        "  --smoke-team N    --smoke-training ile: her takımdaki oyuncu sayısı (1-5, varsayılan 1)\n"
         "  --smoke-online    hızlı maç yolunu ekransız oynar: giriş, 1v1 arama, kabul, 10 sn maç, çıkış\n"
         "  --server ADRES    oyun sunucusu olarak bunu kullanır (https://alan veya http://127.0.0.1:port)\n"
         "  --version         sürümü yazar\n"

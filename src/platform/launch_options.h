@@ -17,6 +17,7 @@ struct LaunchOptions {
     static constexpr int REFUSED_EXIT_CODE = 2;
     // A run without a display that has nothing it can do headless (no --smoke-training).
     static constexpr int NO_DISPLAY_EXIT_CODE = 3;
+    static constexpr int MAX_SMOKE_TEAM = 5;
 
     Action action = Action::Run;
     bool smoke_training = false;  // "--smoke-training": a bot match at start-up, with or without a display
@@ -24,6 +25,9 @@ struct LaunchOptions {
     // "--smoke-return": with "--smoke-training" on a display, the match is left after a few seconds of play and the
     // program goes back to the home menu (the memory benchmark's step after a match).
     bool smoke_return = false;
+    // "--smoke-team N": the players on each side of the smoke training match, 1 to 5 (the memory benchmark plays
+    // 5v5).
+    int smoke_team = 1;
     QString server;               // "--server URL": the game server instead of the build's (a valid address only)
     QString refused;              // the first argument that was not understood
 

@@ -171,6 +171,7 @@ void MainController::start_up(const QStringList &arguments) {
         QTimer::singleShot(0, release_check, [check = release_check] { check->check_now(); });
     }
     if (arguments.mid(1).contains(QStringLiteral("--smoke-training"))) {
+        team_size = LaunchOptions::parse(arguments.mid(1)).smoke_team;
         start_training();
     }
 }

@@ -1,5 +1,6 @@
 #include "shell/stadium_stage.h"
 
+#include "core/base/heap_trim.h"
 #include "core/base/log.h"
 #include "core/base/monotonic_clock.h"
 #include "core/catalog/color_hex.h"
@@ -15,9 +16,8 @@
 #include "engine/scene/viewport3d.h"
 #include "match/stadium/stadium.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace kovrat {
 
@@ -92,28 +92,21 @@ StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, co
     }
 }
 
-namespace {
-
-// The stadium's meshes and images, and under a software driver the view's buffers, textures, programs and its
-// context's state, are the heap's: once freed they sit in the allocator's free lists, still counted as the
-// process's. Handing them back lets the menus after a match hold what they held before it.
-void give_back_freed_memory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
-}  // namespace
-
 StadiumStage::~StadiumStage() {
     if (view && view->world() == world.get()) {
         view->set_world(nullptr);
     }
     built = nullptr;
     world.reset();
+    // The stadium's meshes and images, and under a software driver the view's buffers, textures, programs and
+    // its context's state, go back to the system once the view has gone: the menus after a match then hold
+    // what they held before it.
     if (view && ownership == View::OWNED) {
         // Deferred: the HUD over the view (its child) may be handling the tap that ended the match.
-        QObject::connect(view, &QObject::destroyed, [] { give_back_freed_memory(); });
+        QObject::connect(view, &QObject::destroyed, [] {
+            give_back_freed_memory();
+            QTimer::singleShot(WINDOW_REDRAWN_MS, qApp, [] { give_back_freed_memory(); });
+        });
         view->deleteLater();
     } else {
         give_back_freed_memory();

@@ -22,6 +22,10 @@ class StadiumStage : public QObject, public MatchStage, public HudStadium {
 public:
     // Runs its per-frame presentation after the HUD's input and before match audio.
     static constexpr int FRAME_PRIORITY = 5;
+    // Once an owned view has gone, the freed memory is given back again this much later: by then the window has
+    // let go of the view's last picture and the page that follows has faded in (the home menu takes 0.3 s)
+    // and dropped the pictures its fade drew through.
+    static constexpr int WINDOW_REDRAWN_MS = 500;
 
     // An OWNED view is the match's own and goes with the stage (with its GL context and everything the driver
     // keeps in it); a SHARED one is only left without a world.

@@ -13,6 +13,7 @@ TEST(LaunchOptionsTest, ArgumentsChooseWhatTheProgramDoes) {
         bool smoke_training;
         QString refused;
         bool smoke_return = false;
+        int smoke_team = 1;
     };
     const Case cases[] = {
         {{}, Action::Run, false, {}},
@@ -23,6 +24,12 @@ TEST(LaunchOptionsTest, ArgumentsChooseWhatTheProgramDoes) {
         {{"--smoke-training", "--version"}, Action::Version, true, {}},
         {{"--smoke-training", "--smoke-return"}, Action::Run, true, {}, true},
         {{"--smoke-returns"}, Action::Refuse, false, "--smoke-returns"},
+        {{"--smoke-training", "--smoke-team", "5"}, Action::Run, true, {}, false, 5},
+        {{"--smoke-team", "3", "--smoke-training"}, Action::Run, true, {}, false, 3},
+        {{"--smoke-training", "--smoke-team", "6"}, Action::Refuse, true, "--smoke-team 6"},
+        {{"--smoke-training", "--smoke-team", "0"}, Action::Refuse, true, "--smoke-team 0"},
+        {{"--smoke-team", "beş"}, Action::Refuse, false, "--smoke-team beş"},
+        {{"--smoke-training", "--smoke-team"}, Action::Refuse, true, "--smoke-team"},
         {{"--smok-training"}, Action::Refuse, false, "--smok-training"},
         {{"--smoke-training", "extra"}, Action::Refuse, true, "extra"},
         {{"--help=1"}, Action::Refuse, false, "--help=1"},
@@ -35,6 +42,7 @@ TEST(LaunchOptionsTest, ArgumentsChooseWhatTheProgramDoes) {
         EXPECT_EQ(options.smoke_training, c.smoke_training);
         EXPECT_EQ(options.refused, c.refused);
         EXPECT_EQ(options.smoke_return, c.smoke_return);
+        EXPECT_EQ(options.smoke_team, c.smoke_team);
     }
 }
 
@@ -64,7 +72,7 @@ TEST(LaunchOptionsTest, ServerIsTakenOnlyWhenItPassesTheAddressRule) {
 
 TEST(LaunchOptionsTest, UsageNamesEveryOptionAndTheDataFolder) {
     const QString usage = LaunchOptions::usage();
-    for (const char *option : {"--smoke-training", "--smoke-return", "--smoke-online", "--server", "--version", "--help", "KOVRAT_DATA_DIR"}) {
+    for (const char *option : {"--smoke-training", "--smoke-return", "--smoke-team", "--smoke-online", "--server", "--version", "--help", "KOVRAT_DATA_DIR"}) {
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
     }
     EXPECT_EQ(LaunchOptions::version_line("0.1.0", "Release"), "kovrat 0.1.0 (Release)");

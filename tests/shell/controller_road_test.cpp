@@ -92,6 +92,14 @@ TEST_F(ControllerTest, SmokeTrainingOpensABotMatchRightAfterStartUp) {
     EXPECT_FALSE(controller->pages().page()->isVisible());
 }
 
+TEST_F(ControllerTest, SmokeTrainingPlaysTheTeamSizeItIsGiven) {
+    start({QStringLiteral("kovrat"), QStringLiteral("--smoke-training"), QStringLiteral("--smoke-team"),
+           QStringLiteral("5")});
+    EXPECT_EQ(controller->screen(), Screen::GAME);
+    ASSERT_NE(controller->simulation(), nullptr);
+    EXPECT_EQ(controller->simulation()->players.size(), 10);
+}
+
 TEST_F(ControllerTest, BotMatchTeamsFollowTheTeamSizeAndTheGameplay) {
     start();
     struct Case {

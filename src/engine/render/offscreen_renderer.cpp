@@ -1,5 +1,6 @@
 #include "engine/render/offscreen_renderer.h"
 
+#include "core/base/heap_trim.h"
 #include "engine/render/scene_view.h"
 #include "engine/scene/viewport3d.h"
 
@@ -18,10 +19,11 @@ OffscreenRenderer::OffscreenRenderer() {
     timer.setSingleShot(true);
     timer.setInterval(16);
     connect(&timer, &QTimer::timeout, this, [this] {
-        if (render_pending() > 0 && _make_current()) {
+        if (render_pending() > 0 && _make_current() && renderer.release_idle_viewport_targets() > 0) {
             // A picture drawn on request (a showcase disc, a thumbnail) is kept as its image: its framebuffers,
-            // a multisampled pair among them, would otherwise stay for as long as the viewport lives.
-            renderer.release_idle_viewport_targets();
+            // a multisampled pair among them, would otherwise stay for as long as the viewport lives. Under a
+            // software driver they are the heap's, and freed they would still be counted as the program's.
+            give_back_freed_memory();
         }
         for (Viewport3D *viewport : Viewport3D::all()) {
             if (viewport->update_mode() == Viewport3D::Update::ALWAYS && _draws(*viewport)) {

@@ -1445,11 +1445,12 @@ bool Renderer::render_viewport(Viewport3D &viewport, Node3D *world) {
     return true;
 }
 
-void Renderer::release_idle_viewport_targets() {
+int Renderer::release_idle_viewport_targets() {
     if (!initialized || !QOpenGLContext::currentContext()) {
-        return;
+        return 0;
     }
     gl = QOpenGLContext::currentContext()->extraFunctions();
+    int released = 0;
     for (auto it = viewport_targets.begin(); it != viewport_targets.end();) {
         const auto &live = Viewport3D::all();
         const bool alive = std::find(live.begin(), live.end(), it->first) != live.end();
@@ -1459,7 +1460,9 @@ void Renderer::release_idle_viewport_targets() {
         }
         it->second->release(*gl);
         it = viewport_targets.erase(it);
+        ++released;
     }
+    return released;
 }
 
 void Renderer::render_shared_viewports(Node3D *world) {

@@ -61,8 +61,9 @@ public:
     // inside `world`'s subtree without a world of their own between them and `world`.
     void render_shared_viewports(Node3D *world);
     // Frees the framebuffers of the viewports that do not draw every frame (their pictures were read back; the
-    // next frame asked of one makes its framebuffers again). The current context must be this renderer's.
-    void release_idle_viewport_targets();
+    // next frame asked of one makes its framebuffers again), and says how many it freed. The current context
+    // must be this renderer's.
+    int release_idle_viewport_targets();
 
     void release();
     const FrameStats &stats() const { return last_stats; }

@@ -1,6 +1,7 @@
 #include "match/stadium/stadium_warmup.h"
 
 #include "core/catalog/cosmetic_catalog.h"
+#include "core/base/heap_trim.h"
 #include "core/base/log.h"
 #include "core/sim/match_simulation.h"
 #include "engine/render/offscreen_renderer.h"
@@ -143,6 +144,9 @@ void StadiumWarmup::_finish() {
         // own) and the warm-up never draws again, so they are given back rather than kept for the program's life.
         OffscreenRenderer::instance().release();
     }
+    // The build's and the pictures' working memory, freed now, goes back to the system rather than being
+    // counted as the menu's.
+    give_back_freed_memory();
     stepping = false;
     complete = true;
     Log::event(QStringLiteral("warmup complete"), {{QStringLiteral("rendered"), rendered},
