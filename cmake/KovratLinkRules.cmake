@@ -75,6 +75,8 @@ kovrat_link_rule(app TARGET kovrat HEADERS app MAY shell)
 kovrat_link_rule(server TARGET kovrat_server_lib HEADERS server MAY core protocol
                  ONLY "platform=^platform/peer_relay\\.h$"
                  OUTSIDE Qt6::HttpServer Qt6::WebSockets Qt6::Sql Qt6::Network)
+# The executable only reads its options and starts the server: it is held to the same order.
+kovrat_link_rule(server_app TARGET kovrat-server MAY server)
 
 # ---------------------------------------------------------------------------------------------------------
 # The headers of the outside libraries: for Qt the module folder form (<QtGui/QColor>) and the classes of

@@ -101,7 +101,11 @@ std::optional<QSqlQuery> AccountStore::run(const QString &sql, const QVariantLis
     if (found == prepared.end()) {
         QSqlQuery query(database);
         query.setForwardOnly(true);
-        if (!query.prepare(sql)) return std::nullopt;
+        if (!query.prepare(sql)) {
+            // SQLite judges a statement against the schema as it prepares it: a missing table fails here.
+            StoreFailure::log(sql, query.lastError());
+            return std::nullopt;
+        }
         found = prepared.insert(sql, query);
     }
     QSqlQuery &query = *found;

@@ -52,6 +52,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
                                                       return true;
                                                   });
             chat_store = std::make_unique<SocialStore>(worker->connection());
+            item_store = std::make_unique<AccountStore>(worker->connection());
         });
         social->on_main = [this](const std::function<void()> &call) {
             QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
@@ -81,6 +82,20 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
                                                                  {QStringLiteral("members"), unread}});
                 }
                 QMetaObject::invokeMethod(this, [deliver, readers] { deliver(readers); }, Qt::QueuedConnection);
+            });
+        };
+    }
+    if (worker) {
+        // What a member owns is read on the worker, after the purchases queued before it; the room hears the
+        // answer here.
+        rooms.owned_items = [this](const QString &actor, RoomHub::OwnedItems answer) {
+            worker->post([this, actor, answer = std::move(answer)] {
+                const std::optional<QString> account = item_store->account_of_actor(actor);
+                std::optional<QStringList> items;
+                if (account) items = account->isEmpty() ? QStringList() : item_store->items(*account);
+                // No read is left open to hold a lock into the next request's transaction.
+                item_store->release();
+                QMetaObject::invokeMethod(this, [answer, items] { answer(items); }, Qt::QueuedConnection);
             });
         };
     }
@@ -157,6 +172,7 @@ RoomFace::~RoomFace() {
             [this] {
                 social.reset();
                 chat_store.reset();
+                item_store.reset();
             },
             this);
     }

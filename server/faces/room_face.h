@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/accounts/account_store.h"
 #include "server/database_worker.h"
 #include "server/faces/social_face.h"
 #include "server/rooms/party_hub.h"
@@ -50,6 +51,8 @@ private:
     std::unique_ptr<SocialFace> social;
     // The worker's, when there is one: the room chat's blocks and the parties' checks.
     std::unique_ptr<SocialStore> chat_store;
+    // The worker's, when there is one: what each member owns, for the skins and styles it wears in rooms.
+    std::unique_ptr<AccountStore> item_store;
     QueueHub queues;
     PartyHub parties;
     QTimer *loop;

@@ -19,7 +19,7 @@
 //   1. helpers: messages, id checks and join errors
 //   2. dispatch and lookups: receive, rooms, views and rows, broadcasts
 //   3. room life: list, create, join, leave, disconnect, resume
-//   4. member requests: input, ready, start, team, skin, cosmetics, chat, reset
+//   4. member requests: input, ready, start, team, skin, cosmetics (and the reads of what members own), chat, reset
 //   5. queue rooms and share invites
 //   6. the loop: reservations, queue starts, votes and the matches' steps
 
@@ -42,6 +42,12 @@ QString join_error(const QString &code) {
         return QStringLiteral("JOIN_REJECTED");
     }
     return code;  // FULL, BANNED, INVITE_REQUIRED, RATE_LIMIT
+}
+
+// Whether an account that owns `owned` (product keys) may wear `id` of `kind`: the free products are everybody's.
+bool owns(const QStringList &owned, const QString &kind, const QString &id) {
+    const QString key = kind + QLatin1Char(':') + id;
+    return CosmeticCatalog::FREE.contains(key) || owned.contains(key);
 }
 
 }  // namespace
@@ -223,6 +229,9 @@ void RoomHub::_create(const QString &actor, const QVariantMap &message) {
     settings.insert(MessageKeys::NAME, DisplayName::clean(settings.value(MessageKeys::NAME).toString(), 40));
     settings.insert(MessageKeys::PLAYER_NAME,
                     DisplayName::clean(settings.value(MessageKeys::PLAYER_NAME).toString()));
+    const QString asked_skin = settings.value(MessageKeys::DISK_SKIN).toString();
+    const QString worn_skin = _skin_until_read(asked_skin);
+    if (worn_skin != asked_skin) settings.insert(MessageKeys::DISK_SKIN, worn_skin);
     auto created = std::make_shared<Room>();
     created->state.configure(catalog, actor, settings);
     if (created->state.name.isEmpty()) created->state.name = QStringLiteral("Kovrat room");
@@ -233,6 +242,7 @@ void RoomHub::_create(const QString &actor, const QVariantMap &message) {
     Log::event(QStringLiteral("room_created"), {{QStringLiteral("room"), id}, {QStringLiteral("gameplay"), created->state.gameplay}});
     _broadcast_view(*created);
     _send_management(*created);
+    _read_skin(actor, id, asked_skin);
 }
 
 void RoomHub::_join(const QString &actor, const QVariantMap &message) {
@@ -247,15 +257,16 @@ void RoomHub::_join(const QString &actor, const QVariantMap &message) {
     const QVariant token = message.value(MessageKeys::INVITE_TOKEN);
     const QVariant password = message.value(MessageKeys::PASSWORD);
     const QString name = DisplayName::clean(message.value(MessageKeys::NAME).toString());
+    const QString asked_skin = message.value(MessageKeys::DISK_SKIN).toString();
     const QString code = target->state.join(catalog, actor, name.isEmpty() ? QStringLiteral("Oyuncu") : name,
                                             password.typeId() == QMetaType::QString ? password.toString() : QString(),
-                                            _seconds(),
-                                            message.value(MessageKeys::DISK_SKIN).toString(),
+                                            _seconds(), _skin_until_read(asked_skin),
                                             token.typeId() == QMetaType::QString ? token.toString() : QString());
     if (code != QLatin1String("OK")) return _error(actor, join_error(code));
     if (!actor_rooms.value(actor).isEmpty() && actor_rooms.value(actor) != *id) _depart(actor, MessageKeys::LEFT);
     actor_rooms.insert(actor, *id);
     _broadcast_view(*target);
+    _read_skin(actor, *id, asked_skin);
 }
 
 void RoomHub::_leave(const QString &actor, const QVariantMap &) {
@@ -382,18 +393,85 @@ void RoomHub::_team(const QString &actor, const QVariantMap &message) {
 void RoomHub::_skin(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
     if (own && own->state.started) return _error(actor, QStringLiteral("MATCH_LOCKED"));
-    if (!own || !own->state.set_skin(catalog, actor, message.value(MessageKeys::DISK_SKIN))) {
-        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    const QVariant asked = message.value(MessageKeys::DISK_SKIN);
+    if (!own || !catalog.valid_disk(asked)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    const QString skin = asked.toString();
+    if (_skin_until_read(skin) != skin) {
+        // A skin the player does not own gives way to the default, so that the room still hears an answer.
+        const auto judge = [this, actor, skin](Room &room, const QStringList &owned) {
+            return _wear_skin(room, actor, owns(owned, QStringLiteral("disk"), skin) ? skin : QStringLiteral("plain"));
+        };
+        return _read_owned(QStringLiteral("skin"), actor, own->state.id, judge);
     }
+    owned_reads.remove(QStringLiteral("skin:") + actor);  // a free skin asked for later wins over one still read
+    if (!own->state.set_skin(catalog, actor, asked)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     _broadcast_view(*own);
 }
 
 void RoomHub::_cosmetics(const QString &actor, const QVariantMap &message) {
     Room *own = _own_room(actor);
-    if (!own || !own->state.set_cosmetics(catalog, actor, message.value(MessageKeys::STYLES))) {
-        return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    const QVariant styles = message.value(MessageKeys::STYLES);
+    if (!own || !catalog.valid_flair(styles)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
+    const QVariantMap asked = styles.toMap();
+    const bool free = std::all_of(asked.keyBegin(), asked.keyEnd(),
+                                  [&](const QString &kind) { return owns({}, kind, asked.value(kind).toString()); });
+    if (owned_items && !free) {
+        const auto judge = [this, actor, asked](Room &room, const QStringList &owned) {
+            QVariantMap worn;
+            for (auto it = asked.cbegin(); it != asked.cend(); ++it) {
+                if (owns(owned, it.key(), it.value().toString())) worn.insert(it.key(), it.value());
+            }
+            // A style the player does not own gives way to its kind's default.
+            return room.state.set_cosmetics(catalog, actor, worn.size() == asked.size() ? asked : catalog.flair(worn));
+        };
+        return _read_owned(QStringLiteral("styles"), actor, own->state.id, judge);
     }
+    owned_reads.remove(QStringLiteral("styles:") + actor);
+    if (!own->state.set_cosmetics(catalog, actor, styles)) return _error(actor, QStringLiteral("ACTION_REJECTED"));
     _broadcast_view(*own);
+}
+
+QString RoomHub::_skin_until_read(const QVariant &asked) const {
+    if (!owned_items || !catalog.valid_disk(asked) || owns({}, QStringLiteral("disk"), asked.toString())) {
+        return asked.toString();
+    }
+    return QStringLiteral("plain");
+}
+
+void RoomHub::_read_owned(const QString &kind, const QString &actor, const QString &room_id,
+                          std::function<bool(Room &room, const QStringList &owned)> apply) {
+    const QString key = kind + QLatin1Char(':') + actor;
+    const quint64 serial = ++owned_read_serial;
+    owned_reads.insert(key, serial);
+    owned_items(actor, [this, key, serial, actor, room_id, apply](const std::optional<QStringList> &owned) {
+        if (owned_reads.value(key) != serial) return;  // a newer ask of the same kind decides
+        owned_reads.remove(key);
+        Room *own = _own_room(actor);
+        if (!own || own->state.id != room_id) return;
+        // What could not be read counts as owning nothing: the default, until the player asks again.
+        if (apply(*own, owned.value_or(QStringList()))) _broadcast_view(*own);
+    });
+}
+
+void RoomHub::_read_skin(const QString &actor, const QString &room_id, const QString &asked) {
+    if (_skin_until_read(asked) == asked) {
+        owned_reads.remove(QStringLiteral("skin:") + actor);  // what it asked for now wins over an older read
+        return;
+    }
+    _read_owned(QStringLiteral("skin"), actor, room_id, [this, actor, asked](Room &room, const QStringList &owned) {
+        return owns(owned, QStringLiteral("disk"), asked) && _wear_skin(room, actor, asked);
+    });
+}
+
+bool RoomHub::_wear_skin(Room &room, const QString &actor, const QString &skin) {
+    // Unlike a member's own change, a read's answer is worn even when the match began meanwhile: the skin was
+    // asked for before the kickoff (a queue's room kicks off by itself), and the stadium redraws a disc whose
+    // skin changed.
+    if (!room.state.members.contains(actor) || !catalog.valid_disk(skin)) return false;
+    QVariantMap member = room.state.members.value(actor).toMap();
+    member.insert(MessageKeys::DISK_SKIN, skin);
+    room.state.members.insert(actor, member);
+    return true;
 }
 
 void RoomHub::_chat(const QString &actor, const QVariantMap &message) {
@@ -483,13 +561,13 @@ QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64
                      {MessageKeys::VISIBILITY, QStringLiteral("private")},
                      {MessageKeys::SIZE, size},
                      {MessageKeys::PLAYER_NAME, DisplayName::clean(order.first().name)},
-                     {MessageKeys::DISK_SKIN, order.first().disk_skin}});
+                     {MessageKeys::DISK_SKIN, _skin_until_read(catalog.disk(order.first().disk_skin))}});
     state.invites.clear();
     for (qsizetype i = 1; i < order.size(); ++i) {
         state.invites.append(order[i].actor);
         const QString name = DisplayName::clean(order[i].name);
         state.join(catalog, order[i].actor, name.isEmpty() ? QStringLiteral("Oyuncu") : name, QString(), _seconds(),
-                   catalog.disk(order[i].disk_skin));
+                   _skin_until_read(catalog.disk(order[i].disk_skin)));
     }
     if (state.members.size() != order.size()) return QString();
     if (seated) {
@@ -535,6 +613,7 @@ QString RoomHub::open_queue_room(const QList<QueueSeat> &seats, int size, qint64
     for (const QString &member : state.members.keys()) actor_rooms.insert(member, id);
     Log::event(QStringLiteral("queue_room_opened"), {{QStringLiteral("room"), id}, {QStringLiteral("size"), size}});
     _broadcast_view(*created);
+    for (const QueueSeat &seat : order) _read_skin(seat.actor, id, catalog.disk(seat.disk_skin));
     return id;
 }
 

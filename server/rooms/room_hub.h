@@ -151,6 +151,12 @@ public:
     };
     // Where rooms read the served market from; without one they know the built-in cosmetics only.
     std::function<std::optional<Market>()> market_source;
+    // The product keys `actor`'s account owns, read where the accounts are kept and handed to `answer` later on
+    // this thread (nothing when they could not be read). A member wears a disc skin or a style that is not free
+    // only once this has said that it owns it; until then, and when it does not, it wears the default. Without
+    // one (a hub with no accounts behind it), a room takes every cosmetic the catalogue knows.
+    using OwnedItems = std::function<void(const std::optional<QStringList> &items)>;
+    std::function<void(const QString &actor, OwnedItems answer)> owned_items;
     // The market catalogue revision the rooms judge cosmetics by (0: the built-in cosmetics only).
     qint64 market_revision() const { return market.revision(); }
 
@@ -239,6 +245,16 @@ private:
     // The room's ended match is let go: not started, nobody ready, the epoch kept.
     void _return_to_lobby(Room &room);
     void _share_invite(const QString &actor, const QVariantMap &message);
+    // The skin a member wears while what it owns is read: the one asked for when that needs no reading.
+    QString _skin_until_read(const QVariant &asked) const;
+    // Asks what `actor` owns and, should it still be in room `room_id` and this be its newest ask of `kind`
+    // ("skin" or "styles"), lets `apply` change its member record; a changed record is shown to the room.
+    void _read_owned(const QString &kind, const QString &actor, const QString &room_id,
+                     std::function<bool(Room &room, const QStringList &owned)> apply);
+    // The newest skin of `actor` once it is known to own it (a member that joined in the default meanwhile).
+    void _read_skin(const QString &actor, const QString &room_id, const QString &asked);
+    // Puts on `actor` the skin a read judged (the catalogue's, checked again); whether it is a member.
+    bool _wear_skin(Room &room, const QString &actor, const QString &skin);
 
     Room *_own_room(const QString &actor);
     void _error(const QString &actor, const QString &code);
@@ -253,6 +269,8 @@ private:
     QHash<QString, Handler> handlers;
     QHash<QString, std::shared_ptr<Room>> rooms;
     QHash<QString, QString> actor_rooms;  // actor -> room id, members and reserved places alike
+    QHash<QString, quint64> owned_reads;  // "kind:actor" -> the newest read of what it owns that counts
+    quint64 owned_read_serial = 0;
     RateWindow chat_log{CHAT_BURST, CHAT_WINDOW_MS};
     RateWindow join_log{JOIN_BURST, JOIN_WINDOW_MS};
     // Rooms judge skins and styles by the same signed market the server serves (market_source), so that a

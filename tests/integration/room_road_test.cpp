@@ -11,6 +11,7 @@
 #include "shell/main_controller.h"
 #include "shell/quick_match_road.h"
 #include "support/server_process.h"
+#include "support/server_sql.h"
 #include "support/shell_phone.h"
 #include "support/temp_data_dir.h"
 #include "support/terms_acceptance.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -239,7 +241,12 @@ TEST_F(RoomRoadTest, TheRoomsMembersFollowIntoTheRunningMatch) {
     EXPECT_EQ(stage->roster, members) << "the match opens with the room's members";
     EXPECT_FALSE(staged(ana.actor()).value("name").toString().isEmpty());
 
-    // Ana takes another trail mid-match: Bora's stage and roster follow the room's next view.
+    // Ana takes another trail mid-match, one her account owns (the room shows nothing else): Bora's stage and
+    // roster follow the room's next view.
+    ASSERT_TRUE(kovrat::testing::server_sql(server.database_file(), QStringLiteral("room-road-test"),
+                                            "INSERT INTO account_items (account, item, acquired_at) VALUES (?, ?, 0)",
+                                            {ana.c().current_account(), "trail:frost"}));
+    QSqlDatabase::removeDatabase(QStringLiteral("room-road-test"));
     QVariantMap styles = ana.c().cosmetic_flair();
     ASSERT_NE(styles.value("trail"), "frost");
     styles.insert("trail", "frost");

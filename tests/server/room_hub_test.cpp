@@ -745,3 +745,111 @@ TEST_F(RoomHubTest, SkinsAreJudgedByTheServedMarket) {
 
 }  // namespace
 }  // namespace kovrat::server
+
+namespace kovrat::server {
+namespace {
+
+// What members own, read as the server reads it, on another thread: each ask waits in `asks` until the test
+// answers it, so an answer can come after the member left, after a newer ask, or after the kickoff.
+class RoomHubOwnershipTest : public RoomHubTest {
+protected:
+    RoomHubOwnershipTest() {
+        hub.owned_items = [this](const QString &actor, RoomHub::OwnedItems answer) {
+            asks.append({actor, std::move(answer)});
+        };
+    }
+    void answer(qsizetype index, const std::optional<QStringList> &items) {
+        ASSERT_LT(index, asks.size());
+        const auto ask = asks.takeAt(index);
+        ask.second(items);
+    }
+    QString skin_of(const QString &room, const QString &actor) {
+        return view(room).value("members").toMap().value(actor).toMap().value("disk_skin").toString();
+    }
+    QString join(const QString &actor, const QString &room, const QString &skin) {
+        send(actor, {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "Misafir"}, {"disk_skin", skin}});
+        return last_error(actor);
+    }
+
+    QList<std::pair<QString, RoomHub::OwnedItems>> asks;
+};
+
+TEST_F(RoomHubOwnershipTest, AnAnswerIsWornOnlyByTheMemberThatStillAsksForIt) {
+    const QString room = make_room({{"size", 2}});
+    ASSERT_TRUE(asks.isEmpty()) << "the default needs no reading";
+
+    // Unknown ids are refused before anything is read.
+    send(GUEST, {{"type", "skin"}, {"disk_skin", "no_such_disc"}});
+    EXPECT_EQ(last_error(GUEST), "ACTION_REJECTED");
+    EXPECT_EQ(join(THIRD, room, "no_such_disc"), "JOIN_REJECTED");
+    EXPECT_TRUE(asks.isEmpty());
+
+    struct Case {
+        const char *label;
+        std::optional<QStringList> owned;
+        const char *worn;
+    };
+    const QList<Case> answers{
+        {"the database did not answer", std::nullopt, "plain"},
+        {"a guest with no account row owns nothing", QStringList{}, "plain"},
+        {"another skin is owned", QStringList{"disk:aurora", "no_such:key"}, "plain"},
+        {"owned, bought while in the room", QStringList{"disk:nova"}, "nova"},
+    };
+    for (const Case &c : answers) {
+        SCOPED_TRACE(c.label);
+        send(GUEST, {{"type", "skin"}, {"disk_skin", "plain"}});
+        send(GUEST, {{"type", "skin"}, {"disk_skin", "nova"}});
+        ASSERT_EQ(asks.size(), 1);
+        EXPECT_EQ(skin_of(room, GUEST), "plain") << "nothing is shown before the read";
+        inbox.clear();
+        answer(0, c.owned);
+        EXPECT_EQ(skin_of(room, GUEST), QString::fromLatin1(c.worn));
+        EXPECT_EQ(take(ADMIN, "room").size(), 1) << "the room hears the answer";
+    }
+
+    // A newer ask decides: the older answer changes nothing, whether the newer one needed a read or not.
+    send(GUEST, {{"type", "skin"}, {"disk_skin", "aurora"}});
+    send(GUEST, {{"type", "skin"}, {"disk_skin", "plain"}});
+    answer(0, QStringList{"disk:aurora"});
+    EXPECT_EQ(skin_of(room, GUEST), "plain");
+
+    // The one who leaves and comes back in the default keeps it, though what it asked before was owned.
+    EXPECT_EQ(join(THIRD, room, "nova"), "");
+    send(THIRD, {{"type", "leave"}});
+    EXPECT_EQ(join(THIRD, room, "plain"), "");
+    answer(0, QStringList{"disk:nova"});
+    EXPECT_EQ(skin_of(room, THIRD), "plain");
+
+    // Answers for a member that left, and for a room that closed, meet nobody.
+    EXPECT_EQ(join(OUTSIDER, room, "nova"), "");
+    send(OUTSIDER, {{"type", "leave"}});
+    inbox.clear();
+    answer(0, QStringList{"disk:nova"});
+    EXPECT_EQ(take(ADMIN, "room").size(), 0);
+    send(THIRD, {{"type", "create"}, {"options", QVariantMap{{"disk_skin", "nova"}}}});
+    const QString gone = hub.room_of(THIRD);
+    send(THIRD, {{"type", "leave"}});
+    ASSERT_EQ(hub.room(gone), nullptr);
+    inbox.clear();
+    answer(0, QStringList{"disk:nova"});
+    EXPECT_TRUE(inbox.value(THIRD).isEmpty());
+}
+
+// A skin asked for before the kickoff is worn once read, even when the match began meanwhile, as a queue's
+// room does by itself; a member's own change during the match stays refused.
+TEST_F(RoomHubOwnershipTest, AnAnswerAfterTheKickoffIsStillWorn) {
+    send(ADMIN, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    const QString room = hub.room_of(ADMIN);
+    EXPECT_EQ(join(GUEST, room, "nova"), "");
+    ASSERT_EQ(asks.size(), 1);
+    start_match(room);
+    answer(0, QStringList{"disk:nova"});
+    EXPECT_EQ(skin_of(room, GUEST), "nova");
+    EXPECT_EQ(take(ADMIN, "room").size(), 1);
+    send(GUEST, {{"type", "skin"}, {"disk_skin", "plain"}});
+    EXPECT_EQ(last_error(GUEST), "MATCH_LOCKED");
+    EXPECT_EQ(skin_of(room, GUEST), "nova");
+}
+
+}  // namespace
+}  // namespace kovrat::server

@@ -70,7 +70,8 @@ TEST_F(SocialSocketTest, FriendsInviteEachOtherOverTheServersSockets) {
     const QVariantMap together = ana->next("social").value("view").toMap();
     ASSERT_EQ(together.value("players").toList().size(), 1);
     EXPECT_EQ(together.value("players").toList().first().toMap().value("actor").toString(), bora->actor);
-    EXPECT_EQ(friend_row(together, bora->actor).value("skin").toString(), QStringLiteral("nova"));
+    // The row carries the disc Bora wears in its room: the default, since Bora owns no "nova".
+    EXPECT_EQ(friend_row(together, bora->actor).value("skin").toString(), QStringLiteral("plain"));
 
     // Bora goes: Ana sees it offline and cannot invite it.
     bora->socket->close();

@@ -3,6 +3,8 @@
 #include "platform/connect_token.h"
 #include "platform/device_key.h"
 #include "protocol/dedicated_wire.h"
+#include "server/accounts/account_face.h"
+#include "server/accounts/account_store.h"
 #include "server/in_process_server_test.h"
 
 #include <QDateTime>
@@ -81,6 +83,16 @@ protected:
         b.next("social");
         a.received.clear();
         b.received.clear();
+    }
+
+    // Gives the player's account the products (keys such as "disk:nova"), as a purchase would.
+    void grant(const Player &player, const QStringList &items) {
+        AccountStore &store = server.account_face().store();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const std::optional<Account> account = store.for_actor(player.actor, now);
+        ASSERT_TRUE(account && !account->id.isEmpty());
+        for (const QString &item : items) ASSERT_TRUE(store.add_item(account->id, item, now)) << item.toStdString();
+        store.release();
     }
 
     QVariantMap welcome;  // the last admitted player's welcome
