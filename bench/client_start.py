@@ -49,10 +49,10 @@ def peak_mib(pid):
     return status_mib(pid, "VmHWM")
 
 
-def run(data, args, until, linger_s=0.0, program=None, resident=None):
+def run(data, args, until, linger_s=0.0, program=None, resident=None, kinds=None):
     """Starts the program (or `program`), waits for a line matching `until` (or for TIMEOUT_S) and then `linger_s` more, and
     returns (outside ms to the line, every line, peak MiB). The program is then stopped; `resident`, a list, gets
-    the MiB it held at that moment."""
+    the MiB it held at that moment, and `kinds`, a list, the (anonymous, file-backed) MiB of that figure."""
     env = dict(os.environ, KOVRAT_DATA_DIR=data)
     started = time.monotonic()
     process = subprocess.Popen([program or APP] + args, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -83,6 +83,10 @@ def run(data, args, until, linger_s=0.0, program=None, resident=None):
         peak = peak_mib(process.pid)
         if resident is not None:
             resident.append(status_mib(process.pid, "VmRSS") if seen_ms is not None else float("nan"))
+        if kinds is not None:
+            held = seen_ms is not None
+            kinds.append((status_mib(process.pid, "RssAnon") if held else float("nan"),
+                          status_mib(process.pid, "RssFile") if held else float("nan")))
     finally:
         process.terminate()
         try:
@@ -124,6 +128,7 @@ def main():
     frame, frame_outside, first_match_peak, match_peak = [], [], [], []
     menu_resident, after_resident, after_peak = [], [], []
     peer_ms, peer_peak = [], []
+    match_kinds, peer_kinds = [], []
     has_peer = os.access(PEER, os.X_OK)
     with tempfile.TemporaryDirectory() as warm_data:
         # Fills the warm folder's shader cache: the boot's warm-up draws both cameras, the match draws the rest.
@@ -144,7 +149,7 @@ def main():
             frame.append(field(lines, r"first_frame_ms=(\d+)"))
             first_match_peak.append(peak)
             _, _, peak = run(warm_data, ["--smoke-training"] + FIVE_A_SIDE, r"^KOVRAT match first_frame_ms=",
-                             linger_s=3.0)
+                             linger_s=3.0, kinds=match_kinds)
             match_peak.append(peak)
             # A match played for a few seconds and left: what the program holds back at the menu.
             _, _, peak = run(warm_data, ["--smoke-training", "--smoke-return"] + FIVE_A_SIDE,
@@ -152,7 +157,7 @@ def main():
             after_peak.append(peak)
             if has_peer:
                 ms, _, peak = run(data_dir_for_peer(), [], r"^KOVRAT empty_window painted", linger_s=0.5,
-                                  program=PEER)
+                                  program=PEER, kinds=peer_kinds)
                 peer_ms.append(ms if ms is not None else float("nan"))
                 peer_peak.append(peak)
     print(f"client_start rounds={ROUNDS} (medians)")
@@ -172,6 +177,11 @@ def main():
     if has_peer:
         window, window_peak = median(peer_ms), median(peer_peak)
         print(f"  empty Qt GL window (peer):   {window:7.1f} ms to its first frame, peak {window_peak:.1f} MiB")
+        # Where the match's memory is: the anonymous part holds the heap, and under a software driver the GL
+        # objects and the compiled programs; the file-backed part is the libraries (the driver's compiler most).
+        print(f"  resident, 5v5 match beside the peer: anonymous {median([a for a, _ in match_kinds]):.1f} MiB "
+              f"(peer {median([a for a, _ in peer_kinds]):.1f}), file-backed {median([f for _, f in match_kinds]):.1f} "
+              f"MiB (peer {median([f for _, f in peer_kinds]):.1f})")
         print(f"  beside the peer: warm menu {ratio(median(warm), window):.1f}x, cold menu "
               f"{ratio(median(cold), window):.1f}x, match memory {ratio(median(match_peak), window_peak):.2f}x, "
               f"menu memory {ratio(median(menu_peak), window_peak):.2f}x")

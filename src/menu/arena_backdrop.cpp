@@ -99,20 +99,28 @@ ArenaBackdrop::ArenaBackdrop(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-const QImage &ArenaBackdrop::image() {
-    static const QImage picture = [] {
-        QImage result(IMAGE_SIZE, QImage::Format_RGB32);
+const QImage &ArenaBackdrop::picture(double scale) {
+    // Painted at the size it is shown, not at the image's own size and smoothed down at every paint: the full
+    // picture, held for the program's life behind a 1280 by 720 window, was more than twice the pixels shown.
+    // Every backdrop of the window shows it at one size, so one picture is kept.
+    static QImage painted;
+    const QSize size(std::max(1, int(std::ceil(IMAGE_SIZE.width() * scale))),
+                     std::max(1, int(std::ceil(IMAGE_SIZE.height() * scale))));
+    if (painted.size() != size) {
+        QImage result(size, QImage::Format_RGB32);
         QPainter p(&result);
         p.setRenderHint(QPainter::Antialiasing);
-        const QSizeF size(IMAGE_SIZE);
-        paint_sky(p, size);
-        paint_floodlights(p, size);
-        paint_stands(p, size);
-        paint_pitch(p, size);
+        p.scale(double(size.width()) / IMAGE_SIZE.width(), double(size.height()) / IMAGE_SIZE.height());
+        const QSizeF own(IMAGE_SIZE);
+        paint_sky(p, own);
+        paint_floodlights(p, own);
+        paint_stands(p, own);
+        paint_pitch(p, own);
         paint_platform(p);
-        return result;
-    }();
-    return picture;
+        p.end();
+        painted = std::move(result);
+    }
+    return painted;
 }
 
 double ArenaBackdrop::cover_scale(QSizeF area) {
@@ -128,10 +136,9 @@ QPointF ArenaBackdrop::platform_point(QSizeF area) { return cover_origin(area) +
 
 void ArenaBackdrop::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF area(size());
-    const double s = cover_scale(area);
-    p.drawImage(QRectF(cover_origin(area), QSizeF(IMAGE_SIZE) * s), image());
+    const QImage &shown = picture(cover_scale(area));
+    p.drawImage(QRectF(cover_origin(area), QSizeF(shown.size())), shown);
 }
 
 }  // namespace kovrat

@@ -8,7 +8,7 @@
 
 namespace kovrat {
 
-// The night arena behind the home and mode-selection screens, painted in code once and shared: a floodlit bowl
+// The night arena behind the home and mode-selection screens, painted in code and shared: a floodlit bowl
 // of stands over a dark pitch, with the showcase platform of the home screen at PLATFORM_SURFACE. The widget
 // draws it to cover itself with its aspect kept (cropped, centred) and ignores the pointer.
 class ArenaBackdrop : public QWidget {
@@ -21,7 +21,8 @@ public:
 
     explicit ArenaBackdrop(QWidget *parent = nullptr);
 
-    static const QImage &image();
+    // The picture scaled by `scale` (its size rounded up), painted at that size.
+    static const QImage &picture(double scale);
     // Where the image lands when it covers `area`: its scale and its top-left corner.
     static double cover_scale(QSizeF area);
     static QPointF cover_origin(QSizeF area);
