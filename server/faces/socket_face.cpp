@@ -148,7 +148,7 @@ void SocketFace::_redeemed(WebSocketConnection *socket, const std::optional<QStr
         return;
     }
     client.actor = *actor;
-    actor_sockets.insert(client.actor, client.socket);
+    actor_sockets.insert(client.actor, &client);
     QVariantMap welcome{{MessageKeys::TYPE, MessageKeys::WELCOME},
                         {MessageKeys::ACTOR, client.actor},
                         {MessageKeys::AUTHORITY, QStringLiteral("@server")},
@@ -245,28 +245,30 @@ bool SocketFace::send_encoded(SocketClient &client, const QByteArray &text, cons
 }
 
 SocketClient *SocketFace::_open_client(const QString &actor) const {
-    const auto socket = actor_sockets.constFind(actor);
-    if (socket == actor_sockets.cend() || !socket.value()->is_open()) return nullptr;
-    const auto found = clients.find(socket.value());
-    return found == clients.end() ? nullptr : const_cast<SocketClient *>(&found->second);
+    const auto found = actor_sockets.constFind(actor);
+    if (found == actor_sockets.cend() || !found.value()->socket->is_open()) return nullptr;
+    return found.value();
 }
 
 void SocketFace::begin_pass(int count) {
     if (int(lanes.size()) < count) lanes.resize(std::size_t(count));
+    if (int(lane_inputs.size()) < count) lane_inputs.resize(std::size_t(count));
 }
 
 void SocketFace::read(int lane, const QString &actor, qint64 now_ms, const Apply &apply) {
     SocketClient *client = _open_client(actor);
     if (!client) return;
-    const bool left = client->socket->read_in_pass(now_ms, [&](const QByteArray &bytes) {
+    InputMessage &input = lane_inputs[std::size_t(lane)];
+    auto take = [&](const QByteArray &bytes) {
         // Only inputs within their budget are served here; anything else keeps its place for this thread.
-        const std::optional<InputMessage> input = DedicatedWire::decode_input(bytes);
-        if (!input || !_take_input_budget(*client, now_ms)) return false;
+        if (!DedicatedWire::decode_input(bytes, input) || !_take_input_budget(*client, now_ms)) return false;
         client->last_received_ms = now_ms;
-        apply(client->actor, *input);
+        apply(client->actor, input);
         return true;
-    });
-    if (left) lanes[std::size_t(lane)].push_back(client->socket);
+    };
+    if (client->socket->read_in_pass(now_ms, WebSocketConnection::Take(take))) {
+        lanes[std::size_t(lane)].push_back(client->socket);
+    }
 }
 
 void SocketFace::send(int lane, const QString &actor, const RoomHub::SnapshotFrames &frames) {
@@ -309,10 +311,7 @@ void SocketFace::end_pass(qint64 now_ms) {
 }
 
 SocketClient *SocketFace::client_of(const QString &actor) {
-    WebSocketConnection *socket = actor_sockets.value(actor);
-    if (!socket || !socket->is_open()) return nullptr;
-    const auto found = clients.find(socket);
-    return found == clients.end() ? nullptr : &found->second;
+    return _open_client(actor);
 }
 
 void SocketFace::end_actor(const QString &actor, const QString &code) {
@@ -333,9 +332,12 @@ void SocketFace::_gone(WebSocketConnection *socket) {
     const auto found = clients.find(socket);
     if (found == clients.end()) return;
     const QString actor = found->second.actor;
+    // Before the client goes: the table holds it by address.
+    if (const auto own = actor_sockets.constFind(actor); own != actor_sockets.cend() && own.value() == &found->second) {
+        actor_sockets.erase(own);
+    }
     clients.erase(found);
     adopted.remove(socket);
-    if (actor_sockets.value(actor) == socket) actor_sockets.remove(actor);
     socket->deleteLater();
     if (!actor.isEmpty()) emit departed(actor);
 }

@@ -154,9 +154,14 @@ private:
     SocketPoller *poller;
     // Node-based, so that a client stays where it is while others come and go.
     std::unordered_map<WebSocketConnection *, SocketClient> clients;
-    QHash<QString, WebSocketConnection *> actor_sockets;  // admitted actors' sockets
+    // Admitted actors' clients, held where `clients` keeps them: a match thread finds a member's socket in one
+    // lookup on every read and send.
+    QHash<QString, SocketClient *> actor_sockets;
     // Each match thread's sockets that need this thread after a pass; touched by that thread alone during it.
     std::vector<std::vector<WebSocketConnection *>> lanes;
+    // Each match thread's input being read: one message after another is read into it, so reading an input
+    // allocates nothing.
+    std::vector<InputMessage> lane_inputs;
     QSet<WebSocketConnection *> adopted;  // sockets a match serves
     qint64 released_at_ms = 0;
     QHash<QString, Handler> handlers;

@@ -7,11 +7,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace kovrat::server {
@@ -290,38 +293,84 @@ void WebSocketConnection::_close_descriptor() {
     if (on_closed) on_closed();
 }
 
-bool WebSocketConnection::read_in_pass(qint64 now_ms, const std::function<bool(const QByteArray &)> &take) {
+bool WebSocketConnection::_receive_in_pass(const Take &take) {
+    char buffer[READ_CHUNK];
+    for (;;) {
+        const ssize_t got = ::recv(descriptor, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            events.clear();
+            if (!frames.stopped()) frames.read_in_place(buffer, qsizetype(got), events);
+            for (WebSocketFrames::Event &event : events) {
+                if (held.empty()) {
+                    if (event.kind == WebSocketFrames::Event::MESSAGE && take(event.payload)) continue;
+                    if (event.kind == WebSocketFrames::Event::PING) {
+                        WebSocketFrames::append_frame(outgoing, WebSocketFrames::PONG, event.payload);
+                        continue;
+                    }
+                    if (event.kind == WebSocketFrames::Event::PONG) continue;
+                }
+                // Kept past this read: a copy of its own, out of the buffer the next read fills.
+                event.payload = QByteArray(event.payload.constData(), event.payload.size());
+                held.push_back(std::move(event));
+            }
+            events.clear();
+            if (got < qsizetype(sizeof buffer)) return true;  // the kernel had no more
+            continue;
+        }
+        if (got == 0) return false;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+bool WebSocketConnection::read_in_pass(qint64 now_ms, const Take &take) {
     // A pass that a message being settled set off reads on only after it: the socket's order stays.
     if (settling) return false;
     served_ms = now_ms;
     const bool first = !adopted_by_match;
     adopted_by_match = true;
     if (descriptor < 0 || current != State::OPEN) return first || !held.empty();
-    std::vector<WebSocketFrames::Event> batch;
-    batch.swap(events);
-    batch.clear();
-    if (!_receive(batch)) gone_in_pass = true;
-    for (WebSocketFrames::Event &event : batch) {
-        if (held.empty()) {
-            if (event.kind == WebSocketFrames::Event::MESSAGE && take(event.payload)) continue;
-            if (event.kind == WebSocketFrames::Event::PING) {
-                WebSocketFrames::append_frame(outgoing, WebSocketFrames::PONG, event.payload);
-                continue;
-            }
-            if (event.kind == WebSocketFrames::Event::PONG) continue;
-        }
-        held.push_back(std::move(event));
-    }
-    batch.clear();
-    if (events.capacity() < batch.capacity()) events.swap(batch);
+    if (!_receive_in_pass(take)) gone_in_pass = true;
     if (!outgoing.isEmpty() && !_write_out()) broken = true;
     return first || !held.empty() || gone_in_pass || broken || !outgoing.isEmpty();
 }
 
+bool WebSocketConnection::_write_frame(WebSocketFrames::Opcode opcode, const QByteArray &payload) {
+    if (!outgoing.isEmpty()) {
+        WebSocketFrames::append_frame(outgoing, opcode, payload);
+        return _write_out();
+    }
+    char header[10];
+    const qsizetype header_size = WebSocketFrames::frame_header(header, opcode, payload.size());
+    iovec parts[2] = {{header, size_t(header_size)}, {const_cast<char *>(payload.constData()), size_t(payload.size())}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    ssize_t wrote = 0;
+    do {
+        wrote = ::sendmsg(descriptor, &message, MSG_NOSIGNAL);
+    } while (wrote < 0 && errno == EINTR);
+    if (wrote < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        wrote = 0;
+    }
+    // What the kernel did not take waits in `outgoing`, in order.
+    const qsizetype total = header_size + payload.size();
+    if (wrote < total) {
+        const qsizetype from_header = std::min<qsizetype>(qsizetype(wrote), header_size);
+        outgoing.append(header + from_header, header_size - from_header);
+        const qsizetype from_payload = std::max<qsizetype>(qsizetype(wrote) - header_size, 0);
+        outgoing.append(payload.constData() + from_payload, payload.size() - from_payload);
+    }
+    return true;
+}
+
 bool WebSocketConnection::send_in_pass(const QByteArray &bytes) {
     if (descriptor < 0 || current != State::OPEN || broken) return false;
-    WebSocketFrames::append_frame(outgoing, WebSocketFrames::BINARY, bytes);
-    if (!_write_out()) broken = true;
+    if (!_write_frame(WebSocketFrames::BINARY, bytes)) {
+        outgoing.clear();
+        broken = true;
+    }
     return broken || !outgoing.isEmpty();
 }
 

@@ -64,10 +64,24 @@ public:
     std::function<void()> on_closed;
 
     // --- Served by a match thread, while the owner's thread waits for the pass ---
+    // What a pass's reader offers each message to: a reference to a callable taking the payload, built without
+    // an allocation for every read (the payload lies in the reader's buffer and holds only for the call).
+    class Take {
+    public:
+        template <typename Callable>
+        explicit Take(Callable &callable)
+            : state(&callable),
+              call([](void *to, const QByteArray &payload) { return (*static_cast<Callable *>(to))(payload); }) {}
+        bool operator()(const QByteArray &payload) const { return call(state, payload); }
+
+    private:
+        void *state;
+        bool (*call)(void *, const QByteArray &);
+    };
     // Reads what arrived: each message `take` accepts is served there; the first it refuses, and everything
     // after it, waits for settle() so that a socket's messages keep their order. Pongs are queued. True when
     // the owner's thread has work left (settle()).
-    bool read_in_pass(qint64 now_ms, const std::function<bool(const QByteArray &payload)> &take);
+    bool read_in_pass(qint64 now_ms, const Take &take);
     // Sends one binary message at once; true when bytes are left for settle().
     bool send_in_pass(const QByteArray &bytes);
     // On the owner's thread after the pass: stops its own reading once a match adopted the connection, serves
@@ -84,11 +98,17 @@ private:
     void _watch(bool write);
     // Reads everything the kernel holds into the frame reader; false once the peer is gone.
     bool _receive(std::vector<WebSocketFrames::Event> &out);
+    // The same for a match's pass: each read's frames are read where they lie and offered to `take` before the
+    // next read; false once the peer is gone.
+    bool _receive_in_pass(const Take &take);
     void _dispatch(std::vector<WebSocketFrames::Event> &batch);
     void _queue(WebSocketFrames::Opcode opcode, const char *payload, qsizetype size);
     void _flush();
     // Writes as much of `outgoing` as the kernel takes; false when the connection broke.
     bool _write_out();
+    // Sends one frame straight from `payload` when nothing waits before it (no copy into `outgoing` unless
+    // the kernel leaves part of it); false when the connection broke.
+    bool _write_frame(WebSocketFrames::Opcode opcode, const QByteArray &payload);
     void _begin_close(int code, const QByteArray &reason, bool wait_for_peer);
     // Ends the TCP connection once everything queued is written: the server closes the WebSocket's
     // connection, and then reads what still comes until the peer closes its side too.

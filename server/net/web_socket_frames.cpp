@@ -26,7 +26,31 @@ void unmask(char *data, qsizetype size, const unsigned char key[4]) {
 void WebSocketFrames::read(const char *data, qsizetype size, std::vector<Event> &events) {
     if (done) return;
     pending.append(data, size);
-    while (_frame(events)) {
+    _read_pending(events);
+}
+
+void WebSocketFrames::read_in_place(char *data, qsizetype size, std::vector<Event> &events) {
+    if (done) return;
+    if (!pending.isEmpty()) {
+        // The start of a frame waits from an earlier read: the frames go on from there.
+        pending.append(data, size);
+        _read_pending(events);
+        return;
+    }
+    qsizetype at = 0;
+    while (!done && at < size) {
+        const qsizetype used = _frame(data + at, size - at, true, events);
+        if (used == 0) break;
+        at += used;
+    }
+    if (!done && at < size) pending.append(data + at, size - at);
+}
+
+void WebSocketFrames::_read_pending(std::vector<Event> &events) {
+    while (!done && consumed < pending.size()) {
+        const qsizetype used = _frame(pending.data() + consumed, pending.size() - consumed, false, events);
+        if (used == 0) break;
+        consumed += used;
     }
     if (consumed == pending.size()) {
         pending.resize(0);
@@ -48,99 +72,98 @@ void WebSocketFrames::_fail(std::vector<Event> &events, int code) {
     message.clear();
 }
 
-bool WebSocketFrames::_frame(std::vector<Event> &events) {
-    if (done) return false;
-    const auto *at = reinterpret_cast<const unsigned char *>(pending.constData()) + consumed;
-    const qsizetype available = pending.size() - consumed;
-    if (available < 2) return false;
+qsizetype WebSocketFrames::_frame(char *data, qsizetype available, bool borrow, std::vector<Event> &events) {
+    if (done) return 0;
+    const auto *at = reinterpret_cast<const unsigned char *>(data);
+    if (available < 2) return 0;
     const bool fin = (at[0] & 0x80) != 0;
     const int opcode = at[0] & 0x0F;
     const bool masked = (at[1] & 0x80) != 0;
     // No extension was agreed, so no reserved bit may be set.
     if ((at[0] & 0x70) != 0 || !masked) {
         _fail(events, CLOSE_PROTOCOL_ERROR);
-        return false;
+        return 0;
     }
     const bool control = (opcode & 0x8) != 0;
     if (opcode != CONTINUATION && opcode != TEXT && opcode != BINARY && opcode != CLOSE && opcode != PING &&
         opcode != PONG) {
         _fail(events, CLOSE_PROTOCOL_ERROR);
-        return false;
+        return 0;
     }
     qsizetype header = 2;
     quint64 length = at[1] & 0x7F;
     if (length == 126) {
-        if (available < 4) return false;
+        if (available < 4) return 0;
         length = (quint64(at[2]) << 8) | at[3];
         header = 4;
     } else if (length == 127) {
-        if (available < 10) return false;
+        if (available < 10) return 0;
         length = 0;
         for (int i = 2; i < 10; ++i) length = (length << 8) | at[i];
         header = 10;
         if (length >> 63) {
             _fail(events, CLOSE_PROTOCOL_ERROR);
-            return false;
+            return 0;
         }
     }
     if (control && (!fin || length > quint64(MAX_CONTROL_PAYLOAD))) {
         _fail(events, CLOSE_PROTOCOL_ERROR);
-        return false;
+        return 0;
     }
     // Judged on the header: the payload of a frame past the limit is never waited for.
     if (length > quint64(max_frame)) {
         _fail(events, CLOSE_TOO_BIG);
-        return false;
+        return 0;
     }
     if (!control) {
         if (opcode == CONTINUATION ? !in_message : in_message) {
             _fail(events, CLOSE_PROTOCOL_ERROR);
-            return false;
+            return 0;
         }
         const quint64 joined = quint64(in_message ? message.size() : 0) + length;
         if (joined > quint64(max_message)) {
             _fail(events, CLOSE_TOO_BIG);
-            return false;
+            return 0;
         }
     }
-    if (available < header + 4 + qsizetype(length)) return false;
+    if (available < header + 4 + qsizetype(length)) return 0;
     unsigned char key[4];
     std::memcpy(key, at + header, 4);
-    const char *payload = reinterpret_cast<const char *>(at + header + 4);
+    char *payload = data + header + 4;
     const qsizetype size = qsizetype(length);
-    consumed += header + 4 + size;
+    const qsizetype used = header + 4 + size;
+    unmask(payload, size, key);
 
     if (control) {
         Event event;
-        QByteArray body(payload, size);
-        unmask(body.data(), size, key);
+        const QByteArray body(payload, size);
         if (opcode == CLOSE) {
             event.kind = Event::CLOSE;
             event.code = CLOSE_NO_STATUS;
             if (size == 1) {
                 _fail(events, CLOSE_PROTOCOL_ERROR);
-                return false;
+                return 0;
             }
             if (size >= 2) {
                 event.code = (int(static_cast<unsigned char>(body[0])) << 8) | static_cast<unsigned char>(body[1]);
                 if (!valid_close_code(event.code)) {
                     _fail(events, CLOSE_PROTOCOL_ERROR);
-                    return false;
+                    return 0;
                 }
                 if (!valid_utf8(body.constData() + 2, size - 2)) {
                     _fail(events, CLOSE_BAD_DATA);
-                    return false;
+                    return 0;
                 }
                 event.payload = body.mid(2);
             }
             events.push_back(std::move(event));
             done = true;  // nothing after the peer's close frame is read
-            return false;
+            return used;
         }
         event.kind = opcode == PING ? Event::PING : Event::PONG;
-        event.payload = std::move(body);
+        event.payload = body;
         events.push_back(std::move(event));
-        return true;
+        return used;
     }
 
     if (fin && !in_message) {
@@ -148,24 +171,21 @@ bool WebSocketFrames::_frame(std::vector<Event> &events) {
         Event event;
         event.kind = Event::MESSAGE;
         event.text = opcode == TEXT;
-        event.payload = QByteArray(payload, size);
-        unmask(event.payload.data(), size, key);
-        if (event.text && !valid_utf8(event.payload.constData(), size)) {
+        if (event.text && !valid_utf8(payload, size)) {
             _fail(events, CLOSE_BAD_DATA);
-            return false;
+            return 0;
         }
+        event.payload = borrow ? QByteArray::fromRawData(payload, size) : QByteArray(payload, size);
         events.push_back(std::move(event));
-        return true;
+        return used;
     }
     if (!in_message) {
         in_message = true;
         message_text = opcode == TEXT;
         message.clear();
     }
-    const qsizetype start = message.size();
     message.append(payload, size);
-    unmask(message.data() + start, size, key);
-    if (!fin) return true;
+    if (!fin) return used;
     in_message = false;
     Event event;
     event.kind = Event::MESSAGE;
@@ -174,14 +194,13 @@ bool WebSocketFrames::_frame(std::vector<Event> &events) {
     message = QByteArray();
     if (event.text && !valid_utf8(event.payload.constData(), event.payload.size())) {
         _fail(events, CLOSE_BAD_DATA);
-        return false;
+        return 0;
     }
     events.push_back(std::move(event));
-    return true;
+    return used;
 }
 
-void WebSocketFrames::append_frame(QByteArray &out, Opcode opcode, const char *payload, qsizetype size) {
-    char header[10];
+qsizetype WebSocketFrames::frame_header(char header[10], Opcode opcode, qsizetype size) {
     qsizetype header_size = 2;
     header[0] = char(0x80 | opcode);
     if (size < 126) {
@@ -196,6 +215,12 @@ void WebSocketFrames::append_frame(QByteArray &out, Opcode opcode, const char *p
         for (int i = 0; i < 8; ++i) header[2 + i] = char((quint64(size) >> (56 - 8 * i)) & 0xFF);
         header_size = 10;
     }
+    return header_size;
+}
+
+void WebSocketFrames::append_frame(QByteArray &out, Opcode opcode, const char *payload, qsizetype size) {
+    char header[10];
+    const qsizetype header_size = frame_header(header, opcode, size);
     out.reserve(out.size() + header_size + size);
     out.append(header, header_size);
     out.append(payload, size);

@@ -38,11 +38,17 @@ public:
     // Reads `size` more bytes of the stream, appending each completed message or control frame to `events`.
     // Bytes of an unfinished frame are kept for the next call.
     void read(const char *data, qsizetype size, std::vector<Event> &events);
+    // The same, working in the caller's buffer: frames are unmasked where they lie, and a message whole in one
+    // frame is handed as a view into `data` (its payload shares the buffer, so it holds only until the buffer is
+    // written again: copy what is kept). Only an unfinished frame's bytes are copied, to wait for the next call.
+    void read_in_place(char *data, qsizetype size, std::vector<Event> &events);
     // Whether the reader stopped: it failed, or the peer's close frame came.
     bool stopped() const { return done; }
     // Bytes held for frames not whole yet.
     qsizetype buffered() const { return pending.size() - consumed; }
 
+    // The header of one final, unmasked server frame of `size` payload bytes, written to `out`; its length.
+    static qsizetype frame_header(char out[10], Opcode opcode, qsizetype size);
     // Appends one final, unmasked server frame to `out`.
     static void append_frame(QByteArray &out, Opcode opcode, const char *payload, qsizetype size);
     static void append_frame(QByteArray &out, Opcode opcode, const QByteArray &payload) {
@@ -56,8 +62,10 @@ public:
     static bool valid_close_code(int code);
 
 private:
-    // Parses one frame from the unread bytes; false when it is not whole yet or the reader stopped.
-    bool _frame(std::vector<Event> &events);
+    // Parses one frame from the `available` bytes at `at` (unmasking it there): the bytes it took, 0 when it is
+    // not whole yet or the reader stopped. `borrow`: a single-frame message's payload is a view into `at`.
+    qsizetype _frame(char *at, qsizetype available, bool borrow, std::vector<Event> &events);
+    void _read_pending(std::vector<Event> &events);
     void _fail(std::vector<Event> &events, int code);
 
     const qint64 max_frame;

@@ -17,6 +17,12 @@ namespace {
 // goes on stepping it, so that every member sees the celebration end as a local match plays it out.
 bool match_over(const MatchSimulation &match) { return match.finished && match.celebration <= 0.0; }
 
+// A bot's id ("bot-" and its digits; a person's is a digest): asked of every member of every room a pass steps,
+// so read character by character here, not through the general comparison with a Latin-1 text.
+bool is_bot(const QString &id) {
+    return id.size() >= 4 && id[0] == u'b' && id[1] == u'o' && id[2] == u't' && id[3] == u'-';
+}
+
 // The snapshot keys a reader takes at their default when they are absent, with that default: a broadcast leaves
 // them out while they hold it (most of a match). "match_stats" stays: its presence is itself read.
 void drop_defaults(QVariantMap &state) {
@@ -105,13 +111,23 @@ void MatchLoop::start(RoomHub::Room &room) {
         room.result_id = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
     }
     room.steps = 0;
-    room.loop_origin_ms = hub.now_ms;
+    // Step 0 lies on the hub's own 60 Hz grid (the last tick of it at or before now): every room then steps in
+    // the same turn of the loop, one pass a tick for them all, where rooms each on a grid of their own would
+    // make a pass (and a wake-up of every match thread) of every turn. Their snapshots still spread over three
+    // ticks, as the rooms started on different ones.
+    room.loop_origin_ms = (hub.now_ms * GameConfig::TICK_RATE / 1000 * 1000 + GameConfig::TICK_RATE - 1) /
+                          GameConfig::TICK_RATE;
+    if (room.loop_origin_ms > hub.now_ms) room.loop_origin_ms = hub.now_ms;
     Log::event(QStringLiteral("match_started"), {{QStringLiteral("room"), state.id}, {QStringLiteral("epoch"), state.epoch}});
     emit hub.match_started(state.id, players);
 }
 
 bool MatchLoop::running(const RoomHub::Room &room) {
     return room.match && !room.state.paused && !match_over(*room.match);
+}
+
+qint64 MatchLoop::steps_due(const RoomHub::Room &room, qint64 now) {
+    return (now - room.loop_origin_ms) * GameConfig::TICK_RATE / 1000 - room.steps;
 }
 
 void MatchLoop::step(const std::vector<RoomHub::Room *> &rooms, qint64 now) {
@@ -135,9 +151,10 @@ template <typename Visit>
 void MatchLoop::_each_member(const RoomHub::Room &room, Visit visit) const {
     const QVariantMap &members = room.state.members;
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        if (it.key().startsWith(QLatin1String("bot-"))) continue;
+        if (is_bot(it.key())) continue;
         // An actor is in one room at a time; a socket is never served by two threads at once.
-        if (hub.actor_rooms.value(it.key()) != room.state.id) continue;
+        const auto own = hub.actor_rooms.constFind(it.key());
+        if (own == hub.actor_rooms.cend() || own.value() != room.state.id) continue;
         visit(it.key());
     }
 }
@@ -154,7 +171,7 @@ MatchLoop::Stepped MatchLoop::_advance(RoomHub::Room &room, qint64 now, Snapshot
     if (!running(room)) return out;
     // Steps on the 60 Hz grid from the loop's origin, in whole milliseconds so that no rounding drifts; a
     // stalled server does not run away catching up: the origin moves on instead.
-    qint64 due = (now - room.loop_origin_ms) * GameConfig::TICK_RATE / 1000 - room.steps;
+    qint64 due = steps_due(room, now);
     if (due > RoomHub::MAX_STEPS_PER_ADVANCE) {
         room.loop_origin_ms = now - (room.steps + RoomHub::MAX_STEPS_PER_ADVANCE) * 1000 / GameConfig::TICK_RATE;
         due = RoomHub::MAX_STEPS_PER_ADVANCE;
@@ -232,7 +249,7 @@ void MatchLoop::_encode(const RoomHub::Room &room, SnapshotPacker &packer, Stepp
 void MatchLoop::_send(const RoomHub::Room &room, const Stepped &encoded) {
     const QVariantMap &members = room.state.members;
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        if (it.key().startsWith(QLatin1String("bot-"))) continue;
+        if (is_bot(it.key())) continue;
         if (send_frames) {
             send_frames(it.key(), encoded.frames);
         } else {

@@ -658,7 +658,8 @@ void RoomHub::advance_to(qint64 now) {
             now_ms - entry->finished_at_ms >= RETURN_AFTER_FINISH_MS) {
             _return_to_lobby(*entry);
         }
-        if (MatchLoop::running(*entry)) due.push_back(entry.get());
+        // A pass takes only the rooms with a step due: most turns of the loop's timer fall between a room's ticks.
+        if (MatchLoop::running(*entry) && MatchLoop::steps_due(*entry, now_ms) > 0) due.push_back(entry.get());
     }
     loop->step(due, now_ms);
 }

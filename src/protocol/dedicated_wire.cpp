@@ -75,6 +75,11 @@ std::optional<InputMessage> DedicatedWire::decode_input(const QByteArray &bytes)
     return WireJsonReader::read_input(bytes);
 }
 
+bool DedicatedWire::decode_input(const QByteArray &bytes, InputMessage &into) {
+    if (bytes.isEmpty() || bytes.size() > MAX_BYTES) return false;
+    return WireJsonReader::read_input(bytes, into);
+}
+
 QVariantMap DedicatedWire::decode_from_server(const QByteArray &bytes, bool compact_enabled) {
     if (bytes.size() < 4 || read_u32(bytes, 0) != SNAPSHOT_MAGIC) return decode(bytes);
     if (!compact_enabled || bytes.size() <= 14 || bytes.size() > MAX_BYTES) return {};

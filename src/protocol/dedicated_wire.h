@@ -57,6 +57,8 @@ public:
     // (then decode() accepts or refuses it, and InputMessage::from_record() types an input message it accepts).
     // What this takes, decode() takes too, as the same message.
     static std::optional<InputMessage> decode_input(const QByteArray &bytes);
+    // The same into `into`, reusing the storage it holds (false: nothing, `into` then in no particular state).
+    static bool decode_input(const QByteArray &bytes, InputMessage &into);
     // The typed snapshot of a snapshot message from either kind of server frame (a compact one only when
     // `compact_enabled`), read in one pass where the text is in the form the server writes
     // (WireJsonReader::read_snapshot), else through decode_from_server() and MatchSnapshot::parse(); nothing for

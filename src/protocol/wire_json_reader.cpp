@@ -41,6 +41,25 @@ MessageKey message_key(const char *begin, qsizetype length) {
     return OTHER_MEMBER;
 }
 
+// Strict::whole() of the value read() makes of `real` (an int or a double): the same test of a whole number
+// that fits 64 bits and lies within the bounds.
+std::optional<qint64> whole_number(double real, qint64 min, qint64 max) {
+    constexpr double LIMIT = 9223372036854775808.0;
+    if (!std::isfinite(real) || std::trunc(real) != real || real >= LIMIT || real < -LIMIT) return std::nullopt;
+    const qint64 whole = static_cast<qint64>(real);
+    if (whole < min || whole > max) return std::nullopt;
+    return whole;
+}
+
+// `text` (printable ASCII, as _plain() reads it) as the text `out` holds, written into the storage it has when
+// that is its own and large enough.
+void assign_latin1(std::optional<QString> &out, const char *text, qsizetype length) {
+    if (!out) out.emplace();
+    out->resize(length);
+    QChar *to = out->data();
+    for (qsizetype i = 0; i < length; ++i) to[i] = QLatin1Char(text[i]);
+}
+
 CommandKey command_key(const char *begin, qsizetype length) {
     if (is(begin, length, InputCommand::SEQ)) return SEQ;
     if (is(begin, length, InputCommand::MOVE)) return MOVE;
@@ -63,40 +82,48 @@ WireJsonReader::WireJsonReader(const QByteArray &text) : JsonReader(text, Dedica
 // a text both take.
 
 std::optional<InputMessage> WireJsonReader::read_input(const QByteArray &text) {
-    WireJsonReader reader(text);
     InputMessage message;
+    if (!read_input(text, message)) return std::nullopt;
+    return message;
+}
+
+bool WireJsonReader::read_input(const QByteArray &text, InputMessage &message) {
+    WireJsonReader reader(text);
+    message.epoch.reset();
+    message.command.reset();
     unsigned seen = 0;
     reader._space();
-    if (!reader._take('{')) return std::nullopt;
+    if (!reader._take('{')) return false;
     for (;;) {
         reader._space();
         const char *key = nullptr;
         qsizetype length = 0;
-        if (!reader._plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return std::nullopt;
+        if (!reader._plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return false;
         const MessageKey member = message_key(key, length);
-        if (member == OTHER_MEMBER || (seen & member) != 0) return std::nullopt;
+        if (member == OTHER_MEMBER || (seen & member) != 0) return false;
         seen |= member;
-        if (!reader._colon()) return std::nullopt;
+        if (!reader._colon()) return false;
         if (member == TYPE || member == ROOM) {
             const char *value = nullptr;
             qsizetype characters = 0;
-            if (!reader._plain(DedicatedWire::MAX_STRING_CHARACTERS, value, characters)) return std::nullopt;
-            if (member == TYPE && !is(value, characters, "input")) return std::nullopt;
-            if (member == ROOM) message.room = QString::fromLatin1(value, characters);
+            if (!reader._plain(DedicatedWire::MAX_STRING_CHARACTERS, value, characters)) return false;
+            if (member == TYPE && !is(value, characters, "input")) return false;
+            if (member == ROOM) assign_latin1(message.room, value, characters);
         } else if (member == EPOCH) {
-            QVariant epoch;
-            if (!reader._input_number(epoch)) return std::nullopt;
-            message.epoch = Strict::whole(epoch, 0, InputMessage::MAX_EPOCH);
+            double epoch = 0.0;
+            if (!reader._input_real(epoch)) return false;
+            message.epoch = whole_number(epoch, 0, InputMessage::MAX_EPOCH);
         } else if (!reader._input_command(message.command)) {
-            return std::nullopt;
+            return false;
         }
         const Next next = reader._after_member('}');
-        if (next == Next::BROKEN) return std::nullopt;
+        if (next == Next::BROKEN) return false;
         if (next == Next::CLOSED) break;
     }
     reader._space();
-    if (reader.cursor != reader.end || (seen & TYPE) == 0) return std::nullopt;
-    return message;
+    if (reader.cursor != reader.end || (seen & TYPE) == 0) return false;
+    if ((seen & ROOM) == 0) message.room.reset();
+    return true;
 }
 
 // A string of printable ASCII without escapes, at most `max_characters` long: where it lies in the text.
@@ -110,10 +137,12 @@ bool WireJsonReader::_plain(int max_characters, const char *&begin, qsizetype &l
     return true;
 }
 
-// A number, where read() would take the value as one.
-bool WireJsonReader::_input_number(QVariant &out) {
+// A number, where read() would take the value as one, as its double: read() makes it an int when it is whole
+// and within an int's bounds, else a double, and the Strict rules below take either as this double.
+bool WireJsonReader::_input_real(double &out) {
     if (cursor >= end || (*cursor != '-' && (*cursor < '0' || *cursor > '9'))) return false;
-    return _number(out);
+    bool whole = false;
+    return _real(out, whole);
 }
 
 // The command object, its keys each once and each of the type its rule reads; `out` is the command, or
@@ -122,7 +151,7 @@ bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
     if (!_take('{')) return false;
     InputCommand command;
     bool refused = false;
-    QVariant skill;
+    double skill = 0.0;
     unsigned seen = 0;
     _space();
     if (cursor < end && *cursor == '}') {
@@ -139,7 +168,7 @@ bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
         if (member == OTHER || (seen & member) != 0) return false;
         seen |= member;
         if (!_colon()) return false;
-        QVariant number;
+        double number = 0.0;
         switch (member) {
         case MOVE:
             if (!_input_vector(command.move)) return false;
@@ -155,20 +184,19 @@ bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
             }
             break;
         case SKILL:
-            if (!_input_number(skill)) return false;
+            if (!_input_real(skill)) return false;
             break;
         default: {
-            if (!_input_number(number)) return false;
+            if (!_input_real(number)) return false;
             if (member == SEQ) {
-                const std::optional<qint64> seq = Strict::whole(number, -Strict::MAX_WHOLE, Strict::MAX_WHOLE);
+                const std::optional<qint64> seq = whole_number(number, -Strict::MAX_WHOLE, Strict::MAX_WHOLE);
                 refused = refused || !seq;
                 command.seq = seq.value_or(command.seq);
             } else if (member == YAW) {
-                const std::optional<double> yaw = Strict::finite(number);
-                refused = refused || !yaw;
-                command.yaw = yaw.value_or(command.yaw);
+                // A number read is always finite, as Strict::finite() asks.
+                command.yaw = number;
             } else {
-                command.kick = Strict::whole(number, 0, InputCommand::MAX_KICK);
+                command.kick = whole_number(number, 0, InputCommand::MAX_KICK);
                 refused = refused || !command.kick;
             }
             break;
@@ -180,7 +208,7 @@ bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
     }
     // As in the codec, "skill" is bounded by the command's own "seq", whichever came first.
     if ((seen & SKILL) != 0) {
-        command.skill = Strict::whole(skill, 0, command.seq);
+        command.skill = whole_number(skill, 0, command.seq);
         refused = refused || !command.skill;
     }
     out = refused ? std::nullopt : std::optional<InputCommand>(command);

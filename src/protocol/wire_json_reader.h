@@ -31,6 +31,10 @@ namespace kovrat {
 class WireJsonReader : private JsonReader {
 public:
     static std::optional<InputMessage> read_input(const QByteArray &text);
+    // The same into `out` (false where the above gives nothing, `out` then left in no particular state): a caller
+    // reading one message after another into the same InputMessage has the room's id written into the storage
+    // the last one left, so the input road allocates nothing for a message.
+    static bool read_input(const QByteArray &text, InputMessage &out);
     static std::optional<MatchSnapshot> read_snapshot(const QByteArray &text);
 
 private:
@@ -39,7 +43,7 @@ private:
     // The steps taken for every value are inline: this reader alone calls them.
 
     inline bool _plain(int max_characters, const char *&begin, qsizetype &length);
-    bool _input_number(QVariant &out);
+    bool _input_real(double &out);
     bool _input_command(std::optional<InputCommand> &out);
     inline bool _input_vector(Vec2 &out);
     bool _snapshot_state(MatchSnapshot &out);

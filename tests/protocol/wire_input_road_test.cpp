@@ -132,9 +132,17 @@ TEST(WireInputRoad, TypedRoadAgreesWithTheGeneralRoad) {
         {"past the size limit", padded_over, Road::REFUSED, false},
         {"truncated literal", message_with(R"("down":tru)"), Road::REFUSED, false},
     };
+    // The same texts also read one after another into one message, as a match thread reads its members' inputs:
+    // nothing of one message (its room, epoch or command) is left in the next.
+    InputMessage reused;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<InputMessage> typed = DedicatedWire::decode_input(c.text);
+        const bool read_into = DedicatedWire::decode_input(c.text, reused);
+        EXPECT_EQ(read_into, typed.has_value());
+        if (read_into && typed) {
+            EXPECT_TRUE(reused.same_as(*typed));
+        }
         const bool accepted = !DedicatedWire::decode(c.text).isEmpty();
         const std::optional<InputMessage> reference = general(c.text);
         // Whatever the typed road takes, the general road takes as the same message.

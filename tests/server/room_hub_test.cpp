@@ -193,6 +193,34 @@ TEST_F(RoomHubTest, RightsAreTheServersAndRefusalsChangeNothing) {
     EXPECT_TRUE(view(room).value("paused").toBool());
 }
 
+// Rooms started apart step on the hub's one 60 Hz grid, in the same passes: a room started between two of its
+// ticks takes its first step at the next one, not a tick after its own start.
+TEST_F(RoomHubTest, RoomsStartedApartStepOnTheSameTicks) {
+    const QString first = make_room();
+    start_match(first);
+    hub.advance_to(7);
+    send(THIRD, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    const QString second = hub.room_of(THIRD);
+    send(OUTSIDER, {{"type", "join"}, {"room", second}, {"password", QVariant()}, {"name", "Misafir"}, {"disk_skin", "plain"}});
+    send(THIRD, {{"type", "ready"}, {"ready", true}});
+    send(OUTSIDER, {{"type", "ready"}, {"ready", true}});
+    send(THIRD, {{"type", "start"}});
+    ASSERT_TRUE(hub.room(second)->match) << last_error(THIRD).toStdString();
+    struct Moment {
+        qint64 at;
+        qint64 steps;
+    };
+    // The hub's ticks fall at 16.7, 33.3 and 50 ms.
+    for (const Moment m : {Moment{16, 0}, Moment{17, 1}, Moment{33, 1}, Moment{34, 2}, Moment{50, 3}}) {
+        hub.advance_to(m.at);
+        EXPECT_EQ(hub.room(first)->steps, m.steps) << m.at;
+        EXPECT_EQ(hub.room(second)->steps, m.steps) << m.at;
+    }
+    for (qint64 at = 52; at <= 1000; at += 4) hub.advance_to(at);
+    EXPECT_EQ(hub.room(first)->steps, 60);
+    EXPECT_EQ(hub.room(second)->steps, 60);
+}
+
 TEST_F(RoomHubTest, MatchLoopStepsAtSixtyHertzAndSendsEveryThirdStep) {
     const QString room = make_room();
     start_match(room);

@@ -1,4 +1,6 @@
+#include "core/sim/input_command.h"
 #include "protocol/dedicated_wire.h"
+#include "server/faces/room_face.h"
 #include "server/faces/socket_face.h"
 #include "server/in_process_server_test.h"
 #include "server/net/web_socket_frames.h"
@@ -200,6 +202,119 @@ TEST_F(WebSocketFramingTest, AQtClientIsAdmittedAndSeesTheServersCloseCode) {
     ASSERT_TRUE(closed.wait(5000));
     EXPECT_EQ(socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     EXPECT_EQ(socket.closeReason(), QStringLiteral("ACCOUNT_MOVED"));
+}
+
+// A member's socket read by a match thread: frames that come many to one read, and one frame cut across two
+// reads, are served as they were sent, the match's inputs there and the rest on the hub's thread, in order.
+TEST_F(WebSocketFramingTest, AMatchServedSocketServesManyFramesOfOneReadAndAFrameCutAcrossReadsInOrder) {
+    RoomHub &hub = server.room_face().hub();
+    hub.set_match_threads(2);
+    std::unique_ptr<RawClient> raw = upgraded();
+    raw->write(frame(WebSocketFrames::BINARY, hello()));
+    const std::optional<Frame> welcome = next_frame(*raw);
+    ASSERT_TRUE(welcome.has_value());
+    ASSERT_EQ(message_of(*welcome).value("type").toString(), "welcome");
+    hub.receive(actor, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    hub.receive(actor, {{"type", "add_bot"}, {"team", 1}});
+    hub.receive(actor, {{"type", "ready"}, {"ready", true}});
+    hub.receive(actor, {{"type", "start"}});
+    RoomHub::Room *room = hub.room(hub.room_of(actor));
+    ASSERT_TRUE(room && room->match);
+    room->match->duration = 60.0;
+    const QString room_id = room->state.id;
+    const qint64 epoch = room->state.epoch;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.socket_face().match_served_count() == 1; }, 5000))
+        << "a match thread serves the member's socket";
+    const auto input = [&](qint64 seq) {
+        return frame(WebSocketFrames::BINARY,
+                     DedicatedWire::encode({{"type", "input"}, {"room", room_id}, {"epoch", epoch},
+                                            {"input", InputCommand::make(seq, Vec2{1.0f, 0.0f}, 0.0, false)}}));
+    };
+    const auto ping = [&](int at) { return frame(WebSocketFrames::BINARY, DedicatedWire::encode({{"type", "ping"}, {"at", at}})); };
+    // The pongs' "at", in the order they come (the match's snapshots between them are passed over).
+    QList<int> pongs;
+    const auto pongs_up_to = [&](int count) {
+        return QTest::qWaitFor([&] {
+            raw->received += raw->socket.readAll();
+            while (const std::optional<Frame> next = take_frame(raw->received)) {
+                const QVariantMap message = message_of(*next);
+                if (message.value("type") == QVariant("pong")) pongs.append(message.value("at").toInt());
+            }
+            return pongs.size() >= count;
+        }, 5000);
+    };
+    const qint64 applied = room->inputs_applied;
+    // One write: an input the match thread takes, a control frame, two pings and an input after them, which
+    // waits behind them for the hub's thread.
+    raw->write(input(1) + frame(WebSocketFrames::PING, "tik") + ping(1) + ping(2) + input(2));
+    ASSERT_TRUE(pongs_up_to(2));
+    EXPECT_EQ(pongs, QList<int>({1, 2}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return room->inputs_applied == applied + 2; }, 5000))
+        << "both inputs reached the match: " << room->inputs_applied - applied;
+    // An input cut in two, its halves read in passes apart, then a ping: the input is whole when it is read.
+    QTest::qWait(50);
+    const QByteArray cut = input(3) + ping(3);
+    raw->write(cut.left(cut.size() / 3));
+    QTest::qWait(60);
+    raw->write(cut.mid(cut.size() / 3));
+    ASSERT_TRUE(pongs_up_to(3));
+    EXPECT_EQ(pongs, QList<int>({1, 2, 3}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return room->inputs_applied == applied + 3; }, 5000));
+    EXPECT_EQ(server.socket_face().match_served_count(), 1) << "the socket stays with its match";
+}
+
+// The reader working in the caller's buffer reports what the copying reader does, however the stream is cut
+// into reads; a message it hands as a view holds its bytes until the buffer is written again.
+TEST(WebSocketFramesTest, ReadingInPlaceReportsWhatCopyingDoesForEveryCut) {
+    const auto masked = [](int opcode, const QByteArray &payload, bool fin = true) {
+        QByteArray out = RawClient::frame(opcode, payload, true);
+        if (!fin) out[0] = char(out[0] & 0x7F);
+        return out;
+    };
+    struct Case {
+        const char *name;
+        QByteArray stream;
+        std::size_t events;
+    };
+    const QByteArray close_payload = WebSocketFrames::close_payload(1000, "bye");
+    const std::vector<Case> cases = {
+        {"many small messages", masked(2, "one") + masked(2, "two") + masked(1, "three") + masked(2, ""), 4},
+        {"a long message between short ones", masked(2, "a") + masked(2, QByteArray(300, 'L')) + masked(2, "b"), 3},
+        {"fragments with a ping between",
+         masked(1, "frag", false) + masked(9, "tik") + masked(0, "ment") + masked(2, "after"), 3},
+        {"a close ends the stream", masked(2, "last") + masked(8, close_payload) + masked(2, "unread"), 2},
+        {"bad text fails after what came before", masked(2, "fine") + masked(1, "\xC3\x28") + masked(2, "x"), 2},
+    };
+    const auto same = [](const WebSocketFrames::Event &a, const WebSocketFrames::Event &b) {
+        return a.kind == b.kind && a.text == b.text && a.code == b.code && a.payload == b.payload;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WebSocketFrames whole(4096, 4096);
+        std::vector<WebSocketFrames::Event> expected;
+        whole.read(c.stream.constData(), c.stream.size(), expected);
+        ASSERT_EQ(expected.size(), c.events);
+        for (qsizetype piece = 1; piece <= c.stream.size(); ++piece) {
+            SCOPED_TRACE(piece);
+            WebSocketFrames reader(4096, 4096);
+            std::vector<WebSocketFrames::Event> seen;
+            QByteArray buffer;
+            for (qsizetype at = 0; at < c.stream.size(); at += piece) {
+                // One buffer for every read, as a connection's is: each read overwrites the one before.
+                buffer = c.stream.mid(at, piece);
+                buffer.detach();
+                std::vector<WebSocketFrames::Event> batch;
+                reader.read_in_place(buffer.data(), buffer.size(), batch);
+                for (WebSocketFrames::Event &event : batch) {
+                    event.payload = QByteArray(event.payload.constData(), event.payload.size());
+                    seen.push_back(std::move(event));
+                }
+                buffer.fill('\xEE');
+            }
+            ASSERT_EQ(seen.size(), expected.size());
+            for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(same(seen[i], expected[i])) << i;
+        }
+    }
 }
 
 TEST(WebSocketTextTest, OnlyStrictUtf8IsText) {
