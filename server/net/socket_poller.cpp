@@ -1,6 +1,11 @@
 #include "server/net/socket_poller.h"
 
+#include "core/base/monotonic_clock.h"
+
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <sys/epoll.h>
@@ -8,7 +13,9 @@
 
 namespace kovrat::server {
 
-SocketPoller::SocketPoller(QObject *parent) : QObject(parent) {
+SocketPoller::SocketPoller(QObject *parent) : QObject(parent), deadline_timer(new QTimer(this)) {
+    deadline_timer->setSingleShot(true);
+    connect(deadline_timer, &QTimer::timeout, this, &SocketPoller::_expire);
     epoll_descriptor = ::epoll_create1(EPOLL_CLOEXEC);
     if (epoll_descriptor < 0) return;
     notifier = new QSocketNotifier(qintptr(epoll_descriptor), QSocketNotifier::Read, this);
@@ -59,6 +66,54 @@ void SocketPoller::remove(std::uint64_t id) {
         ::epoll_ctl(epoll_descriptor, EPOLL_CTL_DEL, found->second.descriptor, nullptr);
     }
     entries.erase(found);
+}
+
+void SocketPoller::expire_at(std::uint64_t id, qint64 at_ms, std::function<void()> expired) {
+    const auto found = entries.find(id);
+    if (found == entries.end()) return;
+    found->second.deadline_ms = std::max<qint64>(at_ms, 1);
+    found->second.expired = std::move(expired);
+    deadlines.emplace(found->second.deadline_ms, id);
+    _schedule();
+}
+
+void SocketPoller::clear_deadline(std::uint64_t id) {
+    const auto found = entries.find(id);
+    if (found == entries.end()) return;
+    found->second.deadline_ms = 0;
+    found->second.expired = nullptr;
+}
+
+void SocketPoller::_schedule() {
+    // Deadlines cleared or moved meanwhile are dropped from the front: the timer waits for a live one.
+    while (!deadlines.empty()) {
+        const auto [at, id] = *deadlines.begin();
+        const auto found = entries.find(id);
+        if (found != entries.end() && found->second.deadline_ms == at) break;
+        deadlines.erase(deadlines.begin());
+    }
+    if (deadlines.empty()) {
+        deadline_timer->stop();
+        return;
+    }
+    const qint64 wait = std::max<qint64>(deadlines.begin()->first - MonotonicClock::msec(), 0);
+    deadline_timer->start(int(std::min<qint64>(wait, 1 << 30)));
+}
+
+void SocketPoller::_expire() {
+    const qint64 now = MonotonicClock::msec();
+    while (!deadlines.empty() && deadlines.begin()->first <= now) {
+        const auto [at, id] = *deadlines.begin();
+        deadlines.erase(deadlines.begin());
+        const auto found = entries.find(id);
+        if (found == entries.end() || found->second.deadline_ms != at) continue;
+        found->second.deadline_ms = 0;
+        // Taken out first: the call may remove its own entry, or set a deadline again.
+        const std::function<void()> expired = std::move(found->second.expired);
+        found->second.expired = nullptr;
+        if (expired) expired();
+    }
+    _schedule();
 }
 
 void SocketPoller::_ready() {

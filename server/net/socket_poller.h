@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <unordered_map>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace kovrat::server {
 
@@ -36,19 +38,32 @@ public:
     void watch(std::uint64_t id, bool read, bool write);
     // Forgets the descriptor (before it is closed); a readiness already taken for it this turn is dropped.
     void remove(std::uint64_t id);
+    // Calls `expired` once at `at_ms` on the monotonic clock (MonotonicClock::msec()), unless the descriptor is
+    // removed or its deadline cleared or set again before: one timer of the poller serves every deadline, so a
+    // connection needs no timer of its own.
+    void expire_at(std::uint64_t id, qint64 at_ms, std::function<void()> expired);
+    void clear_deadline(std::uint64_t id);
 
 private:
     struct Entry {
         int descriptor = -1;
         std::uint32_t events = 0;  // what the set holds for it; 0: not in the set
         Handler handler;
+        qint64 deadline_ms = 0;  // 0: none
+        std::function<void()> expired;
     };
     void _ready();
+    void _expire();
+    // The timer set for the earliest deadline still pending.
+    void _schedule();
 
     int epoll_descriptor = -1;
     QSocketNotifier *notifier = nullptr;
     std::unordered_map<std::uint64_t, Entry> entries;
     std::uint64_t next_id = 1;
+    // Pending deadlines by time; an entry whose own deadline differs (cleared or moved) is passed over.
+    std::multimap<qint64, std::uint64_t> deadlines;
+    QTimer *deadline_timer = nullptr;
 };
 
 }  // namespace kovrat::server

@@ -2,10 +2,11 @@
 
 #include "server/net/socket_poller.h"
 
+#include "core/base/monotonic_clock.h"
+
 #include <QCryptographicHash>
 #include <QList>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -60,9 +61,6 @@ WebSocketConnection::WebSocketConnection(QTcpSocket *socket, qint64 max_message_
     descriptor = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     socket->abort();
     socket->deleteLater();  // this may run inside the socket's own readyRead
-    close_timer = new QTimer(this);
-    close_timer->setSingleShot(true);
-    connect(close_timer, &QTimer::timeout, this, &WebSocketConnection::_close_descriptor);
     if (descriptor < 0) return;
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
     const int one = 1;
@@ -214,7 +212,7 @@ void WebSocketConnection::_begin_close(int code, const QByteArray &reason, bool 
     }
     closed_with = code;
     current = State::CLOSING;
-    if (!close_timer->isActive()) close_timer->start(CLOSE_WAIT_MS);
+    _close_within_wait();
     if (wait_for_peer) {
         _flush();
     } else {
@@ -225,8 +223,19 @@ void WebSocketConnection::_begin_close(int code, const QByteArray &reason, bool 
 void WebSocketConnection::_end() {
     release();
     ending = true;
-    if (!close_timer->isActive()) close_timer->start(CLOSE_WAIT_MS);
+    _close_within_wait();
     _flush();
+}
+
+void WebSocketConnection::_close_within_wait() {
+    if (close_waiting) return;
+    close_waiting = true;
+    if (!poller || descriptor < 0) {
+        // Nothing left to wait on.
+        QMetaObject::invokeMethod(this, &WebSocketConnection::_close_descriptor, Qt::QueuedConnection);
+        return;
+    }
+    poller->expire_at(poller_id, MonotonicClock::msec() + CLOSE_WAIT_MS, [this] { _close_descriptor(); });
 }
 
 void WebSocketConnection::_shut() {
@@ -284,7 +293,6 @@ void WebSocketConnection::_close_descriptor() {
     current = State::CLOSED;
     outgoing.clear();
     held.clear();
-    close_timer->stop();
     if (descriptor >= 0) {
         if (poller) poller->remove(poller_id);
         ::close(descriptor);

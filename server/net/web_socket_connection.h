@@ -12,7 +12,6 @@
 #include <vector>
 
 class QTcpSocket;
-class QTimer;
 
 namespace kovrat::server {
 
@@ -113,6 +112,8 @@ private:
     // Ends the TCP connection once everything queued is written: the server closes the WebSocket's
     // connection, and then reads what still comes until the peer closes its side too.
     void _end();
+    // The connection is dropped CLOSE_WAIT_MS from the first call on, whatever the peer does meanwhile.
+    void _close_within_wait();
     void _shut();
     void _close_descriptor();
 
@@ -129,7 +130,7 @@ private:
     int closed_with = 0;
     bool ending = false;  // the TCP connection ends once `outgoing` is written
     bool shut = false;    // our side of the TCP connection is closed
-    QTimer *close_timer = nullptr;
+    bool close_waiting = false;  // the poller drops the connection at the close's deadline
 
     bool adopted_by_match = false;
     bool reading_stopped = false;  // the poller no longer reads it for this thread

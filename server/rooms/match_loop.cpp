@@ -9,6 +9,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace kovrat::server {
 
 namespace {
@@ -132,15 +134,13 @@ qint64 MatchLoop::steps_due(const RoomHub::Room &room, qint64 now) {
 
 void MatchLoop::step(const std::vector<RoomHub::Room *> &rooms, qint64 now) {
     std::vector<Stepped> stepped(rooms.size());
-    // Contiguous shares: the hub's rooms keep their order from pass to pass, so a room mostly stays on its thread.
-    // A share is worth waking a thread for from a few rooms up; fewer rooms step on the loop's thread alone.
+    // A thread is worth waking from a few rooms up; fewer rooms step on the loop's thread alone. The rooms go
+    // to whichever thread is free, so one that the machine wakes late does not hold up the pass.
     const std::size_t wanted = (rooms.size() + MIN_ROOMS_PER_THREAD - 1) / MIN_ROOMS_PER_THREAD;
-    const int parts = int(std::min<std::size_t>(std::size_t(threads->count()), wanted));
-    if (match_sockets) match_sockets->begin_pass(std::max(parts, 1));
-    threads->run(parts, [&](int part) {
-        const std::size_t begin = rooms.size() * std::size_t(part) / std::size_t(parts);
-        const std::size_t end = rooms.size() * std::size_t(part + 1) / std::size_t(parts);
-        for (std::size_t i = begin; i < end; ++i) stepped[i] = _advance(*rooms[i], now, *packers[std::size_t(part)], part);
+    const int lanes = int(std::clamp<std::size_t>(wanted, 1, std::size_t(threads->count())));
+    if (match_sockets) match_sockets->begin_pass(lanes);
+    threads->share(rooms.size(), lanes, [&](std::size_t i, int lane) {
+        stepped[i] = _advance(*rooms[i], now, *packers[std::size_t(lane)], lane);
     });
     for (std::size_t i = 0; i < rooms.size(); ++i) _deliver(*rooms[i], stepped[i]);
     // Last: what the members sent beside their inputs is served now, and its handlers may step the hub again.

@@ -50,8 +50,9 @@ public:
     static void forget_bot(RoomHub::Room &room, const QString &id);
 
 private:
-    // What one room's part of a pass left to send.
-    struct Stepped {
+    // What one room's part of a pass left to send; each on cache lines of its own, since neighbours in a pass
+    // are written by different threads.
+    struct alignas(64) Stepped {
         bool overtime = false;  // the golden goal began
         bool over = false;
         bool snapshot = false;

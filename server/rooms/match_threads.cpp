@@ -19,42 +19,61 @@ MatchThreads::~MatchThreads() {
     for (std::thread &worker : workers) worker.join();
 }
 
-void MatchThreads::run(int parts, const std::function<void(int)> &part) {
-    parts = std::clamp(parts, 0, count());
-    if (parts == 0) return;
-    if (parts > 1) {
-        std::lock_guard lock(mutex);
-        job = &part;
-        active_parts = parts;
-        unfinished = parts - 1;
-        generation += 1;
+void MatchThreads::share(std::size_t items, int lanes, const std::function<void(std::size_t, int)> &work) {
+    if (items == 0) return;
+    lanes = std::clamp(lanes, 1, count());
+    job = &work;
+    item_count = items;
+    next_item.store(0, std::memory_order_relaxed);
+    if (lanes > 1) {
+        {
+            std::lock_guard lock(mutex);
+            active_lanes = lanes;
+            joined = 0;
+            closed = false;
+            generation += 1;
+        }
+        wake.notify_all();
     }
-    if (parts > 1) wake.notify_all();
-    part(0);
-    if (parts == 1) return;
-    std::unique_lock lock(mutex);
-    done.wait(lock, [this] { return unfinished == 0; });
+    _take_items(0);
+    if (lanes > 1) {
+        // Every item is taken: a worker that has not joined yet stays out, and the pass waits only for the items
+        // the others are still running.
+        std::unique_lock lock(mutex);
+        closed = true;
+        done.wait(lock, [this] { return joined == 0; });
+    }
     job = nullptr;
+}
+
+void MatchThreads::_take_items(int lane) {
+    for (;;) {
+        const std::size_t item = next_item.fetch_add(1, std::memory_order_relaxed);
+        if (item >= item_count) return;
+        (*job)(item, lane);
+    }
 }
 
 void MatchThreads::_work(int index) {
     unsigned long long seen = 0;
     for (;;) {
-        const std::function<void(int)> *current = nullptr;
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [&] { return stopping || generation != seen; });
             if (stopping) return;
             seen = generation;
-            if (index >= active_parts) continue;  // this pass has fewer parts than threads
-            current = job;
+            // A narrower pass, or one whose items are all taken already.
+            if (index >= active_lanes || closed) continue;
+            joined += 1;
         }
-        (*current)(index);
+        _take_items(index);
+        bool last = false;
         {
             std::lock_guard lock(mutex);
-            unfinished -= 1;
+            joined -= 1;
+            last = closed && joined == 0;
         }
-        done.notify_one();
+        if (last) done.notify_one();
     }
 }
 

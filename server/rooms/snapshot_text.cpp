@@ -30,51 +30,29 @@ private:
 constexpr int MEMBER_DEPTH = 2;
 const JsonLimits WIRE = DedicatedWire::limits();
 
+// One element of a record's list in its wire form.
+void put(WireText &out, const QString &text) { JsonWriter::append_string(out, text); }
+void put(WireText &out, qint64 whole) { JsonWriter::append_whole(out, whole); }
+void put(WireText &out, double real) { JsonWriter::append_real(out, real); }
+void put(WireText &out, bool flag) { out.append(flag ? "true" : "false"); }
+void put(WireText &out, const Vec2 &vector) { JsonWriter::append_vector(out, vector); }
+
+template <typename First, typename... Rest>
+void write_list(WireText &out, const First &first, const Rest &...rest) {
+    out.append('[');
+    put(out, first);
+    ((out.append(','), put(out, rest)), ...);
+    out.append(']');
+}
+
 // The records a broadcast carries, written from their fields in the order of their lists (to_list()), at a
 // fixed depth well within the wire's: no list of variants built and torn down for each of twenty frames a second.
-void write_record(WireText &out, const BallTouch &touch) {
-    out.append('[');
-    JsonWriter::append_string(out, touch.actor);
-    out.append(',');
-    JsonWriter::append_whole(out, touch.team);
-    out.append(',');
-    JsonWriter::append_whole(out, touch.tick);
-    out.append(']');
+void write_record(WireText &out, const BallTouch &r) { write_list(out, r.actor, r.team, r.tick); }
+void write_record(WireText &out, const GoalRecord &r) {
+    write_list(out, r.tick, r.team, r.scorer, r.own_goal, r.score0, r.score1);
 }
-
-void write_record(WireText &out, const GoalRecord &goal) {
-    out.append('[');
-    JsonWriter::append_whole(out, goal.tick);
-    out.append(',');
-    JsonWriter::append_whole(out, goal.team);
-    out.append(',');
-    JsonWriter::append_string(out, goal.scorer);
-    out.append(goal.own_goal ? ",true," : ",false,");
-    JsonWriter::append_whole(out, goal.score0);
-    out.append(',');
-    JsonWriter::append_whole(out, goal.score1);
-    out.append(']');
-}
-
-void write_record(WireText &out, const GoalShow &show) {
-    out.append('[');
-    JsonWriter::append_string(out, show.lead);
-    out.append(',');
-    JsonWriter::append_vector(out, show.position);
-    out.append(',');
-    JsonWriter::append_real(out, show.distance);
-    out.append(']');
-}
-
-void write_record(WireText &out, const LastShot &shot) {
-    out.append('[');
-    JsonWriter::append_string(out, shot.actor);
-    out.append(',');
-    JsonWriter::append_vector(out, shot.position);
-    out.append(',');
-    JsonWriter::append_whole(out, shot.tick);
-    out.append(']');
-}
+void write_record(WireText &out, const GoalShow &r) { write_list(out, r.lead, r.position, r.distance); }
+void write_record(WireText &out, const LastShot &r) { write_list(out, r.actor, r.position, r.tick); }
 
 // Actor id to [goals, assists], in key order as the statistics' dictionary goes out.
 void write_stats(WireText &out, const MatchStats &stats) {

@@ -225,10 +225,17 @@ namespace kovrat {
 namespace {
 
 // Vector components go out as the shortest digits of their 32-bit value and read back bit for bit, whatever
-// the float (a sweep over bit patterns, exponents of every size included).
+// the float (a sweep over bit patterns, exponents of every size included, and the one float whose shortest
+// digits read through a double land on its neighbour).
 TEST(DedicatedWire, VectorComponentsReadBackToTheSameFloat) {
     EXPECT_EQ(DedicatedWire::encode({{"type", "x"}, {"v", QVariant::fromValue(Vec2(0.1f, -2.5f))}}),
               R"({"type":"x","v":{"$v2":[0.1,-2.5]}})");
+    const Vec2 twice(0x1.5c87fap-84f, -0x1.5c87fap-84f);
+    const QByteArray twice_text = DedicatedWire::encode({{"type", "x"}, {"v", QVariant::fromValue(twice)}});
+    EXPECT_FALSE(twice_text.contains("7.038531e-26")) << "those digits read back as another float";
+    const Vec2 twice_back = DedicatedWire::decode(twice_text).value("v").value<Vec2>();
+    EXPECT_EQ(std::memcmp(&twice_back.x, &twice.x, 4), 0) << twice_text.toStdString();
+    EXPECT_EQ(std::memcmp(&twice_back.y, &twice.y, 4), 0) << twice_text.toStdString();
     quint32 bits = 12345;
     int checked = 0;
     while (checked < 20000) {

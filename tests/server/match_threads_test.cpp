@@ -14,6 +14,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -21,31 +24,76 @@
 namespace kovrat::server {
 namespace {
 
-TEST(MatchThreads, EachPartRunsOnceOnAThreadOfItsOwnAndThePassWaitsForAll) {
+TEST(MatchThreads, EveryItemRunsOnceOnOneLaneAThreadAndThePassWaitsForAll) {
     MatchThreads threads(4);
     ASSERT_EQ(threads.count(), 4);
-    // Passes of every width, many times over: a worker that slept through a narrow pass must still run its part of
-    // the next wide one, and no part may run twice or be left out.
-    for (int round = 0; round < 200; ++round) {
-        const int parts = 1 + round % 4;
-        std::vector<std::atomic<int>> runs(4);
+    // Passes of every width and length, many times over: a worker that slept through a narrow pass must still
+    // take part in the next wide one, no item may run twice or be left out, and a lane is one thread.
+    for (int round = 0; round < 300; ++round) {
+        const int lanes = 1 + round % 4;
+        const std::size_t items = std::size_t(round % 7 == 0 ? 1 : 3 + round % 40);
+        std::vector<std::atomic<int>> runs(items);
         std::mutex mutex;
-        std::set<std::thread::id> seen;
-        threads.run(parts, [&](int part) {
-            runs[std::size_t(part)] += 1;
+        std::map<int, std::set<std::thread::id>> threads_of_lane;
+        threads.share(items, lanes, [&](std::size_t item, int lane) {
+            runs[item] += 1;
             std::lock_guard lock(mutex);
-            seen.insert(std::this_thread::get_id());
+            threads_of_lane[lane].insert(std::this_thread::get_id());
         });
-        for (int part = 0; part < 4; ++part) ASSERT_EQ(runs[std::size_t(part)], part < parts ? 1 : 0) << round;
-        ASSERT_EQ(int(seen.size()), parts) << round;
-        ASSERT_TRUE(seen.contains(std::this_thread::get_id())) << "part 0 is the caller's";
+        for (std::size_t item = 0; item < items; ++item) ASSERT_EQ(runs[item], 1) << round << " item " << item;
+        std::set<std::thread::id> all;
+        for (const auto &[lane, ids] : threads_of_lane) {
+            ASSERT_LT(lane, lanes) << round;
+            ASSERT_EQ(ids.size(), 1U) << "lane " << lane << " ran on one thread";
+            all.insert(*ids.begin());
+        }
+        ASSERT_EQ(all.size(), threads_of_lane.size()) << "each lane a thread of its own";
+        if (threads_of_lane.contains(0)) {
+            ASSERT_TRUE(threads_of_lane[0].contains(std::this_thread::get_id())) << "lane 0 is the caller's";
+        }
     }
-    threads.run(9, [](int part) { ASSERT_LT(part, 4); });
+    std::atomic<int> wide = 0;
+    threads.share(100, 9, [&](std::size_t, int lane) {
+        EXPECT_LT(lane, 4);
+        wide += 1;
+    });
+    EXPECT_EQ(wide, 100);
     MatchThreads one(1);
-    int ran = 0;
-    one.run(3, [&](int) { ran += 1; });
-    EXPECT_EQ(ran, 1) << "one thread runs one part";
+    std::set<int> one_lanes;
+    one.share(5, 3, [&](std::size_t, int lane) { one_lanes.insert(lane); });
+    EXPECT_EQ(one_lanes, std::set<int>{0}) << "one thread, one lane";
     EXPECT_GE(MatchThreads(0).count(), 1) << "one per core";
+}
+
+// A lane held up by one costly item (or by a machine that runs its thread late) does not keep the items after
+// it waiting: the other lanes take them all. Were the pass split into fixed shares, the held lane's share would
+// wait for it, and so would the held item here, until its wait ran out.
+TEST(MatchThreads, ALaneHeldUpByOneItemLeavesTheRestToTheOthers) {
+    MatchThreads threads(4);
+    for (int round = 0; round < 20; ++round) {
+        constexpr std::size_t ITEMS = 40;
+        std::mutex mutex;
+        std::condition_variable others_done;
+        std::size_t finished = 0;
+        bool held_timed_out = false;
+        int held_lane = -1;
+        std::set<int> other_lanes;
+        threads.share(ITEMS, 4, [&](std::size_t item, int lane) {
+            std::unique_lock lock(mutex);
+            if (item == 0) {
+                held_lane = lane;
+                held_timed_out = !others_done.wait_for(lock, std::chrono::seconds(20),
+                                                       [&] { return finished == ITEMS - 1; });
+                return;
+            }
+            other_lanes.insert(lane);
+            finished += 1;
+            if (finished == ITEMS - 1) others_done.notify_all();
+        });
+        ASSERT_FALSE(held_timed_out) << round << ": the items after the held one waited for its lane";
+        EXPECT_EQ(finished, ITEMS - 1);
+        EXPECT_FALSE(other_lanes.contains(held_lane)) << "the held lane took nothing else meanwhile";
+    }
 }
 
 QString actor_of(int n) { return QString(QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0'))); }
@@ -87,7 +135,7 @@ QStringList offline_moments(MatchSimulation match, const QStringList &bots, bool
 // Rooms of one player and bots (sizes 1 to 3), all started at once on a hub of four match threads and played
 // to their whistle, beside the same matches stepped offline.
 TEST(MatchThreads, RoomsOnSeveralThreadsPlayAndFinishAsOfflineMatches) {
-    constexpr int ROOMS = 16;  // four rooms a thread at least: every thread takes a share
+    constexpr int ROOMS = 16;  // four rooms a thread at least: every pass wakes all four threads
     RoomHub hub{[](const QString &, const QVariantMap &) {}};
     hub.set_match_threads(4);
     ASSERT_EQ(hub.match_threads(), 4);

@@ -1,10 +1,13 @@
 #include "server/net/socket_poller.h"
 
+#include "core/base/monotonic_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 #include <array>
+#include <map>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -96,6 +99,42 @@ TEST(SocketPoller, ADescriptorWantingNothingIsNotReportedEvenWhenItsPeerHangsUp)
     const int after = readable_calls;
     QTest::qWait(50);
     EXPECT_EQ(readable_calls, after) << "a removed descriptor is not reported";
+}
+
+// Deadlines: one the poller keeps fires once, at its time; one cleared, moved on or whose descriptor is removed
+// does not fire at its old time; a call that removes its own descriptor or sets a deadline for another is safe.
+TEST(SocketPoller, EachDeadlineFiresOnceAtItsTimeUnlessClearedMovedOrRemoved) {
+    SocketPoller poller;
+    ASSERT_TRUE(poller.valid());
+    Pairs pairs(6);
+    std::vector<std::uint64_t> ids;
+    for (const auto &pair : pairs.ends) ids.push_back(poller.add(pair[0], [](bool, bool) {}));
+    std::map<int, std::vector<qint64>> fired;  // by descriptor's index: when, from the start
+    const qint64 start = MonotonicClock::msec();
+    const auto note = [&](int index) { return [&, index] { fired[index].push_back(MonotonicClock::msec() - start); }; };
+    poller.expire_at(ids[0], start + 60, note(0));   // kept
+    poller.expire_at(ids[1], start + 30, note(1));   // cleared
+    poller.clear_deadline(ids[1]);
+    poller.expire_at(ids[2], start + 30, note(2));   // moved on to 150
+    poller.expire_at(ids[2], start + 150, note(2));
+    poller.expire_at(ids[3], start + 30, note(3));   // its descriptor removed
+    poller.remove(ids[3]);
+    // Removes its own descriptor and sets the next one's deadline, which then fires too.
+    poller.expire_at(ids[4], start + 90, [&] {
+        note(4)();
+        poller.remove(ids[4]);
+        poller.expire_at(ids[5], MonotonicClock::msec() + 20, note(5));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired.count(2) && fired.count(5); }, 5000));
+    QTest::qWait(80);  // nothing more comes
+    ASSERT_EQ(fired[0].size(), 1u);
+    EXPECT_GE(fired[0].front(), 60);
+    EXPECT_FALSE(fired.count(1)) << "cleared";
+    ASSERT_EQ(fired[2].size(), 1u) << "moved: once, at the later time";
+    EXPECT_GE(fired[2].front(), 150);
+    EXPECT_FALSE(fired.count(3)) << "removed";
+    EXPECT_EQ(fired[4].size(), 1u);
+    EXPECT_EQ(fired[5].size(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "server/faces/room_face.h"
 #include "server/faces/socket_face.h"
 #include "server/in_process_server_test.h"
+#include "server/net/web_socket_connection.h"
 #include "server/net/web_socket_frames.h"
 #include "server/raw_client.h"
 
@@ -180,6 +181,21 @@ TEST_F(WebSocketFramingTest, TheCloseHandshakeRunsBothWays) {
         raw->received += raw->socket.readAll();
         EXPECT_TRUE(raw->received.isEmpty()) << "the hello after the close is not answered";
     }
+}
+
+// A peer that neither answers the server's close nor ends its side is dropped once the close's wait is over,
+// and not before.
+TEST_F(WebSocketFramingTest, APeerThatNeverAnswersTheCloseIsDroppedAfterTheWait) {
+    std::unique_ptr<RawClient> raw = upgraded();
+    raw->write(frame(WebSocketFrames::BINARY, DedicatedWire::encode({{"type", "ping"}, {"at", 1}})));
+    const std::optional<Frame> error = next_frame(*raw);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(message_of(*error).value("code").toString(), "HELLO_REQUIRED");
+    const std::optional<Frame> closing = next_frame(*raw);
+    ASSERT_TRUE(closing.has_value());
+    EXPECT_EQ(closing->opcode, WebSocketFrames::CLOSE);
+    EXPECT_FALSE(raw->closed_by_peer(WebSocketConnection::CLOSE_WAIT_MS / 2)) << "the server waits for the answer";
+    EXPECT_TRUE(raw->closed_by_peer(WebSocketConnection::CLOSE_WAIT_MS + 3000)) << "then drops the connection";
 }
 
 TEST_F(WebSocketFramingTest, AQtClientIsAdmittedAndSeesTheServersCloseCode) {

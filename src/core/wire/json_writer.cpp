@@ -154,8 +154,12 @@ void write_whole(Out &out, qint64 whole) {
 }
 
 // A vector component is a 32-bit real: the shortest digits that read back to that float are enough, about
-// half of what the same number printed as a double takes. The reader parses a double and narrows it; where
-// that could land on another float the double's digits go instead.
+// half of what the same number printed as a double takes. The reader parses a double and narrows it, which
+// rounds twice: of all finite floats only ±0x1.5c87fap-84 then land on another (a run over every bit pattern
+// found them), so only below ROUNDS_TWICE_BELOW are the digits read back here first, and where they miss the
+// double's digits go instead. A pitch's coordinates never come near it, so the check costs a match nothing.
+constexpr float ROUNDS_TWICE_BELOW = 0x1p-80f;
+
 template <typename Out>
 void write_component(Out &out, float component) {
     if (!std::isfinite(component)) {
@@ -164,9 +168,13 @@ void write_component(Out &out, float component) {
     }
     char digits[32];
     const auto written = std::to_chars(digits, digits + sizeof digits, component);
-    double back = 0.0;
-    const auto read = std::from_chars(digits, written.ptr, back);
-    if (written.ec != std::errc() || read.ec != std::errc() || float(back) != component) {
+    bool exact = written.ec == std::errc();
+    if (exact && std::fabs(component) < ROUNDS_TWICE_BELOW) {
+        double back = 0.0;
+        const auto read = std::from_chars(digits, written.ptr, back);
+        exact = read.ec == std::errc() && float(back) == component;
+    }
+    if (!exact) {
         wire_real(out, double(component));
         return;
     }
