@@ -38,7 +38,7 @@ TEST(ShaderSources, ComposeForDesktopAndPhonesWithTheVersionFirst) {
     for (bool gles : {false, true}) {
         for (auto pass : {ShaderSource::Pass::SURFACE, ShaderSource::Pass::DEPTH}) {
             for (auto stage : {ShaderSource::Stage::VERTEX, ShaderSource::Stage::FRAGMENT}) {
-                const QString text = source->compose(pass, stage, gles);
+                const QString text = source->compose(pass, stage, gles, ShaderSource::SUN_SHADOW);
                 EXPECT_TRUE(text.startsWith(gles ? u"#version 300 es\n" : u"#version 330 core\n"));
                 EXPECT_EQ(text.count(u"#version"), 1);
                 EXPECT_TRUE(text.contains(u"EngineFrame")) << "the frame block is always there";
@@ -50,6 +50,28 @@ TEST(ShaderSources, ComposeForDesktopAndPhonesWithTheVersionFirst) {
     const QString fragment = source->compose(ShaderSource::Pass::SURFACE, ShaderSource::Stage::FRAGMENT, false);
     EXPECT_TRUE(fragment.contains(u"triplanar"));
     EXPECT_TRUE(fragment.contains(u"engine_sun_visibility"));
+    // A surface program compiles in the sun's shadow lookup and the local lights only when asked, in both stages
+    // (the vertex stage passes the shadow coordinates); the depth pass never.
+    struct Case {
+        ShaderSource::Pass pass;
+        int features;
+        bool shadow, lights;
+    };
+    const Case cases[] = {
+        {ShaderSource::Pass::SURFACE, 0, false, false},
+        {ShaderSource::Pass::SURFACE, ShaderSource::SUN_SHADOW, true, false},
+        {ShaderSource::Pass::SURFACE, ShaderSource::LOCAL_LIGHTS, false, true},
+        {ShaderSource::Pass::SURFACE, ShaderSource::SUN_SHADOW | ShaderSource::LOCAL_LIGHTS, true, true},
+        {ShaderSource::Pass::DEPTH, ShaderSource::SUN_SHADOW | ShaderSource::LOCAL_LIGHTS, false, false},
+    };
+    for (const Case &c : cases) {
+        for (auto stage : {ShaderSource::Stage::VERTEX, ShaderSource::Stage::FRAGMENT}) {
+            const QString text = source->compose(c.pass, stage, true, c.features);
+            EXPECT_TRUE(text.startsWith(u"#version 300 es\n"));
+            EXPECT_EQ(text.contains(u"#define ENGINE_SUN_SHADOW\n"), c.shadow) << c.features;
+            EXPECT_EQ(text.contains(u"#define ENGINE_LOCAL_LIGHTS\n"), c.lights) << c.features;
+        }
+    }
     EXPECT_FALSE(ShaderSource::load(QStringLiteral("materials/no-such-shader")).has_value());
     ShaderSource::register_source(QStringLiteral("materials/test-only"), QStringLiteral("@sky\nvec3 sky_color(vec3 r) { return r; }\n"));
     EXPECT_TRUE(ShaderSource::load(QStringLiteral("materials/test-only"))->sky.contains(u"return r;"));

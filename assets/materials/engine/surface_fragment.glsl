@@ -7,24 +7,24 @@ in vec4 engine_color;
 in vec4 engine_custom;
 in float engine_view_depth;
 
-uniform highp sampler2DShadow engine_shadow_map;
-uniform bool engine_receive_shadow;
 // Opaque surfaces cover what is behind them whatever alpha the material computes.
 uniform bool engine_opaque;
 
 layout(location = 0) out vec4 engine_out_color;
 
-float engine_sun_visibility(vec3 position, vec3 normal) {
-    if (engine_shadow.x < 0.5 || !engine_receive_shadow || engine_view_depth > engine_shadow_splits.y) {
+#ifdef ENGINE_SUN_SHADOW
+// Compiled only into the programs of surfaces that receive the sun's shadow in a frame that draws it.
+in vec3 engine_shadow_coord[2];
+uniform highp sampler2DShadow engine_shadow_map;
+
+float engine_sun_visibility() {
+    if (engine_shadow.x < 0.5 || engine_view_depth > engine_shadow_splits.y) {
         return 1.0;
     }
-    int cascade = (engine_shadow.w > 1.5 && engine_view_depth > engine_shadow_splits.x) ? 1 : 0;
+    bool far_cascade = engine_shadow.w > 1.5 && engine_view_depth > engine_shadow_splits.x;
     float texel = engine_shadow_splits.w;
-    // Offset along the normal by about a texel of the cascade to keep surfaces from shadowing themselves.
-    float world_texel = cascade == 0 ? engine_shadow_texel.x : engine_shadow_texel.y;
-    vec4 p = engine_shadow_matrix[cascade] * vec4(position + normal * world_texel * 1.5, 1.0);
-    vec3 coord = p.xyz / p.w;
-    float x_min = cascade == 0 ? 0.0 : 0.5;
+    vec3 coord = far_cascade ? engine_shadow_coord[1] : engine_shadow_coord[0];
+    float x_min = far_cascade ? 0.5 : 0.0;
     if (coord.x < x_min || coord.x > x_min + 0.5 || coord.y < 0.0 || coord.y > 1.0 || coord.z > 1.0) {
         return 1.0;
     }
@@ -45,6 +45,9 @@ float engine_sun_visibility(vec3 position, vec3 normal) {
     visibility = mix(visibility, 1.0, fade);
     return mix(1.0, visibility, engine_shadow.y);
 }
+#else
+float engine_sun_visibility() { return 1.0; }
+#endif
 
 vec3 engine_light(vec3 n, vec3 v, vec3 l, vec3 radiance, float specular_amount, MaterialSurface s) {
     float ndl = max(dot(n, l), 0.0);
@@ -88,10 +91,12 @@ void main() {
         color = engine_ambient.rgb * s.albedo + s.emission;
         // A surface turned away from the sun gets none of its light: its shadow lookup is skipped.
         if (engine_sun_direction.w > 0.5 && dot(normal, engine_sun_direction.xyz) > 0.0) {
-            float visibility = engine_sun_visibility(s.world_position, normal);
+            float visibility = engine_sun_visibility();
             color += visibility *
                      engine_light(normal, v, engine_sun_direction.xyz, engine_sun_color.rgb, engine_sun_color.w, s);
         }
+        // Compiled in only for frames that have local lights.
+#ifdef ENGINE_LOCAL_LIGHTS
         int count = int(engine_counts.x + 0.5);
         for (int i = 0; i < 4; ++i) {
             if (i >= count) {
@@ -120,6 +125,7 @@ void main() {
             }
             color += engine_light(normal, v, l, engine_light_color[i].rgb * attenuation, engine_light_color[i].w, s);
         }
+#endif
     }
     engine_out_color = vec4(color, engine_opaque ? 1.0 : s.alpha);
 }

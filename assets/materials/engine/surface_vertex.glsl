@@ -21,6 +21,11 @@ out vec2 engine_uv2;
 out vec4 engine_color;
 out vec4 engine_custom;
 out float engine_view_depth;
+#ifdef ENGINE_SUN_SHADOW
+// Where the surface lies in each shadow cascade (texture space of the atlas). The cascades are orthographic, so
+// these vary linearly over a triangle: found once per vertex rather than once per covered pixel.
+out vec3 engine_shadow_coord[2];
+#endif
 
 void main() {
     MaterialVertex v;
@@ -49,6 +54,16 @@ void main() {
     engine_uv2 = v.uv2;
     engine_color = v.color * v.instance_color;
     engine_custom = v.custom;
+#ifdef ENGINE_SUN_SHADOW
+    // Moved along the normal by about a texel of each cascade, on the side that faces the light (a surface drawn
+    // from both sides is lit on the one facing it), to keep surfaces from shadowing themselves.
+    vec3 n = normalize(v.world_normal);
+    n = dot(n, engine_sun_direction.xyz) < 0.0 ? -n : n;
+    engine_shadow_coord[0] =
+        (engine_shadow_matrix[0] * vec4(v.world_position + n * (engine_shadow_texel.x * 1.5), 1.0)).xyz;
+    engine_shadow_coord[1] =
+        (engine_shadow_matrix[1] * vec4(v.world_position + n * (engine_shadow_texel.y * 1.5), 1.0)).xyz;
+#endif
     vec4 view_position = engine_view * vec4(v.world_position, 1.0);
     engine_view_depth = -view_position.z;
     gl_Position = engine_projection * view_position;

@@ -113,7 +113,6 @@ void GlProgram::_read_uniforms(QOpenGLExtraFunctions &gl) {
         }
     }
     shadow_map = gl.glGetUniformLocation(program, "engine_shadow_map");
-    receive_shadow = gl.glGetUniformLocation(program, "engine_receive_shadow");
     node_transform = gl.glGetUniformLocation(program, "engine_node_transform");
     opaque = gl.glGetUniformLocation(program, "engine_opaque");
     const GLuint block = gl.glGetUniformBlockIndex(program, "EngineFrame");
@@ -128,7 +127,7 @@ void GlProgram::release(QOpenGLExtraFunctions &gl) {
     }
     program = 0;
     table.clear();
-    shadow_map = receive_shadow = node_transform = opaque = -1;
+    shadow_map = node_transform = opaque = -1;
 }
 
 const GlProgram::Uniform *GlProgram::uniform(const QString &name) const {

@@ -29,7 +29,6 @@ public:
     const QHash<QString, Uniform> &uniforms() const { return table; }
     // Locations of the engine's own per-draw uniforms, looked up once (-1 when the program has none).
     GLint shadow_map_location() const { return shadow_map; }
-    GLint receive_shadow_location() const { return receive_shadow; }
     GLint node_transform_location() const { return node_transform; }
     GLint opaque_location() const { return opaque; }
 
@@ -41,7 +40,6 @@ private:
     GLuint program = 0;
     QHash<QString, Uniform> table;
     GLint shadow_map = -1;
-    GLint receive_shadow = -1;
     GLint node_transform = -1;
     GLint opaque = -1;
 };

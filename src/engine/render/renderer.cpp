@@ -71,6 +71,12 @@ struct FrameBlock {
 namespace {
 
 enum Pass { PASS_SURFACE = 0, PASS_DEPTH = 1, PASS_SKY = 2, PASS_PRESENT = 3 };
+// A program's slot: its pass (as ShaderSource::Pass), or for a surface program with features (flags of
+// ShaderSource::Feature) one slot past the passes per set of them. The plain surface slot has none.
+constexpr int SLOT_COUNT = int(PASS_PRESENT) + int(ShaderSource::FEATURE_SETS);
+int surface_slot(int features) { return features == 0 ? PASS_SURFACE : PASS_PRESENT + features; }
+int slot_pass(int slot) { return slot > PASS_PRESENT ? PASS_SURFACE : slot; }
+int slot_features(int slot) { return slot > PASS_PRESENT ? slot - PASS_PRESENT : 0; }
 
 const QString STANDARD_SHADER = QStringLiteral("materials/engine/standard");
 const QString LABEL_SHADER = QStringLiteral("materials/engine/label");
@@ -178,8 +184,8 @@ struct Renderer::GpuTexture {
 };
 
 struct Renderer::ProgramEntry {
-    GlProgram passes[4];
-    bool tried[4] = {false, false, false, false};
+    GlProgram passes[SLOT_COUNT];
+    bool tried[SLOT_COUNT] = {};
     // A shader without a vertex stage of its own casts the same depth as the standard one: it draws its
     // shadow with the standard depth program rather than a copy of it (one program less to load and keep).
     bool standard_depth = false;
@@ -191,8 +197,8 @@ struct Renderer::MaterialEntry {
     std::weak_ptr<Material> source;
     const StandardMaterial *standard = nullptr;
     const ShaderMaterial *shader = nullptr;
-    GlProgram *programs[PASS_SKY + 1] = {};
-    bool resolved[PASS_SKY + 1] = {};
+    GlProgram *programs[SLOT_COUNT] = {};
+    bool resolved[SLOT_COUNT] = {};
 };
 
 struct Renderer::DrawItem {
@@ -352,8 +358,10 @@ void Renderer::release() {
     textures.clear();
     programs.clear();
     material_entries.clear();
-    label_program = present_program = nullptr;
-    label_program_resolved = present_program_resolved = false;
+    std::fill(std::begin(label_programs), std::end(label_programs), nullptr);
+    std::fill(std::begin(label_program_resolved), std::end(label_program_resolved), false);
+    present_program = nullptr;
+    present_program_resolved = false;
     viewport_targets.clear();
     frame_buffer = empty_vao = shadow_fbo = shadow_map = 0;
     current_program = nullptr;
@@ -408,32 +416,34 @@ void Renderer::_free(GpuInstances &instances) {
     instances.culled_revision = 0;
 }
 
-GlProgram *Renderer::_program(const QString &name, int pass) {
+GlProgram *Renderer::_program(const QString &name, int slot) {
     std::unique_ptr<ProgramEntry> &entry = programs[name];
     if (!entry) {
         entry = std::make_unique<ProgramEntry>();
     }
-    if (!entry->tried[pass]) {
-        entry->tried[pass] = true;
+    if (!entry->tried[slot]) {
+        entry->tried[slot] = true;
         const std::optional<ShaderSource> source =
-            pass == PASS_PRESENT ? std::optional<ShaderSource>(ShaderSource()) : ShaderSource::load(name);
-        if (source && pass == PASS_DEPTH && name != STANDARD_SHADER && source->vertex.trimmed().isEmpty()) {
+            slot == PASS_PRESENT ? std::optional<ShaderSource>(ShaderSource()) : ShaderSource::load(name);
+        if (source && slot == PASS_DEPTH && name != STANDARD_SHADER && source->vertex.trimmed().isEmpty()) {
             entry->standard_depth = true;
         } else if (source) {
-            const auto p = ShaderSource::Pass(pass);
-            // Keyed by program, pass and profile: the sources differ by all three.
-            const QString key = name + u'/' + QString::number(pass) + (gles ? QStringLiteral("/es") : QStringLiteral("/core"));
-            entry->passes[pass].build(*gl, name, source->compose(p, ShaderSource::Stage::VERTEX, gles),
-                                      source->compose(p, ShaderSource::Stage::FRAGMENT, gles),
+            const auto p = ShaderSource::Pass(slot_pass(slot));
+            const int features = slot_features(slot);
+            // Keyed by program, slot (pass and features) and profile: the sources differ by all of them.
+            const QString key =
+                name + u'/' + QString::number(slot) + (gles ? QStringLiteral("/es") : QStringLiteral("/core"));
+            entry->passes[slot].build(*gl, name, source->compose(p, ShaderSource::Stage::VERTEX, gles, features),
+                                      source->compose(p, ShaderSource::Stage::FRAGMENT, gles, features),
                                       ProgramBinaryCache::shared(), key);
         } else {
             Log::event(QStringLiteral("shader_missing"), {{QStringLiteral("shader"), name}});
         }
     }
-    if (pass == PASS_DEPTH && entry->standard_depth) {
+    if (slot == PASS_DEPTH && entry->standard_depth) {
         return _program(STANDARD_SHADER, PASS_DEPTH);
     }
-    GlProgram &program = entry->passes[pass];
+    GlProgram &program = entry->passes[slot];
     return program.is_valid() ? &program : nullptr;
 }
 
@@ -452,12 +462,12 @@ Renderer::MaterialEntry *Renderer::_material_entry(const std::shared_ptr<Materia
     return entry.get();
 }
 
-GlProgram *Renderer::_material_program(MaterialEntry &entry, int pass) {
-    if (!entry.resolved[pass]) {
-        entry.resolved[pass] = true;
-        entry.programs[pass] = _program(entry.shader ? entry.shader->shader() : STANDARD_SHADER, pass);
+GlProgram *Renderer::_material_program(MaterialEntry &entry, int slot) {
+    if (!entry.resolved[slot]) {
+        entry.resolved[slot] = true;
+        entry.programs[slot] = _program(entry.shader ? entry.shader->shader() : STANDARD_SHADER, slot);
     }
-    return entry.programs[pass];
+    return entry.programs[slot];
 }
 
 Renderer::GpuMesh *Renderer::_mesh(const std::shared_ptr<Mesh> &mesh) {
@@ -887,9 +897,6 @@ void Renderer::_draw(const DrawItem &item, GlProgram *program, bool depth_pass) 
             _apply_shader(*program, *item.entry->shader);
         }
     }
-    if (!depth_pass && program->receive_shadow_location() >= 0) {
-        gl->glUniform1i(program->receive_shadow_location(), item.material ? item.material->receives_shadow() : 1);
-    }
     if (!depth_pass && program->opaque_location() >= 0) {
         gl->glUniform1i(program->opaque_location(), item.blend == Material::Blend::OPAQUE ? 1 : 0);
     }
@@ -1269,12 +1276,23 @@ bool Renderer::_cull_instances(DrawItem &item, const Frustum &frustum) {
 // ones far to near. Ties keep the gathering order (the items lie in one array, so their addresses are that
 // order), as a stable sort would, without its buffer.
 void Renderer::_sort_passes(Scene &scene) {
-    if (!label_program_resolved) {
-        label_program_resolved = true;
-        label_program = _program(LABEL_SHADER, PASS_SURFACE);
-    }
+    // A rasteriser that runs both sides of a branch pays for a shadow lookup or a pass over the local lights as
+    // much where it is switched off as where it is on: a surface that gets no shadow, or a frame without local
+    // lights, is drawn by a program without them.
+    const int lit = scene.locals.empty() ? 0 : ShaderSource::LOCAL_LIGHTS;
+    const int shadowed = scene.cascades.empty() ? 0 : ShaderSource::SUN_SHADOW;
     for (DrawItem *item : scene.visible) {
-        item->program = item->label ? label_program : _material_program(*item->entry, PASS_SURFACE);
+        if (item->label) {
+            const int features = lit | shadowed;
+            if (!label_program_resolved[features]) {
+                label_program_resolved[features] = true;
+                label_programs[features] = _program(LABEL_SHADER, surface_slot(features));
+            }
+            item->program = label_programs[features];
+        } else {
+            const int features = lit | (item->material->receives_shadow() ? shadowed : 0);
+            item->program = _material_program(*item->entry, surface_slot(features));
+        }
         if (item->program) {
             (item->transparent ? scene.transparent : scene.opaque).push_back(item);
         }

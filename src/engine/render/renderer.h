@@ -4,6 +4,7 @@
 #include "engine/render/gl_program.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_target.h"
+#include "engine/render/shader_source.h"
 #include "engine/scene/aabb.h"
 #include "engine/scene/transform3d.h"
 
@@ -112,10 +113,11 @@ private:
     GpuInstances *_instances(const std::shared_ptr<InstancedMesh> &instances, GpuMesh &mesh);
     GLuint _instance_vao(const GpuSurface &surface, GLuint instance_buffer);
     GLuint _texture(const Texture *texture, const std::shared_ptr<Texture> &owner);
-    GlProgram *_program(const QString &name, int pass);
+    // The program of a shader in a slot (a pass, or a surface program with features: see renderer.cpp).
+    GlProgram *_program(const QString &name, int slot);
     // The cached entry of a material (its kind and programs), made on first sight.
     MaterialEntry *_material_entry(const std::shared_ptr<Material> &material);
-    GlProgram *_material_program(MaterialEntry &entry, int pass);
+    GlProgram *_material_program(MaterialEntry &entry, int slot);
     // Deletes the GL objects of a mesh's surfaces or of an instance buffer and its vertex arrays.
     void _free(GpuMesh &mesh);
     void _free(GpuInstances &instances);
@@ -144,10 +146,11 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<GpuTexture>> textures;
     std::unordered_map<QString, std::unique_ptr<ProgramEntry>> programs;
     std::unordered_map<const Material *, std::unique_ptr<MaterialEntry>> material_entries;
-    // The label and present programs, resolved once (reset by `release`).
-    GlProgram *label_program = nullptr;
+    // The label programs (one per set of surface features) and the present program, resolved once (reset by
+    // `release`).
+    GlProgram *label_programs[ShaderSource::FEATURE_SETS] = {};
     GlProgram *present_program = nullptr;
-    bool label_program_resolved = false;
+    bool label_program_resolved[ShaderSource::FEATURE_SETS] = {};
     bool present_program_resolved = false;
     std::unordered_map<const Viewport3D *, std::unique_ptr<RenderTarget>> viewport_targets;
     std::shared_ptr<Mesh> label_quad;

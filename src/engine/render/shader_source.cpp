@@ -94,10 +94,16 @@ QString ShaderSource::version_prefix(bool gles) {
     return QStringLiteral("#version 330 core\n");
 }
 
-QString ShaderSource::compose(Pass pass, Stage stage, bool gles) const {
+QString ShaderSource::compose(Pass pass, Stage stage, bool gles, int features) const {
     const bool vertex_stage = stage == Stage::VERTEX;
     QString out = version_prefix(gles);
     out += vertex_stage ? QStringLiteral("#define ENGINE_VERTEX\n") : QStringLiteral("#define ENGINE_FRAGMENT\n");
+    if (pass == Pass::SURFACE && (features & SUN_SHADOW)) {
+        out += QStringLiteral("#define ENGINE_SUN_SHADOW\n");
+    }
+    if (pass == Pass::SURFACE && (features & LOCAL_LIGHTS)) {
+        out += QStringLiteral("#define ENGINE_LOCAL_LIGHTS\n");
+    }
     out += engine_file("common");
     switch (pass) {
     case Pass::SURFACE:

@@ -16,6 +16,9 @@ namespace kovrat {
 class ShaderSource {
 public:
     enum class Pass { SURFACE, DEPTH, SKY, PRESENT };
+    // What a surface program compiles in beyond its plain lighting, as flags: the directional light's shadow
+    // lookup (ENGINE_SUN_SHADOW) and the local lights (ENGINE_LOCAL_LIGHTS). Other passes ignore them.
+    enum Feature { SUN_SHADOW = 1, LOCAL_LIGHTS = 2, FEATURE_SETS = 4 };
     enum class Stage { VERTEX, FRAGMENT };
 
     // Splits a file's text into its sections; nothing when a section is repeated or a marker is unknown.
@@ -25,8 +28,8 @@ public:
     static std::optional<ShaderSource> load(const QString &canonical_name);
     static void register_source(const QString &canonical_name, const QString &text);
 
-    // The complete text of one stage of one pass.
-    QString compose(Pass pass, Stage stage, bool gles) const;
+    // The complete text of one stage of one pass, with the `features` (flags) of a surface program.
+    QString compose(Pass pass, Stage stage, bool gles, int features = 0) const;
     static QString version_prefix(bool gles);
 
     QString common;
