@@ -57,9 +57,9 @@ kovrat_link_rule(platform TARGET kovrat_platform HEADERS platform MAY core
 kovrat_link_rule(kit TARGET kovrat_kit HEADERS kit MAY core engine
                  ONLY "platform=^platform/([a-z_]+_)?display_facts\\.h$")
 kovrat_link_rule(match TARGET kovrat_match HEADERS match MAY kit)
-# zlib reads compact snapshot frames; libdeflate writes them on the server.
+# zlib reads compact snapshot frames; ISA-L writes them on the server.
 kovrat_link_rule(protocol TARGET kovrat_protocol HEADERS protocol core/protocol MAY core_wire core_catalog
-                 OUTSIDE ZLIB::ZLIB PkgConfig::DEFLATE)
+                 OUTSIDE ZLIB::ZLIB PkgConfig::ISAL)
 # zlib for the peer packet codec, which compresses every peer message.
 kovrat_link_rule(online TARGET kovrat_online HEADERS online MAY core protocol platform
                  OUTSIDE Qt6::Network Qt6::WebSockets ZLIB::ZLIB)
@@ -102,7 +102,7 @@ kovrat_outside_headers(Qt6::Sql "^QtSql(/|$)" "^QSql[A-Za-z]*$")
 kovrat_outside_headers(Qt6::HttpServer "^QtHttpServer(/|$)" "^Q(Abstract)?HttpServer[A-Za-z]*$")
 kovrat_outside_headers(OpenSSL::Crypto "^openssl/")
 kovrat_outside_headers(ZLIB::ZLIB "^zlib\\.h$")
-kovrat_outside_headers(PkgConfig::DEFLATE "^libdeflate\\.h$")
+kovrat_outside_headers(PkgConfig::ISAL "^isa-l/igzip_lib\\.h$")
 kovrat_outside_headers(PkgConfig::VORBISFILE "^vorbis/")
 kovrat_outside_headers(PkgConfig::OPUS "^opus/")
 

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-websockets-dev qt6-multimedia-dev
   qt6-svg-dev qt6-httpserver-dev qt6-image-formats-plugins libqt6sql6-sqlite libqt6sql6-psql
   postgresql
-  libssl-dev openssl zlib1g-dev libdeflate-dev libvorbis-dev libogg-dev libopus-dev
+  libssl-dev openssl zlib1g-dev libisal-dev libvorbis-dev libogg-dev libopus-dev
   libgtest-dev libgmock-dev libbenchmark-dev libbox2d-dev libsimdjson-dev rapidjson-dev valgrind
   clang libclang-rt-14-dev
   xvfb xauth libgl1-mesa-dri libgl-dev libegl-dev

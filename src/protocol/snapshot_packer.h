@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 
-struct libdeflate_compressor;
+#include <memory>
+
+struct isal_zstream;
 
 namespace kovrat {
 
@@ -23,7 +25,8 @@ public:
     QByteArray pack(const QByteArray &text);
 
 private:
-    libdeflate_compressor *compressor = nullptr;
+    std::unique_ptr<isal_zstream> stream;  // its state, some 80 KiB: kept from frame to frame
+    std::unique_ptr<quint8[]> level_buffer;
 };
 
 }  // namespace kovrat
