@@ -139,6 +139,9 @@ const QList<Migration> &migrations() {
          {QStringLiteral("CREATE TABLE cup_results (event VARCHAR(64) NOT NULL, match_id VARCHAR(64) NOT NULL, "
                          "winner VARCHAR(64) NOT NULL, reason VARCHAR(32) NOT NULL, red BIGINT NOT NULL, "
                          "blue BIGINT NOT NULL, decided_at BIGINT NOT NULL, PRIMARY KEY (event, match_id))")}},
+        // The chests a level reward granted, kept with it: a reward recorded before level-ups granted chests
+        // reads 0, so that its notice names no chest the account never got.
+        {10, {QStringLiteral("ALTER TABLE accounts ADD COLUMN reward_chests BIGINT NOT NULL DEFAULT 0")}},
     };
     return list;
 }

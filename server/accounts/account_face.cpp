@@ -85,7 +85,7 @@ QVariantMap AccountFace::profile_of(const Account &account, const ServerRequest 
             account.reward_level >= 2 && account.reward_level <= level.level && account.reward_disks >= 1) {
             experience.insert("level_up", QVariantMap{{"level", account.reward_level},
                                                       {"disks", account.reward_disks},
-                                                      {"chests", level_chests(account.reward_level)}});
+                                                      {"chests", account.reward_chests}});
         }
         profile.insert("experience", experience);
     }

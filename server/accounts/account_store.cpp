@@ -17,7 +17,7 @@ namespace {
 const QString COLUMNS = QStringLiteral(
     "id, username, provider, email, google_subject, name_changes, revision, created_at, total_xp, earned, "
     "last_match, seen_level, reward_level, reward_disks, rename_cards, coins, hearts, wins, avatar, bio, title, "
-    "frame, terms_version, terms_digest, name_key");
+    "frame, terms_version, terms_digest, name_key, reward_chests");
 
 // A unique text column that may be absent: NULL (never "") so that any number of rows may lack it.
 QVariant nullable(const QString &text) {
@@ -35,7 +35,7 @@ QVariantList values_of(const Account &a) {
             text(a.last_match),  a.seen_level,     a.reward_level,    a.reward_disks,    a.rename_cards,
             a.coins,             a.hearts,         a.wins,            text(a.avatar),    text(a.bio),
             text(a.title),       text(a.frame),    a.terms_version,   text(a.terms_digest),
-            nullable(a.username.toLower())};
+            nullable(a.username.toLower()), a.reward_chests};
 }
 
 Account account_of(const QSqlQuery &q) {
@@ -64,6 +64,7 @@ Account account_of(const QSqlQuery &q) {
     a.frame = q.value(21).toString();
     a.terms_version = q.value(22).toLongLong();
     a.terms_digest = q.value(23).toString();
+    a.reward_chests = q.value(25).toLongLong();
     return a;
 }
 
@@ -151,7 +152,7 @@ std::optional<QString> AccountStore::account_of_actor(const QString &actor) {
 
 bool AccountStore::_insert(const Account &account) {
     return run(QStringLiteral("INSERT INTO accounts (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                              "?, ?, ?, ?, ?, ?, ?, ?)")
+                              "?, ?, ?, ?, ?, ?, ?, ?, ?)")
                    .arg(COLUMNS),
                values_of(account))
         .has_value();
@@ -165,7 +166,7 @@ bool AccountStore::save(const Account &account) {
                               "name_changes = ?, revision = ?, created_at = ?, total_xp = ?, earned = ?, "
                               "last_match = ?, seen_level = ?, reward_level = ?, reward_disks = ?, rename_cards = ?, "
                               "coins = ?, hearts = ?, wins = ?, avatar = ?, bio = ?, title = ?, frame = ?, "
-                              "terms_version = ?, terms_digest = ?, name_key = ? WHERE id = ?"),
+                              "terms_version = ?, terms_digest = ?, name_key = ?, reward_chests = ? WHERE id = ?"),
                values)
         .has_value();
 }

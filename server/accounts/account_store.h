@@ -29,6 +29,7 @@ struct Account {
     qint64 seen_level = 1;
     qint64 reward_level = 1;
     qint64 reward_disks = 0;
+    qint64 reward_chests = 0;  // the chests that reward granted
     qint64 rename_cards = 0;
     qint64 coins = 0;
     qint64 hearts = 0;

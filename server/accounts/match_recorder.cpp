@@ -110,8 +110,9 @@ QString MatchRecorder::_record(const QVariantMap &result, qint64 ended) {
         if (level_after > level_before) {
             account->reward_level = level_after;
             account->reward_disks = AccountFace::level_disks(level_after);
+            account->reward_chests = AccountFace::level_chests(level_after);
             account->coins = std::min(ShopFace::MAX_BALANCE, account->coins + account->reward_disks);
-            if (!_grant_chests(account->id, AccountFace::level_chests(level_after))) return {};
+            if (!_grant_chests(account->id, account->reward_chests)) return {};
         }
         if (matchmaking && outcome == u"win" && !left) ++account->wins;
         if (!store.save(*account) || !store.add_match(account->id, result_id, coins, entry)) return {};

@@ -82,12 +82,16 @@ QVariantList SocialFace::_friends(const QVariantList &rows) const {
     QList<QStringList> actors;  // each friend's devices, from the store
     for (const QVariant &row : rows) actors.append(store.actors_of(row.toMap().value(MessageKeys::ACCOUNT).toString()));
     QList<bool> connected(rows.size(), false);
+    QList<QStringList> connected_devices(rows.size());
     QList<QVariant> skins;
     for (const QVariant &row : rows) skins.append(row.toMap().value(MessageKeys::SKIN));
     _main([&] {
         for (qsizetype i = 0; i < rows.size(); ++i) {
             for (const QString &friend_actor : actors.at(i)) {
-                if (online && online(friend_actor)) connected[i] = true;
+                if (online && online(friend_actor)) {
+                    connected[i] = true;
+                    connected_devices[i].append(friend_actor);
+                }
                 const RoomHub::Room *room = rooms.room(rooms.room_of(friend_actor));
                 if (room && room->state.members.contains(friend_actor)) {
                     skins[i] = room->state.members.value(friend_actor).toMap().value(MessageKeys::DISK_SKIN);
@@ -99,6 +103,9 @@ QVariantList SocialFace::_friends(const QVariantList &rows) const {
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QVariantMap contact = rows.at(i).toMap();
         contact.insert(QStringLiteral("online"), connected.at(i));
+        // The connected devices' actor ids, which a party's members go by: the party page offers no
+        // invitation to a friend already in the party.
+        contact.insert(QStringLiteral("actors"), QVariant(connected_devices.at(i)));
         contact.insert(MessageKeys::SKIN, catalog.disk(skins.at(i)));
         friends.append(contact);
     }

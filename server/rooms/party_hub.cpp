@@ -240,7 +240,10 @@ void PartyHub::_invite_checked(const QString &actor, const QString &target, cons
     const bool reachable = std::any_of(check.devices.cbegin(), check.devices.cend(),
                                        [this](const QString &device) { return _is_online(device); });
     if (!check.friends || check.blocked || !reachable) return _error(actor, REJECTED);
-    if (!actor_parties.value(target).isEmpty()) return _error(actor, ALREADY_GROUPED);
+    // The target names an account: it is grouped when any of its devices is.
+    const bool grouped = std::any_of(check.devices.cbegin(), check.devices.cend(),
+                                     [this](const QString &device) { return !actor_parties.value(device).isEmpty(); });
+    if (grouped || !actor_parties.value(target).isEmpty()) return _error(actor, ALREADY_GROUPED);
     if (!invite_log.take(actor, now_ms)) return _error(actor, QStringLiteral("RATE_LIMIT"));
     Invite invite;
     invite.token = RoomState::secure_hex(16);

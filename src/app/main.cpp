@@ -16,6 +16,7 @@
 #include "shell/main_controller.h"
 #include "shell/online_smoke.h"
 #include "shell/shell_scene_loader.h"
+#include "shell/shell_window.h"
 #include "shell/smoke_return.h"
 
 #include <QApplication>
@@ -84,10 +85,8 @@ int main(int argc, char **argv) {
         kovrat::ProgramBinaryCache::set_shared_folder(kovrat::DataFolder::file(QStringLiteral("shader-cache")));
         // On a display the boot screen comes first and hands over to the main controller in the same window.
         kovrat::SmokeReturn smoke_return;
-        QWidget window;
-        window.setWindowTitle(QStringLiteral("KOVRAT"));
-        window.resize(1280, 720);
-        auto *pages = new QStackedLayout(&window);
+        kovrat::ShellWindow window;
+        QStackedLayout *pages = window.pages();
         kovrat::ShellSceneLoader loader(&window, pages, [&] {
             auto *controller = new kovrat::MainController(market, &loop, &menu_music, &mixer, &window);
             controller->watch(&notices);

@@ -6,7 +6,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kovrat {
 
@@ -67,11 +70,13 @@ void PartyPage::render(const QVariantMap &party, const QVariantMap &social) {
     emit format_changed(mode);
     bool own_ready = false;
     bool all_ready = !members.isEmpty();
+    QSet<QString> member_actors;
     QVBoxLayout *roster = PageParts::section(column, QStringLiteral("%1 / 3 OYUNCU").arg(members.size()), PageParts::GOLD);
     for (const QVariant &entry : members) {
         const QVariantMap member = entry.toMap();
         const bool ready = member.value(QStringLiteral("ready")).toBool();
         const QString who = member.value(QStringLiteral("actor")).toString();
+        member_actors.insert(who);
         if (who == actor) own_ready = ready;
         all_ready = all_ready && ready;
         QHBoxLayout *row = PageKit::row(roster);
@@ -126,6 +131,11 @@ void PartyPage::render(const QVariantMap &party, const QVariantMap &social) {
         row->addLayout(line, 1);
         PageKit::label(line, contact.value(QStringLiteral("name")).toString(), 20, WHITE)
             ->setObjectName(QStringLiteral("PartyFriendName"));
+        // A friend already in the party is on the roster above: nothing to invite. Members go by their
+        // devices' actor ids, which the friend's row lists.
+        const QStringList devices = contact.value(QStringLiteral("actors")).toStringList();
+        const auto in_party = [&](const QString &device) { return member_actors.contains(device); };
+        if (std::any_of(devices.cbegin(), devices.cend(), in_party)) continue;
         QPushButton *invite = _button(row, QStringLiteral("GRUBA DAVET ET"), QStringLiteral("PartyInvite"), [this, account] {
             emit action_requested(QStringLiteral("invite"), {{QStringLiteral("target"), account}});
         });

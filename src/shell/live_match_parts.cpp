@@ -7,6 +7,7 @@
 #include "platform/phone_os.h"
 #include "shell/stadium_stage.h"
 #include "shell/match_stage.h"
+#include "shell/shell_window.h"
 #include "shell/touch_hud_adapter.h"
 
 #include <QWidget>
@@ -19,7 +20,10 @@ LiveMatchParts::LiveMatchParts(const RemoteMarket &market, VoiceBackend *backend
 LiveMatchParts::~LiveMatchParts() = default;
 
 std::unique_ptr<MatchStage> LiveMatchParts::create_stage(const MatchSetup &setup) {
-    auto *view = new SceneView(host);
+    // The first match draws in the view the program's window made with itself; every later one, and any
+    // match of a controller shown as a window of its own, in one made for it.
+    SceneView *view = ShellWindow::take_match_view(host);
+    if (!view) view = new SceneView(host);
     view->hide();
     return std::make_unique<StadiumStage>(_market, view, setup, StadiumStage::View::OWNED);
 }

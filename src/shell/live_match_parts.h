@@ -12,8 +12,9 @@ class SceneView;
 class VoiceBackend;
 
 // The program's match parts on a display: the 3D stadium in the program's 3D view (one under `host` for each
-// match, gone with it: the driver's state in its context is given back with the context), the touch HUD with
-// its overlay over that view, and the match audio on the application's mixer.
+// match, gone with it: the driver's state in its context is given back with the context; the first match's is
+// the one the program's window made with itself), the touch HUD with its overlay over that view, and the match
+// audio on the application's mixer.
 class LiveMatchParts : public MatchParts {
 public:
     // Builds its stages over `market` (which must outlive it).

@@ -127,5 +127,28 @@ TEST_F(PartyPageTest, TheRosterAndFriendsRead) {
     EXPECT_EQ(asked.last().at(0).toString(), "leave");
 }
 
+// A friend is a party member when one of the devices its row lists is: the roster shows it, and it is offered
+// no invitation, while a friend outside the party still is.
+TEST_F(PartyPageTest, AFriendAlreadyInThePartyIsOfferedNoInvitation) {
+    QVariantMap view = social({{"Ana", true}, {"Can", true}});
+    QVariantList rows = view.value("friends").toList();
+    QVariantMap ana = rows[0].toMap();
+    ana.insert("actors", QStringList{QString(32, QLatin1Char('9')), ANA});
+    rows[0] = ana;
+    QVariantMap can = rows[1].toMap();
+    can.insert("actors", QStringList{QString(32, QLatin1Char('8'))});
+    rows[1] = can;
+    view.insert("friends", rows);
+    QSignalSpy asked(page, &PartyPage::action_requested);
+    page->render(party(ME, {member(ME, true), member(ANA, false)}), view);
+    EXPECT_EQ(texts("PartyFriendName"), (QStringList{"Ana", "Can"})) << "both online friends are listed";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QPushButton *> invites = root->findChildren<QPushButton *>("PartyInvite");
+    ASSERT_EQ(invites.size(), 1) << "only the friend outside the party has an invite button";
+    invites.first()->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().at(1).toMap(), (QVariantMap{{"target", can.value("account")}}));
+}
+
 }  // namespace
 }  // namespace kovrat

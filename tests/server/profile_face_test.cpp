@@ -218,7 +218,12 @@ TEST_P(ProfileFaceTest, ALevelRewardShowsUntilSeen) {
     set_column(code, "total_xp", 260);
     set_column(code, "reward_level", 3);
     set_column(code, "reward_disks", 150);
+    // A reward stored as it was before level-ups granted chests (the column's default): it names none, since
+    // the account was given none.
     QVariantMap experience = profile().value("experience").toMap();
+    EXPECT_EQ(experience.value("level_up"), (QVariantMap{{"level", 3}, {"disks", 150}, {"chests", 0}}));
+    set_column(code, "reward_chests", 1);
+    experience = profile().value("experience").toMap();
     EXPECT_EQ(experience.value("level"), 3);
     EXPECT_EQ(experience.value("xp"), 10);
     EXPECT_EQ(experience.value("next_xp"), 200);

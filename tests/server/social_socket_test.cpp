@@ -51,6 +51,8 @@ TEST_F(SocialSocketTest, FriendsInviteEachOtherOverTheServersSockets) {
     const QVariantMap befriended = ana->next("social").value("view").toMap();
     bora->next("social");
     EXPECT_EQ(friend_row(befriended, bora->actor).value("online"), QVariant(true)) << "Bora is connected";
+    EXPECT_EQ(friend_row(befriended, bora->actor).value("actors"), QVariant(QVariantList{bora->actor}))
+        << "the device Bora is connected on, which a party names its members by";
 
     ana->send({{"type", "create"}, {"options", QVariantMap{{"visibility", "private"}, {"player_name", "Ana"}}}});
     const QString room = ana->next("room").value("view").toMap().value("id").toString();
@@ -75,7 +77,9 @@ TEST_F(SocialSocketTest, FriendsInviteEachOtherOverTheServersSockets) {
     bora->socket->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.socket_face().client_of(bora->actor); }, 5000));
     ana->send({{"type", "social_get"}, {"target", ""}, {"name", "Ana"}});
-    EXPECT_EQ(friend_row(ana->next("social").value("view").toMap(), bora->actor).value("online"), QVariant(false));
+    const QVariantMap gone = friend_row(ana->next("social").value("view").toMap(), bora->actor);
+    EXPECT_EQ(gone.value("online"), QVariant(false));
+    EXPECT_EQ(gone.value("actors"), QVariant(QVariantList{}));
     ana->send({{"type", "social_invite"}, {"target", bora->actor}, {"name", "Ana"}});
     EXPECT_EQ(ana->next("error").value("code").toString(), QStringLiteral("FRIEND_OFFLINE"));
 }
