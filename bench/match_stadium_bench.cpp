@@ -16,12 +16,20 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using namespace kovrat;
+
+// Processor time this thread has used, in milliseconds.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 const char *const VARIANTS[] = {"classic", "sniper", "turbo",  "ice",   "dodgeball", "spacebounce",
                                 "penalty", "arena",  "futsal", "power", "split"};
@@ -153,6 +161,10 @@ BENCHMARK(BM_MatchStadiumDrawCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecon
 // A 5v5 stadium frame beside the empty frame of a viewport of the same size that holds only a camera, the two
 // rendered in turn so that both meet the same load on a shared machine: the medians and their ratio.
 // Target: the stadium frame at most 4 times the empty frame.
+// Beside the wall-clock figures, the processor time of the rendering thread itself per frame (medians): under a
+// software rasteriser with threads of its own that is the part no other thread can take (vertex stages, setup
+// and binning, the read-back), and with LP_NUM_THREADS=0 it is the frame's whole work, a figure that load
+// barely moves.
 void BM_MatchStadiumFrameBesideEmpty(benchmark::State &state) {
     kovrat::bench::application();
     RenderedStadium view(state, state.range(0) != 0);
@@ -162,17 +174,20 @@ void BM_MatchStadiumFrameBesideEmpty(benchmark::State &state) {
     empty.make_tree_root();
     empty.add_new<Camera3D>(QStringLiteral("Camera"))->make_current();
     renderer.render_now(empty);
-    std::vector<double> stadium_ms;
-    std::vector<double> empty_ms;
+    std::vector<double> stadium_ms, empty_ms, stadium_cpu_ms, empty_cpu_ms;
     QElapsedTimer clock;
+    // Wall-clock and this thread's processor milliseconds of one call.
+    auto timed = [&clock](std::vector<double> &wall, std::vector<double> &cpu, const auto &call) {
+        const double cpu_start = thread_cpu_ms();
+        clock.start();
+        call();
+        wall.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(thread_cpu_ms() - cpu_start);
+    };
     for (auto _ : state) {
         view.advance();
-        clock.start();
-        view.render();
-        stadium_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
-        clock.start();
-        renderer.render_now(empty);
-        empty_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        timed(stadium_ms, stadium_cpu_ms, [&] { view.render(); });
+        timed(empty_ms, empty_cpu_ms, [&] { renderer.render_now(empty); });
     }
     auto median = [](std::vector<double> values) {
         if (values.empty()) return 0.0;
@@ -185,6 +200,11 @@ void BM_MatchStadiumFrameBesideEmpty(benchmark::State &state) {
     state.counters["empty_frame_ms"] = bare;
     state.counters["ratio"] = bare > 0 ? frame / bare : 0.0;
     state.counters["target_ratio_max"] = 4;
+    const double frame_cpu = median(stadium_cpu_ms);
+    const double bare_cpu = median(empty_cpu_ms);
+    state.counters["frame_thread_cpu_ms"] = frame_cpu;
+    state.counters["empty_thread_cpu_ms"] = bare_cpu;
+    state.counters["thread_cpu_ratio"] = bare_cpu > 0 ? frame_cpu / bare_cpu : 0.0;
     state.SetLabel(view.label());
 }
 BENCHMARK(BM_MatchStadiumFrameBesideEmpty)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
