@@ -26,6 +26,20 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+// A smoke training run ends on the result page, with the result's first line and the ticks it took.
+void end_smoke_training(kovrat::MainController &controller, const kovrat::FrameLoop &loop) {
+    kovrat::Log::event(QStringLiteral("smoke_training"),
+                       {{QStringLiteral("result"), controller.result_text().section(QLatin1Char('\n'), 0, 0)},
+                        {QStringLiteral("ticks"), loop.tick_count()}});
+    // Exit rather than quit: quitting asks the window to close first, and the program's window answers a close
+    // by going back a page until its own quit sequence has run.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
     const bool headless = kovrat::HeadlessPlatform::prepare();
     kovrat::HeadlessPlatform::ensure_runtime_folder();
@@ -92,6 +106,9 @@ int main(int argc, char **argv) {
             controller->watch(&notices);
             if (smoke_training && options.smoke_return) {
                 smoke_return.watch(controller);
+            } else if (smoke_training) {
+                // On a display too, the smoke run ends where the headless one does.
+                controller->set_result_shown([controller, &loop] { end_smoke_training(*controller, loop); });
             }
             return controller;
         }, QApplication::arguments());
@@ -127,11 +144,8 @@ int main(int argc, char **argv) {
             loop.run_frame();
         });
         controller.set_result_shown([&] {
-            kovrat::Log::event(QStringLiteral("smoke_training"),
-                               {{QStringLiteral("result"), controller.result_text().section(QLatin1Char('\n'), 0, 0)},
-                                {QStringLiteral("ticks"), loop.tick_count()}});
             stepper.stop();
-            QTimer::singleShot(0, &app, &QApplication::quit);
+            end_smoke_training(controller, loop);
         });
         loop.set_max_catch_up_ticks(int(STEP_MS * kovrat::FrameLoop::TICKS_PER_SECOND / 1000) + 1);
         stepper.start(0);
