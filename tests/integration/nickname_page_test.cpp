@@ -100,6 +100,21 @@ protected:
         return until([&] { return !device.controller->server_profile()->busy; });
     }
 
+    // Waits for the server's terms dialog that a refused name opens and presses "KABUL EDİYORUM" on it.
+    void accept_terms_dialog(Device &device) {
+        QMessageBox *terms = nullptr;
+        ASSERT_TRUE(until([&] {
+            terms = device.controller->findChild<QMessageBox *>("AcceptPublishedTerms");
+            return terms && terms->isVisible();
+        })) << "the terms dialog opens: " << device.status().toStdString();
+        QAbstractButton *accept = nullptr;
+        for (QAbstractButton *button : terms->buttons()) {
+            if (button->text() == u"KABUL EDİYORUM") accept = button;
+        }
+        ASSERT_TRUE(accept);
+        accept->click();
+    }
+
     ServerProcess server;
     QMutex shown_guard;
     QStringList shown;
@@ -156,18 +171,10 @@ TEST_F(NicknamePageTest, AGuestsFirstNameIsSentAgainOnceTheTermsAreAccepted) {
     ASSERT_TRUE(dialog);
     dialog->field->setText(QStringLiteral("Misafir_Kaleci"));
     dialog->submit();
-    QMessageBox *terms = nullptr;
-    ASSERT_TRUE(until([&] {
-        terms = device.controller->findChild<QMessageBox *>("AcceptPublishedTerms");
-        return terms && terms->isVisible();
-    })) << device.status().toStdString();
+    ASSERT_TRUE(until([&] { return device.controller->findChild<QMessageBox *>("AcceptPublishedTerms") != nullptr; }))
+        << device.status().toStdString();
     EXPECT_EQ(device.status(), QString::fromUtf8(MainController::TERMS_FIRST));
-    QAbstractButton *accept = nullptr;
-    for (QAbstractButton *button : terms->buttons()) {
-        if (button->text() == u"KABUL EDİYORUM") accept = button;
-    }
-    ASSERT_TRUE(accept);
-    accept->click();
+    ASSERT_NO_FATAL_FAILURE(accept_terms_dialog(device));
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
     EXPECT_EQ(device.controller->current_profile().value("username"), "Misafir_Kaleci");
     EXPECT_FALSE(device.controller->waits_for_username());
@@ -254,17 +261,7 @@ TEST_F(NicknamePageTest, QuickMatchWaitsForTheNameThenGoesOn) {
     EXPECT_EQ(device.controller->screen(), Screen::NICKNAME);
     EXPECT_TRUE(device.controller->waits_for_username()) << "the quick match still waits";
     // The refusal opens the server's terms; accepting them sends the name on the page again.
-    QMessageBox *terms = nullptr;
-    ASSERT_TRUE(until([&] {
-        terms = device.controller->findChild<QMessageBox *>("AcceptPublishedTerms");
-        return terms && terms->isVisible();
-    })) << "the terms dialog opens";
-    QAbstractButton *accept = nullptr;
-    for (QAbstractButton *button : terms->buttons()) {
-        if (button->text() == u"KABUL EDİYORUM") accept = button;
-    }
-    ASSERT_TRUE(accept);
-    accept->click();
+    ASSERT_NO_FATAL_FAILURE(accept_terms_dialog(device));
     ASSERT_TRUE(until([&] { return device.controller->screen() == Screen::QUICK_MATCH; })) << device.status().toStdString();
     EXPECT_TRUE(was_shown(SAVED));
     EXPECT_FALSE(device.controller->waits_for_username());
