@@ -708,6 +708,45 @@ TEST(SceneViewTest, RedrawsAfterItsContextIsRecreated) {
     EXPECT_EQ(before.convertToFormat(QImage::Format_RGBA8888), after.convertToFormat(QImage::Format_RGBA8888));
 }
 
+// The view's framebuffer holds no depth buffer of its own (its picture is only copied in), before and after a
+// resize gives it a new framebuffer, and the picture keeps its depth order.
+TEST(SceneViewTest, FramebufferKeepsNoDepthBufferAcrossAResize) {
+    ASSERT_TRUE(OffscreenRenderer::instance().available());
+    Node3D world(QStringLiteral("World"));
+    world.add_new<MeshNode>(QStringLiteral("Far"), PrimitiveMeshes::box(QVector3D(3, 3, 3)),
+                            unshaded(QColor(255, 0, 0)));
+    world.add_new<MeshNode>(QStringLiteral("Near"), PrimitiveMeshes::box(QVector3D(0.5f, 0.5f, 0.5f)),
+                            unshaded(QColor(0, 200, 255)))
+        ->set_position(QVector3D(0, 0, 2.0f));
+    auto *camera = world.add_new<Camera3D>();
+    camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    camera->make_current();
+    SceneView view;
+    view.resize(120, 90);
+    view.set_world(&world);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto depth_attachment = [&view] {
+        view.makeCurrent();
+        auto *gl = QOpenGLContext::currentContext()->extraFunctions();
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, view.defaultFramebufferObject());
+        GLint type = -1;
+        gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        view.doneCurrent();
+        return type;
+    };
+    for (QSize size : {QSize(120, 90), QSize(200, 150)}) {
+        view.resize(size);
+        const QImage picture = view.grabFramebuffer();
+        ASSERT_EQ(picture.size(), size);
+        EXPECT_EQ(picture.pixelColor(size.width() / 2, size.height() / 2), QColor(0, 200, 255)) << "the near box";
+        EXPECT_EQ(picture.pixelColor(size.width() / 2 + size.width() / 5, size.height() / 2), QColor(255, 0, 0))
+            << "the far box beside it";
+        EXPECT_EQ(depth_attachment(), GL_NONE) << size.width();
+    }
+}
+
 // A view whose world is cleared (the match is over) gives back its meshes, textures and programs, and draws the
 // next world as well as the first.
 TEST(SceneViewTest, ClearingTheWorldFreesItsGpuCopies) {
