@@ -873,6 +873,39 @@ TEST(RendererContext, AskedForPicturesKeepTheirImageButNotTheirFramebuffers) {
     EXPECT_EQ(offscreen.resident().viewport_targets, targets_before);
 }
 
+// Set aside (a match plays), the offscreen renderer holds no GPU copies; a picture asked for just before is
+// still drawn, and so is the next one, in a context made again.
+TEST(RendererContext, SetAsideGivesBackEverythingAndTheNextPictureIsDrawnAgain) {
+    OffscreenRenderer &offscreen = OffscreenRenderer::instance();
+    ASSERT_TRUE(offscreen.available());
+    Viewport3D viewport(QStringLiteral("Showcase"), QSize(96, 64));
+    auto *camera = viewport.add_new<Camera3D>();
+    camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    camera->make_current();
+    auto *box = viewport.add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), unshaded(Qt::green));
+    QSignalSpy drawn(&viewport, &Viewport3D::frame_drawn);
+    viewport.render_once();
+    ASSERT_TRUE(drawn.wait(5000));
+    EXPECT_GE(offscreen.resident().programs, 1);
+
+    OffscreenRenderer::set_aside();
+    const Renderer::Resident aside = offscreen.resident();
+    EXPECT_EQ(aside.programs, 0);
+    EXPECT_EQ(aside.meshes, 0);
+    EXPECT_EQ(aside.textures, 0);
+    EXPECT_TRUE(offscreen.available());
+    EXPECT_GT(viewport.image().pixelColor(48, 32).green(), 240) << "the picture drawn before stays";
+
+    box->set_material_override(unshaded(Qt::red));
+    viewport.render_once();
+    OffscreenRenderer::set_aside();  // asked for before, drawn after
+    ASSERT_TRUE(drawn.wait(5000));
+    EXPECT_GT(viewport.image().pixelColor(48, 32).red(), 240);
+    EXPECT_LT(viewport.image().pixelColor(48, 32).green(), 20);
+    EXPECT_GE(offscreen.resident().programs, 1);
+    EXPECT_TRUE(offscreen.render_now(viewport));
+}
+
 // The shadow atlas is made for the first frame that draws shadows, not before: a renderer that only draws
 // unshadowed pictures never holds it, and a release gives it back.
 TEST(RendererContext, ShadowAtlasExistsOnlyOnceShadowsAreDrawn) {
