@@ -208,6 +208,8 @@ MatchLoop::Stepped MatchLoop::_advance(RoomHub::Room &room, qint64 now, Snapshot
         if (match_sockets && out.snapshot && !out.overtime && !out.frames.text.isEmpty()) {
             _each_member(room, [&](const QString &actor) { match_sockets->send(lane, actor, out.frames); });
             out.sent = true;
+            // Given back here, by the thread that wrote them, not one by one on the hub's thread after the pass.
+            out.frames = {};
         }
     }
     return out;
