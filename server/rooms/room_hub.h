@@ -172,6 +172,9 @@ public:
     void disconnected(const QString &actor);
     // Steps every running, unpaused match up to `now_ms` and expires reservations.
     void advance_to(qint64 now_ms);
+    // Brings the hub's clock up to `now_ms` and nothing else: what a message is judged by. The stepping and the
+    // expiries are left to the loop's next advance_to(), so that serving a message never walks every room.
+    void keep_time(qint64 now) { now_ms = std::max(now_ms, now); }
 
     // One seat of a queue's room: a player the matchmaker matched.
     struct QueueSeat {
