@@ -160,7 +160,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
     // The loop steps on the 60 Hz grid of the monotonic clock; the timer only has to wake up often enough.
     loop->setTimerType(Qt::PreciseTimer);
     connect(loop, &QTimer::timeout, this, [this] {
-        rooms.advance_to(MonotonicClock::msec());
+        rooms.advance_loop(MonotonicClock::msec());
         queues.advance_to(MonotonicClock::msec());
         parties.advance_to(MonotonicClock::msec());
     });
