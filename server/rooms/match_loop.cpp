@@ -132,6 +132,12 @@ qint64 MatchLoop::steps_due(const RoomHub::Room &room, qint64 now) {
     return (now - room.loop_origin_ms) * GameConfig::TICK_RATE / 1000 - room.steps;
 }
 
+qint64 MatchLoop::next_step_at(const RoomHub::Room &room, qint64 steps) {
+    // The first whole millisecond at which steps_due() counts one more than `steps`.
+    const qint64 step = room.steps + steps + 1;
+    return room.loop_origin_ms + (step * 1000 + GameConfig::TICK_RATE - 1) / GameConfig::TICK_RATE;
+}
+
 void MatchLoop::step(const std::vector<RoomHub::Room *> &rooms, qint64 now) {
     std::vector<Stepped> stepped(rooms.size());
     // A thread is worth waking from a few rooms up; fewer rooms step on the loop's thread alone. The rooms go

@@ -41,6 +41,8 @@ public:
     static bool running(const RoomHub::Room &room);
     // The steps of a running room's match due by `now_ms` on its 60 Hz grid (none or fewer: not yet its time).
     static qint64 steps_due(const RoomHub::Room &room, qint64 now_ms);
+    // When the step after the room's next `steps` comes due on its grid.
+    static qint64 next_step_at(const RoomHub::Room &room, qint64 steps);
     // Steps each room's match up to `now_ms`, then sends its snapshot or finishes it.
     void step(const std::vector<RoomHub::Room *> &rooms, qint64 now_ms);
     // The snapshot a member coming back takes at once, as a message.

@@ -213,6 +213,13 @@ public:
     void disconnected(const QString &actor);
     // Steps every running, unpaused match up to `now_ms` and expires reservations.
     void advance_to(qint64 now_ms);
+    // Brings the hub's clock up to `now_ms` and nothing else: what a message is judged by. The stepping and the
+    // expiries are left to the loop's next advance_to(), so that serving a message never walks every room.
+    void keep_time(qint64 now) { now_ms = std::max(now_ms, now); }
+    // What the loop's timer calls, several times a tick so that a pass begins soon after its tick: advance_to()
+    // once a running room has a step due or a tick's time went by since the last walk of the rooms (the other
+    // deadlines are seconds long), else keep_time() alone, so the rooms are walked about once a tick.
+    void advance_loop(qint64 now);
 
     // One seat of a queue's room: a player the matchmaker matched.
     struct QueueSeat {
@@ -249,6 +256,8 @@ public:
     static QVariantMap row_of(const Room &room);
 
     qint64 now_ms = 0;
+    // The longest the loop's timer leaves the rooms unwalked.
+    static constexpr qint64 WALK_EVERY_MS = 1000 / 60 + 1;
 
 signals:
     // A match began: `players` maps the actor id of each human player on a team (bots and spectators are left
@@ -310,6 +319,8 @@ private:
     QHash<QString, Handler> handlers;
     QHash<QString, std::shared_ptr<Room>> rooms;
     ActorRooms actor_rooms;
+    qint64 walked_ms = 0;            // when advance_to() last walked the rooms
+    qint64 next_step_ms = 0;         // the soonest a running room's next step is due, as that walk saw it
     QHash<QString, quint64> owned_reads;  // "kind:actor" -> the newest read of what it owns that counts
     quint64 owned_read_serial = 0;
     RateWindow chat_log{CHAT_BURST, CHAT_WINDOW_MS};
