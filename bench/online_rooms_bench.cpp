@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace kovrat;
@@ -281,44 +282,67 @@ private:
     qint64 now_ms = 0;
 };
 
-// Rooms one server keeps at 60 Hz with its match threads: rooms_per_machine on `threads` threads beside the same
-// hub on one thread in the same run (one_thread). Target at 8 threads: ratio (rooms_per_machine over 8 times
-// one_thread) at least 0.8. What the figure leaves out: the sockets, served on the hub's thread.
-void BM_ServerRoomsOnMatchThreads(benchmark::State &state) {
-    const int threads = int(state.range(0));
-    constexpr int ROOMS = 96;
-    BenchHub many(ROOMS, 3, threads);
+// The machine's own ratio for `threads` threads: that many threads each playing bare 3 v 3 matches, nothing
+// shared and no pass to wait for, beside one such thread in the same run. What a room's threads cannot beat
+// on this machine (its cores' share of the other work running, their caches, the host's placing of them).
+double machine_ratio(int threads, int seconds) {
+    const double one = BareMatch(3).per_core(seconds);
+    std::vector<std::thread> running;
     QElapsedTimer timer;
     timer.start();
-    for (auto _ : state) many.play_second();
-    const double rooms = double(ROOMS) * double(state.iterations()) * 1e9 / double(std::max<qint64>(1, timer.nsecsElapsed()));
-    BenchHub one_hub(ROOMS, 3, 1);
-    const double one = one_hub.rooms_per_second(std::max<int>(3, int(state.iterations()) / std::max(1, threads)));
-    state.counters["rooms_per_machine"] = rooms;
-    state.counters["one_thread"] = one;
-    state.counters["ratio"] = rooms / std::max(1e-9, double(threads) * one);
-    state.counters["target_ratio"] = 0.8;
+    for (int t = 0; t < threads; ++t) running.emplace_back([seconds] { BareMatch(3).per_core(seconds); });
+    for (std::thread &thread : running) thread.join();
+    const double all = double(threads) * double(seconds) * 1e9 / double(std::max<qint64>(1, timer.nsecsElapsed()));
+    return all / std::max(1e-9, double(threads) * one);
 }
-BENCHMARK(BM_ServerRoomsOnMatchThreads)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// The same rooms with their members served by the match threads stepping them (inputs read, snapshots sent
-// there), beside the same layout on one thread in the same run; target at 8 threads: ratio at least 0.8.
-void BM_ServerRoomsWithMembersOnMatchThreads(benchmark::State &state) {
+// Rooms one server keeps at 60 Hz with its match threads: rooms_per_machine on `threads` threads beside the same
+// hub on one thread in the same run (one_thread), for `rooms` 3 v 3 rooms. Target at 8 threads: ratio
+// (rooms_per_machine over 8 times one_thread) at least 0.8. Beside it machine_ratio, the same ratio for threads
+// that share nothing (machine_ratio()), and ratio_to_machine, what of that the hub's passes keep. A pass of 96
+// rooms lasts about 0.1 ms on 8 threads, so waking them and waiting for the last weigh on it as they do not on
+// a full server's passes, which last milliseconds: the rows of 96 rooms a thread show that.
+void rooms_on_threads(benchmark::State &state, bool served) {
     const int threads = int(state.range(0));
-    constexpr int ROOMS = 96;
-    BenchHub many(ROOMS, 3, threads, true);
+    const int count = int(state.range(1));
+    BenchHub many(count, 3, threads, served);
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) many.play_second();
-    const double rooms = double(ROOMS) * double(state.iterations()) * 1e9 / double(std::max<qint64>(1, timer.nsecsElapsed()));
-    BenchHub one_hub(ROOMS, 3, 1, true);
+    const double rooms = double(count) * double(state.iterations()) * 1e9 / double(std::max<qint64>(1, timer.nsecsElapsed()));
+    BenchHub one_hub(count, 3, 1, served);
     const double one = one_hub.rooms_per_second(std::max<int>(3, int(state.iterations()) / std::max(1, threads)));
+    const double ratio = rooms / std::max(1e-9, double(threads) * one);
+    const double machine = machine_ratio(threads, 400);
     state.counters["rooms_per_machine"] = rooms;
     state.counters["one_thread"] = one;
-    state.counters["ratio"] = rooms / std::max(1e-9, double(threads) * one);
+    state.counters["ratio"] = ratio;
     state.counters["target_ratio"] = 0.8;
+    state.counters["machine_ratio"] = machine;
+    state.counters["ratio_to_machine"] = ratio / std::max(1e-9, machine);
 }
-BENCHMARK(BM_ServerRoomsWithMembersOnMatchThreads)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The members' sockets served on the hub's thread.
+void BM_ServerRoomsOnMatchThreads(benchmark::State &state) { rooms_on_threads(state, false); }
+BENCHMARK(BM_ServerRoomsOnMatchThreads)
+    ->ArgNames({"threads", "rooms"})
+    ->Args({2, 96})
+    ->Args({4, 96})
+    ->Args({8, 96})
+    ->Args({8, 768})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+// The members served by the match threads stepping their rooms (inputs read, snapshots sent there).
+void BM_ServerRoomsWithMembersOnMatchThreads(benchmark::State &state) { rooms_on_threads(state, true); }
+BENCHMARK(BM_ServerRoomsWithMembersOnMatchThreads)
+    ->ArgNames({"threads", "rooms"})
+    ->Args({4, 96})
+    ->Args({8, 96})
+    ->Args({4, 384})
+    ->Args({8, 768})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 // A room-second's broadcasts in two parts, each measured alone on the room's match as it stands: writing the
 // snapshot's text from the typed state, and compressing that text into its frame (milliseconds per room-second

@@ -92,6 +92,22 @@ void BM_CompactFrameInflateValidate(benchmark::State &state) {
 }
 BENCHMARK(BM_CompactFrameInflateValidate)->Unit(benchmark::kMicrosecond);
 
+// The server's most frequent read, one per player per tick: a client's input message (as the clients encode
+// it) read by the typed road into one reused message, as a match thread reads its members' inputs.
+void BM_InputRoadRead(benchmark::State &state) {
+    const QByteArray text =
+        DedicatedWire::encode({{"type", "input"}, {"room", QStringLiteral("0123456789abcdef01234567")}, {"epoch", 2},
+                               {"input", InputCommand::make(12345, Vec2{0.6f, -0.8f}, 1.25, false, 617)}});
+    InputMessage message;
+    if (!DedicatedWire::decode_input(text, message)) state.SkipWithError("the typed road refused the input");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DedicatedWire::decode_input(text, message));
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(BM_InputRoadRead)->Unit(benchmark::kNanosecond);
+
 // The server's own broadcast text of a 10-player match (defaults left out), as the client receives it.
 QByteArray ten_player_server_text() {
     MatchSimulation simulation;

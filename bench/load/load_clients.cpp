@@ -2,7 +2,10 @@
 // Each process admits 2 * PER_TEAM players per room (a device key each, POST /auth, the socket's hello), opens
 // ROOMS rooms of PER_TEAM a side, starts their matches and then has every player send one input per tick (60 Hz)
 // and read every snapshot it receives. It prints {"ready": true, ...} once every room plays, then after SECONDS
-// a line of counters, and exits; it also exits when the server goes or nothing is ready within 120 s.
+// a line of counters, and exits; it also exits when the server goes or nothing is ready within 120 s. While the
+// rooms play it prints, once a second, {"at": ms since the epoch, "snapshots": N, "ticks": T}: the snapshots the
+// rooms' first players received so far and the sum of the match ticks they last read, so that the bench can tell
+// how many ticks and snapshots a room-second the server kept up over its own window.
 //
 // Usage: kovrat_load_clients ORIGIN ROOMS PER_TEAM SECONDS KEY_FOLDER
 
@@ -21,6 +24,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -42,6 +46,7 @@ struct LoadPlayer {
     qint64 seq = 0;
     qint64 snapshots = 0;
     qint64 bytes = 0;
+    qint64 last_tick = -1;  // the match tick of the newest snapshot read
 };
 
 struct LoadRoom {
@@ -148,6 +153,7 @@ private:
         const QString type = message.value(QStringLiteral("type")).toString();
         if (type == QLatin1String("snapshot")) {
             player.snapshots += 1;
+            player.last_tick = message.value(QStringLiteral("state")).toMap().value(QStringLiteral("tick")).toLongLong();
             return;
         }
         LoadRoom &room = *player.room;
@@ -212,6 +218,8 @@ private:
         std::fflush(stdout);
         clock.start();
         ticker.start(1000 / 60);
+        connect(&reporter, &QTimer::timeout, this, [this] { _report(); });
+        reporter.start(1000);
         QTimer::singleShot(seconds * 1000, this, [this] { _finish(); });
     }
 
@@ -229,6 +237,20 @@ private:
                 sent += 1;
             }
         }
+    }
+
+    // The rooms' progress as their first players see it.
+    void _report() {
+        qint64 snapshots = 0;
+        qint64 ticks = 0;
+        for (const auto &room : room_list) {
+            const LoadPlayer &first = *room->members.front();
+            snapshots += first.snapshots;
+            ticks += std::max<qint64>(first.last_tick, 0);
+        }
+        std::printf("{\"at\": %lld, \"snapshots\": %lld, \"ticks\": %lld}\n", QDateTime::currentMSecsSinceEpoch(),
+                    snapshots, ticks);
+        std::fflush(stdout);
     }
 
     void _finish() {
@@ -256,6 +278,7 @@ private:
     std::vector<std::unique_ptr<LoadPlayer>> players;
     QTimer ticker;
     QTimer pinger;
+    QTimer reporter;
     QElapsedTimer clock;
     std::size_t next_admission = 0;
     qint64 ticks = 0;

@@ -113,7 +113,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
     social->party_invites = [this](const QString &actor) { return parties.invitations_of(actor); };
     for (const QString &type : PartyHub::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
-            rooms.advance_to(MonotonicClock::msec());
+            rooms.keep_time(MonotonicClock::msec());
             queues.advance_to(MonotonicClock::msec());
             parties.advance_to(MonotonicClock::msec());
             parties.receive(client.actor, message);
@@ -121,20 +121,23 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
     }
     for (const QString &type : SocialFace::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
-            rooms.advance_to(MonotonicClock::msec());
+            rooms.keep_time(MonotonicClock::msec());
             const qint64 now = MonotonicClock::msec();
             _to_social([this, actor = client.actor, message, now] { social->receive(actor, message, now); });
         });
     }
+    // A message is judged at the hub's time brought up to now; the rooms step and their reservations lapse in
+    // the loop's passes alone (a pass for every message walked every room: while a thousand rooms were being
+    // set up, one turn of the sockets took 0.6 s).
     for (const QString &type : rooms.message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
-            rooms.advance_to(MonotonicClock::msec());
+            rooms.keep_time(MonotonicClock::msec());
             rooms.receive(client.actor, message);
         });
     }
     for (const QString &type : QueueHub::message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
-            rooms.advance_to(MonotonicClock::msec());
+            rooms.keep_time(MonotonicClock::msec());
             queues.advance_to(MonotonicClock::msec());
             queues.receive(client.actor, message);
         });
@@ -142,14 +145,14 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
     // Inputs are most of what arrives (one per player per tick): they only bring the hub's clock up to date,
     // leaving the stepping of every room to the loop's timer.
     sockets.set_input_handler([this](SocketClient &client, const InputMessage &message) {
-        rooms.now_ms = std::max(rooms.now_ms, MonotonicClock::msec());
+        rooms.keep_time(MonotonicClock::msec());
         rooms.input(client.actor, message);
     });
     connect(&sockets, &SocketFace::admitted, this, [this](const QString &actor) {
         _to_social([this, actor] { social->admitted(actor); });
     });
     connect(&sockets, &SocketFace::departed, this, [this](const QString &actor) {
-        rooms.advance_to(MonotonicClock::msec());
+        rooms.keep_time(MonotonicClock::msec());
         rooms.disconnected(actor);
         queues.disconnected(actor);
         parties.disconnected(actor);
@@ -157,7 +160,7 @@ RoomFace::RoomFace(SocketFace &socket_face, SocialStore store, QueueHub::Timings
     // The loop steps on the 60 Hz grid of the monotonic clock; the timer only has to wake up often enough.
     loop->setTimerType(Qt::PreciseTimer);
     connect(loop, &QTimer::timeout, this, [this] {
-        rooms.advance_to(MonotonicClock::msec());
+        rooms.advance_loop(MonotonicClock::msec());
         queues.advance_to(MonotonicClock::msec());
         parties.advance_to(MonotonicClock::msec());
     });

@@ -13,6 +13,7 @@
 #include "protocol/dedicated_wire.h"
 #include "protocol/message_keys.h"
 
+#include <limits>
 #include <type_traits>
 
 // Sections:
@@ -627,19 +628,25 @@ void RoomHub::_share_invite(const QString &actor, const QVariantMap &) {
 
 // --- the loop ---
 
+void RoomHub::advance_loop(qint64 now) {
+    if (now < next_step_ms && now - walked_ms < WALK_EVERY_MS) return keep_time(now);
+    advance_to(now);
+}
+
 void RoomHub::advance_to(qint64 now) {
     now_ms = std::max(now_ms, now);
+    walked_ms = now_ms;
+    next_step_ms = std::numeric_limits<qint64>::max();
     const QList<std::shared_ptr<Room>> running = rooms.values();
     std::vector<Room *> due;  // held by `running` until the pass ends, even if a room closes during it
     for (const std::shared_ptr<Room> &entry : running) {
         const qsizetype reserved = entry->state.reservations.size();
         entry->state.expire_reservations(_seconds());
         if (entry->state.reservations.size() != reserved) {
-            for (auto it = actor_rooms.begin(); it != actor_rooms.end();) {
-                const bool gone = it.value() == entry->state.id && !entry->state.members.contains(it.key()) &&
-                                  !entry->state.reservations.contains(it.key());
-                it = gone ? actor_rooms.erase(it) : std::next(it);
-            }
+            actor_rooms.remove_if([&](const QString &actor, const QString &in) {
+                return in == entry->state.id && !entry->state.members.contains(actor) &&
+                       !entry->state.reservations.contains(actor);
+            });
             _broadcast_view(*entry);
             _drop_if_empty(entry->state.id);
             if (!room(entry->state.id)) continue;
@@ -659,7 +666,11 @@ void RoomHub::advance_to(qint64 now) {
             _return_to_lobby(*entry);
         }
         // A pass takes only the rooms with a step due: most turns of the loop's timer fall between a room's ticks.
-        if (MatchLoop::running(*entry) && MatchLoop::steps_due(*entry, now_ms) > 0) due.push_back(entry.get());
+        if (MatchLoop::running(*entry)) {
+            const qint64 steps = MatchLoop::steps_due(*entry, now_ms);
+            if (steps > 0) due.push_back(entry.get());
+            next_step_ms = std::min(next_step_ms, MatchLoop::next_step_at(*entry, std::max<qint64>(steps, 0)));
+        }
     }
     loop->step(due, now_ms);
 }

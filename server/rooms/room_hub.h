@@ -25,6 +25,39 @@
 
 namespace kovrat::server {
 
+// Which room each actor is in (members and reserved places alike), counting its changes: what is worked out from
+// it, a running room's list of the members its match thread serves, is worked out again once the count moved.
+class ActorRooms {
+public:
+    using Table = QHash<QString, QString>;
+    QString value(const QString &actor) const { return table.value(actor); }
+    Table::const_iterator constFind(const QString &actor) const { return table.constFind(actor); }
+    Table::const_iterator cend() const { return table.cend(); }
+    void insert(const QString &actor, const QString &room) {
+        table.insert(actor, room);
+        count += 1;
+    }
+    void remove(const QString &actor) {
+        table.remove(actor);
+        count += 1;
+    }
+    QString take(const QString &actor) {
+        count += 1;
+        return table.take(actor);
+    }
+    // Removes every actor for whom gone(actor, room) holds.
+    template <typename Gone>
+    void remove_if(Gone gone) {
+        table.removeIf([&](const Table::iterator &it) { return gone(it.key(), it.value()); });
+        count += 1;
+    }
+    quint64 changes() const { return count; }
+
+private:
+    Table table;
+    quint64 count = 0;
+};
+
 // The game server's rooms: routes the room messages and keeps the rooms and who is in which. Room rules are the
 // shared RoomState's; the hub adds what only the server decides: who may send what (members of that room only,
 // inputs only for the sender's own disc in its room and epoch), rate limits on joins and chat, the room views
@@ -121,6 +154,14 @@ public:
         // Players who left a running queue match: their disc stays for the replacement vote, and goes with them
         // when the vote lets no bot take it.
         QStringList deserters;
+        // The members whose sockets the room's match thread serves (its people, not its bots, whose room it is),
+        // as the match loop last worked them out from the members and the hub's ActorRooms: worked out again
+        // once either changed (`members` shares the room's table until that table changes).
+        struct Served {
+            std::vector<QString> actors;
+            QVariantMap members;
+            quint64 changes = ~quint64(0);
+        } served;
     };
 
     explicit RoomHub(Sender sender, QObject *parent = nullptr);
@@ -172,6 +213,13 @@ public:
     void disconnected(const QString &actor);
     // Steps every running, unpaused match up to `now_ms` and expires reservations.
     void advance_to(qint64 now_ms);
+    // Brings the hub's clock up to `now_ms` and nothing else: what a message is judged by. The stepping and the
+    // expiries are left to the loop's next advance_to(), so that serving a message never walks every room.
+    void keep_time(qint64 now) { now_ms = std::max(now_ms, now); }
+    // What the loop's timer calls, several times a tick so that a pass begins soon after its tick: advance_to()
+    // once a running room has a step due or a tick's time went by since the last walk of the rooms (the other
+    // deadlines are seconds long), else keep_time() alone, so the rooms are walked about once a tick.
+    void advance_loop(qint64 now);
 
     // One seat of a queue's room: a player the matchmaker matched.
     struct QueueSeat {
@@ -208,6 +256,8 @@ public:
     static QVariantMap row_of(const Room &room);
 
     qint64 now_ms = 0;
+    // The longest the loop's timer leaves the rooms unwalked.
+    static constexpr qint64 WALK_EVERY_MS = 1000 / 60 + 1;
 
 signals:
     // A match began: `players` maps the actor id of each human player on a team (bots and spectators are left
@@ -268,7 +318,9 @@ private:
     Sender send;
     QHash<QString, Handler> handlers;
     QHash<QString, std::shared_ptr<Room>> rooms;
-    QHash<QString, QString> actor_rooms;  // actor -> room id, members and reserved places alike
+    ActorRooms actor_rooms;
+    qint64 walked_ms = 0;            // when advance_to() last walked the rooms
+    qint64 next_step_ms = 0;         // the soonest a running room's next step is due, as that walk saw it
     QHash<QString, quint64> owned_reads;  // "kind:actor" -> the newest read of what it owns that counts
     quint64 owned_read_serial = 0;
     RateWindow chat_log{CHAT_BURST, CHAT_WINDOW_MS};

@@ -64,7 +64,7 @@ VoiceFace::VoiceFace(SocketFace &socket_face, QHttpServer &http, RoomHub &room_h
     sockets.voice_mode = settings.mode;
     for (const QString &type : message_types()) {
         sockets.set_handler(type, [this](SocketClient &client, const QVariantMap &message) {
-            rooms.advance_to(MonotonicClock::msec());
+            rooms.keep_time(MonotonicClock::msec());
             receive(client.actor, message);
         });
     }

@@ -4,17 +4,63 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include <algorithm>
+
 namespace kovrat {
 
 namespace {
 
-// A snapshot is a few kilobytes compressed whole, once per broadcast, on the match threads. Level 1 of this
-// compressor writes the zlib stream any inflater reads in about three quarters of the time of the fastest
-// level of a general whole-buffer compressor on these texts, its frames about one percent larger; level 0
-// is faster still but its frames come out over half as large again, which a phone's data plan pays for.
-constexpr quint32 LEVEL = 1;
-// Its buffer for level 1 sized for texts of at most the wire's limit.
-constexpr std::size_t LEVEL_BUFFER = ISAL_DEF_LVL1_SMALL;
+// A snapshot is a few kilobytes compressed whole, once per broadcast, on the match threads. The fastest level
+// of this compressor codes its matches and literals with one Huffman code given to it, written into each
+// frame's block header; the higher levels build a code of their own for each frame, which on a text of a few
+// kilobytes takes over half of their time for about three percent smaller frames than a code made for
+// snapshots once. So: level 0 with a code built from the statistics of snapshot texts, still a zlib stream of
+// one dynamic block that any inflater reads.
+constexpr quint32 LEVEL = 0;
+
+// What the snapshot code is built from: how often each literal or length symbol and each distance symbol of
+// the fastest level's matching came up, per hundred snapshot texts, counted (isal_update_histogram) over 3,268
+// snapshots spread over 1,000 s of a 3 v 3 and a 5 v 5 room playing the rooms bench's script. Digits, the
+// separators and the few letters of the keys and hexadecimal ids lead; the code still gives every literal,
+// length and distance a word, so any text compresses, only less well where it is unlike a snapshot.
+constexpr quint64 LIT_LEN_COUNTS[ISAL_DEF_LIT_LEN_SYMBOLS] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 4104, 0, 100, 0, 0, 0, 0, 0, 0, 0, 4776, 979, 3743, 0,
+    8702, 8909, 8438, 7985, 8118, 7786, 8709, 7994, 7171, 6814, 1912, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 936, 0, 1163, 0, 592,
+    0, 2036, 2114, 2791, 2308, 3810, 2790, 195, 596, 1027, 0, 289, 843, 395, 303, 1378,
+    491, 100, 627, 1294, 1663, 236, 200, 195, 0, 200, 0, 302, 0, 763, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    100, 0, 4515, 1691, 1154, 460, 782, 453, 336, 1102, 648, 313, 76, 103, 21, 131,
+    1062, 361, 45, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+constexpr quint64 DIST_COUNTS[ISAL_DEF_DIST_SYMBOLS] = {
+    14, 2, 2, 1, 3, 2, 257, 187, 120, 321, 289, 775, 1410, 609, 2906, 541,
+    1129, 916, 1486, 846, 661, 447, 332, 0, 0, 0, 0, 0, 0, 0,
+};
+
+// Built once for the process; the compressor only reads it.
+isal_hufftables *snapshot_code() {
+    static const std::unique_ptr<isal_hufftables> code = [] {
+        const auto counts = std::make_unique<isal_huff_histogram>();
+        std::copy(std::begin(LIT_LEN_COUNTS), std::end(LIT_LEN_COUNTS), counts->lit_len_histogram);
+        std::copy(std::begin(DIST_COUNTS), std::end(DIST_COUNTS), counts->dist_histogram);
+        auto built = std::make_unique<isal_hufftables>();
+        // Counts as these always make a code; were it refused, the compressor's general code serves.
+        if (isal_create_hufftables(built.get(), counts.get()) != 0) built.reset();
+        return built;
+    }();
+    return code.get();
+}
 
 void put_u32(char *at, quint32 value) {
     for (int i = 0; i < 4; ++i) at[i] = char((value >> (8 * i)) & 0xff);
@@ -22,8 +68,7 @@ void put_u32(char *at, quint32 value) {
 
 }  // namespace
 
-SnapshotPacker::SnapshotPacker()
-    : stream(std::make_unique<isal_zstream>()), level_buffer(std::make_unique<quint8[]>(LEVEL_BUFFER)) {}
+SnapshotPacker::SnapshotPacker() : stream(std::make_unique<isal_zstream>()), code(snapshot_code()) {}
 
 SnapshotPacker::~SnapshotPacker() = default;
 
@@ -36,8 +81,7 @@ QByteArray SnapshotPacker::pack(const QByteArray &text) {
     isal_zstream &z = *stream;
     isal_deflate_stateless_init(&z);
     z.level = LEVEL;
-    z.level_buf = level_buffer.get();
-    z.level_buf_size = quint32(LEVEL_BUFFER);
+    if (code) z.hufftables = code;
     z.gzip_flag = IGZIP_ZLIB;
     z.end_of_stream = 1;
     z.flush = NO_FLUSH;

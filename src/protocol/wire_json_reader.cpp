@@ -33,12 +33,25 @@ bool is(const char *begin, qsizetype length, const char *word) {
 enum MessageKey : unsigned { OTHER_MEMBER = 0, TYPE = 1, ROOM = 2, EPOCH = 4, INPUT = 8 };
 enum CommandKey : unsigned { OTHER = 0, SEQ = 1, MOVE = 2, YAW = 4, DOWN = 8, KICK = 16, SKILL = 32 };
 
-MessageKey message_key(const char *begin, qsizetype length) {
-    if (is(begin, length, "type")) return TYPE;
-    if (is(begin, length, "room")) return ROOM;
-    if (is(begin, length, "epoch")) return EPOCH;
-    if (is(begin, length, "input")) return INPUT;
-    return OTHER_MEMBER;
+// Takes the quoted key `word` (its quotes among its `length` bytes) where `at` stands.
+bool take_key(const char *&at, const char *end, const char *word, qsizetype length) {
+    if (end - at < length || std::memcmp(at, word, size_t(length)) != 0) return false;
+    at += length;
+    return true;
+}
+
+// The message's key where `at` stands, taken when it is one of the four written plainly; OTHER_MEMBER for
+// anything else (another key, an escaped form of one, no key), which this road leaves to the general reader.
+// Told by its first letter and compared whole, not scanned for its end and then looked up.
+MessageKey take_message_key(const char *&at, const char *end) {
+    if (end - at < 2 || *at != '"') return OTHER_MEMBER;
+    switch (at[1]) {
+    case 't': return take_key(at, end, "\"type\"", 6) ? TYPE : OTHER_MEMBER;
+    case 'r': return take_key(at, end, "\"room\"", 6) ? ROOM : OTHER_MEMBER;
+    case 'e': return take_key(at, end, "\"epoch\"", 7) ? EPOCH : OTHER_MEMBER;
+    case 'i': return take_key(at, end, "\"input\"", 7) ? INPUT : OTHER_MEMBER;
+    default: return OTHER_MEMBER;
+    }
 }
 
 // Strict::whole() of the value read() makes of `real` (an int or a double): the same test of a whole number
@@ -60,14 +73,19 @@ void assign_latin1(std::optional<QString> &out, const char *text, qsizetype leng
     for (qsizetype i = 0; i < length; ++i) to[i] = QLatin1Char(text[i]);
 }
 
-CommandKey command_key(const char *begin, qsizetype length) {
-    if (is(begin, length, InputCommand::SEQ)) return SEQ;
-    if (is(begin, length, InputCommand::MOVE)) return MOVE;
-    if (is(begin, length, InputCommand::YAW)) return YAW;
-    if (is(begin, length, InputCommand::DOWN)) return DOWN;
-    if (is(begin, length, InputCommand::KICK)) return KICK;
-    if (is(begin, length, InputCommand::SKILL)) return SKILL;
-    return OTHER;
+// The same for the command's keys (InputCommand's SEQ, MOVE, YAW, DOWN, KICK and SKILL).
+CommandKey take_command_key(const char *&at, const char *end) {
+    if (end - at < 2 || *at != '"') return OTHER;
+    switch (at[1]) {
+    case 'd': return take_key(at, end, "\"down\"", 6) ? DOWN : OTHER;
+    case 'k': return take_key(at, end, "\"kick\"", 6) ? KICK : OTHER;
+    case 'm': return take_key(at, end, "\"move\"", 6) ? MOVE : OTHER;
+    case 's':
+        if (take_key(at, end, "\"seq\"", 5)) return SEQ;
+        return take_key(at, end, "\"skill\"", 7) ? SKILL : OTHER;
+    case 'y': return take_key(at, end, "\"yaw\"", 5) ? YAW : OTHER;
+    default: return OTHER;
+    }
 }
 
 }  // namespace
@@ -96,19 +114,18 @@ bool WireJsonReader::read_input(const QByteArray &text, InputMessage &message) {
     if (!reader._take('{')) return false;
     for (;;) {
         reader._space();
-        const char *key = nullptr;
-        qsizetype length = 0;
-        if (!reader._plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return false;
-        const MessageKey member = message_key(key, length);
+        const MessageKey member = take_message_key(reader.cursor, reader.end);
         if (member == OTHER_MEMBER || (seen & member) != 0) return false;
         seen |= member;
         if (!reader._colon()) return false;
-        if (member == TYPE || member == ROOM) {
+        if (member == TYPE) {
+            // The one type this road reads, written plainly.
+            if (!reader._literal("\"input\"", 7)) return false;
+        } else if (member == ROOM) {
             const char *value = nullptr;
             qsizetype characters = 0;
             if (!reader._plain(DedicatedWire::MAX_STRING_CHARACTERS, value, characters)) return false;
-            if (member == TYPE && !is(value, characters, "input")) return false;
-            if (member == ROOM) assign_latin1(message.room, value, characters);
+            assign_latin1(message.room, value, characters);
         } else if (member == EPOCH) {
             double epoch = 0.0;
             if (!reader._input_real(epoch)) return false;
@@ -161,10 +178,7 @@ bool WireJsonReader::_input_command(std::optional<InputCommand> &out) {
     }
     for (;;) {
         _space();
-        const char *key = nullptr;
-        qsizetype length = 0;
-        if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length)) return false;
-        const CommandKey member = command_key(key, length);
+        const CommandKey member = take_command_key(cursor, end);
         if (member == OTHER || (seen & member) != 0) return false;
         seen |= member;
         if (!_colon()) return false;

@@ -8,6 +8,7 @@
 #include "core/records/practice_record.h"
 #include "core/sim/match_simulation.h"
 #include "engine/loop/frame_loop.h"
+#include "engine/render/offscreen_renderer.h"
 #include "engine/render/scene_view.h"
 #include "engine/scene/camera3d.h"
 #include "engine/scene/mesh_node.h"
@@ -71,6 +72,9 @@ StadiumStage::StadiumStage(const RemoteMarket &market, SceneView *scene_view, co
     // figure that tools read for the time to the first match frame. The stadium's build counts: it is part
     // of the wait.
     const qint64 asked_ms = MonotonicClock::msec();
+    // The menus' offscreen pictures are kept as images while the match plays: their context and its copies
+    // go back to the system before the match's own are made.
+    OffscreenRenderer::set_aside();
     world->make_tree_root();
     built = world->add_child(make_stadium(market, setup));
     view->set_world(world.get());

@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -267,6 +268,45 @@ TEST(SnapshotPackerTest, OnePackerMakesFramesThatEachDecodeAlone) {
     }
     EXPECT_EQ(packer.pack(snapshot_text(511)), snapshot_text(511));
     EXPECT_EQ(packer.pack(QByteArray(40000, 'x')), QByteArray(40000, 'x')) << "past the frame's limit";
+}
+
+// The frames' Huffman code is made for snapshot texts, but every byte value, match length and distance must still
+// have a word in it: a text of all 256 byte values, with repeats of every length at distances up to the wire's
+// whole limit, comes back whole from a general inflater.
+TEST(SnapshotPackerTest, AnyBytesAndRepeatsInflateBackWithAGeneralInflater) {
+    QByteArray text;
+    quint32 seed = 99;
+    auto next = [&seed](quint32 below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int i = 0; i < 256; ++i) text.append(char((i * 167) & 0xff));
+    while (text.size() < DedicatedWire::MAX_BYTES) {
+        if (next(3) == 0) {
+            for (quint32 n = 1 + next(8); n > 0; --n) text.append(char(next(256)));
+            continue;
+        }
+        // Distances spread over every power of two the window holds; lengths over all a match may take.
+        const qsizetype distance = std::min<qsizetype>(text.size(), qsizetype(1) << next(16)) - qsizetype(next(2));
+        const qsizetype length = std::min<qsizetype>(3 + next(256), DedicatedWire::MAX_BYTES - text.size());
+        const qsizetype from = text.size() - std::max<qsizetype>(1, distance);
+        for (qsizetype i = 0; i < length; ++i) text.append(text.at(from + i));
+    }
+    SnapshotPacker packer;
+    for (const qsizetype size : {qsizetype(600), qsizetype(5000), qsizetype(DedicatedWire::MAX_BYTES)}) {
+        const QByteArray part = text.left(size);
+        const QByteArray frame = packer.pack(part);
+        ASSERT_NE(frame, part) << "this text compresses: " << size;
+        QByteArray back(part.size(), Qt::Uninitialized);
+        uLongf back_size = uLongf(back.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(back.data()), &back_size,
+                             reinterpret_cast<const Bytef *>(frame.constData()) + DedicatedWire::SNAPSHOT_HEADER,
+                             uLong(frame.size() - DedicatedWire::SNAPSHOT_HEADER)),
+                  Z_OK)
+            << size;
+        EXPECT_EQ(qsizetype(back_size), part.size());
+        EXPECT_TRUE(back == part) << size;
+    }
 }
 
 // A snapshot's actors travel as an ordered record: the text keeps their order and a real simulation's snapshot

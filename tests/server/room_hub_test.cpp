@@ -3,6 +3,7 @@
 #include "core/sim/game_config.h"
 #include "core/wire/match_snapshot.h"
 #include "protocol/dedicated_wire.h"
+#include "server/rooms/match_loop.h"
 #include "server/rooms/room_hub.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,33 @@ TEST_F(RoomHubTest, RoomsStartedApartStepOnTheSameTicks) {
     for (qint64 at = 52; at <= 1000; at += 4) hub.advance_to(at);
     EXPECT_EQ(hub.room(first)->steps, 60);
     EXPECT_EQ(hub.room(second)->steps, 60);
+}
+
+// The loop's timer turns several times a tick but walks the rooms only when a step is due (or a tick went by):
+// every running room, one on the hub's grid and one a pause put off it, has no step left due after any turn.
+TEST_F(RoomHubTest, TheLoopsTimerLeavesNoStepDueAfterAnyTurn) {
+    const QString first = make_room();
+    start_match(first);
+    send(THIRD, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    const QString second = hub.room_of(THIRD);
+    send(OUTSIDER, {{"type", "join"}, {"room", second}, {"password", QVariant()}, {"name", "Misafir"}, {"disk_skin", "plain"}});
+    send(THIRD, {{"type", "ready"}, {"ready", true}});
+    send(OUTSIDER, {{"type", "ready"}, {"ready", true}});
+    send(THIRD, {{"type", "start"}});
+    ASSERT_TRUE(hub.room(second)->match) << last_error(THIRD).toStdString();
+    hub.advance_loop(100);
+    send(THIRD, {{"type", "pause"}, {"paused", true}});
+    hub.advance_loop(107);
+    send(THIRD, {{"type", "pause"}, {"paused", false}});
+    ASSERT_EQ(last_error(THIRD), QString());
+    for (qint64 at = 108; at <= 1200; ++at) {
+        hub.advance_loop(at);
+        for (const QString &room : {first, second}) {
+            ASSERT_EQ(MatchLoop::steps_due(*hub.room(room), at), 0) << "at " << at << " ms";
+        }
+    }
+    EXPECT_EQ(hub.room(first)->steps, 72);
+    EXPECT_EQ(hub.room(second)->steps, 71) << "seven milliseconds of pause put it behind the grid";
 }
 
 TEST_F(RoomHubTest, MatchLoopStepsAtSixtyHertzAndSendsEveryThirdStep) {

@@ -10,9 +10,23 @@
 
 namespace kovrat {
 
+namespace {
+OffscreenRenderer *made = nullptr;
+}  // namespace
+
 OffscreenRenderer &OffscreenRenderer::instance() {
-    static OffscreenRenderer *renderer = new OffscreenRenderer;  // lives until the process ends
+    static OffscreenRenderer *renderer = made = new OffscreenRenderer;  // lives until the process ends
     return *renderer;
+}
+
+void OffscreenRenderer::set_aside() {
+    if (!made || !made->context) {
+        return;
+    }
+    made->release();
+    made->surface.reset();
+    made->context.reset();
+    give_back_freed_memory();
 }
 
 OffscreenRenderer::OffscreenRenderer() {
@@ -59,31 +73,41 @@ void OffscreenRenderer::_schedule() {
 bool OffscreenRenderer::available() {
     if (!tried) {
         tried = true;
-        if (QGuiApplication::platformName() == u"offscreen" || QGuiApplication::platformName() == u"minimal") {
-            return false;
-        }
-        context = std::make_unique<QOpenGLContext>();
-        context->setFormat(SceneView::default_format());
-        if (!context->create()) {
-            context.reset();
-            return false;
-        }
-        surface = std::make_unique<QOffscreenSurface>();
-        surface->setFormat(context->format());
-        surface->create();
-        if (!surface->isValid()) {
-            context.reset();
-            surface.reset();
-        }
+        usable = QGuiApplication::platformName() != u"offscreen" && QGuiApplication::platformName() != u"minimal" &&
+                 _create_context();
     }
-    return context != nullptr;
+    return usable;
+}
+
+bool OffscreenRenderer::_create_context() {
+    context = std::make_unique<QOpenGLContext>();
+    context->setFormat(SceneView::default_format());
+    if (!context->create()) {
+        context.reset();
+        return false;
+    }
+    surface = std::make_unique<QOffscreenSurface>();
+    surface->setFormat(context->format());
+    surface->create();
+    if (!surface->isValid()) {
+        context.reset();
+        surface.reset();
+        return false;
+    }
+    return true;
 }
 
 bool OffscreenRenderer::_draws(Viewport3D &viewport) {
     return viewport.has_own_world() || dynamic_cast<Viewport3D *>(viewport.world());
 }
 
-bool OffscreenRenderer::_make_current() { return context && surface && context->makeCurrent(surface.get()); }
+bool OffscreenRenderer::_make_current() {
+    // A context set aside is made again for the next picture.
+    if (!context && usable && !_create_context()) {
+        usable = false;
+    }
+    return context && surface && context->makeCurrent(surface.get());
+}
 
 void OffscreenRenderer::release() {
     if (context && _make_current()) {

@@ -37,9 +37,16 @@ public:
     // Gives back every GPU copy this renderer holds (they are built again for the next frame it draws): for a
     // picture drawn once whose world stays, such as the start-up warm-up's.
     void release();
+    // Gives back the GPU copies and the GL context itself, where the renderer exists and made one, for a
+    // stretch in which no offscreen picture is likely to be asked for (a match plays in a view of its own):
+    // under a software driver a context's own state is a few MiB of the process's heap, and a picture drawn
+    // earlier (the home screen's showcase disc) keeps its programs, meshes and textures there too. The next
+    // picture asked for makes a context again.
+    static void set_aside();
 
 private:
     OffscreenRenderer();
+    bool _create_context();
     bool _make_current();
     void _schedule();
     // Whether this renderer draws the viewport: its world is offscreen (its own, or another viewport's).
@@ -50,6 +57,8 @@ private:
     Renderer renderer;
     QTimer timer;
     bool tried = false;
+    // A context could be made here (it may have been set aside since).
+    bool usable = false;
 };
 
 }  // namespace kovrat

@@ -306,8 +306,11 @@ void Renderer::_ensure_shadow_atlas() {
     }
     gl->glGenTextures(1, &shadow_map);
     gl->glBindTexture(GL_TEXTURE_2D, shadow_map);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 2 * SHADOW_RESOLUTION, SHADOW_RESOLUTION, 0,
-                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // Sixteen bits of depth: a step of the sun's depth range over 65,536 is millimetres, far finer than the
+    // texel and a half each lookup is moved out along the normal, and the atlas takes half the memory (under
+    // a software driver 4 MiB of the heap in place of 8: a 24-bit depth is stored in 32).
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 2 * SHADOW_RESOLUTION, SHADOW_RESOLUTION, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -71,7 +71,36 @@ void SceneView::_release_gl() {
     renderer.release();
 }
 
+void SceneView::_drop_framebuffer_depth() {
+    // Qt gives the widget's framebuffer a depth and stencil buffer whatever its format asks for. Nothing here
+    // draws into it with depth or stencil (the picture only copies the renderer's target in), so the buffer is
+    // taken off the framebuffer and its storage cut to one pixel: under a software driver its full size, four
+    // bytes a pixel, is the process's own memory. Qt still owns the buffer and deletes it with the framebuffer;
+    // a framebuffer made again (a resize) has a new one, which the next frame finds here.
+    if (defaultFramebufferObject() == 0) {
+        return;
+    }
+    auto *gl = QOpenGLContext::currentContext()->extraFunctions();
+    GLint type = GL_NONE;
+    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_RENDERBUFFER) {
+        return;
+    }
+    GLint buffer = 0;
+    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &buffer);
+    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (buffer > 0) {
+        gl->glBindRenderbuffer(GL_RENDERBUFFER, GLuint(buffer));
+        gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1, 1);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+}
+
 void SceneView::paintGL() {
+    _drop_framebuffer_depth();
     const qreal ratio = devicePixelRatioF();
     const QSize size(std::max(1, int(width() * ratio)), std::max(1, int(height() * ratio)));
     if (root) {

@@ -60,6 +60,7 @@ protected:
 private:
     void _context_lost();
     void _release_gl();
+    void _drop_framebuffer_depth();
 
     Node3D *root = nullptr;
     RenderSettings settings;

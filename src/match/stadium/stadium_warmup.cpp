@@ -138,12 +138,12 @@ bool StadiumWarmup::_render(bool overview) {
 void StadiumWarmup::_finish() {
     set_update_mode(Update::DISABLED);
     set_subtree_processing(false);
-    if (render_ms > 0.0) {
-        // What the warm-up is for stays: the programs compiled into the disk cache and the stadium built. Its
-        // GPU copies in the offscreen context serve no other view (the match view draws with a context of its
-        // own) and the warm-up never draws again, so they are given back rather than kept for the program's life.
-        OffscreenRenderer::instance().release();
-    }
+    // What the warm-up is for stays: the programs compiled into the disk cache and the stadium built. Its GPU
+    // copies in the offscreen context serve no other view (the match view draws with a context of its own) and
+    // the warm-up never draws again, so they are given back rather than kept for the program's life, and with
+    // them the context itself: the home screen's showcase disc, drawn by now, keeps its picture as an image, and
+    // the next picture asked of the offscreen renderer makes a context again.
+    OffscreenRenderer::set_aside();
     // The build's and the pictures' working memory, freed now, goes back to the system rather than being
     // counted as the menu's.
     give_back_freed_memory();

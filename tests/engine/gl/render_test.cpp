@@ -708,6 +708,45 @@ TEST(SceneViewTest, RedrawsAfterItsContextIsRecreated) {
     EXPECT_EQ(before.convertToFormat(QImage::Format_RGBA8888), after.convertToFormat(QImage::Format_RGBA8888));
 }
 
+// The view's framebuffer holds no depth buffer of its own (its picture is only copied in), before and after a
+// resize gives it a new framebuffer, and the picture keeps its depth order.
+TEST(SceneViewTest, FramebufferKeepsNoDepthBufferAcrossAResize) {
+    ASSERT_TRUE(OffscreenRenderer::instance().available());
+    Node3D world(QStringLiteral("World"));
+    world.add_new<MeshNode>(QStringLiteral("Far"), PrimitiveMeshes::box(QVector3D(3, 3, 3)),
+                            unshaded(QColor(255, 0, 0)));
+    world.add_new<MeshNode>(QStringLiteral("Near"), PrimitiveMeshes::box(QVector3D(0.5f, 0.5f, 0.5f)),
+                            unshaded(QColor(0, 200, 255)))
+        ->set_position(QVector3D(0, 0, 2.0f));
+    auto *camera = world.add_new<Camera3D>();
+    camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    camera->make_current();
+    SceneView view;
+    view.resize(120, 90);
+    view.set_world(&world);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto depth_attachment = [&view] {
+        view.makeCurrent();
+        auto *gl = QOpenGLContext::currentContext()->extraFunctions();
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, view.defaultFramebufferObject());
+        GLint type = -1;
+        gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        view.doneCurrent();
+        return type;
+    };
+    for (QSize size : {QSize(120, 90), QSize(200, 150)}) {
+        view.resize(size);
+        const QImage picture = view.grabFramebuffer();
+        ASSERT_EQ(picture.size(), size);
+        EXPECT_EQ(picture.pixelColor(size.width() / 2, size.height() / 2), QColor(0, 200, 255)) << "the near box";
+        EXPECT_EQ(picture.pixelColor(size.width() / 2 + size.width() / 5, size.height() / 2), QColor(255, 0, 0))
+            << "the far box beside it";
+        EXPECT_EQ(depth_attachment(), GL_NONE) << size.width();
+    }
+}
+
 // A view whose world is cleared (the match is over) gives back its meshes, textures and programs, and draws the
 // next world as well as the first.
 TEST(SceneViewTest, ClearingTheWorldFreesItsGpuCopies) {
@@ -832,6 +871,39 @@ TEST(RendererContext, AskedForPicturesKeepTheirImageButNotTheirFramebuffers) {
     ASSERT_TRUE(drawn.wait(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(offscreen.resident().viewport_targets, targets_before);
+}
+
+// Set aside (a match plays), the offscreen renderer holds no GPU copies; a picture asked for just before is
+// still drawn, and so is the next one, in a context made again.
+TEST(RendererContext, SetAsideGivesBackEverythingAndTheNextPictureIsDrawnAgain) {
+    OffscreenRenderer &offscreen = OffscreenRenderer::instance();
+    ASSERT_TRUE(offscreen.available());
+    Viewport3D viewport(QStringLiteral("Showcase"), QSize(96, 64));
+    auto *camera = viewport.add_new<Camera3D>();
+    camera->look_at_from_position(QVector3D(0, 0, 4), QVector3D(0, 0, 0));
+    camera->make_current();
+    auto *box = viewport.add_new<MeshNode>(QStringLiteral("Box"), PrimitiveMeshes::box(), unshaded(Qt::green));
+    QSignalSpy drawn(&viewport, &Viewport3D::frame_drawn);
+    viewport.render_once();
+    ASSERT_TRUE(drawn.wait(5000));
+    EXPECT_GE(offscreen.resident().programs, 1);
+
+    OffscreenRenderer::set_aside();
+    const Renderer::Resident aside = offscreen.resident();
+    EXPECT_EQ(aside.programs, 0);
+    EXPECT_EQ(aside.meshes, 0);
+    EXPECT_EQ(aside.textures, 0);
+    EXPECT_TRUE(offscreen.available());
+    EXPECT_GT(viewport.image().pixelColor(48, 32).green(), 240) << "the picture drawn before stays";
+
+    box->set_material_override(unshaded(Qt::red));
+    viewport.render_once();
+    OffscreenRenderer::set_aside();  // asked for before, drawn after
+    ASSERT_TRUE(drawn.wait(5000));
+    EXPECT_GT(viewport.image().pixelColor(48, 32).red(), 240);
+    EXPECT_LT(viewport.image().pixelColor(48, 32).green(), 20);
+    EXPECT_GE(offscreen.resident().programs, 1);
+    EXPECT_TRUE(offscreen.render_now(viewport));
 }
 
 // The shadow atlas is made for the first frame that draws shadows, not before: a renderer that only draws
