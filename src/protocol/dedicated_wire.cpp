@@ -108,14 +108,17 @@ std::optional<MatchSnapshot> DedicatedWire::read_snapshot_frame(const QByteArray
 }
 
 std::optional<MatchSnapshot> DedicatedWire::decode_snapshot(const QByteArray &bytes, bool compact_enabled) {
-    if (std::optional<MatchSnapshot> typed = read_snapshot_frame(bytes, compact_enabled)) return typed;
-    const QVariantMap message = decode_from_server(bytes, compact_enabled);
-    const QVariant state = message.value(MessageKeys::STATE);
-    if (message.value(MessageKeys::TYPE).toString() != QLatin1String("snapshot") ||
-        state.typeId() != QMetaType::QVariantMap) {
-        return std::nullopt;
+    // One snapshot returned from where it was read (a move of it copies its inline arrays).
+    std::optional<MatchSnapshot> snapshot = read_snapshot_frame(bytes, compact_enabled);
+    if (!snapshot) {
+        const QVariantMap message = decode_from_server(bytes, compact_enabled);
+        const QVariant state = message.value(MessageKeys::STATE);
+        if (message.value(MessageKeys::TYPE).toString() == QLatin1String("snapshot") &&
+            state.typeId() == QMetaType::QVariantMap) {
+            snapshot = MatchSnapshot::parse(state.toMap());
+        }
     }
-    return MatchSnapshot::parse(state.toMap());
+    return snapshot;
 }
 
 QByteArray DedicatedWire::compact_snapshot(const QByteArray &text) {

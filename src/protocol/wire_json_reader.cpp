@@ -306,39 +306,44 @@ int state_field(const char *begin, qsizetype length, int after) {
 }  // namespace
 
 std::optional<MatchSnapshot> WireJsonReader::read_snapshot(const QByteArray &text) {
-    if (text.isEmpty() || text.size() > DedicatedWire::MAX_BYTES) return std::nullopt;
+    // Read where it is returned: a move of a snapshot copies its inline arrays.
+    std::optional<MatchSnapshot> snapshot(std::in_place);
+    if (!read_snapshot(text, *snapshot)) snapshot.reset();
+    return snapshot;
+}
+
+bool WireJsonReader::read_snapshot(const QByteArray &text, MatchSnapshot &snapshot) {
+    if (text.isEmpty() || text.size() > DedicatedWire::MAX_BYTES) return false;
     WireJsonReader reader(text);
-    MatchSnapshot snapshot;
     bool type = false;
     bool state = false;
     reader._space();
-    if (!reader._take('{')) return std::nullopt;
+    if (!reader._take('{')) return false;
     for (;;) {
         reader._space();
         const char *key = nullptr;
         qsizetype length = 0;
-        if (!reader._plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !reader._colon()) return std::nullopt;
+        if (!reader._plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !reader._colon()) return false;
         if (is(key, length, "type") && !type) {
             const char *value = nullptr;
             qsizetype characters = 0;
             if (!reader._plain(DedicatedWire::MAX_STRING_CHARACTERS, value, characters) ||
                 !is(value, characters, "snapshot")) {
-                return std::nullopt;
+                return false;
             }
             type = true;
         } else if (is(key, length, "state") && !state) {
-            if (!reader._snapshot_state(snapshot)) return std::nullopt;
+            if (!reader._snapshot_state(snapshot)) return false;
             state = true;
         } else {
-            return std::nullopt;
+            return false;
         }
         const Next next = reader._after_member('}');
-        if (next == Next::BROKEN) return std::nullopt;
+        if (next == Next::BROKEN) return false;
         if (next == Next::CLOSED) break;
     }
     reader._space();
-    if (reader.cursor != reader.end || !type || !state || !snapshot.valid()) return std::nullopt;
-    return snapshot;
+    return reader.cursor == reader.end && type && state && snapshot.valid();
 }
 
 bool WireJsonReader::_snapshot_state(MatchSnapshot &out) {
@@ -362,14 +367,8 @@ bool WireJsonReader::_snapshot_state(MatchSnapshot &out) {
         if (next == Next::BROKEN) return false;
         if (next == Next::CLOSED) break;
     }
-    if ((seen & REQUIRED) != REQUIRED) return false;
-    if ((seen & bit(EVENT_STATE)) == 0) {
-        // The state an absent key stands for, read once.
-        static const std::optional<EventState> none = EventStateRecords::read(QVariantMap());
-        if (!none) return false;
-        out.event_state = *none;
-    }
-    return true;
+    // An absent "event_state" leaves the snapshot's empty state, which is what the records read of an empty one.
+    return (seen & REQUIRED) == REQUIRED;
 }
 
 bool WireJsonReader::_snapshot_number(double &real, bool &whole) {
@@ -560,7 +559,9 @@ bool WireJsonReader::_snapshot_actors(MatchSnapshot &out) {
         if (!_plain(DedicatedWire::MAX_KEY_CHARACTERS, key, length) || !_colon()) return false;
         // More than a snapshot may carry: valid() refuses them, read() may refuse them sooner.
         if (out.actors.size() >= MatchSnapshot::MAX_ACTORS) return false;
-        SnapshotActor actor;
+        // Read where it stays (a snapshot that fails is dropped whole).
+        auto &[id, actor] = out.actors.emplace_back();
+        id = QString::fromLatin1(key, length);
         double zero = 1.0;
         bool placeholder = true;
         if (!_take('[')) return false;
@@ -582,7 +583,6 @@ bool WireJsonReader::_snapshot_actors(MatchSnapshot &out) {
         if (!_take(']') || !_snapshot_slot(',') || !_snapshot_whole(actor.sequence)) return false;
         _space();
         if (!_take(']')) return false;
-        out.actors.append({QString::fromLatin1(key, length), actor});
         const Next next = _after_member('}');
         if (next == Next::BROKEN) return false;
         if (next == Next::CLOSED) return true;

@@ -36,6 +36,9 @@ public:
     // the last one left, so the input road allocates nothing for a message.
     static bool read_input(const QByteArray &text, InputMessage &out);
     static std::optional<MatchSnapshot> read_snapshot(const QByteArray &text);
+    // The same into a default snapshot `out` (false where the above gives nothing, `out` then in no particular
+    // state).
+    static bool read_snapshot(const QByteArray &text, MatchSnapshot &out);
 
 private:
     explicit WireJsonReader(const QByteArray &text);

@@ -94,6 +94,32 @@ TEST(StrictTest, TextsHexAndPatterns) {
     EXPECT_FALSE(Strict::matching(QVariant(QStringLiteral("Disk")), id));
 }
 
+// Where the count of units and the count of characters fall on two sides of a bound, the characters decide.
+TEST(StrictTest, CharacterBoundsCountPairsAsOne) {
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char *name;
+        QString text;
+        qsizetype max;
+        qsizetype min;
+        bool within;
+    };
+    const Case cases[] = {
+        {"two letters, at least two", QStringLiteral("ab"), 4, 2, true},
+        {"one pair, at least two", pair, 4, 2, false},
+        {"one pair, at most one", pair, 1, 1, true},
+        {"a pair and a letter, at least two", pair + u'a', 4, 2, true},
+        {"two pairs, at least three", pair + pair, 4, 3, false},
+        {"two pairs, at most two", pair + pair, 2, 2, true},
+        {"three pairs, at most two", pair + pair + pair, 2, 0, false},
+        {"four letters, at most three", QStringLiteral("abcd"), 3, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Strict::characters_within(c.text, c.max, c.min), c.within);
+    }
+}
+
 TEST(StrictTest, DisplayTextRefusesControlAndBidiCharacters) {
     EXPECT_TRUE(Strict::display_text(QVariant(QStringLiteral("Çağrı · Şükrü İnce")), 40));
     for (const char16_t bad : {u'\n', u'\t', u'\x7f', u'\x85', u'\u202e', u'\u2066', u'\u200f', u'\u2028'}) {

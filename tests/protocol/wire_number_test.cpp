@@ -35,7 +35,13 @@ TEST(WireNumberTest, DecimalsReadAsTheFullConversionReadsThem) {
                              "0.1000000000000000055511151231257827", "1e-5", "2147483647", "2147483648", "-2147483648",
                              // About 2^53, where the digits stop being exact in a double, and nineteen digits.
                              "9007199254740992", "900719925474099.2", "0.9007199254740993", "-1.090807906040598",
-                             "1234567890123456789", "0.1234567890123456789", "12345678901234567.89"}) {
+                             "1234567890123456789", "0.1234567890123456789", "12345678901234567.89",
+                             // Past 2^53 with up to nineteen digits, where the quotient of the digits is rounded:
+                             // halfway cases both ways (ties to even), just off them, and the largest digits.
+                             "9007199254740995", "9007199254740997", "18014398509481990", "18014398509481994",
+                             "1801439850948199.1", "-1.5707963267948966", "3.141592653589793", "0.9999999999999999999",
+                             "9999999999999999999", "999999999999999999.9", "0.0000000000000000001",
+                             "1.0000000000000002220", "1.0000000000000001110", "1.0000000000000001111"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(same_bits(decoded(text), converted(text)));
     }

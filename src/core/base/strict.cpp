@@ -160,6 +160,10 @@ bool Strict::characters_within(QStringView text, qsizetype max_length, qsizetype
     if (text.size() < min_length || (text.size() + 1) / 2 > max_length) {
         return false;
     }
+    // Within both bounds whatever its pairs: nothing to count.
+    if (text.size() <= max_length && (text.size() + 1) / 2 >= min_length) {
+        return true;
+    }
     qsizetype count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {

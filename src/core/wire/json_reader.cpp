@@ -20,7 +20,6 @@ namespace kovrat {
 
 namespace {
 
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -293,8 +292,141 @@ bool JsonReader::_string(int max_characters, QString &out) {
 
 // --- numbers ---
 
+#ifdef __SIZEOF_INT128__
+// 10^fraction fits 64 bits. The digits are shifted so that the quotient has 63 or 64 bits (one 128-by-64-bit
+// division), whose top 53 are the double's; the bits below them and the remainder decide the rounding.
+double JsonReader::_rounded_quotient(quint64 digits, int fraction) {
+    constexpr quint64 POWERS[] = {1ull,
+                                  10ull,
+                                  100ull,
+                                  1000ull,
+                                  10000ull,
+                                  100000ull,
+                                  1000000ull,
+                                  10000000ull,
+                                  100000000ull,
+                                  1000000000ull,
+                                  10000000000ull,
+                                  100000000000ull,
+                                  1000000000000ull,
+                                  10000000000000ull,
+                                  100000000000000ull,
+                                  1000000000000000ull,
+                                  10000000000000000ull,
+                                  100000000000000000ull,
+                                  1000000000000000000ull,
+                                  10000000000000000000ull};
+    __extension__ typedef unsigned __int128 Wide;
+    const quint64 power = POWERS[fraction];
+    const int digit_bits = 64 - __builtin_clzll(digits);
+    const int power_bits = 64 - __builtin_clzll(power);
+    // digits * 2^shift lies in [power * 2^62, power * 2^64): the quotient in [2^62, 2^64).
+    const int shift = power_bits + 63 - digit_bits;
+    const Wide dividend = static_cast<Wide>(digits) << shift;
+    const quint64 quotient = quint64(dividend / power);
+    const bool inexact = quint64(dividend) - quotient * power != 0;
+    const int drop = 64 - __builtin_clzll(quotient) - 53;  // 10 or 11 bits below the double's 53
+    quint64 mantissa = quotient >> drop;
+    const quint64 rest = quotient & ((quint64(1) << drop) - 1);
+    const quint64 half = quint64(1) << (drop - 1);
+    if (rest > half || (rest == half && (inexact || (mantissa & 1) != 0))) ++mantissa;
+    int scale = drop - shift;
+    if (mantissa == (quint64(1) << 53)) {
+        mantissa >>= 1;
+        ++scale;
+    }
+    // mantissa * 2^scale, the scale within a normal double's range (-116..11): exact.
+    quint64 bits = quint64(1023 + scale) << 52;
+    double power_of_two;
+    std::memcpy(&power_of_two, &bits, sizeof power_of_two);
+    return double(mantissa) * power_of_two;
+}
+#endif
+
 // The powers of ten a double holds exactly.
-// A number's value (_real) is inline in the header: the typed roads read one for every number they meet.
+// A short whole number (_real) is read inline in the header: the typed roads read one for every number they
+// meet. The rest of the grammar:
+bool JsonReader::_real_full(double &real, bool &whole) {
+    // The cursor in a local while the digits are read: the compiler then keeps it in a register.
+    const char *const start = cursor;
+    const char *at = cursor;
+    const char *const stop = end;
+    const bool negative = at < stop && *at == '-';
+    if (negative) ++at;
+    if (at >= stop) return false;
+    // The digits as one integer while they fit a double exactly, and how many stood after the point.
+    quint64 digits = 0;
+    int count = 0;
+    int fraction = 0;
+    const auto take_digits = [&] {
+        const char *from = at;
+        while (at < stop && unsigned(*at - '0') < 10u) {
+            digits = digits * 10 + quint64(*at - '0');
+            ++at;
+        }
+        return int(at - from);
+    };
+    if (*at == '0') {
+        ++at;
+        ++count;
+    } else if (*at >= '1' && *at <= '9') {
+        count += take_digits();
+    } else {
+        return false;
+    }
+    bool negative_exponent = false;
+    bool exponent = false;
+    if (at < stop && *at == '.') {
+        ++at;
+        if (at >= stop || *at < '0' || *at > '9') return false;
+        fraction = take_digits();
+        count += fraction;
+    }
+    if (at < stop && (*at == 'e' || *at == 'E')) {
+        exponent = true;
+        ++at;
+        if (at < stop && (*at == '+' || *at == '-')) negative_exponent = *at++ == '-';
+        if (at >= stop || *at < '0' || *at > '9') return false;
+        while (at < stop && *at >= '0' && *at <= '9') ++at;
+    }
+    cursor = at;
+    // Up to nineteen digits fit the integer; while it is at most 2^53 it is exact in a double.
+    const bool exact = count <= 19 && digits <= (quint64(1) << 53);
+    if (!exponent && fraction == 0 && exact) {
+        // A whole number as written: exact, and an int within the bound (whose -0 is 0).
+        whole = digits <= quint64(REAL_MAX_INTEGER);
+        real = whole ? double(negative ? -qint64(digits) : qint64(digits)) : (negative ? -double(digits) : double(digits));
+        return true;
+    }
+    if (!exponent && exact && fraction <= 22) {
+        // The digits are exact in a double and so is 10^fraction: one division rounds once, correctly, to the
+        // double the full conversion below gives.
+        real = double(digits) / REAL_EXACT_POWERS[fraction];
+        if (negative) real = -real;
+#ifdef __SIZEOF_INT128__
+    } else if (!exponent && count <= 19 && fraction <= 19) {
+        // Up to nineteen digits past 2^53, as a double's shortest digits often are (a yaw of ±pi/2 has
+        // seventeen): rounded from an exact integer quotient, the same double as the full conversion.
+        real = _rounded_quotient(digits, fraction);
+        if (negative) real = -real;
+#endif
+    } else {
+        const auto [read_to, error] = std::from_chars(start, at, real);
+        if (read_to != at) return false;
+        if (error == std::errc::result_out_of_range) {
+            // Too small to represent is zero; too large is an overflowing literal.
+            if (!negative_exponent) return false;
+            real = 0.0;
+        } else if (error != std::errc()) {
+            return false;
+        }
+        if (!std::isfinite(real)) return false;
+    }
+    whole = real == std::floor(real) && std::fabs(real) <= double(REAL_MAX_INTEGER);
+    // A whole number is an int: its -0 is 0.
+    if (whole) real = double(int(real));
+    return true;
+}
 
 bool JsonReader::_number(QVariant &out) {
     const char *start = cursor;

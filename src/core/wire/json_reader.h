@@ -39,6 +39,12 @@ protected:
     bool _number(QVariant &out);
     // A number's value and whether the wire takes it as an int (integral, within 2147483647 in magnitude).
     bool _real(double &real, bool &whole);
+    bool _real_full(double &real, bool &whole);
+#ifdef __SIZEOF_INT128__
+    // The double nearest digits / 10^fraction (digits not 0, fraction at most 19), ties to even, as a correctly
+    // rounded conversion gives it: _real()'s road for up to nineteen digits past 2^53.
+    static double _rounded_quotient(quint64 digits, int fraction);
+#endif
     bool _literal(const char *word, qsizetype length) {
         if (end - cursor < length || std::memcmp(cursor, word, size_t(length)) != 0) return false;
         cursor += length;
@@ -99,78 +105,31 @@ inline constexpr double REAL_EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
                                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 inline constexpr qint64 REAL_MAX_INTEGER = 2147483647;
 
+
 inline bool JsonReader::_real(double &real, bool &whole) {
-    // The cursor in a local while the digits are read: the compiler then keeps it in a register.
-    const char *const start = cursor;
+    // A whole number of up to nine digits, most of the wire's numbers, read here; any other to _real_full(),
+    // which reads these the same.
     const char *at = cursor;
     const char *const stop = end;
     const bool negative = at < stop && *at == '-';
     if (negative) ++at;
     if (at >= stop) return false;
-    // The digits as one integer while they fit a double exactly, and how many stood after the point.
-    quint64 digits = 0;
-    int count = 0;
-    int fraction = 0;
-    const auto take_digits = [&] {
-        const char *from = at;
-        while (at < stop && unsigned(*at - '0') < 10u) {
-            digits = digits * 10 + quint64(*at - '0');
-            ++at;
-        }
-        return int(at - from);
-    };
+    qint64 digits = 0;
     if (*at == '0') {
         ++at;
-        ++count;
-    } else if (*at >= '1' && *at <= '9') {
-        count += take_digits();
+    } else if (unsigned(*at - '1') < 9u) {
+        const char *const last = stop - at > 9 ? at + 9 : stop;
+        while (at < last && unsigned(*at - '0') < 10u) digits = digits * 10 + (*at++ - '0');
     } else {
         return false;
     }
-    bool negative_exponent = false;
-    bool exponent = false;
-    if (at < stop && *at == '.') {
-        ++at;
-        if (at >= stop || *at < '0' || *at > '9') return false;
-        fraction = take_digits();
-        count += fraction;
-    }
-    if (at < stop && (*at == 'e' || *at == 'E')) {
-        exponent = true;
-        ++at;
-        if (at < stop && (*at == '+' || *at == '-')) negative_exponent = *at++ == '-';
-        if (at >= stop || *at < '0' || *at > '9') return false;
-        while (at < stop && *at >= '0' && *at <= '9') ++at;
+    if (at < stop && (*at == '.' || *at == 'e' || *at == 'E' || unsigned(*at - '0') < 10u)) {
+        return _real_full(real, whole);
     }
     cursor = at;
-    // Up to nineteen digits fit the integer; while it is at most 2^53 it is exact in a double.
-    const bool exact = count <= 19 && digits <= (quint64(1) << 53);
-    if (!exponent && fraction == 0 && exact) {
-        // A whole number as written: exact, and an int within the bound (whose -0 is 0).
-        whole = digits <= quint64(REAL_MAX_INTEGER);
-        real = whole ? double(negative ? -qint64(digits) : qint64(digits)) : (negative ? -double(digits) : double(digits));
-        return true;
-    }
-    if (!exponent && exact && fraction <= 22) {
-        // The digits are exact in a double and so is 10^fraction: one division rounds once, correctly, to the
-        // double the full conversion below gives.
-        real = double(digits) / REAL_EXACT_POWERS[fraction];
-        if (negative) real = -real;
-    } else {
-        const auto [read_to, error] = std::from_chars(start, at, real);
-        if (read_to != at) return false;
-        if (error == std::errc::result_out_of_range) {
-            // Too small to represent is zero; too large is an overflowing literal.
-            if (!negative_exponent) return false;
-            real = 0.0;
-        } else if (error != std::errc()) {
-            return false;
-        }
-        if (!std::isfinite(real)) return false;
-    }
-    whole = real == std::floor(real) && std::fabs(real) <= double(REAL_MAX_INTEGER);
-    // A whole number is an int: its -0 is 0.
-    if (whole) real = double(int(real));
+    whole = true;
+    // An int, whose -0 is 0.
+    real = double(negative ? -digits : digits);
     return true;
 }
 
