@@ -155,15 +155,22 @@ void MatchLoop::step(const std::vector<RoomHub::Room *> &rooms, qint64 now) {
 }
 
 template <typename Visit>
-void MatchLoop::_each_member(const RoomHub::Room &room, Visit visit) const {
-    const QVariantMap &members = room.state.members;
-    for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        if (is_bot(it.key())) continue;
-        // An actor is in one room at a time; a socket is never served by two threads at once.
-        const auto own = hub.actor_rooms.constFind(it.key());
-        if (own == hub.actor_rooms.cend() || own.value() != room.state.id) continue;
-        visit(it.key());
+void MatchLoop::_each_member(RoomHub::Room &room, Visit visit) const {
+    RoomHub::Room::Served &served = room.served;
+    if (served.changes != hub.actor_rooms.changes() || !served.members.isSharedWith(room.state.members)) {
+        served.actors.clear();
+        const QVariantMap &members = room.state.members;
+        for (auto it = members.cbegin(); it != members.cend(); ++it) {
+            if (is_bot(it.key())) continue;
+            // An actor is in one room at a time; a socket is never served by two threads at once.
+            const auto own = hub.actor_rooms.constFind(it.key());
+            if (own == hub.actor_rooms.cend() || own.value() != room.state.id) continue;
+            served.actors.push_back(it.key());
+        }
+        served.members = room.state.members;
+        served.changes = hub.actor_rooms.changes();
     }
+    for (const QString &actor : served.actors) visit(actor);
 }
 
 void MatchLoop::_apply(RoomHub::Room &room, const QString &actor, const InputMessage &message) {
@@ -208,6 +215,8 @@ MatchLoop::Stepped MatchLoop::_advance(RoomHub::Room &room, qint64 now, Snapshot
         if (match_sockets && out.snapshot && !out.overtime && !out.frames.text.isEmpty()) {
             _each_member(room, [&](const QString &actor) { match_sockets->send(lane, actor, out.frames); });
             out.sent = true;
+            // Given back here, by the thread that wrote them, not one by one on the hub's thread after the pass.
+            out.frames = {};
         }
     }
     return out;

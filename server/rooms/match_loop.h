@@ -66,9 +66,10 @@ private:
     // The part of a pass that runs on match thread `lane`: touches only `room`, `packer` and the sockets of the
     // room's members.
     Stepped _advance(RoomHub::Room &room, qint64 now_ms, SnapshotPacker &packer, int lane) const;
-    // The members whose sockets the room's match thread serves: its people (not its bots) whose room it is.
+    // The members whose sockets the room's match thread serves: its people (not its bots) whose room it is,
+    // kept in the room's list until its members or the actors' rooms change.
     template <typename Visit>
-    void _each_member(const RoomHub::Room &room, Visit visit) const;
+    void _each_member(RoomHub::Room &room, Visit visit) const;
     // An input read on the room's own match thread: what RoomHub::input() does for a member of this room.
     static void _apply(RoomHub::Room &room, const QString &actor, const InputMessage &message);
     void _encode(const RoomHub::Room &room, SnapshotPacker &packer, Stepped &out) const;

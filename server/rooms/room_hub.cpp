@@ -643,11 +643,10 @@ void RoomHub::advance_to(qint64 now) {
         const qsizetype reserved = entry->state.reservations.size();
         entry->state.expire_reservations(_seconds());
         if (entry->state.reservations.size() != reserved) {
-            for (auto it = actor_rooms.begin(); it != actor_rooms.end();) {
-                const bool gone = it.value() == entry->state.id && !entry->state.members.contains(it.key()) &&
-                                  !entry->state.reservations.contains(it.key());
-                it = gone ? actor_rooms.erase(it) : std::next(it);
-            }
+            actor_rooms.remove_if([&](const QString &actor, const QString &in) {
+                return in == entry->state.id && !entry->state.members.contains(actor) &&
+                       !entry->state.reservations.contains(actor);
+            });
             _broadcast_view(*entry);
             _drop_if_empty(entry->state.id);
             if (!room(entry->state.id)) continue;

@@ -25,6 +25,39 @@
 
 namespace kovrat::server {
 
+// Which room each actor is in (members and reserved places alike), counting its changes: what is worked out from
+// it, a running room's list of the members its match thread serves, is worked out again once the count moved.
+class ActorRooms {
+public:
+    using Table = QHash<QString, QString>;
+    QString value(const QString &actor) const { return table.value(actor); }
+    Table::const_iterator constFind(const QString &actor) const { return table.constFind(actor); }
+    Table::const_iterator cend() const { return table.cend(); }
+    void insert(const QString &actor, const QString &room) {
+        table.insert(actor, room);
+        count += 1;
+    }
+    void remove(const QString &actor) {
+        table.remove(actor);
+        count += 1;
+    }
+    QString take(const QString &actor) {
+        count += 1;
+        return table.take(actor);
+    }
+    // Removes every actor for whom gone(actor, room) holds.
+    template <typename Gone>
+    void remove_if(Gone gone) {
+        table.removeIf([&](const Table::iterator &it) { return gone(it.key(), it.value()); });
+        count += 1;
+    }
+    quint64 changes() const { return count; }
+
+private:
+    Table table;
+    quint64 count = 0;
+};
+
 // The game server's rooms: routes the room messages and keeps the rooms and who is in which. Room rules are the
 // shared RoomState's; the hub adds what only the server decides: who may send what (members of that room only,
 // inputs only for the sender's own disc in its room and epoch), rate limits on joins and chat, the room views
@@ -121,6 +154,14 @@ public:
         // Players who left a running queue match: their disc stays for the replacement vote, and goes with them
         // when the vote lets no bot take it.
         QStringList deserters;
+        // The members whose sockets the room's match thread serves (its people, not its bots, whose room it is),
+        // as the match loop last worked them out from the members and the hub's ActorRooms: worked out again
+        // once either changed (`members` shares the room's table until that table changes).
+        struct Served {
+            std::vector<QString> actors;
+            QVariantMap members;
+            quint64 changes = ~quint64(0);
+        } served;
     };
 
     explicit RoomHub(Sender sender, QObject *parent = nullptr);
@@ -277,7 +318,7 @@ private:
     Sender send;
     QHash<QString, Handler> handlers;
     QHash<QString, std::shared_ptr<Room>> rooms;
-    QHash<QString, QString> actor_rooms;  // actor -> room id, members and reserved places alike
+    ActorRooms actor_rooms;
     qint64 walked_ms = 0;            // when advance_to() last walked the rooms
     qint64 next_step_ms = 0;         // the soonest a running room's next step is due, as that walk saw it
     QHash<QString, quint64> owned_reads;  // "kind:actor" -> the newest read of what it owns that counts

@@ -4,6 +4,8 @@
 #include "core/wire/wire_text.h"
 #include "protocol/dedicated_wire.h"
 
+#include <cstring>
+
 namespace kovrat::server {
 
 namespace {
@@ -12,12 +14,19 @@ namespace {
 class ObjectWriter {
 public:
     explicit ObjectWriter(WireText &out) : out(out) {}
-    WireText &key(const char *name) {
-        if (!first) out.append(',');
+    // The key's length is known where it is named: no count of its characters for each of a frame's keys.
+    template <std::size_t N>
+    WireText &key(const char (&name)[N]) {
+        char *to = out.reserve(N + 3);
+        std::size_t at = 0;
+        if (!first) to[at++] = ',';
         first = false;
-        out.append('"');
-        out.append(name);
-        out.append("\":", 2);
+        to[at++] = '"';
+        std::memcpy(to + at, name, N - 1);
+        at += N - 1;
+        to[at++] = '"';
+        to[at++] = ':';
+        out.advance(qsizetype(at));
         return out;
     }
 
@@ -69,8 +78,8 @@ void write_stats(WireText &out, const MatchStats &stats) {
     out.append('}');
 }
 
-template <typename Record>
-void optional_record(ObjectWriter &object, WireText &out, const char *name, const std::optional<Record> &record) {
+template <std::size_t N, typename Record>
+void optional_record(ObjectWriter &object, WireText &out, const char (&name)[N], const std::optional<Record> &record) {
     if (!record) return;
     object.key(name);
     write_record(out, *record);

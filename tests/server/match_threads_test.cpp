@@ -180,6 +180,93 @@ TEST(MatchThreads, RoomsOnSeveralThreadsPlayAndFinishAsOfflineMatches) {
     }
 }
 
+// The members' sockets as a match thread serves them: which actors each pass read and wrote to.
+class ServedSockets : public RoomHub::MatchSockets {
+public:
+    void begin_pass(int) override {
+        std::lock_guard lock(mutex);
+        read_now.clear();
+        sent_now.clear();
+    }
+    void read(int, const QString &actor, qint64, const Apply &) override {
+        std::lock_guard lock(mutex);
+        read_now.append(actor);
+    }
+    void send(int, const QString &actor, const RoomHub::SnapshotFrames &) override {
+        std::lock_guard lock(mutex);
+        sent_now.append(actor);
+    }
+    void end_pass(qint64) override {
+        std::lock_guard lock(mutex);
+        read_now.sort();
+        sent_now.sort();
+        if (!read_now.isEmpty()) last_read = read_now;
+        if (!sent_now.isEmpty()) last_sent = sent_now;
+    }
+    QStringList last_read;  // of the last pass that read any socket
+    QStringList last_sent;  // of the last pass that wrote a snapshot
+
+private:
+    std::mutex mutex;
+    QStringList read_now;
+    QStringList sent_now;
+};
+
+// A running room's match thread serves the sockets of its people whose room it is, each once a pass: the room
+// keeps that list until its members or the actors' rooms change, so a member who leaves, one who moves to
+// another room and one who joins a room whose match then starts are each served by the room they are in now.
+TEST(MatchThreads, EachPassServesTheMembersOfTheRoomTheyAreInNow) {
+    RoomHub hub{[](const QString &actor, const QVariantMap &message) {
+        ASSERT_NE(message.value("type"), QVariant("error")) << actor.toStdString() << " " << message.value("code").toString().toStdString();
+    }};
+    hub.set_match_threads(2);
+    ServedSockets sockets;
+    hub.set_match_sockets(&sockets);
+    hub.set_frame_sender([](const QString &, const RoomHub::SnapshotFrames &) {});
+    qint64 now = 0;
+    auto play = [&](int passes) {
+        for (int i = 0; i < passes; ++i) hub.advance_to(now += 17);
+    };
+    auto started = [&](const QStringList &actors) {
+        hub.receive(actors[0], {{"type", "create"}, {"options", QVariantMap{{"size", 2}}}});
+        const QString room = hub.room_of(actors[0]);
+        for (const QString &actor : actors.mid(1)) {
+            hub.receive(actor, {{"type", "join"}, {"room", room}, {"password", ""}, {"name", "P"}, {"disk_skin", "plain"}});
+        }
+        hub.receive(actors[0], {{"type", "add_bot"}, {"team", 1}});
+        for (const QString &actor : actors) hub.receive(actor, {{"type", "ready"}, {"ready", true}});
+        hub.receive(actors[0], {{"type", "start"}});
+        return room;
+    };
+    const QString a1 = actor_of(0xa1), a2 = actor_of(0xa2), b1 = actor_of(0xb1), b2 = actor_of(0xb2);
+    const QString c1 = actor_of(0xc1);
+    const QString room_a = started({a1, a2});
+    const QString room_b = started({b1, b2});
+    ASSERT_TRUE(hub.room(room_a)->match && hub.room(room_b)->match);
+    play(6);
+    EXPECT_EQ(sockets.last_read, QStringList({a1, a2, b1, b2})) << "every person, no bot, once";
+    EXPECT_EQ(sockets.last_sent, QStringList({a1, a2, b1, b2}));
+
+    hub.receive(a2, {{"type", "leave"}});
+    play(6);
+    EXPECT_EQ(sockets.last_read, QStringList({a1, b1, b2})) << "one who left is served by no room";
+    EXPECT_EQ(sockets.last_sent, QStringList({a1, b1, b2}));
+
+    // b2 goes to a room of its own, c1 joins it there, and its match starts.
+    hub.receive(b2, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+    const QString room_c = hub.room_of(b2);
+    ASSERT_NE(room_c, room_b);
+    play(6);
+    EXPECT_EQ(sockets.last_read, QStringList({a1, b1})) << "one who moved to a room not playing yet";
+    hub.receive(c1, {{"type", "join"}, {"room", room_c}, {"password", ""}, {"name", "P"}, {"disk_skin", "plain"}});
+    for (const QString &actor : {b2, c1}) hub.receive(actor, {{"type", "ready"}, {"ready", true}});
+    hub.receive(b2, {{"type", "start"}});
+    ASSERT_TRUE(hub.room(room_c)->match);
+    play(6);
+    EXPECT_EQ(sockets.last_read, QStringList({a1, b1, b2, c1})) << "served once, by the room it is in now";
+    EXPECT_EQ(sockets.last_sent, QStringList({a1, b1, b2, c1}));
+}
+
 // A snapshot as a member's socket received it, read as moment() writes the match's own.
 QString moment_of(const QVariantMap &snapshot) {
     const QVariantMap state = snapshot.value("state").toMap();

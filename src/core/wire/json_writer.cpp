@@ -46,21 +46,25 @@ void advance(WireText &out, const char *start, const char *stop) { out.advance(s
 template <typename Out>
 void wire_string(Out &out, const QString &text) {
     static const char HEX[] = "0123456789abcdef";
-    // Keys, ids and most texts are printable ASCII: they go straight from their UTF-16 units.
+    // Keys, ids and most texts are printable ASCII: they go straight from their UTF-16 units, written as they
+    // are checked; a text with any other unit is written again by the general road below.
     const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype count = text.size();
-    bool plain = true;
-    for (qsizetype i = 0; i < count && plain; ++i) {
-        plain = units[i] >= 0x20 && units[i] < 0x7f && units[i] != '"' && units[i] != '\\';
+    char *to = reserve(out, count + 2);
+    to[0] = '"';
+    // Every unit is judged without a branch, so the loop runs over many units at once.
+    unsigned other = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const unsigned unit = units[i];
+        other |= unsigned(unit - 0x20u >= 0x5fu) | unsigned(unit == '"') | unsigned(unit == '\\');
+        to[i + 1] = char(unit);
     }
-    if (plain) {
-        char *to = reserve(out, count + 2);
-        to[0] = '"';
-        for (qsizetype i = 0; i < count; ++i) to[i + 1] = char(units[i]);
+    if (other == 0) {
         to[count + 1] = '"';
         advance(out, to, to + count + 2);
         return;
     }
+    advance(out, to, to);
     out.append('"');
     const QByteArray utf8 = text.toUtf8();
     const char *run = utf8.constData();
@@ -166,19 +170,21 @@ void write_component(Out &out, float component) {
         out.append("null", 4);
         return;
     }
-    char digits[32];
-    const auto written = std::to_chars(digits, digits + sizeof digits, component);
+    // Written in place; the rare digits that miss are written over by the double's.
+    char *digits = reserve(out, 32);
+    const auto written = std::to_chars(digits, digits + 32, component);
     bool exact = written.ec == std::errc();
-    if (exact && std::fabs(component) < ROUNDS_TWICE_BELOW) {
+    if (exact && component != 0.0f && std::fabs(component) < ROUNDS_TWICE_BELOW) {
         double back = 0.0;
         const auto read = std::from_chars(digits, written.ptr, back);
         exact = read.ec == std::errc() && float(back) == component;
     }
     if (!exact) {
+        advance(out, digits, digits);
         wire_real(out, double(component));
         return;
     }
-    out.append(digits, written.ptr - digits);
+    advance(out, digits, written.ptr);
 }
 
 template <typename Out>

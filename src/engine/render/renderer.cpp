@@ -280,6 +280,10 @@ bool Renderer::_initialize() {
         return true;
     }
     gles = context->isOpenGLES();
+    // Only where it is measured to pay: on a tiling GPU (most phones) a flush inside a frame costs a store and
+    // a reload of every tile.
+    const auto *renderer_name = reinterpret_cast<const char *>(gl->glGetString(GL_RENDERER));
+    flush_in_batches = renderer_name && std::strstr(renderer_name, "llvmpipe");
     gl->glGenBuffers(1, &frame_buffer);
     gl->glBindBuffer(GL_UNIFORM_BUFFER, frame_buffer);
     gl->glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
@@ -1334,8 +1338,16 @@ void Renderer::_clear(const RenderTarget &target, QSize scene_size, const Render
 }
 
 void Renderer::_opaque_pass(Scene &scene) {
+    int unflushed = 0;
     for (const DrawItem *item : scene.opaque) {
         _draw(*item, item->program, false);
+        // A software rasteriser shades nothing of what it is given until a flush, and it sets up and sorts
+        // the triangles on this thread alone: handed over in batches, the work drawn so far is shaded by its
+        // other threads while this one goes on with the rest of the frame. The picture is the same.
+        if (flush_in_batches && ++unflushed == SUBMIT_BATCH) {
+            gl->glFlush();
+            unflushed = 0;
+        }
     }
 }
 

@@ -131,6 +131,9 @@ private:
 
     QOpenGLExtraFunctions *gl = nullptr;
     bool gles = false;
+    // The opaque pass hands its draws to the driver every SUBMIT_BATCH of them (software rasteriser only).
+    static constexpr int SUBMIT_BATCH = 6;
+    bool flush_in_batches = false;
     bool initialized = false;
     GLuint frame_buffer = 0;
     GLuint empty_vao = 0;
