@@ -6,6 +6,7 @@ namespace kovrat::server {
 
 MatchThreads::MatchThreads(int count) {
     if (count <= 0) count = int(std::max(1U, std::thread::hardware_concurrency()));
+    shares = std::make_unique<Share[]>(std::size_t(count));
     workers.reserve(std::size_t(count - 1));
     for (int i = 1; i < count; ++i) workers.emplace_back([this, i] { _work(i); });
 }
@@ -23,8 +24,11 @@ void MatchThreads::share(std::size_t items, int lanes, const std::function<void(
     if (items == 0) return;
     lanes = std::clamp(lanes, 1, count());
     job = &work;
-    item_count = items;
-    next_item.store(0, std::memory_order_relaxed);
+    share_count = lanes;
+    for (int lane = 0; lane < lanes; ++lane) {
+        shares[std::size_t(lane)].next.store(items * std::size_t(lane) / std::size_t(lanes), std::memory_order_relaxed);
+        shares[std::size_t(lane)].end = items * std::size_t(lane + 1) / std::size_t(lanes);
+    }
     if (lanes > 1) {
         {
             std::lock_guard lock(mutex);
@@ -47,10 +51,14 @@ void MatchThreads::share(std::size_t items, int lanes, const std::function<void(
 }
 
 void MatchThreads::_take_items(int lane) {
-    for (;;) {
-        const std::size_t item = next_item.fetch_add(1, std::memory_order_relaxed);
-        if (item >= item_count) return;
-        (*job)(item, lane);
+    // Its own share, then each other lane's, from the next one on, so that lanes left idle spread over them.
+    for (int step = 0; step < share_count; ++step) {
+        Share &share = shares[std::size_t((lane + step) % share_count)];
+        for (;;) {
+            const std::size_t item = share.next.fetch_add(1, std::memory_order_relaxed);
+            if (item >= share.end) break;
+            (*job)(item, lane);
+        }
     }
 }
 

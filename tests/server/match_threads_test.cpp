@@ -65,9 +65,9 @@ TEST(MatchThreads, EveryItemRunsOnceOnOneLaneAThreadAndThePassWaitsForAll) {
     EXPECT_GE(MatchThreads(0).count(), 1) << "one per core";
 }
 
-// A lane held up by one costly item (or by a machine that runs its thread late) does not keep the items after
-// it waiting: the other lanes take them all. Were the pass split into fixed shares, the held lane's share would
-// wait for it, and so would the held item here, until its wait ran out.
+// A lane held up by one costly item (or by a machine that runs its thread late) does not keep the rest of its
+// share waiting: the other lanes take them all. Were the pass split into fixed shares with nothing taken from
+// another's, the held lane's share would wait for it, and so would the held item here, until its wait ran out.
 TEST(MatchThreads, ALaneHeldUpByOneItemLeavesTheRestToTheOthers) {
     MatchThreads threads(4);
     for (int round = 0; round < 20; ++round) {
@@ -77,7 +77,7 @@ TEST(MatchThreads, ALaneHeldUpByOneItemLeavesTheRestToTheOthers) {
         std::size_t finished = 0;
         bool held_timed_out = false;
         int held_lane = -1;
-        std::set<int> other_lanes;
+        bool taken_while_held = false;  // by the held lane, after its item began
         threads.share(ITEMS, 4, [&](std::size_t item, int lane) {
             std::unique_lock lock(mutex);
             if (item == 0) {
@@ -86,13 +86,13 @@ TEST(MatchThreads, ALaneHeldUpByOneItemLeavesTheRestToTheOthers) {
                                                        [&] { return finished == ITEMS - 1; });
                 return;
             }
-            other_lanes.insert(lane);
+            taken_while_held = taken_while_held || lane == held_lane;
             finished += 1;
             if (finished == ITEMS - 1) others_done.notify_all();
         });
         ASSERT_FALSE(held_timed_out) << round << ": the items after the held one waited for its lane";
         EXPECT_EQ(finished, ITEMS - 1);
-        EXPECT_FALSE(other_lanes.contains(held_lane)) << "the held lane took nothing else meanwhile";
+        EXPECT_FALSE(taken_while_held) << "the held lane took nothing else meanwhile";
     }
 }
 
