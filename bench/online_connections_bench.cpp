@@ -48,6 +48,7 @@
 #include <deque>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -270,7 +271,12 @@ public:
 
     std::vector<Client> clients;
     // Ping times in microseconds of the pings that came back, with the time they left.
-    std::vector<std::pair<qint64, qint64>> pings;  // (sent us, rtt us)
+    struct Ping {
+        qint64 sent_us;
+        qint64 rtt_us;
+        bool playing;  // sent by a member of a playing room, whose socket its match thread reads once a tick
+    };
+    std::vector<Ping> pings;
     quint16 port;
     Clock::time_point since;
     std::mt19937 random;
@@ -399,7 +405,7 @@ private:
         if (payload.contains("\"type\":\"pong\"")) {
             const qsizetype at = payload.indexOf("\"at\":");
             if (at >= 0 && payload.mid(at + 5, 20).split(',').first().split('}').first().toLongLong() == c.ping_at) {
-                pings.emplace_back(c.ping_sent_us, now_us(since) - c.ping_sent_us);
+                pings.push_back({c.ping_sent_us, now_us(since) - c.ping_sent_us, c.playing});
             }
             return;
         }
@@ -464,10 +470,15 @@ double percentile(std::vector<qint64> values, double fraction) {
 }
 
 // Ping times (ms) of the pings sent from `from_us` to `to_us`.
-std::vector<qint64> pings_between(const Swarm &swarm, qint64 from_us, qint64 to_us) {
+// The round trips of the pings sent in [from_us, to_us): every one, or only the players' (`players` true) or
+// only the others' (false).
+std::vector<qint64> pings_between(const Swarm &swarm, qint64 from_us, qint64 to_us,
+                                  std::optional<bool> players = std::nullopt) {
     std::vector<qint64> out;
-    for (const auto &[sent, rtt] : swarm.pings) {
-        if (sent >= from_us && sent < to_us) out.push_back(rtt);
+    for (const Swarm::Ping &ping : swarm.pings) {
+        if (ping.sent_us >= from_us && ping.sent_us < to_us && (!players || ping.playing == *players)) {
+            out.push_back(ping.rtt_us);
+        }
     }
     return out;
 }
@@ -718,6 +729,12 @@ void BM_ServerManyConnections(benchmark::State &state) {
             double(snapshots_after - snapshots_before) / std::max(1.0, double(players)) / (double(play_us) / 1e6);
         state.counters["play_p50_ms"] = percentile(play_pings, 0.5);
         state.counters["play_p99_ms"] = percentile(play_pings, 0.99);
+        // Apart: a player's ping waits in its socket for the next pass's read (up to a tick), the others' only
+        // for the hub's thread.
+        state.counters["play_players_p99_ms"] =
+            percentile(pings_between(swarm, play_from + 2'000'000, play_from + 6'000'000, true), 0.99);
+        state.counters["play_others_p99_ms"] =
+            percentile(pings_between(swarm, play_from + 2'000'000, play_from + 6'000'000, false), 0.99);
         state.counters["play_target_p99_ms"] = PING_P99_TARGET_MS;
         state.counters["play_pings"] = double(play_pings.size());
         state.counters["idle_bytes_per_connection"] =

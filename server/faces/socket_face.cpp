@@ -280,8 +280,8 @@ void SocketFace::send(int lane, const QString &actor, const RoomHub::SnapshotFra
 }
 
 void SocketFace::end_pass(qint64 now_ms) {
-    // The messages served here may step the hub again (a handler brings it up to date first): that pass has
-    // lanes of its own.
+    // The lists are swapped out before the messages are served: whatever a handler sets off here lists its
+    // sockets anew.
     std::vector<std::vector<WebSocketConnection *>> work(lanes.size());
     work.swap(lanes);
     for (std::vector<WebSocketConnection *> &lane : work) {

@@ -149,7 +149,8 @@ void MatchLoop::step(const std::vector<RoomHub::Room *> &rooms, qint64 now) {
         stepped[i] = _advance(*rooms[i], now, *packers[std::size_t(lane)], lane);
     });
     for (std::size_t i = 0; i < rooms.size(); ++i) _deliver(*rooms[i], stepped[i]);
-    // Last: what the members sent beside their inputs is served now, and its handlers may step the hub again.
+    // Last: what the members sent beside their inputs is served now (its handlers keep the hub's time; the
+    // rooms step in the next pass).
     if (match_sockets) match_sockets->end_pass(now);
 }
 
