@@ -343,7 +343,6 @@ double JsonReader::_rounded_quotient(quint64 digits, int fraction) {
 }
 #endif
 
-// The powers of ten a double holds exactly.
 // A short whole number (_real) is read inline in the header: the typed roads read one for every number they
 // meet. The rest of the grammar:
 bool JsonReader::_real_full(double &real, bool &whole) {
