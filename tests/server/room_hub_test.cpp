@@ -59,6 +59,17 @@ protected:
         ASSERT_TRUE(hub.room(room)->match) << last_error(ADMIN).toStdString();
         inbox.clear();
     }
+    // A second room, THIRD's with OUTSIDER, whose match THIRD starts (the caller checks that it runs).
+    QString start_second_room() {
+        send(THIRD, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
+        const QString room = hub.room_of(THIRD);
+        send(OUTSIDER, {{"type", "join"}, {"room", room}, {"password", QVariant()}, {"name", "Misafir"},
+                        {"disk_skin", "plain"}});
+        send(THIRD, {{"type", "ready"}, {"ready", true}});
+        send(OUTSIDER, {{"type", "ready"}, {"ready", true}});
+        send(THIRD, {{"type", "start"}});
+        return room;
+    }
     QVariantMap view(const QString &room) { return RoomHub::view_of(*hub.room(room)); }
     QVariantMap input(const QString &room, qint64 seq, qint64 epoch = -1) {
         return {{"type", "input"}, {"room", room},
@@ -200,12 +211,7 @@ TEST_F(RoomHubTest, RoomsStartedApartStepOnTheSameTicks) {
     const QString first = make_room();
     start_match(first);
     hub.advance_to(7);
-    send(THIRD, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
-    const QString second = hub.room_of(THIRD);
-    send(OUTSIDER, {{"type", "join"}, {"room", second}, {"password", QVariant()}, {"name", "Misafir"}, {"disk_skin", "plain"}});
-    send(THIRD, {{"type", "ready"}, {"ready", true}});
-    send(OUTSIDER, {{"type", "ready"}, {"ready", true}});
-    send(THIRD, {{"type", "start"}});
+    const QString second = start_second_room();
     ASSERT_TRUE(hub.room(second)->match) << last_error(THIRD).toStdString();
     struct Moment {
         qint64 at;
@@ -227,12 +233,7 @@ TEST_F(RoomHubTest, RoomsStartedApartStepOnTheSameTicks) {
 TEST_F(RoomHubTest, TheLoopsTimerLeavesNoStepDueAfterAnyTurn) {
     const QString first = make_room();
     start_match(first);
-    send(THIRD, {{"type", "create"}, {"options", QVariantMap{{"size", 1}}}});
-    const QString second = hub.room_of(THIRD);
-    send(OUTSIDER, {{"type", "join"}, {"room", second}, {"password", QVariant()}, {"name", "Misafir"}, {"disk_skin", "plain"}});
-    send(THIRD, {{"type", "ready"}, {"ready", true}});
-    send(OUTSIDER, {{"type", "ready"}, {"ready", true}});
-    send(THIRD, {{"type", "start"}});
+    const QString second = start_second_room();
     ASSERT_TRUE(hub.room(second)->match) << last_error(THIRD).toStdString();
     hub.advance_loop(100);
     send(THIRD, {{"type", "pause"}, {"paused", true}});
