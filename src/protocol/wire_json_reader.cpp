@@ -33,8 +33,10 @@ bool is(const char *begin, qsizetype length, const char *word) {
 enum MessageKey : unsigned { OTHER_MEMBER = 0, TYPE = 1, ROOM = 2, EPOCH = 4, INPUT = 8 };
 enum CommandKey : unsigned { OTHER = 0, SEQ = 1, MOVE = 2, YAW = 4, DOWN = 8, KICK = 16, SKILL = 32 };
 
-// Takes the quoted key `word` (its quotes among its `length` bytes) where `at` stands.
-bool take_key(const char *&at, const char *end, const char *word, qsizetype length) {
+// The key `word` (quotes included) where `at` stands, its length that of the literal.
+template <std::size_t N>
+bool take_key(const char *&at, const char *end, const char (&word)[N]) {
+    constexpr qsizetype length = qsizetype(N - 1);
     if (end - at < length || std::memcmp(at, word, size_t(length)) != 0) return false;
     at += length;
     return true;
@@ -46,10 +48,10 @@ bool take_key(const char *&at, const char *end, const char *word, qsizetype leng
 MessageKey take_message_key(const char *&at, const char *end) {
     if (end - at < 2 || *at != '"') return OTHER_MEMBER;
     switch (at[1]) {
-    case 't': return take_key(at, end, "\"type\"", 6) ? TYPE : OTHER_MEMBER;
-    case 'r': return take_key(at, end, "\"room\"", 6) ? ROOM : OTHER_MEMBER;
-    case 'e': return take_key(at, end, "\"epoch\"", 7) ? EPOCH : OTHER_MEMBER;
-    case 'i': return take_key(at, end, "\"input\"", 7) ? INPUT : OTHER_MEMBER;
+    case 't': return take_key(at, end, "\"type\"") ? TYPE : OTHER_MEMBER;
+    case 'r': return take_key(at, end, "\"room\"") ? ROOM : OTHER_MEMBER;
+    case 'e': return take_key(at, end, "\"epoch\"") ? EPOCH : OTHER_MEMBER;
+    case 'i': return take_key(at, end, "\"input\"") ? INPUT : OTHER_MEMBER;
     default: return OTHER_MEMBER;
     }
 }
@@ -77,13 +79,13 @@ void assign_latin1(std::optional<QString> &out, const char *text, qsizetype leng
 CommandKey take_command_key(const char *&at, const char *end) {
     if (end - at < 2 || *at != '"') return OTHER;
     switch (at[1]) {
-    case 'd': return take_key(at, end, "\"down\"", 6) ? DOWN : OTHER;
-    case 'k': return take_key(at, end, "\"kick\"", 6) ? KICK : OTHER;
-    case 'm': return take_key(at, end, "\"move\"", 6) ? MOVE : OTHER;
+    case 'd': return take_key(at, end, "\"down\"") ? DOWN : OTHER;
+    case 'k': return take_key(at, end, "\"kick\"") ? KICK : OTHER;
+    case 'm': return take_key(at, end, "\"move\"") ? MOVE : OTHER;
     case 's':
-        if (take_key(at, end, "\"seq\"", 5)) return SEQ;
-        return take_key(at, end, "\"skill\"", 7) ? SKILL : OTHER;
-    case 'y': return take_key(at, end, "\"yaw\"", 5) ? YAW : OTHER;
+        if (take_key(at, end, "\"seq\"")) return SEQ;
+        return take_key(at, end, "\"skill\"") ? SKILL : OTHER;
+    case 'y': return take_key(at, end, "\"yaw\"") ? YAW : OTHER;
     default: return OTHER;
     }
 }
