@@ -40,7 +40,7 @@ QuickMatchRoad::QuickMatchRoad(const RemoteMarket &market, const CosmeticCatalog
         cups.bind(&transport);
         emit admitted();
     });
-    connect(&transport, &ITransport::connection_lost, this, [this](const QString &reason) {
+    connect(&transport, &ITransport::connection_lost, this, [](const QString &reason) {
         Log::event(QStringLiteral("online_lost"), {{QStringLiteral("reason"), reason}});
     });
     connect(&identity, &IIdentityProvider::authenticated, this, [this] { logged_in = true; });

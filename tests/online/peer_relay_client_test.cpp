@@ -95,7 +95,7 @@ QString room_id(const EOSLobbyService &service) { return service.view.value(Mess
 class PeerRelayClientTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
-    const RemoteMarket market;
+    const RemoteMarket market{};
     RelayThread relay;
 };
 
@@ -148,7 +148,7 @@ TEST_F(PeerRelayClientTest, TwoDevicesThroughTheRelayShareARoomAndAMatch) {
 TEST(PeerRelayChild, DISABLED_GuestJoinsAndFollowsTheMatch) {
     const QString port = qEnvironmentVariable("KOVRAT_PEER_RELAY_PORT");
     ASSERT_FALSE(port.isEmpty()) << "run by PeerRelayClientTest.TwoProcessesPlayOnePeerMatch";
-    const RemoteMarket market;
+    const RemoteMarket market{};
     RelayDevice guest(qEnvironmentVariable("KOVRAT_PEER_RELAY_KEY"), market, quint16(port.toUInt()));
     ASSERT_TRUE(guest.signed_in);
     QVariantList rooms;

@@ -97,7 +97,7 @@ protected:
     }
 
     qint64 now = 10000;
-    const RemoteMarket market;
+    const RemoteMarket market{};
     OnlineServicesHub hub;
     std::vector<std::unique_ptr<Device>> devices = [this] {
         std::vector<std::unique_ptr<Device>> made;

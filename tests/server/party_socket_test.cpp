@@ -32,7 +32,7 @@ protected:
         return view.value("members").toMap().value(actor).toMap().value("team").toInt();
     }
 
-    const RemoteMarket market;
+    const RemoteMarket market{};
 };
 
 TEST_F(PartySocketTest, APartyOfTwoQueuesTogetherOverTheSocketsAndLandsOnOneTeam) {

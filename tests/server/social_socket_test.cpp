@@ -33,7 +33,7 @@ protected:
         return {};
     }
 
-    const RemoteMarket market;
+    const RemoteMarket market{};
 };
 
 TEST_F(SocialSocketTest, FriendsInviteEachOtherOverTheServersSockets) {
